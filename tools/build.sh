@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Configures and builds one configuration: `tools/build.sh [release|asan] [ninja targets...]`.
+# Build folders: build/release and build/asan.
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+config=${1:-release}
+shift || true
+case "$config" in
+  release) type=RelWithDebInfo ;;
+  asan) type=Asan ;;
+  *) echo "tarnel-visual: unknown build configuration '$config' (release or asan)" >&2; exit 2 ;;
+esac
+dir="$here/build/$config"
+if [ ! -f "$dir/build.ninja" ]; then
+  cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" >/dev/null
+fi
+jobs=${TARNEL_BUILD_JOBS:-$(nproc)}
+cmake --build "$dir" --parallel "$jobs" ${1:+--target "$@"}

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The one test command: installs what is missing, builds, and runs every test suite. Any failing
+# suite fails the command.
+#   TARNEL_SKIP_ASAN=1  skips the sanitizer build and its run (for quick local runs).
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$here"
+start=$(date +%s)
+
+bash tools/bootstrap.sh
+bash tools/build.sh release
+
+# Node suites (browser and MCP end to end) run first; each *.test.mjs under tests/node.
+if compgen -G "tests/node/**/*.test.mjs" >/dev/null || compgen -G "tests/node/*.test.mjs" >/dev/null; then
+  (cd tests/node && node --test)
+else
+  echo "node tests: none yet"
+fi
+
+# Python suites run with Debian's interpreter, which has pytest.
+set +e
+TARNEL_BUILD_DIR="$here/build/release" /usr/bin/python3 -m pytest -q tests/python
+rc=$?
+set -e
+if [ $rc -eq 5 ]; then
+  echo "python tests: none yet"
+elif [ $rc -ne 0 ]; then
+  exit $rc
+fi
+
+# C++ suites under the sanitizers, then in the release build, whose summary closes the run.
+if [ "${TARNEL_SKIP_ASAN:-0}" != 1 ]; then
+  bash tools/build.sh asan
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build/asan --output-on-failure -j "$(nproc)" >build/asan/ctest.log 2>&1 || {
+      cat build/asan/ctest.log; exit 1; }
+  tail -n 3 build/asan/ctest.log | sed 's/^/asan: /'
+fi
+echo "test command: $(( $(date +%s) - start )) s so far"
+ctest --test-dir build/release --output-on-failure -j "$(nproc)"
