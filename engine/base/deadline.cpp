@@ -2,7 +2,7 @@
 
 #include <limits>
 
-namespace tarnel {
+namespace tarnel::engine {
 
 Deadline Deadline::after(std::chrono::nanoseconds timeout, TimePoint now) {
   using Rep = Clock::duration::rep;
@@ -23,4 +23,4 @@ Deadline Deadline::after_ms(std::uint64_t timeout_ms, TimePoint now) {
   return after(std::chrono::milliseconds(static_cast<std::int64_t>(timeout_ms)), now);
 }
 
-}  // namespace tarnel
+}  // namespace tarnel::engine

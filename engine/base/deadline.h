@@ -13,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-namespace tarnel {
+namespace tarnel::engine {
 
 class Deadline {
  public:
@@ -59,4 +59,4 @@ class CancelFlag {
   std::shared_ptr<std::atomic<bool>> flag_;
 };
 
-}  // namespace tarnel
+}  // namespace tarnel::engine

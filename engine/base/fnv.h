@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-namespace tarnel {
+namespace tarnel::engine {
 
 inline constexpr std::uint64_t kFnv1a64Basis = 0xcbf29ce484222325ULL;
 inline constexpr std::uint64_t kFnv1a64Prime = 0x100000001b3ULL;
@@ -27,4 +27,4 @@ inline std::uint64_t fnv1a64(std::span<const std::uint8_t> bytes,
   return state;
 }
 
-}  // namespace tarnel
+}  // namespace tarnel::engine

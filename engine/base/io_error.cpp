@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-namespace tarnel {
+namespace tarnel::engine {
 
 IoError IoError::from_errno(int err) {
   IoErrorKind kind = IoErrorKind::Other;
@@ -29,4 +29,4 @@ IoError IoError::wrap(std::string_view context, std::string_view path) const {
   return {kind, fmt::format("{} '{}': {}", context, path, message)};
 }
 
-}  // namespace tarnel
+}  // namespace tarnel::engine

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace tarnel {
+namespace tarnel::engine {
 
 enum class IoErrorKind {
   NotFound,
@@ -47,4 +47,4 @@ struct IoError {
   friend bool operator==(const IoError&, const IoError&) = default;
 };
 
-}  // namespace tarnel
+}  // namespace tarnel::engine

@@ -6,7 +6,7 @@
 #include <expected>
 #include <utility>
 
-namespace tarnel {
+namespace tarnel::engine {
 
 template <class T, class E>
 using Result = std::expected<T, E>;
@@ -14,7 +14,7 @@ using Result = std::expected<T, E>;
 template <class E>
 using Status = std::expected<void, E>;
 
-}  // namespace tarnel
+}  // namespace tarnel::engine
 
 #define TARNEL_CONCAT_INNER_(a, b) a##b
 #define TARNEL_CONCAT_(a, b) TARNEL_CONCAT_INNER_(a, b)

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstring>
 
-namespace tarnel {
+namespace tarnel::engine {
 namespace {
 
 inline void sip_round(std::uint64_t& v0, std::uint64_t& v1, std::uint64_t& v2, std::uint64_t& v3) {
@@ -105,4 +105,4 @@ std::uint64_t siphash(std::uint64_t k0, std::uint64_t k1, std::span<const std::u
   return h.finish();
 }
 
-}  // namespace tarnel
+}  // namespace tarnel::engine

@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-namespace tarnel {
+namespace tarnel::engine {
 
 class SipHasher {
  public:
@@ -53,4 +53,4 @@ inline std::uint64_t siphash13(std::uint64_t k0, std::uint64_t k1,
   return siphash(k0, k1, bytes, 1, 3);
 }
 
-}  // namespace tarnel
+}  // namespace tarnel::engine

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace tarnel {
+namespace tarnel::engine {
 
 std::size_t utf8_valid_up_to(std::string_view bytes) {
   const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
@@ -47,4 +47,4 @@ std::size_t utf8_valid_up_to(std::string_view bytes) {
   return n;
 }
 
-}  // namespace tarnel
+}  // namespace tarnel::engine

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace tarnel {
+namespace tarnel::engine {
 
 // The length of the longest valid UTF-8 prefix of `bytes`; equal to `bytes.size()` when all of it
 // is valid. A sequence cut short by the end of `bytes` is invalid.
@@ -21,4 +21,4 @@ namespace tarnel {
   return (static_cast<unsigned char>(text[offset]) & 0xC0) != 0x80;
 }
 
-}  // namespace tarnel
+}  // namespace tarnel::engine

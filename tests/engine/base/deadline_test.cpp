@@ -5,7 +5,7 @@
 #include <chrono>
 #include <limits>
 
-namespace tarnel {
+namespace tarnel::engine {
 namespace {
 
 using namespace std::chrono_literals;
@@ -64,4 +64,4 @@ TEST(CancelFlag, CopiesShareOneFlag) {
 }
 
 }  // namespace
-}  // namespace tarnel
+}  // namespace tarnel::engine

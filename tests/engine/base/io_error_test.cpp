@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tarnel {
+namespace tarnel::engine {
 namespace {
 
 TEST(IoError, FromErrnoCarriesKindAndOsNumber) {
@@ -22,4 +22,4 @@ TEST(IoError, WrapNamesContextAndPathAndKeepsKind) {
 }
 
 }  // namespace
-}  // namespace tarnel
+}  // namespace tarnel::engine

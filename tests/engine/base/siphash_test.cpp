@@ -8,7 +8,7 @@
 
 #include "engine/base/fnv.h"
 
-namespace tarnel {
+namespace tarnel::engine {
 namespace {
 
 std::vector<std::uint8_t> iota_bytes(std::size_t n) {
@@ -89,4 +89,4 @@ TEST(Fnv1a64, KnownValues) {
 }
 
 }  // namespace
-}  // namespace tarnel
+}  // namespace tarnel::engine

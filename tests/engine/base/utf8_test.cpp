@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace tarnel {
+namespace tarnel::engine {
 namespace {
 
 TEST(Utf8, ValidUpTo) {
@@ -49,4 +49,4 @@ TEST(Utf8, CharBoundary) {
 }
 
 }  // namespace
-}  // namespace tarnel
+}  // namespace tarnel::engine
