@@ -1,0 +1,106 @@
+#include "engine/graph/storage/disk/type_index.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/fixtures/disk_arrays.h"
+#include "tests/fixtures/fixture_dir.h"
+
+namespace tarnel::engine {
+namespace {
+
+using fixtures::entry;
+
+NodeChunk chunk(std::vector<std::uint32_t> v) {
+  return std::make_shared<const std::vector<std::uint32_t>>(std::move(v));
+}
+
+std::shared_ptr<const disk::MappedTypeIndex> mapped_index(const fixtures::FixtureDir& dir) {
+  fixtures::TypeIndicesFile f;
+  f.entries = {entry(1, {4, 9}), entry(2, {1})};
+  dir.write("type_indices.bin", fixtures::encode_type_indices(f));
+  auto r = disk::load_type_indices(dir.path(), [](std::uint64_t key) {
+    return std::optional<std::string>(key == 1 ? "Person" : "Place");
+  });
+  EXPECT_TRUE(r.has_value() && r->has_value());
+  return std::make_shared<const disk::MappedTypeIndex>(std::move(**r));
+}
+
+TEST(TypeIndex, LooksUpLiveThenRemovedThenMapped) {
+  fixtures::FixtureDir dir;
+  TypeIndex index;
+  index.mapped = mapped_index(dir);
+  index.live["City"] = {chunk({3, 5})};
+  index.live["Place"] = {chunk({7})};
+  index.removed.insert("Place");
+  index.removed.insert("Person");
+
+  struct Case {
+    std::string name;
+    bool contains;
+    std::optional<std::vector<std::uint32_t>> nodes;
+  };
+  const std::vector<Case> cases = {
+      {"City", true, std::vector<std::uint32_t>{3, 5}},
+      {"Place", true, std::vector<std::uint32_t>{7}},  // live beats removed
+      {"Person", false, std::nullopt},                 // removed hides the file
+      {"Nothing", false, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(type_index_contains(index, c.name), c.contains);
+    auto list = type_index_lookup(index, c.name);
+    ASSERT_EQ(list.has_value(), c.nodes.has_value());
+    if (list) {
+      EXPECT_EQ(node_list_to_vec(*list), *c.nodes);
+    }
+  }
+  index.removed.clear();
+  auto person = type_index_lookup(index, "Person");
+  ASSERT_TRUE(person.has_value());
+  EXPECT_EQ(person->form(), TypeNodeList::Form::Mapped);
+  EXPECT_EQ(node_list_to_vec(*person), (std::vector<std::uint32_t>{4, 9}));
+  EXPECT_TRUE(type_index_contains(index, "Person"));
+}
+
+TEST(TypeIndex, LiveEntryWithoutChunksIsAnEmptyChunkedList) {
+  TypeIndex index;
+  index.live["Empty"] = {};
+  auto list = type_index_lookup(index, "Empty");
+  ASSERT_TRUE(list.has_value());
+  EXPECT_EQ(list->form(), TypeNodeList::Form::Chunked);
+  EXPECT_EQ(list->size(), 0u);
+  EXPECT_TRUE(list->begin() == std::default_sentinel);
+}
+
+TEST(TypeIndex, ChunkedListsIterateInOrderWithExactRemainingCounts) {
+  TypeIndex index;
+  index.live["T"] = {chunk({1, 2}), chunk({}), chunk({8}), chunk({10, 11, 12})};
+  auto list = type_index_lookup(index, "T");
+  ASSERT_TRUE(list.has_value());
+  EXPECT_EQ(list->form(), TypeNodeList::Form::Chunked);
+  EXPECT_EQ(list->size(), 6u);
+  std::vector<std::uint64_t> remaining;
+  std::vector<std::uint32_t> seen;
+  for (auto it = list->begin(); it != std::default_sentinel; ++it) {
+    remaining.push_back(it.remaining());
+    seen.push_back(*it);
+  }
+  EXPECT_EQ(seen, (std::vector<std::uint32_t>{1, 2, 8, 10, 11, 12}));
+  EXPECT_EQ(remaining, (std::vector<std::uint64_t>{6, 5, 4, 3, 2, 1}));
+}
+
+TEST(TypeIndex, TypeNamesListLiveThenMapped) {
+  fixtures::FixtureDir dir;
+  TypeIndex index;
+  index.mapped = mapped_index(dir);
+  index.live["Person"] = {chunk({1})};
+  auto names = collect_node_type_names(index);
+  ASSERT_EQ(names.size(), 3u);
+  EXPECT_EQ(names[0], "Person");
+  std::vector<std::string_view> rest(names.begin() + 1, names.end());
+  std::sort(rest.begin(), rest.end());
+  EXPECT_EQ(rest, (std::vector<std::string_view>{"Person", "Place"}));
+}
+
+}  // namespace
+}  // namespace tarnel::engine
