@@ -1,7 +1,5 @@
 #include "engine/graph/cypher/text_chars.h"
 
-#include <fmt/format.h>
-
 #include <cstdint>
 
 namespace tarnel::engine::cypher {
@@ -80,41 +78,6 @@ std::string encode_chars(const std::vector<char32_t>& chars, std::size_t begin, 
   std::string out;
   if (end > chars.size()) end = chars.size();
   for (std::size_t i = begin; i < end; ++i) append_utf8(out, chars[i]);
-  return out;
-}
-
-std::string debug_quote(std::string_view text) {
-  std::string out = "\"";
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\0':
-        out += "\\0";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          out += fmt::format("\\u{{{:x}}}", static_cast<unsigned>(c));
-        } else {
-          out.push_back(ch);
-        }
-    }
-  }
-  out += '"';
   return out;
 }
 

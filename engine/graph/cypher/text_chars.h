@@ -20,9 +20,4 @@ void append_utf8(std::string& out, char32_t c);
 [[nodiscard]] std::string encode_chars(const std::vector<char32_t>& chars, std::size_t begin,
                                        std::size_t end);
 
-// `text` between double quotes, with quotes, backslashes and control characters escaped by a
-// backslash (\n, \r, \t, \0, otherwise \u{hex}). The quoted form of names and texts in debug
-// renderings and messages.
-[[nodiscard]] std::string debug_quote(std::string_view text);
-
 }  // namespace tarnel::engine::cypher

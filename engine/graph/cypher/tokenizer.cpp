@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/base/debug_text.h"
 #include "engine/graph/cypher/text_chars.h"
 
 namespace tarnel::engine::cypher {
@@ -586,38 +587,13 @@ std::string float_plain_text(double v) {
   return std::string(buf, r.ptr);
 }
 
-std::string float_debug_text(double v) {
-  if (!std::isfinite(v)) return float_special(v);
-  const double a = std::fabs(v);
-  if (a != 0.0 && (a >= 1e16 || a < 1e-4)) {
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-    const std::string s(buf, r.ptr);
-    const auto e = s.find('e');
-    std::string out = s.substr(0, e + 1);
-    std::size_t k = e + 1;
-    if (s[k] == '-') {
-      out.push_back('-');
-      ++k;
-    } else if (s[k] == '+') {
-      ++k;
-    }
-    while (k + 1 < s.size() && s[k] == '0') ++k;
-    out.append(s, k);
-    return out;
-  }
-  std::string s = float_plain_text(v);
-  if (s.find('.') == std::string::npos) s += ".0";
-  return s;
-}
-
 std::string token_debug(const Token& token) {
   const std::string_view name = token_kind_name(token.kind);
   switch (token.kind) {
     case TokenKind::Parameter:
     case TokenKind::Identifier:
     case TokenKind::StringLit:
-      return fmt::format("{}({})", name, debug_quote(token.text));
+      return fmt::format("{}({})", name, quoted_text(token.text));
     case TokenKind::IntLit:
       return fmt::format("{}({})", name, token.int_value);
     case TokenKind::FloatLit:

@@ -173,10 +173,8 @@ struct TokenStream {
 // The keyword's word in lower case (match, ..., starts, ends, ..., xor); nothing for other kinds.
 [[nodiscard]] std::optional<std::string_view> keyword_word(TokenKind kind);
 
-// Float texts shared with the pattern writer: the shortest decimal that reads back to `v`.
-// Plain form never uses an exponent and drops ".0" of integral values.
+// The shortest plain decimal that reads back to `v`: never an exponent, no ".0" on integral
+// values (the pattern writer uses it too).
 [[nodiscard]] std::string float_plain_text(double v);
-// Debug form: ".0" kept for integral values, exponent form from 1e16 up and below 1e-4.
-[[nodiscard]] std::string float_debug_text(double v);
 
 }  // namespace tarnel::engine::cypher
