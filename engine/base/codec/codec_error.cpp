@@ -1,0 +1,36 @@
+#include "engine/base/codec/codec_error.h"
+
+#include <fmt/format.h>
+
+namespace tarnel::engine::codec {
+
+std::string CodecError::message() const {
+  switch (kind_) {
+    case CodecErrorKind::EncodeFailed:
+      return fmt::format("{} encode failed: {}", codec_, detail_);
+    case CodecErrorKind::DecodeFailed:
+      return fmt::format("{} decode failed: {}", codec_, detail_);
+    case CodecErrorKind::PayloadTooLarge:
+      return fmt::format("payload is {} bytes; limit is {}", amount_, limit_);
+    case CodecErrorKind::AllocationTooLarge:
+      return fmt::format("payload allocation is {} bytes; limit is {}", amount_, limit_);
+    case CodecErrorKind::TrailingBytes:
+      return fmt::format("payload has {} trailing bytes", amount_);
+    case CodecErrorKind::UnknownCodecVersion:
+      return fmt::format("unknown binary codec version {}", amount_);
+  }
+  return {};
+}
+
+std::expected<void, CodecError> check_payload_envelope(std::uint64_t length,
+                                                       std::uint64_t allocation) {
+  if (length > kPayloadLimit) {
+    return std::unexpected(CodecError::payload_too_large(length, kPayloadLimit));
+  }
+  if (allocation > kPayloadLimit) {
+    return std::unexpected(CodecError::allocation_too_large(allocation, kPayloadLimit));
+  }
+  return {};
+}
+
+}  // namespace tarnel::engine::codec

@@ -1,0 +1,126 @@
+#include "engine/base/codec/bounded_zstd.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <string>
+
+#include "tests/fixtures/compact_writer.h"
+#include "tests/fixtures/zstd_frames.h"
+
+namespace tarnel::engine::codec {
+namespace {
+
+using fixtures::byte_span;
+
+std::string pattern(std::size_t n) {
+  std::string out(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char>((i * 131 + i / 7) & 0xFF);
+  return out;
+}
+
+// The reserved size is always 0 or 32 times a power of two, unless it stopped at the cap.
+bool is_doubling_capacity(std::size_t capacity) {
+  return capacity == 0 || (capacity % 32 == 0 && std::has_single_bit(capacity / 32));
+}
+
+TEST(DecodeZstdSection, RoundTripsWithDoublingBuffer) {
+  for (std::size_t n : {0u, 1u, 31u, 32u, 33u, 1000u, 200'000u, 1'048'576u}) {
+    SCOPED_TRACE(n);
+    const std::string original = pattern(n);
+    auto out = decode_zstd_section(byte_span(fixtures::zstd_compress(original)));
+    ASSERT_TRUE(out) << out.error().message;
+    EXPECT_EQ(out->buffer.view(), original);
+    EXPECT_EQ(out->length, n);
+    EXPECT_GE(out->allocation(), n);
+    EXPECT_TRUE(is_doubling_capacity(out->allocation())) << out->allocation();
+    EXPECT_LT(out->allocation(), std::max<std::size_t>(2 * n, 33));
+  }
+}
+
+TEST(DecodeZstdSection, ConcatenatedFramesDecodeInOrder) {
+  const std::string compressed =
+      fixtures::zstd_compress("first ") + fixtures::zstd_compress("second");
+  auto out = decode_zstd_section(byte_span(compressed));
+  ASSERT_TRUE(out) << out.error().message;
+  EXPECT_EQ(out->buffer.view(), "first second");
+}
+
+TEST(DecodeZstdSection, RefusesBrokenStreams) {
+  const std::string good = fixtures::zstd_compress(pattern(5000));
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"not zstd", "definitely not a zstd stream",
+       "invalid zstd section: Unknown frame descriptor"},
+      {"empty input", "", "invalid zstd section: incomplete frame"},
+      {"cut frame", good.substr(0, good.size() / 2), "invalid zstd section: incomplete frame"},
+      {"garbage after a frame", good + "junkjunk",
+       "invalid zstd section: Unknown frame descriptor"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto out = decode_zstd_section(byte_span(c.input));
+    ASSERT_FALSE(out);
+    EXPECT_EQ(out.error().kind, IoErrorKind::InvalidData);
+    EXPECT_EQ(out.error().message, c.expected);
+  }
+}
+
+TEST(DecodeZstdSection, AcceptsOutputUpToTheLimitAndRefusesOneByteMore) {
+  EXPECT_EQ(kSectionOutputLimit, 17'179'869'184ull);
+  const std::uint64_t limit = 4096;
+  auto exact = decode_zstd_section(byte_span(fixtures::zstd_compress(pattern(limit))), limit);
+  ASSERT_TRUE(exact) << exact.error().message;
+  EXPECT_EQ(exact->length, limit);
+  EXPECT_LE(exact->allocation(), limit);
+
+  auto over = decode_zstd_section(byte_span(fixtures::zstd_compress(pattern(limit + 1))), limit);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error().kind, IoErrorKind::InvalidData);
+  EXPECT_EQ(over.error().message, "decompressed section exceeds the 4096 byte load limit");
+}
+
+TEST(DecodeZstdSection, ABombStopsAtTheLimit) {
+  // 256 MiB of zeros in a few kilobytes: refused without holding more than the limit.
+  const std::string bomb = fixtures::zstd_zeros(256ull << 20);
+  ASSERT_LT(bomb.size(), 64u << 10);
+  auto out = decode_zstd_section(byte_span(bomb), 1u << 20);
+  ASSERT_FALSE(out);
+  EXPECT_EQ(out.error().message, "decompressed section exceeds the 1048576 byte load limit");
+}
+
+TEST(DecodeZstdPayload, ABombIsCountedExactlyButKeptOnlyUpToTheCap) {
+  const std::uint64_t produced = (256ull << 20) + 12345;
+  const std::uint64_t cap = 1'000'000;  // not a doubling size: the last growth stops at the cap
+  auto out = decode_zstd_payload(byte_span(fixtures::zstd_zeros(produced)), cap);
+  ASSERT_TRUE(out) << out.error().message;
+  EXPECT_EQ(out->length, produced);
+  EXPECT_EQ(out->buffer.size(), cap);
+  EXPECT_EQ(out->allocation(), cap);
+  const PayloadBytes payload = out->payload();
+  EXPECT_EQ(payload.length, produced);
+  EXPECT_EQ(payload.kept.size(), cap);
+}
+
+TEST(DecodeZstdPayload, KeepsSmallPayloadsWhole) {
+  const std::string original = pattern(70'000);
+  auto out = decode_zstd_payload(byte_span(fixtures::zstd_compress(original)));
+  ASSERT_TRUE(out) << out.error().message;
+  EXPECT_EQ(out->buffer.view(), original);
+  EXPECT_EQ(out->length, original.size());
+  EXPECT_EQ(out->allocation(), 131'072u);
+  EXPECT_TRUE(check_payload_envelope(out->length, out->allocation()));
+}
+
+TEST(DecodeZstdPayload, ReportsBrokenStreamsLikeSections) {
+  auto out = decode_zstd_payload(byte_span(std::string_view("nope")));
+  ASSERT_FALSE(out);
+  EXPECT_EQ(out.error().message, "invalid zstd section: Unknown frame descriptor");
+}
+
+}  // namespace
+}  // namespace tarnel::engine::codec
