@@ -12,15 +12,6 @@ struct StringInterner::Table {
   std::unordered_map<std::uint64_t, std::string, InternedKeyHash> entries;
 };
 
-std::string InternerCollision::message() const {
-  return fmt::format("InternedKey hash collision at {}: '{}' conflicts with '{}'", key, conflicting,
-                     existing);
-}
-
-std::string InternerKeyNotFound::message() const {
-  return fmt::format("InternedKey {} not found in StringInterner ({} entries)", key, entries);
-}
-
 StringInterner::StringInterner() : table_(std::make_shared<Table>()) {}
 
 std::size_t StringInterner::size() const noexcept { return table_->entries.size(); }
@@ -29,21 +20,24 @@ bool StringInterner::contains(InternedKey key) const noexcept {
   return table_->entries.contains(key.value());
 }
 
-std::expected<std::string_view, InternerKeyNotFound> StringInterner::resolve(
-    InternedKey key) const {
+std::expected<std::string_view, EngineError> StringInterner::resolve(InternedKey key) const {
   auto it = table_->entries.find(key.value());
   if (it == table_->entries.end()) {
-    return std::unexpected(InternerKeyNotFound{key.value(), table_->entries.size()});
+    return std::unexpected(
+        EngineError::internal(fmt::format("InternedKey {} not found in StringInterner ({} entries)",
+                                          key.value(), table_->entries.size()),
+                              "StringInterner::resolve"));
   }
   return std::string_view(it->second);
 }
 
-std::expected<void, InternerCollision> StringInterner::try_intern(InternedKey key,
-                                                                  std::string_view text) {
+std::expected<void, EngineError> StringInterner::try_intern(InternedKey key,
+                                                            std::string_view text) {
   auto it = table_->entries.find(key.value());
   if (it != table_->entries.end()) {
     if (it->second == text) return {};
-    return std::unexpected(InternerCollision{key.value(), it->second, std::string(text)});
+    return std::unexpected(EngineError::InternerCollision{
+        InternerCollision{key.value(), it->second, std::string(text)}});
   }
   if (table_.use_count() != 1) {
     auto copy = std::make_shared<Table>();
@@ -55,7 +49,7 @@ std::expected<void, InternerCollision> StringInterner::try_intern(InternedKey ke
   return {};
 }
 
-std::expected<InternedKey, InternerCollision> StringInterner::intern(std::string_view text) {
+std::expected<InternedKey, EngineError> StringInterner::intern(std::string_view text) {
   InternedKey key = InternedKey::of(text);
   auto stored = try_intern(key, text);
   if (!stored) return std::unexpected(std::move(stored).error());
@@ -71,7 +65,7 @@ bool is_bookkeeping_property_name(std::string_view name) noexcept {
   return name == "git_sha" || name == "updated_at" || name == "modified_by";
 }
 
-std::expected<std::vector<std::string>, InternerKeyNotFound> user_property_names(
+std::expected<std::vector<std::string>, EngineError> user_property_names(
     const StringInterner& interner, const std::vector<InternedKey>& keys,
     std::vector<std::string> names) {
   for (InternedKey key : keys) {
@@ -82,8 +76,8 @@ std::expected<std::vector<std::string>, InternerKeyNotFound> user_property_names
   return names;
 }
 
-std::expected<bool, InternerKeyNotFound> key_name_less(const StringInterner& interner,
-                                                       InternedKey a, InternedKey b) {
+std::expected<bool, EngineError> key_name_less(const StringInterner& interner, InternedKey a,
+                                               InternedKey b) {
   auto ta = interner.resolve(a);
   if (!ta) return std::unexpected(ta.error());
   auto tb = interner.resolve(b);
@@ -102,7 +96,7 @@ ActiveInternerScope::~ActiveInternerScope() { t_active_interner = previous_; }
 
 StringInterner* active_interner() noexcept { return t_active_interner; }
 
-std::expected<InternedKey, InternerCollision> intern_decoded_name(std::string_view name) {
+std::expected<InternedKey, EngineError> intern_decoded_name(std::string_view name) {
   if (t_active_interner == nullptr) return InternedKey::of(name);
   return t_active_interner->intern(name);
 }

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/base/engine_error.h"
 #include "engine/base/fnv.h"
 
 namespace tarnel::engine {
@@ -57,23 +58,6 @@ struct InternedKeyHash {
   }
 };
 
-// A different text offered under a key that already names another text.
-struct InternerCollision {
-  std::uint64_t key = 0;
-  std::string existing;     // the text already stored
-  std::string conflicting;  // the text that was offered
-  // "InternedKey hash collision at {key}: '{conflicting}' conflicts with '{existing}'"
-  [[nodiscard]] std::string message() const;
-};
-
-// A key that the interner does not hold: an invariant failure of the graph that asked.
-struct InternerKeyNotFound {
-  std::uint64_t key = 0;
-  std::size_t entries = 0;
-  // "InternedKey {key} not found in StringInterner ({entries} entries)"
-  [[nodiscard]] std::string message() const;
-};
-
 class StringInterner {
  public:
   StringInterner();  // a fresh, empty table held only by this handle
@@ -86,16 +70,18 @@ class StringInterner {
     return table_ == other.table_;
   }
 
-  // The stored text of `key`.
-  [[nodiscard]] std::expected<std::string_view, InternerKeyNotFound> resolve(InternedKey key) const;
+  // The stored text of `key`. A key that the table does not hold is an invariant failure of the
+  // caller's graph: an `Internal` error "InternedKey {key} not found in StringInterner ({n}
+  // entries)".
+  [[nodiscard]] std::expected<std::string_view, EngineError> resolve(InternedKey key) const;
 
   // Stores `text` under `key`. Requires: key == InternedKey::of(text). Present with the same text:
-  // nothing changes. Present with another text: the collision, nothing changes.
-  [[nodiscard]] std::expected<void, InternerCollision> try_intern(InternedKey key,
-                                                                  std::string_view text);
-  // Computes the key and stores the text. A collision comes back as an error value: names also
-  // arrive from outside the graph, and the host process must not stop on them.
-  [[nodiscard]] std::expected<InternedKey, InternerCollision> intern(std::string_view text);
+  // nothing changes. Present with another text: an `InternerCollision` error (existing = the
+  // stored text, conflicting = `text`), nothing changes.
+  [[nodiscard]] std::expected<void, EngineError> try_intern(InternedKey key, std::string_view text);
+  // Computes the key and stores the text. A collision comes back as the same error value: names
+  // also arrive from outside the graph, and the host process must not stop on them.
+  [[nodiscard]] std::expected<InternedKey, EngineError> intern(std::string_view text);
 
   // Visits every (key, text) entry in table order.
   void for_each(const std::function<void(InternedKey, std::string_view)>& visit) const;
@@ -110,13 +96,13 @@ class StringInterner {
 
 // Appends the text of each key to `names` in order, leaving out the bookkeeping names; returns the
 // grown list.
-[[nodiscard]] std::expected<std::vector<std::string>, InternerKeyNotFound> user_property_names(
+[[nodiscard]] std::expected<std::vector<std::string>, EngineError> user_property_names(
     const StringInterner& interner, const std::vector<InternedKey>& keys,
     std::vector<std::string> names = {});
 
 // Whether the text of `a` sorts before the text of `b` (byte-wise, a prefix first).
-[[nodiscard]] std::expected<bool, InternerKeyNotFound> key_name_less(const StringInterner& interner,
-                                                                     InternedKey a, InternedKey b);
+[[nodiscard]] std::expected<bool, EngineError> key_name_less(const StringInterner& interner,
+                                                             InternedKey a, InternedKey b);
 
 // The per-thread active interner: while a loader decodes stored records it installs its interner
 // for its thread; decoders of stored names then intern into it, and only hash when none is set.
@@ -136,8 +122,7 @@ class ActiveInternerScope {
 [[nodiscard]] StringInterner* active_interner() noexcept;
 
 // The key of a decoded name, interned into the thread's active interner when one is installed.
-[[nodiscard]] std::expected<InternedKey, InternerCollision> intern_decoded_name(
-    std::string_view name);
+[[nodiscard]] std::expected<InternedKey, EngineError> intern_decoded_name(std::string_view name);
 
 }  // namespace tarnel::engine
 

@@ -1,0 +1,46 @@
+#pragma once
+// Three relations over values, which differ on mixed kinds:
+//   - `value_eq`: strict structural equality (Int64 1 and Float64 1.0 differ; NaN equals NaN;
+//     -0.0 equals 0.0), consistent with `hash_value`; for hash tables keyed by values.
+//   - `value_cmp`: a structural total order; kinds are ranked first (every integer before every
+//     float); for ordered containers keyed by values.
+//   - `value_compare`: the order behind <, <=, >, >= of property conditions: numbers of the three
+//     numeric kinds by exact value, a date against a date text; anything without a natural order
+//     is unordered (Incomparable).
+// None of them fails; all handle any nesting depth without recursion.
+
+#include <compare>
+#include <cstdint>
+
+#include "engine/datatypes/value.h"
+
+namespace tarnel::engine {
+
+[[nodiscard]] bool value_eq(const Value& a, const Value& b);
+
+// The order of `a` relative to `b`.
+[[nodiscard]] std::strong_ordering value_cmp(const Value& a, const Value& b);
+
+// The order of `a` relative to `b`; `std::partial_ordering::unordered` is Incomparable.
+[[nodiscard]] std::partial_ordering value_compare(const Value& a, const Value& b);
+
+// The exact order of the double `x` relative to the integer `i`, without converting `i` to a
+// double. Requires: x is not NaN.
+[[nodiscard]] std::strong_ordering cmp_float_with_i64(std::int64_t i, double x);
+[[nodiscard]] std::strong_ordering cmp_float_with_u32(std::uint32_t i, double x);
+
+// The `value_cmp` order of two node records.
+[[nodiscard]] std::strong_ordering cmp_node_value(const NodeValue& a, const NodeValue& b);
+
+// The rank of a kind in `value_cmp` when two kinds differ (lower first).
+[[nodiscard]] int value_kind_rank(ValueKind kind);
+
+// Function objects for ordered containers.
+struct ValueLess {
+  bool operator()(const Value& a, const Value& b) const { return value_cmp(a, b) < 0; }
+};
+struct ValueEq {
+  bool operator()(const Value& a, const Value& b) const { return value_eq(a, b); }
+};
+
+}  // namespace tarnel::engine

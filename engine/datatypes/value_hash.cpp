@@ -1,0 +1,147 @@
+#include "engine/datatypes/value_hash.h"
+
+#include <bit>
+#include <cmath>
+#include <string_view>
+
+#include "engine/base/siphash.h"
+#include "engine/datatypes/fx_hasher.h"
+#include "engine/datatypes/value_walker.h"
+
+namespace tarnel::engine {
+
+namespace {
+
+template <class H>
+void write_text(H& h, std::string_view text) {
+  h.write(text);
+  h.write_u8(0xff);
+}
+
+template <class H>
+void write_date(H& h, Date d) {
+  h.write_u32(static_cast<std::uint32_t>(d.days));
+}
+
+template <class H>
+void write_node_head(H& h, const NodeValue& n) {
+  h.write_u32(n.id);
+  h.write_u64(n.labels.size());
+  for (const std::string& label : n.labels) write_text(h, label);
+  h.write_u64(n.properties.size());
+}
+
+template <class H>
+void write_rel_head(H& h, const RelValue& r) {
+  h.write_u32(r.id);
+  h.write_u32(r.start_id);
+  h.write_u32(r.end_id);
+  write_text(h, r.rel_type);
+  h.write_u64(r.properties.size());
+}
+
+// The tag and everything the value holds outside nested values.
+template <class H>
+void write_head(H& h, const Value& v) {
+  h.write_u64(static_cast<std::uint64_t>(v.kind()));
+  switch (v.kind()) {
+    case ValueKind::UniqueId:
+      h.write_u32(v.as_unique_id());
+      break;
+    case ValueKind::NodeRef:
+      h.write_u32(v.as_node_ref());
+      break;
+    case ValueKind::DateTime:
+      write_date(h, v.as_date_time());
+      break;
+    case ValueKind::Int64:
+      h.write_u64(static_cast<std::uint64_t>(v.as_int64()));
+      break;
+    case ValueKind::Boolean:
+      h.write_u8(v.as_boolean() ? 1 : 0);
+      break;
+    case ValueKind::Float64:
+      h.write_u64(canonical_float_bits(v.as_float64()));
+      break;
+    case ValueKind::Point:
+      h.write_u64(canonical_float_bits(v.as_point().lat));
+      h.write_u64(canonical_float_bits(v.as_point().lon));
+      break;
+    case ValueKind::String:
+      write_text(h, v.as_string());
+      break;
+    case ValueKind::Duration:
+      h.write_u32(static_cast<std::uint32_t>(v.as_duration().months));
+      h.write_u32(static_cast<std::uint32_t>(v.as_duration().days));
+      h.write_u64(static_cast<std::uint64_t>(v.as_duration().seconds));
+      break;
+    case ValueKind::Timestamp:
+      write_date(h, v.as_timestamp().date);
+      h.write_u32(v.as_timestamp().seconds_of_day);
+      h.write_u32(v.as_timestamp().nanoseconds);
+      break;
+    case ValueKind::Null:
+      break;
+    case ValueKind::List:
+      h.write_u64(v.as_list().size());
+      break;
+    case ValueKind::Map:
+      h.write_u64(v.as_map().size());
+      break;
+    case ValueKind::Node:
+      write_node_head(h, v.as_node());
+      break;
+    case ValueKind::Relationship:
+      write_rel_head(h, v.as_relationship());
+      break;
+    case ValueKind::Path:
+      h.write_u64(v.as_path().nodes.size());
+      break;
+  }
+}
+
+template <class H>
+void feed(const Value& value, H& h) {
+  ValueWalker walk(value);
+  while (!walk.done()) {
+    WalkEvent e = walk.next();
+    switch (e.step) {
+      case WalkStep::Value:
+        write_head(h, *e.value);
+        break;
+      case WalkStep::Key:
+        write_text(h, e.key);
+        break;
+      case WalkStep::PathNode:
+        write_node_head(h, *e.node);
+        break;
+      case WalkStep::PathNodesEnd:
+        h.write_u64(e.path->rels.size());
+        break;
+      case WalkStep::PathRel:
+        write_rel_head(h, *e.rel);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+std::uint64_t canonical_float_bits(double x) noexcept {
+  if (std::isnan(x)) return 0x7ff8000000000000ULL;
+  if (x == 0.0) return 0;
+  return std::bit_cast<std::uint64_t>(x);
+}
+
+void hash_value(const Value& value, FxHasher& hasher) { feed(value, hasher); }
+void hash_value(const Value& value, SipHasher& hasher) { feed(value, hasher); }
+
+std::uint64_t value_hash(const Value& value) {
+  FxHasher h;
+  feed(value, h);
+  return h.finish();
+}
+
+}  // namespace tarnel::engine
