@@ -5,8 +5,8 @@
 #include <string>
 
 #include "engine/base/codec/compact_reader.h"
-#include "engine/base/utf8.h"
 #include "engine/datatypes/value_compact.h"
+#include "engine/graph/storage/utf8_text.h"
 
 namespace tarnel::engine {
 namespace {
@@ -22,48 +22,7 @@ bool fits(std::span<const std::uint8_t> row, std::size_t pos, std::uint64_t n) {
   return pos <= row.size() && n <= row.size() - pos;
 }
 
-// Bytes of a well-formed UTF-8 prefix at `p` that an invalid sequence consumed: the lead byte and
-// the continuation bytes that could still have belonged to it.
-std::size_t invalid_sequence_length(std::string_view s, std::size_t p) {
-  const auto b0 = static_cast<unsigned char>(s[p]);
-  std::size_t need = 0;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    need = 1;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    need = 2;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    need = 3;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;
-  } else {
-    return 1;
-  }
-  std::size_t len = 1;
-  for (std::size_t i = 0; i < need && p + len < s.size(); ++i) {
-    const auto b = static_cast<unsigned char>(s[p + len]);
-    if (b < (i == 0 ? lo : 0x80) || b > (i == 0 ? hi : 0xBF)) break;
-    ++len;
-  }
-  return len;
-}
-
 }  // namespace
-
-std::string utf8_lossy(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  while (!bytes.empty()) {
-    const std::size_t valid = utf8_valid_up_to(bytes);
-    out.append(bytes.substr(0, valid));
-    if (valid == bytes.size()) break;
-    out.append("\xEF\xBF\xBD");
-    bytes.remove_prefix(valid + invalid_sequence_length(bytes, valid));
-  }
-  return out;
-}
 
 std::optional<Value> overflow_decode_value(std::span<const std::uint8_t> row, std::size_t& pos,
                                            std::uint8_t tag) {

@@ -33,7 +33,4 @@ using OverflowPair = std::pair<InternedKey, Value>;
 [[nodiscard]] std::optional<Value> overflow_row_get(std::span<const std::uint8_t> row,
                                                     InternedKey key);
 
-// Text with every invalid UTF-8 sequence replaced by U+FFFD.
-[[nodiscard]] std::string utf8_lossy(std::string_view bytes);
-
 }  // namespace tarnel::engine

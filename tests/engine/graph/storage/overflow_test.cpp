@@ -150,12 +150,5 @@ TEST(OverflowRow, DamagedRowsGiveNothing) {
   EXPECT_EQ(overflow_row_pairs(span_of(more)).size(), 1u);
 }
 
-TEST(Utf8Lossy, ReplacesInvalidSequences) {
-  EXPECT_EQ(utf8_lossy("ok"), "ok");
-  EXPECT_EQ(utf8_lossy("\xC3"), "\xEF\xBF\xBD");
-  EXPECT_EQ(utf8_lossy("a\xE2\x82z"), "a\xEF\xBF\xBDz");
-  EXPECT_EQ(utf8_lossy("\xFF\xFE"), "\xEF\xBF\xBD\xEF\xBF\xBD");
-}
-
 }  // namespace
 }  // namespace tarnel::engine

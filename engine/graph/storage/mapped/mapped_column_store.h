@@ -1,0 +1,119 @@
+#pragma once
+// The mapped column store: a read-only view of one node type's columns inside a segment's columns
+// file ("columns.bin"), finding each property, the id and the title of a row at byte offsets in the
+// mapping without copying the file.
+//
+// Regions are (offset, length) in bytes within the file, little-endian. Fixed-width columns hold R
+// values of their width and R null bytes (non-zero: no value); string columns hold the texts back
+// to back, R u64 end offsets (row i is data[end(i − 1), end(i)), end(−1) = 0) and R null bytes. A
+// column whose nulls region is empty yields no values. Overflow rows (format of overflow.h) are
+// overflow_data[offsets[r], offsets[r + 1]) with R + 1 u64 offsets.
+//
+// The file is untrusted: `mapped_store_validate_regions` refuses regions outside the file, short
+// value and null regions, unknown type codes and column-map indexes past their lists, and
+// `mapped_store_validate_string_columns` the string columns' UTF-8 and offsets. Readers check every
+// offset again, so even a store whose validation was skipped never reads outside the mapping; a
+// damaged cell reads as no value.
+//
+// Thread safety: immutable after construction; any number of threads read it at once.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/base/io_error.h"
+#include "engine/base/result.h"
+#include "engine/datatypes/interner.h"
+#include "engine/datatypes/value.h"
+#include "engine/graph/storage/column_store/typed_column.h"
+#include "engine/graph/storage/mapped/mmap_vec.h"
+#include "engine/graph/storage/overflow.h"
+
+namespace tarnel::engine {
+
+struct ColumnRegion {
+  std::uint64_t offset = 0;
+  std::uint64_t length = 0;
+};
+
+struct StringColumnRegions {
+  ColumnRegion data;
+  ColumnRegion offsets;
+  ColumnRegion nulls;
+};
+
+// Type codes: 0 Int64 (8 bytes), 1 Float64 (8), 2 UniqueId (4), 3 Boolean (1), 4 DateTime (4).
+struct FixedColumnRegions {
+  ColumnRegion data;
+  ColumnRegion nulls;
+  std::uint8_t type_code = 0;
+};
+
+// Where a property lives: an index into the string columns or into the fixed columns.
+struct ColRef {
+  enum class Kind { Str, Fixed };
+  Kind kind = Kind::Fixed;
+  std::uint32_t index = 0;
+};
+
+struct MappedColumnStore {
+  std::optional<StringColumnRegions> string_ids;  // present when ids are strings
+  std::vector<FixedColumnRegions> fixed_columns;
+  std::vector<StringColumnRegions> string_columns;
+  // Typed ids: data and nulls with the id type code (0 Int64, 2 UniqueId); none for string ids.
+  std::optional<FixedColumnRegions> typed_ids;
+  std::shared_ptr<const MmapBytes> file;
+  std::unordered_map<std::uint64_t, ColRef, InternedKeyHash> column_map;
+  StringColumnRegions title;
+  ColumnRegion overflow_offsets;
+  ColumnRegion overflow_data;
+  std::uint32_t row_count = 0;
+  bool id_is_string = false;
+  bool has_overflow = false;
+};
+
+using MappedColumnStoreHandle = std::shared_ptr<const MappedColumnStore>;
+
+// Width in bytes of a fixed type code, or 0 for a code that names no fixed-width kind.
+[[nodiscard]] std::uint32_t fixed_type_width(std::uint8_t type_code);
+
+[[nodiscard]] std::optional<Value> mapped_store_get(const MappedColumnStore& store,
+                                                    std::uint32_t row, InternedKey key);
+[[nodiscard]] StrLookup mapped_store_get_str(const MappedColumnStore& store, std::uint32_t row,
+                                             InternedKey key);
+[[nodiscard]] std::vector<InternedKey> mapped_store_row_keys(const MappedColumnStore& store,
+                                                             std::uint32_t row);
+[[nodiscard]] std::vector<OverflowPair> mapped_store_row_pairs(const MappedColumnStore& store,
+                                                               std::uint32_t row);
+[[nodiscard]] std::optional<Value> mapped_store_get_id(const MappedColumnStore& store,
+                                                       std::uint32_t row);
+[[nodiscard]] StrLookup mapped_store_id_str(const MappedColumnStore& store, std::uint32_t row);
+[[nodiscard]] std::optional<Value> mapped_store_get_title(const MappedColumnStore& store,
+                                                          std::uint32_t row);
+[[nodiscard]] StrLookup mapped_store_title_str(const MappedColumnStore& store, std::uint32_t row);
+// The value at data_offset + row × width; none when it would leave the file or the code names no
+// fixed-width kind.
+[[nodiscard]] std::optional<Value> mapped_store_fixed_value(std::span<const std::uint8_t> file,
+                                                            std::uint64_t data_offset,
+                                                            std::uint8_t type_code,
+                                                            std::uint32_t row);
+// The row's overflow bytes, or none.
+[[nodiscard]] std::optional<std::span<const std::uint8_t>> mapped_store_overflow_row(
+    const MappedColumnStore& store, std::uint32_t row);
+
+// Regions inside the file, value and null regions long enough for the rows, known type codes and
+// column-map indexes inside their lists; kind invalid data otherwise.
+[[nodiscard]] Status<IoError> mapped_store_validate_regions(const MappedColumnStore& store,
+                                                            std::string_view type_name);
+// The string id column ("__id__"), the title ("__title__") and every string column ("str_col[i]").
+[[nodiscard]] Status<IoError> mapped_store_validate_string_columns(const MappedColumnStore& store,
+                                                                   std::string_view type_name);
+[[nodiscard]] Status<IoError> mapped_store_validate_string_column(
+    std::span<const std::uint8_t> file, std::uint32_t row_count, const StringColumnRegions& regions,
+    std::string_view type_name, std::string_view label);
+
+}  // namespace tarnel::engine
