@@ -4,8 +4,7 @@ namespace tarnel::engine {
 
 void ValueWalker::push_map(const PropMap& map) {
   auto entries = map.entries();
-  stack_.push_back(
-      Frame{FrameKind::Map, false, 0, entries.size(), nullptr, entries.data(), nullptr});
+  stack_.push_back(Frame{entries.data(), 0, entries.size(), FrameKind::Map, false});
 }
 
 WalkEvent ValueWalker::enter(const Value* v) {
@@ -13,8 +12,7 @@ WalkEvent ValueWalker::enter(const Value* v) {
   switch (v->kind()) {
     case ValueKind::List: {
       const auto& items = v->as_list();
-      stack_.push_back(
-          Frame{FrameKind::List, false, 0, items.size(), items.data(), nullptr, nullptr});
+      stack_.push_back(Frame{items.data(), 0, items.size(), FrameKind::List, false});
       break;
     }
     case ValueKind::Map:
@@ -26,10 +24,11 @@ WalkEvent ValueWalker::enter(const Value* v) {
     case ValueKind::Relationship:
       push_map(v->as_relationship().properties);
       break;
-    case ValueKind::Path:
-      stack_.push_back(Frame{FrameKind::PathNodes, false, 0, v->as_path().nodes.size(), nullptr,
-                             nullptr, &v->as_path()});
+    case ValueKind::Path: {
+      const PathValue* path = &v->as_path();
+      stack_.push_back(Frame{path, 0, path->nodes.size(), FrameKind::PathNodes, false});
       break;
+    }
     default:
       entered_ = false;
       break;
@@ -46,40 +45,45 @@ WalkEvent ValueWalker::next() {
   }
   Frame& f = stack_.back();
   switch (f.kind) {
-    case FrameKind::List:
+    case FrameKind::List: {
       if (f.index == f.size) {
         stack_.pop_back();
         return WalkEvent{WalkStep::ListEnd};
       }
-      return enter(&f.items[f.index++]);
-    case FrameKind::Map:
+      const Value* items = static_cast<const Value*>(f.base);
+      return enter(&items[f.index++]);
+    }
+    case FrameKind::Map: {
       if (f.index == f.size) {
         stack_.pop_back();
         return WalkEvent{WalkStep::MapEnd};
       }
+      const PropEntry* entries = static_cast<const PropEntry*>(f.base);
       if (!f.key_given) {
         f.key_given = true;
-        return WalkEvent{WalkStep::Key, nullptr, nullptr, nullptr, f.entries[f.index].name};
+        return WalkEvent{WalkStep::Key, nullptr, nullptr, nullptr, entries[f.index].name};
       }
       f.key_given = false;
-      return enter(&f.entries[f.index++].value);
+      return enter(&entries[f.index++].value);
+    }
     case FrameKind::PathNodes: {
+      const PathValue* path = static_cast<const PathValue*>(f.base);
       if (f.index == f.size) {
-        const PathValue* path = f.path;
-        f = Frame{FrameKind::PathRels, false, 0, path->rels.size(), nullptr, nullptr, path};
+        f = Frame{path, 0, path->rels.size(), FrameKind::PathRels, false};
         return WalkEvent{WalkStep::PathNodesEnd, nullptr, nullptr, nullptr, {}, path};
       }
-      const NodeValue* node = &f.path->nodes[f.index++];
+      const NodeValue* node = &path->nodes[f.index++];
       push_map(node->properties);
       entered_ = true;
       return WalkEvent{WalkStep::PathNode, nullptr, node};
     }
     case FrameKind::PathRels: {
+      const PathValue* path = static_cast<const PathValue*>(f.base);
       if (f.index == f.size) {
         stack_.pop_back();
         return WalkEvent{WalkStep::PathEnd};
       }
-      const RelValue* rel = &f.path->rels[f.index++];
+      const RelValue* rel = &path->rels[f.index++];
       push_map(rel->properties);
       entered_ = true;
       return WalkEvent{WalkStep::PathRel, nullptr, nullptr, rel};

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/datatypes/chunked_stack.h"
 #include "engine/datatypes/value.h"
 
 namespace tarnel::engine {
@@ -63,20 +64,18 @@ class ValueWalker {
  private:
   enum class FrameKind : std::uint8_t { List, Map, PathNodes, PathRels };
   struct Frame {
+    const void* base;  // the list's items, the map's entries or the path
+    std::size_t index;
+    std::size_t size;
     FrameKind kind;
-    bool key_given = false;
-    std::size_t index = 0;
-    std::size_t size = 0;
-    const Value* items = nullptr;
-    const PropEntry* entries = nullptr;
-    const PathValue* path = nullptr;
+    bool key_given;
   };
 
   WalkEvent enter(const Value* v);
   void push_map(const PropMap& map);
 
   const Value* root_;
-  std::vector<Frame> stack_;
+  ChunkedStack<Frame> stack_;
   bool entered_ = false;
 };
 
