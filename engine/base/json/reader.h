@@ -16,6 +16,7 @@
 // `TextSource` (text_source.h), which drives this reader.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,9 +63,8 @@ class Reader {
   [[nodiscard]] DecodeStatus enter();
   void leave() { --depth_; }
 
-  // Consumes one well-formed value.
+  // Consumes one well-formed value (numbers are checked for form only).
   [[nodiscard]] DecodeStatus skip_value();
-  [[nodiscard]] DecodeResult<Value> read_value();
   [[nodiscard]] DecodeResult<Content> read_content();
 
   // Refuses anything but whitespace after the document.
@@ -82,6 +82,8 @@ class Reader {
  private:
   [[nodiscard]] DecodeResult<std::uint16_t> hex_escape();
   [[nodiscard]] DecodeStatus parse_escape();
+  // Scans a number's text; `value` false checks its form only.
+  [[nodiscard]] DecodeResult<Number> scan_number(bool value);
 
   std::string_view text_;
   std::size_t index_ = 0;

@@ -240,9 +240,6 @@ class Record {
   detail::RecordCore core_;
 };
 
-// Reads an enumeration head and its unit value; the name is left to the caller.
-[[nodiscard]] DecodeResult<std::string> decode_unit_variant_name(Source& source);
-
 // An enumeration without data: names in declaration order.
 template <class E>
 class Enum {
@@ -255,10 +252,15 @@ class Enum {
   }
 
   [[nodiscard]] DecodeResult<E> decode(Source& source) const {
-    auto name = decode_unit_variant_name(source);
-    if (!name) return std::unexpected(std::move(name).error());
-    if (auto v = from_name(*name)) return *v;
-    return std::unexpected(unknown_variant(*name, names_));
+    auto head = source.enum_head();
+    if (!head) return std::unexpected(std::move(head).error());
+    std::optional<E> value = from_name(head->name);
+    if (!value) return std::unexpected(unknown_variant(head->name, names_));
+    if (head->has_value) {
+      if (auto st = source.unit(); !st) return std::unexpected(std::move(st).error());
+      if (auto st = source.end_enum(); !st) return std::unexpected(std::move(st).error());
+    }
+    return *value;
   }
   [[nodiscard]] std::optional<E> from_name(std::string_view name) const {
     for (std::size_t i = 0; i < names_.size(); ++i) {

@@ -77,9 +77,9 @@ class Source {
   // Consumes the next value as buffered content.
   [[nodiscard]] virtual DecodeResult<Content> buffer() = 0;
 
-  // Enumeration values: the head (string, or single-key object), then `unit` for a value that
-  // must be empty, then `end_enum`. `expected` names the enumeration for "invalid type" texts.
-  [[nodiscard]] virtual DecodeResult<EnumHead> enum_head(std::string_view expected) = 0;
+  // Enumeration values: the head (a name string, or a single-key object), then, when the head has
+  // a value, `unit` for a value that must be empty and `end_enum` to close the object.
+  [[nodiscard]] virtual DecodeResult<EnumHead> enum_head() = 0;
   [[nodiscard]] virtual DecodeStatus unit() = 0;
   [[nodiscard]] virtual DecodeStatus end_enum() = 0;
 

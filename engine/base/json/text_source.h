@@ -25,7 +25,7 @@ class TextSource final : public Source {
   [[nodiscard]] DecodeStatus end_object() override;
   [[nodiscard]] DecodeStatus skip() override;
   [[nodiscard]] DecodeResult<Content> buffer() override;
-  [[nodiscard]] DecodeResult<EnumHead> enum_head(std::string_view expected) override;
+  [[nodiscard]] DecodeResult<EnumHead> enum_head() override;
   [[nodiscard]] DecodeStatus unit() override;
   [[nodiscard]] DecodeStatus end_enum() override;
   [[nodiscard]] DecodeError fix(DecodeError error) const override { return reader_.fix(error); }
