@@ -2,14 +2,53 @@
 
 #include <fmt/format.h>
 
-#include <unordered_map>
+#include <deque>
 #include <utility>
 
 namespace tarnel::engine {
 
-// Node-based, so stored texts keep their address while the table grows.
+// Open addressing with linear probing over (key, entry index) slots. Entries live in a deque, so
+// a stored text never moves while the table grows, and resolved views stay valid.
 struct StringInterner::Table {
-  std::unordered_map<std::uint64_t, std::string, InternedKeyHash> entries;
+  struct Entry {
+    std::uint64_t key;
+    std::string text;
+  };
+  struct Slot {
+    std::uint64_t key = 0;
+    std::uint32_t index = kEmpty;
+  };
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
+
+  std::deque<Entry> entries;
+  std::vector<Slot> slots = std::vector<Slot>(16);  // a power of two
+
+  // The slot of `key`, or the empty slot where it would go.
+  [[nodiscard]] std::size_t probe(std::uint64_t key) const {
+    std::size_t mask = slots.size() - 1;
+    std::size_t i = static_cast<std::size_t>(interned_key_table_hash(key)) & mask;
+    while (slots[i].index != kEmpty && slots[i].key != key) i = (i + 1) & mask;
+    return i;
+  }
+
+  [[nodiscard]] const Entry* find(std::uint64_t key) const {
+    const Slot& s = slots[probe(key)];
+    return s.index == kEmpty ? nullptr : &entries[s.index];
+  }
+
+  void insert(std::uint64_t key, std::string_view text) {
+    if ((entries.size() + 1) * 4 > slots.size() * 3) grow();
+    slots[probe(key)] = Slot{key, static_cast<std::uint32_t>(entries.size())};
+    entries.push_back(Entry{key, std::string(text)});
+  }
+
+  void grow() {
+    std::vector<Slot> old = std::move(slots);
+    slots.assign(old.size() * 2, Slot{});
+    for (const Slot& s : old) {
+      if (s.index != kEmpty) slots[probe(s.key)] = s;
+    }
+  }
 };
 
 StringInterner::StringInterner() : table_(std::make_shared<Table>()) {}
@@ -17,35 +56,30 @@ StringInterner::StringInterner() : table_(std::make_shared<Table>()) {}
 std::size_t StringInterner::size() const noexcept { return table_->entries.size(); }
 
 bool StringInterner::contains(InternedKey key) const noexcept {
-  return table_->entries.contains(key.value());
+  return table_->find(key.value()) != nullptr;
 }
 
 std::expected<std::string_view, EngineError> StringInterner::resolve(InternedKey key) const {
-  auto it = table_->entries.find(key.value());
-  if (it == table_->entries.end()) {
+  const Table::Entry* entry = table_->find(key.value());
+  if (entry == nullptr) {
     return std::unexpected(
         EngineError::internal(fmt::format("InternedKey {} not found in StringInterner ({} entries)",
                                           key.value(), table_->entries.size()),
                               "StringInterner::resolve"));
   }
-  return std::string_view(it->second);
+  return std::string_view(entry->text);
 }
 
 std::expected<void, EngineError> StringInterner::try_intern(InternedKey key,
                                                             std::string_view text) {
-  auto it = table_->entries.find(key.value());
-  if (it != table_->entries.end()) {
-    if (it->second == text) return {};
+  if (const Table::Entry* entry = table_->find(key.value())) {
+    if (entry->text == text) return {};
     return std::unexpected(EngineError::InternerCollision{
-        InternerCollision{key.value(), it->second, std::string(text)}});
+        InternerCollision{key.value(), entry->text, std::string(text)}});
   }
-  if (table_.use_count() != 1) {
-    auto copy = std::make_shared<Table>();
-    copy->entries.reserve(table_->entries.bucket_count());
-    copy->entries = table_->entries;
-    table_ = std::move(copy);
-  }
-  table_->entries.emplace(key.value(), std::string(text));
+  // Other holders keep the table they share; this one inserts into its own copy.
+  if (table_.use_count() != 1) table_ = std::make_shared<Table>(*table_);
+  table_->insert(key.value(), text);
   return {};
 }
 
@@ -58,7 +92,7 @@ std::expected<InternedKey, EngineError> StringInterner::intern(std::string_view 
 
 void StringInterner::for_each(
     const std::function<void(InternedKey, std::string_view)>& visit) const {
-  for (const auto& [key, text] : table_->entries) visit(InternedKey(key), text);
+  for (const Table::Entry& e : table_->entries) visit(InternedKey(e.key), e.text);
 }
 
 bool is_bookkeeping_property_name(std::string_view name) noexcept {

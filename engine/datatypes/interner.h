@@ -83,7 +83,7 @@ class StringInterner {
   // also arrive from outside the graph, and the host process must not stop on them.
   [[nodiscard]] std::expected<InternedKey, EngineError> intern(std::string_view text);
 
-  // Visits every (key, text) entry in table order.
+  // Visits every (key, text) entry in insertion order.
   void for_each(const std::function<void(InternedKey, std::string_view)>& visit) const;
 
  private:

@@ -102,6 +102,17 @@ void write_head(H& h, const Value& v) {
 
 template <class H>
 void feed(const Value& value, H& h) {
+  switch (value.kind()) {
+    case ValueKind::List:
+    case ValueKind::Map:
+    case ValueKind::Node:
+    case ValueKind::Relationship:
+    case ValueKind::Path:
+      break;
+    default:
+      write_head(h, value);  // nothing nested: no walk needed
+      return;
+  }
   ValueWalker walk(value);
   while (!walk.done()) {
     WalkEvent e = walk.next();
