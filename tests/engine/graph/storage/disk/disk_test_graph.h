@@ -41,7 +41,7 @@ inline std::unique_ptr<DiskGraph> open_disk(const fixtures::FixtureDir& dir,
                                             const fixtures::CsrArrays& arrays, bool sorted,
                                             bool tombstones) {
   fixtures::write_csr_files(dir.path(), arrays);
-  auto loaded = load_disk_csr(dir.path(), counts_of(arrays));
+  auto loaded = load_disk_csr(dir.path(), counts_of(arrays), dir.path() / "cache");
   EXPECT_TRUE(loaded.has_value()) << (loaded ? "" : loaded.error().message);
   if (!loaded) return nullptr;
   auto g = std::make_unique<DiskGraph>();

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "tests/engine/graph/storage/disk/disk_test_graph.h"
+#include "tests/fixtures/zstd_frames.h"
 
 namespace tarnel::engine {
 namespace {
@@ -12,9 +16,10 @@ using testing::small_csr;
 
 TEST(LoadDiskCsr, OpensFlatLayoutWithDeclaredCounts) {
   fixtures::FixtureDir dir;
+  fixtures::FixtureDir cache;
   const auto arrays = small_csr(false);
   fixtures::write_csr_files(dir.path(), arrays);
-  auto loaded = load_disk_csr(dir.path(), counts_of(arrays));
+  auto loaded = load_disk_csr(dir.path(), counts_of(arrays), cache.path());
   ASSERT_TRUE(loaded.has_value()) << loaded.error().message;
   EXPECT_EQ(loaded->node_slots.size(), 5u);
   EXPECT_EQ(loaded->edge_endpoints.size(), 6u);
@@ -26,11 +31,12 @@ TEST(LoadDiskCsr, OpensFlatLayoutWithDeclaredCounts) {
 
 TEST(LoadDiskCsr, SegmentLayoutReadsTheFirstSegment) {
   fixtures::FixtureDir dir;
+  fixtures::FixtureDir cache;
   const auto arrays = small_csr(true);
   fixtures::write_csr_files(dir.path() / "seg_000", arrays);
   auto counts = counts_of(arrays);
   counts.csr_layout_version = 1;
-  auto loaded = load_disk_csr(dir.path(), counts);
+  auto loaded = load_disk_csr(dir.path(), counts, cache.path());
   ASSERT_TRUE(loaded.has_value()) << loaded.error().message;
   EXPECT_EQ(loaded->in_offsets.size(), 6u);
 }
@@ -70,11 +76,12 @@ TEST(LoadDiskCsr, RefusesArraysThatDoNotFit) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fixtures::FixtureDir dir;
+    fixtures::FixtureDir cache;
     auto arrays = small_csr(false);
     auto counts = counts_of(arrays);
     c.damage(arrays, counts, dir);
     fixtures::write_csr_files(dir.path(), arrays);
-    auto loaded = load_disk_csr(dir.path(), counts);
+    auto loaded = load_disk_csr(dir.path(), counts, cache.path());
     ASSERT_FALSE(loaded.has_value());
     EXPECT_NE(loaded.error().message.find(c.message), std::string::npos) << loaded.error().message;
   }
@@ -82,20 +89,57 @@ TEST(LoadDiskCsr, RefusesArraysThatDoNotFit) {
 
 TEST(LoadDiskCsr, MissingArrayFileIsEmptyOnlyWhenNothingIsDeclared) {
   fixtures::FixtureDir dir;
+  fixtures::FixtureDir cache;
   const auto arrays = small_csr(false);
   fixtures::write_csr_files(dir.path(), arrays);
   std::filesystem::remove(dir.path() / "peer_count_types.bin");
   std::filesystem::remove(dir.path() / "peer_count_offsets.bin");
   std::filesystem::remove(dir.path() / "peer_count_entries.bin");
-  auto loaded = load_disk_csr(dir.path(), counts_of(arrays));
+  auto loaded = load_disk_csr(dir.path(), counts_of(arrays), cache.path());
   ASSERT_TRUE(loaded.has_value()) << loaded.error().message;
   EXPECT_TRUE(loaded->peer_count_types.empty());
 
   std::filesystem::remove(dir.path() / "in_edges.bin");
-  auto missing = load_disk_csr(dir.path(), counts_of(arrays));
+  auto missing = load_disk_csr(dir.path(), counts_of(arrays), cache.path());
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error().message, "adjacency array '" + (dir.path() / "in_edges.bin").string() +
                                          "' is missing but 6 elements are declared");
+}
+
+TEST(LoadDiskCsr, CompressedArraysAreDecompressedIntoTheCacheOnly) {
+  fixtures::FixtureDir dir;
+  fixtures::FixtureDir cache;
+  const auto arrays = small_csr(false);
+  fixtures::write_csr_files(dir.path(), arrays);
+  for (const char* name : {"out_edges", "peer_count_entries"}) {
+    const auto plain = dir.path() / (std::string(name) + ".bin");
+    std::ifstream in(plain, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    dir.write(std::string(name) + ".bin.zst", fixtures::zstd_compress(bytes));
+    std::filesystem::remove(plain);
+  }
+  const auto cache_dir = cache.path() / "zst";
+  auto loaded = load_disk_csr(dir.path(), counts_of(arrays), cache_dir);
+  ASSERT_TRUE(loaded.has_value()) << loaded.error().message;
+  EXPECT_EQ(loaded->out_edges.get(1), (CsrEntry{2, 1}));
+  EXPECT_EQ(loaded->peer_count_entries.size(), 10u);
+  EXPECT_TRUE(std::filesystem::exists(cache_dir / "out_edges.bin"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "out_edges.bin"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "_zst_cache"));
+}
+
+TEST(LoadDiskCsr, CompressedSizedArrayMayNotOutgrowItsLayout) {
+  fixtures::FixtureDir dir;
+  fixtures::FixtureDir cache;
+  const auto arrays = small_csr(false);
+  fixtures::write_csr_files(dir.path(), arrays);
+  std::filesystem::remove(dir.path() / "conn_type_index_sources.bin");
+  // 6 stored edges and 6 outgoing entries allow at most 12 sources.
+  dir.write("conn_type_index_sources.bin.zst", fixtures::zstd_zeros(4 * 13));
+  auto loaded = load_disk_csr(dir.path(), counts_of(arrays), cache.path());
+  ASSERT_FALSE(loaded.has_value());
+  EXPECT_EQ(loaded.error().kind, IoErrorKind::InvalidData);
+  EXPECT_NE(loaded.error().message.find("opening adjacency array"), std::string::npos);
 }
 
 }  // namespace
