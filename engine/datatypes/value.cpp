@@ -184,29 +184,9 @@ Value Value::timestamp(Timestamp ts) noexcept {
 
 // ---- copy, move, destroy ----------------------------------------------------------------------
 
-void Value::steal(Value& other) noexcept {
+void Value::copy_scalar(const Value& other) noexcept {
   kind_ = other.kind_;
   switch (kind_) {
-    case ValueKind::List:
-      new (&list_) std::vector<Value>(std::move(other.list_));
-      other.list_.~vector();
-      break;
-    case ValueKind::Map:
-      new (&map_) PropMap(std::move(other.map_));
-      other.map_.~PropMap();
-      break;
-    case ValueKind::String:
-      text_ = other.text_;
-      break;
-    case ValueKind::Node:
-      node_ = other.node_;
-      break;
-    case ValueKind::Relationship:
-      rel_ = other.rel_;
-      break;
-    case ValueKind::Path:
-      path_ = other.path_;
-      break;
     case ValueKind::UniqueId:
     case ValueKind::NodeRef:
       u32_ = other.u32_;
@@ -232,7 +212,36 @@ void Value::steal(Value& other) noexcept {
     case ValueKind::Timestamp:
       timestamp_ = other.timestamp_;
       break;
-    case ValueKind::Null:
+    default:
+      break;
+  }
+}
+
+void Value::steal(Value& other) noexcept {
+  kind_ = other.kind_;
+  switch (kind_) {
+    case ValueKind::List:
+      new (&list_) std::vector<Value>(std::move(other.list_));
+      other.list_.~vector();
+      break;
+    case ValueKind::Map:
+      new (&map_) PropMap(std::move(other.map_));
+      other.map_.~PropMap();
+      break;
+    case ValueKind::String:
+      text_ = other.text_;
+      break;
+    case ValueKind::Node:
+      node_ = other.node_;
+      break;
+    case ValueKind::Relationship:
+      rel_ = other.rel_;
+      break;
+    case ValueKind::Path:
+      path_ = other.path_;
+      break;
+    default:
+      copy_scalar(other);
       break;
   }
   other.kind_ = ValueKind::Null;
@@ -249,10 +258,7 @@ Value& Value::operator=(Value&& other) noexcept {
 
 Value::Value(const Value& other) : kind_(ValueKind::Null) {
   if (!owns_heap(other.kind_)) {
-    Value copy(other.kind_);
-    // Scalars: the payload is trivially copyable, so stealing from a byte copy is exact.
-    std::memcpy(static_cast<void*>(&copy.u32_), static_cast<const void*>(&other.u32_), 24);
-    steal(copy);
+    copy_scalar(other);
     return;
   }
   Value copy = value_clone(other);

@@ -176,6 +176,8 @@ class Value {
         (1u << 3) | (1u << 10) | (1u << 11) | (1u << 12) | (1u << 13) | (1u << 14);
     return ((kMask >> static_cast<unsigned>(k)) & 1u) != 0;
   }
+  // Copies the payload of a value that owns no heap memory. Requires: this holds no payload.
+  void copy_scalar(const Value& other) noexcept;
   // Takes the payload of `other` and leaves it Null. Requires: this holds no payload.
   void steal(Value& other) noexcept;
   // Frees the payload, taking nested lists apart without recursion; leaves Null.

@@ -105,6 +105,19 @@ TEST(StringInterner, InsertIntoASharedTableCopiesIt) {
   EXPECT_EQ(original.resolve(InternedKey::of("old")).value().data(), old_view.data());
 }
 
+TEST(StringInterner, VisitsEntriesInInsertionOrder) {
+  StringInterner interner;
+  for (std::string_view name : {"b", "a", "c", "a"}) ASSERT_TRUE(interner.intern(name).has_value());
+  std::vector<std::string> seen;
+  interner.for_each([&](InternedKey key, std::string_view text) {
+    EXPECT_EQ(key, InternedKey::of(text));
+    seen.emplace_back(text);
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"b", "a", "c"}));
+  EXPECT_TRUE(interner.contains(InternedKey::of("c")));
+  EXPECT_FALSE(interner.contains(InternedKey::of("d")));
+}
+
 TEST(StringInterner, ResolvedViewsSurviveGrowth) {
   StringInterner interner;
   ASSERT_TRUE(interner.intern("first").has_value());
