@@ -40,7 +40,6 @@ struct Fields {
   std::int64_t year = 1970;
   unsigned month = 1, day = 1, hour = 0, minute = 0, second = 0;
   std::uint32_t nanos = 0;
-  bool has_time = false;
 };
 
 class Reader {
@@ -87,8 +86,8 @@ std::optional<Fields> parse_fields(std::string_view text, std::string_view patte
       if (!r.literal(c)) return std::nullopt;
       continue;
     }
-    char spec = pattern[++i];
-    switch (spec) {
+    char field = pattern[++i];
+    switch (field) {
       case 'Y': {
         bool negative = false;
         if (r.literal('-')) {
@@ -110,11 +109,11 @@ std::optional<Fields> parse_fields(std::string_view text, std::string_view patte
         auto v = r.digits(1, 2);
         if (!v) return std::nullopt;
         auto u = static_cast<unsigned>(v->value);
-        if (spec == 'm') f.month = u;
-        if (spec == 'd') f.day = u;
-        if (spec == 'H') f.hour = u, f.has_time = true;
-        if (spec == 'M') f.minute = u, f.has_time = true;
-        if (spec == 'S') f.second = u, f.has_time = true;
+        if (field == 'm') f.month = u;
+        if (field == 'd') f.day = u;
+        if (field == 'H') f.hour = u;
+        if (field == 'M') f.minute = u;
+        if (field == 'S') f.second = u;
         break;
       }
       case '.':
@@ -201,8 +200,8 @@ std::string format_timestamp(const Timestamp& ts, std::string_view pattern) {
       out.push_back(ch);
       continue;
     }
-    char spec = pattern[++i];
-    switch (spec) {
+    char field = pattern[++i];
+    switch (field) {
       case 'Y':
         append_year(out, c.year);
         break;
@@ -234,7 +233,7 @@ std::string format_timestamp(const Timestamp& ts, std::string_view pattern) {
         break;
       default:
         out.push_back('%');
-        out.push_back(spec);
+        out.push_back(field);
         break;
     }
   }
