@@ -27,6 +27,7 @@
 #include "engine/base/deadline.h"
 #include "engine/base/result.h"
 #include "engine/datatypes/interner.h"
+#include "engine/graph/storage/column_store/column_store.h"
 #include "engine/graph/storage/direction.h"
 #include "engine/graph/storage/disk/disk_arrays.h"
 #include "engine/graph/storage/disk/edge_property_store.h"
@@ -36,9 +37,8 @@
 
 namespace tarnel::engine {
 
-class ColumnStore;
-using ColumnStoreTable =
-    std::unordered_map<std::uint64_t, std::shared_ptr<ColumnStore>, InternedKeyHash>;
+// Node type key → the type's shared column store.
+using ColumnStoreTable = std::unordered_map<std::uint64_t, ColumnStoreHandle, InternedKeyHash>;
 using KeepAliveArena = disk::BasicKeepAliveArena<NodeRecord, EdgeRecord>;
 
 inline constexpr char kQueryTimedOut[] = "Query timed out";
