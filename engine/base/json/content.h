@@ -7,6 +7,7 @@
 // in ascending byte order.
 
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -26,6 +27,9 @@ class Content {
   Content() = default;
   Content(std::nullptr_t) {}
   Content(bool b) : v_(b) {}
+  template <class T>
+  requires(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) Content(T)
+  = delete;
   Content(Number n) : v_(n) {}
   Content(std::string s) : v_(std::move(s)) {}
   Content(const char* s) : v_(std::string(s)) {}

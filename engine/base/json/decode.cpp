@@ -168,13 +168,20 @@ DecodeResult<Value> decode_value_tree(Source& source) {
 }
 
 namespace detail {
-DecodeResult<std::uint64_t> numeric_map_key(Source&, std::string_view key) {
-  std::uint64_t v = 0;
-  auto r = std::from_chars(key.data(), key.data() + key.size(), v);
-  if (key.empty() || r.ec != std::errc() || r.ptr != key.data() + key.size()) {
+DecodeResult<Number> numeric_map_key(std::string_view key) {
+  const bool negative = !key.empty() && key[0] == '-';
+  const std::string_view digits = negative ? key.substr(1) : key;
+  std::uint64_t magnitude = 0;
+  auto r = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
+  const bool whole =
+      !digits.empty() && r.ec == std::errc() && r.ptr == digits.data() + digits.size();
+  if (!whole ||
+      (negative &&
+       magnitude > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1)) {
     return std::unexpected(error_message(std::string(syntax::kExpectedNumericKey)));
   }
-  return v;
+  if (!negative) return Number::from_u64(magnitude);
+  return Number::from_i64(static_cast<std::int64_t>(0 - magnitude));
 }
 }  // namespace detail
 

@@ -176,8 +176,9 @@ DecodeStatus decode_sequence(Source& s, Add&& add) {
   return s.end_array(read);
 }
 
-// An integer key written in quotes (maps keyed by numbers).
-DecodeResult<std::uint64_t> numeric_map_key(Source& s, std::string_view key);
+// An integer key written in quotes (maps keyed by numbers): its number, or the reader's refusal
+// "invalid value: expected key to be a number in quotes".
+DecodeResult<Number> numeric_map_key(std::string_view key);
 
 template <class Key, class T, class Put>
 DecodeStatus decode_map(Source& s, Put&& put) {
@@ -192,18 +193,30 @@ DecodeStatus decode_map(Source& s, Put&& put) {
       return std::unexpected(std::move(key).error());
     }
     if (!*key) break;
-    Key k;
+    Key k{};
     if constexpr (std::is_same_v<Key, std::string>) {
       k = std::string(**key);
     } else {
-      auto n = numeric_map_key(s, **key);
-      if (!n || *n > std::numeric_limits<Key>::max()) {
-        (void)s.end_object();
-        if (!n) return std::unexpected(std::move(n).error());
-        return std::unexpected(
-            invalid_value(Unexpected::unsigned_integer(*n), integer_name<Key>()));
+      auto n = numeric_map_key(**key);
+      std::optional<DecodeError> refused;
+      if (!n) {
+        refused = std::move(n).error();
+      } else if (n->is_i64()) {
+        if (!std::is_signed_v<Key> ||
+            n->i64() < static_cast<std::int64_t>(std::numeric_limits<Key>::min())) {
+          refused = invalid_value(Unexpected::signed_integer(n->i64()), integer_name<Key>());
+        } else {
+          k = static_cast<Key>(n->i64());
+        }
+      } else if (n->u64() > static_cast<std::uint64_t>(std::numeric_limits<Key>::max())) {
+        refused = invalid_value(Unexpected::unsigned_integer(n->u64()), integer_name<Key>());
+      } else {
+        k = static_cast<Key>(n->u64());
       }
-      k = static_cast<Key>(*n);
+      if (refused) {
+        (void)s.end_object();
+        return std::unexpected(std::move(*refused));
+      }
     }
     auto item = json::decode<T>(s);
     if (!item) {
