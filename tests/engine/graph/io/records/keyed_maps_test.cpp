@@ -63,7 +63,7 @@ TEST(IntegerKeyedMap, RefusesKeysAndCountsOutOfShape) {
       {"space before quote", R"({"42 ": 1})", not_a_number},
       {"letters", R"({"abc": 1})", not_a_number},
       {"fraction", R"({"1.5": 1})", not_a_number},
-      {"negative", R"({"-1": 1})", not_a_number},
+      {"negative", R"({"-1": 1})", "invalid value: integer `-1`, expected u64"},
       {"two to the 64", R"({"18446744073709551616": 1})", not_a_number},
       {"count two to the 32", R"({"1": 4294967296})",
        "invalid value: integer `4294967296`, expected u32"},
