@@ -1,0 +1,27 @@
+#pragma once
+// Result column names: an unaliased RETURN or WITH item is named by its expression written back
+// as text (n.name, count(DISTINCT x), x IS NULL, a + b, $p, xs[0], ...), and the result columns of
+// a clause list are those of its final RETURN.
+
+#include <string>
+#include <vector>
+
+#include "engine/graph/cypher/ast/clause.h"
+#include "engine/graph/cypher/parser/parser.h"
+
+namespace tarnel::engine::cypher {
+
+[[nodiscard]] std::string expression_column_name(const Expression& e);
+
+// The column name of a projection item: its alias, else its expression's column name.
+[[nodiscard]] std::string return_item_name(const ReturnItem& item);
+
+// The result columns of `clauses` (those of the final RETURN; RETURN * gives the names in scope,
+// sorted by byte order), checking that the two sides of every set operation return the same
+// column names. `scope` holds the names visible before the first clause (sorted by byte order);
+// `imported` further names visible (the names a CALL (a, b) { } body imports).
+[[nodiscard]] ParseResult<std::vector<std::string>> check_union_column_names(
+    const std::vector<Clause>& clauses, const std::vector<std::string>& scope,
+    const std::vector<std::string>& imported);
+
+}  // namespace tarnel::engine::cypher
