@@ -22,7 +22,8 @@ inline constexpr std::string_view kTimestampFormatSeconds = "%Y-%m-%dT%H:%M:%S";
 
 [[nodiscard]] std::string value_to_export_text(const Value& value);
 
-// The shortest decimal text that reads back as the same double (1.0 gives "1").
+// The shortest decimal text that reads back as the same double, in plain notation without an
+// exponent: 1.0 gives "1", 1e16 "10000000000000000", 1e-7 "0.0000001"; "NaN", "inf", "-inf".
 [[nodiscard]] std::string shortest_float_text(double x);
 
 }  // namespace tarnel::engine

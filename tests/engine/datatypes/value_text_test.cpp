@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -120,6 +121,39 @@ TEST(ValueToExportText, CellText) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(value_to_export_text(c.value), c.expected);
+  }
+}
+
+TEST(ShortestFloatText, PlainDecimalWithoutExponent) {
+  struct Fcase {
+    std::string name;
+    double x;
+    std::string expected;
+  };
+  const std::vector<Fcase> cases = {
+      {"whole", 1.0, "1"},
+      {"tenth", 0.1, "0.1"},
+      {"negative whole", -2.0, "-2"},
+      {"negative zero", -0.0, "-0"},
+      {"zero", 0.0, "0"},
+      {"mixed", 123.456, "123.456"},
+      {"large", 1e16, "10000000000000000"},
+      {"large with digits", 1.5e17, "150000000000000000"},
+      {"small", 1e-7, "0.0000001"},
+      {"small with digits", -2.5e-5, "-0.000025"},
+      {"nearest double to a third", 1.0 / 3.0, "0.3333333333333333"},
+      {"2^63 keeps only its shortest digits", 9223372036854775808.0, "9223372036854776000"},
+      {"NaN", kNaN, "NaN"},
+      {"infinity", kInf, "inf"},
+      {"negative infinity", -kInf, "-inf"},
+  };
+  for (const Fcase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(shortest_float_text(c.x), c.expected);
+  }
+  // Reads back exactly, down to the smallest subnormal.
+  for (double x : {5e-324, 1.7976931348623157e308, 0.30000000000000004}) {
+    EXPECT_EQ(std::strtod(shortest_float_text(x).c_str(), nullptr), x);
   }
 }
 
