@@ -6,12 +6,16 @@
 
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 
 #include "engine/datatypes/interner.h"
 #include "engine/datatypes/value.h"
 #include "engine/graph/storage/column_store/column_store.h"
 
 namespace tarnel::engine {
+
+// Node type key → the type's shared column store: the table of every backend.
+using ColumnStoreTable = std::unordered_map<std::uint64_t, ColumnStoreHandle, InternedKeyHash>;
 
 [[nodiscard]] std::optional<Value> column_store_id_value(const ColumnStore& store,
                                                          std::uint32_t row);

@@ -27,21 +27,18 @@
 #include "engine/base/deadline.h"
 #include "engine/base/result.h"
 #include "engine/datatypes/interner.h"
-#include "engine/graph/storage/column_store/column_store.h"
+#include "engine/graph/storage/column_reads.h"
 #include "engine/graph/storage/direction.h"
 #include "engine/graph/storage/disk/disk_arrays.h"
 #include "engine/graph/storage/disk/edge_property_store.h"
 #include "engine/graph/storage/disk/keep_alive_arena.h"
 #include "engine/graph/storage/node_record.h"
+#include "engine/graph/storage/query_timeout.h"
 #include "engine/graph/storage/seeded_hash.h"
 
 namespace tarnel::engine {
 
-// Node type key → the type's shared column store.
-using ColumnStoreTable = std::unordered_map<std::uint64_t, ColumnStoreHandle, InternedKeyHash>;
 using KeepAliveArena = disk::BasicKeepAliveArena<NodeRecord, EdgeRecord>;
-
-inline constexpr char kQueryTimedOut[] = "Query timed out";
 
 struct DiskGraph {
   DiskArrays arrays;
