@@ -131,6 +131,10 @@ std::string shortest_float_text(double x) {
 
 std::string format_value(const Value& value, std::string_view time_format) {
   std::string out;
+  if (value.kind() != ValueKind::List && value.kind() != ValueKind::Map) {
+    append_head(out, value, time_format);  // nothing nested is printed: no walk needed
+    return out;
+  }
   // Per open list or map: whether an item has been written yet.
   struct Open {
     bool is_list;
