@@ -5,6 +5,7 @@
 #include "engine/graph/cypher/parser/expression_parser.h"
 #include "engine/graph/cypher/parser/pattern_parser.h"
 #include "engine/graph/cypher/parser/pattern_string.h"
+#include "engine/graph/cypher/walkers.h"
 
 namespace tarnel::engine::cypher {
 namespace {
@@ -15,30 +16,6 @@ Expression predicate_expr(Predicate p) { return Expression::PredicateExpr{box(st
 ParseResult<Expression> parse_expression_restoring(Parser& p) {
   DepthGuard guard(p);
   return parse_expression(p);
-}
-
-// The aggregate names, until the shared expression walkers provide the test.
-bool is_aggregate_function_name(std::string_view name) {
-  static constexpr std::string_view kNames[] = {"sum",
-                                                "avg",
-                                                "min",
-                                                "max",
-                                                "std",
-                                                "mean",
-                                                "mode",
-                                                "count",
-                                                "stdev",
-                                                "median",
-                                                "average",
-                                                "collect",
-                                                "variance",
-                                                "var_samp",
-                                                "percentile_cont",
-                                                "percentile_disc"};
-  for (const auto n : kNames) {
-    if (n == name) return true;
-  }
-  return false;
 }
 
 bool is_window_function_name(std::string_view name) {
