@@ -102,6 +102,10 @@ TEST(EnforcementLevel, NamesAndRefusals) {
   const std::vector<Shape> shapes = {
       {"1", "expected value"},
       {"{}", "expected value"},
+      {"null", "expected value"},
+      {"[]", "expected value"},
+      {"true", "expected value"},
+      {R"({"warn": null)", "EOF while parsing an object"},
       {R"({"warn": null, "error": null})", "expected value"},
       {R"({"warn": 1})", "invalid type: integer `1`, expected unit"},
   };

@@ -71,6 +71,12 @@ TEST(PropertyShape, Refusals) {
        "invalid type: integer `1`, expected a boolean"},
       {"end of input", "", "EOF while parsing a value"},
       {"no colon", R"({"List" {"Scalar": "String"}})", "expected `:`"},
+      {"scalar payload a number", R"({"Scalar": 1})", "expected value"},
+      {"second member", R"({"List": {"Scalar": "String"}, "x": 1})", "expected value"},
+      {"unclosed", R"({"List": {"Scalar": "String"})", "EOF while parsing an object"},
+      {"empty object", "{}", "expected value"},
+      {"a number", "1", "expected value"},
+      {"an array", "[]", "expected value"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
