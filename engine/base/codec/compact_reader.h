@@ -54,6 +54,8 @@ class CompactReader {
   explicit CompactReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
   explicit CompactReader(std::string_view bytes)
       : bytes_(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()) {}
+  // A reader over a temporary string would outlive its bytes.
+  explicit CompactReader(std::string&&) = delete;
 
   [[nodiscard]] std::size_t position() const { return pos_; }
   [[nodiscard]] std::size_t remaining() const { return bytes_.size() - pos_; }

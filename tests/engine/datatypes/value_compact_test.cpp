@@ -363,7 +363,8 @@ TEST(DecodeValueListCompact, ReadsACountThenValues) {
   EXPECT_TRUE(value_eq((*got)[1], Value::int64(-5)));
   EXPECT_EQ(reader.remaining(), 4u);  // the caller decides about what follows
 
-  CompactReader cut(input.substr(0, 3));
+  const std::string cut_input = input.substr(0, 3);
+  CompactReader cut(cut_input);
   auto failed = decode_value_list_compact(cut);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().kind, Kind::UnexpectedEnd);

@@ -105,9 +105,11 @@ TEST(CompactReader, ReadsFloatsBitExactly) {
   EXPECT_EQ(reader.read_f32(), 1.5f);
   EXPECT_TRUE(reader.at_end());
 
-  CompactReader short_f64(bytes.substr(0, 7));
+  const std::string seven = bytes.substr(0, 7);
+  CompactReader short_f64(seven);
   EXPECT_EQ(short_f64.read_f64(), compact_error(Kind::UnexpectedEnd));
-  CompactReader short_f32(bytes.substr(0, 3));
+  const std::string three = bytes.substr(0, 3);
+  CompactReader short_f32(three);
   EXPECT_EQ(short_f32.read_f32(), compact_error(Kind::UnexpectedEnd));
 }
 
