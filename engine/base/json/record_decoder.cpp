@@ -27,6 +27,27 @@ std::optional<std::size_t> RecordCore::find(std::string_view key) const {
   return std::nullopt;
 }
 
+WriteStatus RecordCore::write(JsonWriter& writer, const void* record) const {
+  TARNEL_TRY_VOID(writer.begin_object());
+  TARNEL_TRY_VOID(write_members(writer, record));
+  return writer.end_object();
+}
+
+WriteStatus RecordCore::write_members(JsonWriter& writer, const void* record) const {
+  for (const FieldSpec& f : fields_) {
+    if (f.write_group) {
+      TARNEL_TRY_VOID(f.write_group(writer, record));
+      continue;
+    }
+    if (!f.write) {
+      return std::unexpected(IoError::other("no JSON writer for field `" + f.name + "`"));
+    }
+    TARNEL_TRY_VOID(writer.key(f.name));
+    TARNEL_TRY_VOID(f.write(writer, record));
+  }
+  return {};
+}
+
 DecodeStatus RecordCore::decode(Source& source, void* record) const {
   auto kind = source.peek();
   if (!kind) return std::unexpected(std::move(kind).error());

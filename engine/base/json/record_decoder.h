@@ -40,7 +40,13 @@
 //
 //   auto stamp = json::decode_text<RevisionStamp>(R"({"generation":"g","revision":"41"})");
 //   auto filters = json::decode_value<std::vector<SubsetFilter>>(tree);
-//   // errors: stamp.error().text() == "missing field `revision` at line 1 column 18"
+//   json::decode_text<RevisionStamp>(R"({"generation":"g"})").error().text()
+//       == "missing field `revision` at line 1 column 18"
+//
+//   // The same declaration writes the record compactly, members in declaration order (an absent
+//   // optional as null, an enumeration as its name), into any sink (encode.h):
+//   std::string text = json::write_compact([&](json::JsonWriter& w) {
+//     return json::encode(w, stamp); });
 //
 // Rules (every input kind):
 // - Object form: keys compared byte for byte with the field names; a key that names no field is
@@ -73,6 +79,7 @@
 #include <vector>
 
 #include "engine/base/json/decode.h"
+#include "engine/base/json/encode.h"
 
 namespace tarnel::engine::json {
 
@@ -98,6 +105,9 @@ struct FieldSpec {
   // A flattened group: reads its keys from the buffered members left over.
   std::function<DecodeStatus(Content::Entries& leftover, void* record)> read_group;
   std::vector<std::string> group_names;
+  // Writes the field's value (none: the type has no writer); a group writes its members.
+  std::function<WriteStatus(JsonWriter&, const void* record)> write;
+  std::function<WriteStatus(JsonWriter&, const void* record)> write_group;
 };
 
 // The type-erased decoder behind `Record<R>`.
@@ -107,12 +117,19 @@ class RecordCore {
       : expected_(std::move(expected)), length_prefix_(std::move(length_prefix)) {}
 
   void add(FieldSpec field);
+  void set_last_writer(std::function<WriteStatus(JsonWriter&, const void*)> write) {
+    fields_.back().write = std::move(write);
+  }
   void deny_unknown_fields() { deny_unknown_ = true; }
 
   // Decodes the next value of `source` into `record` (default-constructed by the caller).
   [[nodiscard]] DecodeStatus decode(Source& source, void* record) const;
   // Decodes the members of an object given as buffered entries (a flattened group).
   [[nodiscard]] DecodeStatus decode_entries(const Content::Entries& entries, void* record) const;
+
+  // The record as an object, members in declaration order, groups' members in their place.
+  [[nodiscard]] WriteStatus write(JsonWriter& writer, const void* record) const;
+  [[nodiscard]] WriteStatus write_members(JsonWriter& writer, const void* record) const;
 
   [[nodiscard]] const std::string& expected() const { return expected_; }
   // "struct Name with N elements"
@@ -185,6 +202,15 @@ class Record {
     core_.add(std::move(f));
     return *this;
   }
+  // As above, written by `encoder(JsonWriter&, const T&) -> WriteStatus`.
+  template <class T, class F, class G>
+  Record& custom(std::string_view name, Presence presence, T R::*member, F decoder, G encoder) {
+    custom(name, presence, member, std::move(decoder));
+    core_.set_last_writer([member, encoder](JsonWriter& w, const void* r) -> WriteStatus {
+      return encoder(w, static_cast<const R*>(r)->*member);
+    });
+    return *this;
+  }
   // The keys of record G, read from this record's object into `member`.
   template <class G>
   Record& flatten(G R::*member, const Record<G>& group) {
@@ -198,12 +224,20 @@ class Record {
       static_cast<R*>(r)->*member = std::move(value);
       return {};
     };
+    f.write_group = [member, core](JsonWriter& w, const void* r) -> WriteStatus {
+      return core->write_members(w, &(static_cast<const R*>(r)->*member));
+    };
     core_.add(std::move(f));
     return *this;
   }
   Record& deny_unknown_fields() {
     core_.deny_unknown_fields();
     return *this;
+  }
+
+  // Writes `record` as an object, members in declaration order.
+  [[nodiscard]] WriteStatus write(JsonWriter& writer, const R& record) const {
+    return core_.write(writer, &record);
   }
 
   [[nodiscard]] DecodeResult<R> decode(Source& source) const {
@@ -233,6 +267,11 @@ class Record {
       return {};
     };
     f.set_default = std::move(set_default);
+    if constexpr (Encodable<T>) {
+      f.write = [member](JsonWriter& w, const void* r) -> WriteStatus {
+        return json::encode(w, static_cast<const R*>(r)->*member);
+      };
+    }
     core_.add(std::move(f));
     return *this;
   }
@@ -300,6 +339,19 @@ template <class T>
 requires JsonEnum<T>
 struct Decode<T> {
   static DecodeResult<T> decode(Source& s) { return json_enum(Tag<T>{}).decode(s); }
+};
+
+template <class T>
+requires JsonRecord<T>
+struct Encode<T> {
+  static WriteStatus encode(JsonWriter& w, const T& v) { return json_record(Tag<T>{}).write(w, v); }
+};
+template <class T>
+requires JsonEnum<T>
+struct Encode<T> {
+  static WriteStatus encode(JsonWriter& w, const T& v) {
+    return w.string(json_enum(Tag<T>{}).name(v));
+  }
 };
 
 }  // namespace tarnel::engine::json
