@@ -85,6 +85,7 @@ bool ends_match_pattern(const Parser& p, int braces) {
     case TokenKind::Xor:
     case TokenKind::Pipe:
     case TokenKind::RParen:
+    case TokenKind::Semicolon:  // separates clauses (MATCH (n); RETURN n)
       return true;
     case TokenKind::RBrace:
       return braces == 0;
