@@ -314,7 +314,7 @@ DecodeStatus Reader::parse_colon() {
 }
 
 DecodeStatus Reader::enter() {
-  if (depth_ >= kMaxNestingDepth) return std::unexpected(peek_error(syntax::kRecursionLimit));
+  if (depth_ >= max_depth_) return std::unexpected(peek_error(syntax::kRecursionLimit));
   ++depth_;
   return {};
 }

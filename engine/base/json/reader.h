@@ -32,7 +32,10 @@ inline constexpr std::size_t kMaxNestingDepth = 127;
 
 class Reader {
  public:
-  explicit Reader(std::string_view text) : text_(text) {}
+  // `max_depth` is the deepest nesting read; only text this system wrote itself may be read with
+  // more than the default.
+  explicit Reader(std::string_view text, std::size_t max_depth = kMaxNestingDepth)
+      : text_(text), max_depth_(max_depth) {}
 
   // Skips whitespace; the next byte without consuming it, or nullopt at the end.
   [[nodiscard]] std::optional<char> peek_non_ws();
@@ -88,6 +91,7 @@ class Reader {
   std::string_view text_;
   std::size_t index_ = 0;
   std::size_t depth_ = 0;
+  std::size_t max_depth_;
   std::string scratch_;
 };
 

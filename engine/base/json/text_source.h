@@ -12,7 +12,9 @@ namespace tarnel::engine::json {
 
 class TextSource final : public Source {
  public:
-  explicit TextSource(std::string_view text) : reader_(text) {}
+  // Requires: `text` outlives the source.
+  explicit TextSource(std::string_view text, std::size_t max_depth = kMaxNestingDepth)
+      : reader_(text, max_depth) {}
 
   [[nodiscard]] InputKind input_kind() const override { return InputKind::Text; }
   [[nodiscard]] DecodeResult<ValueKind> peek() override;

@@ -126,6 +126,7 @@ WriteStatus JsonWriter::f64(double v) {
 }
 
 WriteStatus JsonWriter::f32(float v) {
+  if (widen_f32_) return f64(static_cast<double>(v));
   NumberBuffer buffer;
   return number_text(format_f32(v, buffer));
 }

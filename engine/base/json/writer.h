@@ -83,6 +83,10 @@ class JsonWriter {
   [[nodiscard]] WriteStatus field_u64s(std::string_view name, std::span<const std::uint64_t> items);
   [[nodiscard]] WriteStatus field_u32s(std::string_view name, std::span<const std::uint32_t> items);
 
+  // Writes f32 values as their widened doubles (the value tree's rule: 0.1f is written
+  // 0.10000000149011612).
+  void set_widen_f32(bool widen) { widen_f32_ = widen; }
+
   [[nodiscard]] ByteSink& sink() { return sink_; }
 
  private:
@@ -92,6 +96,7 @@ class JsonWriter {
   ByteSink& sink_;
   // Whether the next member or element needs a comma before it.
   bool need_comma_ = false;
+  bool widen_f32_ = false;
 };
 
 // A JSON string (quotes and escapes), unescaped runs appended whole.

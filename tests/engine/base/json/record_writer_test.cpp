@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "engine/base/json/counting_writer.h"
 #include "engine/base/json/record_decoder.h"
+#include "engine/base/json/value_tree_encoder.h"
 
 namespace tarnel::engine::json::test_writing {
 
@@ -140,6 +142,30 @@ TEST(RecordWriter, CustomFieldsNeedAWriter) {
       [](JsonWriter& writer, std::uint64_t v) { return writer.string(std::to_string(v)); });
   EXPECT_EQ(write_compact([&](JsonWriter& writer) { return both.write(writer, Holder{3}); }),
             R"({"size":"3"})");
+}
+
+}  // namespace
+}  // namespace tarnel::engine::json
+
+namespace tarnel::engine::json {
+namespace {
+
+TEST(RecordWriter, ValueTreesSortKeysAndWidenFloats) {
+  test_writing::Entry e;
+  e.name = "x";
+  e.ratio = 0.1f;
+  e.weights = {{"w", std::numeric_limits<double>::infinity()}};
+  auto tree = to_value(e);
+  ASSERT_TRUE(tree);
+  EXPECT_EQ(to_json_text(*tree),
+            R"({"expected":null,"limit":null,"mode":"fast","name":"x",)"
+            R"("ratio":0.10000000149011612,"request_id":null,"stamps":[],"weights":{"w":null}})");
+  // Deeper than the reader's limit: our own text is still read back.
+  Value deep = Value::u64(1);
+  for (int i = 0; i < 200; ++i) deep = Value(Array{std::move(deep)});
+  auto copy = to_value(deep);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(*copy, deep);
 }
 
 }  // namespace
