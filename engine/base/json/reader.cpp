@@ -319,16 +319,14 @@ DecodeStatus Reader::enter() {
   return {};
 }
 
-DecodeResult<bool> Reader::has_next_element(bool& first) {
+DecodeResult<bool> Reader::has_next_element(bool first) {
   auto c = peek_non_ws();
   if (!c) return std::unexpected(peek_error(syntax::kEofList));
   if (*c == ']') return false;
   if (*c == ',' && !first) {
     ++index_;
     c = peek_non_ws();
-  } else if (first) {
-    first = false;
-  } else {
+  } else if (!first) {
     return std::unexpected(peek_error(syntax::kExpectedListCommaOrEnd));
   }
   if (!c) return std::unexpected(peek_error(syntax::kEofValue));
@@ -336,16 +334,14 @@ DecodeResult<bool> Reader::has_next_element(bool& first) {
   return true;
 }
 
-DecodeResult<std::optional<std::string_view>> Reader::next_key(bool& first) {
+DecodeResult<std::optional<std::string_view>> Reader::next_key(bool first) {
   auto c = peek_non_ws();
   if (!c) return std::unexpected(peek_error(syntax::kEofObject));
   if (*c == '}') return std::optional<std::string_view>();
   if (*c == ',' && !first) {
     ++index_;
     c = peek_non_ws();
-  } else if (first) {
-    first = false;
-  } else {
+  } else if (!first) {
     return std::unexpected(peek_error(syntax::kExpectedObjectCommaOrEnd));
   }
   if (!c) return std::unexpected(peek_error(syntax::kEofValue));
@@ -404,6 +400,7 @@ DecodeStatus Reader::skip_value() {
       bool first = true;
       while (true) {
         auto more = has_next_element(first);
+        first = false;
         if (!more) return std::unexpected(std::move(more).error());
         if (!*more) break;
         if (auto st = skip_value(); !st) return st;
@@ -417,6 +414,7 @@ DecodeStatus Reader::skip_value() {
       bool first = true;
       while (true) {
         auto key = next_key(first);
+        first = false;
         if (!key) return std::unexpected(std::move(key).error());
         if (!*key) break;
         if (auto st = parse_colon(); !st) return st;
@@ -460,6 +458,7 @@ DecodeResult<Content> Reader::read_content() {
       bool first = true;
       while (true) {
         auto more = has_next_element(first);
+        first = false;
         if (!more) return std::unexpected(std::move(more).error());
         if (!*more) break;
         auto item = read_content();
@@ -477,6 +476,7 @@ DecodeResult<Content> Reader::read_content() {
       bool first = true;
       while (true) {
         auto key = next_key(first);
+        first = false;
         if (!key) return std::unexpected(std::move(key).error());
         if (!*key) break;
         std::string name(**key);

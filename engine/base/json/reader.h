@@ -73,11 +73,11 @@ class Reader {
   // Refuses anything but whitespace after the document.
   [[nodiscard]] DecodeStatus end_document();
 
-  // Array and object steps shared by every reading loop. `first` is true before the first element.
-  // Return whether another element or member follows, consuming the separator.
-  [[nodiscard]] DecodeResult<bool> has_next_element(bool& first);
+  // Array and object steps shared by every reading loop. `first` is true before the first element
+  // or member. Whether another element follows, consuming the separator before it.
+  [[nodiscard]] DecodeResult<bool> has_next_element(bool first);
   // Reads the key (and not the colon) of the next member, or nullopt at '}'.
-  [[nodiscard]] DecodeResult<std::optional<std::string_view>> next_key(bool& first);
+  [[nodiscard]] DecodeResult<std::optional<std::string_view>> next_key(bool first);
   // Closing: ']' or '}' expected after the last element the caller wanted.
   [[nodiscard]] DecodeStatus end_array();
   [[nodiscard]] DecodeStatus end_object();

@@ -88,9 +88,9 @@ DecodeStatus TextSource::begin_array() {
 }
 
 DecodeResult<bool> TextSource::next_element() {
-  bool first = first_.empty() ? false : static_cast<bool>(first_.back());
+  const bool first = !first_.empty() && first_.back();
   auto more = reader_.has_next_element(first);
-  if (!first_.empty()) first_.back() = first;
+  if (!first_.empty()) first_.back() = false;
   return more;
 }
 
@@ -110,9 +110,9 @@ DecodeStatus TextSource::begin_object() {
 }
 
 DecodeResult<std::optional<std::string_view>> TextSource::next_key() {
-  bool first = first_.empty() ? false : static_cast<bool>(first_.back());
+  const bool first = !first_.empty() && first_.back();
   auto key = reader_.next_key(first);
-  if (!first_.empty()) first_.back() = first;
+  if (!first_.empty()) first_.back() = false;
   if (key && *key) colon_pending_ = true;
   return key;
 }
