@@ -167,8 +167,7 @@ DecodeResult<Value> decode_value_tree(Source& source) {
   }
 }
 
-namespace detail {
-DecodeResult<Number> numeric_map_key(std::string_view key) {
+DecodeResult<Number> Source::key_integer(std::string_view key, KeyRange range) {
   const bool negative = !key.empty() && key[0] == '-';
   const std::string_view digits = negative ? key.substr(1) : key;
   std::uint64_t magnitude = 0;
@@ -180,9 +179,27 @@ DecodeResult<Number> numeric_map_key(std::string_view key) {
        magnitude > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1)) {
     return std::unexpected(error_message(std::string(syntax::kExpectedNumericKey)));
   }
-  if (!negative) return Number::from_u64(magnitude);
-  return Number::from_i64(static_cast<std::int64_t>(0 - magnitude));
+  const Number n = negative ? Number::from_i64(static_cast<std::int64_t>(0 - magnitude))
+                            : Number::from_u64(magnitude);
+  if (auto refused = check_key_range(n, range)) return std::unexpected(std::move(*refused));
+  return n;
 }
-}  // namespace detail
+
+std::optional<DecodeError> check_key_range(const Number& n, Source::KeyRange range) {
+  switch (n.kind()) {
+    case NumberKind::U64:
+      if (n.u64() > range.max) {
+        return invalid_value(Unexpected::unsigned_integer(n.u64()), range.name);
+      }
+      return std::nullopt;
+    case NumberKind::I64:
+      if (n.i64() < range.min)
+        return invalid_value(Unexpected::signed_integer(n.i64()), range.name);
+      return std::nullopt;
+    case NumberKind::F64:
+      break;
+  }
+  return invalid_type(Unexpected::floating(n.f64()), range.name);
+}
 
 }  // namespace tarnel::engine::json

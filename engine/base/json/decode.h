@@ -57,6 +57,9 @@ template <class T>
   return result;
 }
 
+// The refusal of an integer key outside `range` (a fraction is refused by type), if any.
+[[nodiscard]] std::optional<DecodeError> check_key_range(const Number& n, Source::KeyRange range);
+
 // Consumes the next value and refuses it: "invalid type: {found}, expected {expected}".
 [[nodiscard]] DecodeError refuse_type(Source& source, std::string_view expected);
 
@@ -176,10 +179,6 @@ DecodeStatus decode_sequence(Source& s, Add&& add) {
   return s.end_array(read);
 }
 
-// An integer key written in quotes (maps keyed by numbers): its number, or the reader's refusal
-// "invalid value: expected key to be a number in quotes".
-DecodeResult<Number> numeric_map_key(std::string_view key);
-
 template <class Key, class T, class Put>
 DecodeStatus decode_map(Source& s, Put&& put) {
   auto kind = s.peek();
@@ -197,19 +196,15 @@ DecodeStatus decode_map(Source& s, Put&& put) {
     if constexpr (std::is_same_v<Key, std::string>) {
       k = std::string(**key);
     } else {
-      auto n = numeric_map_key(**key);
       std::optional<DecodeError> refused;
+      auto n = s.key_integer(
+          **key, Source::KeyRange{static_cast<std::int64_t>(std::numeric_limits<Key>::min()),
+                                  static_cast<std::uint64_t>(std::numeric_limits<Key>::max()),
+                                  integer_name<Key>()});
       if (!n) {
         refused = std::move(n).error();
       } else if (n->is_i64()) {
-        if (!std::is_signed_v<Key> ||
-            n->i64() < static_cast<std::int64_t>(std::numeric_limits<Key>::min())) {
-          refused = invalid_value(Unexpected::signed_integer(n->i64()), integer_name<Key>());
-        } else {
-          k = static_cast<Key>(n->i64());
-        }
-      } else if (n->u64() > static_cast<std::uint64_t>(std::numeric_limits<Key>::max())) {
-        refused = invalid_value(Unexpected::unsigned_integer(n->u64()), integer_name<Key>());
+        k = static_cast<Key>(n->i64());
       } else {
         k = static_cast<Key>(n->u64());
       }

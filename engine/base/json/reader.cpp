@@ -346,6 +346,7 @@ DecodeResult<std::optional<std::string_view>> Reader::next_key(bool first) {
   }
   if (!c) return std::unexpected(peek_error(syntax::kEofValue));
   if (*c == '"') {
+    last_key_start_ = index_;
     auto key = parse_string();
     if (!key) return std::unexpected(std::move(key).error());
     return std::optional<std::string_view>(*key);

@@ -44,6 +44,10 @@ class Reader {
     return std::nullopt;
   }
   void eat() { ++index_; }
+  // Moves the reading position (a position this reader has already been at).
+  void seek(std::size_t index) { index_ = index; }
+  // The position of the opening quote of the key `next_key` read last.
+  [[nodiscard]] std::size_t last_key_start() const { return last_key_start_; }
   [[nodiscard]] std::size_t index() const { return index_; }
   [[nodiscard]] std::string_view text() const { return text_; }
 
@@ -92,6 +96,7 @@ class Reader {
   std::size_t index_ = 0;
   std::size_t depth_ = 0;
   std::size_t max_depth_;
+  std::size_t last_key_start_ = 0;
   std::string scratch_;
 };
 

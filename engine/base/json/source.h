@@ -19,6 +19,7 @@
 // and `next_key` stay valid until the next call on the source.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -82,6 +83,17 @@ class Source {
   [[nodiscard]] virtual DecodeResult<EnumHead> enum_head() = 0;
   [[nodiscard]] virtual DecodeStatus unit() = 0;
   [[nodiscard]] virtual DecodeStatus end_enum() = 0;
+
+  // The integer written in quotes as the key just returned by `next_key`, for maps keyed by
+  // numbers: refused with "invalid value: expected key to be a number in quotes" unless the key
+  // starts with a digit or '-', holds one JSON integer and nothing else; refused with
+  // "invalid value: integer `k`, expected {range.name}" outside the range.
+  struct KeyRange {
+    std::int64_t min;
+    std::uint64_t max;
+    std::string_view name;
+  };
+  [[nodiscard]] virtual DecodeResult<Number> key_integer(std::string_view key, KeyRange range);
 
   // Gives an error without a position the position where the input stands (text only).
   [[nodiscard]] virtual DecodeError fix(DecodeError error) const = 0;

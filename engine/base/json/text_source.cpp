@@ -117,6 +117,25 @@ DecodeResult<std::optional<std::string_view>> TextSource::next_key() {
   return key;
 }
 
+DecodeResult<Number> TextSource::key_integer(std::string_view, KeyRange range) {
+  // Read the number in place, after the key's opening quote, so that refusals point into the key.
+  const std::size_t after_key = reader_.index();
+  reader_.seek(reader_.last_key_start() + 1);
+  auto c = reader_.peek();
+  if (!c || !(*c == '-' || (*c >= '0' && *c <= '9'))) {
+    return std::unexpected(reader_.error(syntax::kExpectedNumericKey));
+  }
+  auto n = reader_.parse_number();
+  if (!n) return std::unexpected(std::move(n).error());
+  if (auto refused = check_key_range(*n, range)) {
+    return std::unexpected(reader_.fix(std::move(*refused)));
+  }
+  if (reader_.peek() != '"')
+    return std::unexpected(reader_.peek_error(syntax::kExpectedNumericKey));
+  reader_.seek(after_key);
+  return *n;
+}
+
 DecodeStatus TextSource::end_object() {
   // After a refused key the colon is still unread; closing then fails and the caller keeps its
   // own error.

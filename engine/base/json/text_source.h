@@ -30,6 +30,7 @@ class TextSource final : public Source {
   [[nodiscard]] DecodeResult<EnumHead> enum_head() override;
   [[nodiscard]] DecodeStatus unit() override;
   [[nodiscard]] DecodeStatus end_enum() override;
+  [[nodiscard]] DecodeResult<Number> key_integer(std::string_view key, KeyRange range) override;
   [[nodiscard]] DecodeError fix(DecodeError error) const override { return reader_.fix(error); }
 
   // After the document: nothing but whitespace.
