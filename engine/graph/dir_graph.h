@@ -33,6 +33,8 @@
 #include <vector>
 
 #include "engine/datatypes/interner.h"
+#include "engine/graph/graph_declarations.h"
+#include "engine/graph/indexes/index_tables.h"
 #include "engine/graph/storage/backend.h"
 #include "engine/graph/storage/disk/type_index.h"
 #include "engine/graph/storage/string_hash.h"
@@ -113,6 +115,11 @@ struct DirGraph {
   std::vector<std::pair<std::string, std::string>> range_index_keys;
   std::vector<std::pair<std::string, std::vector<std::string>>> unique_constraint_keys;
   NameSet constraint_names;
+
+  // The indexes built from the key lists above, and the flag saying they are not built yet.
+  IndexTables indexes;
+  // Schema, constraints, ontology and configurations moved in from the metadata record.
+  GraphDeclarations declarations;
 
   // Secondary labels: label key → ascending node indexes; read only when the flag is set.
   bool has_secondary_labels = false;
