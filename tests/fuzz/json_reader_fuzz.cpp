@@ -78,6 +78,7 @@ const char* const kCorpus[] = {
     R"("\"\\\/\b\f\n\r\t\u0001")",
     R"({"kind":"p","extra":{"a":1,"a":2},"flag":false})",
     "  [ ]  ",
+    R"({"12":3,"-1":4,"18446744073709551615":5,"1.5":6,"7x":7})",
     R"({"generation":"g","revision":"r","generation":"h"})",
 };
 
@@ -159,6 +160,8 @@ void check(const std::string& input) {
       fail("text and content decode differently", input);
     }
   }
+  (void)json::decode_text<std::map<std::uint64_t, std::uint32_t>>(input);
+  (void)json::decode_text<std::vector<std::map<std::int64_t, std::string>>>(input);
   if (value) (void)json::decode_value<std::vector<Stamp>>(*value);
   if (content) (void)json::decode_content<std::map<std::string, json::Value>>(*content);
 }
