@@ -47,9 +47,10 @@ struct MappedGraph {
   bool compact = false;
   ColumnStoreTable column_stores;
   mutable LazyCache<std::uint64_t, ConnectionIndex> connection_indexes;
-  // String-index handles keyed by a pair of names and by one property name.
-  mutable LazyCache<std::string, StringIndexHandle> pair_string_indexes;
-  mutable LazyCache<std::string, StringIndexHandle> property_string_indexes;
+  // String-index handles keyed by a pair of names and by one property name; a later insert
+  // replaces an earlier one.
+  mutable LazyCache<std::string, StringIndex, CacheRace::TakeLast> pair_string_indexes;
+  mutable LazyCache<std::string, StringIndex, CacheRace::TakeLast> property_string_indexes;
 };
 
 using MappedGraphHandle = std::shared_ptr<MappedGraph>;

@@ -94,6 +94,12 @@ std::uint64_t TypeNodeList::Iterator::remaining() const {
   return 0;
 }
 
+TypeIndex type_index_over_mapped(disk::MappedTypeIndex mapped) {
+  TypeIndex index;
+  index.mapped = std::make_shared<const disk::MappedTypeIndex>(std::move(mapped));
+  return index;
+}
+
 bool type_index_contains(const TypeIndex& index, std::string_view name) {
   if (index.live.find(name) != index.live.end()) return true;
   if (index.removed.find(name) != index.removed.end()) return false;

@@ -81,6 +81,9 @@ struct TypeIndex {
   std::shared_ptr<const disk::MappedTypeIndex> mapped;
 };
 
+// The type index of a graph opened with a type_indices.bin: nothing live, nothing removed.
+[[nodiscard]] TypeIndex type_index_over_mapped(disk::MappedTypeIndex mapped);
+
 [[nodiscard]] bool type_index_contains(const TypeIndex& index, std::string_view name);
 [[nodiscard]] std::optional<TypeNodeList> type_index_lookup(const TypeIndex& index,
                                                             std::string_view name);

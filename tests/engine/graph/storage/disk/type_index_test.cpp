@@ -22,7 +22,7 @@ std::shared_ptr<const disk::MappedTypeIndex> mapped_index(const fixtures::Fixtur
     return std::optional<std::string>(key == 1 ? "Person" : "Place");
   });
   EXPECT_TRUE(r.has_value() && r->has_value());
-  return std::make_shared<const disk::MappedTypeIndex>(std::move(**r));
+  return type_index_over_mapped(std::move(**r)).mapped;
 }
 
 TEST(TypeIndex, LooksUpLiveThenRemovedThenMapped) {
