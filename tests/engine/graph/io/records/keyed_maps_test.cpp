@@ -62,9 +62,10 @@ TEST(IntegerKeyedMap, RefusesKeysAndCountsOutOfShape) {
   const std::vector<Case> cases = {
       {"space before quote", R"({"42 ": 1})", not_a_number},
       {"letters", R"({"abc": 1})", not_a_number},
-      {"fraction", R"({"1.5": 1})", not_a_number},
+      {"fraction", R"({"1.5": 1})", "invalid type: floating point `1.5`, expected u64"},
       {"negative", R"({"-1": 1})", "invalid value: integer `-1`, expected u64"},
-      {"two to the 64", R"({"18446744073709551616": 1})", not_a_number},
+      {"two to the 64", R"({"18446744073709551616": 1})",
+       "invalid type: floating point `18446744073709551616.0`, expected u64"},
       {"count two to the 32", R"({"1": 4294967296})",
        "invalid value: integer `4294967296`, expected u32"},
       {"negative count", R"({"1": -1})", "invalid value: integer `-1`, expected u32"},
