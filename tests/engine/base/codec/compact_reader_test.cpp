@@ -133,7 +133,7 @@ TEST(CompactReader, ReadsTagsAndBytes) {
     CompactReader b(c.input);
     EXPECT_EQ(b.read_option_tag(), c.as_option);
   }
-  CompactReader empty("");
+  CompactReader empty{std::string_view()};
   EXPECT_EQ(empty.read_u8(), compact_error(Kind::UnexpectedEnd));
 }
 
