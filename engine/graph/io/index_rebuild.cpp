@@ -1,0 +1,214 @@
+#include "engine/graph/io/index_rebuild.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+#include "engine/graph/dir_graph.h"
+#include "engine/graph/indexes/index_tables.h"
+
+namespace tarnel::engine {
+namespace {
+
+template <class List>
+void sort_unique(List& list) {
+  std::stable_sort(list.begin(), list.end());
+  list.erase(std::unique(list.begin(), list.end()), list.end());
+}
+
+// One resolved property of an index: how its value is read from a node.
+struct ResolvedProperty {
+  enum class Read : std::uint8_t { Id, Title, Property } read = Read::Property;
+  InternedKey key;
+};
+
+Result<ResolvedProperty, EngineError> resolve_read(DirGraph& graph, std::string_view node_type,
+                                                   std::string_view property) {
+  TARNEL_TRY(auto resolved, resolve_index_property(graph, node_type, property));
+  ResolvedProperty out;
+  out.key = resolved.second;
+  if (resolved.first == "id") {
+    out.read = ResolvedProperty::Read::Id;
+  } else if (resolved.first == "title") {
+    out.read = ResolvedProperty::Read::Title;
+  }
+  return out;
+}
+
+std::optional<Value> read_value(const DirGraph& graph, std::uint32_t node,
+                                const ResolvedProperty& property) {
+  switch (property.read) {
+    case ResolvedProperty::Read::Id:
+      return backend_node_id_value(graph.backend, node);
+    case ResolvedProperty::Read::Title:
+      return backend_node_title_value(graph.backend, node);
+    case ResolvedProperty::Read::Property:
+      break;
+  }
+  return backend_node_property_value(graph.backend, node, property.key);
+}
+
+// Calls `visit` with every node of the type in node-list order; an unknown or removed type has
+// none. Disk records read meanwhile stay valid under the read scope.
+template <class Visit>
+void for_each_type_node(const DirGraph& graph, std::string_view node_type, Visit&& visit) {
+  auto scope = arena_begin_read(graph.backend);
+  auto nodes = type_index_lookup(graph.type_index, node_type);
+  if (!nodes) return;
+  for (std::uint32_t node : *nodes) visit(node);
+}
+
+Result<std::vector<ResolvedProperty>, EngineError> resolve_all(
+    DirGraph& graph, std::string_view node_type, const std::vector<std::string>& properties) {
+  std::vector<ResolvedProperty> out;
+  out.reserve(properties.size());
+  for (const auto& property : properties) {
+    TARNEL_TRY(auto resolved, resolve_read(graph, node_type, property));
+    out.push_back(resolved);
+  }
+  return out;
+}
+
+// Runs the pending rebuild first when a single build finds the graph's indexes unbuilt.
+Result<void, EngineError> settle_pending(DirGraph& graph) {
+  if (!graph.indexes.index_rebuild_pending) return {};
+  graph.indexes.index_rebuild_pending = false;
+  return rebuild_indexes(graph);
+}
+
+Result<void, EngineError> build_unique_keys(DirGraph& graph, const std::string& node_type,
+                                            const std::vector<std::string>& properties) {
+  TARNEL_TRY(auto resolved, resolve_all(graph, node_type, properties));
+  UniqueKeyMap map;
+  for_each_type_node(graph, node_type, [&](std::uint32_t node) {
+    std::vector<Value> tuple;
+    tuple.reserve(resolved.size());
+    for (const auto& property : resolved) {
+      auto value = read_value(graph, node, property);
+      if (!value || value->is_null()) return;
+      tuple.push_back(std::move(*value));
+    }
+    map.try_emplace(std::move(tuple), node);  // the first node holding a key keeps it
+  });
+  graph.indexes.unique_keys.insert_or_assign(PropertyListKey{node_type, properties},
+                                             std::move(map));
+  return {};
+}
+
+}  // namespace
+
+std::string canonical_property_name(const DirGraph& graph, std::string_view node_type,
+                                    std::string_view property) {
+  auto matches = [&](const NameTable<std::string>& aliases) {
+    auto it = aliases.find(node_type);
+    return it != aliases.end() && it->second == property;
+  };
+  if (matches(*graph.id_field_aliases)) return "id";
+  if (matches(*graph.title_field_aliases)) return "title";
+  return std::string(property);
+}
+
+Result<std::pair<std::string, InternedKey>, EngineError> resolve_index_property(
+    DirGraph& graph, std::string_view node_type, std::string_view property) {
+  std::string stored = canonical_property_name(graph, node_type, property);
+  TARNEL_TRY(InternedKey key, graph.interner.intern(stored));
+  return std::pair{std::move(stored), key};
+}
+
+void normalize_index_key_lists(DirGraph& graph) {
+  sort_unique(graph.property_index_keys);
+  for (auto& [type, properties] : graph.composite_index_keys) {
+    std::stable_sort(properties.begin(), properties.end());
+  }
+  sort_unique(graph.composite_index_keys);
+  sort_unique(graph.range_index_keys);
+  sort_unique(graph.unique_constraint_keys);
+  graph.indexes.index_rebuild_pending = true;
+}
+
+Result<void, EngineError> build_property_index(DirGraph& graph, std::string_view node_type,
+                                               std::string_view property) {
+  TARNEL_TRY_VOID(settle_pending(graph));
+  TARNEL_TRY(auto resolved, resolve_read(graph, node_type, property));
+  // Group first, then move into a map sized once for its distinct keys.
+  PropertyIndexSegment grouping;
+  for_each_type_node(graph, node_type, [&](std::uint32_t node) {
+    auto value = read_value(graph, node, resolved);
+    if (value) grouping[std::move(*value)].push_back(node);
+  });
+  auto segment = std::make_shared<PropertyIndexSegment>();
+  segment->reserve(grouping.size());
+  for (auto& entry : grouping) segment->emplace(entry.first, std::move(entry.second));
+  graph.indexes.property.insert_or_assign(
+      PropertyKey{std::string(node_type), std::string(property)},
+      std::vector<std::shared_ptr<const PropertyIndexSegment>>{std::move(segment)});
+  return {};
+}
+
+Result<void, EngineError> build_composite_index(DirGraph& graph, std::string_view node_type,
+                                                const std::vector<std::string>& properties) {
+  TARNEL_TRY_VOID(settle_pending(graph));
+  std::vector<std::string> names = properties;
+  TARNEL_TRY(auto resolved, resolve_all(graph, node_type, names));
+  CompositeIndexSegment grouping;
+  for_each_type_node(graph, node_type, [&](std::uint32_t node) {
+    std::vector<Value> tuple;
+    tuple.reserve(resolved.size());
+    bool all_null = true;
+    for (const auto& property : resolved) {
+      Value value = read_value(graph, node, property).value_or(Value::null());
+      all_null = all_null && value.is_null();
+      tuple.push_back(std::move(value));
+    }
+    if (!all_null) grouping[std::move(tuple)].push_back(node);
+  });
+  auto segment = std::make_shared<CompositeIndexSegment>();
+  segment->reserve(grouping.size());
+  for (auto& entry : grouping) segment->emplace(entry.first, std::move(entry.second));
+  graph.indexes.composite.insert_or_assign(
+      PropertyListKey{std::string(node_type), std::move(names)},
+      std::vector<std::shared_ptr<const CompositeIndexSegment>>{std::move(segment)});
+  return {};
+}
+
+Result<void, EngineError> build_range_index(DirGraph& graph, std::string_view node_type,
+                                            std::string_view property) {
+  TARNEL_TRY_VOID(settle_pending(graph));
+  TARNEL_TRY(auto resolved, resolve_read(graph, node_type, property));
+  auto segment = std::make_shared<RangeIndexSegment>();
+  for_each_type_node(graph, node_type, [&](std::uint32_t node) {
+    auto value = read_value(graph, node, resolved);
+    if (value) segment->insert(std::move(*value), node);
+  });
+  graph.indexes.range.insert_or_assign(
+      PropertyKey{std::string(node_type), std::string(property)},
+      std::vector<std::shared_ptr<const RangeIndexSegment>>{std::move(segment)});
+  return {};
+}
+
+Result<void, EngineError> rebuild_indexes(DirGraph& graph) {
+  // The builds below never add to the key lists, but each takes its key by copy so that the list
+  // may be replaced while building.
+  auto property_keys = graph.property_index_keys;
+  for (const auto& [type, property] : property_keys) {
+    TARNEL_TRY_VOID(build_property_index(graph, type, property));
+  }
+  auto composite_keys = graph.composite_index_keys;
+  for (const auto& [type, properties] : composite_keys) {
+    TARNEL_TRY_VOID(build_composite_index(graph, type, properties));
+  }
+  graph.composite_index_keys.clear();
+  for (const auto& entry : graph.indexes.composite)
+    graph.composite_index_keys.push_back(entry.first);
+  auto range_keys = graph.range_index_keys;
+  for (const auto& [type, property] : range_keys) {
+    TARNEL_TRY_VOID(build_range_index(graph, type, property));
+  }
+  auto unique_keys = graph.unique_constraint_keys;
+  for (const auto& [type, properties] : unique_keys) {
+    TARNEL_TRY_VOID(build_unique_keys(graph, type, properties));
+  }
+  return {};
+}
+
+}  // namespace tarnel::engine
