@@ -1,0 +1,54 @@
+#pragma once
+// The column sections of a single-file container and the columnarisation of node records.
+//
+// For each node type with properties, one "columns:{type}" section holds a packed column store
+// with one row per node of the type. Loading cuts and decompresses each section in list order,
+// checks its row count against the type index, reads its column directory for the column names,
+// loads the store (spilling large columns under this load's spill directory) and installs it as
+// the type's column store. Then every node of such a type drops its own property map and points
+// at its row (its place in the type's node list); when the store holds anything its id and title
+// become Null placeholders for the store's id and title columns.
+//
+// Runs on the loading thread, which holds the only reference to the graph.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/base/io_error.h"
+#include "engine/base/result.h"
+#include "engine/datatypes/interner.h"
+#include "engine/graph/storage/column_store/column_store.h"
+
+namespace tarnel::engine {
+
+struct DirGraph;
+class SectionCursor;
+namespace records {
+struct PortableColumnSection;
+}
+
+// The names of a column section's directory (reserved names skipped), in directory order.
+// Failures: fewer than 4 bytes or a record cut short: "failed to fill whole buffer" (kind
+// UnexpectedEof); "packed column store declares too many columns"; "invalid column name: {}";
+// "packed column offset overflow"; "packed column '{}' is truncated" (kind InvalidData).
+[[nodiscard]] Result<std::vector<std::string>, IoError> read_column_directory_names(
+    std::span<const std::uint8_t> payload);
+
+// Reads every column section and columnarises the node records. The graph's backend must be the
+// Memory or Mapped backend built from the topology, and its type index must be filled.
+// Failures: the section reader's and decompressor's errors, "column section {} for '{}' declares
+// {} rows; topology has {}", the directory errors above and the packed store's errors.
+[[nodiscard]] Status<IoError> load_portable_column_sections(
+    DirGraph& graph, SectionCursor& cursor,
+    const std::vector<records::PortableColumnSection>& sections);
+
+// The backend's column stores whose type key has a name in the graph's interner, with that name,
+// in the backend's iteration order.
+[[nodiscard]] std::vector<std::pair<std::string, ColumnStoreHandle>> column_stores_by_type_name(
+    const DirGraph& graph);
+
+}  // namespace tarnel::engine
