@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "engine/base/temp_dir.h"
@@ -44,6 +45,18 @@ TEST(DirGraph, GraphNumbersIncreaseInConstructionOrder) {
   EXPECT_GE(a.graph_number, 1u);
   EXPECT_EQ(b.graph_number, a.graph_number + 1);
   EXPECT_EQ(c.graph_number, a.graph_number + 2);
+}
+
+TEST(DirGraphDeathTest, AFreshProcessNumbersItsGraphsFromOne) {
+  // The threadsafe style runs the statement in a newly started copy of this binary.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const DirGraph first = new_graph();
+        const DirGraph second = new_graph();
+        std::_Exit(first.graph_number == 1 && second.graph_number == 2 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 std::filesystem::path private_dir_with_file() {
