@@ -1,0 +1,73 @@
+#include "engine/graph/io/storage_mode_switch.h"
+
+#include <memory>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "engine/graph/dir_graph.h"
+#include "engine/graph/io/load_options.h"
+
+namespace tarnel::engine {
+namespace {
+
+template <class Slots>
+std::uint32_t occupied_bound(const Slots& slots) {
+  std::size_t bound = slots.size();
+  while (bound > 0 && !slots[bound - 1].weight) --bound;
+  return static_cast<std::uint32_t>(bound);
+}
+
+// The slot graph of a shared handle: moved out when this is the only holder, copied otherwise.
+template <class Handle>
+StableGraph take_slots(Handle& handle) {
+  if (handle.use_count() == 1) return std::move(handle->graph);
+  return handle->graph;
+}
+
+}  // namespace
+
+StorageMode current_storage_mode(const DirGraph& graph) {
+  switch (resolve(graph.backend).kind()) {
+    case BackendKind::Mapped:
+      return StorageMode::Mapped;
+    case BackendKind::Disk:
+      return StorageMode::Disk;
+    default:
+      return StorageMode::Memory;
+  }
+}
+
+Result<void, std::string> set_storage_mode(DirGraph& graph, StorageMode target) {
+  StorageMode current = current_storage_mode(graph);
+  if (current == target) return {};
+  if (current == StorageMode::Disk) return std::unexpected(disk_directory_refusal(target));
+  if (target == StorageMode::Disk) return std::unexpected(disk_in_place_refusal(current));
+
+  auto stores = backend_column_stores_iter(graph.backend);
+  StableGraph slots;
+  if (auto* memory = std::get_if<MemoryGraphHandle>(&graph.backend.handle)) {
+    slots = take_slots(*memory);
+  } else if (auto* mapped = std::get_if<MappedGraphHandle>(&graph.backend.handle)) {
+    slots = take_slots(*mapped);
+  }
+
+  if (target == StorageMode::Memory) {
+    MemoryGraph memory = memory_graph_from_stable_graph(std::move(slots));
+    for (auto& [type, store] : stores)
+      memory.column_stores.insert_or_assign(type, std::move(store));
+    graph.backend = GraphBackend::memory(std::move(memory));
+  } else {
+    MappedGraph mapped;
+    const std::uint32_t node_bound = occupied_bound(slots.node_slots());
+    const std::uint32_t edge_bound = occupied_bound(slots.edge_slots());
+    mapped.compact = slots.node_count() == node_bound && slots.edge_count() == edge_bound;
+    mapped.graph = std::move(slots);
+    for (auto& [type, store] : stores)
+      mapped.column_stores.insert_or_assign(type, std::move(store));
+    graph.backend = GraphBackend::mapped(std::move(mapped));
+  }
+  return {};
+}
+
+}  // namespace tarnel::engine
