@@ -12,8 +12,10 @@
 #include "engine/base/codec/codec_error.h"
 #include "engine/base/codec/payload_frame.h"
 #include "engine/graph/dir_graph.h"
+#include "engine/graph/io/apply_metadata.h"
 #include "engine/graph/io/column_sections.h"
 #include "engine/graph/io/container_header.h"
+#include "engine/graph/io/index_rebuild.h"
 #include "engine/graph/io/load_memory.h"
 #include "engine/graph/io/records/file_metadata.h"
 #include "engine/graph/io/section_access.h"
@@ -124,22 +126,27 @@ Result<std::shared_ptr<DirGraph>, IoError> load_portable_graph(std::span<const s
       GraphBackend::memory(memory_graph_from_stable_graph(std::move(slots))), std::string(), 0);
   graph->interner = std::move(names);
   graph->type_index = std::move(type_index);
-  graph->library_version = metadata.library_version;
-  {
-    auto node_types = std::make_shared<NameTable<NameTable<std::string>>>();
-    for (const auto& [type, properties] : metadata.node_type_metadata) {
-      auto& table = (*node_types)[type];
-      for (const auto& [name, kind] : properties) table.emplace(name, kind);
-    }
-    graph->node_type_metadata = std::move(node_types);
-  }
-
-  TARNEL_TRY_VOID(load_portable_column_sections(*graph, cursor, metadata.column_sections));
-
+  const std::vector<records::PortableColumnSection> column_sections =
+      std::move(metadata.column_sections);
   const TrailingSectionSizes sizes{
       metadata.embeddings_compressed_size, metadata.timeseries_compressed_size,
       metadata.secondary_labels_compressed_size, metadata.vector_index_compressed_size,
       metadata.text_index_compressed_size};
+  if (auto applied = apply_file_metadata(std::move(metadata), *graph, true); !applied) {
+    return std::unexpected(IoError::invalid_data(fmt_engine_error(applied.error())));
+  }
+  fill_connection_type_keys(*graph);
+
+  TARNEL_TRY_VOID(load_portable_column_sections(*graph, cursor, column_sections));
+
+  normalize_index_key_lists(*graph);
+  if (!options.defer_index_rebuild && graph->indexes.index_rebuild_pending) {
+    graph->indexes.index_rebuild_pending = false;
+    if (auto built = rebuild_indexes(*graph); !built) {
+      return std::unexpected(IoError::invalid_data(fmt_engine_error(built.error())));
+    }
+  }
+
   TARNEL_TRY_VOID(load_portable_sidecar_sections(core_version, *graph, cursor, sizes, {}));
   return graph;
 }

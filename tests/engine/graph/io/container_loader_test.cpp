@@ -324,3 +324,26 @@ TEST(OpenGraph, FileErrors) {
 
 }  // namespace
 }  // namespace tarnel::engine
+
+namespace tarnel::engine {
+namespace {
+
+TEST(LoadPortableGraph, BuildsDeclaredIndexesUnlessDeferred) {
+  auto g = sample_graph();
+  g.extra_metadata.push_back(R"("property_index_keys":[["Person","age"],["Person","age"]])");
+  const std::string file = fixtures::write_container(g);
+  for (const bool defer : {false, true}) {
+    SCOPED_TRACE(defer ? "deferred" : "built");
+    LoadOptions options;
+    options.defer_index_rebuild = defer;
+    auto loaded = load(file, options);
+    ASSERT_TRUE(loaded) << loaded.error().message;
+    const DirGraph& graph = **loaded;
+    EXPECT_EQ(graph.property_index_keys.size(), 1u);
+    EXPECT_EQ(graph.indexes.index_rebuild_pending, defer);
+    EXPECT_EQ(graph.indexes.property.count({"Person", "age"}), defer ? 0u : 1u);
+  }
+}
+
+}  // namespace
+}  // namespace tarnel::engine
