@@ -26,9 +26,11 @@ class Box {
     return *this;
   }
   Box& operator=(Box&& other) noexcept {
-    // Release the old child only after taking the new one: `other` may live inside it.
-    std::unique_ptr<T> old = std::move(ptr_);
-    ptr_ = std::move(other.ptr_);
+    if (this != &other) {
+      // Release the old child only after taking the new one: `other` may live inside it.
+      std::unique_ptr<T> old = std::move(ptr_);
+      ptr_ = std::move(other.ptr_);
+    }
     return *this;
   }
   ~Box() = default;

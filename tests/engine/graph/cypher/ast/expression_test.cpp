@@ -159,6 +159,16 @@ TEST(ExpressionTree, MoveAssigningOwnChildKeepsIt) {
   EXPECT_EQ(debug_string(p), "IsNull(Variable(\"a\"))");
 }
 
+TEST(ExpressionTree, BoxSelfAssignmentKeepsChild) {
+  Box<Expression> b = box(var("a"));
+  Box<Expression>& alias = b;
+  b = std::move(alias);
+  ASSERT_TRUE(static_cast<bool>(b));
+  EXPECT_EQ(debug_string(*b), "Variable(\"a\")");
+  b = alias;
+  EXPECT_EQ(debug_string(*b), "Variable(\"a\")");
+}
+
 // Left-deep operator chains come from plain input such as 1 + 1 + ... + 1; the parser builds them
 // in a loop, so their depth is not limited by the nesting limit.
 Expression left_deep_sum(int terms) {
