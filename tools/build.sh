@@ -11,6 +11,8 @@ case "$config" in
   *) echo "tarnel-visual: unknown build configuration '$config' (release or asan)" >&2; exit 2 ;;
 esac
 dir="$here/build/$config"
+# Paths below the checkout are hashed relative to it, so a fresh clone elsewhere reuses the cache.
+export CCACHE_BASEDIR="$here"
 if [ ! -f "$dir/build.ninja" ]; then
   cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" >/dev/null
 fi
