@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "engine/base/json/content_source.h"
+
 namespace tarnel::engine::records {
 
 const json::Record<ColMapEntry>& json_record(json::Tag<ColMapEntry>) {
@@ -130,3 +132,39 @@ codec::CompactResult<ColumnTypeMeta> decode_column_type_meta_compact(codec::Comp
 }
 
 }  // namespace tarnel::engine::records
+
+namespace tarnel::engine::json {
+namespace {
+
+// Reads a record whose column type key may be spelled "col_type": an object is buffered, the key
+// renamed, and the record decoded from the buffer; arrays and other values go straight through.
+template <class T>
+DecodeResult<T> decode_with_col_type_alias(Source& in) {
+  const auto& record = records::json_record(Tag<T>{});
+  auto kind = in.peek();
+  if (!kind) return std::unexpected(std::move(kind).error());
+  if (*kind != ValueKind::Object) return record.decode(in);
+  auto content = in.buffer();
+  if (!content) return std::unexpected(std::move(content).error());
+  for (auto& entry : content->entries()) {
+    if (entry.first == "col_type") entry.first = "col_type_str";
+  }
+  ContentSource buffered(*content, InputKind::Content);
+  auto value = record.decode(buffered);
+  if (!value && !value.error().has_position()) {
+    return std::unexpected(in.fix(std::move(value).error()));
+  }
+  return value;
+}
+
+}  // namespace
+
+DecodeResult<records::ColMapEntry> Decode<records::ColMapEntry>::decode(Source& s) {
+  return decode_with_col_type_alias<records::ColMapEntry>(s);
+}
+
+DecodeResult<records::FixedColMeta> Decode<records::FixedColMeta>::decode(Source& s) {
+  return decode_with_col_type_alias<records::FixedColMeta>(s);
+}
+
+}  // namespace tarnel::engine::json

@@ -14,7 +14,9 @@
 //   SegmentSummary  segment_id, node_start, node_end, edge_start, edge_end, node_type_counts,
 //                   conn_types
 // Regions are `RegionMeta` records. The column type of a `ColMapEntry` or `FixedColMeta` is written
-// "col_type_str" or, by older writers, "col_type"; the object form accepts either key.
+// "col_type_str" or, by other writers, "col_type"; the object form accepts either key (the two
+// together are one field given twice: "duplicate field `col_type_str`"). Such an object is read
+// whole before it is decoded, so its refusals point at its end.
 // `node_type_counts` maps a type key written as a decimal number in quotes to a u32 count;
 // `conn_types` is an array of u64 keys.
 
@@ -104,3 +106,15 @@ const json::Record<SegmentSummary>& json_record(json::Tag<SegmentSummary>);
     codec::CompactReader& in);
 
 }  // namespace tarnel::engine::records
+
+namespace tarnel::engine::json {
+// Both spellings of the column type key are accepted in the object form.
+template <>
+struct Decode<records::ColMapEntry> {
+  static DecodeResult<records::ColMapEntry> decode(Source& s);
+};
+template <>
+struct Decode<records::FixedColMeta> {
+  static DecodeResult<records::FixedColMeta> decode(Source& s);
+};
+}  // namespace tarnel::engine::json

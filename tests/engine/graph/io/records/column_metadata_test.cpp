@@ -20,7 +20,7 @@ std::string column_type_meta_json() {
              "id_data": {"offset": 0, "len": 24}, "id_str_data": )" +
          r + R"(, "id_str_offsets": )" + r + R"(, "id_nulls": [24, 3], "title_data": )" + r +
          R"(, "title_offsets": )" + r + R"(, "title_nulls": )" + r +
-         R"(, "col_map": [{"col_type_str": "int64", "key_u64": 42, "idx": 0},
+         R"(, "col_map": [{"col_type": "int64", "key_u64": 42, "idx": 0},
                           ["string", 43, 0]],
              "fixed_cols": [{"col_type_str": "int64", "data": [27, 24], "nulls": [51, 3]}],
              "str_cols": [[[54, 5], [59, 24], [83, 3]]],
@@ -147,6 +147,43 @@ TEST(ColumnTypeMeta, CompactFormFollowsTheFieldOrder) {
   bytes.pop_back();
   codec::CompactReader cut(bytes);
   EXPECT_FALSE(decode_column_type_meta_compact(cut).has_value());
+}
+
+TEST(ColMapEntry, AcceptsBothSpellingsOfTheColumnType) {
+  struct Case {
+    const char* name;
+    std::string message;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"col_type_str",
+       message_of<ColMapEntry>(R"({"col_type_str": "int64", "key_u64": 1, "idx": 0})"), "ok"},
+      {"col_type", message_of<ColMapEntry>(R"({"key_u64": 1, "col_type": "int64", "idx": 0})"),
+       "ok"},
+      {"both",
+       message_of<ColMapEntry>(R"({"col_type": "a", "col_type_str": "b", "key_u64": 1, "idx": 0})"),
+       "duplicate field `col_type_str`"},
+      {"neither", message_of<ColMapEntry>(R"({"key_u64": 1, "idx": 0})"),
+       "missing field `col_type_str`"},
+      {"fixed col with col_type",
+       message_of<FixedColMeta>(R"({"col_type": "bool", "data": [0, 3], "nulls": [3, 3]})"), "ok"},
+      {"array unchanged", message_of<FixedColMeta>(R"(["bool", [0, 3]])"),
+       "invalid length 2, expected struct FixedColMeta with 3 elements"},
+      {"value tree",
+       message_of<ColMapEntry>(R"({"col_type": "int64", "key_u64": 1, "idx": 0})",
+                               testing::Input::ValueTree),
+       "ok"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.message, c.expected);
+  }
+  auto entry = json::decode_text<ColMapEntry>(R"({"col_type": "date", "key_u64": 5, "idx": 2})");
+  ASSERT_TRUE(entry.has_value());
+  EXPECT_EQ(*entry, (ColMapEntry{"date", 5, 2}));
+  // Refusals inside a buffered object point at the object's end.
+  EXPECT_EQ(testing::error_text_of<ColMapEntry>(R"({"col_type": 1, "key_u64": 5, "idx": 2})"),
+            "invalid type: integer `1`, expected a string at line 1 column 39");
 }
 
 TEST(SegmentSummary, DecodesCountsAndConnectionTypes) {
