@@ -5,6 +5,7 @@
 #include "engine/graph/dir_graph.h"
 #include "engine/graph/io/secondary_labels.h"
 #include "engine/graph/io/section_access.h"
+#include "engine/graph/io/vector_index_section.h"
 
 namespace tarnel::engine {
 namespace {
@@ -50,9 +51,14 @@ Result<PortableSidecars, IoError> load_portable_sidecar_sections(
     // Another magic or version is not ours to read here: the section is ignored.
     TARNEL_TRY_VOID(decode_secondary_labels(payload.buffer.bytes(), graph));
   }
-  // The search indexes are caches: past the bounds and digest checks they are rebuilt on use.
+  // The search indexes are caches: a fault past the bounds and digest checks leaves them out.
   if (sizes.vector_index != 0) {
-    TARNEL_TRY_VOID(cursor.slice_checked_section(sizes.vector_index, "vector_index"));
+    TARNEL_TRY(const auto bytes, cursor.slice_checked_section(sizes.vector_index, "vector_index"));
+    // The header and the envelope's worth of entries; past that the section is left out anyway.
+    if (auto payload = codec::decode_zstd_payload(bytes, codec::kPayloadLimit + 12);
+        payload && payload->length == payload->buffer.size()) {
+      load_vector_index_section(payload->buffer.bytes(), out.embeddings);
+    }
   }
   if (sizes.text_index != 0) {
     TARNEL_TRY_VOID(cursor.slice_checked_section(sizes.text_index, "text_index"));

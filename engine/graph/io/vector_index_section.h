@@ -1,0 +1,42 @@
+#pragma once
+// The "vector_index" section of a container: stored neighbour graphs over the embedding stores.
+//
+// Payload: the magic "TRNVIDX1", the version 3 (u32 little-endian), then the compact encoding of
+// a sequence of entries (node type, property, M, ef_construction, ef_search, metric, dimension,
+// node count N, levels, layers, entry point, max level, level seed, insertion count, indexed slot
+// count, auto_refresh_limit, stale slots). An index is a rebuildable cache: a wrong header, an
+// oversize or undecodable payload leaves the whole section out; an entry that fails a check is
+// dropped alone. Nothing is reported.
+
+#include <cstdint>
+#include <set>
+#include <span>
+#include <string>
+
+#include "engine/base/codec/compact_reader.h"
+#include "engine/graph/io/sidecar_payloads.h"
+
+namespace tarnel::engine {
+
+struct VectorIndexEntry {
+  std::string node_type;
+  std::string property;
+  HnswIndex index;
+  std::uint32_t indexed_slot_count = 0;
+  std::uint64_t auto_refresh_limit = 0;
+  std::vector<std::uint32_t> stale_slots;
+};
+
+[[nodiscard]] codec::CompactResult<VectorIndexEntry> decode_vector_index_entry(
+    codec::CompactReader& reader);
+
+// Whether the entry is a well-formed graph over `store`. The layer-0 bound 2 × M saturates
+// instead of wrapping, so a huge M cannot turn into a small bound.
+[[nodiscard]] bool vector_index_entry_fits(const VectorIndexEntry& entry,
+                                           const EmbeddingStore& store);
+
+// Installs every entry that fits its store; returns how many were installed.
+std::size_t load_vector_index_section(std::span<const std::uint8_t> payload,
+                                      EmbeddingStores& stores);
+
+}  // namespace tarnel::engine
