@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/engine/graph/storage/disk/disk_test_graph.h"
 #include "tests/engine/graph/storage/node_test_graph.h"
 
 namespace tarnel::engine {
@@ -111,6 +112,30 @@ TEST(SchemaRebuild, FailuresComeBackAsErrors) {
   EXPECT_EQ(fmt_engine_error(collision.error()),
             fmt::format("InternedKey hash collision at {}: 'a' conflicts with 'other'",
                         InternedKey::of("a").value()));
+}
+
+}  // namespace
+}  // namespace tarnel::engine
+
+namespace tarnel::engine {
+namespace {
+
+TEST(SchemaRebuild, DiskNodesAreListedWithoutKeys) {
+  fixtures::FixtureDir dir;
+  DirGraph graph = new_graph();
+  graph.backend =
+      GraphBackend::disk(testing::open_disk(dir, testing::small_csr(false), false, true));
+  // The fixture's raw type keys stand for these names.
+  ASSERT_TRUE(graph.interner.try_intern(InternedKey(testing::kTypeA), "A").has_value());
+  ASSERT_TRUE(graph.interner.try_intern(InternedKey(testing::kTypeB), "B").has_value());
+  graph.type_index.removed.insert("A");
+  ASSERT_TRUE(rebuild_type_schemas(graph).has_value());
+  EXPECT_EQ(listed(graph, "A"), (std::vector<std::uint32_t>{0, 1}));
+  EXPECT_EQ(listed(graph, "B"), (std::vector<std::uint32_t>{2, 3}));
+  EXPECT_TRUE(schema_keys(graph, "A").empty());
+  EXPECT_TRUE(schema_keys(graph, "B").empty());
+  EXPECT_TRUE(graph.type_index.removed.empty());
+  EXPECT_EQ(graph.type_index.mapped, nullptr);
 }
 
 }  // namespace
