@@ -1,5 +1,7 @@
 #include "engine/base/engine_error.h"
 
+#include "engine/base/overloaded.h"
+
 #include <fmt/format.h>
 
 #include <array>
@@ -8,11 +10,6 @@
 
 namespace tarnel::engine {
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
 
 std::string path_text(const std::filesystem::path& path) { return lossy_utf8(path.native()); }
 

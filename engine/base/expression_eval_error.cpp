@@ -1,19 +1,12 @@
 #include "engine/base/expression_eval_error.h"
 
+#include "engine/base/overloaded.h"
+
 #include <fmt/format.h>
 
 #include "engine/base/debug_text.h"
 
 namespace tarnel::engine {
-namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-
-}  // namespace
-
 std::string expression_eval_error_text(const ExpressionEvalError& error) {
   using E = ExpressionEvalError;
   return std::visit(

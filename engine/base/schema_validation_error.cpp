@@ -1,18 +1,12 @@
 #include "engine/base/schema_validation_error.h"
 
+#include "engine/base/overloaded.h"
+
 #include <fmt/format.h>
 
 #include "engine/base/debug_text.h"
 
 namespace tarnel::engine {
-namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-
-}  // namespace
 
 std::string schema_validation_error_text(const SchemaValidationError& error) {
   using E = SchemaValidationError;
