@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "engine/base/debug_text.h"
+#include "engine/base/float_text.h"
 #include "engine/graph/cypher/text_chars.h"
 
 namespace tarnel::engine::cypher {
@@ -201,17 +202,12 @@ std::string char_text(char32_t c) {
   return s;
 }
 
-// Reads a float text as strtod would: out-of-range magnitudes become infinity or zero rather than
-// failing, so only texts that are not numbers at all are refused.
+// Reads a float text as a C parser would: out-of-range magnitudes become infinity or zero rather
+// than failing, so only texts that are not numbers at all are refused.
 std::optional<double> read_float(const std::string& text) {
   std::string t = text;
   if (!t.empty() && t[0] == '.') t.insert(t.begin(), '0');
-  double v = 0;
-  const auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-  if (ptr != t.data() + t.size()) return std::nullopt;
-  if (ec == std::errc::result_out_of_range) return std::strtod(t.c_str(), nullptr);
-  if (ec != std::errc()) return std::nullopt;
-  return v;
+  return read_decimal_double(t);
 }
 
 class Lexer {

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "engine/base/debug_text.h"
+#include "engine/base/float_text.h"
 #include "engine/graph/cypher/text_chars.h"
 
 namespace tarnel::engine::cypher {
@@ -54,15 +55,9 @@ std::optional<double> read_float(std::string text) {
   std::string body = negative ? text.substr(1) : text;
   if (!body.empty() && body[0] == '.') body.insert(body.begin(), '0');
   if (!body.empty() && body.back() == '.') body.push_back('0');
-  double v = 0;
-  const auto [ptr, ec] = std::from_chars(body.data(), body.data() + body.size(), v);
-  if (ptr != body.data() + body.size() || body.empty()) return std::nullopt;
-  if (ec == std::errc::result_out_of_range) {
-    v = std::strtod(body.c_str(), nullptr);
-  } else if (ec != std::errc()) {
-    return std::nullopt;
-  }
-  return negative ? -v : v;
+  const std::optional<double> v = read_decimal_double(body);
+  if (!v) return std::nullopt;
+  return negative ? -*v : *v;
 }
 
 }  // namespace
