@@ -37,6 +37,7 @@
 #include "engine/graph/indexes/index_tables.h"
 #include "engine/graph/storage/backend.h"
 #include "engine/graph/storage/disk/type_index.h"
+#include "engine/graph/storage/id_index.h"
 #include "engine/graph/storage/string_hash.h"
 #include "engine/graph/storage/type_schema.h"
 
@@ -116,6 +117,9 @@ struct DirGraph {
   std::vector<std::pair<std::string, std::vector<std::string>>> unique_constraint_keys;
   NameSet constraint_names;
 
+  // Per node type, id value → node index: built on first use, installed at load, or answered from
+  // a disk graph's id index file (`lookup_node_by_id` in id_lookup.h).
+  IdIndexes id_indexes;
   // The indexes built from the key lists above, and the flag saying they are not built yet.
   IndexTables indexes;
   // Schema, constraints, ontology and configurations moved in from the metadata record.
@@ -131,10 +135,12 @@ struct DirGraph {
 
   // Planner statistics caches.
   std::shared_ptr<PropertyStatsCache> property_stats = std::make_shared<PropertyStatsCache>();
+  // Filled lazily through a shared graph (dir_graph_caches.h), hence mutable.
   mutable std::shared_mutex edge_type_counts_mutex;
-  std::optional<std::shared_ptr<const NameTable<std::uint64_t>>> edge_type_counts;  // guarded
+  mutable std::optional<std::shared_ptr<const NameTable<std::uint64_t>>>
+      edge_type_counts;  // guarded
   mutable std::shared_mutex type_connectivity_mutex;
-  std::optional<std::vector<ConnectivityTriple>> type_connectivity;  // guarded
+  mutable std::optional<std::vector<ConnectivityTriple>> type_connectivity;  // guarded
 
   // Use `new_graph` or `new_graph_for_load`.
   DirGraph(GraphBackend backend, std::string library_version, std::uint32_t format_version);

@@ -155,7 +155,7 @@ std::shared_ptr<const IdIndex> id_index_find(const IdIndexes& indexes, std::stri
   return it == indexes.built.end() ? nullptr : it->second;
 }
 
-std::shared_ptr<const IdIndex> id_index_insert(IdIndexes& indexes, std::string_view name,
+std::shared_ptr<const IdIndex> id_index_insert(const IdIndexes& indexes, std::string_view name,
                                                IdIndexBody body) {
   const std::uint64_t count = id_index_body_size(body);
   auto fresh = std::make_shared<const IdIndex>(IdIndex{std::move(body), count, nullptr});
@@ -211,6 +211,19 @@ void id_index_from_loaded(IdIndexes& indexes, std::unordered_map<std::string, Id
   }
   indexes.stale_types.clear();
   indexes.file.reset();
+}
+
+void id_index_record_changes(IdIndexes& indexes, std::string_view type_name, IdIndexBody changes) {
+  if (id_index_body_size(changes) == 0) return;
+  std::unique_lock lock(indexes.lock);
+  if (auto it = indexes.built.find(type_name); it != indexes.built.end()) {
+    it->second = std::make_shared<const IdIndex>(IdIndex{std::move(changes), 0, it->second});
+    return;
+  }
+  lock.unlock();
+  if (indexes.file && indexes.file->entry(type_name) != nullptr) {
+    indexes.stale_types.emplace(type_name);
+  }
 }
 
 }  // namespace tarnel::engine

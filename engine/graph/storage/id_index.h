@@ -52,10 +52,15 @@ struct IdIndex {
   std::shared_ptr<const IdIndex> parent;  // set: a change layer over `parent`
 };
 
+// The id indexes of one graph. `built` grows while the graph is shared (lookups build missing
+// indexes under the lock); `stale_types` and `file` change only while the graph is held
+// exclusively, so they are read without the lock.
 struct IdIndexes {
   mutable std::shared_mutex lock;
-  std::unordered_map<std::string, std::shared_ptr<const IdIndex>, StringHash, std::equal_to<>>
+  mutable std::unordered_map<std::string, std::shared_ptr<const IdIndex>, StringHash,
+                             std::equal_to<>>
       built;  // guarded by lock
+  // Types whose file payload no longer matches their nodes.
   std::unordered_set<std::string, StringHash, std::equal_to<>> stale_types;
   std::shared_ptr<const IdIndexFile> file;
 };
@@ -79,7 +84,7 @@ struct IdIndexes {
 // The node of `id` in the type: a built index, else the file, else an index built now from
 // `collect()` (the type's (id, node) pairs) and kept.
 template <class Collect>
-[[nodiscard]] std::optional<std::uint32_t> lookup_node_by_id(IdIndexes& indexes,
+[[nodiscard]] std::optional<std::uint32_t> lookup_node_by_id(const IdIndexes& indexes,
                                                              std::string_view type_name,
                                                              const Value& id, Collect&& collect);
 
@@ -96,17 +101,23 @@ struct IdLookupAnswer {
 // Installs stored indexes, replacing built ones; empties the stale types and drops the file.
 void id_index_from_loaded(IdIndexes& indexes, std::unordered_map<std::string, IdIndexBody> loaded);
 
+// Records changed ids of a type, for writers holding the graph exclusively. `changes` maps ids to
+// their node now, kRemovedId for an id that left the type. A built index gets the changes as a
+// change layer over it; a type answered from the file is marked stale, so its next lookup builds
+// from the nodes; a type with neither needs nothing, as its first lookup reads the nodes.
+void id_index_record_changes(IdIndexes& indexes, std::string_view type_name, IdIndexBody changes);
+
 // --- implementation ------------------------------------------------------------------------
 
 std::shared_ptr<const IdIndex> id_index_find(const IdIndexes& indexes, std::string_view name);
-std::shared_ptr<const IdIndex> id_index_insert(IdIndexes& indexes, std::string_view name,
+std::shared_ptr<const IdIndex> id_index_insert(const IdIndexes& indexes, std::string_view name,
                                                IdIndexBody body);
 std::optional<std::optional<std::uint32_t>> id_index_file_answer(const IdIndexes& indexes,
                                                                  std::string_view name,
                                                                  const Value& id);
 
 template <class Collect>
-std::optional<std::uint32_t> lookup_node_by_id(IdIndexes& indexes, std::string_view type_name,
+std::optional<std::uint32_t> lookup_node_by_id(const IdIndexes& indexes, std::string_view type_name,
                                                const Value& id, Collect&& collect) {
   if (auto index = id_index_find(indexes, type_name)) return id_index_lookup(*index, id, true);
   if (auto answer = id_index_file_answer(indexes, type_name, id)) return *answer;

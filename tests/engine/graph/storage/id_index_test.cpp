@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -136,25 +138,34 @@ TEST(IdIndexes, AnswersFromTheFileUnlessStaleAndInstallsLoaded) {
   EXPECT_EQ(id_index_lookup_value(indexes, "City", Value::string("x"))->node, 4u);
 }
 
-// The only test that builds bodies with duplicate ids: the warning counter is process-wide.
+// The warning counter is process-wide: the case runs in a fresh process of its own.
 TEST(IdIndexDuplicates, WarnsFiveTimesThenOnceMore) {
-  testing::internal::CaptureStderr();
-  for (int t = 0; t < 7; ++t) {
-    const std::string type = "T" + std::to_string(t);
-    auto body = build_id_index_body(
-        {{Value::int64(1), 0}, {Value::int64(1), 1}, {Value::int64(2), 2}, {Value::int64(2), 3}},
-        type);
-    EXPECT_EQ(body_lookup_exact(body, Value::int64(1)), 1u);  // the last node wins
-  }
-  const std::string err = testing::internal::GetCapturedStderr();
-  std::string want;
-  for (int t = 0; t < 5; ++t) {
-    want += "warning: 2 duplicate id(s) on type 'T" + std::to_string(t) +
-            "' \u2014 `MATCH (n {id: \u2026})` returns only one node per id. ids must be unique; "
-            "use MERGE or dedupe the input.\n";
-  }
-  want += "warning: further duplicate-id warnings suppressed.\n";
-  EXPECT_EQ(err, want);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        testing::internal::CaptureStderr();
+        bool last_wins = true;
+        for (int t = 0; t < 7; ++t) {
+          const std::string type = "T" + std::to_string(t);
+          auto body = build_id_index_body({{Value::int64(1), 0},
+                                           {Value::int64(1), 1},
+                                           {Value::int64(2), 2},
+                                           {Value::int64(2), 3}},
+                                          type);
+          last_wins = last_wins && body_lookup_exact(body, Value::int64(1)) == 1u;
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        std::string want;
+        for (int t = 0; t < 5; ++t) {
+          want += "warning: 2 duplicate id(s) on type 'T" + std::to_string(t) +
+                  "' \u2014 `MATCH (n {id: \u2026})` returns only one node per id. ids must be "
+                  "unique; use MERGE or dedupe the input.\n";
+        }
+        want += "warning: further duplicate-id warnings suppressed.\n";
+        std::fputs(err.c_str(), stderr);
+        std::exit(last_wins && err == want ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
