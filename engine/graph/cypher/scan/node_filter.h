@@ -1,0 +1,49 @@
+#pragma once
+// Testing candidate nodes against a node pattern's property conditions and extra labels.
+//
+// A condition holds for a stored value as property conditions compare: equality matches numbers
+// across kinds by exact value and a text with its one-element list form ["x"]; the orderings use
+// the predicate order of value_compare.h (values without a common order never satisfy them);
+// StartsWith, Contains and EndsWith need a text. A missing or Null property satisfies nothing, and
+// neither do row-dependent conditions (`EqualsVar`, `EqualsNodeProp`), which callers bind to plain
+// values first (row_conditions.h). Property names are read through the node type's alias rules.
+//
+// Thread safety: reads of a shared graph; `parallel_node_scan` runs chunks on the query pool.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/base/result.h"
+#include "engine/datatypes/interner.h"
+#include "engine/datatypes/value.h"
+#include "engine/graph/cypher/ast/pattern.h"
+#include "engine/graph/cypher/scan/scan_context.h"
+
+namespace tarnel::engine::cypher {
+
+// Candidates per chunk of a parallel scan; also the stride of its deadline checks.
+inline constexpr std::size_t kNodeScanChunk = 4096;
+
+// Whether equality conditions call the two values equal.
+[[nodiscard]] bool condition_values_equal(const Value& stored, const Value& wanted);
+
+// Whether the stored value satisfies the condition (parameters from the context).
+[[nodiscard]] bool condition_holds(const Value& stored, const PropertyCondition& condition,
+                                   const ScanContext& context);
+
+// Whether the node exists and satisfies every condition; labels are not tested. An error is an
+// internal error of the property read.
+[[nodiscard]] Result<bool, std::string> node_matches_pattern(const ScanContext& context,
+                                                             std::uint32_t node,
+                                                             const PropertyConditions& conditions);
+
+// The candidates that exist, carry every extra label and satisfy every condition (none given: no
+// property test), in candidate order. Fails with the node scan's time-out or cancellation text,
+// checked before the first candidate and every 4,096 after it, or with a property read's error.
+[[nodiscard]] Result<std::vector<std::uint32_t>, std::string> parallel_node_scan(
+    const ScanContext& context, std::span<const std::uint32_t> candidates,
+    const PropertyConditions* conditions, std::span<const InternedKey> extra_labels);
+
+}  // namespace tarnel::engine::cypher
