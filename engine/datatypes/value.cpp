@@ -111,8 +111,10 @@ Value Value::float64(double v) noexcept {
 }
 
 Value Value::string(std::string_view text) {
+  // Allocate before the kind is set: a failed allocation must not leave a String to be freed.
+  char* data = copy_text(text);
   Value r(ValueKind::String);
-  r.text_ = Text{copy_text(text), text.size()};
+  r.text_ = Text{data, text.size()};
   return r;
 }
 
@@ -147,20 +149,23 @@ Value Value::duration(Duration d) noexcept {
 }
 
 Value Value::node(NodeValue node) {
+  auto* boxed = new NodeValue(std::move(node));
   Value r(ValueKind::Node);
-  r.node_ = new NodeValue(std::move(node));
+  r.node_ = boxed;
   return r;
 }
 
 Value Value::relationship(RelValue rel) {
+  auto* boxed = new RelValue(std::move(rel));
   Value r(ValueKind::Relationship);
-  r.rel_ = new RelValue(std::move(rel));
+  r.rel_ = boxed;
   return r;
 }
 
 Value Value::path(PathValue path) {
+  auto* boxed = new PathValue(std::move(path));
   Value r(ValueKind::Path);
-  r.path_ = new PathValue(std::move(path));
+  r.path_ = boxed;
   return r;
 }
 
