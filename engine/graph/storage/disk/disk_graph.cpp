@@ -70,8 +70,13 @@ EdgeEndpoint disk_edge_endpoint(const DiskGraph& g, std::uint32_t edge) {
   if (!g.deleted_edges.empty() && g.deleted_edges.contains(edge)) return EdgeEndpoint::deleted();
   const std::uint64_t stored = g.arrays.edge_endpoints.size();
   if (edge < stored) return g.arrays.edge_endpoints.get(edge);
-  if (edge < g.edge_bound()) return g.appended_edge_endpoints[edge - stored];
-  // Past the edge bound nothing exists: answer as for a deleted edge.
+  const std::uint64_t bound = g.edge_bound();
+  if (edge < bound) return g.appended_edge_endpoints[edge - stored];
+  // Deferred-bulk inserts hand out indexes past the edge bound without appending an endpoint.
+  if (edge < g.next_edge_idx) {
+    if (const auto pending = g.pending_edges.get(edge - bound)) return *pending;
+  }
+  // Nothing else exists past the edge bound: answer as for a deleted edge.
   return EdgeEndpoint::deleted();
 }
 

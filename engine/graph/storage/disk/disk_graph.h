@@ -31,7 +31,9 @@
 #include "engine/graph/storage/direction.h"
 #include "engine/graph/storage/disk/disk_arrays.h"
 #include "engine/graph/storage/disk/edge_property_store.h"
+#include "engine/graph/storage/disk/graph_property_index.h"
 #include "engine/graph/storage/disk/keep_alive_arena.h"
+#include "engine/graph/storage/disk/pending_edges.h"
 #include "engine/graph/storage/node_record.h"
 #include "engine/graph/storage/query_timeout.h"
 #include "engine/graph/storage/seeded_hash.h"
@@ -56,6 +58,14 @@ struct DiskGraph {
   U32Map<std::vector<CsrEntry>> out_overflow;  // keyed by source, insertion order
   U32Map<std::vector<CsrEntry>> in_overflow;   // keyed by target, insertion order
   std::shared_ptr<KeepAliveArena> arena = KeepAliveArena::create();
+  // Records materialised for change, written back by the next flush (disk_changes.h).
+  U32Map<EdgeRecord> dirty_edges;
+  U32Map<NodeRecord> dirty_nodes;
+  // Edges added in deferred-bulk mode: indexes edge bound .. next_edge_idx.
+  PendingEdges pending_edges;
+  // Stored property-index handles and the change tracker that decides when they are stale; writers
+  // that change nodes report them (disk_note_node_changes). Made when the directory is opened.
+  std::unique_ptr<PropertyIndexCaches> property_indexes;
 
   std::uint64_t node_count = 0;
   std::uint64_t edge_count = 0;
@@ -87,8 +97,8 @@ struct CsrRange {
 [[nodiscard]] NodeSlot disk_node_slot(const DiskGraph& g, std::uint32_t node);
 // The type of a live node below the node bound.
 [[nodiscard]] std::optional<InternedKey> disk_node_type(const DiskGraph& g, std::uint32_t node);
-// The endpoint record of an edge index; the deleted record for a deleted edge and for an index
-// at or past the edge bound.
+// The endpoint record of an edge index: a pending edge for an index from the edge bound up to
+// `next_edge_idx`; the deleted record for a deleted edge and for an index past both.
 [[nodiscard]] EdgeEndpoint disk_edge_endpoint(const DiskGraph& g, std::uint32_t edge);
 // The connection type of the edge at `position` of the direction's entry array; all ones for a
 // hole, an edge past the edge bound, a deleted edge or a position past the array.

@@ -20,6 +20,7 @@
 #include "engine/base/temp_dir.h"
 #include "engine/datatypes/interned_compact.h"
 #include "engine/datatypes/value_compact.h"
+#include "engine/graph/storage/disk/disk_open_checks.h"
 #include "engine/graph/storage/disk/load_disk_csr.h"
 
 namespace tarnel::engine {
@@ -235,6 +236,11 @@ Result<OpenedDiskGraph, IoError> open_disk_graph(const std::filesystem::path& di
     if (!g.zst_cache_dir.empty()) remove_private_dir(g.zst_cache_dir);
     return std::unexpected(std::move(e));
   };
+  // Inserts act on the free node slots and next_edge_idx: refuse values they could not use safely.
+  if (auto counts_ok = check_disk_graph_counts(g.arrays, meta.free_node_slots, meta.next_edge_idx);
+      !counts_ok) {
+    return fail(std::move(counts_ok).error());
+  }
 
   PhaseTimer props_phase("dg.edge_properties");
   if (meta.edge_properties_format != 2) {
@@ -275,6 +281,8 @@ Result<OpenedDiskGraph, IoError> open_disk_graph(const std::filesystem::path& di
   g.has_tombstones = meta.has_tombstones;
   g.free_node_slots = meta.free_node_slots;
   g.free_edge_slots = meta.free_edge_slots;
+  g.property_indexes =
+      property_index_caches_new(static_cast<std::uint32_t>(g.arrays.node_slots.size()));
   if (meta.sealed_nodes_bound != 0) {
     g.sealed_nodes_bound = meta.sealed_nodes_bound;
   } else if (opened.segments && !opened.segments->empty()) {
