@@ -1,5 +1,7 @@
 #include "engine/graph/storage/backend.h"
 
+#include <algorithm>
+
 #include "engine/graph/storage/backend_parts.h"
 #include "engine/graph/storage/disk/disk_records.h"
 
@@ -24,8 +26,18 @@ Parts parts_of(const GraphBackend& backend) {
   } else if (const auto* disk = std::get_if<std::unique_ptr<DiskGraph>>(&b.handle); disk && *disk) {
     p.disk = disk->get();
     p.table = &p.disk->column_stores;
+  } else if (const auto* fork = std::get_if<std::unique_ptr<ForkedGraph>>(&b.handle);
+             fork && *fork) {
+    p.forked = fork->get();
+    p.slots = p.forked->base ? &p.forked->base->graph : nullptr;
+    p.table = &p.forked->column_stores;
   }
   return p;
+}
+
+const NodeRecord* slot_node_record(const Parts& parts, std::uint32_t node) {
+  if (parts.forked) return fork_node_record(*parts.forked, node);
+  return parts.slots ? parts.slots->node_weight(node) : nullptr;
 }
 
 }  // namespace backend_detail
@@ -36,8 +48,12 @@ BackendKind GraphBackend::kind() const {
       return BackendKind::Memory;
     case 1:
       return BackendKind::Mapped;
-    default:
+    case 2:
       return BackendKind::Disk;
+    case 3:
+      return BackendKind::Forked;
+    default:
+      return BackendKind::Recording;
   }
 }
 
@@ -48,8 +64,36 @@ GraphBackend GraphBackend::mapped(MappedGraph graph) {
   return {std::make_shared<MappedGraph>(std::move(graph))};
 }
 GraphBackend GraphBackend::disk(std::unique_ptr<DiskGraph> graph) { return {std::move(graph)}; }
+GraphBackend GraphBackend::forked(ForkedGraph fork) {
+  return {std::make_unique<ForkedGraph>(std::move(fork))};
+}
+GraphBackend GraphBackend::recording(GraphBackend inner) {
+  auto wrapper = std::make_unique<RecordingBackend>();
+  wrapper->inner = std::move(inner);
+  return {std::move(wrapper)};
+}
 
-const GraphBackend& resolve(const GraphBackend& backend) { return backend; }
+const GraphBackend& resolve(const GraphBackend& backend) {
+  const GraphBackend* b = &backend;
+  while (const auto* wrapper = std::get_if<std::unique_ptr<RecordingBackend>>(&b->handle)) {
+    if (!*wrapper) break;
+    b = &(*wrapper)->inner;
+  }
+  return *b;
+}
+
+GraphBackend& resolve_mut(GraphBackend& backend) {
+  GraphBackend* b = &backend;
+  while (auto* wrapper = std::get_if<std::unique_ptr<RecordingBackend>>(&b->handle)) {
+    if (!*wrapper) break;
+    b = &(*wrapper)->inner;
+  }
+  return *b;
+}
+
+const ForkedGraph* backend_forked_graph(const GraphBackend& backend) {
+  return parts_of(backend).forked;
+}
 
 const DiskGraph* backend_disk_graph(const GraphBackend& backend) { return parts_of(backend).disk; }
 
@@ -88,7 +132,7 @@ std::optional<Value> disk_node_value(const DiskGraph& g, std::uint32_t node, boo
 
 const NodeRecord* backend_node_slot(const GraphBackend& backend, std::uint32_t node) {
   const Parts p = parts_of(backend);
-  if (p.slots) return p.slots->node_weight(node);
+  if (p.slots || p.forked) return slot_node_record(p, node);
   if (p.disk) return disk_node_weight_retained(*p.disk, node);
   return nullptr;
 }
@@ -107,8 +151,8 @@ std::optional<NodeView> storage_resolve_node(const GraphBackend& backend, std::u
 
 std::optional<InternedKey> backend_node_type(const GraphBackend& backend, std::uint32_t node) {
   const Parts p = parts_of(backend);
-  if (p.slots) {
-    const NodeRecord* r = p.slots->node_weight(node);
+  if (p.slots || p.forked) {
+    const NodeRecord* r = slot_node_record(p, node);
     return r ? std::optional(r->node_type) : std::nullopt;
   }
   if (p.disk) return disk_node_type(*p.disk, node);
@@ -117,8 +161,8 @@ std::optional<InternedKey> backend_node_type(const GraphBackend& backend, std::u
 
 std::optional<Value> backend_node_id_value(const GraphBackend& backend, std::uint32_t node) {
   const Parts p = parts_of(backend);
-  if (p.slots) {
-    const NodeRecord* r = p.slots->node_weight(node);
+  if (p.slots || p.forked) {
+    const NodeRecord* r = slot_node_record(p, node);
     return r ? slot_record_value(*r, p.table, true) : std::nullopt;
   }
   if (p.disk) return disk_node_value(*p.disk, node, true);
@@ -127,8 +171,8 @@ std::optional<Value> backend_node_id_value(const GraphBackend& backend, std::uin
 
 std::optional<Value> backend_node_title_value(const GraphBackend& backend, std::uint32_t node) {
   const Parts p = parts_of(backend);
-  if (p.slots) {
-    const NodeRecord* r = p.slots->node_weight(node);
+  if (p.slots || p.forked) {
+    const NodeRecord* r = slot_node_record(p, node);
     return r ? slot_record_value(*r, p.table, false) : std::nullopt;
   }
   if (p.disk) return disk_node_value(*p.disk, node, false);
@@ -138,7 +182,7 @@ std::optional<Value> backend_node_title_value(const GraphBackend& backend, std::
 std::optional<Value> backend_node_property_value(const GraphBackend& backend, std::uint32_t node,
                                                  InternedKey key) {
   const Parts p = parts_of(backend);
-  if (p.slots) {
+  if (p.slots || p.forked) {
     const auto view = storage_resolve_node(backend, node);
     if (!view) return std::nullopt;
     if (view->store) return column_store_property_value(*view->store, view->row, key);
@@ -161,6 +205,16 @@ std::optional<Value> backend_node_property_value(const GraphBackend& backend, st
 }
 
 std::optional<std::uint32_t> NodeIndexIter::next() {
+  if (forked_) {
+    // Below end_ (the base bound) the occupied base slots; then the appended indexes.
+    while (slots_ && position_ < end_) {
+      const auto i = position_++;
+      if (slots_->node_slots()[i].weight) return static_cast<std::uint32_t>(i);
+    }
+    position_ = std::max(position_, end_);
+    if (position_ < appended_end_) return static_cast<std::uint32_t>(position_++);
+    return std::nullopt;
+  }
   if (slots_) {
     const auto& nodes = slots_->node_slots();
     while (position_ < nodes.size()) {
@@ -183,6 +237,12 @@ NodeIndexIter backend_node_iter(const GraphBackend& backend) {
   NodeIndexIter it;
   it.slots_ = p.slots;
   it.disk_ = p.disk;
+  if (p.forked) {
+    it.forked_ = true;
+    it.end_ = fork_base_bound(*p.forked);
+    // Indexes are u32 with the all-ones value reserved: the fork never hands that one out.
+    it.appended_end_ = std::min<std::uint64_t>(fork_node_bound(*p.forked), kNoIndex);
+  }
   // Node indexes are u32: a bound past that range has no further nodes to name.
   if (p.disk) it.end_ = std::min<std::uint64_t>(p.disk->node_bound(), kNoIndex);
   return it;

@@ -3,10 +3,16 @@
 // and edges.
 //
 // A graph keeps its nodes and edges in exactly one backend: Memory (a slot graph in memory),
-// Mapped (the same with mapped column stores and connection indexes) or Disk (adjacency arrays
-// mapped from a disk-graph directory). Every operation below branches on the kind; the Memory and
-// Mapped graphs are shared, copy-on-write handles, the Disk graph is owned. `resolve` is the one
-// place where wrappers around a backend are looked through before branching.
+// Mapped (the same with mapped column stores and connection indexes), Forked (an overlay of node
+// records over a shared Memory graph) or Disk (adjacency arrays mapped from a disk-graph
+// directory), possibly inside Recording wrappers that journal what is added through them. Every
+// operation below branches on the kind; the Memory and Mapped graphs are shared, copy-on-write
+// handles, the other kinds are owned. `resolve` is the one place where Recording wrappers are
+// looked through before branching: a wrapper never answers a read itself.
+//
+// Ownership rule for the shared graphs: they are held only through strong handles (never through
+// a weak_ptr), so a writer that holds the backend exclusively and sees a use count of 1 owns the
+// graph outright (`sole_owner`).
 //
 // Node and edge indexes are u32; reads of unknown, vacant or removed indexes give none or empty
 // results, never errors. Records handed out by reference borrow the backend: they must not outlive
@@ -29,10 +35,12 @@
 #include "engine/graph/storage/column_reads.h"
 #include "engine/graph/storage/direction.h"
 #include "engine/graph/storage/disk/disk_graph.h"
+#include "engine/graph/storage/forked_graph.h"
 #include "engine/graph/storage/mapped_graph.h"
 #include "engine/graph/storage/memory_graph.h"
 #include "engine/graph/storage/node_record.h"
 #include "engine/graph/storage/peer_counts.h"
+#include "engine/graph/storage/recording_journal.h"
 
 namespace tarnel::engine {
 
@@ -45,17 +53,37 @@ enum class BackendKind : std::uint64_t {
   Recording = 4
 };
 
+struct RecordingBackend;
+
 struct GraphBackend {
-  std::variant<MemoryGraphHandle, MappedGraphHandle, std::unique_ptr<DiskGraph>> handle;
+  std::variant<MemoryGraphHandle, MappedGraphHandle, std::unique_ptr<DiskGraph>,
+               std::unique_ptr<ForkedGraph>, std::unique_ptr<RecordingBackend>>
+      handle;
 
   [[nodiscard]] BackendKind kind() const;
   static GraphBackend memory(MemoryGraph graph);
   static GraphBackend mapped(MappedGraph graph);
   static GraphBackend disk(std::unique_ptr<DiskGraph> graph);
+  static GraphBackend forked(ForkedGraph fork);
+  // Wraps `inner` in a Recording backend with an empty journal and both flags off.
+  static GraphBackend recording(GraphBackend inner);
 };
 
-// The backend that answers reads for `backend` (wrappers looked through).
+// A wrapper that journals the nodes and edges added through it; reads go to `inner`.
+struct RecordingBackend {
+  GraphBackend inner;
+  std::vector<RecordingEntry> journal;
+  std::vector<RetiredIndexEntry> retired;
+  RecordingHashIndex index;
+  bool detail = false;      // insertions also journal the identity of what they add
+  bool index_flag = false;  // insertions retire the hash-index entry of what they add
+};
+
+// The backend that answers reads for `backend` (Recording wrappers looked through).
 [[nodiscard]] const GraphBackend& resolve(const GraphBackend& backend);
+[[nodiscard]] GraphBackend& resolve_mut(GraphBackend& backend);
+// The fork of a Forked backend (wrappers looked through), else nullptr.
+[[nodiscard]] const ForkedGraph* backend_forked_graph(const GraphBackend& backend);
 // The disk graph of a Disk backend, else nullptr.
 [[nodiscard]] const DiskGraph* backend_disk_graph(const GraphBackend& backend);
 
@@ -89,10 +117,13 @@ class NodeIndexIter {
 
  private:
   friend NodeIndexIter backend_node_iter(const GraphBackend& backend);
-  const StableGraph* slots_ = nullptr;  // Memory, Mapped
+  const StableGraph* slots_ = nullptr;  // Memory, Mapped, the base of a fork
   const DiskGraph* disk_ = nullptr;     // Disk
   std::uint64_t position_ = 0;
   std::uint64_t end_ = 0;
+  // Forked: base slots below the base bound, then every index up to the appended end.
+  bool forked_ = false;
+  std::uint64_t appended_end_ = 0;
 };
 
 [[nodiscard]] NodeIndexIter backend_node_iter(const GraphBackend& backend);

@@ -102,7 +102,8 @@ Result<std::uint64_t, std::string> storage_count_node_edges(const GraphBackend& 
                                                             std::optional<std::uint64_t> peer_type,
                                                             Deadline deadline) {
   const Parts p = parts_of(backend);
-  if (p.memory) {
+  // A fork counts on its base: it holds no edges of its own.
+  if (p.memory || (p.forked && p.slots)) {
     return slot_graph_count_node_edges(*p.slots, node, dir, type, peer_type, false, deadline);
   }
   if (p.mapped)
@@ -116,6 +117,7 @@ std::optional<PeerCounts> backend_peer_counts(const GraphBackend& backend, std::
   if (p.memory) return memory_peer_counts_target(*p.memory, type);
   if (p.mapped) return mapped_peer_counts(*p.mapped, type);
   if (p.disk) return disk_peer_count_build(*p.disk, type);
+  // Forked: none, the caller scans (`backend_peer_counts_scan`).
   return std::nullopt;
 }
 
@@ -125,6 +127,7 @@ Result<PeerCounts, std::string> backend_peer_counts_scan(const GraphBackend& bac
   const Parts p = parts_of(backend);
   // The Memory build keeps the clock out of its cache: the scan is served without a deadline.
   if (p.memory) return memory_peer_counts_side(*p.memory, type, by_source);
+  if (p.forked && p.forked->base) return memory_peer_counts_side(*p.forked->base, type, by_source);
   if (p.mapped) return mapped_peer_counts_keyed(*p.mapped, type, by_source);
   if (p.disk) return disk_peer_count_scan(*p.disk, type, by_source, deadline);
   return PeerCounts{};

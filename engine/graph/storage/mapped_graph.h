@@ -51,6 +51,7 @@ struct MappedGraph {
   // replaces an earlier one.
   mutable LazyCache<std::string, StringIndex, CacheRace::TakeLast> pair_string_indexes;
   mutable LazyCache<std::string, StringIndex, CacheRace::TakeLast> property_string_indexes;
+  JournalSlot journal;  // a copy starts without one
 };
 
 using MappedGraphHandle = std::shared_ptr<MappedGraph>;

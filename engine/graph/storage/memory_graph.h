@@ -15,6 +15,7 @@
 
 #include "engine/base/deadline.h"
 #include "engine/base/result.h"
+#include "engine/graph/storage/change_journal.h"
 #include "engine/graph/storage/column_reads.h"
 #include "engine/graph/storage/direction.h"
 #include "engine/graph/storage/lazy_cache.h"
@@ -34,6 +35,7 @@ struct MemoryGraph {
   bool compact = false;
   ColumnStoreTable column_stores;
   mutable PeerCountCache peer_counts;  // internally locked; filled by readers
+  JournalSlot journal;                 // a copy starts without one
 };
 
 using MemoryGraphHandle = std::shared_ptr<MemoryGraph>;

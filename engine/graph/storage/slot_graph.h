@@ -103,6 +103,42 @@ class SlotGraph {
     return n;
   }
 
+  // Whether another node (edge) can be added: the all-ones index is reserved for "none".
+  [[nodiscard]] bool node_index_left() const {
+    return free_node_ != kNoIndex || nodes_.size() < kNoIndex;
+  }
+  [[nodiscard]] bool edge_index_left() const {
+    return free_edge_ != kNoIndex || edges_.size() < kNoIndex;
+  }
+  // Makes room for `count` node slots, so that growing to that length does not allocate.
+  void reserve_nodes(std::size_t count) { nodes_.reserve(count); }
+
+  // Inserts a node at exactly index n: a vacant slot there is taken out of the free list, and
+  // slots added below n to reach it are vacant and join the free list. When slot n is occupied
+  // (or n is the reserved index) the node goes where `add_node` puts it; the index used is
+  // returned either way.
+  std::uint32_t add_node_at(std::uint32_t n, N weight) {
+    if (n == kNoIndex || contains_node(n)) return add_node(std::move(weight));
+    while (nodes_.size() <= n) {
+      const auto grown = static_cast<std::uint32_t>(nodes_.size());
+      nodes_.emplace_back();
+      if (grown != n) {
+        nodes_[grown].next = {free_node_, kNoIndex};
+        free_node_ = grown;
+      }
+    }
+    for (std::uint32_t* link = &free_node_; *link != kNoIndex; link = &nodes_[*link].next[0]) {
+      if (*link == n) {
+        *link = nodes_[n].next[0];
+        break;
+      }
+    }
+    nodes_[n].weight.emplace(std::move(weight));
+    nodes_[n].next = {kNoIndex, kNoIndex};
+    ++node_count_;
+    return n;
+  }
+
   // Inserts an edge from `source` to `target`; none when either is not a live node.
   std::optional<std::uint32_t> add_edge(std::uint32_t source, std::uint32_t target, E weight) {
     if (!contains_node(source) || !contains_node(target)) return std::nullopt;
