@@ -2,9 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
+#include <vector>
 
+#include "engine/graph/storage/disk/disk_changes.h"
+#include "engine/graph/storage/disk/disk_inserts.h"
 #include "engine/graph/storage/growth_guard.h"
 #include "engine/graph/storage/sole_owner.h"
 
@@ -17,8 +21,19 @@ IoError no_node_index_left() {
 IoError no_edge_index_left() {
   return IoError::invalid_input("the graph has no edge index left: every u32 index is in use");
 }
-IoError disk_writes_unavailable() {
-  return {IoErrorKind::Unsupported, "adding nodes and edges to a disk graph is not available yet"};
+
+// Replacing a disk graph's store changes the stored values of every node of the type: the stored
+// property indexes must stop serving them. (Installing the first store of a type sets up what the
+// directory holds and changes nothing a stored index answered from.)
+Status<IoError> note_disk_type_changed(DiskGraph& g, std::uint64_t node_type) {
+  if (!g.column_stores.contains(node_type)) return {};
+  std::vector<std::uint32_t> nodes;
+  const std::uint64_t bound = std::min<std::uint64_t>(g.node_bound(), kNoIndex);
+  for (std::uint32_t n = 0; n < bound; ++n) {
+    const auto type = disk_node_type(g, n);
+    if (type && type->value() == node_type) nodes.push_back(n);
+  }
+  return disk_note_node_changes(g, nodes);
 }
 
 template <class Graph>
@@ -56,13 +71,17 @@ Result<std::uint32_t, IoError> slot_graph_add_node(Graph& g, NodeRecord record) 
   return node;
 }
 
+IoError dead_endpoint(std::uint32_t source, std::uint32_t target) {
+  return IoError::invalid_input(
+      fmt::format("cannot add an edge from node {} to node {}: both endpoints must be live nodes",
+                  source, target));
+}
+
 template <class Graph>
 Result<std::uint32_t, IoError> slot_graph_add_edge(Graph& g, std::uint32_t source,
                                                    std::uint32_t target, EdgeRecord record) {
   if (!g.graph.contains_node(source) || !g.graph.contains_node(target)) {
-    return std::unexpected(IoError::invalid_input(
-        fmt::format("cannot add an edge from node {} to node {}: both endpoints must be live nodes",
-                    source, target)));
+    return std::unexpected(dead_endpoint(source, target));
   }
   if (!g.graph.edge_index_left()) return std::unexpected(no_edge_index_left());
   ChangeJournal* journal = g.journal.get();
@@ -166,7 +185,10 @@ Result<std::uint32_t, IoError> backend_add_node(GraphBackend& backend, NodeRecor
       TARNEL_TRY(MemoryGraph * g, make_private(*memory));
       return slot_graph_add_node(*g, std::move(record));
     }
-    return std::unexpected(disk_writes_unavailable());
+    if (auto* disk = std::get_if<std::unique_ptr<DiskGraph>>(&backend.handle); disk && *disk) {
+      return disk_insert_node(**disk, std::move(record));
+    }
+    return std::unexpected(IoError::invalid_input("the graph has no storage to add a node to"));
   });
 }
 
@@ -188,7 +210,16 @@ Result<std::uint32_t, IoError> backend_add_edge(GraphBackend& backend, std::uint
       clear_peer_count_cache(g->peer_counts);
       return slot_graph_add_edge(*g, source, target, std::move(record));
     }
-    return std::unexpected(disk_writes_unavailable());
+    if (auto* disk = std::get_if<std::unique_ptr<DiskGraph>>(&backend.handle); disk && *disk) {
+      // The same rule as the slot graphs: adjacency never names a node that does not exist.
+      if (!disk_node_type(**disk, source) || !disk_node_type(**disk, target)) {
+        return std::unexpected(dead_endpoint(source, target));
+      }
+      return disk_insert_edge(
+          **disk, source, target,
+          DiskEdgeData{std::move(record.properties), record.connection_type.value()});
+    }
+    return std::unexpected(IoError::invalid_input("the graph has no storage to add an edge to"));
   });
 }
 
@@ -231,6 +262,7 @@ Status<IoError> backend_column_store_set(GraphBackend& backend, std::uint64_t no
       table = &g->column_stores;
     } else if (auto* disk = std::get_if<std::unique_ptr<DiskGraph>>(&resolved.handle);
                disk && *disk) {
+      TARNEL_TRY_VOID(note_disk_type_changed(**disk, node_type));
       table = &(*disk)->column_stores;
     }
     if (!table) return {};

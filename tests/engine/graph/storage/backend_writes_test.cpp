@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <new>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "engine/graph/storage/growth_guard.h"
 #include "engine/graph/storage/mapped/property_index_lookup.h"
 #include "tests/engine/graph/storage/disk/disk_test_graph.h"
+#include "tests/engine/graph/storage/disk/disk_write_test_graph.h"
 
 namespace tarnel::engine {
 namespace {
@@ -169,14 +171,54 @@ TEST(BackendWrites, InstallingAColumnStoreTwiceKeepsTheSecond) {
   }
 }
 
-TEST(BackendWrites, DiskInsertsAreRefusedUntilDiskChangesAreWired) {
+TEST(BackendWrites, DiskInsertsGoToTheDiskGraph) {
   fixtures::FixtureDir dir;
-  GraphBackend backend =
-      GraphBackend::disk(testing::open_disk(dir, testing::small_csr(false), false, true));
+  GraphBackend backend = GraphBackend::disk(testing::open_people(dir));
+  NodeRecord record = named("x");
+  record.node_type = InternedKey(testing::kPerson);
+  const auto node = backend_add_node(backend, std::move(record));
+  ASSERT_TRUE(node.has_value());
+  EXPECT_EQ(backend_node_type(backend, *node), InternedKey(testing::kPerson));
+  const auto first = backend_add_edge(backend, 0, *node, EdgeRecord{{}, InternedKey(5)});
+  const auto second = backend_add_edge(backend, *node, 1, EdgeRecord{{}, InternedKey(5)});
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(*first, 2u);  // the two stored edges come first
+  EXPECT_EQ(*second, 3u);
+  using Pairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+  EXPECT_EQ(storage_edges_boxed_iter(backend, *node, Direction::Incoming, std::nullopt),
+            (Pairs{{0, *first}}));
+  EXPECT_EQ(storage_edges_boxed_iter(backend, *node, Direction::Outgoing, std::nullopt),
+            (Pairs{{1, *second}}));
+  const auto refused = backend_add_edge(backend, 9, 0, EdgeRecord{{}, InternedKey(5)});
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().message,
+            "cannot add an edge from node 9 to node 0: both endpoints must be live nodes");
+}
+
+TEST(BackendWrites, ReplacingADiskStoreRetiresTheStoredIndexesOfItsNodes) {
+  fixtures::FixtureDir dir;
+  auto graph = testing::open_people(dir);
+  ASSERT_NE(graph, nullptr);
+  ASSERT_NE(graph->property_indexes, nullptr);
+  const ChangeTracker& tracker = *graph->property_indexes->tracker;
+  GraphBackend backend = GraphBackend::disk(std::move(graph));
+  // The first store of a type sets up what the directory holds.
+  ASSERT_TRUE(backend_column_store_set(backend, testing::kPlace, testing::person_store()));
+  EXPECT_TRUE(tracker.changed.empty());
+  ASSERT_TRUE(backend_column_store_set(backend, testing::kPerson, testing::person_store()));
+  std::vector<std::uint32_t> changed(tracker.changed.begin(), tracker.changed.end());
+  std::sort(changed.begin(), changed.end());
+  EXPECT_EQ(changed, (Nodes{0, 1}));
+}
+
+TEST(BackendWrites, ABackendWithoutStorageRefusesInserts) {
+  GraphBackend backend{std::unique_ptr<DiskGraph>{}};
   const auto node = backend_add_node(backend, named("x"));
   ASSERT_FALSE(node.has_value());
-  EXPECT_EQ(node.error().message, "adding nodes and edges to a disk graph is not available yet");
-  EXPECT_FALSE(backend_add_edge(backend, 0, 1, EdgeRecord{{}, kKnows}).has_value());
+  EXPECT_EQ(node.error().message, "the graph has no storage to add a node to");
+  const auto edge = backend_add_edge(backend, 0, 1, EdgeRecord{{}, kKnows});
+  ASSERT_FALSE(edge.has_value());
+  EXPECT_EQ(edge.error().message, "the graph has no storage to add an edge to");
 }
 
 TEST(BackendWrites, RecordingJournalsInsertsThroughTheInnerBackend) {
