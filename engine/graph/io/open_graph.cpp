@@ -13,6 +13,7 @@
 #include "engine/graph/dir_graph.h"
 #include "engine/graph/io/container_header.h"
 #include "engine/graph/io/container_loader.h"
+#include "engine/graph/io/dir_loader.h"
 #include "engine/graph/io/file_errors.h"
 #include "engine/graph/storage/disk/read_only_mapping.h"
 
@@ -47,9 +48,7 @@ Result<std::shared_ptr<DirGraph>, IoError> open_directory(std::string_view path,
   if (options.storage_mode && *options.storage_mode != StorageMode::Disk) {
     return std::unexpected(IoError::invalid_input(disk_directory_refusal(*options.storage_mode)));
   }
-  return std::unexpected(IoError{
-      IoErrorKind::Unsupported,
-      fmt::format("'{}' is a disk-graph directory; this build opens only .trn files", path)});
+  return load_disk_graph_dir(std::filesystem::path(std::string(path)));
 }
 
 }  // namespace
