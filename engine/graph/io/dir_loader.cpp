@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <utility>
 
 #include <fmt/format.h>
@@ -17,11 +18,15 @@
 #include "engine/graph/io/directory_layout.h"
 #include "engine/graph/io/disk_interner.h"
 #include "engine/graph/io/disk_sidecars.h"
+#include "engine/graph/io/fast_load_sidecars.h"
 #include "engine/graph/io/index_rebuild.h"
 #include "engine/graph/io/load_options.h"
 #include "engine/graph/io/load_timing.h"
 #include "engine/graph/io/records/file_metadata.h"
+#include "engine/graph/io/sidecar_files.h"
+#include "engine/graph/io/type_metadata_sidecars.h"
 #include "engine/graph/storage/disk/disk_graph.h"
+#include "engine/graph/storage/disk/id_index_file.h"
 #include "engine/graph/storage/disk/open_disk_graph.h"
 #include "engine/graph/storage/disk/type_index_file.h"
 
@@ -50,6 +55,7 @@ Status<IoError> load_metadata(const std::filesystem::path& root, DirGraph& graph
       return std::unexpected(disk_metadata_mode_error(storage_mode_name(mode)));
     }
   }
+  TARNEL_TRY(metadata, apply_type_metadata_sidecars(root, std::move(metadata)));
   if (auto applied = apply_file_metadata(std::move(metadata), graph, false); !applied) {
     return std::unexpected(engine_io_error(applied.error()));
   }
@@ -79,11 +85,65 @@ Status<IoError> load_type_index(const std::filesystem::path& root, DirGraph& gra
     graph.type_index = type_index_over_mapped(std::move(*mapped));
     return {};
   }
+  // The compressed copy is a cache: any fault in it falls through to the rebuild.
+  if (const auto path = root / kTypeIndicesSidecar; sidecar_file_exists(path)) {
+    if (auto bytes = read_zstd_sidecar(path)) {
+      if (auto table = load_type_indices_sidecar(bytes->buffer.bytes(), graph.interner);
+          table && *table) {
+        type_index_from_names(graph, std::map<std::string, std::vector<std::uint32_t>>(
+                                         std::make_move_iterator((*table)->begin()),
+                                         std::make_move_iterator((*table)->end())));
+        return {};
+      }
+    }
+  }
   type_index_from_names(graph, rebuild_disk_type_table(graph));
   return {};
 }
 
+Status<IoError> load_id_index(const std::filesystem::path& root, DirGraph& graph) {
+  TARNEL_TRY(auto file, load_id_indices(root, graph.interner));
+  if (file) {
+    wrap_loaded_id_index(graph.id_indexes, std::move(*file));
+    return {};
+  }
+  // A cache as well: failures leave the index to be built on first use.
+  if (const auto path = root / kIdIndicesSidecar; sidecar_file_exists(path)) {
+    if (auto bytes = read_zstd_sidecar(path)) {
+      if (auto table = load_id_indices_sidecar(bytes->buffer.bytes(), graph.interner);
+          table && *table) {
+        id_index_from_loaded(graph.id_indexes, std::move(**table));
+      }
+    }
+  }
+  return {};
+}
+
+bool has_type_connectivity(const DirGraph& graph) {
+  const std::shared_lock lock(graph.type_connectivity_mutex);
+  return graph.type_connectivity.has_value();
+}
+
+void load_eager_type_connectivity(const std::filesystem::path& root, DirGraph& graph) {
+  if (!env_present("TARNEL_EAGER_TYPE_CONNECTIVITY") || has_type_connectivity(graph)) return;
+  auto loaded = load_type_connectivity_sidecar(root, graph.interner);
+  if (!loaded || !*loaded) return;
+  std::vector<ConnectivityTriple>& triples = **loaded;
+  if (triples.empty() || connectivity_sidecar_is_stale(triples, graph)) return;
+  const std::unique_lock lock(graph.type_connectivity_mutex);
+  graph.type_connectivity = std::move(triples);
+}
+
 }  // namespace
+
+void wrap_loaded_id_index(IdIndexes& indexes, std::shared_ptr<const IdIndexFile> file) {
+  {
+    const std::unique_lock lock(indexes.lock);
+    indexes.built.clear();
+  }
+  indexes.stale_types.clear();
+  indexes.file = std::move(file);
+}
 
 IoError disk_metadata_mode_error(std::string_view mode) {
   return IoError::invalid_data(fmt::format(
@@ -203,9 +263,11 @@ Result<std::shared_ptr<DirGraph>, IoError> load_disk_graph_dir(const std::filesy
   normalize_index_key_lists(*graph);
 
   phase = load_phase_start();
+  TARNEL_TRY_VOID(load_id_index(root, *graph));
   load_phase_finish("id_indices_load", phase);
 
   phase = load_phase_start();
+  load_eager_type_connectivity(root, *graph);
   load_phase_finish("type_connectivity_load", phase);
 
   TARNEL_TRY(DiskDataSidecars data, load_disk_sidecars(root, *graph));

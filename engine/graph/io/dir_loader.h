@@ -36,6 +36,8 @@ namespace tarnel::engine {
 
 struct DirGraph;
 struct DiskGraph;
+struct IdIndexes;
+class IdIndexFile;
 
 [[nodiscard]] Result<std::shared_ptr<DirGraph>, IoError> load_disk_graph_dir(
     const std::filesystem::path& dir);
@@ -51,6 +53,10 @@ void type_index_from_names(DirGraph& graph,
 // The type index from the node slots: live nodes whose type key resolves, in ascending order.
 [[nodiscard]] std::map<std::string, std::vector<std::uint32_t>> rebuild_disk_type_table(
     const DirGraph& graph);
+
+// Makes a loaded `id_indices.bin` the read-only base of the graph's id index; built indexes and
+// stale marks are dropped, so later changes start from the file.
+void wrap_loaded_id_index(IdIndexes& indexes, std::shared_ptr<const IdIndexFile> file);
 
 // Advises the system to read ahead the file-mapped outgoing and incoming CSR offset arrays.
 void prefetch_hot_regions(const DiskGraph& graph);
