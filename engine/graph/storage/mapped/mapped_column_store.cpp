@@ -307,17 +307,18 @@ Status<IoError> mapped_store_validate_regions(const MappedColumnStore& store,
 }
 
 Status<IoError> mapped_store_validate_string_columns(const MappedColumnStore& store,
-                                                     std::string_view type_name) {
+                                                     std::string_view type_name, bool check_utf8) {
   const auto file = file_bytes(store);
   if (store.id_is_string && store.string_ids) {
     TARNEL_TRY_VOID(mapped_store_validate_string_column(file, store.row_count, *store.string_ids,
-                                                        type_name, "__id__"));
+                                                        type_name, "__id__", check_utf8));
   }
   TARNEL_TRY_VOID(mapped_store_validate_string_column(file, store.row_count, store.title, type_name,
-                                                      "__title__"));
+                                                      "__title__", check_utf8));
   for (std::size_t i = 0; i < store.string_columns.size(); ++i) {
-    TARNEL_TRY_VOID(mapped_store_validate_string_column(
-        file, store.row_count, store.string_columns[i], type_name, fmt::format("str_col[{}]", i)));
+    TARNEL_TRY_VOID(mapped_store_validate_string_column(file, store.row_count,
+                                                        store.string_columns[i], type_name,
+                                                        fmt::format("str_col[{}]", i), check_utf8));
   }
   return {};
 }
@@ -326,7 +327,7 @@ Status<IoError> mapped_store_validate_string_column(std::span<const std::uint8_t
                                                     std::uint32_t row_count,
                                                     const StringColumnRegions& regions,
                                                     std::string_view type_name,
-                                                    std::string_view label) {
+                                                    std::string_view label, bool check_utf8) {
   if (regions.data.length == 0 && regions.offsets.length == 0 && regions.nulls.length == 0) {
     return {};
   }
@@ -349,7 +350,7 @@ Status<IoError> mapped_store_validate_string_column(std::span<const std::uint8_t
   const auto data = *region_bytes(file, regions.data);
   const auto offsets = *region_bytes(file, regions.offsets);
   const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
-  if (const std::size_t valid = utf8_valid_up_to(text); valid != text.size()) {
+  if (check_utf8 && utf8_valid_up_to(text) != text.size()) {
     return fail(fmt::format("invalid UTF-8: {}", utf8_error_text(text)));
   }
   std::uint64_t prev = 0;
@@ -358,7 +359,7 @@ Status<IoError> mapped_store_validate_string_column(std::span<const std::uint8_t
     if (e < prev || e > data.size()) {
       return fail(fmt::format("non-monotonic or out-of-range offset at row {}", i));
     }
-    if (e > 0 && e < data.size() && (data[e] & 0xC0) == 0x80) {
+    if (check_utf8 && e > 0 && e < data.size() && (data[e] & 0xC0) == 0x80) {
       return fail(fmt::format("offset at row {} splits a UTF-8 code point", i));
     }
     prev = e;

@@ -110,10 +110,13 @@ using MappedColumnStoreHandle = std::shared_ptr<const MappedColumnStore>;
 [[nodiscard]] Status<IoError> mapped_store_validate_regions(const MappedColumnStore& store,
                                                             std::string_view type_name);
 // The string id column ("__id__"), the title ("__title__") and every string column ("str_col[i]").
+// Without `check_utf8` only the text checks are left out (valid UTF-8, offsets on code-point
+// boundaries): region bounds and offset order are always checked, since readers rely on them.
 [[nodiscard]] Status<IoError> mapped_store_validate_string_columns(const MappedColumnStore& store,
-                                                                   std::string_view type_name);
+                                                                   std::string_view type_name,
+                                                                   bool check_utf8 = true);
 [[nodiscard]] Status<IoError> mapped_store_validate_string_column(
     std::span<const std::uint8_t> file, std::uint32_t row_count, const StringColumnRegions& regions,
-    std::string_view type_name, std::string_view label);
+    std::string_view type_name, std::string_view label, bool check_utf8 = true);
 
 }  // namespace tarnel::engine
