@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "engine/graph/storage/memory_graph.h"
+#include "tests/engine/graph/storage/disk/disk_test_graph.h"
+#include "tests/engine/graph/storage/node_test_graph.h"
 
 namespace tarnel::engine {
 namespace {
@@ -66,6 +68,34 @@ TEST(CachedPropertyStats, CountsDistinctValues) {
   }
   EXPECT_EQ(graph.property_stats->entries.count({"Person", "id"}), 1u);
   EXPECT_EQ(graph.property_stats->entries.count({"Person", "pid"}), 0u);
+}
+
+TEST(CachedPropertyStats, AbsentPropertyCachesZero) {
+  auto graph_ptr = people(5, 0);
+  DirGraph& graph = *graph_ptr;
+  EXPECT_EQ(cached_property_stats(graph, "Person", "city"), std::nullopt);
+  ASSERT_EQ(graph.property_stats->entries.count({"Person", "city"}), 1u);
+  EXPECT_EQ(graph.property_stats->entries.at({"Person", "city"}), 0u);
+}
+
+TEST(CachedPropertyStats, DiskNodesReadTheirTypeStoreAndSkipDeadSlots) {
+  const std::uint64_t person = InternedKey::of("Person").value();
+  // Rows 0..3 hold cities x, y, x, z; the node of row 3 is not live.
+  const auto csr = fixtures::build_csr(
+      {{person, 0, 1}, {person, 1, 1}, {person, 2, 1}, {person, 3, 0}}, {}, false);
+  fixtures::FixtureDir dir;
+  auto disk = testing::open_disk(dir, csr, false, true);
+  ASSERT_NE(disk, nullptr);
+  disk->column_stores[person] = node_test::typed_store(
+      4, {{"city",
+           "string",
+           {Value::string("x"), Value::string("y"), Value::string("x"), Value::string("z")}}});
+  DirGraph graph(GraphBackend::disk(std::move(disk)), "", 0);
+  ASSERT_TRUE(graph.interner.intern("Person").has_value());
+  graph.type_index.live["Person"] = {
+      std::make_shared<const std::vector<std::uint32_t>>(std::vector<std::uint32_t>{0, 1, 2, 3})};
+  EXPECT_EQ(cached_property_stats(graph, "Person", "city"), 2u);
+  EXPECT_EQ(cached_property_stats(graph, "Person", "country"), std::nullopt);
 }
 
 TEST(CachedPropertyStats, EmptyTypeGivesNone) {

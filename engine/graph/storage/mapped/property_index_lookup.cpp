@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/graph/storage/disk/disk_property_indexes.h"
 #include "engine/graph/storage/mapped_graph.h"
 
 namespace tarnel::engine {
@@ -66,7 +67,12 @@ std::vector<std::uint32_t> string_index_lookup_prefix(const StringIndex& index,
 std::optional<std::vector<std::uint32_t>> index_lookup_eq_any(const GraphBackend& backend,
                                                               std::string_view property,
                                                               std::string_view text) {
-  // Disk graphs keep no stored property index, Memory graphs none at all: the caller scans.
+  // Memory graphs have no index at all: the caller scans.
+  if (const DiskGraph* disk = backend_disk_graph(backend)) {
+    const StoredPropertyIndexHandle stored = open_global_property_index(*disk, property);
+    if (!stored) return std::nullopt;
+    return disk_property_index_lookup_eq(*stored, text);
+  }
   StringIndexHandle index = mapped_index(backend, property);
   if (!index) return std::nullopt;
   return string_index_lookup_eq(*index, text);
@@ -75,6 +81,11 @@ std::optional<std::vector<std::uint32_t>> index_lookup_eq_any(const GraphBackend
 std::optional<std::vector<std::uint32_t>> index_lookup_prefix_any(const GraphBackend& backend,
                                                                   std::string_view property,
                                                                   std::string_view prefix) {
+  if (const DiskGraph* disk = backend_disk_graph(backend)) {
+    const StoredPropertyIndexHandle stored = open_global_property_index(*disk, property);
+    if (!stored) return std::nullopt;
+    return disk_property_index_lookup_prefix(*stored, prefix);
+  }
   StringIndexHandle index = mapped_index(backend, property);
   if (!index) return std::nullopt;
   return string_index_lookup_prefix(*index, prefix);

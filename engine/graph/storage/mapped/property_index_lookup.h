@@ -7,8 +7,9 @@
 // is touched.
 //
 // Backends: a Mapped graph answers from the string index cached for the property (an index with
-// no keys counts as none); a Disk graph keeps no stored property indexes, and Memory graphs have
-// none. "No index" tells the caller to scan, which is always correct.
+// no keys counts as none); a Disk graph from its stored global index of the property while that
+// is usable (disk/graph_property_index.h: none is stored in a format this engine reads), and
+// Memory graphs have none. "No index" tells the caller to scan, which is always correct.
 //
 // Thread safety: indexes are immutable and shared; lookups hold a handle while they read, so a
 // concurrent cache clear does not free an index in use.
