@@ -1,0 +1,131 @@
+#include "engine/graph/introspection/introspection_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/graph/dir_graph.h"
+
+namespace tarnel::engine {
+namespace {
+
+void add_type(DirGraph& graph, const std::string& name, std::vector<std::uint32_t> nodes) {
+  graph.type_index.live[name] = {
+      std::make_shared<const std::vector<std::uint32_t>>(std::move(nodes))};
+}
+
+TEST(IntrospectionRules, InternalTypesAndParentTypesAreNotUserTypes) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> types;
+    std::vector<std::string> parents;
+    std::uint64_t expected;
+  };
+  const Case cases[] = {
+      {"only TarnelSkill", {"TarnelSkill"}, {}, 0},
+      {"both internal types", {"TarnelSkill", "TarnelRecipe"}, {}, 0},
+      {"lower-case internal name is a user type", {"tarnelskill"}, {}, 1},
+      {"a parent type with nodes is not counted", {"Person", "Agent"}, {"Agent"}, 1},
+      {"parents that are not types change nothing", {"Person", "City"}, {"Thing"}, 2},
+      {"empty graph", {}, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DirGraph graph = new_graph();
+    for (const auto& t : c.types) add_type(graph, t, {0});
+    for (const auto& p : c.parents) graph.parent_types->emplace(p, "Root");
+    EXPECT_EQ(count_user_node_types(graph), c.expected);
+  }
+}
+
+TEST(IntrospectionRules, UserNodeTypeTestsExactBytes) {
+  DirGraph graph = new_graph();
+  graph.parent_types->emplace("Agent", "Thing");
+  EXPECT_FALSE(is_user_node_type(graph, "TarnelRecipe"));
+  EXPECT_FALSE(is_user_node_type(graph, "TarnelSkill"));
+  EXPECT_TRUE(is_user_node_type(graph, "TarnelSkill "));
+  EXPECT_TRUE(is_user_node_type(graph, "TARNELRECIPE"));
+  EXPECT_FALSE(is_user_node_type(graph, "Agent"));
+  EXPECT_TRUE(is_user_node_type(graph, "Thing"));
+}
+
+TEST(IntrospectionRules, SpecialColumnKindNamesKeepTheirFixedOrder) {
+  struct Case {
+    const char* name;
+    SpecialColumnFlags flags;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"none", {false, false, false, false}, ""},
+      {"location and geometry", {false, true, true, false}, "geo,loc"},
+      {"timeseries and vectors", {true, false, false, true}, "ts,vec"},
+      {"all four", {true, true, true, true}, "ts,geo,loc,vec"},
+      {"location only", {false, true, false, false}, "loc"},
+      {"geometry only", {false, false, true, false}, "geo"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(special_column_kind_names(c.flags), c.expected);
+  }
+}
+
+using Pairs = std::vector<std::pair<std::string, Value>>;
+
+TEST(IntrospectionRules, PropertiesDifferOnTheNamedValues) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> names;
+    std::optional<Pairs> left;
+    std::optional<Pairs> right;
+    bool expected;
+  };
+  const Pairs one = {{"a", Value::int64(1)}};
+  const Case cases[] = {
+      {"no names, identical lists", {}, one, one, true},
+      {"no names, both absent", {}, std::nullopt, std::nullopt, true},
+      {"both absent", {"a"}, std::nullopt, std::nullopt, false},
+      {"absent and empty alike", {"a"}, std::nullopt, Pairs{}, false},
+      {"equal values", {"a"}, one, one, false},
+      {"integer and float differ", {"a"}, one, Pairs{{"a", Value::float64(1.0)}}, true},
+      {"present on one side", {"a"}, one, std::nullopt, true},
+      {"present on the other side", {"a"}, Pairs{}, one, true},
+      {"other names ignored",
+       {"a"},
+       Pairs{{"a", Value::int64(1)}, {"b", Value::int64(2)}},
+       Pairs{{"a", Value::int64(1)}, {"b", Value::int64(3)}},
+       false},
+      {"second name differs",
+       {"a", "b"},
+       Pairs{{"a", Value::int64(1)}, {"b", Value::int64(2)}},
+       Pairs{{"a", Value::int64(1)}, {"b", Value::string("2")}},
+       true},
+      {"only the first pair of a name counts",
+       {"a"},
+       Pairs{{"a", Value::int64(1)}, {"a", Value::int64(9)}},
+       Pairs{{"a", Value::int64(1)}},
+       false},
+      {"first pair differs even if a later one matches",
+       {"a"},
+       Pairs{{"a", Value::int64(9)}, {"a", Value::int64(1)}},
+       Pairs{{"a", Value::int64(1)}},
+       true},
+      {"null on both sides is equal",
+       {"a"},
+       Pairs{{"a", Value::null()}},
+       Pairs{{"a", Value::null()}},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PropertyPairSpan left = c.left ? PropertyPairSpan(*c.left) : PropertyPairSpan();
+    const PropertyPairSpan right = c.right ? PropertyPairSpan(*c.right) : PropertyPairSpan();
+    EXPECT_EQ(properties_differ_on(c.names, left, right), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace tarnel::engine
