@@ -15,6 +15,7 @@
 #include "engine/base/engine_error.h"
 #include "engine/graph/dir_graph.h"
 #include "engine/graph/io/apply_metadata.h"
+#include "engine/graph/io/column_segments.h"
 #include "engine/graph/io/directory_layout.h"
 #include "engine/graph/io/disk_interner.h"
 #include "engine/graph/io/disk_sidecars.h"
@@ -259,6 +260,7 @@ Result<std::shared_ptr<DirGraph>, IoError> load_disk_graph_dir(const std::filesy
   load_phase_finish("type_indices_load", phase);
 
   TARNEL_TRY_VOID(build_type_property_schemas(*graph));
+  TARNEL_TRY_VOID(load_column_segments(root, *graph));
 
   normalize_index_key_lists(*graph);
 

@@ -326,8 +326,9 @@ TEST(LoadDiskGraphDir, PrintsTheStagesInOrderWhenTimingIsPresent) {
   const std::vector<std::string> base = {
       "metadata_json",      "interner_load",     "dg.meta_parse",       "dg.segment_csr",
       "dg.edge_properties", "dg.overflow_edges", "dg.segment_manifest", "disk_graph_load"};
-  const std::vector<std::string> tail = {"type_indices_load", "id_indices_load",
-                                         "type_connectivity_load", "load_disk_dir_total"};
+  const std::vector<std::string> tail = {"type_indices_load", "column_stores_load",
+                                         "id_indices_load", "type_connectivity_load",
+                                         "load_disk_dir_total"};
   for (const bool prefetch : {false, true}) {
     SCOPED_TRACE(prefetch ? "prefetch" : "no prefetch");
     FixtureDir dir;
