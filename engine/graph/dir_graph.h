@@ -35,10 +35,13 @@
 #include "engine/datatypes/interner.h"
 #include "engine/graph/graph_declarations.h"
 #include "engine/graph/indexes/index_tables.h"
+#include "engine/graph/indexes/text_index.h"
 #include "engine/graph/storage/backend.h"
 #include "engine/graph/storage/disk/type_index.h"
+#include "engine/graph/storage/embedding_store.h"
 #include "engine/graph/storage/id_index.h"
 #include "engine/graph/storage/string_hash.h"
+#include "engine/graph/storage/timeseries_store.h"
 #include "engine/graph/storage/type_schema.h"
 
 namespace tarnel::engine {
@@ -91,6 +94,8 @@ struct DirGraph {
 
   // Storage.
   GraphBackend backend;
+  // The storage-mode setting: set when the graph was switched to mapped mode, clear for memory.
+  bool mapped_mode = false;
   std::shared_ptr<SpillDirs> spill_dirs = std::make_shared<SpillDirs>();
 
   // Type and name tables.
@@ -128,6 +133,12 @@ struct DirGraph {
   // Secondary labels: label key → ascending node indexes; read only when the flag is set.
   bool has_secondary_labels = false;
   std::unordered_map<InternedKey, std::vector<std::uint32_t>, InternedKeyHash> secondary_labels;
+
+  // Stored embeddings (with their vector indexes), time series and text indexes; each replaced
+  // as a whole by a load. The search indexes change later only under their own locks.
+  EmbeddingStores embedding_stores;
+  TimeseriesStore timeseries;
+  TextIndexMap text_indexes;
 
   // Settings stored with the graph.
   NameTable<std::string> graph_instructions;

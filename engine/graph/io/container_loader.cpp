@@ -19,6 +19,7 @@
 #include "engine/graph/io/load_memory.h"
 #include "engine/graph/io/records/file_metadata.h"
 #include "engine/graph/io/section_access.h"
+#include "engine/graph/io/storage_mode_switch.h"
 #include "engine/graph/io/topology_section.h"
 #include "engine/graph/io/trailing_sections.h"
 
@@ -114,6 +115,7 @@ Result<std::shared_ptr<DirGraph>, IoError> load_portable_graph(std::span<const s
   if (options.storage_mode == StorageMode::Disk) {
     return std::unexpected(IoError::invalid_input(disk_in_place_refusal(file_mode)));
   }
+  const StorageMode effective_mode = options.storage_mode.value_or(file_mode);
 
   TARNEL_TRY(const auto topology,
              cursor.slice_checked_section(metadata.topology_compressed_size, "topology"));
@@ -148,6 +150,9 @@ Result<std::shared_ptr<DirGraph>, IoError> load_portable_graph(std::span<const s
   }
 
   TARNEL_TRY_VOID(load_portable_sidecar_sections(core_version, *graph, cursor, sizes, {}));
+  if (auto switched = set_storage_mode(*graph, effective_mode); !switched) {
+    return std::unexpected(IoError::other(std::move(switched).error()));
+  }
   return graph;
 }
 

@@ -4,7 +4,8 @@
 // Order of work: the header fields (codec tag, metadata length, core data version), the metadata
 // JSON, the load-memory refusal (before anything is decompressed), the storage mode, the
 // topology section decoded under this load's own name table, the graph object with its type
-// index, the column sections and node columnarisation, then the trailing sections. A failure at
+// index, the column sections and node columnarisation, the trailing sections, then the switch to
+// the storage mode the caller asked for or else the file records. A failure at
 // any step releases everything built and returns only the error: no half-built graph is handed
 // out. The graph keeps no reference to the container's bytes.
 //

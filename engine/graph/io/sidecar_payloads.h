@@ -17,66 +17,13 @@
 // keeps its last slot, so the map may come out smaller than the slot list, which the check then
 // refuses. Norms are not stored: the check computes them.
 
-#include <cstdint>
-#include <map>
-#include <optional>
-#include <set>
-#include <string>
-#include <unordered_map>
-#include <utility>
-#include <vector>
-
 #include "engine/base/codec/compact_reader.h"
 #include "engine/base/io_error.h"
 #include "engine/base/result.h"
+#include "engine/graph/storage/embedding_store.h"
+#include "engine/graph/storage/timeseries_store.h"
 
 namespace tarnel::engine {
-
-// A neighbour graph over an embedding store's slots, as stored with the graph.
-struct HnswIndex {
-  std::uint64_t m = 0;
-  std::uint64_t ef_construction = 0;
-  std::uint64_t ef_search = 0;
-  std::uint32_t metric = 0;  // 0 cosine, 1 dot_product, 2 euclidean
-  std::uint64_t dimension = 0;
-  std::uint64_t node_count = 0;
-  std::vector<std::uint8_t> levels;                             // top layer of each slot
-  std::vector<std::vector<std::vector<std::uint32_t>>> layers;  // slot → layer → neighbour ids
-  std::optional<std::uint32_t> entry_point;
-  std::uint64_t max_level = 0;
-  std::uint64_t level_seed = 0;
-  std::uint64_t insertion_count = 0;
-
-  friend bool operator==(const HnswIndex&, const HnswIndex&) = default;
-};
-
-struct EmbeddingStore {
-  std::uint32_t dimension = 0;
-  std::vector<float> data;                // slot count × dimension components
-  std::vector<std::uint32_t> slot_nodes;  // slot → node index
-  std::unordered_map<std::uint32_t, std::uint32_t> node_slots;  // node index → slot
-  std::vector<float> norms;                                     // computed by the check
-  // The stored neighbour graph and its bookkeeping, when one was restored.
-  std::optional<HnswIndex> index;
-  std::uint32_t indexed_slot_count = 0;
-  std::uint64_t auto_refresh_limit = 0;
-  std::set<std::uint32_t> stale_slots;
-
-  friend bool operator==(const EmbeddingStore&, const EmbeddingStore&) = default;
-};
-
-// (node type, property) → store.
-using EmbeddingStores = std::map<std::pair<std::string, std::string>, EmbeddingStore>;
-
-struct TimeseriesPoint {
-  std::int64_t time = 0;
-  double value = 0;
-  friend bool operator==(const TimeseriesPoint&, const TimeseriesPoint&) = default;
-};
-
-// (node index, series key) → points in stored order.
-using TimeseriesStore =
-    std::map<std::pair<std::uint32_t, std::string>, std::vector<TimeseriesPoint>>;
 
 [[nodiscard]] codec::CompactResult<EmbeddingStores> decode_embeddings_compact(
     codec::CompactReader& reader);

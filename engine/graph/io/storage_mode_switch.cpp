@@ -1,5 +1,7 @@
 #include "engine/graph/io/storage_mode_switch.h"
 
+#include <fmt/format.h>
+
 #include <memory>
 #include <utility>
 #include <variant>
@@ -45,12 +47,17 @@ Result<void, std::string> set_storage_mode(DirGraph& graph, StorageMode target) 
   if (target == StorageMode::Disk) return std::unexpected(disk_in_place_refusal(current));
 
   auto stores = backend_column_stores_iter(graph.backend);
-  StableGraph slots;
-  if (auto* memory = std::get_if<MemoryGraphHandle>(&graph.backend.handle)) {
-    slots = take_slots(*memory);
-  } else if (auto* mapped = std::get_if<MappedGraphHandle>(&graph.backend.handle)) {
-    slots = take_slots(*mapped);
+  // Only a backend that owns its slot graph can hand it over; an overlay or a wrapper around
+  // another backend would lose what it layers on top.
+  auto* memory = std::get_if<MemoryGraphHandle>(&graph.backend.handle);
+  auto* mapped = std::get_if<MappedGraphHandle>(&graph.backend.handle);
+  if (!memory && !mapped) {
+    return std::unexpected(fmt::format(
+        "cannot switch storage mode to '{}' on a graph with write-ahead logging already "
+        "attached. Open the graph in the mode you want, then enable durability.",
+        storage_mode_name(target)));
   }
+  StableGraph slots = memory ? take_slots(*memory) : take_slots(*mapped);
 
   if (target == StorageMode::Memory) {
     MemoryGraph memory = memory_graph_from_stable_graph(std::move(slots));
@@ -58,15 +65,16 @@ Result<void, std::string> set_storage_mode(DirGraph& graph, StorageMode target) 
       memory.column_stores.insert_or_assign(type, std::move(store));
     graph.backend = GraphBackend::memory(std::move(memory));
   } else {
-    MappedGraph mapped;
+    MappedGraph mapped_graph;
     const std::uint32_t node_bound = occupied_bound(slots.node_slots());
     const std::uint32_t edge_bound = occupied_bound(slots.edge_slots());
-    mapped.compact = slots.node_count() == node_bound && slots.edge_count() == edge_bound;
-    mapped.graph = std::move(slots);
+    mapped_graph.compact = slots.node_count() == node_bound && slots.edge_count() == edge_bound;
+    mapped_graph.graph = std::move(slots);
     for (auto& [type, store] : stores)
-      mapped.column_stores.insert_or_assign(type, std::move(store));
-    graph.backend = GraphBackend::mapped(std::move(mapped));
+      mapped_graph.column_stores.insert_or_assign(type, std::move(store));
+    graph.backend = GraphBackend::mapped(std::move(mapped_graph));
   }
+  graph.mapped_mode = target == StorageMode::Mapped;
   return {};
 }
 

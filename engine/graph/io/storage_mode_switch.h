@@ -19,7 +19,9 @@ struct DirGraph;
 [[nodiscard]] StorageMode current_storage_mode(const DirGraph& graph);
 
 // Switches to `target`; a no-op when the graph is already in it. Refuses (leaving the graph as it
-// was) a disk-mode directory and a switch to disk, with the message texts of the load options.
+// was) a disk-mode directory and a switch to disk, with the message texts of the load options, and
+// a backend that does not own its slot graph (an overlay or a wrapper). On success records the
+// target in the graph's storage-mode setting.
 [[nodiscard]] Result<void, std::string> set_storage_mode(DirGraph& graph, StorageMode target);
 
 }  // namespace tarnel::engine

@@ -1,10 +1,13 @@
 #include "engine/graph/io/trailing_sections.h"
 
+#include <optional>
+
 #include "engine/base/codec/bounded_zstd.h"
 #include "engine/base/codec/payload_frame.h"
 #include "engine/graph/dir_graph.h"
 #include "engine/graph/io/secondary_labels.h"
 #include "engine/graph/io/section_access.h"
+#include "engine/graph/io/sidecar_payloads.h"
 #include "engine/graph/io/vector_index_section.h"
 
 namespace tarnel::engine {
@@ -15,6 +18,15 @@ auto decode_data_section(std::span<const std::uint8_t> compressed, Decode&& deco
     -> Result<typename std::invoke_result_t<Decode, codec::CompactReader&>::value_type, IoError> {
   TARNEL_TRY(const auto payload, codec::decode_zstd_payload(compressed));
   return codec::decode_section_payload(payload.payload(), std::forward<Decode>(decode));
+}
+
+// A search-index section's payload, or none when it cannot be read whole: bad zstd data, or more
+// than the header and the envelope's worth of entries (kept up to there, then only counted).
+std::optional<codec::DecompressedBytes> decode_index_section(
+    std::span<const std::uint8_t> compressed) {
+  auto payload = codec::decode_zstd_payload(compressed, codec::kPayloadLimit + 12);
+  if (!payload || payload->length != payload->buffer.size()) return std::nullopt;
+  return std::move(*payload);
 }
 
 }  // namespace
@@ -28,21 +40,20 @@ IoError older_embedding_format_error() {
       "broke.)");
 }
 
-Result<PortableSidecars, IoError> load_portable_sidecar_sections(
-    std::uint32_t core_version, DirGraph& graph, SectionCursor& cursor,
-    const TrailingSectionSizes& sizes,
-    const std::set<std::pair<std::string, std::string>>& text_index_skip) {
-  (void)text_index_skip;  // consulted only when a text index is restored
-  PortableSidecars out;
+Status<IoError> load_portable_sidecar_sections(std::uint32_t core_version, DirGraph& graph,
+                                               SectionCursor& cursor,
+                                               const TrailingSectionSizes& sizes,
+                                               const TextIndexSkipSet& text_index_skip) {
   if (sizes.embeddings != 0) {
     if (core_version < 3) return std::unexpected(older_embedding_format_error());
     TARNEL_TRY(const auto bytes, cursor.slice_checked_section(sizes.embeddings, "embeddings"));
-    TARNEL_TRY(out.embeddings, decode_data_section(bytes, decode_embeddings_compact));
-    TARNEL_TRY_VOID(check_embedding_cardinality(out.embeddings));
+    TARNEL_TRY(EmbeddingStores stores, decode_data_section(bytes, decode_embeddings_compact));
+    TARNEL_TRY_VOID(check_embedding_cardinality(stores));
+    graph.embedding_stores = std::move(stores);
   }
   if (sizes.timeseries != 0) {
     TARNEL_TRY(const auto bytes, cursor.slice_checked_section(sizes.timeseries, "timeseries"));
-    TARNEL_TRY(out.timeseries, decode_data_section(bytes, decode_timeseries_compact));
+    TARNEL_TRY(graph.timeseries, decode_data_section(bytes, decode_timeseries_compact));
   }
   if (sizes.secondary_labels != 0) {
     TARNEL_TRY(const auto bytes,
@@ -51,19 +62,19 @@ Result<PortableSidecars, IoError> load_portable_sidecar_sections(
     // Another magic or version is not ours to read here: the section is ignored.
     TARNEL_TRY_VOID(decode_secondary_labels(payload.buffer.bytes(), graph));
   }
-  // The search indexes are caches: a fault past the bounds and digest checks leaves them out.
   if (sizes.vector_index != 0) {
     TARNEL_TRY(const auto bytes, cursor.slice_checked_section(sizes.vector_index, "vector_index"));
-    // The header and the envelope's worth of entries; past that the section is left out anyway.
-    if (auto payload = codec::decode_zstd_payload(bytes, codec::kPayloadLimit + 12);
-        payload && payload->length == payload->buffer.size()) {
-      load_vector_index_section(payload->buffer.bytes(), out.embeddings);
+    if (auto payload = decode_index_section(bytes)) {
+      load_vector_index_section(payload->buffer.bytes(), graph.embedding_stores);
     }
   }
   if (sizes.text_index != 0) {
-    TARNEL_TRY_VOID(cursor.slice_checked_section(sizes.text_index, "text_index"));
+    TARNEL_TRY(const auto bytes, cursor.slice_checked_section(sizes.text_index, "text_index"));
+    if (auto payload = decode_index_section(bytes)) {
+      load_text_index_section(payload->buffer.bytes(), graph, text_index_skip);
+    }
   }
-  return out;
+  return {};
 }
 
 }  // namespace tarnel::engine

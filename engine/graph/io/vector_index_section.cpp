@@ -7,6 +7,7 @@
 
 #include "engine/base/codec/codec_error.h"
 #include "engine/base/codec/payload_frame.h"
+#include "engine/base/result.h"
 
 namespace tarnel::engine {
 namespace {
@@ -45,8 +46,9 @@ CompactResult<VectorIndexEntry> decode_vector_index_entry(CompactReader& reader)
   TARNEL_TRY(index.m, reader.read_u64());
   TARNEL_TRY(index.ef_construction, reader.read_u64());
   TARNEL_TRY(index.ef_search, reader.read_u64());
-  TARNEL_TRY(index.metric, reader.read_u32());
-  if (index.metric > 2) return codec::compact_error(codec::CompactDecodeErrorKind::Custom);
+  TARNEL_TRY(const std::uint32_t metric, reader.read_u32());
+  if (metric > 2) return codec::compact_error(codec::CompactDecodeErrorKind::Custom);
+  index.metric = static_cast<std::uint8_t>(metric);
   TARNEL_TRY(index.dimension, reader.read_u64());
   TARNEL_TRY(index.node_count, reader.read_u64());
   TARNEL_TRY(const std::uint64_t level_count, reader.read_count());
@@ -144,9 +146,10 @@ std::size_t load_vector_index_section(std::span<const std::uint8_t> payload,
     if (it == stores.end() || !vector_index_entry_fits(entry, it->second)) continue;
     EmbeddingStore& store = it->second;
     store.index = std::move(entry.index);
-    store.indexed_slot_count = entry.indexed_slot_count;
+    store.pending = make_index_pending(
+        std::set<std::uint32_t>(entry.stale_slots.begin(), entry.stale_slots.end()),
+        entry.indexed_slot_count);
     store.auto_refresh_limit = entry.auto_refresh_limit;
-    store.stale_slots = std::set<std::uint32_t>(entry.stale_slots.begin(), entry.stale_slots.end());
     ++installed;
   }
   return installed;

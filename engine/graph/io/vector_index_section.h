@@ -14,7 +14,7 @@
 #include <string>
 
 #include "engine/base/codec/compact_reader.h"
-#include "engine/graph/io/sidecar_payloads.h"
+#include "engine/graph/storage/embedding_store.h"
 
 namespace tarnel::engine {
 
@@ -35,7 +35,9 @@ struct VectorIndexEntry {
 [[nodiscard]] bool vector_index_entry_fits(const VectorIndexEntry& entry,
                                            const EmbeddingStore& store);
 
-// Installs every entry that fits its store; returns how many were installed.
+// Installs every entry that fits its store: the index, a fresh pending state holding its stale
+// slots with the indexed slot count as watermark, and its refresh limit. Returns how many were
+// installed.
 std::size_t load_vector_index_section(std::span<const std::uint8_t> payload,
                                       EmbeddingStores& stores);
 

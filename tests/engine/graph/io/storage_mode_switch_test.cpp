@@ -23,8 +23,10 @@ TEST(SetStorageMode, MovesSlotsAndColumnStoresBetweenMemoryAndMapped) {
   EXPECT_TRUE(set_storage_mode(graph, StorageMode::Memory));  // already there: no change
   EXPECT_EQ(current_storage_mode(graph), StorageMode::Memory);
 
+  EXPECT_FALSE(graph.mapped_mode);
   ASSERT_TRUE(set_storage_mode(graph, StorageMode::Mapped));
   EXPECT_EQ(current_storage_mode(graph), StorageMode::Mapped);
+  EXPECT_TRUE(graph.mapped_mode);
   const auto& mapped = std::get<MappedGraphHandle>(graph.backend.handle);
   EXPECT_EQ(mapped->graph.node_count(), 2u);
   EXPECT_EQ(mapped->graph.edge_count(), 1u);
@@ -34,6 +36,7 @@ TEST(SetStorageMode, MovesSlotsAndColumnStoresBetweenMemoryAndMapped) {
 
   ASSERT_TRUE(set_storage_mode(graph, StorageMode::Memory));
   EXPECT_EQ(current_storage_mode(graph), StorageMode::Memory);
+  EXPECT_FALSE(graph.mapped_mode);
   EXPECT_EQ(std::get<MemoryGraphHandle>(graph.backend.handle)->column_stores.at(7), store);
 }
 

@@ -129,9 +129,10 @@ TEST(LoadVectorIndexSection, InstallsOnlyEntriesThatFit) {
     const auto& store = s.at({"Doc", "vec"});
     EXPECT_EQ(store.index.has_value(), c.installed);
     if (c.installed) {
-      EXPECT_EQ(store.indexed_slot_count, 4u);
+      EXPECT_EQ(store.pending->watermark.load(), 4u);
+      EXPECT_EQ(store.pending->count.load(), 1u);
       EXPECT_EQ(store.auto_refresh_limit, 100u);
-      EXPECT_EQ(store.stale_slots, (std::set<std::uint32_t>{3}));
+      EXPECT_EQ(store.pending->slots, (std::set<std::uint32_t>{3}));
     }
   }
 }
