@@ -273,7 +273,8 @@ Result<std::shared_ptr<DirGraph>, IoError> load_disk_graph_dir(const std::filesy
   load_phase_finish("type_connectivity_load", phase);
 
   TARNEL_TRY(DiskDataSidecars data, load_disk_sidecars(root, *graph));
-  (void)data;
+  graph->embedding_stores = std::move(data.embeddings);
+  graph->timeseries = std::move(data.timeseries);
 
   normalize_index_key_lists(*graph);
   fill_connection_type_keys(*graph);

@@ -48,6 +48,20 @@ TEST(DiskSidecars, ADirectoryWithoutThemLoadsWithEmptyStores) {
   EXPECT_FALSE((*graph)->has_secondary_labels);
 }
 
+TEST(DiskSidecars, TheLoaderInstallsTheStoresIntoTheGraph) {
+  FixtureDir dir;
+  DirGraphFixture g = three_people();
+  g.embeddings = {{"Person", "vec", 2, {3, 4, 0, 1}, {2, 0}}};
+  g.timeseries = {{1, "temp", {{10, 1.5}}}};
+  auto graph = load_disk_graph_dir(fixtures::write_dir_graph(dir.path() / "g", g));
+  ASSERT_TRUE(graph.has_value()) << graph.error().message;
+  const auto store = (*graph)->embedding_stores.find({"Person", "vec"});
+  ASSERT_NE(store, (*graph)->embedding_stores.end());
+  EXPECT_EQ(store->second.slot_nodes, (std::vector<std::uint32_t>{2, 0}));
+  EXPECT_EQ(store->second.norms.size(), 2u);
+  EXPECT_EQ((*graph)->timeseries.count({1, "temp"}), 1u);
+}
+
 TEST(DiskSidecars, DecodesEveryFileAndComputesNorms) {
   FixtureDir dir;
   DirGraphFixture g = three_people();
