@@ -1,3 +1,8 @@
+// g++ 12 reports the destruction of a failed map decode inside a field reader as freeing a stack
+// object (-Wfree-nonheap-object, a known false positive of its middle end); nothing is freed that
+// was not allocated.
+#pragma GCC diagnostic ignored "-Wfree-nonheap-object"
+
 #include "engine/graph/io/records/column_metadata.h"
 
 #include <utility>

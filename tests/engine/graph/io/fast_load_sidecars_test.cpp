@@ -15,6 +15,8 @@
 
 // The case tables name only the knobs they change; the rest keep their defaults.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+// g++ 12 takes the designated-initializer temporaries of the case tables for uninitialised reads.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 namespace tarnel::engine {
 namespace {
