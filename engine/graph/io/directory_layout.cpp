@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/base/read_file.h"
 #include "engine/base/utf8.h"
 
 namespace tarnel::engine {
@@ -31,30 +32,7 @@ bool disk_file_exists(const std::filesystem::path& path) {
 }
 
 Result<std::string, IoError> read_disk_file(const std::filesystem::path& path) {
-  int fd = -1;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return std::unexpected(IoError::from_errno(errno));
-  std::string out;
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && info.st_size > 0) {
-    out.reserve(static_cast<std::size_t>(info.st_size));
-  }
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      return std::unexpected(IoError::from_errno(err));
-    }
-    if (n == 0) break;
-    out.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return out;
+  return read_whole_file(path);
 }
 
 Result<std::string, IoError> read_disk_text(const std::filesystem::path& path) {

@@ -17,6 +17,7 @@
 #include "engine/base/codec/bounded_zstd.h"
 #include "engine/base/codec/codec_error.h"
 #include "engine/base/codec/compact_reader.h"
+#include "engine/base/read_file.h"
 #include "engine/base/temp_dir.h"
 #include "engine/datatypes/interned_compact.h"
 #include "engine/datatypes/value_compact.h"
@@ -55,26 +56,6 @@ class PhaseTimer {
 bool exists_quietly(const std::filesystem::path& path) {
   std::error_code ec;
   return std::filesystem::exists(path, ec) && !ec;
-}
-
-Result<std::string, IoError> read_whole(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(IoError::from_errno(errno));
-  std::string out;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      return std::unexpected(IoError::from_errno(err));
-    }
-    if (n == 0) break;
-    out.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return out;
 }
 
 IoError codec_io_error(const codec::CodecError& e) { return IoError::other(e.message()); }
@@ -175,7 +156,7 @@ Result<OverflowAdjacency, IoError> decode_overflow_adjacency(
 namespace {
 
 Result<OverflowAdjacency, IoError> read_overflow_file(const std::filesystem::path& path) {
-  TARNEL_TRY(const std::string compressed, read_whole(path));
+  TARNEL_TRY(const std::string compressed, read_whole_file(path));
   const std::span<const std::uint8_t> input(
       reinterpret_cast<const std::uint8_t*>(compressed.data()), compressed.size());
   // Output past 2^31 bytes is counted, not kept, so the refusal names the exact length.
@@ -201,7 +182,7 @@ Result<std::shared_ptr<const MappedEdgeProperties>, IoError> open_edge_propertie
 
 Result<OpenedDiskGraph, IoError> open_disk_graph(const std::filesystem::path& dir) {
   PhaseTimer meta_phase("dg.meta_parse");
-  TARNEL_TRY(const std::string meta_text, read_whole(dir / "disk_graph_meta.json"));
+  TARNEL_TRY(const std::string meta_text, read_whole_file(dir / "disk_graph_meta.json"));
   TARNEL_TRY(const DiskGraphMeta meta, parse_disk_graph_meta(meta_text));
   if (meta.serde_codec_version != 2 || meta.edge_properties_format < 2) {
     return std::unexpected(retired_persistence_error("disk graph snapshot"));
@@ -265,7 +246,7 @@ Result<OpenedDiskGraph, IoError> open_disk_graph(const std::filesystem::path& di
   PhaseTimer manifest_phase("dg.segment_manifest");
   const auto manifest_path = dir / "seg_manifest.json";
   if (exists_quietly(manifest_path)) {
-    if (auto text = read_whole(manifest_path)) {
+    if (auto text = read_whole_file(manifest_path)) {
       if (auto manifest = json::decode_text<SegmentManifest>(*text)) {
         opened.segments = std::move(manifest->segments);
       }
