@@ -16,18 +16,6 @@ namespace tarnel::engine {
 
 namespace {
 
-Value take(ValueLookup found) {
-  switch (found.kind) {
-    case ValueLookup::Kind::Borrowed:
-      return *found.borrowed;
-    case ValueLookup::Kind::Owned:
-      return std::move(found.owned);
-    case ValueLookup::Kind::Absent:
-      break;
-  }
-  return Value::null();
-}
-
 // The (name, value) pairs of a node value, with the names collected so far.
 class PairCollector {
  public:
@@ -112,8 +100,8 @@ std::expected<std::vector<std::string>, EngineError> label_names(const DirGraph&
 
 std::expected<NodeValue, EngineError> build_node_value(std::uint32_t node, const NodeView& view,
                                                        const DirGraph& graph) {
-  Value id = take(node_view_id(view));
-  Value title = take(node_view_title(view));
+  Value id = node_view_id(view).take();
+  Value title = node_view_title(view).take();
   TARNEL_TRY(std::string_view type_name, graph.interner.resolve(view.record->node_type));
 
   PairCollector pairs;
@@ -121,7 +109,7 @@ std::expected<NodeValue, EngineError> build_node_value(std::uint32_t node, const
   pairs.add("title", title);
   pairs.add("type", Value::string(type_name));
   const ValueLookup stored_type = node_view_stored_property(view, InternedKey::of("type"));
-  if (stored_type.get()) pairs.add("type", take(stored_type));
+  if (stored_type.get()) pairs.add("type", ValueLookup(stored_type).take());
 
   NamedProperties stored;
   TARNEL_TRY(const bool unnamed_keys, named_stored_properties(stored, view, graph));

@@ -33,24 +33,12 @@ bool map_has_container(const PropMap& map) {
   return false;
 }
 
-Value take(ValueLookup found) {
-  switch (found.kind) {
-    case ValueLookup::Kind::Borrowed:
-      return *found.borrowed;
-    case ValueLookup::Kind::Owned:
-      return std::move(found.owned);
-    case ValueLookup::Kind::Absent:
-      break;
-  }
-  return Value::null();
-}
-
 // The stored title of a live node (the record's, else its store's title column); none when the
 // node does not exist.
 std::optional<Value> stored_title(const DirGraph& graph, std::uint32_t node) {
   const auto view = storage_resolve_node(graph.backend, node);
   if (!view) return std::nullopt;
-  return take(node_view_title(*view));
+  return node_view_title(*view).take();
 }
 
 // The resolution as an explicit machine: each frame is one value being rebuilt (or one reference

@@ -11,18 +11,6 @@ namespace tarnel::engine {
 
 namespace {
 
-Value take(ValueLookup found) {
-  switch (found.kind) {
-    case ValueLookup::Kind::Borrowed:
-      return *found.borrowed;
-    case ValueLookup::Kind::Owned:
-      return std::move(found.owned);
-    case ValueLookup::Kind::Absent:
-      break;
-  }
-  return Value::null();
-}
-
 std::optional<double> numeric(const Value* v) {
   if (!v) return std::nullopt;
   switch (v->kind()) {
@@ -90,13 +78,13 @@ std::expected<Value, EngineError> node_property_value_by_name(const NodeView& vi
                                                               std::string_view name,
                                                               InternedKey key,
                                                               const DirGraph& graph) {
-  if (name == "id") return take(node_view_id(view));
-  if (name == "title") return take(node_view_title(view));
+  if (name == "id") return node_view_id(view).take();
+  if (name == "title") return node_view_title(view).take();
   if (auto stored = node_column_property_value(view, key)) return std::move(*stored);
   const auto type_name = type_name_of(view, graph);
   if (!type_name) return std::unexpected(type_name.error());
   if (name == "label" || name == "type" || name == "node_type") return Value::string(*type_name);
-  if (name == "name") return take(node_view_title(view));
+  if (name == "name") return node_view_title(view).take();
   const auto& configs = graph.declarations.spatial_configs;
   const auto it = configs.find(std::string(*type_name));
   if (it == configs.end()) return Value::null();

@@ -57,6 +57,18 @@ struct ValueLookup {
   [[nodiscard]] const Value* get() const {
     return kind == Kind::Borrowed ? borrowed : (kind == Kind::Owned ? &owned : nullptr);
   }
+  // The value itself: a borrowed one copied, an owned one moved out, Null when absent.
+  [[nodiscard]] Value take() && {
+    switch (kind) {
+      case Kind::Borrowed:
+        return *borrowed;
+      case Kind::Owned:
+        return std::move(owned);
+      case Kind::Absent:
+        break;
+    }
+    return Value::null();
+  }
 };
 
 struct ColumnStore {
