@@ -13,6 +13,8 @@ esac
 dir="$here/build/$config"
 # Paths below the checkout are hashed relative to it, so a fresh clone elsewhere reuses the cache.
 export CCACHE_BASEDIR="$here"
+# Two configurations of the whole tree need about 8 GB of cache; the default 5 GB evicts.
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-12G}
 if [ ! -f "$dir/build.ninja" ]; then
   cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" >/dev/null
 fi
