@@ -2,23 +2,13 @@
 
 #include <cmath>
 #include <limits>
+#include "engine/base/codec/compact_lists.h"
 
 namespace tarnel::engine {
 namespace {
 
 using codec::CompactReader;
 using codec::CompactResult;
-
-CompactResult<std::vector<std::uint32_t>> read_u32_list(CompactReader& reader) {
-  TARNEL_TRY(const std::uint64_t count, reader.read_count());
-  std::vector<std::uint32_t> out;
-  out.reserve(codec::sequence_reservation(count, reader.remaining(), codec::kReserveWords));
-  for (std::uint64_t i = 0; i < count; ++i) {
-    TARNEL_TRY(const std::uint32_t v, reader.read_u32());
-    out.push_back(v);
-  }
-  return out;
-}
 
 CompactResult<EmbeddingStore> decode_store(CompactReader& reader) {
   EmbeddingStore store;
@@ -30,7 +20,7 @@ CompactResult<EmbeddingStore> decode_store(CompactReader& reader) {
     TARNEL_TRY(const float f, reader.read_f32());
     store.data.push_back(f);
   }
-  TARNEL_TRY(store.slot_nodes, read_u32_list(reader));
+  TARNEL_TRY(store.slot_nodes, codec::read_u32_list(reader));
   TARNEL_TRY(const std::uint64_t pairs, reader.read_count());
   store.node_slots.reserve(
       codec::sequence_reservation(pairs, reader.remaining() / 2, codec::kReserveKeyValuePairs));

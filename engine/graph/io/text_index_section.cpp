@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/base/codec/codec_error.h"
+#include "engine/base/codec/compact_lists.h"
 #include "engine/base/codec/payload_frame.h"
 #include "engine/graph/dir_graph.h"
 #include "engine/graph/storage/property_names.h"
@@ -18,17 +19,6 @@ using codec::CompactResult;
 constexpr std::string_view kMagic = "TRNTIDX1";
 constexpr std::uint32_t kVersion = 1;
 constexpr std::size_t kHeaderSize = 12;
-
-CompactResult<std::vector<std::uint32_t>> read_slots(CompactReader& reader) {
-  TARNEL_TRY(const std::uint64_t count, reader.read_count());
-  std::vector<std::uint32_t> slots;
-  slots.reserve(codec::sequence_reservation(count, reader.remaining(), codec::kReserveWords));
-  for (std::uint64_t i = 0; i < count; ++i) {
-    TARNEL_TRY(const std::uint32_t slot, reader.read_u32());
-    slots.push_back(slot);
-  }
-  return slots;
-}
 
 CompactResult<TextIndexTermPostings> read_term(CompactReader& reader) {
   TextIndexTermPostings term;
@@ -66,7 +56,7 @@ CompactResult<TextIndexEntry> decode_text_index_entry(CompactReader& reader) {
   TARNEL_TRY(entry.stored_value, reader.read_u64());
   TARNEL_TRY(entry.indexed_slot_count, reader.read_u32());
   TARNEL_TRY(entry.auto_refresh_limit, reader.read_u64());
-  TARNEL_TRY(entry.stale_slots, read_slots(reader));
+  TARNEL_TRY(entry.stale_slots, codec::read_u32_list(reader));
   TARNEL_TRY(const std::uint64_t terms, reader.read_count());
   entry.postings.reserve(
       codec::sequence_reservation(terms, reader.remaining() / 2, codec::kReserveStrings));
@@ -74,7 +64,7 @@ CompactResult<TextIndexEntry> decode_text_index_entry(CompactReader& reader) {
     TARNEL_TRY(auto term, read_term(reader));
     entry.postings.push_back(std::move(term));
   }
-  TARNEL_TRY(entry.documents, read_slots(reader));
+  TARNEL_TRY(entry.documents, codec::read_u32_list(reader));
   return entry;
 }
 

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "engine/base/codec/codec_error.h"
+#include "engine/base/codec/compact_lists.h"
 #include "engine/base/codec/payload_frame.h"
 #include "engine/base/result.h"
 
@@ -18,17 +19,6 @@ using codec::CompactResult;
 constexpr std::string_view kMagic = "TRNVIDX1";
 constexpr std::uint32_t kVersion = 3;
 constexpr std::size_t kHeaderSize = 12;
-
-CompactResult<std::vector<std::uint32_t>> read_ids(CompactReader& reader) {
-  TARNEL_TRY(const std::uint64_t count, reader.read_count());
-  std::vector<std::uint32_t> ids;
-  ids.reserve(codec::sequence_reservation(count, reader.remaining(), codec::kReserveWords));
-  for (std::uint64_t i = 0; i < count; ++i) {
-    TARNEL_TRY(const std::uint32_t id, reader.read_u32());
-    ids.push_back(id);
-  }
-  return ids;
-}
 
 std::uint64_t saturating_double(std::uint64_t m) {
   return m > std::numeric_limits<std::uint64_t>::max() / 2
@@ -62,7 +52,7 @@ CompactResult<VectorIndexEntry> decode_vector_index_entry(CompactReader& reader)
     std::vector<std::vector<std::uint32_t>> layers;
     layers.reserve(codec::sequence_reservation(layer_count, reader.remaining(), 256));
     for (std::uint64_t l = 0; l < layer_count; ++l) {
-      TARNEL_TRY(auto ids, read_ids(reader));
+      TARNEL_TRY(auto ids, codec::read_u32_list(reader));
       layers.push_back(std::move(ids));
     }
     index.layers.push_back(std::move(layers));
@@ -76,7 +66,7 @@ CompactResult<VectorIndexEntry> decode_vector_index_entry(CompactReader& reader)
   TARNEL_TRY(index.insertion_count, reader.read_u64());
   TARNEL_TRY(entry.indexed_slot_count, reader.read_u32());
   TARNEL_TRY(entry.auto_refresh_limit, reader.read_u64());
-  TARNEL_TRY(entry.stale_slots, read_ids(reader));
+  TARNEL_TRY(entry.stale_slots, codec::read_u32_list(reader));
   return entry;
 }
 
