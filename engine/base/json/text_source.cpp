@@ -175,16 +175,9 @@ DecodeResult<EnumHead> TextSource::enum_head() {
     colon_pending_ = true;
     return EnumHead{std::string(*name), true};
   }
-  if (*k == '[')
-    return std::unexpected(invalid_type(Unexpected::sequence(), expect::kVariantIdentifier));
-  if (*k == '{')
-    return std::unexpected(invalid_type(Unexpected::map(), expect::kVariantIdentifier));
-  if (*k == 't' || *k == 'f' || *k == 'n' || starts_number(*k)) {
-    auto s = scalar();
-    if (!s) return std::unexpected(std::move(s).error());
-    return std::unexpected(invalid_type(s->describe(), expect::kVariantIdentifier));
-  }
-  return std::unexpected(reader_.peek_error(syntax::kExpectedValue));
+  if (*k == '}') return std::unexpected(reader_.peek_error(syntax::kExpectedValue));
+  // JSON text has no keys but strings: whatever else stands there is the reader's syntax error.
+  return std::unexpected(reader_.peek_error(syntax::kKeyMustBeString));
 }
 
 DecodeStatus TextSource::unit() {

@@ -102,6 +102,9 @@ TEST(EnforcementLevel, NamesAndRefusals) {
   const std::vector<Shape> shapes = {
       {"1", "expected value"},
       {"{}", "expected value"},
+      {"{1: null}", "key must be a string"},
+      {"{[]: null}", "key must be a string"},
+      {"{null: null}", "key must be a string"},
       {"null", "expected value"},
       {"[]", "expected value"},
       {"true", "expected value"},
