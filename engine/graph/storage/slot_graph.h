@@ -110,8 +110,9 @@ class SlotGraph {
   [[nodiscard]] bool edge_index_left() const {
     return free_edge_ != kNoIndex || edges_.size() < kNoIndex;
   }
-  // Makes room for `count` node slots, so that growing to that length does not allocate.
+  // Makes room for `count` node (edge) slots, so that growing to that length does not allocate.
   void reserve_nodes(std::size_t count) { nodes_.reserve(count); }
+  void reserve_edges(std::size_t count) { edges_.reserve(count); }
 
   // Inserts a node at exactly index n: a vacant slot there is taken out of the free list, and
   // slots added below n to reach it are vacant and join the free list. When slot n is occupied
