@@ -15,12 +15,6 @@ using codec::CompactResult;
 
 auto fault() { return codec::compact_error(CompactDecodeErrorKind::Custom); }
 
-struct PresentEdge {
-  std::uint32_t source = 0;
-  std::uint32_t target = 0;
-  EdgeRecord record;
-};
-
 CompactResult<NodeRecord> decode_node(CompactReader& reader) {
   NodeRecord node;
   TARNEL_TRY(node.id, decode_value_compact(reader));
@@ -72,32 +66,15 @@ CompactResult<StableGraph> decode_topology_compact(CompactReader& reader) {
 
   TARNEL_TRY(const std::uint64_t edge_slots, reader.read_count());
   if (edge_slots > kMaxTopologySlots) return fault();
-  std::vector<std::optional<PresentEdge>> edges;
-  edges.reserve(codec::sequence_reservation(edge_slots, reader.remaining(), codec::kReserveWords));
+
+  // Fill every node slot (vacant ones with placeholders) before the edges are read, so each edge
+  // is linked as soon as it is decoded and never held twice; the vacant edge slots and the
+  // placeholders are vacated at the end in ascending order, so that the highest vacant slot heads
+  // each free list. The node count is proven by the nodes already decoded.
+  StableGraph graph;
+  graph.reserve_nodes(static_cast<std::size_t>(slot_count));
   std::vector<bool> is_vacant(static_cast<std::size_t>(slot_count), false);
   for (std::uint32_t v : vacant) is_vacant[v] = true;
-  for (std::uint64_t i = 0; i < edge_slots; ++i) {
-    TARNEL_TRY(const bool present, reader.read_option_tag());
-    if (!present) {
-      edges.emplace_back();
-      continue;
-    }
-    PresentEdge edge;
-    TARNEL_TRY(edge.source, reader.read_u32());
-    TARNEL_TRY(edge.target, reader.read_u32());
-    // An edge whose endpoint is a vacant slot would dangle once the slot is vacated.
-    if (edge.source >= slot_count || edge.target >= slot_count || is_vacant[edge.source] ||
-        is_vacant[edge.target]) {
-      return fault();
-    }
-    TARNEL_TRY(edge.record.connection_type, decode_interned_key_compact(reader));
-    TARNEL_TRY(edge.record.properties, decode_edge_properties(reader));
-    edges.emplace_back(std::move(edge));
-  }
-
-  // Fill every slot (vacant ones with placeholders), link the edges in slot order, then vacate
-  // the placeholders in ascending order so that the highest vacant slot heads each free list.
-  StableGraph graph;
   std::size_t next_node = 0;
   for (std::uint64_t slot = 0; slot < slot_count; ++slot) {
     if (is_vacant[static_cast<std::size_t>(slot)]) {
@@ -106,21 +83,36 @@ CompactResult<StableGraph> decode_topology_compact(CompactReader& reader) {
       graph.add_node(std::move(nodes[next_node++]));
     }
   }
+  std::vector<NodeRecord>().swap(nodes);
   bool anchor_added = false;
-  if (slot_count == 0 && !edges.empty()) {
+  if (slot_count == 0 && edge_slots != 0) {
     graph.add_node(NodeRecord{});
     anchor_added = true;
   }
-  for (auto& edge : edges) {
-    if (edge) {
-      graph.add_edge(edge->source, edge->target, std::move(edge->record));
-    } else {
+  // Every edge slot takes at least one payload byte, and the payload is already held, so this
+  // reserves no more than a valid payload of the same length would grow the slots to; a count
+  // the payload cannot hold reserves nothing and fails below.
+  if (edge_slots <= reader.remaining()) graph.reserve_edges(static_cast<std::size_t>(edge_slots));
+  std::vector<std::uint32_t> vacant_edges;
+  for (std::uint64_t i = 0; i < edge_slots; ++i) {
+    TARNEL_TRY(const bool present, reader.read_option_tag());
+    if (!present) {
+      vacant_edges.push_back(static_cast<std::uint32_t>(i));
       graph.add_edge(0, 0, EdgeRecord{});
+      continue;
     }
+    TARNEL_TRY(const std::uint32_t source, reader.read_u32());
+    TARNEL_TRY(const std::uint32_t target, reader.read_u32());
+    // An edge whose endpoint is a vacant slot would dangle once the slot is vacated.
+    if (source >= slot_count || target >= slot_count || is_vacant[source] || is_vacant[target]) {
+      return fault();
+    }
+    EdgeRecord record;
+    TARNEL_TRY(record.connection_type, decode_interned_key_compact(reader));
+    TARNEL_TRY(record.properties, decode_edge_properties(reader));
+    graph.add_edge(source, target, std::move(record));
   }
-  for (std::uint32_t e = 0; e < edges.size(); ++e) {
-    if (!edges[e]) graph.remove_edge(e);
-  }
+  for (std::uint32_t e : vacant_edges) graph.remove_edge(e);
   for (std::uint32_t v : vacant) graph.remove_node(v);
   if (anchor_added) graph.remove_node(0);
   return graph;
