@@ -19,12 +19,10 @@ Result<NodeRecord, EngineError> named_node_record(std::string_view type_name, Va
                                                   NamedProperties properties,
                                                   StringInterner& interner) {
   TARNEL_TRY(const InternedKey type, interner.intern(type_name));
+  TARNEL_TRY(PropertyList pairs, named_property_pairs(std::move(properties), interner));
   OwnProperties own;
-  own.reserve(properties.size());
-  for (auto& [name, value] : properties) {
-    TARNEL_TRY(const InternedKey key, interner.intern(name));
-    own.insert_or_assign(key, std::move(value));
-  }
+  own.reserve(pairs.size());
+  for (auto& [key, value] : pairs) own.insert_or_assign(key, std::move(value));
   NodeRecord record;
   record.id = std::move(id);
   record.title = std::move(title);
