@@ -94,24 +94,45 @@ CompactResult<StableGraph> decode_topology_compact(CompactReader& reader) {
   // the payload cannot hold reserves nothing and fails below.
   if (edge_slots <= reader.remaining()) graph.reserve_edges(static_cast<std::size_t>(edge_slots));
   std::vector<std::uint32_t> vacant_edges;
+  // Edges are linked a batch at a time: decoding a batch prefetches the list heads of its
+  // endpoints, which lie scattered over the node slots, so that linking finds them in cache.
+  struct DecodedEdge {
+    std::uint32_t source = 0;
+    std::uint32_t target = 0;
+    EdgeRecord record;
+  };
+  constexpr std::size_t kLinkBatch = 64;
+  std::vector<DecodedEdge> batch;
+  batch.reserve(kLinkBatch);
+  const auto link_batch = [&] {
+    for (DecodedEdge& edge : batch)
+      graph.add_edge(edge.source, edge.target, std::move(edge.record));
+    batch.clear();
+  };
+  const auto& node_slots = graph.node_slots();
   for (std::uint64_t i = 0; i < edge_slots; ++i) {
+    if (batch.size() == kLinkBatch) link_batch();
     TARNEL_TRY(const bool present, reader.read_option_tag());
     if (!present) {
       vacant_edges.push_back(static_cast<std::uint32_t>(i));
-      graph.add_edge(0, 0, EdgeRecord{});
+      batch.push_back(DecodedEdge{});
       continue;
     }
-    TARNEL_TRY(const std::uint32_t source, reader.read_u32());
-    TARNEL_TRY(const std::uint32_t target, reader.read_u32());
+    DecodedEdge edge;
+    TARNEL_TRY(edge.source, reader.read_u32());
+    TARNEL_TRY(edge.target, reader.read_u32());
     // An edge whose endpoint is a vacant slot would dangle once the slot is vacated.
-    if (source >= slot_count || target >= slot_count || is_vacant[source] || is_vacant[target]) {
+    if (edge.source >= slot_count || edge.target >= slot_count || is_vacant[edge.source] ||
+        is_vacant[edge.target]) {
       return fault();
     }
-    EdgeRecord record;
-    TARNEL_TRY(record.connection_type, decode_interned_key_compact(reader));
-    TARNEL_TRY(record.properties, decode_edge_properties(reader));
-    graph.add_edge(source, target, std::move(record));
+    __builtin_prefetch(&node_slots[edge.source].next, 1);
+    __builtin_prefetch(&node_slots[edge.target].next, 1);
+    TARNEL_TRY(edge.record.connection_type, decode_interned_key_compact(reader));
+    TARNEL_TRY(edge.record.properties, decode_edge_properties(reader));
+    batch.push_back(std::move(edge));
   }
+  link_batch();
   for (std::uint32_t e : vacant_edges) graph.remove_edge(e);
   for (std::uint32_t v : vacant) graph.remove_node(v);
   if (anchor_added) graph.remove_node(0);
