@@ -374,7 +374,8 @@ void BM_ContainerLoadVsFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_ContainerLoadVsFloor)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The floor alone, for a profile of the decompression without the loader around it.
+// The floor alone, for a profile of the decompression without the loader around it; the first
+// iteration also grows the reused buffer.
 void BM_ContainerDecompressFloor(benchmark::State& state) {
   const BenchContainer& c = bench_container();
   if (!c.error.empty()) {
@@ -393,7 +394,7 @@ void BM_ContainerDecompressFloor(benchmark::State& state) {
                             static_cast<std::int64_t>(run.decompressed_bytes));
   }
 }
-BENCHMARK(BM_ContainerDecompressFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContainerDecompressFloor)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // A figure from /proc/self/status in KiB ("VmHWM", "VmRSS"); 0 when absent.
 std::uint64_t status_kib(std::string_view field) {
