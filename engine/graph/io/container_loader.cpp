@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <map>
+#include <new>
 #include <set>
 #include <string>
 #include <utility>
@@ -32,6 +33,8 @@ std::uint32_t read_le32(std::span<const std::uint8_t> bytes, std::size_t at) {
          (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
 }
 
+constexpr std::string_view kTopologyOutOfMemory = "out of memory while decoding the graph topology";
+
 constexpr std::string_view kDiskModeInFile =
     "portable .trn metadata records storage mode 'disk', but a disk-mode graph is a directory, "
     "never a portable file. Refusing to load it as one — open the disk graph's directory "
@@ -59,7 +62,14 @@ Result<StableGraph, IoError> decode_topology(std::span<const std::uint8_t> compr
                                              StringInterner& names) {
   TARNEL_TRY(const auto payload, codec::decode_zstd_payload(compressed));
   ActiveInternerScope scope(names);
-  return codec::decode_section_payload(payload.payload(), decode_topology_compact);
+  // The slots take several times the bytes of their encoding (a vacant edge slot is one byte),
+  // so a small section can ask for more memory than the host has: that is this file's refusal,
+  // not the host process's end.
+  try {
+    return codec::decode_section_payload(payload.payload(), decode_topology_compact);
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(IoError::out_of_memory(std::string(kTopologyOutOfMemory)));
+  }
 }
 
 }  // namespace

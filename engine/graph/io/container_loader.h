@@ -31,8 +31,9 @@ struct DirGraph;
 inline constexpr std::size_t kMaxColumnSections = 1'000'000;
 
 // Loads the container in `bytes`; `version_label` ("v5" or "v6") names the file in messages.
-// Errors are of kind InvalidData unless another kind is named: the load-memory refusal
-// (OutOfMemory) and a request for disk mode (InvalidInput).
+// Errors are of kind InvalidData unless another kind is named: the load-memory refusal and a
+// topology whose slots the host cannot allocate (OutOfMemory), and a request for disk mode
+// (InvalidInput).
 [[nodiscard]] Result<std::shared_ptr<DirGraph>, IoError> load_portable_graph(
     std::span<const std::uint8_t> bytes, std::string_view version_label,
     const LoadOptions& options);

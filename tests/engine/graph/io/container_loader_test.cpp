@@ -9,6 +9,7 @@
 #include "engine/graph/dir_graph.h"
 #include "engine/graph/io/open_graph.h"
 #include "engine/graph/storage/backend.h"
+#include "tests/fixtures/allocation_probe.h"
 #include "tests/fixtures/column_files.h"
 #include "tests/fixtures/compact_writer.h"
 #include "tests/fixtures/container_writer.h"
@@ -255,6 +256,24 @@ TEST(LoadPortableGraph, RefusesATopologyBombByItsExactLength) {
   ASSERT_FALSE(loaded);
   EXPECT_EQ(loaded.error().message,
             "binary payload envelope is invalid: payload is 2147483649 bytes; limit is 2147483648");
+}
+
+TEST(LoadPortableGraph, ATopologyTooLargeForTheHostIsAnError) {
+  // 20,000 vacant edge slots: a byte each in the file, over a megabyte of slots once decoded.
+  ContainerDescription g = sample_graph();
+  g.edges.resize(g.edges.size() + 20'000);
+  const std::string file = fixtures::write_container(g);
+  {
+    fixtures::RefuseAllocationsAbove refuse(512 * 1024);
+    auto loaded = load(file);
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.error().kind, IoErrorKind::OutOfMemory);
+    EXPECT_EQ(loaded.error().message, "out of memory while decoding the graph topology");
+  }
+  auto loaded = load(file);
+  ASSERT_TRUE(loaded) << loaded.error().message;
+  EXPECT_NE(backend_edge_record((*loaded)->backend, 2), nullptr);  // LIVES_IN
+  EXPECT_EQ(backend_edge_record((*loaded)->backend, 20'002), nullptr);
 }
 
 TEST(OpenGraph, PathAndBytesGiveEqualGraphs) {
