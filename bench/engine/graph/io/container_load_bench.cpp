@@ -216,6 +216,14 @@ const BenchContainer& bench_container() {
   return *container;
 }
 
+// The container, or none after marking the benchmark skipped when it could not be written.
+const BenchContainer* container_or_skip(benchmark::State& state) {
+  const BenchContainer& c = bench_container();
+  if (c.error.empty()) return &c;
+  state.SkipWithError(c.error.c_str());
+  return nullptr;
+}
+
 // The file mapped read-only, as the loader maps it.
 class MappedFile {
  public:
@@ -332,11 +340,9 @@ Timings time_load_and_floor(const BenchContainer& c, std::vector<char>& buffer, 
 }
 
 void BM_ContainerLoadVsFloor(benchmark::State& state) {
-  const BenchContainer& c = bench_container();
-  if (!c.error.empty()) {
-    state.SkipWithError(c.error.c_str());
-    return;
-  }
+  const BenchContainer* container = container_or_skip(state);
+  if (container == nullptr) return;
+  const BenchContainer& c = *container;
   std::vector<char> buffer;
   const DctxHandle dctx(ZSTD_createDCtx(), &ZSTD_freeDCtx);
   double load_total = 0, floor_total = 0, load_best = 1e300, floor_best = 1e300;
@@ -377,11 +383,9 @@ BENCHMARK(BM_ContainerLoadVsFloor)->Iterations(3)->UseManualTime()->Unit(benchma
 // The floor alone, for a profile of the decompression without the loader around it; the first
 // iteration also grows the reused buffer.
 void BM_ContainerDecompressFloor(benchmark::State& state) {
-  const BenchContainer& c = bench_container();
-  if (!c.error.empty()) {
-    state.SkipWithError(c.error.c_str());
-    return;
-  }
+  const BenchContainer* container = container_or_skip(state);
+  if (container == nullptr) return;
+  const BenchContainer& c = *container;
   std::vector<char> buffer;
   const DctxHandle dctx(ZSTD_createDCtx(), &ZSTD_freeDCtx);
   for (auto _ : state) {
@@ -461,11 +465,9 @@ std::optional<PeakReport> peak_of_load_in_child(const std::filesystem::path& pat
 }
 
 void BM_ContainerLoadPeakMemory(benchmark::State& state) {
-  const BenchContainer& c = bench_container();
-  if (!c.error.empty()) {
-    state.SkipWithError(c.error.c_str());
-    return;
-  }
+  const BenchContainer* container = container_or_skip(state);
+  if (container == nullptr) return;
+  const BenchContainer& c = *container;
   const MappedFile file(c.path);
   std::uint64_t sections_at = 0;
   const auto metadata = read_metadata(file.bytes(), sections_at);
