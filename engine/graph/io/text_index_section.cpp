@@ -1,13 +1,11 @@
 #include "engine/graph/io/text_index_section.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 
-#include "engine/base/codec/codec_error.h"
 #include "engine/base/codec/compact_lists.h"
-#include "engine/base/codec/payload_frame.h"
 #include "engine/graph/dir_graph.h"
+#include "engine/graph/io/index_section_frame.h"
 #include "engine/graph/storage/property_names.h"
 
 namespace tarnel::engine {
@@ -18,7 +16,6 @@ using codec::CompactResult;
 
 constexpr std::string_view kMagic = "TRNTIDX1";
 constexpr std::uint32_t kVersion = 1;
-constexpr std::size_t kHeaderSize = 12;
 
 CompactResult<TextIndexTermPostings> read_term(CompactReader& reader) {
   TextIndexTermPostings term;
@@ -95,22 +92,8 @@ TextIndexCore text_index_core_from_postings(std::vector<TextIndexTermPostings> p
 
 std::size_t load_text_index_section(std::span<const std::uint8_t> payload, DirGraph& graph,
                                     const TextIndexSkipSet& skip) {
-  if (payload.size() < kHeaderSize || std::memcmp(payload.data(), kMagic.data(), 8) != 0) return 0;
-  std::uint32_t version = 0;
-  for (int i = 0; i < 4; ++i) version |= std::uint32_t{payload[8 + i]} << (8 * i);
-  if (version != kVersion) return 0;
-  const auto body = payload.subspan(kHeaderSize);
-  if (body.size() > codec::kPayloadLimit) return 0;
-  auto entries = codec::decode_exact(
-      body, [](CompactReader& reader) -> CompactResult<std::vector<TextIndexEntry>> {
-        TARNEL_TRY(const std::uint64_t count, reader.read_count());
-        std::vector<TextIndexEntry> out;
-        for (std::uint64_t i = 0; i < count; ++i) {
-          TARNEL_TRY(auto entry, decode_text_index_entry(reader));
-          out.push_back(std::move(entry));
-        }
-        return out;
-      });
+  auto entries = decode_index_section_entries<TextIndexEntry>(payload, kMagic, kVersion,
+                                                              decode_text_index_entry);
   if (!entries) return 0;
   std::size_t installed = 0;
   for (auto& entry : *entries) {

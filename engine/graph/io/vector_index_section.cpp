@@ -1,14 +1,12 @@
 #include "engine/graph/io/vector_index_section.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <unordered_set>
 
-#include "engine/base/codec/codec_error.h"
 #include "engine/base/codec/compact_lists.h"
-#include "engine/base/codec/payload_frame.h"
 #include "engine/base/result.h"
+#include "engine/graph/io/index_section_frame.h"
 
 namespace tarnel::engine {
 namespace {
@@ -18,7 +16,6 @@ using codec::CompactResult;
 
 constexpr std::string_view kMagic = "TRNVIDX1";
 constexpr std::uint32_t kVersion = 3;
-constexpr std::size_t kHeaderSize = 12;
 
 std::uint64_t saturating_double(std::uint64_t m) {
   return m > std::numeric_limits<std::uint64_t>::max() / 2
@@ -113,22 +110,8 @@ bool vector_index_entry_fits(const VectorIndexEntry& entry, const EmbeddingStore
 
 std::size_t load_vector_index_section(std::span<const std::uint8_t> payload,
                                       EmbeddingStores& stores) {
-  if (payload.size() < kHeaderSize || std::memcmp(payload.data(), kMagic.data(), 8) != 0) return 0;
-  std::uint32_t version = 0;
-  for (int i = 0; i < 4; ++i) version |= std::uint32_t{payload[8 + i]} << (8 * i);
-  if (version != kVersion) return 0;
-  const auto body = payload.subspan(kHeaderSize);
-  if (body.size() > codec::kPayloadLimit) return 0;
-  auto entries = codec::decode_exact(
-      body, [](CompactReader& reader) -> CompactResult<std::vector<VectorIndexEntry>> {
-        TARNEL_TRY(const std::uint64_t count, reader.read_count());
-        std::vector<VectorIndexEntry> out;
-        for (std::uint64_t i = 0; i < count; ++i) {
-          TARNEL_TRY(auto entry, decode_vector_index_entry(reader));
-          out.push_back(std::move(entry));
-        }
-        return out;
-      });
+  auto entries = decode_index_section_entries<VectorIndexEntry>(payload, kMagic, kVersion,
+                                                                decode_vector_index_entry);
   if (!entries) return 0;
   std::size_t installed = 0;
   for (auto& entry : *entries) {

@@ -1,0 +1,52 @@
+#pragma once
+// The frame both stored index sections (vector and text) share: an 8-byte magic, a little-endian
+// u32 format version, then one compact value of at most the payload envelope: a count and that
+// many entries. A section of another magic or version, or one that does not decode exactly, gives
+// none: its indexes are left out and the graph rebuilds them when asked.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/base/codec/codec_error.h"
+#include "engine/base/codec/compact_reader.h"
+#include "engine/base/codec/payload_frame.h"
+#include "engine/base/result.h"
+
+namespace tarnel::engine {
+
+inline constexpr std::size_t kIndexSectionHeaderSize = 12;
+
+template <class Entry, class DecodeEntry>
+[[nodiscard]] std::optional<std::vector<Entry>> decode_index_section_entries(
+    std::span<const std::uint8_t> payload, std::string_view magic, std::uint32_t version,
+    DecodeEntry decode_entry) {
+  if (payload.size() < kIndexSectionHeaderSize ||
+      std::memcmp(payload.data(), magic.data(), 8) != 0) {
+    return std::nullopt;
+  }
+  std::uint32_t stored_version = 0;
+  for (int i = 0; i < 4; ++i) stored_version |= std::uint32_t{payload[8 + i]} << (8 * i);
+  if (stored_version != version) return std::nullopt;
+  const auto body = payload.subspan(kIndexSectionHeaderSize);
+  if (body.size() > codec::kPayloadLimit) return std::nullopt;
+  auto entries = codec::decode_exact(
+      body, [&](codec::CompactReader& reader) -> codec::CompactResult<std::vector<Entry>> {
+        TARNEL_TRY(const std::uint64_t count, reader.read_count());
+        std::vector<Entry> out;
+        for (std::uint64_t i = 0; i < count; ++i) {
+          TARNEL_TRY(Entry entry, decode_entry(reader));
+          out.push_back(std::move(entry));
+        }
+        return out;
+      });
+  if (!entries) return std::nullopt;
+  return std::move(*entries);
+}
+
+}  // namespace tarnel::engine
