@@ -64,6 +64,20 @@ void sort_unique(Nodes& nodes) {
   nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
 }
 
+// The nodes a stored string index of `property` holds under any of `keys`, first occurrence kept;
+// none when the index cannot answer one of them.
+std::optional<Nodes> stored_index_union(const DirGraph& graph, std::string_view property,
+                                        const std::vector<Value>& keys) {
+  Nodes united;
+  for (const Value& key : keys) {
+    auto hit = index_lookup_eq_any(graph.backend, property, key.as_string());
+    if (!hit) return std::nullopt;
+    united.insert(united.end(), hit->begin(), hit->end());
+  }
+  dedupe_keep_first(united);
+  return united;
+}
+
 // The candidates that satisfy `conditions`, in order.
 Result<Nodes, std::string> keep(const ScanContext& context, const Nodes& candidates,
                                 const PropertyConditions& conditions) {
@@ -125,19 +139,7 @@ MaybeNodes string_index_candidates(const ScanContext& context, const PropertyCon
                eq != nullptr && eq->value.kind() == ValueKind::String) {
       const auto keys = index_probe_keys(eq->value);
       for (const std::string& name : names) {
-        Nodes united;
-        bool answered = true;
-        for (const Value& key : *keys) {
-          auto hit = index_lookup_eq_any(graph.backend, name, key.as_string());
-          if (!hit) {
-            answered = false;
-            break;
-          }
-          united.insert(united.end(), hit->begin(), hit->end());
-        }
-        if (!answered) continue;
-        dedupe_keep_first(united);
-        return finish(std::move(united));
+        if (auto united = stored_index_union(graph, name, *keys)) return finish(std::move(*united));
       }
     }
   }
@@ -461,19 +463,9 @@ Result<std::optional<std::vector<std::uint32_t>>, std::string> scan_type_with_in
   for (const Equality& eq : eqs) {
     if (is_pseudo_property(*eq.name) || eq.value->kind() != ValueKind::String) continue;
     const auto keys = index_probe_keys(*eq.value);
-    Nodes united;
-    bool answered = true;
-    for (const Value& key : *keys) {
-      auto hit = index_lookup_eq_any(graph.backend, *eq.name, key.as_string());
-      if (!hit) {
-        answered = false;
-        break;
-      }
-      united.insert(united.end(), hit->begin(), hit->end());
-    }
-    if (!answered) continue;
-    dedupe_keep_first(united);
-    return answer(context, of_primary_type(graph, std::move(united), type_key), conditions, lone);
+    auto united = stored_index_union(graph, *eq.name, *keys);
+    if (!united) continue;
+    return answer(context, of_primary_type(graph, std::move(*united), type_key), conditions, lone);
   }
 
   for (const auto& [property, condition] : conditions) {
