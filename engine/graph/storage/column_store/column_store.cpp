@@ -3,6 +3,8 @@
 #include <atomic>
 #include <span>
 
+#include "engine/graph/storage/column_store/mapped_titles.h"
+
 namespace tarnel::engine {
 namespace {
 
@@ -263,14 +265,7 @@ bool column_store_set_title(ColumnStore& store, std::uint32_t row, const Value& 
   if (!store.title_column) {
     if (!store.mapped_base) return false;
     store.dirty = true;
-    const MappedColumnStore& base = *store.mapped_base;
-    std::vector<Value> titles;
-    titles.reserve(base.row_count);
-    for (std::uint32_t r = 0; r < base.row_count; ++r) {
-      auto t = mapped_store_get_title(base, r);
-      titles.push_back(t ? std::move(*t) : Value());
-    }
-    store.title_column = std::make_shared<TypedColumn>(MixedColumn{std::move(titles)});
+    store.title_column = mapped_titles_column(*store.mapped_base);
   }
   TypedColumn& title = make_column_private(store.title_column);
   if (row >= title.row_count()) return false;

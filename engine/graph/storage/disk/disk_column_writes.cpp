@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/graph/storage/column_store/mapped_titles.h"
 #include "engine/graph/storage/type_schema.h"
 
 namespace tarnel::engine {
@@ -40,14 +41,7 @@ ColumnStore disk_empty_column_store() {
 bool disk_set_title(ColumnStore& store, std::uint32_t row, const Value& title) {
   if (row >= store.row_count) return false;
   if (!store.title_column && store.mapped_base) {
-    const MappedColumnStore& base = *store.mapped_base;
-    std::vector<Value> titles;
-    titles.reserve(base.row_count);
-    for (std::uint32_t r = 0; r < base.row_count; ++r) {
-      auto t = mapped_store_get_title(base, r);
-      titles.push_back(t ? std::move(*t) : Value());
-    }
-    store.title_column = std::make_shared<TypedColumn>(MixedColumn{std::move(titles)});
+    store.title_column = mapped_titles_column(*store.mapped_base);
   }
   store.dirty = true;
   write_cell(padded_column(store.title_column, store.row_count), row, title);
