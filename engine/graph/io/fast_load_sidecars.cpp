@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/base/codec/payload_frame.h"
 #include "engine/graph/io/apply_metadata.h"
 #include "engine/graph/io/sidecar_files.h"
 #include "engine/graph/storage/disk/disk_graph_meta.h"
@@ -200,6 +201,6 @@ bool connectivity_sidecar_is_stale(const std::vector<ConnectivityTriple>& triple
   return all_zero && backend_has_edges(graph);
 }
 
-IoError id_indices_payload_error() { return retired_persistence_error("id_indices.bin v1"); }
+IoError id_indices_payload_error() { return codec::legacy_persistence_error("id_indices.bin v1"); }
 
 }  // namespace tarnel::engine

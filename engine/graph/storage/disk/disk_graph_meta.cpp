@@ -1,6 +1,5 @@
 #include "engine/graph/storage/disk/disk_graph_meta.h"
 
-#include <fmt/format.h>
 
 namespace tarnel::engine {
 
@@ -47,14 +46,6 @@ Result<DiskGraphMeta, IoError> parse_disk_graph_meta(std::string_view text) {
   auto meta = json::decode_text<DiskGraphMeta>(text);
   if (!meta) return std::unexpected(IoError::other(meta.error().text()));
   return std::move(*meta);
-}
-
-IoError retired_persistence_error(std::string_view what) {
-  return IoError::invalid_data(fmt::format(
-      "Unsupported pre-0.14 bincode persistence: {}. This build reads Postcard persistence only. "
-      "Open the artifact with tarnel 0.13.4 and re-save or re-export it, then retry; "
-      "alternatively rebuild it from the original source.",
-      what));
 }
 
 }  // namespace tarnel::engine

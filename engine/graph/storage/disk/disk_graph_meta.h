@@ -55,8 +55,4 @@ struct SegmentManifest {
 // The count record from its file text; a refusal is an error of kind other with the reader's text.
 [[nodiscard]] Result<DiskGraphMeta, IoError> parse_disk_graph_meta(std::string_view text);
 
-// The text of the refusal of files written in the retired persistence format; `what` names the
-// artifact ("disk graph snapshot", "id_indices.bin v1").
-[[nodiscard]] IoError retired_persistence_error(std::string_view what);
-
 }  // namespace tarnel::engine

@@ -7,6 +7,7 @@
 #include <limits>
 #include <mutex>
 
+#include "engine/base/codec/payload_frame.h"
 #include "engine/datatypes/value_compare.h"
 #include "engine/graph/storage/disk/disk_graph_meta.h"
 
@@ -171,7 +172,7 @@ Result<std::optional<std::shared_ptr<const IdIndexFile>>, IoError> load_id_indic
   if (std::memcmp(file.data(), kMagic, 8) != 0) return std::nullopt;
 
   const std::uint32_t version = disk::load_u32_le(file, 8);
-  if (version == 1) return std::unexpected(retired_persistence_error("id_indices.bin v1"));
+  if (version == 1) return std::unexpected(codec::legacy_persistence_error("id_indices.bin v1"));
   if (version != 2) return std::unexpected(invalid("unsupported raw index version"));
   const std::uint64_t n = disk::load_u32_le(file, 12);
   const std::uint64_t dir_offset = disk::load_u64_le(file, 16);

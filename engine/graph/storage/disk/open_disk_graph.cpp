@@ -17,6 +17,7 @@
 #include "engine/base/codec/bounded_zstd.h"
 #include "engine/base/codec/codec_error.h"
 #include "engine/base/codec/compact_reader.h"
+#include "engine/base/codec/payload_frame.h"
 #include "engine/base/read_file.h"
 #include "engine/base/temp_dir.h"
 #include "engine/datatypes/interned_compact.h"
@@ -185,7 +186,7 @@ Result<OpenedDiskGraph, IoError> open_disk_graph(const std::filesystem::path& di
   TARNEL_TRY(const std::string meta_text, read_whole_file(dir / "disk_graph_meta.json"));
   TARNEL_TRY(const DiskGraphMeta meta, parse_disk_graph_meta(meta_text));
   if (meta.serde_codec_version != 2 || meta.edge_properties_format < 2) {
-    return std::unexpected(retired_persistence_error("disk graph snapshot"));
+    return std::unexpected(codec::legacy_persistence_error("disk graph snapshot"));
   }
   meta_phase.done();
 
