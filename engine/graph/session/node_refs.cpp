@@ -4,6 +4,7 @@
 #include <span>
 #include <utility>
 
+#include "engine/datatypes/value_walker.h"
 #include "engine/graph/dir_graph.h"
 #include "engine/graph/storage/backend.h"
 #include "engine/graph/storage/node_view.h"
@@ -304,35 +305,10 @@ std::optional<PropMap> resolve_node_refs_in_map(NodeRefContext& context, const P
 }
 
 bool value_contains_node_ref(const Value& value) {
-  std::vector<const Value*> work{&value};
-  const auto push_map = [&](const PropMap& m) {
-    for (const PropEntry& e : m.entries()) work.push_back(&e.value);
-  };
-  while (!work.empty()) {
-    const Value* v = work.back();
-    work.pop_back();
-    switch (v->kind()) {
-      case ValueKind::NodeRef:
-        return true;
-      case ValueKind::Node:
-        push_map(v->as_node().properties);
-        break;
-      case ValueKind::Relationship:
-        push_map(v->as_relationship().properties);
-        break;
-      case ValueKind::Path:
-        for (const NodeValue& n : v->as_path().nodes) push_map(n.properties);
-        for (const RelValue& r : v->as_path().rels) push_map(r.properties);
-        break;
-      case ValueKind::List:
-        for (const Value& item : v->as_list()) work.push_back(&item);
-        break;
-      case ValueKind::Map:
-        push_map(v->as_map());
-        break;
-      default:
-        break;
-    }
+  ValueWalker walk(value);
+  while (!walk.done()) {
+    const WalkEvent step = walk.next();
+    if (step.step == WalkStep::Value && step.value->kind() == ValueKind::NodeRef) return true;
   }
   return false;
 }
