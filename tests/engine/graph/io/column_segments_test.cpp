@@ -15,6 +15,7 @@
 
 #include "tests/fixtures/column_files.h"
 #include "tests/fixtures/fixture_dir.h"
+#include "tests/fixtures/scoped_env.h"
 #include "tests/fixtures/segment_columns_writer.h"
 #include "tests/fixtures/zstd_frames.h"
 
@@ -23,17 +24,7 @@ namespace {
 
 using fixtures::SegmentBuilder;
 
-// Sets an environment variable for one scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) { ::setenv(name, value, 1); }
-  ~ScopedEnv() { ::unsetenv(name_); }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-};
+using fixtures::ScopedEnv;
 
 std::string shown(const std::optional<Value>& v) {
   if (!v) return "none";

@@ -12,6 +12,7 @@
 #include "tests/fixtures/dir_graph_writer.h"
 #include "tests/fixtures/disk_graph_writer.h"
 #include "tests/fixtures/fixture_dir.h"
+#include "tests/fixtures/scoped_env.h"
 #include "tests/fixtures/sidecar_writer.h"
 #include "tests/fixtures/zstd_frames.h"
 
@@ -149,30 +150,7 @@ TEST(LoadDiskGraphDirSidecars, TakesTheIdIndexFromTheRawFileOrTheSidecar) {
   }
 }
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = std::string(old);
-    if (value != nullptr) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using fixtures::ScopedEnv;
 
 TEST(LoadDiskGraphDirSidecars, LoadsTheTypeConnectivityOnlyWhenAskedTo) {
   const auto file_with = [](std::uint64_t count) {

@@ -15,6 +15,7 @@
 #include "engine/graph/storage/disk/disk_graph.h"
 #include "tests/fixtures/dir_graph_writer.h"
 #include "tests/fixtures/fixture_dir.h"
+#include "tests/fixtures/scoped_env.h"
 #include "tests/fixtures/zstd_frames.h"
 
 namespace tarnel::engine {
@@ -23,31 +24,7 @@ namespace {
 using fixtures::DirGraphFixture;
 using fixtures::FixtureDir;
 
-// Sets (or, with nullptr, removes) an environment variable for one scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = std::string(old);
-    if (value != nullptr) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using fixtures::ScopedEnv;
 
 DirGraphFixture people() {
   DirGraphFixture g;
