@@ -3,8 +3,8 @@
 #include <unordered_set>
 
 #include "engine/datatypes/value_compare.h"
-#include "engine/graph/dir_graph.h"
-#include "engine/graph/storage/property_names.h"
+#include "engine/graph/core/dir_graph.h"
+#include "engine/graph/core/property_names.h"
 
 namespace tarnel::engine {
 

@@ -5,7 +5,7 @@
 #include <shared_mutex>
 #include <utility>
 
-#include "engine/graph/dir_graph.h"
+#include "engine/graph/core/dir_graph.h"
 #include "engine/graph/io/records/file_metadata.h"
 
 namespace tarnel::engine {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include "engine/graph/dir_graph.h"
+#include "engine/graph/core/dir_graph.h"
 #include "engine/graph/indexes/index_tables.h"
 
 namespace tarnel::engine {

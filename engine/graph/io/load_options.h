@@ -14,7 +14,7 @@
 
 #include "engine/base/io_error.h"
 #include "engine/base/result.h"
-#include "engine/graph/storage_mode.h"
+#include "engine/graph/core/storage_mode.h"
 
 namespace tarnel::engine {
 

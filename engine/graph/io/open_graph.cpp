@@ -10,10 +10,10 @@
 
 #include <fmt/format.h>
 
-#include "engine/graph/dir_graph.h"
-#include "engine/graph/io/container_header.h"
-#include "engine/graph/io/container_loader.h"
-#include "engine/graph/io/dir_loader.h"
+#include "engine/graph/core/dir_graph.h"
+#include "engine/graph/io/container/container_header.h"
+#include "engine/graph/io/container/container_loader.h"
+#include "engine/graph/io/directory/dir_loader.h"
 #include "engine/graph/io/file_errors.h"
 #include "engine/graph/storage/disk/read_only_mapping.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/base/utf8.h"
-#include "engine/graph/dir_graph.h"
-#include "engine/graph/storage/backend.h"
+#include "engine/graph/core/dir_graph.h"
+#include "engine/graph/storage/backend/backend.h"
 #include "engine/graph/storage/utf8_text.h"
 
 namespace tarnel::engine {

@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "engine/graph/dir_graph.h"
+#include "engine/graph/core/dir_graph.h"
 #include "engine/graph/io/load_options.h"
 
 namespace tarnel::engine {

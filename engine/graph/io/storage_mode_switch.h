@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/base/result.h"
-#include "engine/graph/storage_mode.h"
+#include "engine/graph/core/storage_mode.h"
 
 namespace tarnel::engine {
 

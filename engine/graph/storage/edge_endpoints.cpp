@@ -1,6 +1,6 @@
 #include "engine/graph/storage/edge_endpoints.h"
 
-#include "engine/graph/storage/backend_parts.h"
+#include "engine/graph/storage/backend/backend_parts.h"
 
 namespace tarnel::engine {
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <utility>
 
-#include "engine/graph/storage/backend.h"
+#include "engine/graph/storage/backend/backend.h"
 
 namespace tarnel::engine {
 

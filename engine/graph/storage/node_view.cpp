@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/graph/storage/column_reads.h"
-#include "engine/graph/storage/property_names.h"
 
 namespace tarnel::engine {
 
@@ -164,6 +163,21 @@ bool node_view_property_names_into(const NodeView& view, PropertyNameSet& names,
     if (!names.contains(*name)) names.emplace(*name);
   }
   return missing;
+}
+
+bool is_reserved_property_key(std::string_view name) noexcept {
+  return name == "id" || name == "type" || name == "title" || name == "git_sha" ||
+         name == "updated_at" || name == "modified_by";
+}
+
+ValueLookup node_property_by_name(const NodeView& view, std::string_view name) {
+  if (name == "title") return node_view_title(view);
+  if (name == "id") return node_view_id(view);
+  return node_view_stored_property(view, InternedKey::of(name));
+}
+
+ValueLookup node_property_by_name_plain(const NodeView& view, std::string_view name) {
+  return node_view_stored_property(view, InternedKey::of(name));
 }
 
 }  // namespace tarnel::engine

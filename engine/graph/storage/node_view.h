@@ -24,7 +24,7 @@
 #include "engine/base/engine_error.h"
 #include "engine/datatypes/interner.h"
 #include "engine/datatypes/value.h"
-#include "engine/graph/storage/backend.h"
+#include "engine/graph/storage/backend/backend.h"
 #include "engine/graph/storage/column_store/column_store.h"
 
 namespace tarnel::engine {
@@ -73,5 +73,14 @@ using PropertyNameSet = std::set<std::string, std::less<>>;
 // key had no name in the interner. An empty interner adds nothing and answers true.
 [[nodiscard]] bool node_view_property_names_into(const NodeView& view, PropertyNameSet& names,
                                                  const StringInterner& interner);
+
+// Exact byte comparison with "id", "type", "title", "git_sha", "updated_at", "modified_by".
+[[nodiscard]] bool is_reserved_property_key(std::string_view name) noexcept;
+
+// A property by name on a view: "title" and "id" read the built-in fields with the placeholder
+// rule of columnar views; any other name the stored property. No type-name aliases.
+[[nodiscard]] ValueLookup node_property_by_name(const NodeView& view, std::string_view name);
+// The plain form: every name is a stored property.
+[[nodiscard]] ValueLookup node_property_by_name_plain(const NodeView& view, std::string_view name);
 
 }  // namespace tarnel::engine

@@ -34,7 +34,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/graph/dir_graph.h"
+#include "engine/graph/core/dir_graph.h"
 #include "engine/graph/io/load_memory.h"
 #include "engine/graph/io/open_graph.h"
 #include "engine/graph/io/records/file_metadata.h"

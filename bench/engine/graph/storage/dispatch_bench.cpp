@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/graph/storage/backend.h"
+#include "engine/graph/storage/backend/backend.h"
 
 namespace tarnel::engine {
 namespace {

@@ -1,9 +1,9 @@
 #include "engine/graph/cypher/scan/column_filter_plan.h"
 
 #include "engine/base/overloaded.h"
-#include "engine/graph/dir_graph.h"
-#include "engine/graph/storage/backend.h"
-#include "engine/graph/storage/property_names.h"
+#include "engine/graph/core/dir_graph.h"
+#include "engine/graph/storage/backend/backend.h"
+#include "engine/graph/core/property_names.h"
 
 namespace tarnel::engine::cypher {
 namespace {

@@ -7,12 +7,12 @@
 #include "engine/base/overloaded.h"
 #include "engine/graph/cypher/scan/node_filter.h"
 #include "engine/graph/cypher/scan/scan_stop.h"
-#include "engine/graph/dir_graph.h"
-#include "engine/graph/id_lookup.h"
-#include "engine/graph/indexes/index_lookups.h"
+#include "engine/graph/core/dir_graph.h"
+#include "engine/graph/core/id_lookup.h"
+#include "engine/graph/core/index_lookups.h"
 #include "engine/graph/indexes/index_probe_keys.h"
-#include "engine/graph/node_labels.h"
-#include "engine/graph/storage/backend.h"
+#include "engine/graph/core/node_labels.h"
+#include "engine/graph/storage/backend/backend.h"
 #include "engine/graph/storage/mapped/property_index_lookup.h"
 
 namespace tarnel::engine::cypher {

@@ -9,12 +9,12 @@
 #include "engine/base/overloaded.h"
 #include "engine/datatypes/value_compare.h"
 #include "engine/graph/cypher/scan/scan_stop.h"
-#include "engine/graph/dir_graph.h"
+#include "engine/graph/core/dir_graph.h"
 #include "engine/graph/indexes/index_probe_keys.h"
-#include "engine/graph/node_labels.h"
-#include "engine/graph/query_pool.h"
-#include "engine/graph/storage/backend.h"
-#include "engine/graph/storage/node_property_access.h"
+#include "engine/graph/core/node_labels.h"
+#include "engine/graph/core/query_pool.h"
+#include "engine/graph/storage/backend/backend.h"
+#include "engine/graph/core/node_property_access.h"
 
 namespace tarnel::engine::cypher {
 namespace {

@@ -1,8 +1,8 @@
 #include "engine/graph/cypher/scan/row_conditions.h"
 
-#include "engine/graph/dir_graph.h"
-#include "engine/graph/storage/backend.h"
-#include "engine/graph/storage/node_property_access.h"
+#include "engine/graph/core/dir_graph.h"
+#include "engine/graph/storage/backend/backend.h"
+#include "engine/graph/core/node_property_access.h"
 
 namespace tarnel::engine::cypher {
 namespace {

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "engine/datatypes/value.h"
-#include "engine/graph/dir_graph.h"
+#include "engine/graph/core/dir_graph.h"
 #include "engine/graph/io/export/current_selection.h"
-#include "engine/graph/storage/backend.h"
+#include "engine/graph/storage/backend/backend.h"
 
 namespace tarnel::engine {
 

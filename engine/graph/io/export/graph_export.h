@@ -18,7 +18,7 @@
 #include <expected>
 #include <string>
 
-#include "engine/graph/dir_graph.h"
+#include "engine/graph/core/dir_graph.h"
 #include "engine/graph/io/export/current_selection.h"
 
 namespace tarnel::engine {

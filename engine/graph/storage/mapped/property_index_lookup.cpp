@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/graph/storage/disk/disk_property_indexes.h"
-#include "engine/graph/storage/mapped_graph.h"
+#include "engine/graph/storage/backend/mapped_graph.h"
 
 namespace tarnel::engine {
 namespace {

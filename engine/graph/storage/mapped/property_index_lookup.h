@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/graph/storage/backend.h"
+#include "engine/graph/storage/backend/backend.h"
 
 namespace tarnel::engine {
 

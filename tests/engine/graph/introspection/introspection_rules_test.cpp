@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/graph/dir_graph.h"
+#include "engine/graph/core/dir_graph.h"
 
 namespace tarnel::engine {
 namespace {

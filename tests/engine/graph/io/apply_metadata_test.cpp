@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "engine/base/engine_error.h"
-#include "engine/graph/dir_graph.h"
+#include "engine/graph/core/dir_graph.h"
 #include "engine/graph/io/records/file_metadata.h"
 #include "tests/engine/graph/io/graph_builder.h"
 

@@ -12,8 +12,8 @@
 #include <memory>
 #include "engine/datatypes/value.h"
 
-#include "engine/graph/dir_graph.h"
-#include "engine/graph/storage/backend.h"
+#include "engine/graph/core/dir_graph.h"
+#include "engine/graph/storage/backend/backend.h"
 
 namespace tarnel::engine {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/graph/dir_graph.h"
+#include "engine/graph/core/dir_graph.h"
 #include "tests/fixtures/column_files.h"
 #include "tests/fixtures/compact_writer.h"
 #include "tests/fixtures/container_writer.h"

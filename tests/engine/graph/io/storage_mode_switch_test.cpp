@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "engine/graph/dir_graph.h"
+#include "engine/graph/core/dir_graph.h"
 #include "engine/graph/io/load_options.h"
 #include "tests/engine/graph/io/graph_builder.h"
 

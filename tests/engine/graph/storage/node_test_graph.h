@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/graph/dir_graph.h"
-#include "engine/graph/storage/backend.h"
+#include "engine/graph/core/dir_graph.h"
+#include "engine/graph/storage/backend/backend.h"
 #include "tests/fixtures/column_files.h"
 #include "tests/fixtures/fixture_dir.h"
 

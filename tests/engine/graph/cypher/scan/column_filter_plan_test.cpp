@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/graph/dir_graph.h"
+#include "engine/graph/core/dir_graph.h"
 #include "tests/engine/graph/storage/node_test_graph.h"
 
 namespace tarnel::engine::cypher {

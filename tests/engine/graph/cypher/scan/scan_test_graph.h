@@ -19,8 +19,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/graph/dir_graph.h"
-#include "engine/graph/storage/backend.h"
+#include "engine/graph/core/dir_graph.h"
+#include "engine/graph/storage/backend/backend.h"
 #include "engine/graph/storage/disk/load_disk_csr.h"
 #include "tests/engine/graph/storage/disk/disk_test_graph.h"
 #include "tests/engine/graph/storage/node_test_graph.h"

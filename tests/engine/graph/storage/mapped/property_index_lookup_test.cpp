@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/graph/storage/mapped_graph.h"
-#include "engine/graph/storage/memory_graph.h"
+#include "engine/graph/storage/backend/mapped_graph.h"
+#include "engine/graph/storage/backend/memory_graph.h"
 
 namespace tarnel::engine {
 namespace {

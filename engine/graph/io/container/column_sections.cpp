@@ -1,0 +1,189 @@
+#include "engine/graph/io/container/column_sections.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+
+#include "engine/base/codec/bounded_zstd.h"
+#include "engine/base/temp_dir.h"
+#include "engine/base/utf8.h"
+#include "engine/graph/core/dir_graph.h"
+#include "engine/graph/io/records/file_metadata.h"
+#include "engine/graph/io/container/section_access.h"
+#include "engine/graph/io/spill_cleanup.h"
+#include "engine/graph/storage/mapped/column_errors.h"
+#include "engine/graph/storage/packed_codec.h"
+#include "engine/graph/storage/utf8_text.h"
+
+namespace tarnel::engine {
+namespace {
+
+bool is_reserved_column(std::string_view name) {
+  return name == "__id__" || name == "__title__" || name == "__overflow_data__" ||
+         name == "__overflow_offsets__";
+}
+
+template <class T>
+T read_le(std::span<const std::uint8_t> bytes, std::size_t at) {
+  T value = 0;
+  for (std::size_t i = 0; i < sizeof(T); ++i) value |= static_cast<T>(bytes[at + i]) << (8 * i);
+  return value;
+}
+
+std::uint64_t count_type_nodes(const DirGraph& graph, std::string_view type) {
+  const auto list = type_index_lookup(graph.type_index, type);
+  return list ? list->size() : 0;
+}
+
+// The Memory or Mapped backend's slot graph and column-store table, writable in place: the
+// loading thread holds the only reference.
+template <class Visit>
+void with_slot_backend(DirGraph& graph, Visit&& visit) {
+  if (auto* memory = std::get_if<MemoryGraphHandle>(&graph.backend.handle)) {
+    visit((*memory)->graph, (*memory)->column_stores);
+  } else if (auto* mapped = std::get_if<MappedGraphHandle>(&graph.backend.handle)) {
+    visit((*mapped)->graph, (*mapped)->column_stores);
+  }
+}
+
+// Points every node of each column-stored type at its row.
+void columnarise_nodes(DirGraph& graph) {
+  for (const auto& [type_name, store] : column_stores_by_type_name(graph)) {
+    const bool non_empty = store->row_count > 0 || store->overflow_offsets || store->overflow_data;
+    const auto list = type_index_lookup(graph.type_index, type_name);
+    if (!list) continue;
+    std::uint32_t number = 0;
+    for (auto it = list->begin(); it != list->end(); ++it, ++number) {
+      const std::uint32_t node = *it;
+      with_slot_backend(graph, [&](StableGraph& slots, ColumnStoreTable&) {
+        NodeRecord* record = slots.node_weight_mut(node);
+        if (record == nullptr) return;
+        record->properties = ColumnarRow{number};
+        if (non_empty) {
+          record->id = Value::null();
+          record->title = Value::null();
+        }
+      });
+    }
+  }
+}
+
+}  // namespace
+
+Result<std::vector<std::string>, IoError> read_column_directory_names(
+    std::span<const std::uint8_t> payload) {
+  if (payload.size() < 4) return std::unexpected(IoError::unexpected_eof());
+  const auto count = read_le<std::uint32_t>(payload, 0);
+  if (count > kMaxPackedColumns) {
+    return std::unexpected(IoError::invalid_data("packed column store declares too many columns"));
+  }
+  std::vector<std::string> names;
+  std::size_t pos = 4;
+  const auto need = [&](std::uint64_t n) { return payload.size() - pos >= n; };
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (!need(2)) return std::unexpected(IoError::unexpected_eof());
+    const auto name_len = read_le<std::uint16_t>(payload, pos);
+    pos += 2;
+    if (!need(name_len)) return std::unexpected(IoError::unexpected_eof());
+    const std::string_view name(reinterpret_cast<const char*>(payload.data() + pos), name_len);
+    pos += name_len;
+    if (!is_valid_utf8(name)) {
+      return std::unexpected(invalid_column_name_error(utf8_error_text(name)));
+    }
+    if (!need(2)) return std::unexpected(IoError::unexpected_eof());
+    const auto tag_len = read_le<std::uint16_t>(payload, pos);
+    pos += 2;
+    if (!need(tag_len)) return std::unexpected(IoError::unexpected_eof());
+    pos += tag_len;
+    if (!need(8)) return std::unexpected(IoError::unexpected_eof());
+    const auto data_len = read_le<std::uint64_t>(payload, pos);
+    pos += 8;
+    if (pos + data_len < pos) {
+      return std::unexpected(IoError::invalid_data("packed column offset overflow"));
+    }
+    if (!need(data_len)) return std::unexpected(packed_column_truncated_error(name));
+    pos += static_cast<std::size_t>(data_len);
+    if (!is_reserved_column(name)) names.emplace_back(name);
+  }
+  return names;
+}
+
+std::vector<std::pair<std::string, ColumnStoreHandle>> column_stores_by_type_name(
+    const DirGraph& graph) {
+  std::vector<std::pair<std::string, ColumnStoreHandle>> out;
+  for (auto& [key, store] : backend_column_stores_iter(graph.backend)) {
+    auto name = graph.interner.resolve(InternedKey(key));
+    if (name) out.emplace_back(std::string(*name), std::move(store));
+  }
+  return out;
+}
+
+Status<IoError> load_portable_column_sections(
+    DirGraph& graph, SectionCursor& cursor,
+    const std::vector<records::PortableColumnSection>& sections) {
+  cleanup_spill_dirs();
+  const std::filesystem::path spill_dir = temp_root() / private_dir_name(kPortableSpillPrefix);
+  {
+    std::lock_guard lock(graph.spill_dirs->mutex);
+    graph.spill_dirs->paths.push_back(spill_dir);
+  }
+
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    const auto& section = sections[i];
+    TARNEL_TRY(const auto compressed, cursor.slice_checked_section(section.compressed_size,
+                                                                   "columns:" + section.type_name));
+    TARNEL_TRY(const auto payload, codec::decode_zstd_section(compressed));
+    const std::uint64_t nodes = count_type_nodes(graph, section.type_name);
+    if (nodes != section.row_count) {
+      return std::unexpected(IoError::invalid_data(
+          fmt::format("column section {} for '{}' declares {} rows; topology has {}", i,
+                      section.type_name, section.row_count, nodes)));
+    }
+    TARNEL_TRY(auto names, read_column_directory_names(payload.buffer.bytes()));
+    std::vector<std::string> from_metadata;
+    for (const auto& [name, type] : section.columns) {
+      (void)type;
+      if (std::find(names.begin(), names.end(), name) == names.end()) {
+        from_metadata.push_back(name);
+      }
+    }
+    std::sort(from_metadata.begin(), from_metadata.end());
+    names.insert(names.end(), from_metadata.begin(), from_metadata.end());
+
+    auto schema = std::make_shared<TypeSchema>();
+    for (const auto& name : names) {
+      const InternedKey key = InternedKey::of(name);
+      if (auto ok = graph.interner.try_intern(key, name); !ok) {
+        return std::unexpected(IoError::invalid_data(fmt_engine_error(ok.error())));
+      }
+      schema->keyset_insert_u64(key);
+    }
+    std::unordered_map<std::string, std::string> declared;
+    if (auto it = graph.node_type_metadata->find(section.type_name);
+        it != graph.node_type_metadata->end()) {
+      declared.insert(it->second.begin(), it->second.end());
+    }
+    TARNEL_TRY(auto store,
+               load_packed_column_store(schema, declared, graph.interner, payload.buffer.bytes(),
+                                        section.row_count, spill_dir / fmt::format("type_{}", i)));
+    const InternedKey type_key = InternedKey::of(section.type_name);
+    if (auto ok = graph.interner.try_intern(type_key, section.type_name); !ok) {
+      return std::unexpected(IoError::invalid_data(fmt_engine_error(ok.error())));
+    }
+    auto handle = std::make_shared<ColumnStore>(std::move(store));
+    auto schemas = std::make_shared<NameTable<TypeSchemaHandle>>(*graph.type_schemas);
+    (*schemas)[section.type_name] = handle->schema;
+    graph.type_schemas = std::move(schemas);
+    with_slot_backend(
+        graph, [&](StableGraph&, ColumnStoreTable& table) { table[type_key.value()] = handle; });
+  }
+  columnarise_nodes(graph);
+  return {};
+}
+
+}  // namespace tarnel::engine

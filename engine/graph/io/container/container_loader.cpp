@@ -1,0 +1,169 @@
+#include "engine/graph/io/container/container_loader.h"
+
+#include <fmt/format.h>
+
+#include <map>
+#include <new>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/base/codec/bounded_zstd.h"
+#include "engine/base/codec/codec_error.h"
+#include "engine/base/codec/payload_frame.h"
+#include "engine/graph/core/dir_graph.h"
+#include "engine/graph/io/apply_metadata.h"
+#include "engine/graph/io/container/column_sections.h"
+#include "engine/graph/io/container/container_header.h"
+#include "engine/graph/io/index_rebuild.h"
+#include "engine/graph/io/load_memory.h"
+#include "engine/graph/io/records/file_metadata.h"
+#include "engine/graph/io/container/section_access.h"
+#include "engine/graph/io/storage_mode_switch.h"
+#include "engine/graph/io/container/topology_section.h"
+#include "engine/graph/io/container/trailing_sections.h"
+
+namespace tarnel::engine {
+namespace {
+
+std::uint32_t read_le32(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return static_cast<std::uint32_t>(bytes[at]) | (static_cast<std::uint32_t>(bytes[at + 1]) << 8) |
+         (static_cast<std::uint32_t>(bytes[at + 2]) << 16) |
+         (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
+}
+
+constexpr std::string_view kTopologyOutOfMemory = "out of memory while decoding the graph topology";
+
+constexpr std::string_view kDiskModeInFile =
+    "portable .trn metadata records storage mode 'disk', but a disk-mode graph is a directory, "
+    "never a portable file. Refusing to load it as one — open the disk graph's directory "
+    "instead, or rebuild the file from its source.";
+
+// The type index of a freshly decoded slot graph: each type's live nodes in ascending order.
+Result<TypeIndex, IoError> type_index_of(const StableGraph& slots, const StringInterner& names) {
+  std::map<std::uint64_t, std::vector<std::uint32_t>> by_type;
+  for (std::uint32_t n = 0; n < slots.node_bound(); ++n) {
+    if (const NodeRecord* record = slots.node_weight(n)) {
+      by_type[record->node_type.value()].push_back(n);
+    }
+  }
+  TypeIndex index;
+  for (auto& [key, nodes] : by_type) {
+    auto name = names.resolve(InternedKey(key));
+    if (!name) return std::unexpected(IoError::invalid_data(fmt_engine_error(name.error())));
+    index.live[std::string(*name)].push_back(
+        std::make_shared<const std::vector<std::uint32_t>>(std::move(nodes)));
+  }
+  return index;
+}
+
+Result<StableGraph, IoError> decode_topology(std::span<const std::uint8_t> compressed,
+                                             StringInterner& names) {
+  TARNEL_TRY(const auto payload, codec::decode_zstd_payload(compressed));
+  ActiveInternerScope scope(names);
+  // The slots take several times the bytes of their encoding (a vacant edge slot is one byte),
+  // so a small section can ask for more memory than the host has: that is this file's refusal,
+  // not the host process's end.
+  try {
+    return codec::decode_section_payload(payload.payload(), decode_topology_compact);
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(IoError::out_of_memory(std::string(kTopologyOutOfMemory)));
+  }
+}
+
+}  // namespace
+
+Result<std::shared_ptr<DirGraph>, IoError> load_portable_graph(std::span<const std::uint8_t> bytes,
+                                                               std::string_view label,
+                                                               const LoadOptions& options) {
+  const auto invalid = [](std::string text) {
+    return std::unexpected(IoError::invalid_data(text));
+  };
+  if (bytes.size() < kContainerHeaderSize) {
+    return invalid(fmt::format("{} file is truncated — header incomplete", label));
+  }
+  if (bytes[4] != codec::kCodecVersionTag) {
+    return invalid(fmt::format("{} header has an invalid codec tag: {}", label,
+                               codec::CodecError::unknown_codec_version(bytes[4]).message()));
+  }
+  const std::uint32_t core_version = read_le32(bytes, 5);
+  const std::uint32_t metadata_length = read_le32(bytes, 9);
+  if (metadata_length > kMaxContainerMetadataBytes) {
+    return invalid(fmt::format("{} metadata is {} bytes; limit is {}", label, metadata_length,
+                               kMaxContainerMetadataBytes));
+  }
+  if (core_version > kMaxCoreDataVersion) {
+    return invalid(fmt::format(
+        "File uses core data version {} but this library only supports up to version {}. Please "
+        "upgrade tarnel.",
+        core_version, kMaxCoreDataVersion));
+  }
+  const std::uint64_t metadata_end = kContainerHeaderSize + std::uint64_t{metadata_length};
+  if (metadata_end > bytes.size()) {
+    return invalid(fmt::format("{} file is truncated — metadata incomplete", label));
+  }
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data() + kContainerHeaderSize),
+                              metadata_length);
+  auto parsed = records::parse_file_metadata_json(text);
+  if (!parsed) {
+    return invalid(fmt::format("failed to parse {} metadata: {}", label, parsed.error().text()));
+  }
+  records::FileMetadata metadata = std::move(*parsed);
+  if (metadata.column_sections.size() > kMaxColumnSections) {
+    return invalid(fmt::format("{} metadata declares too many column sections", label));
+  }
+  SectionCursor cursor(
+      bytes, metadata_end,
+      SectionDigests(metadata.section_digests.begin(), metadata.section_digests.end()));
+  if (options.max_load_bytes) {
+    TARNEL_TRY_VOID(
+        check_load_memory(metadata, *options.max_load_bytes, options.defer_index_rebuild));
+  }
+  TARNEL_TRY(const StorageMode file_mode, file_storage_mode(metadata));
+  if (file_mode == StorageMode::Disk) return invalid(std::string(kDiskModeInFile));
+  if (options.storage_mode == StorageMode::Disk) {
+    return std::unexpected(IoError::invalid_input(disk_in_place_refusal(file_mode)));
+  }
+  const StorageMode effective_mode = options.storage_mode.value_or(file_mode);
+
+  TARNEL_TRY(const auto topology,
+             cursor.slice_checked_section(metadata.topology_compressed_size, "topology"));
+  StringInterner names;
+  TARNEL_TRY(StableGraph slots, decode_topology(topology, names));
+  TARNEL_TRY(TypeIndex type_index, type_index_of(slots, names));
+
+  // The loader's graph: an empty library version and format version 0 until the metadata says.
+  auto graph = std::make_shared<DirGraph>(
+      GraphBackend::memory(memory_graph_from_stable_graph(std::move(slots))), std::string(), 0);
+  graph->interner = std::move(names);
+  graph->type_index = std::move(type_index);
+  const std::vector<records::PortableColumnSection> column_sections =
+      std::move(metadata.column_sections);
+  const TrailingSectionSizes sizes{
+      metadata.embeddings_compressed_size, metadata.timeseries_compressed_size,
+      metadata.secondary_labels_compressed_size, metadata.vector_index_compressed_size,
+      metadata.text_index_compressed_size};
+  if (auto applied = apply_file_metadata(std::move(metadata), *graph, true); !applied) {
+    return std::unexpected(IoError::invalid_data(fmt_engine_error(applied.error())));
+  }
+  fill_connection_type_keys(*graph);
+
+  TARNEL_TRY_VOID(load_portable_column_sections(*graph, cursor, column_sections));
+
+  normalize_index_key_lists(*graph);
+  if (!options.defer_index_rebuild && graph->indexes.index_rebuild_pending) {
+    graph->indexes.index_rebuild_pending = false;
+    if (auto built = rebuild_indexes(*graph); !built) {
+      return std::unexpected(IoError::invalid_data(fmt_engine_error(built.error())));
+    }
+  }
+
+  TARNEL_TRY_VOID(load_portable_sidecar_sections(core_version, *graph, cursor, sizes, {}));
+  if (auto switched = set_storage_mode(*graph, effective_mode); !switched) {
+    return std::unexpected(IoError::other(std::move(switched).error()));
+  }
+  return graph;
+}
+
+}  // namespace tarnel::engine

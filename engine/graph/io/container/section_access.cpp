@@ -1,0 +1,43 @@
+#include "engine/graph/io/container/section_access.h"
+
+#include <fmt/format.h>
+
+#include "engine/base/codec/crc32.h"
+#include "engine/graph/storage/mapped/column_errors.h"
+
+namespace tarnel::engine {
+
+IoError section_digest_mismatch_error(std::string_view name, std::uint32_t recorded,
+                                      std::uint32_t computed) {
+  return IoError::invalid_data(fmt::format(
+      "the '{}' section of this .trn file is corrupt \u2014 it does not match the CRC32 digest "
+      "recorded when the file was written (recorded 0x{:08x}, computed 0x{:08x}). Restore the file "
+      "from a backup or rebuild the graph from its source.",
+      name, recorded, computed));
+}
+
+std::expected<std::span<const std::uint8_t>, IoError> SectionCursor::slice_checked_section(
+    std::uint64_t size, std::string_view name) {
+  std::uint64_t end = 0;
+  if (__builtin_add_overflow(offset_, size, &end)) {
+    return std::unexpected(section_offset_overflow_error(name));
+  }
+  if (end > bytes_.size()) {
+    return std::unexpected(IoError::invalid_data(fmt::format(
+        "file is truncated \u2014 {} section needs {} bytes at offset {}", name, size, offset_)));
+  }
+  const auto section =
+      bytes_.subspan(static_cast<std::size_t>(offset_), static_cast<std::size_t>(size));
+  if (!digests_.empty()) {
+    if (auto it = digests_.find(std::string(name)); it != digests_.end()) {
+      const std::uint32_t computed = codec::crc32_ieee(section);
+      if (computed != it->second) {
+        return std::unexpected(section_digest_mismatch_error(name, it->second, computed));
+      }
+    }
+  }
+  offset_ = end;
+  return section;
+}
+
+}  // namespace tarnel::engine

@@ -1,0 +1,28 @@
+#pragma once
+// The topology section of a single-file container: nodes and edges with stable slot indexes.
+//
+// One value of the compact encoding: the present nodes in slot order (id `Value`, title `Value`,
+// node type name, properties as (name, `Value`) pairs), the vacant node positions (strictly
+// increasing u32 varints), the direction (variant 1, directed; variant 0 is refused), and the
+// edge slots (an option tag each; a present edge is source slot, target slot, connection type
+// name, properties). Names are interned through the thread's active interner.
+//
+// The slots are rebuilt exactly: vacant node and edge slots stay vacant at their positions and
+// form free lists headed by the highest vacant slot; present edges are linked in ascending slot
+// order, so each node lists its edges from the highest slot down.
+
+#include "engine/base/codec/compact_reader.h"
+#include "engine/graph/storage/backend/memory_graph.h"
+
+namespace tarnel::engine {
+
+// The largest node or edge slot count (u32::MAX marks the absence of a slot).
+inline constexpr std::uint64_t kMaxTopologySlots = 4'294'967'294;
+
+// Decodes the topology value. Every structural fault (direction 0, a vacant position out of
+// order or out of range, an endpoint outside the node slots or on a vacant slot, too many slots)
+// is a decode failure of kind Custom.
+[[nodiscard]] codec::CompactResult<StableGraph> decode_topology_compact(
+    codec::CompactReader& reader);
+
+}  // namespace tarnel::engine

@@ -1,0 +1,178 @@
+#include "engine/graph/io/container/vector_index_section.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/fixtures/column_files.h"
+#include "tests/fixtures/compact_writer.h"
+
+namespace tarnel::engine {
+namespace {
+
+using fixtures::byte_span;
+using fixtures::CompactWriter;
+
+// An index over four slots: all on layer 0 except slot 0, which also sits on layer 1.
+struct EntryFixture {
+  std::uint64_t m = 2;
+  std::uint32_t metric = 0;
+  std::vector<std::uint8_t> levels{1, 0, 0, 0};
+  std::vector<std::vector<std::vector<std::uint32_t>>> layers{
+      {{1, 2, 3}, {}}, {{0}}, {{0, 3}}, {{2}}};
+  std::uint32_t entry_point = 0;
+  std::uint64_t max_level = 1;
+  std::uint32_t indexed = 4;
+  std::vector<std::uint32_t> stale{3};
+
+  void write(CompactWriter& w) const {
+    w.str("Doc").str("vec").varint(m).varint(8).varint(8).variant(metric).varint(2).varint(4);
+    w.count(levels.size());
+    for (auto l : levels) w.byte(l);
+    w.count(layers.size());
+    for (const auto& slot : layers) {
+      w.count(slot.size());
+      for (const auto& ids : slot) {
+        w.count(ids.size());
+        for (auto id : ids) w.varint(id);
+      }
+    }
+    w.option(true).varint(entry_point).varint(max_level).varint(42).varint(4).varint(indexed);
+    w.varint(100).count(stale.size());
+    for (auto s : stale) w.varint(s);
+  }
+};
+
+std::string section(const std::vector<EntryFixture>& entries, std::uint32_t version = 3) {
+  std::string out = "TRNVIDX1";
+  fixtures::put_le32(out, version);
+  CompactWriter w;
+  w.count(entries.size());
+  for (const auto& e : entries) e.write(w);
+  return out + w.take();
+}
+
+EmbeddingStores stores() {
+  EmbeddingStores out;
+  auto& store = out[{"Doc", "vec"}];
+  store.dimension = 2;
+  store.data = std::vector<float>(8, 1.0f);
+  store.slot_nodes = {10, 11, 12, 13};
+  for (std::uint32_t i = 0; i < 4; ++i) store.node_slots[10 + i] = i;
+  return out;
+}
+
+TEST(LoadVectorIndexSection, InstallsOnlyEntriesThatFit) {
+  struct Case {
+    const char* name;
+    EntryFixture entry;
+    bool installed;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"layer 0 above M, within 2 × M", {}, true});
+  {
+    EntryFixture e;
+    e.m = 1;  // below the smallest M
+    cases.push_back({"M of 1", e, false});
+  }
+  {
+    EntryFixture e;
+    e.m = 2;
+    e.levels = {1, 0, 0, 0, 0};
+    cases.push_back({"levels longer than N", e, false});
+  }
+  {
+    EntryFixture e;
+    e.levels = {1, 1, 0, 0};
+    e.layers[1] = {{0}, {0}};
+    e.layers[0][1] = {1, 2, 3};
+    cases.push_back({"M + 1 on layer 1", e, false});
+  }
+  {
+    EntryFixture e;
+    e.layers[3][0] = {3};
+    cases.push_back({"own neighbour", e, false});
+  }
+  {
+    EntryFixture e;
+    e.layers[3][0] = {2, 2};
+    cases.push_back({"repeated neighbour", e, false});
+  }
+  {
+    EntryFixture e;
+    e.layers[1][0] = {0};
+    e.layers[0][1] = {1};  // slot 1 has level 0: not on layer 1
+    cases.push_back({"neighbour below the layer", e, false});
+  }
+  {
+    EntryFixture e;
+    e.stale = {4};
+    cases.push_back({"stale slot at the count", e, false});
+  }
+  {
+    EntryFixture e;
+    e.max_level = 2;
+    cases.push_back({"max level disagrees", e, false});
+  }
+  {
+    EntryFixture e;
+    // 2 × M wraps to 2 in 64 bits; the bound saturates instead, so three ids still fit.
+    e.m = (std::uint64_t{1} << 63) + 1;
+    cases.push_back({"huge M saturates", e, true});
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto s = stores();
+    const std::string payload = section({c.entry});
+    EXPECT_EQ(load_vector_index_section(byte_span(payload), s), c.installed ? 1u : 0u);
+    const auto& store = s.at({"Doc", "vec"});
+    EXPECT_EQ(store.index.has_value(), c.installed);
+    if (c.installed) {
+      EXPECT_EQ(store.pending->watermark.load(), 4u);
+      EXPECT_EQ(store.pending->count.load(), 1u);
+      EXPECT_EQ(store.auto_refresh_limit, 100u);
+      EXPECT_EQ(store.pending->slots, (std::set<std::uint32_t>{3}));
+    }
+  }
+}
+
+TEST(LoadVectorIndexSection, LeavesOutWholeSectionsItCannotRead) {
+  EntryFixture bad_metric;
+  bad_metric.metric = 3;
+  const struct {
+    const char* name;
+    std::string payload;
+  } cases[] = {
+      {"version 2", section({EntryFixture{}}, 2)},
+      {"metric 3", section({EntryFixture{}, bad_metric})},
+      {"trailing byte", section({EntryFixture{}}) + "x"},
+      {"short", "TRNVIDX1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto s = stores();
+    EXPECT_EQ(load_vector_index_section(byte_span(c.payload), s), 0u);
+    EXPECT_FALSE(s.at({"Doc", "vec"}).index.has_value());
+  }
+}
+
+TEST(LoadVectorIndexSection, DropsAnEntryWithoutAStoreAndKeepsTheNext) {
+  auto s = stores();
+  std::string payload = "TRNVIDX1";
+  fixtures::put_le32(payload, 3);
+  CompactWriter w;
+  w.count(2);
+  EntryFixture{}.write(w);
+  std::string first = w.take();
+  // Rename the first entry's node type: "Doc" → "Dog".
+  first[2] = 'g';
+  CompactWriter second;
+  EntryFixture{}.write(second);
+  payload += first + second.take();
+  EXPECT_EQ(load_vector_index_section(byte_span(payload), s), 1u);
+  EXPECT_TRUE(s.at({"Doc", "vec"}).index.has_value());
+}
+
+}  // namespace
+}  // namespace tarnel::engine
