@@ -13,6 +13,9 @@ esac
 dir="$here/build/$config"
 # Paths below the checkout are hashed relative to it, so a fresh clone elsewhere reuses the cache.
 export CCACHE_BASEDIR="$here"
+# With -g the cache would hash the build folder's absolute path; the compiler's prefix map already
+# makes the objects independent of it.
+export CCACHE_NOHASHDIR=true
 # Two configurations of the whole tree need about 8 GB of cache; the default 5 GB evicts.
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-12G}
 if [ ! -f "$dir/build.ninja" ]; then
