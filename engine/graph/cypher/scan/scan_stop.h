@@ -8,14 +8,13 @@
 #include <string>
 
 #include "engine/base/deadline.h"
+#include "engine/graph/cypher/exec/query_stop.h"
 
 namespace tarnel::engine::cypher {
 
 inline constexpr char kNodeScanTimedOut[] =
     "Query timed out during node scan. Hint: add an index on a predicate property (create_index), "
     "anchor with MATCH (n {id: ...}), or raise timeout_ms.";
-inline constexpr char kQueryCancelled[] = "Query cancelled";
-inline constexpr std::uint64_t kNodeScanCheckMask = 4096 - 1;
 
 class ScanStop {
  public:
@@ -24,10 +23,8 @@ class ScanStop {
 
   // The error of a scan that must stop before the node with this position, else none.
   [[nodiscard]] std::optional<std::string> poll(std::uint64_t position) const {
-    if ((position & kNodeScanCheckMask) != 0) return std::nullopt;
-    if (deadline_.passed()) return std::string(kNodeScanTimedOut);
-    if (cancel_ && cancel_->is_cancelled()) return std::string(kQueryCancelled);
-    return std::nullopt;
+    if (!is_stop_check_point(position)) return std::nullopt;
+    return stop_condition_error(deadline_, cancel_, kNodeScanTimedOut);
   }
 
  private:

@@ -1,0 +1,41 @@
+#include "engine/graph/cypher/exec/executor_messages.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+namespace tarnel::engine::cypher {
+
+RetrievalDiagnostic retrieval_diag_default(std::string reason) {
+  return RetrievalDiagnostic{"auto", "exact", std::move(reason), std::nullopt};
+}
+
+void WarningList::add(std::string text, bool announce) {
+  std::lock_guard lock(mutex_);
+  if (std::find(texts_.begin(), texts_.end(), text) != texts_.end()) return;
+  if (announce) {
+    // A failed write loses only the announcement; the warning is still stored.
+    const std::string line = "warning: " + text + "\n";
+    (void)std::fwrite(line.data(), 1, line.size(), stderr);
+    (void)std::fflush(stderr);
+  }
+  texts_.push_back(std::move(text));
+}
+
+std::vector<std::string> WarningList::take() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(texts_, {});
+}
+
+void DiagnosticList::add(RetrievalDiagnostic record) {
+  std::lock_guard lock(mutex_);
+  if (std::find(records_.begin(), records_.end(), record) != records_.end()) return;
+  records_.push_back(std::move(record));
+}
+
+std::vector<RetrievalDiagnostic> DiagnosticList::take() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(records_, {});
+}
+
+}  // namespace tarnel::engine::cypher

@@ -1,0 +1,55 @@
+#pragma once
+// The two side lists of a query run: warnings and retrieval diagnostics.
+//
+// Both keep their entries in order of first occurrence and hold each entry once: a warning by its
+// exact bytes, a diagnostic by all four fields (the optional ones equal when both are absent or
+// both present with equal text). Each list is behind its own mutex; no operation holds both.
+// A warning added with announcement is written to standard error as the line "warning: {}" when it
+// is new; a repeated text is neither stored nor printed again. Warnings folded back from a
+// finished sub-run are added silently: they were announced when the sub-run first met them.
+//
+// Thread safety: every member may be called from any worker of the run.
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarnel::engine::cypher {
+
+// How one vector or text retrieval was served.
+struct RetrievalDiagnostic {
+  std::string requested_mode;
+  std::string served_mode;
+  std::optional<std::string> reason;
+  std::optional<std::string> variable;
+
+  friend bool operator==(const RetrievalDiagnostic&, const RetrievalDiagnostic&) = default;
+};
+
+// Requested "auto", served "exact", the reason and no variable.
+[[nodiscard]] RetrievalDiagnostic retrieval_diag_default(std::string reason);
+
+class WarningList {
+ public:
+  // Adds `text` unless present; a new text is also written to standard error when `announce`.
+  void add(std::string text, bool announce);
+  // The whole list; leaves it empty.
+  [[nodiscard]] std::vector<std::string> take();
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> texts_;  // guarded by mutex_
+};
+
+class DiagnosticList {
+ public:
+  void add(RetrievalDiagnostic record);
+  [[nodiscard]] std::vector<RetrievalDiagnostic> take();
+
+ private:
+  std::mutex mutex_;
+  std::vector<RetrievalDiagnostic> records_;  // guarded by mutex_
+};
+
+}  // namespace tarnel::engine::cypher

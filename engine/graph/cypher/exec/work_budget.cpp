@@ -1,0 +1,113 @@
+#include "engine/graph/cypher/exec/work_budget.h"
+
+#include <fmt/format.h>
+
+namespace tarnel::engine::cypher {
+namespace {
+
+constexpr std::string_view kRows = "rows";
+constexpr std::string_view kCollectionItems = "collection items";
+constexpr std::string_view kWorkUnits = "work units";
+
+std::string produced_text(std::uint64_t count, std::string_view unit, std::string_view operation,
+                          std::uint64_t budget) {
+  return fmt::format(
+      "Query produced {} {} while executing {}, exceeding the max_work_units budget of {}. Add a "
+      "LIMIT clause or raise max_work_units.",
+      count, unit, operation, budget);
+}
+
+std::string consumed_text(std::uint64_t count, std::string_view unit, std::string_view operation,
+                          std::uint64_t budget) {
+  return fmt::format(
+      "Query consumed {} {} while executing {}, exceeding the max_work_units budget of {}. Add a "
+      "LIMIT clause or raise max_work_units.",
+      count, unit, operation, budget);
+}
+
+std::string ceiling_text(std::uint64_t count, std::string_view unit, std::string_view operation,
+                         std::uint64_t ceiling) {
+  return fmt::format(
+      "Query materialized {} {} while executing {}, exceeding the safety ceiling of {} {} that "
+      "applies when no max_work_units is set. Add a LIMIT clause, or set an explicit "
+      "max_work_units (per query: max_work_units=\u2026; per graph or session: "
+      "set_default_max_work_units(\u2026)) to choose your own ceiling.",
+      count, unit, operation, ceiling, unit);
+}
+
+}  // namespace
+
+std::optional<MaterializationCeiling> materialization_ceiling_for(const WorkBudget& budget,
+                                                                  std::string_view operation) {
+  if (budget.max_work_units) return std::nullopt;
+  return MaterializationCeiling{std::string(operation), kSafetyCeiling};
+}
+
+std::string format_materialization_ceiling_error(const MaterializationCeiling& ceiling,
+                                                 std::uint64_t count) {
+  return ceiling_text(count, kRows, ceiling.operation, ceiling.ceiling);
+}
+
+std::optional<std::string> budget_check_rows(const WorkBudget& budget, std::uint64_t current,
+                                             std::uint64_t added, std::string_view operation) {
+  std::uint64_t total = 0;
+  if (__builtin_add_overflow(current, added, &total)) {
+    return fmt::format("Query row count overflow while executing {}", operation);
+  }
+  if (budget.max_work_units) {
+    if (total > *budget.max_work_units) {
+      return produced_text(total, kRows, operation, *budget.max_work_units);
+    }
+    return std::nullopt;
+  }
+  if (total > kSafetyCeiling) return ceiling_text(total, kRows, operation, kSafetyCeiling);
+  return std::nullopt;
+}
+
+std::optional<std::string> budget_check_consumed(WorkBudget& budget, std::uint64_t added,
+                                                 std::string_view operation) {
+  std::uint64_t old = budget.consumed.load(std::memory_order_relaxed);
+  std::uint64_t total = 0;
+  do {
+    if (__builtin_add_overflow(old, added, &total)) {
+      return fmt::format("Query {} overflow while executing {}", kCollectionItems, operation);
+    }
+  } while (!budget.consumed.compare_exchange_weak(old, total, std::memory_order_relaxed));
+  if (budget.max_work_units) {
+    if (total > *budget.max_work_units) {
+      return consumed_text(total, kCollectionItems, operation, *budget.max_work_units);
+    }
+    return std::nullopt;
+  }
+  if (total > kSafetyCeiling) {
+    return ceiling_text(total, kCollectionItems, operation, kSafetyCeiling);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> budget_check_count_subquery(const WorkBudget& budget,
+                                                       std::uint64_t count) {
+  constexpr std::string_view kOperation = "COUNT subquery";
+  if (budget.max_work_units) {
+    if (count > *budget.max_work_units) {
+      return produced_text(count, kRows, kOperation, *budget.max_work_units);
+    }
+    return std::nullopt;
+  }
+  if (count > kSafetyCeiling) return ceiling_text(count, kRows, kOperation, kSafetyCeiling);
+  return std::nullopt;
+}
+
+std::optional<std::string> budget_check_range(const WorkBudget& budget, std::uint64_t elements) {
+  return budget_check_work_units(budget, elements, "range()");
+}
+
+std::optional<std::string> budget_check_work_units(const WorkBudget& budget, std::uint64_t size,
+                                                   std::string_view operation) {
+  if (budget.max_work_units && size > *budget.max_work_units) {
+    return produced_text(size, kWorkUnits, operation, *budget.max_work_units);
+  }
+  return std::nullopt;
+}
+
+}  // namespace tarnel::engine::cypher
