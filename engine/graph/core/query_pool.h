@@ -1,26 +1,75 @@
 #pragma once
-// The engine's query thread pool: one process-wide work-stealing arena on which parallel node
-// scans and graph algorithms run their chunks.
+// The engine's query thread pool: one process-wide work-stealing arena on which the query
+// executor's parallel regions run, apart from the runtime's threads and from the default global
+// pool that graph algorithms use.
 //
-// The arena is created on first use with `TARNEL_QUERY_THREADS` threads (a positive integer), else
-// one per CPU; its worker threads carry 8 MiB stacks and are named "tarnel-query-N". A setting that
-// is not a positive integer is ignored.
+// The pool is built once, on the first region that needs it, with the worker count read then
+// from `TARNEL_QUERY_THREADS` (see `parse_query_threads`; else the number of online processors,
+// 1 when that is unknown). Its workers have 8 MiB stacks and are named "tarnel-query-{slot}"
+// ("tarnel-q-{slot}" from slot 100 on: Linux keeps 15 bytes of a name). Later changes of the
+// variable have no effect. A pool that cannot be built is never retried: regions then run on the
+// calling thread, their parallel loops on the default global pool.
 //
-// Thread safety: any thread may submit work; `run_query_chunks` returns when every chunk has run.
-// Chunks must not throw.
+// Thread safety: every function may be called from any thread; the first build happens once.
 
+#include <atomic>
 #include <cstddef>
-#include <functional>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <type_traits>
+#include <utility>
 
 namespace tarnel::engine {
 
 inline constexpr std::size_t kQueryThreadStackBytes = std::size_t{8} << 20;
 
-// The number of threads the arena has (or will have once created).
-[[nodiscard]] std::size_t query_thread_count();
+// The worker count that a `TARNEL_QUERY_THREADS` value asks for: valid UTF-8 that, trimmed of
+// white space, is an optional "+" and ASCII digits whose value fits in 64 bits and is above 0.
+// None otherwise (the processor count applies then).
+[[nodiscard]] std::optional<std::uint64_t> parse_query_threads(std::string_view text);
 
-// Calls `chunk(i)` for every i in [0, count) on the query arena, in no fixed order and possibly
-// concurrently; the calling thread takes part.
-void run_query_chunks(std::size_t count, const std::function<void(std::size_t)>& chunk);
+// Sets the engine-wide worker stack size (8 MiB) of the work-stealing pools, once; it holds for
+// every worker started afterwards, so every arena of the engine calls it before its first use.
+void ensure_engine_worker_stacks();
+
+// Builds the pool on the first call; its worker count, or none when it could not be built.
+[[nodiscard]] std::optional<std::size_t> query_pool_size();
+
+// Whether the calling thread runs inside the query pool (a worker, or a caller that joined it).
+[[nodiscard]] bool in_query_pool();
+
+// The parallelism of the pool the calling thread belongs to (the default global pool for a
+// thread in none).
+[[nodiscard]] std::size_t current_pool_concurrency();
+
+namespace query_pool_detail {
+void run_on_query_pool(void (*thunk)(void*), void* op);
+void parallel_ranges(std::size_t count, std::size_t grain, const std::atomic<bool>& stop,
+                     void (*thunk)(void*, std::size_t, std::size_t), void* body);
+}  // namespace query_pool_detail
+
+// Runs `op()` inside the query pool and returns when it has finished: inline when there is no
+// pool or the caller already runs in it; a thread outside every pool hands it to a worker (so the
+// work runs on an 8 MiB stack) and blocks; a worker of another pool joins the query pool instead
+// of blocking its own. `op` must not throw.
+template <class Op>
+void run_on_query_pool(Op&& op) {
+  using F = std::remove_reference_t<Op>;
+  query_pool_detail::run_on_query_pool([](void* p) { (*static_cast<F*>(p))(); }, &op);
+}
+
+// Calls `body(begin, end)` for consecutive sub-ranges covering [0, count) of at most `grain`
+// items, possibly concurrently on the pool the caller runs in. Once `stop` is set, ranges not
+// started yet are skipped. `body` must not throw.
+template <class Body>
+void parallel_ranges(std::size_t count, std::size_t grain, const std::atomic<bool>& stop,
+                     Body&& body) {
+  using F = std::remove_reference_t<Body>;
+  query_pool_detail::parallel_ranges(
+      count, grain, stop,
+      [](void* p, std::size_t begin, std::size_t end) { (*static_cast<F*>(p))(begin, end); },
+      &body);
+}
 
 }  // namespace tarnel::engine

@@ -59,6 +59,7 @@ ScanContext executor_scan_context(const CypherExecutor& executor) {
   context.deadline = executor.deadline;
   context.params = &executor.params();
   context.cancel = executor.cancel;
+  context.parallel = executor.parallel;
   return context;
 }
 

@@ -1,20 +1,21 @@
 #include "engine/graph/cypher/scan/node_filter.h"
 
 #include <algorithm>
-#include <atomic>
 #include <compare>
 #include <optional>
 #include <utility>
 
 #include "engine/base/overloaded.h"
 #include "engine/datatypes/value_compare.h"
-#include "engine/graph/cypher/scan/scan_stop.h"
 #include "engine/graph/core/dir_graph.h"
-#include "engine/graph/indexes/index_probe_keys.h"
 #include "engine/graph/core/node_labels.h"
-#include "engine/graph/core/query_pool.h"
-#include "engine/graph/storage/backend/backend.h"
 #include "engine/graph/core/node_property_access.h"
+#include "engine/graph/core/query_pool.h"
+#include "engine/graph/cypher/exec/parallel_region.h"
+#include "engine/graph/cypher/scan/column_filter_plan.h"
+#include "engine/graph/cypher/scan/scan_stop.h"
+#include "engine/graph/indexes/index_probe_keys.h"
+#include "engine/graph/storage/backend/backend.h"
 
 namespace tarnel::engine::cypher {
 namespace {
@@ -59,6 +60,41 @@ bool carries_labels(const DirGraph& graph, std::uint32_t node,
                     std::span<const InternedKey> extra_labels) {
   return std::all_of(extra_labels.begin(), extra_labels.end(),
                      [&](InternedKey label) { return node_has_type(graph, node, label); });
+}
+
+// The per-node test of a scan over one chunk (or the whole list), with the plan of the last
+// node type met cached for the chunk. `check(i)` is the stop test before the node at index i.
+template <class Check>
+Result<std::vector<std::uint32_t>, std::string> node_scan_chunk(
+    const ScanContext& context, std::span<const std::uint32_t> nodes,
+    const PropertyConditions* conditions, std::span<const InternedKey> extra_labels,
+    Check&& check) {
+  const DirGraph& graph = *context.graph;
+  const bool test_properties = conditions != nullptr && !conditions->empty();
+  const auto scope = arena_begin_read(graph.backend);
+  std::optional<InternedKey> plan_key;
+  bool plan_registered = false;
+  std::vector<std::uint32_t> kept;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (auto error = check(i)) return std::unexpected(std::move(*error));
+    const std::uint32_t node = nodes[i];
+    // A deleted or vacant index never matches, with or without conditions.
+    const std::optional<InternedKey> type = backend_node_type(graph.backend, node);
+    if (!type) continue;
+    if (!carries_labels(graph, node, extra_labels)) continue;
+    if (test_properties) {
+      if (plan_key != type) {
+        plan_key = type;
+        plan_registered = column_filter_plan(graph, *type, *conditions).has_value();
+      }
+      if (!plan_registered) continue;
+      auto match = matches_in_scope(context, node, *conditions);
+      if (!match) return std::unexpected(std::move(match).error());
+      if (!*match) continue;
+    }
+    kept.push_back(node);
+  }
+  return kept;
 }
 
 }  // namespace
@@ -130,51 +166,68 @@ bool condition_holds(const Value& stored, const PropertyCondition& condition,
 Result<bool, std::string> node_matches_pattern(const ScanContext& context, std::uint32_t node,
                                                const PropertyConditions& conditions) {
   const auto scope = arena_begin_read(context.graph->backend);
+  // A node whose type the graph does not name never matches, even without conditions.
+  const std::optional<InternedKey> type = backend_node_type(context.graph->backend, node);
+  if (!type || !context.graph->interner.resolve(*type)) return false;
   return matches_in_scope(context, node, conditions);
+}
+
+namespace {
+
+// The candidate count from which a scan goes parallel.
+std::size_t node_scan_threshold(const ScanContext& context,
+                                std::span<const std::uint32_t> candidates,
+                                const PropertyConditions* conditions) {
+  if (conditions == nullptr || conditions->empty()) return kNodeScanThreshold;
+  if (candidates.empty()) return kNodeScanThresholdGeneral;
+  const DirGraph& graph = *context.graph;
+  const NodeRecord* record = backend_node_slot(graph.backend, candidates.front());
+  if (record == nullptr) return kNodeScanThresholdGeneral;
+  const auto plan = column_filter_plan(graph, record->node_type, *conditions);
+  return plan && plan->accessors ? kNodeScanThreshold : kNodeScanThresholdGeneral;
+}
+
+}  // namespace
+
+bool node_scan_goes_parallel(const ScanContext& context, std::span<const std::uint32_t> candidates,
+                             const PropertyConditions* conditions) {
+  if (!context.parallel || candidates.empty()) return false;
+  if (backend_disk_graph(context.graph->backend) != nullptr) return false;
+  return candidates.size() >= node_scan_threshold(context, candidates, conditions);
 }
 
 Result<std::vector<std::uint32_t>, std::string> parallel_node_scan(
     const ScanContext& context, std::span<const std::uint32_t> candidates,
     const PropertyConditions* conditions, std::span<const InternedKey> extra_labels) {
-  const DirGraph& graph = *context.graph;
-  const ScanStop stop(context.deadline, context.cancel);
-  const std::size_t chunks = (candidates.size() + kNodeScanChunk - 1) / kNodeScanChunk;
-  std::vector<std::vector<std::uint32_t>> kept(chunks);
-  std::vector<std::optional<std::string>> errors(chunks);
-  std::atomic<bool> failed{false};
+  if (!node_scan_goes_parallel(context, candidates, conditions)) {
+    const ScanStop stop(context.deadline, context.cancel);
+    return node_scan_chunk(context, candidates, conditions, extra_labels,
+                           [&](std::size_t i) { return stop.poll(i); });
+  }
 
-  run_query_chunks(chunks, [&](std::size_t chunk) {
-    if (failed.load(std::memory_order_relaxed)) return;
-    const std::size_t begin = chunk * kNodeScanChunk;
-    const std::size_t end = std::min(candidates.size(), begin + kNodeScanChunk);
-    const auto scope = arena_begin_read(graph.backend);
-    for (std::size_t i = begin; i < end; ++i) {
-      if (auto error = stop.poll(i)) {
-        errors[chunk] = std::move(error);
-        failed.store(true, std::memory_order_relaxed);
+  // Four chunks per worker of the pool the caller belongs to, counted before entering the pool.
+  const std::size_t workers = current_pool_concurrency();
+  const std::size_t chunk_size =
+      std::max<std::size_t>(1, (candidates.size() + 4 * workers - 1) / (4 * workers));
+  const std::size_t chunks = (candidates.size() + chunk_size - 1) / chunk_size;
+  ParallelRegion region(context.deadline, context.cancel, kNodeScanTimedOut);
+  std::vector<std::vector<std::uint32_t>> kept(chunks);
+  region_run(region, chunks, 1, [&](std::size_t first, std::size_t last) {
+    for (std::size_t chunk = first; chunk < last; ++chunk) {
+      const std::size_t begin = chunk * chunk_size;
+      const auto part = candidates.subspan(begin, std::min(chunk_size, candidates.size() - begin));
+      auto matched = node_scan_chunk(context, part, conditions, extra_labels, [&](std::size_t i) {
+        return region.check(i, CheckRule::Every4096th);
+      });
+      if (!matched) {
+        region.record_error(std::move(matched).error());
         return;
       }
-      const std::uint32_t node = candidates[i];
-      if (!backend_node_type(graph.backend, node)) continue;
-      if (!carries_labels(graph, node, extra_labels)) continue;
-      if (conditions != nullptr) {
-        auto match = matches_in_scope(context, node, *conditions);
-        if (!match) {
-          errors[chunk] = std::move(match).error();
-          failed.store(true, std::memory_order_relaxed);
-          return;
-        }
-        if (!*match) continue;
-      }
-      kept[chunk].push_back(node);
+      kept[chunk] = std::move(*matched);
     }
   });
+  if (region.stopped()) return std::unexpected(region.message());
 
-  if (failed.load()) {
-    for (auto& error : errors) {
-      if (error) return std::unexpected(std::move(*error));
-    }
-  }
   std::size_t total = 0;
   for (const auto& part : kept) total += part.size();
   std::vector<std::uint32_t> out;

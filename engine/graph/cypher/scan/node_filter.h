@@ -8,7 +8,8 @@
 // neither do row-dependent conditions (`EqualsVar`, `EqualsNodeProp`), which callers bind to plain
 // values first (row_conditions.h). Property names are read through the node type's alias rules.
 //
-// Thread safety: reads of a shared graph; `parallel_node_scan` runs chunks on the query pool.
+// Thread safety: reads of a shared graph; a large `parallel_node_scan` runs chunks on the query
+// pool.
 
 #include <cstdint>
 #include <span>
@@ -23,8 +24,10 @@
 
 namespace tarnel::engine::cypher {
 
-// Candidates per chunk of a parallel scan; also the stride of its deadline checks.
-inline constexpr std::size_t kNodeScanChunk = 4096;
+// A scan runs in parallel from this many candidates; from the lower count when it has property
+// conditions that the first candidate's type cannot test from its columns.
+inline constexpr std::size_t kNodeScanThreshold = 20'000;
+inline constexpr std::size_t kNodeScanThresholdGeneral = 5'000;
 
 // Whether equality conditions call the two values equal.
 [[nodiscard]] bool condition_values_equal(const Value& stored, const Value& wanted);
@@ -33,15 +36,24 @@ inline constexpr std::size_t kNodeScanChunk = 4096;
 [[nodiscard]] bool condition_holds(const Value& stored, const PropertyCondition& condition,
                                    const ScanContext& context);
 
-// Whether the node exists and satisfies every condition; labels are not tested. An error is an
-// internal error of the property read.
+// Whether the node exists, has a type the graph names, and satisfies every condition; labels are
+// not tested. An error is an internal error of the property read.
 [[nodiscard]] Result<bool, std::string> node_matches_pattern(const ScanContext& context,
                                                              std::uint32_t node,
                                                              const PropertyConditions& conditions);
 
+// Whether `parallel_node_scan` splits these candidates into chunks on the query pool: only with the
+// context's parallel switch on, on a graph that is not disk-backed, and from the threshold on.
+[[nodiscard]] bool node_scan_goes_parallel(const ScanContext& context,
+                                           std::span<const std::uint32_t> candidates,
+                                           const PropertyConditions* conditions);
+
 // The candidates that exist, carry every extra label and satisfy every condition (none given: no
-// property test), in candidate order. Fails with the node scan's time-out or cancellation text,
-// checked before the first candidate and every 4,096 after it, or with a property read's error.
+// property test), in candidate order; with conditions, a node whose type the graph does not name
+// never matches. A large list runs as chunks of ceil(n / (4 x workers)) candidates in one parallel
+// region, a small one on the calling thread, with the same result. Fails with the node scan's
+// time-out or cancellation text, checked before the first candidate of the list (or of each chunk)
+// and every 4,096 after it, or with a property read's error; never with a partial list.
 [[nodiscard]] Result<std::vector<std::uint32_t>, std::string> parallel_node_scan(
     const ScanContext& context, std::span<const std::uint32_t> candidates,
     const PropertyConditions* conditions, std::span<const InternedKey> extra_labels);

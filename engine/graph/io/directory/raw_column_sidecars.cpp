@@ -13,6 +13,7 @@
 
 #include "engine/base/codec/bounded_zstd.h"
 #include "engine/base/codec/payload_frame.h"
+#include "engine/graph/core/query_pool.h"
 #include "engine/graph/io/directory/column_segments.h"
 #include "engine/graph/io/directory/sidecar_files.h"
 #include "engine/graph/storage/backend/backend_writes.h"
@@ -26,8 +27,10 @@ constexpr std::string_view kMagic = "TRNCOLv2";
 constexpr std::size_t kHeaderSize = 12;
 
 // The pool that decodes raw column files: its own arena, so loads and queries never wait on each
-// other's tasks. Created on first use, sized by the machine.
+// other's tasks. Created on first use, sized by the machine. A worker keeps the stack it starts
+// with, so the engine-wide worker stack size is set before this arena starts any.
 tbb::task_arena& column_decode_arena() {
+  ensure_engine_worker_stacks();
   static tbb::task_arena arena;
   return arena;
 }

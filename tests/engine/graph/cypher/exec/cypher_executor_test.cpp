@@ -184,6 +184,9 @@ TEST(ExecutorScanContext, CarriesTheStopConditionsAndParameters) {
   EXPECT_EQ(context.deadline, kPassed);
   EXPECT_NE(context.param("p"), nullptr);
   EXPECT_TRUE(context.cancel.has_value());
+  EXPECT_FALSE(context.parallel);
+  executor.parallel = true;
+  EXPECT_TRUE(executor_scan_context(executor).parallel);
 }
 
 }  // namespace

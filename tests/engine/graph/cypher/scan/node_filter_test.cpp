@@ -74,8 +74,9 @@ TEST(ParallelNodeScan, KeepsCandidateOrderAcrossChunks) {
   auto graph = scan_test::make_graph(scan_test::Backend::Mapped, dir);
   ScanContext context;
   context.graph = graph.get();
+  context.parallel = true;
   std::vector<std::uint32_t> candidates;
-  for (std::uint32_t i = 0; i < 3 * kNodeScanChunk + 17; ++i) candidates.push_back((i * 7) % 6);
+  for (std::uint32_t i = 0; i < kNodeScanThreshold + 17; ++i) candidates.push_back((i * 7) % 6);
   const PropertyConditions people{{"age", C::GreaterThan{Value::int64(0)}}};
   std::vector<std::uint32_t> expected;
   for (const std::uint32_t n : candidates) {

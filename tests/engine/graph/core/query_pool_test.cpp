@@ -1,0 +1,147 @@
+#include "engine/graph/core/query_pool.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tarnel::engine {
+namespace {
+
+TEST(ParseQueryThreads, AcceptsAPositiveCountWithBlanksAndAPlus) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::optional<std::uint64_t> expected;
+  };
+  const std::vector<Case> cases{
+      {"plain", "6", 6},
+      {"blanks around", " 6 ", 6},
+      {"tab and newline", "\t6\n", 6},
+      {"no-break space", "\u00a06\u3000", 6},
+      {"plus", "+6", 6},
+      {"largest", "18446744073709551615", 18446744073709551615ull},
+      {"zero", "0", std::nullopt},
+      {"negative", "-3", std::nullopt},
+      {"word", "six", std::nullopt},
+      {"plus alone", "+", std::nullopt},
+      {"two pluses", "++6", std::nullopt},
+      {"empty", "", std::nullopt},
+      {"blank", "  ", std::nullopt},
+      {"inner blank", "1 2", std::nullopt},
+      {"21 digits", "123456789012345678901", std::nullopt},
+      {"just past 64 bits", "18446744073709551616", std::nullopt},
+      {"not UTF-8", "6\xff", std::nullopt},
+      {"fraction", "6.0", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(parse_query_threads(c.text), c.expected);
+  }
+}
+
+struct WorkerSeen {
+  std::string name;
+  std::size_t stack_bytes = 0;
+  std::thread::id id;
+};
+
+WorkerSeen this_worker() {
+  WorkerSeen seen;
+  char name[16] = {};
+  (void)pthread_getname_np(pthread_self(), name, sizeof name);
+  seen.name = name;
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+    (void)pthread_attr_getstacksize(&attr, &seen.stack_bytes);
+    pthread_attr_destroy(&attr);
+  }
+  seen.id = std::this_thread::get_id();
+  return seen;
+}
+
+// Runs `items` slow items in one region and returns what each item saw of its thread.
+std::vector<WorkerSeen> run_items(std::size_t items) {
+  std::vector<WorkerSeen> seen(items);
+  const std::atomic<bool> stop{false};
+  run_on_query_pool([&] {
+    parallel_ranges(items, 1, stop, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        seen[i] = this_worker();
+      }
+    });
+  });
+  return seen;
+}
+
+// Runs in its own process with TARNEL_QUERY_THREADS=3 (a ctest entry of its own): the pool is
+// built once per process, from the value the variable has then.
+TEST(QueryPoolWorkers, AreNamedBySlotAndHaveLargeStacks) {
+  const char* setting = std::getenv("TARNEL_QUERY_THREADS");
+  if (setting == nullptr || std::string(setting) != "3") {
+    GTEST_SKIP() << "runs under TARNEL_QUERY_THREADS=3";
+  }
+  const std::set<std::string> names{"tarnel-query-0", "tarnel-query-1", "tarnel-query-2"};
+  const std::thread::id caller = std::this_thread::get_id();
+  for (const WorkerSeen& seen : run_items(64)) {
+    EXPECT_TRUE(names.contains(seen.name)) << seen.name;
+    EXPECT_GE(seen.stack_bytes, kQueryThreadStackBytes);
+    EXPECT_NE(seen.id, caller);
+  }
+  EXPECT_EQ(query_pool_size(), 3u);
+
+  ASSERT_EQ(setenv("TARNEL_QUERY_THREADS", "5", 1), 0);
+  for (const WorkerSeen& seen : run_items(64)) {
+    EXPECT_TRUE(names.contains(seen.name)) << seen.name;
+  }
+  EXPECT_EQ(query_pool_size(), 3u);
+}
+
+TEST(RunOnQueryPool, RunsARegionInARegionInline) {
+  std::thread::id outer;
+  std::thread::id inner;
+  bool inner_in_pool = false;
+  run_on_query_pool([&] {
+    outer = std::this_thread::get_id();
+    run_on_query_pool([&] {
+      inner = std::this_thread::get_id();
+      inner_in_pool = in_query_pool();
+    });
+  });
+  EXPECT_EQ(outer, inner);
+  EXPECT_TRUE(inner_in_pool);
+  EXPECT_FALSE(in_query_pool());
+}
+
+TEST(ParallelRanges, CoversEveryIndexOnceAndSkipsAfterAStop) {
+  std::vector<std::atomic<int>> hits(100'000);
+  const std::atomic<bool> running{false};
+  run_on_query_pool([&] {
+    parallel_ranges(hits.size(), 64, running, [&](std::size_t begin, std::size_t end) {
+      EXPECT_LE(end - begin, 64u);
+      for (std::size_t i = begin; i < end; ++i) hits[i].fetch_add(1);
+    });
+  });
+  for (const auto& hit : hits) ASSERT_EQ(hit.load(), 1);
+
+  std::atomic<bool> stop{false};
+  std::atomic<std::size_t> ran{0};
+  run_on_query_pool([&] {
+    parallel_ranges(100'000, 1, stop, [&](std::size_t, std::size_t) {
+      ran.fetch_add(1);
+      stop.store(true);
+    });
+  });
+  EXPECT_LT(ran.load(), 1'000u);
+}
+
+}  // namespace
+}  // namespace tarnel::engine
