@@ -1,9 +1,7 @@
 // GEXF 1.2 (draft): nodes labelled by title with type and title attributes, edges with their
 // connection type.
 
-#include <fmt/format.h>
-
-#include "engine/datatypes/value_text.h"
+#include "engine/graph/io/export/document_buffer.h"
 #include "engine/graph/io/export/export_text.h"
 #include "engine/graph/io/export/export_walk.h"
 #include "engine/graph/io/export/graph_export.h"
@@ -49,18 +47,25 @@ std::expected<void, std::string> append_attvalue(std::string& out, char id, std:
 std::expected<std::string, std::string> export_graph_gexf(const DirGraph& graph,
                                                           const CurrentSelection* selection) {
   ExportWalk walk(graph, selection);
+  const std::size_t listed = walk.node_list().size();
   std::string out;
-  out.reserve(kXmlReserve);
+  DocumentBuffer buffer(out, kXmlReserve);
   out += kGexfHeader;
 
   out += "    <nodes>\n";
+  buffer.begin_pass(listed);
+  std::string title_text;
+  std::size_t done = 0;
   for (std::uint32_t index : walk.node_list()) {
     auto node = walk.node(index);
     if (!node) return std::unexpected(std::move(node.error()));
+    buffer.after_item(++done);
     if (!node->has_value()) continue;
     const ExportNode& n = **node;
-    const std::string title = value_to_export_text(n.title);
-    fmt::format_to(std::back_inserter(out), "      <node id=\"{}\" label=\"", index);
+    const std::string_view title = export_plain_text(n.title(), title_text);
+    out += "      <node id=\"";
+    append_decimal(out, index);
+    out += "\" label=\"";
     if (auto d = append_xml_escaped(out, title); !d) return std::unexpected(d.error());
     out += "\">\n        <attvalues>\n";
     if (auto d = append_attvalue(out, '0', n.type_name); !d) return std::unexpected(d.error());
@@ -70,16 +75,22 @@ std::expected<std::string, std::string> export_graph_gexf(const DirGraph& graph,
   out += "    </nodes>\n";
 
   out += "    <edges>\n";
+  buffer.begin_pass(listed);
   std::uint64_t written = 0;
-  auto edges = walk.for_each_edge([&](const ExportEdge& e) -> std::expected<void, std::string> {
-    fmt::format_to(std::back_inserter(out), "      <edge id=\"{}\" source=\"{}\" target=\"{}\">\n",
-                   written, e.source, e.target);
-    ++written;
-    out += "        <attvalues>\n";
-    if (auto d = append_attvalue(out, '0', e.type_name); !d) return d;
-    out += "        </attvalues>\n      </edge>\n";
-    return {};
-  });
+  auto edges = walk.for_each_edge(
+      [&](const ExportEdge& e) -> std::expected<void, std::string> {
+        out += "      <edge id=\"";
+        append_decimal(out, written++);
+        out += "\" source=\"";
+        append_decimal(out, e.source);
+        out += "\" target=\"";
+        append_decimal(out, e.target);
+        out += "\">\n        <attvalues>\n";
+        if (auto d = append_attvalue(out, '0', e.type_name); !d) return d;
+        out += "        </attvalues>\n      </edge>\n";
+        return {};
+      },
+      [&](std::size_t sources) { buffer.after_item(sources); });
   if (!edges) return std::unexpected(std::move(edges.error()));
   out += "    </edges>\n";
 

@@ -14,7 +14,12 @@
 // interner ends any export with the interner's "InternedKey {} not found in StringInterner ({}
 // entries)". Nothing else fails. Exporters only read the graph; keeping it unchanged meanwhile is
 // the caller's business.
+//
+// The JSON document is always UTF-8: a text holding bytes that are not (possible when a graph was
+// loaded with the UTF-8 check skipped) has each ill-formed sequence written as U+FFFD, and
+// `export_graph_json_counted` says how many were. The XML exporters refuse such bytes instead.
 
+#include <cstdint>
 #include <expected>
 #include <string>
 
@@ -29,6 +34,14 @@ struct CsvTables {
   std::string edges;
 };
 
+// A JSON export with the number of ill-formed UTF-8 sequences it wrote as U+FFFD.
+struct JsonExport {
+  std::string text;
+  std::uint64_t replaced_invalid_utf8 = 0;
+};
+
+[[nodiscard]] std::expected<JsonExport, std::string> export_graph_json_counted(
+    const DirGraph& graph, const CurrentSelection* selection = nullptr);
 [[nodiscard]] std::expected<std::string, std::string> export_graph_json(
     const DirGraph& graph, const CurrentSelection* selection = nullptr);
 [[nodiscard]] std::expected<std::string, std::string> export_graph_graphml(

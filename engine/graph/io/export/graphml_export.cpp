@@ -1,8 +1,6 @@
 // GraphML 1.0: every fact as a string datum under one of eight fixed keys.
 
-#include <fmt/format.h>
-
-#include "engine/datatypes/value_text.h"
+#include "engine/graph/io/export/document_buffer.h"
 #include "engine/graph/io/export/export_text.h"
 #include "engine/graph/io/export/export_walk.h"
 #include "engine/graph/io/export/graph_export.h"
@@ -33,21 +31,8 @@ constexpr std::string_view kGraphmlHeader =
     "  <key id=\"edge_label\" for=\"edge\" attr.name=\"label\" attr.type=\"string\"/>\n"
     "  <graph id=\"G\" edgedefault=\"directed\">\n";
 
-// `{"name":value,...}` of the given (name, value) entries.
-template <class Entries, class ValueOf>
-std::string property_text(const Entries& entries, ValueOf value_of) {
-  std::string text = "{";
-  bool first = true;
-  for (const auto& entry : entries) {
-    if (!first) text += ',';
-    first = false;
-    append_json_string(text, entry.first);
-    text += ':';
-    append_export_value_text(text, value_of(entry.second));
-  }
-  text += '}';
-  return text;
-}
+// Opens `{`, or separates the next entry of a property text with `,`.
+void open_or_separate(std::string& text) { text += text.empty() ? '{' : ','; }
 
 // One `      <data key="{key}">{escaped}</data>` line.
 std::expected<void, std::string> append_data(std::string& out, std::string_view key,
@@ -65,26 +50,44 @@ std::expected<void, std::string> append_data(std::string& out, std::string_view 
 std::expected<std::string, std::string> export_graph_graphml(const DirGraph& graph,
                                                              const CurrentSelection* selection) {
   ExportWalk walk(graph, selection);
+  const std::size_t listed = walk.node_list().size();
   std::string out;
-  out.reserve(kXmlReserve);
+  DocumentBuffer buffer(out, kXmlReserve);
   out += kGraphmlHeader;
+  // The property text of one node or edge and the plain texts of a node, reused from one to the
+  // next: `{"name":value,...}` is built whole, then escaped as a whole.
+  std::string props;
+  std::string title_text;
+  std::string id_text;
+  const auto add_property = [&](std::string_view name, const Value& value) {
+    open_or_separate(props);
+    append_json_string(props, name);
+    props += ':';
+    append_export_value_text(props, value);
+  };
 
+  buffer.begin_pass(listed);
+  std::size_t done = 0;
   for (std::uint32_t index : walk.node_list()) {
     auto node = walk.node(index);
     if (!node) return std::unexpected(std::move(node.error()));
+    buffer.after_item(++done);
     if (!node->has_value()) continue;
     const ExportNode& n = **node;
-    const std::string title = value_to_export_text(n.title);
-    fmt::format_to(std::back_inserter(out), "    <node id=\"n{}\">\n", index);
+    const std::string_view title = export_plain_text(n.title(), title_text);
+    out += "    <node id=\"n";
+    append_decimal(out, index);
+    out += "\">\n";
     if (auto d = append_data(out, "node_type", n.type_name); !d) return std::unexpected(d.error());
     if (auto d = append_data(out, "node_title", title); !d) return std::unexpected(d.error());
     if (auto d = append_data(out, "node_label", title); !d) return std::unexpected(d.error());
-    if (auto d = append_data(out, "node_id", value_to_export_text(n.id)); !d) {
+    if (auto d = append_data(out, "node_id", export_plain_text(n.id(), id_text)); !d) {
       return std::unexpected(d.error());
     }
-    if (walk.has_properties(n.view)) {
-      const std::string props = property_text(walk.named_properties(n.view),
-                                              [](const Value& v) -> const Value& { return v; });
+    props.clear();
+    if (walk.for_each_named_property(n.view, add_property) > 0) {
+      if (props.empty()) props += '{';
+      props += '}';
       if (auto d = append_data(out, "node_properties", props); !d) {
         return std::unexpected(d.error());
       }
@@ -92,21 +95,30 @@ std::expected<std::string, std::string> export_graph_graphml(const DirGraph& gra
     out += "    </node>\n";
   }
 
+  buffer.begin_pass(listed);
   std::uint64_t written = 0;
-  auto edges = walk.for_each_edge([&](const ExportEdge& e) -> std::expected<void, std::string> {
-    fmt::format_to(std::back_inserter(out), "    <edge id=\"e{}\" source=\"n{}\" target=\"n{}\">\n",
-                   written, e.source, e.target);
-    ++written;
-    if (auto d = append_data(out, "edge_type", e.type_name); !d) return d;
-    if (auto d = append_data(out, "edge_label", e.type_name); !d) return d;
-    if (!e.properties->empty()) {
-      const std::string props = property_text(walk.named_edge_properties(*e.properties),
-                                              [](const Value* v) -> const Value& { return *v; });
-      if (auto d = append_data(out, "edge_properties", props); !d) return d;
-    }
-    out += "    </edge>\n";
-    return {};
-  });
+  auto edges = walk.for_each_edge(
+      [&](const ExportEdge& e) -> std::expected<void, std::string> {
+        out += "    <edge id=\"e";
+        append_decimal(out, written++);
+        out += "\" source=\"n";
+        append_decimal(out, e.source);
+        out += "\" target=\"n";
+        append_decimal(out, e.target);
+        out += "\">\n";
+        if (auto d = append_data(out, "edge_type", e.type_name); !d) return d;
+        if (auto d = append_data(out, "edge_label", e.type_name); !d) return d;
+        if (!e.properties->empty()) {
+          props.clear();
+          walk.for_each_named_edge_property(*e.properties, add_property);
+          if (props.empty()) props += '{';
+          props += '}';
+          if (auto d = append_data(out, "edge_properties", props); !d) return d;
+        }
+        out += "    </edge>\n";
+        return {};
+      },
+      [&](std::size_t sources) { buffer.after_item(sources); });
   if (!edges) return std::unexpected(std::move(edges.error()));
 
   out += "  </graph>\n</graphml>\n";

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/datatypes/calendar.h"
+#include "engine/datatypes/value_text.h"
 
 namespace tarnel::engine {
 namespace {
@@ -65,6 +66,84 @@ TEST(ExportValueText, EveryKind) {
   }
 }
 
+// Below 1e15 floats take the standard library's shortest fixed form; it must agree with the
+// general shortest text everywhere, the boundary and the smallest magnitudes included.
+TEST(ExportValueText, FloatsMatchShortestText) {
+  const std::vector<double> values = {0.1,
+                                      1.0 / 3.0,
+                                      123456.789,
+                                      999999999999999.9,
+                                      1e15,
+                                      1e15 - 1,
+                                      1e15 + 2,
+                                      9.5e14,
+                                      4.9e-324,
+                                      2.2250738585072014e-308,
+                                      1e-7,
+                                      0.00001,
+                                      2.5,
+                                      -7.25,
+                                      1.7976931348623157e308,
+                                      9007199254740993.0,
+                                      123456789012345680.0,
+                                      5e-324 * 3};
+  for (double x : values) {
+    for (double v : {x, -x}) {
+      SCOPED_TRACE(shortest_float_text(v));
+      EXPECT_EQ(export_value_text(Value::float64(v)), shortest_float_text(v));
+    }
+  }
+}
+
+// The JSON document's strings: each ill-formed sequence (its maximal subpart) becomes one U+FFFD,
+// as Python's and browsers' decoders read it; the plain form copies such bytes.
+TEST(AppendJsonString, ReplacesIllFormedUtf8) {
+  struct Case {
+    std::string name;
+    std::string input;
+    std::string expected;
+    std::uint64_t replaced;
+  };
+  const std::string r = "\xEF\xBF\xBD";
+  const std::vector<Case> cases = {
+      {"valid text untouched", "\xC3\xA9 \xF0\x9F\x98\x80 \xE2\x80\xA8",
+       "\"\xC3\xA9 \xF0\x9F\x98\x80 \xE2\x80\xA8\"", 0},
+      {"stray byte",
+       "a\xFF"
+       "b",
+       "\"a" + r + "b\"", 1},
+      {"lone continuation", "\x80", "\"" + r + "\"", 1},
+      {"cut two-byte", "\xC3", "\"" + r + "\"", 1},
+      {"cut three-byte is one subpart", "\xE2\x82x", "\"" + r + "x\"", 1},
+      {"cut four-byte is one subpart", "\xF0\x9F\x98", "\"" + r + "\"", 1},
+      {"overlong", "\xC0\x80", "\"" + r + r + "\"", 2},
+      {"surrogate", "\xED\xA0\x80", "\"" + r + r + r + "\"", 3},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", "\"" + r + r + r + r + "\"", 4},
+      {"escapes around", "\x01\xFE\"\n", "\"\\u0001" + r + "\\\"\\n\"", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out = "[";
+    EXPECT_EQ(append_json_string_utf8(out, c.input), c.replaced);
+    EXPECT_EQ(out, "[" + c.expected);
+    if (c.input.find_first_of("\x01\"\n") == std::string::npos) {
+      std::string raw;
+      append_json_string(raw, c.input);
+      EXPECT_EQ(raw, "\"" + c.input + "\"");
+    }
+  }
+}
+
+TEST(AppendExportValueText, ReplacesInsideNestedValues) {
+  std::string out;
+  const Value list = Value::list({Value::string("a\xFF"), Value::string("\xC3")});
+  EXPECT_EQ(append_export_value_text_utf8(out, list), 2u);
+  EXPECT_EQ(out, "{\"List\":[{\"String\":\"a\xEF\xBF\xBD\"},{\"String\":\"\xEF\xBF\xBD\"}]}");
+  std::string raw;
+  append_export_value_text(raw, list);
+  EXPECT_EQ(raw, "{\"List\":[{\"String\":\"a\xFF\"},{\"String\":\"\xC3\"}]}");
+}
+
 TEST(CsvQuoteField, QuotesOnlyWhatNeedsIt) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"a,b", "\"a,b\""},
@@ -74,6 +153,8 @@ TEST(CsvQuoteField, QuotesOnlyWhatNeedsIt) {
       {"line\nbreak", "\"line\nbreak\""},
       {"carriage\rreturn", "\"carriage\rreturn\""},
       {"plain", "plain"},
+      {"\"x\"", "\"\"\"x\"\"\""},
+      {"\"", "\"\"\"\""},
   };
   for (const auto& [input, expected] : cases) {
     SCOPED_TRACE(input);
@@ -102,6 +183,18 @@ TEST(EscapeXmlText, EscapesAndRefuses) {
       {"U+FFFF", "\xEF\xBF\xBF", "XML export cannot represent character U+FFFF", true},
       {"first refusal wins", "\x1F\x01", "XML export cannot represent character U+001F", true},
       {"stray byte", "a\xFF", "XML export cannot represent character U+00FF", true},
+      {"cut sequence", "ab\xE2\x82", "XML export cannot represent character U+00E2", true},
+      // Some readers fold these three into line feeds and spaces when they come raw.
+      {"next line",
+       "a\xC2\x85"
+       "b",
+       "a&#133;b"},
+      {"line separator", "\xE2\x80\xA8", "&#8232;"},
+      {"paragraph separator", "x\xE2\x80\xA9", "x&#8233;"},
+      {"neighbours of the separators", "\xC2\x84\xE2\x80\xA7\xE2\x80\xAA",
+       "\xC2\x84\xE2\x80\xA7\xE2\x80\xAA"},
+      {"runs around references", "long plain run <\xC3\xA9> and \xE2\x80\xA8 more",
+       "long plain run &lt;\xC3\xA9&gt; and &#8232; more"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

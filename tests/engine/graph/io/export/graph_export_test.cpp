@@ -122,8 +122,10 @@ TEST(ExportSelection, ChoosesNodesAndEdges) {
        "source,target,type\n0,1,R\n1,2,S\n2,2,L\n"},
       {"edge to unlisted node left out", std::vector<std::uint32_t>{1, 0}, false,
        "id,type,title\n1,A,b\n0,A,a\n", "source,target,type\n0,1,R\n"},
-      {"listed twice", std::vector<std::uint32_t>{2, 2}, false, "id,type,title\n2,B,c\n2,B,c\n",
-       "source,target,type\n2,2,L\n2,2,L\n"},
+      {"listed twice", std::vector<std::uint32_t>{2, 2}, false, "id,type,title\n2,B,c\n",
+       "source,target,type\n2,2,L\n"},
+      {"repeats keep the first place", std::vector<std::uint32_t>{1, 0, 1, 2, 0}, false,
+       "id,type,title\n1,A,b\n0,A,a\n2,B,c\n", "source,target,type\n1,2,S\n0,1,R\n2,2,L\n"},
       {"removed and unknown skipped", std::vector<std::uint32_t>{3, 99, 1}, false,
        "id,type,title\n1,A,b\n", "source,target,type\n"},
   };
@@ -149,6 +151,39 @@ TEST(ExportSelection, ChoosesNodesAndEdges) {
     EXPECT_EQ(csv->nodes, c.nodes);
     EXPECT_EQ(csv->edges, c.edges);
   }
+}
+
+// Every format writes a repeated node once, at its first place, and its edges once.
+TEST(ExportSelection, RepeatedNodeWrittenOnceInEveryFormat) {
+  DirGraph graph = new_graph();
+  fill_graph(graph, {{"A", Value::int64(10)}, {"A", Value::int64(11)}},
+             {{0, 1, "R"}, {1, 0, "S"}, {1, 1, "L"}});
+  const CurrentSelection selection = select({1, 0, 1, 1, 0});
+  auto json = export_graph_json(graph, &selection);
+  ASSERT_TRUE(json.has_value());
+  EXPECT_EQ(*json,
+            "{\n  \"nodes\": [\n    {\"id\":11,\"type\":\"A\",\"title\":null},\n    "
+            "{\"id\":10,\"type\":\"A\",\"title\":null}\n  ],\n  \"links\": [\n    "
+            "{\"source\":0,\"target\":0,\"type\":\"L\"},\n    "
+            "{\"source\":0,\"target\":1,\"type\":\"S\"},\n    "
+            "{\"source\":1,\"target\":0,\"type\":\"R\"}\n  ]\n}");
+  const auto count = [](const std::string& doc, std::string_view needle) {
+    std::size_t n = 0;
+    for (auto at = doc.find(needle); at != std::string::npos; at = doc.find(needle, at + 1)) ++n;
+    return n;
+  };
+  auto graphml = export_graph_graphml(graph, &selection);
+  ASSERT_TRUE(graphml.has_value());
+  EXPECT_EQ(count(*graphml, "<node id=\"n1\">"), 1u);
+  EXPECT_EQ(count(*graphml, "<node id=\"n0\">"), 1u);
+  EXPECT_LT(graphml->find("\"n1\">"), graphml->find("\"n0\">"));
+  EXPECT_EQ(count(*graphml, "<edge "), 3u);
+  EXPECT_NE(graphml->find("<edge id=\"e2\" source=\"n0\" target=\"n1\">"), std::string::npos);
+  auto gexf = export_graph_gexf(graph, &selection);
+  ASSERT_TRUE(gexf.has_value());
+  EXPECT_EQ(count(*gexf, "<node id=\"1\""), 1u);
+  EXPECT_EQ(count(*gexf, "<node id=\"0\""), 1u);
+  EXPECT_EQ(count(*gexf, "<edge "), 3u);
 }
 
 TEST(ExportSelection, ReadsTheLastLevel) {
