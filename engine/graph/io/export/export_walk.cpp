@@ -125,7 +125,7 @@ void ExportWalk::gather_edge_block(std::size_t start, std::size_t count) {
   }
 }
 
-void ExportWalk::prefetch_edge(const EdgeCursorStep& step) {
+void ExportWalk::prefetch_properties(const EdgeCursorStep& step) {
   if (step.record == nullptr) return;
   const PropertyList& properties = step.record->properties;
   if (!properties.empty()) __builtin_prefetch(properties.data());

@@ -130,8 +130,9 @@ class ExportWalk {
   //
   // Walking one node's edges chases a chain of records scattered through memory, one cache miss
   // after another. The walk therefore advances the cursors of a block of listed nodes in turn, so
-  // that their misses overlap, and writes the block's edges afterwards, in the same order.
-  template <class F, class G>
+  // that their misses overlap, and writes the block's edges afterwards, in the same order. With
+  // `kReadsProperties`, the property lists of the next edges are fetched ahead of the writer.
+  template <bool kReadsProperties = false, class F, class G>
   [[nodiscard]] std::expected<void, std::string> for_each_edge(F&& visit, G&& after_source) {
     for (std::size_t start = 0; start < nodes_.size(); start += kEdgeBlock) {
       const std::size_t count = std::min(kEdgeBlock, nodes_.size() - start);
@@ -139,7 +140,9 @@ class ExportWalk {
       for (std::size_t i = 0; i < count; ++i) {
         const std::vector<EdgeCursorStep>& steps = block_steps_[i];
         for (std::size_t k = 0; k < steps.size(); ++k) {
-          if (k + kPrefetchAhead < steps.size()) prefetch_edge(steps[k + kPrefetchAhead]);
+          if constexpr (kReadsProperties) {
+            if (k + kPrefetchAhead < steps.size()) prefetch_properties(steps[k + kPrefetchAhead]);
+          }
           auto edge = edge_of(nodes_[start + i], steps[k]);
           if (!edge) return std::unexpected(std::move(edge.error()));
           if (auto visited = visit(*edge); !visited) return visited;
@@ -158,8 +161,8 @@ class ExportWalk {
                                                                const EdgeCursorStep& step);
   // Fills block_steps_[0, count) with the written edges of the listed nodes [start, start+count).
   void gather_edge_block(std::size_t start, std::size_t count);
-  // Asks for the memory the writing of `step` will read.
-  static void prefetch_edge(const EdgeCursorStep& step);
+  // Asks for the memory that reading the properties of `step` will touch.
+  static void prefetch_properties(const EdgeCursorStep& step);
   void load_row_pairs(const NodeView& view);
 
   // Recently resolved names by key; a graph has few types and property names, so this spares

@@ -97,7 +97,7 @@ std::expected<std::string, std::string> export_graph_graphml(const DirGraph& gra
 
   buffer.begin_pass(listed);
   std::uint64_t written = 0;
-  auto edges = walk.for_each_edge(
+  auto edges = walk.for_each_edge<true>(
       [&](const ExportEdge& e) -> std::expected<void, std::string> {
         out += "    <edge id=\"e";
         append_decimal(out, written++);

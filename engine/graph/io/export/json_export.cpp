@@ -62,7 +62,7 @@ std::expected<JsonExport, std::string> export_graph_json_counted(
   out += "\n  ],\n  \"links\": [\n    ";
   buffer.begin_pass(listed);
   bool first_link = true;
-  auto edges = walk.for_each_edge(
+  auto edges = walk.for_each_edge<true>(
       [&](const ExportEdge& e) -> std::expected<void, std::string> {
         const std::uint32_t source = positions[walk.listed().place(e.source)];
         const std::uint32_t target = positions[walk.listed().place(e.target)];
