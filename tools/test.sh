@@ -35,6 +35,20 @@ if [ "${TARNEL_SKIP_ASAN:-0}" != 1 ]; then
     ctest --test-dir build/asan --output-on-failure -j "$(nproc)" >build/asan/ctest.log 2>&1 || {
       cat build/asan/ctest.log; exit 1; }
   tail -n 3 build/asan/ctest.log | sed 's/^/asan: /'
+  # Bounded fuzzing of the loaders and the query parser under the sanitizers: each driver runs
+  # from a fixed seed for a fixed time and fails on a crash, a sanitizer report, or an input past
+  # its time or memory bound (seconds, seed, seconds per input, MiB per input).
+  cmake -S "$here" -B build/asan -DTARNEL_BUILD_FUZZ=ON >/dev/null
+  fuzzers=(json_reader_fuzz container_bytes_fuzz container_path_fuzz directory_fuzz
+           cypher_parser_fuzz)
+  bash tools/build.sh asan "${fuzzers[@]}"
+  for fuzzer in "${fuzzers[@]}"; do
+    limits=(120 3072)
+    [ "$fuzzer" = json_reader_fuzz ] && limits=()
+    (cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+      "tests/fuzz/$fuzzer" "${TARNEL_FUZZ_SECONDS:-15}" 1 "${limits[@]}") || {
+      echo "fuzz: $fuzzer failed"; exit 1; }
+  done
 fi
 echo "test command: $(( $(date +%s) - start )) s so far"
 ctest --test-dir build/release --output-on-failure -j "$(nproc)"

@@ -121,25 +121,48 @@ Status<IoError> ensure_private_dir(const std::filesystem::path& dir_in) {
   return {};
 }
 
-Status<IoError> write_private_file(const std::filesystem::path& path, std::string_view bytes) {
+Result<PrivateFileWriter, IoError> PrivateFileWriter::create(const std::filesystem::path& path) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
     return std::unexpected(IoError::from_errno(errno));
   }
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return std::unexpected(IoError::from_errno(errno));
+  return PrivateFileWriter(fd);
+}
+
+PrivateFileWriter::PrivateFileWriter(PrivateFileWriter&& other) noexcept : fd_(other.fd_) {
+  other.fd_ = -1;
+}
+
+PrivateFileWriter::~PrivateFileWriter() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Status<IoError> PrivateFileWriter::append(std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      return std::unexpected(IoError::from_errno(err));
+      return std::unexpected(IoError::from_errno(errno));
     }
     done += static_cast<std::size_t>(n);
   }
+  return {};
+}
+
+Status<IoError> PrivateFileWriter::finish() {
+  if (fd_ < 0) return {};
+  const int fd = fd_;
+  fd_ = -1;
   if (::close(fd) != 0) return std::unexpected(IoError::from_errno(errno));
   return {};
+}
+
+Status<IoError> write_private_file(const std::filesystem::path& path, std::string_view bytes) {
+  TARNEL_TRY(PrivateFileWriter file, PrivateFileWriter::create(path));
+  TARNEL_TRY_VOID(file.append(bytes));
+  return file.finish();
 }
 
 void remove_private_dir(const std::filesystem::path& dir) {

@@ -53,6 +53,26 @@ inline constexpr std::string_view kSpillPrefix = "tarnel_spill_";
 [[nodiscard]] Status<IoError> write_private_file(const std::filesystem::path& path,
                                                  std::string_view bytes);
 
+// The same file written piece by piece, so a long output (a decompressed array) never has to be
+// held in memory whole. `finish` closes the file and reports a failed close; dropping the writer
+// unfinished closes it and leaves the partial file for its private directory's removal.
+class PrivateFileWriter {
+ public:
+  [[nodiscard]] static Result<PrivateFileWriter, IoError> create(const std::filesystem::path& path);
+  PrivateFileWriter(PrivateFileWriter&& other) noexcept;
+  PrivateFileWriter& operator=(PrivateFileWriter&&) = delete;
+  PrivateFileWriter(const PrivateFileWriter&) = delete;
+  PrivateFileWriter& operator=(const PrivateFileWriter&) = delete;
+  ~PrivateFileWriter();
+
+  [[nodiscard]] Status<IoError> append(std::string_view bytes);
+  [[nodiscard]] Status<IoError> finish();
+
+ private:
+  explicit PrivateFileWriter(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
 // Removes `dir` and everything below it without following symbolic links; errors are ignored.
 void remove_private_dir(const std::filesystem::path& dir);
 

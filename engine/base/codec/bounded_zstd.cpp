@@ -1,7 +1,9 @@
 #include "engine/base/codec/bounded_zstd.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <fmt/format.h>
@@ -28,9 +30,26 @@ std::uint64_t grown_capacity(std::uint64_t capacity, std::uint64_t cap) {
   return std::min(std::max<std::uint64_t>(doubled, 32), cap);
 }
 
+IoError over_limit(std::uint64_t limit) {
+  return IoError::invalid_data(
+      fmt::format("decompressed section exceeds the {} byte load limit", limit));
+}
+
 std::expected<DecompressedBytes, IoError> decompress(std::span<const std::uint8_t> compressed,
-                                                     std::uint64_t cap, PastCap past_cap) {
+                                                     std::uint64_t cap, PastCap past_cap,
+                                                     const HeadCheck& head) {
   if (compressed.empty()) return std::unexpected(invalid_zstd("incomplete frame"));
+  if (past_cap == PastCap::Refuse) {
+    // An honest frame header that records more than the limit needs no decompressing to refuse.
+    const unsigned long long recorded =
+        ZSTD_getFrameContentSize(compressed.data(), compressed.size());
+    if (recorded != ZSTD_CONTENTSIZE_UNKNOWN && recorded != ZSTD_CONTENTSIZE_ERROR &&
+        recorded > cap) {
+      return std::unexpected(over_limit(cap));
+    }
+  }
+  bool deciding = static_cast<bool>(head);
+  std::uint64_t declared = UINT64_MAX;
   std::unique_ptr<ZSTD_DCtx, DctxFree> dctx(ZSTD_createDCtx());
   if (!dctx) {
     return std::unexpected(invalid_zstd(ZSTD_getErrorString(ZSTD_error_memory_allocation)));
@@ -47,10 +66,8 @@ std::expected<DecompressedBytes, IoError> decompress(std::span<const std::uint8_
     const std::size_t pending = ZSTD_decompressStream(dctx.get(), &dst, &in);
     if (ZSTD_isError(pending)) return std::unexpected(invalid_zstd(ZSTD_getErrorName(pending)));
     out.length += dst.pos;
-    if (past_cap == PastCap::Refuse && out.length > cap) {
-      return std::unexpected(IoError::invalid_data(
-          fmt::format("decompressed section exceeds the {} byte load limit", cap)));
-    }
+    if (past_cap == PastCap::Refuse && out.length > cap) return std::unexpected(over_limit(cap));
+    if (out.length > declared) return std::unexpected(longer_than_declared(declared));
     if (direct) {
       out.buffer.commit(dst.pos);
     } else {
@@ -71,6 +88,23 @@ std::expected<DecompressedBytes, IoError> decompress(std::span<const std::uint8_
         produced = produced.subspan(take);
       }
     }
+    if (deciding && out.buffer.size() > 0 && out.buffer.size() == out.length) {
+      const HeadVerdict verdict = head(out.buffer.bytes());
+      switch (verdict.kind) {
+        case HeadVerdict::Kind::NeedMore:
+          break;
+        case HeadVerdict::Kind::Stop:
+          return out;
+        case HeadVerdict::Kind::Length:
+          declared = verdict.length;
+          deciding = false;
+          if (out.length > declared) return std::unexpected(longer_than_declared(declared));
+          break;
+        case HeadVerdict::Kind::Unknown:
+          deciding = false;
+          break;
+      }
+    }
     if (in.pos == in.size) {
       if (pending == 0) break;  // every frame decoded and flushed
       // A decoder that had room for more output and no input left is waiting for bytes that
@@ -84,13 +118,26 @@ std::expected<DecompressedBytes, IoError> decompress(std::span<const std::uint8_
 }  // namespace
 
 std::expected<DecompressedBytes, IoError> decode_zstd_section(
-    std::span<const std::uint8_t> compressed, std::uint64_t limit) {
-  return decompress(compressed, limit, PastCap::Refuse);
+    std::span<const std::uint8_t> compressed, std::uint64_t limit, const HeadCheck& head) {
+  return decompress(compressed, limit, PastCap::Refuse, head);
 }
 
 std::expected<DecompressedBytes, IoError> decode_zstd_payload(
-    std::span<const std::uint8_t> compressed, std::uint64_t cap) {
-  return decompress(compressed, cap, PastCap::Count);
+    std::span<const std::uint8_t> compressed, std::uint64_t cap, const HeadCheck& head) {
+  return decompress(compressed, cap, PastCap::Count, head);
+}
+
+HeadCheck magic_head(std::string_view magic, HeadCheck then) {
+  return [magic = std::string(magic), then = std::move(then)](std::span<const std::uint8_t> head) {
+    if (head.size() < std::max(kHeadCheckBytes, magic.size())) return HeadVerdict::need_more();
+    if (std::memcmp(head.data(), magic.data(), magic.size()) != 0) return HeadVerdict::stop();
+    return then ? then(head) : HeadVerdict::unknown();
+  };
+}
+
+IoError longer_than_declared(std::uint64_t declared) {
+  return IoError::invalid_data(fmt::format(
+      "decompressed section is longer than the {} bytes its header declares", declared));
 }
 
 }  // namespace tarnel::engine::codec

@@ -10,10 +10,17 @@
 //
 // Concatenated frames decode one after the other; skippable frames are skipped. Every failure is
 // an `IoError` of kind invalid data with the text "invalid zstd section: {}" or the limit text.
+//
+// A frame whose header records a content size above the limit is refused before anything is
+// decompressed. A caller that knows its format passes a `HeadCheck`: it sees the output as it
+// grows until it has decided, so a bomb behind a wrong magic or a small declared length costs only
+// its first chunk instead of the whole stream.
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <span>
+#include <string_view>
 
 #include "engine/base/codec/byte_buffer.h"
 #include "engine/base/codec/codec_error.h"
@@ -34,15 +41,51 @@ struct DecompressedBytes {
   [[nodiscard]] PayloadBytes payload() const { return {buffer.bytes(), length, allocation()}; }
 };
 
+// What the first bytes of a section say about all of it.
+struct HeadVerdict {
+  enum class Kind : std::uint8_t {
+    NeedMore,  // too few bytes to tell yet
+    Length,    // the whole section is `length` bytes: more output is refused at once
+    Stop,      // the consumer refuses these bytes whatever follows: stop and hand them over
+    Unknown,   // nothing declares the length: decompress on up to the limit
+  };
+  Kind kind = Kind::NeedMore;
+  std::uint64_t length = 0;
+
+  static HeadVerdict need_more() { return {}; }
+  static HeadVerdict declared(std::uint64_t length) { return {Kind::Length, length}; }
+  static HeadVerdict stop() { return {Kind::Stop, 0}; }
+  static HeadVerdict unknown() { return {Kind::Unknown, 0}; }
+};
+// Called with all output so far (at least one byte) after each step of the decompressor, until it
+// returns anything but NeedMore; it sees at most the first `limit` bytes.
+using HeadCheck = std::function<HeadVerdict(std::span<const std::uint8_t> head)>;
+
 // Decompresses a whole section, refusing more than `limit` bytes of output with
-// "decompressed section exceeds the {} byte load limit". The output is held whole.
+// "decompressed section exceeds the {} byte load limit", and more than a length the head
+// declares with "decompressed section is longer than the {} bytes its header declares". The
+// output is held whole. With a Stop verdict the output so far is returned as the section.
 [[nodiscard]] std::expected<DecompressedBytes, IoError> decode_zstd_section(
-    std::span<const std::uint8_t> compressed, std::uint64_t limit = kSectionOutputLimit);
+    std::span<const std::uint8_t> compressed, std::uint64_t limit = kSectionOutputLimit,
+    const HeadCheck& head = {});
 
 // Decompresses a compact payload, keeping at most `cap` bytes and counting the rest exactly, so
 // the consumer refuses an oversize payload with its own envelope text. Pass `kDiskSidecarCap`
-// for framed sidecars.
+// for framed sidecars. `head` as for sections.
 [[nodiscard]] std::expected<DecompressedBytes, IoError> decode_zstd_payload(
-    std::span<const std::uint8_t> compressed, std::uint64_t cap = kPayloadLimit);
+    std::span<const std::uint8_t> compressed, std::uint64_t cap = kPayloadLimit,
+    const HeadCheck& head = {});
+
+// Bytes a head check waits for before judging a magic: more than any header of ours, so the
+// consumer that is handed a refused head sees every field it checks before the magic.
+inline constexpr std::size_t kHeadCheckBytes = 64;
+
+// A head check for formats that open with `magic`: once `kHeadCheckBytes` came out, output that
+// does not begin with the magic is handed over at once for the consumer to refuse with its own
+// text; output that does goes on to `then` (or to the limit alone).
+[[nodiscard]] HeadCheck magic_head(std::string_view magic, HeadCheck then = {});
+
+// The text of a section longer than its header declares.
+[[nodiscard]] IoError longer_than_declared(std::uint64_t declared);
 
 }  // namespace tarnel::engine::codec

@@ -10,10 +10,12 @@
 
 #include <fmt/format.h>
 
+#include "engine/base/read_file.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/io/container/container_header.h"
 #include "engine/graph/io/container/container_loader.h"
 #include "engine/graph/io/directory/dir_loader.h"
+#include "engine/graph/io/entry_guard.h"
 #include "engine/graph/io/file_errors.h"
 #include "engine/graph/storage/disk/read_only_mapping.h"
 
@@ -51,10 +53,8 @@ Result<std::shared_ptr<DirGraph>, IoError> open_directory(std::string_view path,
   return load_disk_graph_dir(std::filesystem::path(std::string(path)));
 }
 
-}  // namespace
-
-Result<std::shared_ptr<DirGraph>, IoError> open_graph_path(std::string_view path,
-                                                           const LoadOptions& options) {
+Result<std::shared_ptr<DirGraph>, IoError> open_path(std::string_view path,
+                                                     const LoadOptions& options) {
   const std::string text(path);
   struct stat info {};
   if (text.find('\0') == std::string::npos && ::stat(text.c_str(), &info) == 0 &&
@@ -65,20 +65,14 @@ Result<std::shared_ptr<DirGraph>, IoError> open_graph_path(std::string_view path
     return std::unexpected(io_error_with_context(
         "opening", path, IoError::invalid_input("file name contained an unexpected NUL byte")));
   }
-  int fd = -1;
-  do {
-    fd = ::open(text.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    return std::unexpected(io_error_with_context("opening", path, IoError::from_errno(errno)));
+  auto opened = open_regular_file(text);
+  if (!opened) {
+    // The refusal of a special file names the path already.
+    if (opened.error().kind == IoErrorKind::InvalidInput) return std::unexpected(opened.error());
+    return std::unexpected(io_error_with_context("opening", path, opened.error()));
   }
-  const disk::FileDescriptor file(fd);
-  struct stat opened {};
-  if (::fstat(fd, &opened) != 0) {
-    return std::unexpected(
-        io_error_with_context("reading the metadata of", path, IoError::from_errno(errno)));
-  }
-  const auto size = static_cast<std::uint64_t>(opened.st_size);
+  const int fd = opened->fd();
+  const auto size = opened->size();
   const std::string label = fmt::format("'{}'", path);
   if (size < kReadWholeFileBelow) {
     auto bytes = read_whole(fd, size);
@@ -96,13 +90,20 @@ Result<std::shared_ptr<DirGraph>, IoError> open_graph_path(std::string_view path
                       options);
 }
 
+}  // namespace
+
+Result<std::shared_ptr<DirGraph>, IoError> open_graph_path(std::string_view path,
+                                                           const LoadOptions& options) {
+  return guard_load([&] { return open_path(path, options); });
+}
+
 Result<std::shared_ptr<DirGraph>, IoError> open_graph_bytes(std::span<const std::uint8_t> bytes,
                                                             const LoadOptions& options) {
   if (bytes.size() < 4) {
     return std::unexpected(
         IoError::invalid_data("Byte buffer is too small to be a valid tarnel graph."));
   }
-  return load_checked(bytes, "the byte buffer", options);
+  return guard_load([&] { return load_checked(bytes, "the byte buffer", options); });
 }
 
 }  // namespace tarnel::engine

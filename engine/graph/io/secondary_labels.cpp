@@ -26,7 +26,28 @@ std::uint32_t read_le32(std::span<const std::uint8_t> bytes, std::size_t at) {
          (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
 }
 
+// Records walked at most per look; a payload of more labels is left to the output limit.
+constexpr std::uint32_t kMaxWalkedLabels = 1u << 16;
+
 }  // namespace
+
+codec::HeadVerdict secondary_labels_head(std::span<const std::uint8_t> head) {
+  if (head.size() < codec::kHeadCheckBytes) return codec::HeadVerdict::need_more();
+  if (std::memcmp(head.data(), kMagic.data(), kMagic.size()) != 0 || read_le32(head, 8) != 1) {
+    return codec::HeadVerdict::stop();
+  }
+  const std::uint32_t label_count = read_le32(head, 12);
+  if (label_count > kMaxWalkedLabels) return codec::HeadVerdict::unknown();
+  std::uint64_t pos = kHeaderSize;
+  for (std::uint32_t i = 0; i < label_count; ++i) {
+    if (head.size() < pos + 4) return codec::HeadVerdict::need_more();
+    pos += 4 + std::uint64_t{read_le32(head, static_cast<std::size_t>(pos))};
+    if (head.size() < pos + 4) return codec::HeadVerdict::need_more();
+    pos += 4 + 4 * std::uint64_t{read_le32(head, static_cast<std::size_t>(pos))};
+  }
+  // Bytes after the last record are never read: they need not be decompressed either.
+  return head.size() >= pos ? codec::HeadVerdict::stop() : codec::HeadVerdict::need_more();
+}
 
 Result<SecondaryLabelsPayload, IoError> decode_secondary_labels(
     std::span<const std::uint8_t> payload, DirGraph& graph) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 
+#include "engine/base/codec/bounded_zstd.h"
 #include "engine/base/io_error.h"
 #include "engine/base/result.h"
 
@@ -25,6 +26,11 @@ enum class SecondaryLabelsPayload { Recognised, NotRecognised };
 // otherwise the graph keeps what it had. A payload shorter than 16 bytes, or with another magic or
 // version, is not recognised and changes nothing. Every failure is of kind InvalidData; names
 // registered before a failure stay registered.
+// The decompressor's head check for the payload: another magic or version is handed over at
+// once (it is not recognised whatever follows); otherwise decompressing stops once the last
+// record has come out, as anything after it is never read.
+[[nodiscard]] codec::HeadVerdict secondary_labels_head(std::span<const std::uint8_t> head);
+
 [[nodiscard]] Result<SecondaryLabelsPayload, IoError> decode_secondary_labels(
     std::span<const std::uint8_t> payload, DirGraph& graph);
 

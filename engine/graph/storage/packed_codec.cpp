@@ -221,6 +221,33 @@ Result<ColumnStore, IoError> load_unwrapped(
 
 }  // namespace
 
+codec::HeadVerdict packed_store_head(Bytes blob) {
+  constexpr std::uint32_t kMaxWalkedColumns = 1u << 16;
+  const auto le = [&](std::uint64_t at, int width) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < width; ++i) v |= std::uint64_t{blob[at + i]} << (8 * i);
+    return v;
+  };
+  if (blob.size() < 4) return codec::HeadVerdict::need_more();
+  const auto count = static_cast<std::uint32_t>(le(0, 4));
+  if (count > kMaxPackedColumns) return codec::HeadVerdict::stop();
+  if (count > kMaxWalkedColumns) return codec::HeadVerdict::unknown();
+  std::uint64_t pos = 4;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (blob.size() < pos + 2) return codec::HeadVerdict::need_more();
+    pos += 2 + le(pos, 2);
+    if (blob.size() < pos + 2) return codec::HeadVerdict::need_more();
+    pos += 2 + le(pos, 2);
+    if (blob.size() < pos + 8) return codec::HeadVerdict::need_more();
+    const std::uint64_t data_len = le(pos, 8);
+    pos += 8;
+    // A wrapping length is the loader's refusal, on the bytes already out.
+    if (pos + data_len < pos) return codec::HeadVerdict::stop();
+    pos += data_len;
+  }
+  return blob.size() >= pos ? codec::HeadVerdict::stop() : codec::HeadVerdict::need_more();
+}
+
 Result<TypedColumn, IoError> decode_packed_column(std::string_view type_name, Bytes data,
                                                   std::uint32_t rows, const SpillDir& dir,
                                                   std::string_view column) {

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "engine/base/codec/bounded_zstd.h"
 #include "engine/base/io_error.h"
 #include "engine/base/result.h"
 #include "engine/datatypes/interner.h"
@@ -32,6 +33,11 @@
 namespace tarnel::engine {
 
 inline constexpr std::uint32_t kMaxPackedColumns = 1'000'000;
+
+// The decompressor's head check for a blob (bounded_zstd.h): decompressing stops as soon as the
+// last record's data has come out, since bytes after it are ignored, and at once on a column count
+// above the limit, which the loader refuses. A blob of more than 65,536 columns is not walked.
+[[nodiscard]] codec::HeadVerdict packed_store_head(std::span<const std::uint8_t> blob);
 
 // One column of R rows from its packed data.
 [[nodiscard]] Result<TypedColumn, IoError> decode_packed_column(std::string_view type_name,

@@ -137,13 +137,15 @@ Status<IoError> load_portable_column_sections(
     const auto& section = sections[i];
     TARNEL_TRY(const auto compressed, cursor.slice_checked_section(section.compressed_size,
                                                                    "columns:" + section.type_name));
-    TARNEL_TRY(const auto payload, codec::decode_zstd_section(compressed));
+    // The declared rows are checked before anything is decompressed or allocated for them.
     const std::uint64_t nodes = count_type_nodes(graph, section.type_name);
     if (nodes != section.row_count) {
       return std::unexpected(IoError::invalid_data(
           fmt::format("column section {} for '{}' declares {} rows; topology has {}", i,
                       section.type_name, section.row_count, nodes)));
     }
+    TARNEL_TRY(const auto payload, codec::decode_zstd_section(
+                                       compressed, codec::kSectionOutputLimit, packed_store_head));
     TARNEL_TRY(auto names, read_column_directory_names(payload.buffer.bytes()));
     std::vector<std::string> from_metadata;
     for (const auto& [name, type] : section.columns) {

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/base/codec/bounded_zstd.h"
 #include "engine/base/codec/codec_error.h"
 #include "engine/base/codec/compact_reader.h"
 #include "engine/base/codec/payload_frame.h"
@@ -21,6 +22,24 @@
 namespace tarnel::engine {
 
 inline constexpr std::size_t kIndexSectionHeaderSize = 12;
+
+// What the first bytes of an index section say: another magic or version is handed over at once
+// (the section is left out either way), and a count of zero declares the whole section (header and
+// the one count byte), so a stream of zeros behind a good header is refused after its first chunk.
+[[nodiscard]] inline codec::HeadVerdict index_section_head(std::span<const std::uint8_t> head,
+                                                           std::string_view magic,
+                                                           std::uint32_t version) {
+  if (head.size() < codec::kHeadCheckBytes) return codec::HeadVerdict::need_more();
+  std::uint32_t stored_version = 0;
+  for (int i = 0; i < 4; ++i) stored_version |= std::uint32_t{head[8 + i]} << (8 * i);
+  if (std::memcmp(head.data(), magic.data(), 8) != 0 || stored_version != version) {
+    return codec::HeadVerdict::stop();
+  }
+  if (head[kIndexSectionHeaderSize] == 0) {
+    return codec::HeadVerdict::declared(kIndexSectionHeaderSize + 1);
+  }
+  return codec::HeadVerdict::unknown();
+}
 
 template <class Entry, class DecodeEntry>
 [[nodiscard]] std::optional<std::vector<Entry>> decode_index_section_entries(

@@ -90,6 +90,10 @@ TextIndexCore text_index_core_from_postings(std::vector<TextIndexTermPostings> p
   return core;
 }
 
+codec::HeadVerdict text_index_section_head(std::span<const std::uint8_t> head) {
+  return index_section_head(head, kMagic, kVersion);
+}
+
 std::size_t load_text_index_section(std::span<const std::uint8_t> payload, DirGraph& graph,
                                     const TextIndexSkipSet& skip) {
   auto entries = decode_index_section_entries<TextIndexEntry>(payload, kMagic, kVersion,

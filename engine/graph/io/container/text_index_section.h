@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/base/codec/bounded_zstd.h"
 #include "engine/base/codec/compact_reader.h"
 #include "engine/graph/indexes/text_index.h"
 
@@ -62,5 +63,8 @@ struct TextIndexEntry {
 // installed.
 std::size_t load_text_index_section(std::span<const std::uint8_t> payload, DirGraph& graph,
                                     const TextIndexSkipSet& skip);
+
+// The decompressor's head check for this section (index_section_frame.h).
+[[nodiscard]] codec::HeadVerdict text_index_section_head(std::span<const std::uint8_t> head);
 
 }  // namespace tarnel::engine

@@ -5,10 +5,11 @@
 #include "engine/base/codec/bounded_zstd.h"
 #include "engine/base/codec/payload_frame.h"
 #include "engine/graph/core/dir_graph.h"
-#include "engine/graph/io/secondary_labels.h"
 #include "engine/graph/io/container/section_access.h"
-#include "engine/graph/io/sidecar_payloads.h"
+#include "engine/graph/io/container/text_index_section.h"
 #include "engine/graph/io/container/vector_index_section.h"
+#include "engine/graph/io/secondary_labels.h"
+#include "engine/graph/io/sidecar_payloads.h"
 
 namespace tarnel::engine {
 namespace {
@@ -23,8 +24,8 @@ auto decode_data_section(std::span<const std::uint8_t> compressed, Decode&& deco
 // A search-index section's payload, or none when it cannot be read whole: bad zstd data, or more
 // than the header and the envelope's worth of entries (kept up to there, then only counted).
 std::optional<codec::DecompressedBytes> decode_index_section(
-    std::span<const std::uint8_t> compressed) {
-  auto payload = codec::decode_zstd_payload(compressed, codec::kPayloadLimit + 12);
+    std::span<const std::uint8_t> compressed, const codec::HeadCheck& head) {
+  auto payload = codec::decode_zstd_payload(compressed, codec::kPayloadLimit + 12, head);
   if (!payload || payload->length != payload->buffer.size()) return std::nullopt;
   return std::move(*payload);
 }
@@ -58,19 +59,20 @@ Status<IoError> load_portable_sidecar_sections(std::uint32_t core_version, DirGr
   if (sizes.secondary_labels != 0) {
     TARNEL_TRY(const auto bytes,
                cursor.slice_checked_section(sizes.secondary_labels, "secondary_labels"));
-    TARNEL_TRY(const auto payload, codec::decode_zstd_section(bytes));
+    TARNEL_TRY(const auto payload, codec::decode_zstd_section(bytes, codec::kSectionOutputLimit,
+                                                              secondary_labels_head));
     // Another magic or version is not ours to read here: the section is ignored.
     TARNEL_TRY_VOID(decode_secondary_labels(payload.buffer.bytes(), graph));
   }
   if (sizes.vector_index != 0) {
     TARNEL_TRY(const auto bytes, cursor.slice_checked_section(sizes.vector_index, "vector_index"));
-    if (auto payload = decode_index_section(bytes)) {
+    if (auto payload = decode_index_section(bytes, vector_index_section_head)) {
       load_vector_index_section(payload->buffer.bytes(), graph.embedding_stores);
     }
   }
   if (sizes.text_index != 0) {
     TARNEL_TRY(const auto bytes, cursor.slice_checked_section(sizes.text_index, "text_index"));
-    if (auto payload = decode_index_section(bytes)) {
+    if (auto payload = decode_index_section(bytes, text_index_section_head)) {
       load_text_index_section(payload->buffer.bytes(), graph, text_index_skip);
     }
   }

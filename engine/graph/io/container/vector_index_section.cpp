@@ -108,6 +108,10 @@ bool vector_index_entry_fits(const VectorIndexEntry& entry, const EmbeddingStore
                      [&](std::uint32_t s) { return s < entry.indexed_slot_count; });
 }
 
+codec::HeadVerdict vector_index_section_head(std::span<const std::uint8_t> head) {
+  return index_section_head(head, kMagic, kVersion);
+}
+
 std::size_t load_vector_index_section(std::span<const std::uint8_t> payload,
                                       EmbeddingStores& stores) {
   auto entries = decode_index_section_entries<VectorIndexEntry>(payload, kMagic, kVersion,

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 
+#include "engine/base/codec/bounded_zstd.h"
 #include "engine/base/codec/compact_reader.h"
 #include "engine/graph/storage/embedding_store.h"
 
@@ -40,5 +41,8 @@ struct VectorIndexEntry {
 // installed.
 std::size_t load_vector_index_section(std::span<const std::uint8_t> payload,
                                       EmbeddingStores& stores);
+
+// The decompressor's head check for this section (index_section_frame.h).
+[[nodiscard]] codec::HeadVerdict vector_index_section_head(std::span<const std::uint8_t> head);
 
 }  // namespace tarnel::engine

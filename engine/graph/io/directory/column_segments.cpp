@@ -13,9 +13,10 @@
 
 #include "engine/base/codec/bounded_zstd.h"
 #include "engine/base/codec/payload_frame.h"
-#include "engine/graph/io/file_errors.h"
+#include "engine/graph/io/directory/disk_sidecars.h"
 #include "engine/graph/io/directory/raw_column_sidecars.h"
 #include "engine/graph/io/directory/sidecar_files.h"
+#include "engine/graph/io/file_errors.h"
 #include "engine/graph/storage/backend/backend_writes.h"
 #include "engine/graph/storage/disk/open_disk_graph.h"
 
@@ -72,7 +73,7 @@ Result<std::vector<records::ColumnTypeMeta>, IoError> read_segment_meta(
       return std::unexpected(
           io_error_with_context("reading", paths.meta_bin.string(), bytes.error()));
     }
-    TARNEL_TRY(const auto decompressed, codec::decode_zstd_payload(*bytes, codec::kDiskSidecarCap));
+    TARNEL_TRY(const auto decompressed, decode_framed_sidecar(*bytes));
     return codec::decode_disk_sidecar(decompressed.payload(), decode_meta_sequence);
   }
   auto bytes = read_sidecar_file(paths.meta_json);

@@ -20,12 +20,13 @@
 #include "engine/graph/io/directory/disk_interner.h"
 #include "engine/graph/io/directory/disk_sidecars.h"
 #include "engine/graph/io/directory/fast_load_sidecars.h"
+#include "engine/graph/io/directory/sidecar_files.h"
+#include "engine/graph/io/directory/type_metadata_sidecars.h"
+#include "engine/graph/io/entry_guard.h"
 #include "engine/graph/io/index_rebuild.h"
 #include "engine/graph/io/load_options.h"
 #include "engine/graph/io/load_timing.h"
 #include "engine/graph/io/records/file_metadata.h"
-#include "engine/graph/io/directory/sidecar_files.h"
-#include "engine/graph/io/directory/type_metadata_sidecars.h"
 #include "engine/graph/storage/disk/disk_graph.h"
 #include "engine/graph/storage/disk/id_index_file.h"
 #include "engine/graph/storage/disk/open_disk_graph.h"
@@ -88,7 +89,7 @@ Status<IoError> load_type_index(const std::filesystem::path& root, DirGraph& gra
   }
   // The compressed copy is a cache: any fault in it falls through to the rebuild.
   if (const auto path = root / kTypeIndicesSidecar; sidecar_file_exists(path)) {
-    if (auto bytes = read_zstd_sidecar(path)) {
+    if (auto bytes = read_zstd_sidecar(path, codec::magic_head(kTypeIndicesMagic))) {
       if (auto table = load_type_indices_sidecar(bytes->buffer.bytes(), graph.interner);
           table && *table) {
         type_index_from_names(graph, std::map<std::string, std::vector<std::uint32_t>>(
@@ -110,7 +111,7 @@ Status<IoError> load_id_index(const std::filesystem::path& root, DirGraph& graph
   }
   // A cache as well: failures leave the index to be built on first use.
   if (const auto path = root / kIdIndicesSidecar; sidecar_file_exists(path)) {
-    if (auto bytes = read_zstd_sidecar(path)) {
+    if (auto bytes = read_zstd_sidecar(path, codec::magic_head(kIdIndicesMagic))) {
       if (auto table = load_id_indices_sidecar(bytes->buffer.bytes(), graph.interner);
           table && *table) {
         id_index_from_loaded(graph.id_indexes, std::move(**table));
@@ -224,7 +225,9 @@ void prefetch_hot_regions(const DiskGraph& graph) {
   advise(graph.arrays.in_offsets);
 }
 
-Result<std::shared_ptr<DirGraph>, IoError> load_disk_graph_dir(const std::filesystem::path& dir) {
+namespace {
+
+Result<std::shared_ptr<DirGraph>, IoError> load_directory(const std::filesystem::path& dir) {
   const auto total = load_phase_start();
   TARNEL_TRY(const std::filesystem::path root, choose_graph_root(dir));
   if (!disk_file_exists(root / "disk_graph_meta.json")) {
@@ -280,6 +283,12 @@ Result<std::shared_ptr<DirGraph>, IoError> load_disk_graph_dir(const std::filesy
   fill_connection_type_keys(*graph);
   load_phase_finish("load_disk_dir_total", total);
   return graph;
+}
+
+}  // namespace
+
+Result<std::shared_ptr<DirGraph>, IoError> load_disk_graph_dir(const std::filesystem::path& dir) {
+  return guard_load([&] { return load_directory(dir); });
 }
 
 }  // namespace tarnel::engine

@@ -31,7 +31,9 @@ Result<TimeseriesStore, IoError> load_timeseries(const std::filesystem::path& pa
 
 Status<IoError> load_secondary_labels(const std::filesystem::path& path, DirGraph& graph) {
   TARNEL_TRY(const std::string compressed, read_disk_file(path));
-  TARNEL_TRY(const auto payload, codec::decode_zstd_section(as_bytes(compressed)));
+  TARNEL_TRY(const auto payload,
+             codec::decode_zstd_section(as_bytes(compressed), codec::kSectionOutputLimit,
+                                        secondary_labels_head));
   TARNEL_TRY(const SecondaryLabelsPayload seen,
              decode_secondary_labels(payload.buffer.bytes(), graph));
   if (seen == SecondaryLabelsPayload::NotRecognised) {
@@ -51,9 +53,17 @@ IoError corrupt_sidecar_error(std::string_view file, std::string_view cause) {
       file, cause, file));
 }
 
+Result<codec::DecompressedBytes, IoError> decode_framed_sidecar(
+    std::span<const std::uint8_t> compressed) {
+  static const std::string_view magic(
+      reinterpret_cast<const char*>(codec::kDiskSidecarMagic.data()),
+      codec::kDiskSidecarMagic.size());
+  return codec::decode_zstd_payload(compressed, codec::kDiskSidecarCap, codec::magic_head(magic));
+}
+
 Result<codec::DecompressedBytes, IoError> read_framed_sidecar(const std::filesystem::path& path) {
   TARNEL_TRY(const std::string compressed, read_disk_file(path));
-  return codec::decode_zstd_payload(as_bytes(compressed), codec::kDiskSidecarCap);
+  return decode_framed_sidecar(as_bytes(compressed));
 }
 
 Result<DiskDataSidecars, IoError> load_disk_sidecars(const std::filesystem::path& root,

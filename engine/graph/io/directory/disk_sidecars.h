@@ -10,6 +10,7 @@
 // header (secondary_labels.h) and no frame.
 
 #include <filesystem>
+#include <span>
 #include <string_view>
 
 #include "engine/base/codec/bounded_zstd.h"
@@ -46,5 +47,9 @@ struct DiskDataSidecars {
 // the largest payload (the frame check then refuses anything longer by its exact length).
 [[nodiscard]] Result<codec::DecompressedBytes, IoError> read_framed_sidecar(
     const std::filesystem::path& path);
+// The same for bytes already read; a stream that does not open with the frame's magic is stopped
+// after its first chunk and handed over for the frame check to refuse.
+[[nodiscard]] Result<codec::DecompressedBytes, IoError> decode_framed_sidecar(
+    std::span<const std::uint8_t> compressed);
 
 }  // namespace tarnel::engine

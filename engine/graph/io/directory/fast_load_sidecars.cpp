@@ -52,7 +52,8 @@ std::optional<std::string_view> name_of(const StringInterner& interner, std::uin
 
 Result<std::optional<TypeNodeTable>, IoError> load_type_indices_sidecar(
     std::span<const std::uint8_t> bytes, const StringInterner& interner) {
-  if (bytes.size() < 24 || !has_magic(bytes, "TRNTIDX1")) return std::optional<TypeNodeTable>();
+  if (bytes.size() < 24 || !has_magic(bytes, kTypeIndicesMagic))
+    return std::optional<TypeNodeTable>();
   if (u32_at(bytes, 8) != 1) return invalid("unsupported type_indices.bin.zst version");
   const std::uint64_t m = u32_at(bytes, 12);
   const std::uint64_t l = u64_at(bytes, 16);
@@ -100,7 +101,7 @@ Result<std::optional<TypeNodeTable>, IoError> load_type_indices_sidecar(
 
 Result<std::optional<IdIndexTable>, IoError> load_id_indices_sidecar(
     std::span<const std::uint8_t> bytes, const StringInterner& interner) {
-  if (bytes.size() < 16 || !has_magic(bytes, "TRNIIDX1")) return std::optional<IdIndexTable>();
+  if (bytes.size() < 16 || !has_magic(bytes, kIdIndicesMagic)) return std::optional<IdIndexTable>();
   if (u32_at(bytes, 8) != 1) return invalid("unsupported id_indices.bin.zst version");
   const std::uint64_t n = u32_at(bytes, 12);
   const std::uint64_t size = bytes.size();
@@ -164,8 +165,7 @@ Result<std::optional<IdIndexTable>, IoError> load_id_indices_sidecar(
 Result<std::optional<std::vector<ConnectivityTriple>>, IoError> decode_type_connectivity_sidecar(
     std::span<const std::uint8_t> bytes, const StringInterner& interner) {
   using Triples = std::vector<ConnectivityTriple>;
-  if (bytes.size() < 16 || !has_magic(bytes, std::string_view("TRNTCN1\0", 8)) ||
-      u32_at(bytes, 8) != 1) {
+  if (bytes.size() < 16 || !has_magic(bytes, kTypeConnectivityMagic) || u32_at(bytes, 8) != 1) {
     return std::optional<Triples>();
   }
   const std::uint64_t k = u32_at(bytes, 12);
@@ -190,7 +190,8 @@ Result<std::optional<std::vector<ConnectivityTriple>>, IoError> load_type_connec
     const std::filesystem::path& root, const StringInterner& interner) {
   const auto path = root / kTypeConnectivitySidecar;
   if (!sidecar_file_exists(path)) return std::optional<std::vector<ConnectivityTriple>>();
-  TARNEL_TRY(const auto decompressed, read_zstd_sidecar(path));
+  TARNEL_TRY(const auto decompressed,
+             read_zstd_sidecar(path, codec::magic_head(kTypeConnectivityMagic)));
   return decode_type_connectivity_sidecar(decompressed.buffer.bytes(), interner);
 }
 

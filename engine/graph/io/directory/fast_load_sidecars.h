@@ -26,6 +26,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -40,6 +41,10 @@ namespace tarnel::engine {
 inline constexpr char kTypeIndicesSidecar[] = "type_indices.bin.zst";
 inline constexpr char kIdIndicesSidecar[] = "id_indices.bin.zst";
 inline constexpr char kTypeConnectivitySidecar[] = "type_connectivity.bin.zst";
+// The magics the three open with.
+inline constexpr std::string_view kTypeIndicesMagic{"TRNTIDX1"};
+inline constexpr std::string_view kIdIndicesMagic{"TRNIIDX1"};
+inline constexpr std::string_view kTypeConnectivityMagic{"TRNTCN1\0", 8};
 
 // Node type name → its node indexes, ascending.
 using TypeNodeTable = std::unordered_map<std::string, std::vector<std::uint32_t>>;

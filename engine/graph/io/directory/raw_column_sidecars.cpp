@@ -16,6 +16,7 @@
 #include "engine/graph/core/query_pool.h"
 #include "engine/graph/io/directory/column_segments.h"
 #include "engine/graph/io/directory/sidecar_files.h"
+#include "engine/graph/storage/backend/backend.h"
 #include "engine/graph/storage/backend/backend_writes.h"
 #include "engine/graph/storage/packed_codec.h"
 #include "engine/graph/storage/utf8_text.h"
@@ -35,6 +36,11 @@ tbb::task_arena& column_decode_arena() {
   return arena;
 }
 
+std::uint32_t row_count_of(std::span<const std::uint8_t> header) {
+  return std::uint32_t{header[8]} | std::uint32_t{header[9]} << 8 |
+         std::uint32_t{header[10]} << 16 | std::uint32_t{header[11]} << 24;
+}
+
 IoError io_error_of(const std::error_code& ec) { return IoError::from_errno(ec.value()); }
 
 }  // namespace
@@ -42,13 +48,27 @@ IoError io_error_of(const std::error_code& ec) { return IoError::from_errno(ec.v
 Result<ColumnStore, IoError> load_raw_column_sidecar(const RawColumnJob& job,
                                                      const StringInterner& interner) {
   TARNEL_TRY(const auto compressed, read_sidecar_file(job.file));
-  TARNEL_TRY(const auto decompressed, codec::decode_zstd_section(compressed));
+  // The header is judged on the first bytes out, and decompressing ends with the blob.
+  const auto head = [&job](std::span<const std::uint8_t> out) {
+    if (out.size() < kHeaderSize) return codec::HeadVerdict::need_more();
+    if (std::memcmp(out.data(), kMagic.data(), kMagic.size()) != 0 ||
+        row_count_of(out) > job.max_rows) {
+      return codec::HeadVerdict::stop();
+    }
+    return packed_store_head(out.subspan(kHeaderSize));
+  };
+  TARNEL_TRY(const auto decompressed,
+             codec::decode_zstd_section(compressed, codec::kSectionOutputLimit, head));
   const auto bytes = decompressed.buffer.bytes();
   if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), kMagic.data(), kMagic.size()) != 0) {
     return std::unexpected(codec::legacy_persistence_error("TRNCOLv1/raw column sidecar"));
   }
-  const std::uint32_t row_count = std::uint32_t{bytes[8]} | std::uint32_t{bytes[9]} << 8 |
-                                  std::uint32_t{bytes[10]} << 16 | std::uint32_t{bytes[11]} << 24;
+  const std::uint32_t row_count = row_count_of(bytes);
+  if (row_count > job.max_rows) {
+    return std::unexpected(IoError::invalid_data(
+        fmt::format("raw column sidecar '{}' declares {} rows but the graph has {} node slots",
+                    job.file.string(), row_count, job.max_rows)));
+  }
   auto schema = job.schema ? job.schema : std::make_shared<TypeSchema>();
   return load_packed_column_store(std::move(schema), job.property_types, interner,
                                   bytes.subspan(kHeaderSize), row_count, SpillDir());
@@ -90,6 +110,10 @@ Status<IoError> scan_raw_column_sidecars(const std::filesystem::path& dir, DirGr
   std::filesystem::directory_iterator it(columns, ec);
   if (ec) return std::unexpected(io_error_of(ec));
 
+  std::uint64_t max_rows = UINT32_MAX;
+  if (const DiskGraph* disk = backend_disk_graph(graph.backend)) {
+    max_rows = disk->arrays.node_slots.size();
+  }
   std::vector<RawColumnJob> jobs;
   for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
     if (ec) return std::unexpected(io_error_of(ec));
@@ -102,7 +126,7 @@ Status<IoError> scan_raw_column_sidecars(const std::filesystem::path& dir, DirGr
     }
     auto file = it->path() / "columns.zst";
     if (!sidecar_file_exists(file)) continue;
-    RawColumnJob job{std::move(type_name), std::move(file), nullptr, {}};
+    RawColumnJob job{std::move(type_name), std::move(file), nullptr, {}, max_rows};
     if (const auto found = graph.type_schemas->find(job.type_name);
         found != graph.type_schemas->end() && found->second) {
       job.schema = found->second;

@@ -31,11 +31,14 @@ struct RawColumnJob {
   TypeSchemaHandle schema;
   // Property name → type name, from the node type metadata.
   std::unordered_map<std::string, std::string> property_types;
+  // The most rows the type can have: a store holds at most one row per node slot of the graph.
+  std::uint64_t max_rows = UINT32_MAX;
 };
 
 // Decodes one sidecar file: the read error, the zstd error, the old-encoding refusal naming
-// "TRNCOLv1/raw column sidecar" (fewer than 12 bytes or another magic), or the packed store's
-// errors.
+// "TRNCOLv1/raw column sidecar" (fewer than 12 bytes or another magic), "raw column sidecar '{}'
+// declares {} rows but the graph has {} node slots" (checked before anything is allocated for the
+// rows), or the packed store's errors.
 [[nodiscard]] Result<ColumnStore, IoError> load_raw_column_sidecar(const RawColumnJob& job,
                                                                    const StringInterner& interner);
 

@@ -16,12 +16,13 @@ bool sidecar_file_exists(const std::filesystem::path& path) {
 }
 
 Result<std::vector<std::uint8_t>, IoError> read_sidecar_file(const std::filesystem::path& path) {
-  return read_whole_file<std::vector<std::uint8_t>>(path);
+  return read_whole_file_bytes(path);
 }
 
-Result<codec::DecompressedBytes, IoError> read_zstd_sidecar(const std::filesystem::path& path) {
+Result<codec::DecompressedBytes, IoError> read_zstd_sidecar(const std::filesystem::path& path,
+                                                            const codec::HeadCheck& head) {
   TARNEL_TRY(auto bytes, read_sidecar_file(path));
-  return codec::decode_zstd_section(bytes);
+  return codec::decode_zstd_section(bytes, codec::kSectionOutputLimit, head);
 }
 
 }  // namespace tarnel::engine

@@ -22,8 +22,10 @@ namespace tarnel::engine {
 [[nodiscard]] Result<std::vector<std::uint8_t>, IoError> read_sidecar_file(
     const std::filesystem::path& path);
 
-// Reads the file and decompresses it with the bounded section decompressor.
+// Reads the file and decompresses it with the bounded section decompressor; `head` (usually
+// `codec::magic_head` of the sidecar's magic) stops a stream whose first bytes are not the
+// sidecar's.
 [[nodiscard]] Result<codec::DecompressedBytes, IoError> read_zstd_sidecar(
-    const std::filesystem::path& path);
+    const std::filesystem::path& path, const codec::HeadCheck& head = {});
 
 }  // namespace tarnel::engine

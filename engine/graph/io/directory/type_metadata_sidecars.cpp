@@ -82,9 +82,10 @@ Result<std::optional<Map>, IoError> decode_entries(std::span<const std::uint8_t>
 }
 
 template <class Map, class Decode>
-Result<std::optional<Map>, IoError> load_sidecar(const std::filesystem::path& path, Decode decode) {
+Result<std::optional<Map>, IoError> load_sidecar(const std::filesystem::path& path,
+                                                 std::string_view magic, Decode decode) {
   if (!sidecar_file_exists(path)) return std::optional<Map>();
-  TARNEL_TRY(const auto decompressed, read_zstd_sidecar(path));
+  TARNEL_TRY(const auto decompressed, read_zstd_sidecar(path, codec::magic_head(magic)));
   return decode(decompressed.buffer.bytes());
 }
 
@@ -133,12 +134,13 @@ decode_connection_type_metadata_sidecar(std::span<const std::uint8_t> bytes) {
 
 Result<records::FileMetadata, IoError> apply_type_metadata_sidecars(
     const std::filesystem::path& root, records::FileMetadata metadata) {
-  TARNEL_TRY(auto nodes, load_sidecar<records::NodeTypeMetadata>(
-                             root / kNodeTypeMetadataSidecar, decode_node_type_metadata_sidecar));
+  TARNEL_TRY(auto nodes,
+             load_sidecar<records::NodeTypeMetadata>(root / kNodeTypeMetadataSidecar, kNodeMagic,
+                                                     decode_node_type_metadata_sidecar));
   if (nodes) metadata.node_type_metadata = std::move(*nodes);
-  TARNEL_TRY(auto connections,
-             load_sidecar<records::ConnectionTypeMetadata>(
-                 root / kConnectionTypeMetadataSidecar, decode_connection_type_metadata_sidecar));
+  TARNEL_TRY(auto connections, load_sidecar<records::ConnectionTypeMetadata>(
+                                   root / kConnectionTypeMetadataSidecar, kConnectionMagic,
+                                   decode_connection_type_metadata_sidecar));
   if (connections) metadata.connection_type_metadata = std::move(*connections);
   return metadata;
 }

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/base/read_file.h"
+
 namespace tarnel::engine::disk {
 
 Result<std::shared_ptr<const ReadOnlyMapping>, IoError> ReadOnlyMapping::map(int fd,
@@ -24,9 +26,8 @@ FileDescriptor::~FileDescriptor() {
 }
 
 Result<std::unique_ptr<FileDescriptor>, IoError> open_read_only(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(IoError::from_errno(errno));
-  return std::make_unique<FileDescriptor>(fd);
+  TARNEL_TRY(RegularFile file, open_regular_file(path));
+  return std::make_unique<FileDescriptor>(file.release());
 }
 
 std::uint32_t load_u32_le(std::span<const std::byte> bytes, std::size_t offset) {

@@ -50,7 +50,8 @@ class FileDescriptor {
   int fd_;
 };
 
-// Opens `path` for reading only; the system's error on failure.
+// Opens `path` for reading only when it is a regular file (engine/base/read_file.h); the system's
+// error, or the refusal of anything else, on failure.
 [[nodiscard]] Result<std::unique_ptr<FileDescriptor>, IoError> open_read_only(
     const std::filesystem::path& path);
 

@@ -1,13 +1,15 @@
 #include "engine/graph/storage/mapped/column_files.h"
 
+#include <unistd.h>
 #include <zstd.h>
 
-#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "engine/base/read_file.h"
 #include "engine/base/temp_dir.h"
 #include "engine/base/utf8.h"
 
@@ -25,45 +27,44 @@ struct DctxDeleter {
   void operator()(ZSTD_DCtx* d) const { ZSTD_freeDCtx(d); }
 };
 
-Result<std::string, IoError> read_whole(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::unexpected(IoError::from_errno(errno == 0 ? ENOENT : errno));
-  std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::unexpected(IoError::from_errno(errno == 0 ? EIO : errno));
-  return out;
-}
-
 IoError zstd_error(std::size_t code) {
   return IoError::invalid_data(fmt::format("invalid zstd stream: {}", ZSTD_getErrorName(code)));
 }
 
-// Decompresses the whole stream, keeping at most `keep` bytes. `over` reports whether the stream
-// produced more than that.
-Result<std::string, IoError> decompress_bounded(std::string_view compressed, std::uint64_t keep,
-                                                bool& over) {
+IoError beyond_bound(const std::filesystem::path& compressed_path, std::uint64_t bound) {
+  return IoError::invalid_data(fmt::format("decompressed array '{}' exceeds its {} byte bound",
+                                           compressed_path.string(), bound));
+}
+
+// Decompresses the stream into `out` chunk by chunk, keeping at most `keep` bytes; returns the
+// bytes kept and sets `over` when the stream produced more than that. Only one chunk of output is
+// ever held in memory.
+Result<std::uint64_t, IoError> decompress_into(std::string_view compressed, std::uint64_t keep,
+                                               PrivateFileWriter& out, bool& over) {
   std::unique_ptr<ZSTD_DCtx, DctxDeleter> dctx(ZSTD_createDCtx());
   if (!dctx) return std::unexpected(IoError::out_of_memory("cannot create a zstd context"));
-  std::string out;
   std::vector<char> chunk(ZSTD_DStreamOutSize());
   ZSTD_inBuffer in{compressed.data(), compressed.size(), 0};
   over = false;
+  std::uint64_t kept = 0;
   std::size_t last = 1;
   while (in.pos < in.size || last != 0) {
     ZSTD_outBuffer o{chunk.data(), chunk.size(), 0};
     last = ZSTD_decompressStream(dctx.get(), &o, &in);
     if (ZSTD_isError(last)) return std::unexpected(zstd_error(last));
-    const std::uint64_t room = keep - out.size();
+    const std::uint64_t room = keep - kept;
     if (o.pos > room) {
-      out.append(chunk.data(), static_cast<std::size_t>(room));
+      TARNEL_TRY_VOID(out.append({chunk.data(), static_cast<std::size_t>(room)}));
       over = true;
-      return out;
+      return keep;
     }
-    out.append(chunk.data(), o.pos);
+    TARNEL_TRY_VOID(out.append({chunk.data(), o.pos}));
+    kept += o.pos;
     if (in.pos == in.size && o.pos < o.size && last != 0) {
       return std::unexpected(IoError::invalid_data("invalid zstd stream: truncated frame"));
     }
   }
-  return out;
+  return kept;
 }
 
 }  // namespace
@@ -78,19 +79,33 @@ Result<CacheCopy, IoError> decompress_to_cache(const std::filesystem::path& comp
                                                std::uint64_t keep_bytes, bool refuse_beyond) {
   TARNEL_TRY_VOID(ensure_private_dir(cache_dir));
   if (!file_exists(compressed_path)) return CacheCopy{};
-  TARNEL_TRY(auto compressed, read_whole(compressed_path));
-  bool over = false;
-  TARNEL_TRY(auto bytes, decompress_bounded(compressed, keep_bytes, over));
-  if (over && refuse_beyond) {
-    return std::unexpected(
-        IoError::invalid_data(fmt::format("decompressed array '{}' exceeds its {} byte bound",
-                                          compressed_path.string(), keep_bytes)));
+  TARNEL_TRY(auto compressed, read_whole_file(compressed_path));
+  if (refuse_beyond) {
+    // A frame header that records more than the bound is refused before any decompressing.
+    const unsigned long long recorded =
+        ZSTD_getFrameContentSize(compressed.data(), compressed.size());
+    if (recorded != ZSTD_CONTENTSIZE_UNKNOWN && recorded != ZSTD_CONTENTSIZE_ERROR &&
+        recorded > keep_bytes) {
+      return std::unexpected(beyond_bound(compressed_path, keep_bytes));
+    }
   }
   const std::string name = compressed_path.filename().string();
   const std::string copy_name =
       is_valid_utf8(name) ? std::string(trim_zst_suffix(name)) : std::string("data");
-  CacheCopy copy{cache_dir / copy_name, bytes.size()};
-  TARNEL_TRY_VOID(write_private_file(copy.path, bytes));
+  CacheCopy copy{cache_dir / copy_name, 0};
+  TARNEL_TRY(auto file, PrivateFileWriter::create(copy.path));
+  bool over = false;
+  auto kept = decompress_into(compressed, keep_bytes, file, over);
+  Status<IoError> done = kept ? file.finish() : Status<IoError>{};
+  if (kept && over && refuse_beyond)
+    done = std::unexpected(beyond_bound(compressed_path, keep_bytes));
+  if (!kept || !done) {
+    // A refused stream leaves no partial copy behind.
+    (void)file.finish();
+    ::unlink(copy.path.c_str());
+    return std::unexpected(kept ? std::move(done).error() : std::move(kept).error());
+  }
+  copy.bytes = *kept;
   return copy;
 }
 

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/base/read_file.h"
+
 namespace tarnel::engine {
 namespace mmap_detail {
 
@@ -67,13 +69,9 @@ bool Mapping::make_writable() {
 }
 
 Result<OpenedFile, IoError> open_existing(const std::string& path, bool writable) {
-  const int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(IoError::from_errno(errno));
-  OpenedFile out{UniqueFd(fd), 0};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return std::unexpected(IoError::from_errno(errno));
-  out.size = static_cast<std::uint64_t>(st.st_size);
-  return out;
+  TARNEL_TRY(RegularFile file, open_regular_file(path, writable));
+  const std::uint64_t size = file.size();
+  return OpenedFile{UniqueFd(file.release()), size};
 }
 
 Status<IoError> resize_file(int fd, std::uint64_t bytes) {

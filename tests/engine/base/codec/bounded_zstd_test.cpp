@@ -122,5 +122,79 @@ TEST(DecodeZstdPayload, ReportsBrokenStreamsLikeSections) {
   EXPECT_EQ(out.error().message, "invalid zstd section: Unknown frame descriptor");
 }
 
+TEST(DecodeZstdSection, ARecordedContentSizeAboveTheLimitIsRefusedUndecompressed) {
+  // The frame header records 2^40 bytes; the frame itself holds nothing that could back them, so
+  // only a decoder that trusts the header before decompressing gives the limit's text.
+  std::string frame = fixtures::zstd_compress(pattern(100));
+  // Frame header descriptor: content size flag 3 (8 bytes), single segment.
+  ASSERT_GE(frame.size(), 6u);
+  std::string forged = frame.substr(0, 4);
+  forged.push_back(static_cast<char>(0xE0));
+  for (int i = 0; i < 8; ++i) forged.push_back(static_cast<char>(i == 5 ? 1 : 0));
+  forged += "garbage blocks";
+  auto out = decode_zstd_section(byte_span(forged), 1u << 20);
+  ASSERT_FALSE(out);
+  EXPECT_EQ(out.error().message, "decompressed section exceeds the 1048576 byte load limit");
+}
+
+// 256 MiB of zeros: a head check decides on the first chunk, long before the stream ends.
+TEST(DecodeZstdSection, AHeadThatStopsHandsOverOnlyTheFirstOutput) {
+  const std::string bomb = fixtures::zstd_zeros(256ull << 20);
+  std::size_t calls = 0;
+  const HeadCheck head = [&](std::span<const std::uint8_t> out) {
+    ++calls;
+    return out.size() < 16 ? HeadVerdict::need_more() : HeadVerdict::stop();
+  };
+  for (const bool section : {true, false}) {
+    SCOPED_TRACE(section ? "section" : "payload");
+    calls = 0;
+    auto out = section ? decode_zstd_section(byte_span(bomb), kSectionOutputLimit, head)
+                       : decode_zstd_payload(byte_span(bomb), kPayloadLimit, head);
+    ASSERT_TRUE(out) << out.error().message;
+    EXPECT_GE(out->length, 16u);
+    EXPECT_LE(out->length, 1u << 20);
+    EXPECT_EQ(out->buffer.size(), out->length);
+    EXPECT_EQ(calls, 1u);
+  }
+}
+
+TEST(DecodeZstdSection, OutputPastADeclaredLengthIsRefusedAtOnce) {
+  const HeadCheck declares_100 = [](std::span<const std::uint8_t>) {
+    return HeadVerdict::declared(100);
+  };
+  auto exact = decode_zstd_section(byte_span(fixtures::zstd_compress(pattern(100))),
+                                   kSectionOutputLimit, declares_100);
+  ASSERT_TRUE(exact) << exact.error().message;
+  EXPECT_EQ(exact->buffer.view(), pattern(100));
+
+  const std::string bomb = fixtures::zstd_zeros(256ull << 20);
+  for (const bool section : {true, false}) {
+    SCOPED_TRACE(section ? "section" : "payload");
+    auto out = section ? decode_zstd_section(byte_span(bomb), kSectionOutputLimit, declares_100)
+                       : decode_zstd_payload(byte_span(bomb), kPayloadLimit, declares_100);
+    ASSERT_FALSE(out);
+    EXPECT_EQ(out.error().kind, IoErrorKind::InvalidData);
+    EXPECT_EQ(out.error().message,
+              "decompressed section is longer than the 100 bytes its header declares");
+  }
+}
+
+TEST(MagicHead, StopsOtherMagicsAndPassesItsOwnOn) {
+  const std::string own = "MAGICXYZ" + std::string(200, '\0');
+  const std::string other = "OTHERXYZ" + std::string(200, '\0');
+  const HeadCheck head = magic_head(
+      "MAGICXYZ", [](std::span<const std::uint8_t>) { return HeadVerdict::declared(8 + 200); });
+  const auto span_of = [](const std::string& s) {
+    return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+  };
+  EXPECT_EQ(head(span_of(own.substr(0, kHeadCheckBytes - 1))).kind, HeadVerdict::Kind::NeedMore);
+  EXPECT_EQ(head(span_of(other.substr(0, kHeadCheckBytes - 1))).kind, HeadVerdict::Kind::NeedMore);
+  EXPECT_EQ(head(span_of(other)).kind, HeadVerdict::Kind::Stop);
+  const HeadVerdict verdict = head(span_of(own));
+  EXPECT_EQ(verdict.kind, HeadVerdict::Kind::Length);
+  EXPECT_EQ(verdict.length, 208u);
+  EXPECT_EQ(magic_head("MAGICXYZ")(span_of(own)).kind, HeadVerdict::Kind::Unknown);
+}
+
 }  // namespace
 }  // namespace tarnel::engine::codec

@@ -1,0 +1,87 @@
+// A container path or buffer may come from anyone: special files are refused by path before any
+// read, and zstd bombs in sections are judged on their first chunk.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/graph/core/dir_graph.h"
+#include "engine/graph/io/open_graph.h"
+#include "tests/fixtures/column_files.h"
+#include "tests/fixtures/compact_writer.h"
+#include "tests/fixtures/container_writer.h"
+#include "tests/fixtures/fixture_dir.h"
+#include "tests/fixtures/zstd_frames.h"
+
+namespace tarnel::engine {
+namespace {
+
+using fixtures::ContainerDamage;
+using fixtures::ContainerDescription;
+
+ContainerDescription two_people() {
+  ContainerDescription g;
+  for (int i = 0; i < 2; ++i) {
+    g.nodes.push_back(
+        fixtures::ContainerNode{Value::int64(i + 1), Value::string("p"), "Person", {}});
+  }
+  g.edges.push_back(fixtures::ContainerEdge{0, 1, "KNOWS", {}});
+  g.column_sections.push_back(
+      {"Person",
+       {fixtures::PackedRecord{"age", "int64", fixtures::packed_int64({30, 31})}},
+       {{"age", "int64"}},
+       {}});
+  g.secondary_labels = fixtures::secondary_labels_payload({{"Adult", {0, 1}}});
+  return g;
+}
+
+TEST(HostileContainerPath, SpecialFilesAreRefusedByPath) {
+  const fixtures::FixtureDir dir;
+  const auto fifo = dir.path() / "pipe.trn";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto zero = dir.path() / "zero.trn";
+  std::filesystem::create_symlink("/dev/zero", zero);
+  const struct {
+    std::filesystem::path path;
+    std::string expected;
+  } cases[] = {
+      {fifo, "'" + fifo.string() + "' is a named pipe, not a regular file"},
+      {zero, "'" + zero.string() + "' is a character device, not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    const auto opened = open_graph_path(c.path.string(), {});
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error().kind, IoErrorKind::InvalidInput);
+    EXPECT_EQ(opened.error().message, c.expected);
+  }
+}
+
+// A section of zeros ends as the same section with a short run of zeros does: the bytes past
+// what the section's own header describes are never decompressed.
+TEST(HostileContainerSections, ZeroBombsEndLikeShortZeroRuns) {
+  const std::string bomb = fixtures::zstd_zeros(256ull << 20);
+  const std::string small = fixtures::zstd_compress(std::string(100, '\0'));
+  for (const char* section : {"columns:Person", "secondary_labels"}) {
+    SCOPED_TRACE(section);
+    const auto load_with = [&](const std::string& bytes) {
+      ContainerDamage damage;
+      damage.raw_sections[section] = bytes;
+      const std::string file = fixtures::write_container(two_people(), damage);
+      return open_graph_bytes(fixtures::byte_span(file), {});
+    };
+    const auto from_bomb = load_with(bomb);
+    const auto from_small = load_with(small);
+    ASSERT_EQ(from_bomb.has_value(), from_small.has_value());
+    if (!from_small) {
+      EXPECT_EQ(from_bomb.error().message, from_small.error().message);
+    } else {
+      EXPECT_EQ((*from_bomb)->has_secondary_labels, (*from_small)->has_secondary_labels);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarnel::engine
