@@ -125,7 +125,7 @@ std::vector<std::pair<std::string, ColumnStoreHandle>> column_stores_by_type_nam
 
 Status<IoError> load_portable_column_sections(
     DirGraph& graph, SectionCursor& cursor,
-    const std::vector<records::PortableColumnSection>& sections) {
+    const std::vector<records::PortableColumnSection>& sections, std::uint64_t output_limit) {
   cleanup_spill_dirs();
   const std::filesystem::path spill_dir = temp_root() / private_dir_name(kPortableSpillPrefix);
   {
@@ -144,8 +144,8 @@ Status<IoError> load_portable_column_sections(
           fmt::format("column section {} for '{}' declares {} rows; topology has {}", i,
                       section.type_name, section.row_count, nodes)));
     }
-    TARNEL_TRY(const auto payload, codec::decode_zstd_section(
-                                       compressed, codec::kSectionOutputLimit, packed_store_head));
+    TARNEL_TRY(const auto payload,
+               codec::decode_zstd_section(compressed, output_limit, packed_store_head));
     TARNEL_TRY(auto names, read_column_directory_names(payload.buffer.bytes()));
     std::vector<std::string> from_metadata;
     for (const auto& [name, type] : section.columns) {

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/base/codec/bounded_zstd.h"
 #include "engine/base/io_error.h"
 #include "engine/base/result.h"
 #include "engine/datatypes/interner.h"
@@ -41,10 +42,12 @@ struct PortableColumnSection;
 // Reads every column section and columnarises the node records. The graph's backend must be the
 // Memory or Mapped backend built from the topology, and its type index must be filled.
 // Failures: the section reader's and decompressor's errors, "column section {} for '{}' declares
-// {} rows; topology has {}", the directory errors above and the packed store's errors.
+// {} rows; topology has {}", the directory errors above and the packed store's errors. A section
+// decompresses to at most `output_limit` bytes (the load-memory ceiling when the caller has one).
 [[nodiscard]] Status<IoError> load_portable_column_sections(
     DirGraph& graph, SectionCursor& cursor,
-    const std::vector<records::PortableColumnSection>& sections);
+    const std::vector<records::PortableColumnSection>& sections,
+    std::uint64_t output_limit = codec::kSectionOutputLimit);
 
 // The backend's column stores whose type key has a name in the graph's interner, with that name,
 // in the backend's iteration order.

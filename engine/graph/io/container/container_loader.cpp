@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <map>
 #include <new>
 #include <set>
@@ -149,7 +150,11 @@ Result<std::shared_ptr<DirGraph>, IoError> load_portable_graph(std::span<const s
   }
   fill_connection_type_keys(*graph);
 
-  TARNEL_TRY_VOID(load_portable_column_sections(*graph, cursor, column_sections));
+  // Sections whose size nothing declares count against the load-memory ceiling when there is one.
+  const std::uint64_t section_limit =
+      options.max_load_bytes ? std::min(*options.max_load_bytes, codec::kSectionOutputLimit)
+                             : codec::kSectionOutputLimit;
+  TARNEL_TRY_VOID(load_portable_column_sections(*graph, cursor, column_sections, section_limit));
 
   normalize_index_key_lists(*graph);
   if (!options.defer_index_rebuild && graph->indexes.index_rebuild_pending) {
@@ -159,7 +164,8 @@ Result<std::shared_ptr<DirGraph>, IoError> load_portable_graph(std::span<const s
     }
   }
 
-  TARNEL_TRY_VOID(load_portable_sidecar_sections(core_version, *graph, cursor, sizes, {}));
+  TARNEL_TRY_VOID(
+      load_portable_sidecar_sections(core_version, *graph, cursor, sizes, {}, section_limit));
   if (auto switched = set_storage_mode(*graph, effective_mode); !switched) {
     return std::unexpected(IoError::other(std::move(switched).error()));
   }

@@ -44,7 +44,8 @@ IoError older_embedding_format_error() {
 Status<IoError> load_portable_sidecar_sections(std::uint32_t core_version, DirGraph& graph,
                                                SectionCursor& cursor,
                                                const TrailingSectionSizes& sizes,
-                                               const TextIndexSkipSet& text_index_skip) {
+                                               const TextIndexSkipSet& text_index_skip,
+                                               std::uint64_t output_limit) {
   if (sizes.embeddings != 0) {
     if (core_version < 3) return std::unexpected(older_embedding_format_error());
     TARNEL_TRY(const auto bytes, cursor.slice_checked_section(sizes.embeddings, "embeddings"));
@@ -59,8 +60,8 @@ Status<IoError> load_portable_sidecar_sections(std::uint32_t core_version, DirGr
   if (sizes.secondary_labels != 0) {
     TARNEL_TRY(const auto bytes,
                cursor.slice_checked_section(sizes.secondary_labels, "secondary_labels"));
-    TARNEL_TRY(const auto payload, codec::decode_zstd_section(bytes, codec::kSectionOutputLimit,
-                                                              secondary_labels_head));
+    TARNEL_TRY(const auto payload,
+               codec::decode_zstd_section(bytes, output_limit, secondary_labels_head));
     // Another magic or version is not ours to read here: the section is ignored.
     TARNEL_TRY_VOID(decode_secondary_labels(payload.buffer.bytes(), graph));
   }

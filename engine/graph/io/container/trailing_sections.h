@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "engine/base/codec/bounded_zstd.h"
 #include "engine/base/io_error.h"
 #include "engine/base/result.h"
 #include "engine/graph/io/container/text_index_section.h"
@@ -37,9 +38,12 @@ struct TrailingSectionSizes {
 // Reads the five sections from `cursor` (positioned after the column sections). `core_version`
 // is the container's core data version: embeddings written before version 3 are refused.
 // `text_index_skip` names the (node type, property) pairs whose text index must not be restored.
+// The secondary labels decompress to at most `output_limit` bytes (the load-memory ceiling when
+// the caller has one); the compact sections keep their 2^31 byte envelope.
 [[nodiscard]] Status<IoError> load_portable_sidecar_sections(
     std::uint32_t core_version, DirGraph& graph, SectionCursor& cursor,
-    const TrailingSectionSizes& sizes, const TextIndexSkipSet& text_index_skip);
+    const TrailingSectionSizes& sizes, const TextIndexSkipSet& text_index_skip,
+    std::uint64_t output_limit = codec::kSectionOutputLimit);
 
 // The refusal of embeddings saved before per-vector provenance existed.
 [[nodiscard]] IoError older_embedding_format_error();

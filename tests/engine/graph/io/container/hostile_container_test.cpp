@@ -83,5 +83,26 @@ TEST(HostileContainerSections, ZeroBombsEndLikeShortZeroRuns) {
   }
 }
 
+// A column's declared data length is a size nothing else backs: with a load-memory ceiling the
+// stream is refused as soon as its output passes the ceiling.
+TEST(HostileContainerSections, UndeclaredOutputCountsAgainstTheLoadCeiling) {
+  std::string header;
+  fixtures::put_le32(header, 1);
+  fixtures::put_le16(header, 1);
+  header += "x";
+  fixtures::put_le16(header, 6);
+  header += "string";
+  fixtures::put_le64(header, std::uint64_t{1} << 28);
+  ContainerDamage damage;
+  damage.raw_sections["columns:Person"] =
+      fixtures::zstd_compress(header) + fixtures::zstd_zeros(std::uint64_t{1} << 28);
+  const std::string file = fixtures::write_container(two_people(), damage);
+  LoadOptions options;
+  options.max_load_bytes = std::uint64_t{64} << 20;
+  const auto opened = open_graph_bytes(fixtures::byte_span(file), options);
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.error().message, "decompressed section exceeds the 67108864 byte load limit");
+}
+
 }  // namespace
 }  // namespace tarnel::engine
