@@ -6,6 +6,7 @@
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/storage/column_reads.h"
 #include "engine/graph/core/property_names.h"
+#include "engine/graph/indexes/index_probe_keys.h"
 
 namespace tarnel::engine {
 
@@ -56,18 +57,6 @@ std::optional<Value> spatial_value(const NodeView& view, const records::SpatialC
 std::expected<std::string_view, EngineError> type_name_of(const NodeView& view,
                                                           const DirGraph& graph) {
   return graph.interner.resolve(view.record->node_type);
-}
-
-// The one-element list form ["x"] of `b`.
-bool is_bracketed_form(std::string_view a, std::string_view b) {
-  return a.size() >= 4 && a.starts_with("[\"") && a.ends_with("\"]") &&
-         a.substr(2, a.size() - 4) == b;
-}
-
-bool string_equals_lenient(std::string_view a, std::string_view b) {
-  if (a == b) return true;
-  if (!a.starts_with('[') && !b.starts_with('[')) return false;
-  return is_bracketed_form(a, b) || is_bracketed_form(b, a);
 }
 
 CellTextMatch match(bool equal) { return equal ? CellTextMatch::True : CellTextMatch::False; }

@@ -42,6 +42,14 @@ std::optional<std::string_view> bracketed_inner_text(std::string_view text) {
   return text.substr(2, text.size() - 4);
 }
 
+bool string_equals_lenient(std::string_view a, std::string_view b) {
+  if (a == b) return true;
+  if (!a.starts_with('[') && !b.starts_with('[')) return false;
+  if (const auto inner = bracketed_inner_text(a); inner && *inner == b) return true;
+  if (const auto inner = bracketed_inner_text(b); inner && *inner == a) return true;
+  return false;
+}
+
 std::optional<std::vector<Value>> index_probe_keys(const Value& value) {
   std::vector<Value> keys{value};
   switch (value.kind()) {

@@ -21,4 +21,9 @@ namespace tarnel::engine {
 // The inner text of a one-element list form ["x"], else none.
 [[nodiscard]] std::optional<std::string_view> bracketed_inner_text(std::string_view text);
 
+// The equality of texts in filters: byte-equal texts, and a text and its one-element list form
+// ["x"] in either order. Nothing else is unwrapped: ["a", "b"] equals only itself, [x] is not x,
+// and escapes inside the brackets are not read.
+[[nodiscard]] bool string_equals_lenient(std::string_view a, std::string_view b);
+
 }  // namespace tarnel::engine

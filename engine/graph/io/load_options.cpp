@@ -10,51 +10,13 @@
 
 #include "engine/base/debug_text.h"
 #include "engine/base/utf8.h"
+#include "engine/base/white_space.h"
 #include "engine/graph/io/records/file_metadata.h"
 
 namespace tarnel::engine {
 namespace {
 
 constexpr std::uint64_t kMaxShiftableMegabytes = (std::uint64_t{1} << 44) - 1;
-
-// The Unicode White_Space code points, so a value pasted with a no-break space still trims.
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
-// The code point at the front of valid UTF-8 text and its byte length.
-std::pair<char32_t, std::size_t> first_char(std::string_view text) {
-  auto b = static_cast<unsigned char>(text[0]);
-  if (b < 0x80) return {b, 1};
-  std::size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-  char32_t c = b & (0x7F >> len);
-  for (std::size_t i = 1; i < len; ++i) c = (c << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
-  return {c, len};
-}
-
-// The code point at the back of valid UTF-8 text and its byte length.
-std::pair<char32_t, std::size_t> last_char(std::string_view text) {
-  std::size_t start = text.size() - 1;
-  while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-  return {first_char(text.substr(start)).first, text.size() - start};
-}
-
-// Requires: `text` is valid UTF-8.
-std::string_view trim(std::string_view text) {
-  while (!text.empty()) {
-    auto [c, len] = first_char(text);
-    if (!is_white_space(c)) break;
-    text.remove_prefix(len);
-  }
-  while (!text.empty()) {
-    auto [c, len] = last_char(text);
-    if (!is_white_space(c)) break;
-    text.remove_suffix(len);
-  }
-  return text;
-}
 
 std::optional<std::string_view> env_text(const char* name) {
   const char* raw = std::getenv(name);
@@ -85,7 +47,7 @@ std::uint64_t megabytes_to_bytes(std::uint64_t megabytes) {
 
 EnvSetting<bool> parse_defer_index_rebuild(std::optional<std::string_view> raw) {
   if (!raw) return {};
-  std::string value(trim(*raw));
+  std::string value(trim_white_space(*raw));
   if (value.empty()) return {};
   for (char& c : value) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -99,7 +61,7 @@ EnvSetting<bool> parse_defer_index_rebuild(std::optional<std::string_view> raw) 
 
 EnvSetting<std::optional<std::uint64_t>> parse_max_load_mb(std::optional<std::string_view> raw) {
   if (!raw) return {};
-  std::string_view value = trim(*raw);
+  std::string_view value = trim_white_space(*raw);
   if (value.empty()) return {};
   std::string_view digits = value;
   if (digits.front() == '+') digits.remove_prefix(1);

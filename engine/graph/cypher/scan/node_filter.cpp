@@ -25,13 +25,6 @@ bool is_numeric(const Value& v) {
          v.kind() == ValueKind::UniqueId;
 }
 
-bool texts_equal_lenient(std::string_view a, std::string_view b) {
-  if (a == b) return true;
-  if (const auto inner = bracketed_inner_text(a); inner && *inner == b) return true;
-  if (const auto inner = bracketed_inner_text(b); inner && *inner == a) return true;
-  return false;
-}
-
 bool ordered(const Value& stored, const Value& bound, bool (*accept)(std::partial_ordering)) {
   const std::partial_ordering c = value_compare(stored, bound);
   return c != std::partial_ordering::unordered && accept(c);
@@ -103,7 +96,7 @@ bool condition_values_equal(const Value& stored, const Value& wanted) {
   if (stored.is_null() || wanted.is_null()) return false;
   if (is_numeric(stored) && is_numeric(wanted)) return value_compare(stored, wanted) == 0;
   if (stored.kind() == ValueKind::String && wanted.kind() == ValueKind::String) {
-    return texts_equal_lenient(stored.as_string(), wanted.as_string());
+    return string_equals_lenient(stored.as_string(), wanted.as_string());
   }
   return value_eq(stored, wanted);
 }
