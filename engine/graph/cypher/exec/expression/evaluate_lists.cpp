@@ -1,0 +1,273 @@
+#include "engine/graph/cypher/exec/expression/evaluate_lists.h"
+
+#include <fmt/format.h>
+
+#include <utility>
+#include <vector>
+
+#include "engine/graph/core/dir_graph.h"
+#include "engine/graph/cypher/ast/render.h"
+#include "engine/graph/cypher/exec/expression/row_scope.h"
+#include "engine/graph/cypher/exec/expression/evaluate_predicate.h"
+#include "engine/graph/cypher/exec/helpers.h"
+#include "engine/graph/storage/backend/backend.h"
+#include "engine/graph/values/element_values.h"
+
+namespace tarnel::engine::cypher {
+namespace {
+
+EngineError failure(std::string message) { return EngineError::execution(std::move(message)); }
+
+// The argument of `name(v)` when `e` is that call on a variable, else nullptr.
+const std::string* call_on_variable(const Expression& e, std::string_view name) {
+  const auto* call = e.as<Expression::FunctionCall>();
+  if (call == nullptr || call->name != name || call->args.empty()) return nullptr;
+  const auto* var = call->args.front().as<Expression::Variable>();
+  return var != nullptr ? &var->name : nullptr;
+}
+
+// Whether the element passes the filter (none: every element does) on the row copy.
+Result<bool, EngineError> passes(const CypherExecutor& ex, const std::optional<Box<Predicate>>& filter,
+                                 const ResultRow& scope) {
+  if (!filter) return true;
+  TARNEL_TRY(const TriBool t, evaluate_predicate(ex, **filter, scope));
+  return t == TriBool::True;
+}
+
+EvalResult comprehend_path_nodes(const CypherExecutor& ex, const Expression::ListComprehension& e,
+                                 const PathBinding& path, const ResultRow& row) {
+  std::vector<std::uint32_t> nodes{path.start};
+  for (const PathStep& step : path.steps) nodes.push_back(step.node);
+  std::vector<Value> out;
+  for (const std::uint32_t node : nodes) {
+    ResultRow scope = row;
+    bindings_insert_node(scope.node_bindings, e.variable, node);
+    TARNEL_TRY(const bool keep, passes(ex, e.filter, scope));
+    if (!keep) continue;
+    if (e.map_expr) {
+      TARNEL_TRY(Value mapped, evaluate_expression(ex, **e.map_expr, scope));
+      out.push_back(std::move(mapped));
+      continue;
+    }
+    TARNEL_TRY(std::optional<NodeValue> value, node_value_of_index(executor_graph(ex), node));
+    out.push_back(value ? Value::node(std::move(*value)) : Value::null());
+  }
+  return Value::list(std::move(out));
+}
+
+EvalResult comprehend_path_relationships(const CypherExecutor& ex,
+                                         const Expression::ListComprehension& e,
+                                         const PathBinding& path, const ResultRow& row) {
+  std::vector<Value> out;
+  for (const PathStep& step : path.steps) {
+    TARNEL_TRY(std::optional<RelValue> rel, build_rel_value(step.edge, executor_graph(ex)));
+    Value element = rel ? Value::relationship(std::move(*rel)) : Value::null();
+    ResultRow scope = row;
+    bindings_insert_value(scope.projected, e.variable, element);
+    TARNEL_TRY(const bool keep, passes(ex, e.filter, scope));
+    if (!keep) continue;
+    if (e.map_expr) {
+      TARNEL_TRY(Value mapped, evaluate_expression(ex, **e.map_expr, scope));
+      out.push_back(std::move(mapped));
+    } else {
+      out.push_back(std::move(element));
+    }
+  }
+  return Value::list(std::move(out));
+}
+
+// The list a comprehension, quantifier or reduce walks.
+Result<std::vector<Value>, EngineError> source_list(const CypherExecutor& ex,
+                                                    const Expression& list_expr,
+                                                    const ResultRow& row) {
+  TARNEL_TRY(Value source, evaluate_expression(ex, list_expr, row));
+  if (source.kind() == ValueKind::List) return std::move(source.mutable_list());
+  return value_to_list(source);
+}
+
+// labels(n)[0] on a node binding: the node's type name without building the labels list.
+std::optional<EvalResult> first_label(const CypherExecutor& ex, const Expression::IndexAccess& e,
+                                      const ResultRow& row) {
+  const std::string* name = call_on_variable(*e.expr, "labels");
+  if (name == nullptr) return std::nullopt;
+  const auto* literal = e.index->as<Expression::Literal>();
+  if (literal == nullptr || literal->value.kind() != ValueKind::Int64 ||
+      literal->value.as_int64() != 0) {
+    return std::nullopt;
+  }
+  const std::uint32_t* node = row.node_binding(*name);
+  if (node == nullptr) return std::nullopt;
+  const DirGraph& graph = executor_graph(ex);
+  const std::optional<InternedKey> type = backend_node_type(graph.backend, *node);
+  if (!type) return EvalResult(Value::null());
+  auto type_name = graph.interner.resolve(*type);
+  if (!type_name) return EvalResult(std::unexpected(std::move(type_name).error()));
+  return EvalResult(Value::string(*type_name));
+}
+
+// The value an integer index reads, borrowed in place where the row or the parameters hold it.
+EvalResult integer_index(const CypherExecutor& ex, const Expression& base, std::int64_t i,
+                         const ResultRow& row) {
+  if (const auto* var = base.as<Expression::Variable>()) {
+    if (const Value* value = row.projected_value(var->name)) return index_value_by_integer(*value, i);
+  }
+  if (const auto* param = base.as<Expression::Parameter>()) {
+    if (const Value* value = executor_param(ex, param->name)) return index_value_by_integer(*value, i);
+  }
+  TARNEL_TRY(const Value value, evaluate_expression(ex, base, row));
+  return index_value_by_integer(value, i);
+}
+
+}  // namespace
+
+Value index_value_by_integer(const Value& value, std::int64_t i) {
+  auto pick = [i](const std::vector<Value>& items) {
+    const auto n = static_cast<std::int64_t>(items.size());
+    const std::int64_t at = i < 0 ? i + n : i;
+    if (at < 0 || at >= n) return Value::null();
+    return items[static_cast<std::size_t>(at)];
+  };
+  if (value.kind() == ValueKind::List) return pick(value.as_list());
+  if (value.kind() == ValueKind::String) return pick(value_to_list(value));
+  return Value::null();
+}
+
+Result<std::size_t, EngineError> resolve_slice_bound(const CypherExecutor& ex,
+                                                     const std::optional<Box<Expression>>& bound,
+                                                     std::size_t length, std::size_t fallback,
+                                                     std::string_view name, const ResultRow& row) {
+  if (!bound) return fallback;
+  TARNEL_TRY(const Value value, evaluate_expression(ex, **bound, row));
+  if (value.kind() != ValueKind::Int64) {
+    return std::unexpected(
+        failure(fmt::format("Slice {} must be integer, got {}", name, debug_string(value))));
+  }
+  const auto n = static_cast<std::int64_t>(length);
+  std::int64_t b = value.as_int64();
+  if (b < 0) b = b < -n ? 0 : b + n;
+  return static_cast<std::size_t>(std::min(b, n));
+}
+
+EvalResult evaluate_list_comprehension(const CypherExecutor& ex,
+                                       const Expression::ListComprehension& e,
+                                       const ResultRow& row) {
+  for (const char* fn : {"nodes", "rels", "relationships"}) {
+    const std::string* name = call_on_variable(*e.list_expr, fn);
+    if (name == nullptr) continue;
+    if (const PathBinding* path = row_path(row, *name)) {
+      return std::string_view(fn) == "nodes" ? comprehend_path_nodes(ex, e, *path, row)
+                                             : comprehend_path_relationships(ex, e, *path, row);
+    }
+  }
+  TARNEL_TRY(std::vector<Value> elements, source_list(ex, *e.list_expr, row));
+  std::vector<Value> out;
+  for (Value& element : elements) {
+    ResultRow scope = row;
+    bindings_insert_value(scope.projected, e.variable, element);
+    TARNEL_TRY(const bool keep, passes(ex, e.filter, scope));
+    if (!keep) continue;
+    if (e.map_expr) {
+      TARNEL_TRY(Value mapped, evaluate_expression(ex, **e.map_expr, scope));
+      out.push_back(std::move(mapped));
+    } else {
+      out.push_back(std::move(element));
+    }
+  }
+  return Value::list(std::move(out));
+}
+
+EvalResult evaluate_quantified_list(const CypherExecutor& ex, const Expression::QuantifiedList& e,
+                                    const ResultRow& row) {
+  TARNEL_TRY(const Value source, evaluate_expression(ex, *e.list_expr, row));
+  if (source.is_null()) return Value::null();
+  const std::vector<Value> converted =
+      source.kind() == ValueKind::List ? std::vector<Value>() : value_to_list(source);
+  const std::vector<Value>& elements =
+      source.kind() == ValueKind::List ? source.as_list() : converted;
+  std::size_t true_count = 0;
+  bool unknown = false;
+  for (const Value& element : elements) {
+    ResultRow scope = row;
+    bindings_insert_value(scope.projected, e.variable, element);
+    TARNEL_TRY(const TriBool t, evaluate_predicate(ex, *e.filter, scope));
+    if (t == TriBool::Unknown) {
+      unknown = true;
+      continue;
+    }
+    if (t == TriBool::False) {
+      if (e.quantifier == ListQuantifier::All) return Value::boolean(false);
+      continue;
+    }
+    ++true_count;
+    if (e.quantifier == ListQuantifier::Any) return Value::boolean(true);
+    if (e.quantifier == ListQuantifier::None) return Value::boolean(false);
+    if (e.quantifier == ListQuantifier::Single && true_count == 2) return Value::boolean(false);
+  }
+  if (unknown) return Value::null();
+  switch (e.quantifier) {
+    case ListQuantifier::All:
+    case ListQuantifier::None:
+      return Value::boolean(true);
+    case ListQuantifier::Any:
+      return Value::boolean(false);
+    case ListQuantifier::Single:
+      return Value::boolean(true_count == 1);
+  }
+  return Value::null();
+}
+
+EvalResult evaluate_reduce(const CypherExecutor& ex, const Expression::Reduce& e,
+                           const ResultRow& row) {
+  TARNEL_TRY(Value accumulated, evaluate_expression(ex, *e.init, row));
+  TARNEL_TRY(std::vector<Value> elements, source_list(ex, *e.list_expr, row));
+  for (Value& element : elements) {
+    ResultRow scope = row;
+    bindings_insert_value(scope.projected, e.accumulator, std::move(accumulated));
+    bindings_insert_value(scope.projected, e.variable, std::move(element));
+    TARNEL_TRY(accumulated, evaluate_expression(ex, *e.body, scope));
+  }
+  return accumulated;
+}
+
+EvalResult evaluate_index_access(const CypherExecutor& ex, const Expression::IndexAccess& e,
+                                 const ResultRow& row) {
+  if (auto label = first_label(ex, e, row)) return std::move(*label);
+  TARNEL_TRY(const Value index, evaluate_expression(ex, *e.index, row));
+  switch (index.kind()) {
+    case ValueKind::Int64:
+      return integer_index(ex, *e.expr, index.as_int64(), row);
+    case ValueKind::String: {
+      TARNEL_TRY(const Value base, evaluate_expression(ex, *e.expr, row));
+      switch (base.kind()) {
+        case ValueKind::Node:
+        case ValueKind::Relationship:
+        case ValueKind::Map:
+          return value_property_get(base, index.as_string());
+        case ValueKind::Null:
+          return Value::null();
+        default:
+          return std::unexpected(failure(fmt::format(
+              "String index requires a map, node, or relationship; got {}", debug_string(base))));
+      }
+    }
+    case ValueKind::Null:
+      return Value::null();
+    default:
+      return std::unexpected(
+          failure(fmt::format("List index must be an integer, got {}", debug_string(index))));
+  }
+}
+
+EvalResult evaluate_list_slice(const CypherExecutor& ex, const Expression::ListSlice& e,
+                               const ResultRow& row) {
+  TARNEL_TRY(std::vector<Value> items, source_list(ex, *e.expr, row));
+  TARNEL_TRY(const std::size_t start,
+             resolve_slice_bound(ex, e.start, items.size(), 0, "start", row));
+  TARNEL_TRY(const std::size_t end,
+             resolve_slice_bound(ex, e.end, items.size(), items.size(), "end", row));
+  if (start >= end) return Value::list({});
+  return Value::list(std::vector<Value>(std::make_move_iterator(items.begin() + start),
+                                        std::make_move_iterator(items.begin() + end)));
+}
+
+}  // namespace tarnel::engine::cypher
