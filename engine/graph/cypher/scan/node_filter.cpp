@@ -12,18 +12,13 @@
 #include "engine/graph/core/node_property_access.h"
 #include "engine/graph/core/query_pool.h"
 #include "engine/graph/cypher/exec/parallel_region.h"
+#include "engine/graph/cypher/filtering/filter_equality.h"
 #include "engine/graph/cypher/scan/column_filter_plan.h"
 #include "engine/graph/cypher/scan/scan_stop.h"
-#include "engine/graph/indexes/index_probe_keys.h"
 #include "engine/graph/storage/backend/backend.h"
 
 namespace tarnel::engine::cypher {
 namespace {
-
-bool is_numeric(const Value& v) {
-  return v.kind() == ValueKind::Int64 || v.kind() == ValueKind::Float64 ||
-         v.kind() == ValueKind::UniqueId;
-}
 
 bool ordered(const Value& stored, const Value& bound, bool (*accept)(std::partial_ordering)) {
   const std::partial_ordering c = value_compare(stored, bound);
@@ -94,11 +89,7 @@ Result<std::vector<std::uint32_t>, std::string> node_scan_chunk(
 
 bool condition_values_equal(const Value& stored, const Value& wanted) {
   if (stored.is_null() || wanted.is_null()) return false;
-  if (is_numeric(stored) && is_numeric(wanted)) return value_compare(stored, wanted) == 0;
-  if (stored.kind() == ValueKind::String && wanted.kind() == ValueKind::String) {
-    return string_equals_lenient(stored.as_string(), wanted.as_string());
-  }
-  return value_eq(stored, wanted);
+  return filter_values_equal(stored, wanted);
 }
 
 bool condition_holds(const Value& stored, const PropertyCondition& condition,

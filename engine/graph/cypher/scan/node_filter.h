@@ -1,8 +1,9 @@
 #pragma once
 // Testing candidate nodes against a node pattern's property conditions and extra labels.
 //
-// A condition holds for a stored value as property conditions compare: equality matches numbers
-// across kinds by exact value and a text with its one-element list form ["x"]; the orderings use
+// A condition holds for a stored value as property conditions compare: equality is the filter
+// equality (filter_equality.h: numbers across kinds by exact value, a text with its one-element
+// list form ["x"], a date with its midnight timestamp, never NaN); the orderings use
 // the predicate order of value_compare.h (values without a common order never satisfy them);
 // StartsWith, Contains and EndsWith need a text. A missing or Null property satisfies nothing, and
 // neither do row-dependent conditions (`EqualsVar`, `EqualsNodeProp`), which callers bind to plain

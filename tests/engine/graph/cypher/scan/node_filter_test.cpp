@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,10 @@ TEST(ConditionHolds, ComparesAsPropertyConditions) {
       {"unique id equals int", Value::unique_id(2), C::Equals{Value::int64(2)}, true},
       {"text equals its list form", Value::string("[\"x\"]"), C::Equals{Value::string("x")}, true},
       {"different texts", Value::string("x"), C::Equals{Value::string("y")}, false},
+      {"date equals its midnight", Value::date_time(Date{19723}),
+       C::Equals{Value::timestamp(Timestamp{Date{19723}, 0, 0})}, true},
+      {"nan never equals", Value::float64(std::nan("")), C::Equals{Value::float64(std::nan(""))},
+       false},
       {"null never equals", Value::null(), C::Equals{Value::null()}, false},
       {"given parameter", Value::int64(2), C::EqualsParam{"p"}, true},
       {"missing parameter", Value::int64(2), C::EqualsParam{"q"}, false},
