@@ -45,7 +45,8 @@ namespace tarnel::engine::cypher {
 
 // A query vector written as text "[0.1, 0.2]"; the message of the first piece that does not read,
 // or of a text without its brackets.
-[[nodiscard]] Result<std::vector<float>, std::string> parse_query_vector_text(std::string_view text);
+[[nodiscard]] Result<std::vector<float>, std::string> parse_query_vector_text(
+    std::string_view text);
 
 // A String or Null unchanged; any other value as the String of its text form (text_form.h).
 [[nodiscard]] Value value_to_text_or_null(Value value);

@@ -42,8 +42,8 @@ Result<CompiledPattern, std::string> compile_uncached(std::string_view text) {
   RE2::Options options;
   options.set_max_mem(kMaxProgramBytes);
   options.set_log_errors(false);
-  auto compiled = std::make_shared<const re2::RE2>(re2::StringPiece(text.data(), text.size()),
-                                                   options);
+  auto compiled =
+      std::make_shared<const re2::RE2>(re2::StringPiece(text.data(), text.size()), options);
   if (!compiled->ok()) return std::unexpected(compiled->error());
   return CompiledPattern(std::move(compiled));
 }

@@ -39,8 +39,10 @@ bool equal_across_forms(const Value& a, const Value& b) {
   if (ka == ValueKind::Int64 && kb == ValueKind::UniqueId) {
     return unique_id_equals_int(b.as_unique_id(), a.as_int64());
   }
-  if (is_integer_kind(ka) && kb == ValueKind::Float64) return integer_equals_float(a, b.as_float64());
-  if (ka == ValueKind::Float64 && is_integer_kind(kb)) return integer_equals_float(b, a.as_float64());
+  if (is_integer_kind(ka) && kb == ValueKind::Float64)
+    return integer_equals_float(a, b.as_float64());
+  if (ka == ValueKind::Float64 && is_integer_kind(kb))
+    return integer_equals_float(b, a.as_float64());
   if (ka == ValueKind::String && kb == ValueKind::String) {
     return string_equals_lenient(a.as_string(), b.as_string());
   }

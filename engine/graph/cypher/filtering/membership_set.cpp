@@ -17,7 +17,9 @@ namespace {
 constexpr double kTwoPow53 = 9007199254740992.0;
 constexpr std::int64_t kTwoPow53Int = std::int64_t{1} << 53;
 
-ScalarKey integer_key(std::int64_t i) { return {ScalarKeyKind::Int64, static_cast<std::uint64_t>(i)}; }
+ScalarKey integer_key(std::int64_t i) {
+  return {ScalarKeyKind::Int64, static_cast<std::uint64_t>(i)};
+}
 
 // A date and a whole second of its day; a fraction of a second does not fit beside them.
 std::optional<ScalarKey> timestamp_key(Date date, std::uint32_t seconds, std::uint32_t nanos) {
@@ -37,7 +39,8 @@ std::optional<ScalarKey> scalar_key(const Value& v) {
     case ValueKind::Float64: {
       const double f = v.as_float64();
       if (std::isnan(f)) return std::nullopt;
-      if (f == std::trunc(f) && std::fabs(f) < kTwoPow53) return integer_key(static_cast<std::int64_t>(f));
+      if (f == std::trunc(f) && std::fabs(f) < kTwoPow53)
+        return integer_key(static_cast<std::int64_t>(f));
       return ScalarKey{ScalarKeyKind::Float64, std::bit_cast<std::uint64_t>(f == 0.0 ? 0.0 : f)};
     }
     case ValueKind::Boolean:
@@ -108,7 +111,8 @@ MembershipSet membership_set_build(std::vector<Value> values) {
 
 TriBool membership_index_contains(const MembershipIndex& index, const Value& value) {
   if (is_scalar_kind(value.kind())) {
-    if (auto key = scalar_key(value); key && !index.scalars.empty() && index.scalars.contains(*key)) {
+    if (auto key = scalar_key(value);
+        key && !index.scalars.empty() && index.scalars.contains(*key)) {
       return TriBool::True;
     }
   } else if (value.kind() == ValueKind::String) {
@@ -132,8 +136,7 @@ TriBool membership_index_contains(const MembershipIndex& index, const Value& val
 bool membership_set_contains(const MembershipSet& set, const Value& value) {
   if (set.index) return membership_index_contains(**set.index, value) == TriBool::True;
   if (set.values.empty() || value.is_null()) return false;
-  const bool value_is_container =
-      value.kind() == ValueKind::List || value.kind() == ValueKind::Map;
+  const bool value_is_container = value.kind() == ValueKind::List || value.kind() == ValueKind::Map;
   for (const Value& member : set.values) {
     if (member.is_null()) continue;
     if (value_is_container && member.kind() == value.kind()) {

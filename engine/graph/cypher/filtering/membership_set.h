@@ -33,7 +33,6 @@ namespace tarnel::engine::cypher {
 // Three-valued membership, as the IN predicate answers it: False for an empty set (also for
 // Null), Unknown for a Null probe, True for a member, else Unknown when the set holds a Null or a
 // comparison was Unknown, else False.
-[[nodiscard]] TriBool membership_set_contains_ternary(const MembershipSet& set,
-                                                      const Value& value);
+[[nodiscard]] TriBool membership_set_contains_ternary(const MembershipSet& set, const Value& value);
 
 }  // namespace tarnel::engine::cypher

@@ -11,10 +11,10 @@
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/core/node_property_access.h"
 #include "engine/graph/cypher/ast/render.h"
-#include "engine/graph/cypher/exec/expression/row_scope.h"
 #include "engine/graph/cypher/exec/expression/evaluate_lists.h"
 #include "engine/graph/cypher/exec/expression/evaluate_predicate.h"
 #include "engine/graph/cypher/exec/expression/property_access.h"
+#include "engine/graph/cypher/exec/expression/row_scope.h"
 #include "engine/graph/cypher/exec/helpers.h"
 #include "engine/graph/cypher/filtering/filter_equality.h"
 #include "engine/graph/cypher/filtering/ternary_equality.h"
@@ -78,9 +78,9 @@ EvalResult negate(const CypherExecutor& ex, const Expression& operand, const Res
   TARNEL_TRY(const Value value, evaluate_expression(ex, operand, row));
   if (value.kind() == ValueKind::Int64) {
     if (value.as_int64() == std::numeric_limits<std::int64_t>::min()) {
-      return std::unexpected(failure(fmt::format(
-          "Integer overflow in negation: -({}) is outside the 64-bit integer range",
-          value.as_int64())));
+      return std::unexpected(failure(
+          fmt::format("Integer overflow in negation: -({}) is outside the 64-bit integer range",
+                      value.as_int64())));
     }
     return Value::int64(-value.as_int64());
   }
@@ -125,9 +125,8 @@ EvalResult map_literal(const CypherExecutor& ex, const Expression::MapLiteral& m
 // values; anything else by the filter equality.
 bool case_values_match(const Value& operand, const Value& candidate) {
   if (operand.is_null() || candidate.is_null()) return false;
-  const bool containers =
-      operand.kind() == candidate.kind() &&
-      (operand.kind() == ValueKind::List || operand.kind() == ValueKind::Map);
+  const bool containers = operand.kind() == candidate.kind() &&
+                          (operand.kind() == ValueKind::List || operand.kind() == ValueKind::Map);
   if (containers) return values_equal_ternary(operand, candidate) == TriBool::True;
   return filter_values_equal(operand, candidate);
 }
@@ -264,8 +263,7 @@ EvalResult evaluate_expression(const CypherExecutor& ex, const Expression& expre
             return std::unexpected(failure("Window function must appear in RETURN/WITH clause"));
           },
           [&](const E::CountSubquery&) -> EvalResult {
-            return std::unexpected(
-                failure("internal: COUNT subqueries have no evaluator here"));
+            return std::unexpected(failure("internal: COUNT subqueries have no evaluator here"));
           },
       },
       expression.kind);

@@ -7,8 +7,8 @@
 
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/cypher/ast/render.h"
-#include "engine/graph/cypher/exec/expression/row_scope.h"
 #include "engine/graph/cypher/exec/expression/evaluate_predicate.h"
+#include "engine/graph/cypher/exec/expression/row_scope.h"
 #include "engine/graph/cypher/exec/helpers.h"
 #include "engine/graph/storage/backend/backend.h"
 #include "engine/graph/values/element_values.h"
@@ -27,7 +27,8 @@ const std::string* call_on_variable(const Expression& e, std::string_view name) 
 }
 
 // Whether the element passes the filter (none: every element does) on the row copy.
-Result<bool, EngineError> passes(const CypherExecutor& ex, const std::optional<Box<Predicate>>& filter,
+Result<bool, EngineError> passes(const CypherExecutor& ex,
+                                 const std::optional<Box<Predicate>>& filter,
                                  const ResultRow& scope) {
   if (!filter) return true;
   TARNEL_TRY(const TriBool t, evaluate_predicate(ex, **filter, scope));
@@ -109,10 +110,12 @@ std::optional<EvalResult> first_label(const CypherExecutor& ex, const Expression
 EvalResult integer_index(const CypherExecutor& ex, const Expression& base, std::int64_t i,
                          const ResultRow& row) {
   if (const auto* var = base.as<Expression::Variable>()) {
-    if (const Value* value = row.projected_value(var->name)) return index_value_by_integer(*value, i);
+    if (const Value* value = row.projected_value(var->name))
+      return index_value_by_integer(*value, i);
   }
   if (const auto* param = base.as<Expression::Parameter>()) {
-    if (const Value* value = executor_param(ex, param->name)) return index_value_by_integer(*value, i);
+    if (const Value* value = executor_param(ex, param->name))
+      return index_value_by_integer(*value, i);
   }
   TARNEL_TRY(const Value value, evaluate_expression(ex, base, row));
   return index_value_by_integer(value, i);

@@ -29,7 +29,7 @@ namespace tarnel::engine::cypher {
 // A slice bound: absent gives `fallback`; an integer counts from the end when negative and is
 // clamped into [0, length]; anything else fails with "Slice {name} must be integer, got {value}".
 [[nodiscard]] Result<std::size_t, EngineError> resolve_slice_bound(
-    const CypherExecutor& executor, const std::optional<Box<Expression>>& bound,
-    std::size_t length, std::size_t fallback, std::string_view name, const ResultRow& row);
+    const CypherExecutor& executor, const std::optional<Box<Expression>>& bound, std::size_t length,
+    std::size_t fallback, std::string_view name, const ResultRow& row);
 
 }  // namespace tarnel::engine::cypher

@@ -67,8 +67,8 @@ Value shift_date(Date date, std::int64_t days) {
 // The timestamp `days` and `seconds` after `ts`, Null when it leaves the range.
 Value shift_timestamp(const Timestamp& ts, std::int64_t days, std::int64_t seconds) {
   if (!day_count_in_span(days)) return Value::null();
-  const __int128 total = (static_cast<__int128>(ts.date.days) + days) * kSecondsPerDay +
-                         ts.seconds_of_day + seconds;
+  const __int128 total =
+      (static_cast<__int128>(ts.date.days) + days) * kSecondsPerDay + ts.seconds_of_day + seconds;
   __int128 day = total / kSecondsPerDay;
   __int128 second = total % kSecondsPerDay;
   if (second < 0) {
@@ -98,9 +98,8 @@ Outcome combine_durations(const Duration& a, const Duration& b, bool subtract,
   if (days_overflow) {
     return std::unexpected(fmt::format("Duration day component overflow during {}", word));
   }
-  const bool seconds_overflow = subtract
-                                    ? __builtin_sub_overflow(a.seconds, b.seconds, &r.seconds)
-                                    : __builtin_add_overflow(a.seconds, b.seconds, &r.seconds);
+  const bool seconds_overflow = subtract ? __builtin_sub_overflow(a.seconds, b.seconds, &r.seconds)
+                                         : __builtin_add_overflow(a.seconds, b.seconds, &r.seconds);
   if (seconds_overflow) {
     return std::unexpected(fmt::format("Duration second component overflow during {}", word));
   }
@@ -113,8 +112,7 @@ Outcome scale_duration(const Duration& d, std::int64_t n) {
   if (__builtin_mul_overflow(std::int64_t{d.months}, n, &months) ||
       months < std::numeric_limits<std::int32_t>::min() ||
       months > std::numeric_limits<std::int32_t>::max()) {
-    return std::unexpected(
-        std::string("Duration month component overflow during multiplication"));
+    return std::unexpected(std::string("Duration month component overflow during multiplication"));
   }
   std::int64_t days = 0;
   if (__builtin_mul_overflow(std::int64_t{d.days}, n, &days) ||
@@ -123,8 +121,7 @@ Outcome scale_duration(const Duration& d, std::int64_t n) {
     return std::unexpected(std::string("Duration day component overflow during multiplication"));
   }
   if (__builtin_mul_overflow(d.seconds, n, &r.seconds)) {
-    return std::unexpected(
-        std::string("Duration second component overflow during multiplication"));
+    return std::unexpected(std::string("Duration second component overflow during multiplication"));
   }
   r.months = static_cast<std::int32_t>(months);
   r.days = static_cast<std::int32_t>(days);
@@ -231,7 +228,8 @@ Outcome value_subtract(const Value& l, const Value& r) {
         std::int64_t{l.as_date_time().days} - std::int64_t{r.as_date_time().days};
     if (!day_count_in_span(days) || days < std::numeric_limits<std::int32_t>::min() ||
         days > std::numeric_limits<std::int32_t>::max()) {
-      return std::unexpected(std::string("Date difference exceeds the supported Duration day range"));
+      return std::unexpected(
+          std::string("Date difference exceeds the supported Duration day range"));
     }
     return Value::duration(Duration{0, static_cast<std::int32_t>(days), 0});
   }

@@ -33,8 +33,7 @@ enum class BinaryOperator : std::uint8_t { Add, Subtract, Multiply, Divide, Modu
 [[nodiscard]] Value concat_values_as_strings(const Value& left, const Value& right);
 
 // One of the six operators.
-[[nodiscard]] Result<Value, std::string> apply_binary_operator(BinaryOperator op,
-                                                               const Value& left,
+[[nodiscard]] Result<Value, std::string> apply_binary_operator(BinaryOperator op, const Value& left,
                                                                const Value& right);
 
 // A total order of values, as aggregation sorts them.
@@ -44,7 +43,6 @@ using ValueTotalOrder = std::strong_ordering (*)(const Value& a, const Value& b)
 // the candidate when nothing is held or when it compares to the held value exactly as wanted by
 // `order`; otherwise the held value, so of equal values the earlier one stays.
 [[nodiscard]] Value aggregate_extremum_update(std::optional<Value> current, Value candidate,
-                                              std::strong_ordering wanted,
-                                              ValueTotalOrder order);
+                                              std::strong_ordering wanted, ValueTotalOrder order);
 
 }  // namespace tarnel::engine::cypher

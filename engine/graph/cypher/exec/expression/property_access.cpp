@@ -66,7 +66,8 @@ Value relationship_part(const RelValue& rel, std::string_view name) {
 Value node_value_part(const DirGraph& graph, const NodeValue& node, std::string_view name) {
   if (const Value* v = prop_map_lookup(node.properties, name)) return *v;
   const std::string_view type = node.labels.empty() ? std::string_view() : node.labels.front();
-  if (const Value* v = prop_map_lookup(node.properties, canonical_property_name(graph, type, name))) {
+  if (const Value* v =
+          prop_map_lookup(node.properties, canonical_property_name(graph, type, name))) {
     return *v;
   }
   return Value::null();
@@ -99,8 +100,7 @@ std::optional<ValueResult> shared_part(const DirGraph& graph, const Value& value
   }
 }
 
-ValueResult projected_value_part(const DirGraph& graph, const Value& value,
-                                 std::string_view name) {
+ValueResult projected_value_part(const DirGraph& graph, const Value& value, std::string_view name) {
   if (auto shared = shared_part(graph, value, name)) return std::move(*shared);
   switch (value.kind()) {
     case ValueKind::String:
@@ -142,8 +142,7 @@ ValueResult disk_node_property(const CypherExecutor& ex, std::uint32_t node,
   return node_property_value(*view, name, graph);
 }
 
-ValueResult node_property(const CypherExecutor& ex, std::uint32_t node,
-                          std::string_view property) {
+ValueResult node_property(const CypherExecutor& ex, std::uint32_t node, std::string_view property) {
   const DirGraph& graph = executor_graph(ex);
   if (backend_disk_graph(graph.backend) != nullptr) return disk_node_property(ex, node, property);
   const std::optional<NodeView> view = storage_resolve_node(graph.backend, node);

@@ -162,8 +162,8 @@ TEST(ValueToTextOrNull, KeepsTextAndNullAndWritesTheRest) {
 }
 
 TEST(YieldOutputName, GivesTheAliasOrTheColumnOfTheFirstItem) {
-  const std::vector<YieldItem> items{{"count", std::string("c")}, {"name", std::nullopt},
-                                     {"count", std::string("d")}};
+  const std::vector<YieldItem> items{
+      {"count", std::string("c")}, {"name", std::nullopt}, {"count", std::string("d")}};
   EXPECT_EQ(yield_output_name(items, "count"), "c");
   EXPECT_EQ(yield_output_name(items, "name"), "name");
   EXPECT_EQ(yield_output_name(items, "other"), std::nullopt);

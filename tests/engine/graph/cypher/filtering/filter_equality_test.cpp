@@ -91,8 +91,8 @@ TEST(StringEqualsLenient, UnwrapsOnlyTheOneElementListForm) {
     bool want;
   };
   const Case cases[] = {
-      {"abc", "abc", true},           {"abc", "[\"abc\"]", true},   {"[\"abc\"]", "abc", true},
-      {"", "[\"\"]", true},           {"[\"x\"]", "[\"x\"]", true}, {"x", "[x]", false},
+      {"abc", "abc", true},           {"abc", "[\"abc\"]", true},     {"[\"abc\"]", "abc", true},
+      {"", "[\"\"]", true},           {"[\"x\"]", "[\"x\"]", true},   {"x", "[x]", false},
       {"a", "[\"a\", \"b\"]", false}, {"a\\\"", "[\"a\\\"\"]", true}, {"ab", "ba", false},
   };
   for (const Case& c : cases) {

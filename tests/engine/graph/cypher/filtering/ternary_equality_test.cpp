@@ -11,7 +11,9 @@ namespace {
 
 Value i(std::int64_t v) { return Value::int64(v); }
 Value list(std::vector<Value> items) { return Value::list(std::move(items)); }
-Value map(std::vector<PropEntry> entries) { return Value::map(prop_map_from_pairs(std::move(entries))); }
+Value map(std::vector<PropEntry> entries) {
+  return Value::map(prop_map_from_pairs(std::move(entries)));
+}
 const Value kNull = Value::null();
 
 TEST(ValuesEqualTernary, FollowsThreeValuedEquality) {
@@ -31,8 +33,7 @@ TEST(ValuesEqualTernary, FollowsThreeValuedEquality) {
       {"text and integer", Value::string("a"), i(1), TriBool::False},
       {"list with null", list({i(1), i(2)}), list({i(1), kNull}), TriBool::Unknown},
       {"first element decides", list({i(1), kNull}), list({i(2), kNull}), TriBool::False},
-      {"a later false wins over unknown", list({kNull, i(1)}), list({i(2), i(2)}),
-       TriBool::False},
+      {"a later false wins over unknown", list({kNull, i(1)}), list({i(2), i(2)}), TriBool::False},
       {"lengths", list({i(1)}), list({i(1), i(2)}), TriBool::False},
       {"empty lists", list({}), list({}), TriBool::True},
       {"lists of mixed numbers", list({i(1)}), list({Value::float64(1.0)}), TriBool::True},

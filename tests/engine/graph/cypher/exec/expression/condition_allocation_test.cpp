@@ -26,8 +26,8 @@ TEST(EvaluatePredicate, ScalarConditionsAllocateNothing) {
   const Predicate condition = Predicate::And{
       box(Predicate(Predicate::Comparison{property("x", "age"), ComparisonOp::GreaterThan,
                                           Expression::Literal{Value::float64(30.0)}})),
-      box(Predicate(Predicate::InLiteralSet{property("x", "code"),
-                                            membership_set_build(std::move(codes))}))};
+      box(Predicate(
+          Predicate::InLiteralSet{property("x", "code"), membership_set_build(std::move(codes))}))};
   ResultRow row;
   bindings_insert_value(
       row.projected, "x",

@@ -57,7 +57,8 @@ class Evaluation {
     const EvalResult result = evaluate_expression(*executor_, parse_expression(text), row);
     if (result) return debug_string(*result);
     const auto* execution = result.error().as<EngineError::CypherExecution>();
-    return "error: " + (execution != nullptr ? execution->message : fmt_engine_error(result.error()));
+    return "error: " +
+           (execution != nullptr ? execution->message : fmt_engine_error(result.error()));
   }
 
   const CypherExecutor& executor() const { return *executor_; }
@@ -85,30 +86,31 @@ void expect_all(const Evaluation& e, const std::vector<Case>& cases) {
 
 TEST(EvaluateExpression, ReadsLiteralsParametersAndVariables) {
   const Evaluation e;
-  expect_all(e, {
-      {"$p", "Int64(5)"},
-      {"$q", "error: Missing parameter: $q"},
-      {"unbound", "Null"},
-      {"x", "Int64(5)"},
-      {"-$min",
-       "error: Integer overflow in negation: -(-9223372036854775808) is outside the 64-bit "
-       "integer range"},
-      {"-'a'", "Null"},
-      {"-(0.0)", "Float64(-0.0)"},
-      {"{a: 1, a: 2}", "Map({\"a\": Int64(2)})"},
-      {"[1, 'a', null]", "List([Int64(1), String(\"a\"), Null])"},
-      {"1 IS NULL", "Boolean(false)"},
-      {"null IS NULL", "Boolean(true)"},
-      {"9223372036854775807 + 1",
-       "error: Integer overflow in addition: 9223372036854775807 + 1 is outside the 64-bit "
-       "integer range"},
-      {"7 / 0", "error: Integer division by zero"},
-      {"7.0 / 0", "Null"},
-      {"-7 % 2", "Int64(-1)"},
-      {"'a' + 1.0", "String(\"a1.0\")"},
-      {"[1] + null", "List([Int64(1), Null])"},
-      {"1 || 2", "String(\"12\")"},
-  });
+  expect_all(
+      e, {
+             {"$p", "Int64(5)"},
+             {"$q", "error: Missing parameter: $q"},
+             {"unbound", "Null"},
+             {"x", "Int64(5)"},
+             {"-$min",
+              "error: Integer overflow in negation: -(-9223372036854775808) is outside the 64-bit "
+              "integer range"},
+             {"-'a'", "Null"},
+             {"-(0.0)", "Float64(-0.0)"},
+             {"{a: 1, a: 2}", "Map({\"a\": Int64(2)})"},
+             {"[1, 'a', null]", "List([Int64(1), String(\"a\"), Null])"},
+             {"1 IS NULL", "Boolean(false)"},
+             {"null IS NULL", "Boolean(true)"},
+             {"9223372036854775807 + 1",
+              "error: Integer overflow in addition: 9223372036854775807 + 1 is outside the 64-bit "
+              "integer range"},
+             {"7 / 0", "error: Integer division by zero"},
+             {"7.0 / 0", "Null"},
+             {"-7 % 2", "Int64(-1)"},
+             {"'a' + 1.0", "String(\"a1.0\")"},
+             {"[1] + null", "List([Int64(1), Null])"},
+             {"1 || 2", "String(\"12\")"},
+         });
 }
 
 TEST(EvaluateExpression, ProjectedValuesShadowBindings) {
@@ -130,93 +132,94 @@ TEST(EvaluateExpression, ResolvesBoundElements) {
 
 TEST(EvaluateExpression, IndexesAndSlicesLists) {
   const Evaluation e;
-  expect_all(e, {
-      {"[1, 2, 3][-1]", "Int64(3)"},
-      {"[1, 2, 3][3]", "Null"},
-      {"[1, 2, 3][-4]", "Null"},
-      {"'[10, 20]'[1]", "Int64(20)"},
-      {"'abc'[0]", "Null"},
-      {"[1][null]", "Null"},
-      {"[1][1.5]", "error: List index must be an integer, got Float64(1.5)"},
-      {"{a: 1}['a']", "Int64(1)"},
-      {"{a: 1}['b']", "Null"},
-      {"5['a']", "error: String index requires a map, node, or relationship; got Int64(5)"},
-      {"[1, 2, 3, 4][1..3]", "List([Int64(2), Int64(3)])"},
-      {"[1, 2, 3][-2..]", "List([Int64(2), Int64(3)])"},
-      {"[1, 2, 3][2..1]", "List([])"},
-      {"[1, 2, 3][0..99]", "List([Int64(1), Int64(2), Int64(3)])"},
-      {"[1, 2][null..1]", "error: Slice start must be integer, got Null"},
-      {"[1, 2][0..'x']", "error: Slice end must be integer, got String(\"x\")"},
-      {"null[0..1]", "List([])"},
-      {"labels(n)[0]", "String(\"Person\")"},
-  });
+  expect_all(
+      e, {
+             {"[1, 2, 3][-1]", "Int64(3)"},
+             {"[1, 2, 3][3]", "Null"},
+             {"[1, 2, 3][-4]", "Null"},
+             {"'[10, 20]'[1]", "Int64(20)"},
+             {"'abc'[0]", "Null"},
+             {"[1][null]", "Null"},
+             {"[1][1.5]", "error: List index must be an integer, got Float64(1.5)"},
+             {"{a: 1}['a']", "Int64(1)"},
+             {"{a: 1}['b']", "Null"},
+             {"5['a']", "error: String index requires a map, node, or relationship; got Int64(5)"},
+             {"[1, 2, 3, 4][1..3]", "List([Int64(2), Int64(3)])"},
+             {"[1, 2, 3][-2..]", "List([Int64(2), Int64(3)])"},
+             {"[1, 2, 3][2..1]", "List([])"},
+             {"[1, 2, 3][0..99]", "List([Int64(1), Int64(2), Int64(3)])"},
+             {"[1, 2][null..1]", "error: Slice start must be integer, got Null"},
+             {"[1, 2][0..'x']", "error: Slice end must be integer, got String(\"x\")"},
+             {"null[0..1]", "List([])"},
+             {"labels(n)[0]", "String(\"Person\")"},
+         });
 }
 
 TEST(EvaluateExpression, WalksListsWithTheirOwnVariables) {
   const Evaluation e;
   expect_all(e, {
-      {"[x IN [1, 2, 3] WHERE x > 1 | x * 10]", "List([Int64(20), Int64(30)])"},
-      {"[x IN null | x]", "List([])"},
-      {"[x IN 'abc' | x]", "List([])"},
-      {"[y IN '[1, 2]' | y + x]", "List([Int64(6), Int64(7)])"},
-      {"any(x IN [] WHERE x > 0)", "Boolean(false)"},
-      {"all(x IN [] WHERE x > 0)", "Boolean(true)"},
-      {"all(x IN [1, null] WHERE x > 0)", "Null"},
-      {"any(x IN [null, 2] WHERE x > 1)", "Boolean(true)"},
-      {"any(x IN null WHERE x > 0)", "Null"},
-      {"none(x IN [1, 2] WHERE x > 1)", "Boolean(false)"},
-      {"single(x IN [1, 2, 3] WHERE x > 1)", "Boolean(false)"},
-      {"single(x IN [1, 2, 3] WHERE x > 2)", "Boolean(true)"},
-      {"reduce(s = 0, x IN [1, 2, 3] | s + x)", "Int64(6)"},
-      {"reduce(s = 7, x IN [] | s + x)", "Int64(7)"},
-      {"CASE 1 WHEN 1.0 THEN 'a' END", "String(\"a\")"},
-      {"CASE null WHEN null THEN 1 ELSE 2 END", "Int64(2)"},
-      {"CASE [1, null] WHEN [1, null] THEN 1 ELSE 2 END", "Int64(2)"},
-      {"CASE WHEN 1 = null THEN 1 END", "Null"},
-      {"CASE WHEN 1 < 2 THEN 'yes' ELSE 1 / 0 END", "String(\"yes\")"},
-      {"r {.name, extra: 1}", "Null"},
-      {"n {.code, extra: 1}", "Map({\"code\": Int64(7), \"extra\": Int64(1)})"},
-  });
+                    {"[x IN [1, 2, 3] WHERE x > 1 | x * 10]", "List([Int64(20), Int64(30)])"},
+                    {"[x IN null | x]", "List([])"},
+                    {"[x IN 'abc' | x]", "List([])"},
+                    {"[y IN '[1, 2]' | y + x]", "List([Int64(6), Int64(7)])"},
+                    {"any(x IN [] WHERE x > 0)", "Boolean(false)"},
+                    {"all(x IN [] WHERE x > 0)", "Boolean(true)"},
+                    {"all(x IN [1, null] WHERE x > 0)", "Null"},
+                    {"any(x IN [null, 2] WHERE x > 1)", "Boolean(true)"},
+                    {"any(x IN null WHERE x > 0)", "Null"},
+                    {"none(x IN [1, 2] WHERE x > 1)", "Boolean(false)"},
+                    {"single(x IN [1, 2, 3] WHERE x > 1)", "Boolean(false)"},
+                    {"single(x IN [1, 2, 3] WHERE x > 2)", "Boolean(true)"},
+                    {"reduce(s = 0, x IN [1, 2, 3] | s + x)", "Int64(6)"},
+                    {"reduce(s = 7, x IN [] | s + x)", "Int64(7)"},
+                    {"CASE 1 WHEN 1.0 THEN 'a' END", "String(\"a\")"},
+                    {"CASE null WHEN null THEN 1 ELSE 2 END", "Int64(2)"},
+                    {"CASE [1, null] WHEN [1, null] THEN 1 ELSE 2 END", "Int64(2)"},
+                    {"CASE WHEN 1 = null THEN 1 END", "Null"},
+                    {"CASE WHEN 1 < 2 THEN 'yes' ELSE 1 / 0 END", "String(\"yes\")"},
+                    {"r {.name, extra: 1}", "Null"},
+                    {"n {.code, extra: 1}", "Map({\"code\": Int64(7), \"extra\": Int64(1)})"},
+                });
 }
 
 TEST(EvaluateExpression, AnswersConditionsInThreeValues) {
   const Evaluation e;
   expect_all(e, {
-      {"9007199254740993 = 9007199254740992.0", "Boolean(false)"},
-      {"1 = 1.0", "Boolean(true)"},
-      {"$nan = $nan", "Boolean(false)"},
-      {"$nan <> 1", "Boolean(true)"},
-      {"$nan < 1", "Boolean(false)"},
-      {"$nan >= 1", "Boolean(false)"},
-      {"'a' < 1", "Null"},
-      {"NOT ('a' < 1)", "Null"},
-      {"'a' <> 1", "Boolean(true)"},
-      {"[1, null] = [2, null]", "Boolean(false)"},
-      {"[1, 2] = [1, null]", "Null"},
-      {"[1, 2] < [1, 3]", "Null"},
-      {"2 IN [1, null]", "Null"},
-      {"1 IN [1, 1 / 0]", "Boolean(true)"},
-      {"2 IN [1, 1 / 0]", "error: Integer division by zero"},
-      {"null IN []", "Boolean(false)"},
-      {"null IN [1]", "Null"},
-      {"2 IN '[1, 2, 3]'", "Boolean(true)"},
-      {"'x' IN 'abc'", "Boolean(false)"},
-      {"unbound:Person", "Boolean(false)"},
-      {"NOT unbound:Person", "Boolean(true)"},
-      {"n:Person", "Boolean(true)"},
-      {"n:City", "Boolean(false)"},
-      {"'ab' =~ 'a|ab'", "Boolean(true)"},
-      {"'xab' =~ 'a|ab'", "Boolean(false)"},
-      {"1 =~ '1'", "Boolean(false)"},
-      {"null =~ 'a'", "Null"},
-      {"'abc' STARTS WITH ''", "Boolean(true)"},
-      {"123 STARTS WITH '1'", "Boolean(false)"},
-      {"null ENDS WITH 'a'", "Null"},
-      {"'abc' CONTAINS 'bc'", "Boolean(true)"},
-      {"false AND 1 / 0 = 1", "Boolean(false)"},
-      {"true OR 1 / 0 = 1", "Boolean(true)"},
-      {"true XOR 1 / 0 = 1", "error: Integer division by zero"},
-  });
+                    {"9007199254740993 = 9007199254740992.0", "Boolean(false)"},
+                    {"1 = 1.0", "Boolean(true)"},
+                    {"$nan = $nan", "Boolean(false)"},
+                    {"$nan <> 1", "Boolean(true)"},
+                    {"$nan < 1", "Boolean(false)"},
+                    {"$nan >= 1", "Boolean(false)"},
+                    {"'a' < 1", "Null"},
+                    {"NOT ('a' < 1)", "Null"},
+                    {"'a' <> 1", "Boolean(true)"},
+                    {"[1, null] = [2, null]", "Boolean(false)"},
+                    {"[1, 2] = [1, null]", "Null"},
+                    {"[1, 2] < [1, 3]", "Null"},
+                    {"2 IN [1, null]", "Null"},
+                    {"1 IN [1, 1 / 0]", "Boolean(true)"},
+                    {"2 IN [1, 1 / 0]", "error: Integer division by zero"},
+                    {"null IN []", "Boolean(false)"},
+                    {"null IN [1]", "Null"},
+                    {"2 IN '[1, 2, 3]'", "Boolean(true)"},
+                    {"'x' IN 'abc'", "Boolean(false)"},
+                    {"unbound:Person", "Boolean(false)"},
+                    {"NOT unbound:Person", "Boolean(true)"},
+                    {"n:Person", "Boolean(true)"},
+                    {"n:City", "Boolean(false)"},
+                    {"'ab' =~ 'a|ab'", "Boolean(true)"},
+                    {"'xab' =~ 'a|ab'", "Boolean(false)"},
+                    {"1 =~ '1'", "Boolean(false)"},
+                    {"null =~ 'a'", "Null"},
+                    {"'abc' STARTS WITH ''", "Boolean(true)"},
+                    {"123 STARTS WITH '1'", "Boolean(false)"},
+                    {"null ENDS WITH 'a'", "Null"},
+                    {"'abc' CONTAINS 'bc'", "Boolean(true)"},
+                    {"false AND 1 / 0 = 1", "Boolean(false)"},
+                    {"true OR 1 / 0 = 1", "Boolean(true)"},
+                    {"true XOR 1 / 0 = 1", "error: Integer division by zero"},
+                });
   const std::string bad = e.eval("'a' =~ '['");
   EXPECT_EQ(bad, "error: Invalid regular expression '[': missing ]: [");
 }
@@ -224,32 +227,32 @@ TEST(EvaluateExpression, AnswersConditionsInThreeValues) {
 TEST(EvaluatePropertyAccess, ReadsProjectedAndComputedValues) {
   const Evaluation e;
   expect_all(e, {
-      {"x.foo", "Int64(5)"},
-      {"t.len", "String(\"abc\")"},
-      {"s.a", "Int64(1)"},
-      {"s.b", "String(\"{a: 1}\")"},
-      {"d.year", "Int64(2024)"},
-      {"d.dayOfWeek", "Null"},
-      {"$d.dayOfWeek", "Int64(7)"},
-      {"$d.dayOfYear", "Int64(70)"},
-      {"$d.epochSeconds", "Int64(1710028800)"},
-      {"$d.hour", "Int64(0)"},
-      {"$d.quarter", "Null"},
-      {"$ninety_minutes.hours", "Int64(1)"},
-      {"$ninety_minutes.minutes", "Int64(90)"},
-      {"$ninety_minutes.seconds", "Int64(5400)"},
-      {"$year_two_months.years", "Int64(1)"},
-      {"$year_two_months.months", "Int64(14)"},
-      {"$year_two_months.minutes", "Int64(-1)"},
-      {"pt.x", "Float64(10.75)"},
-      {"pt.latitude", "Float64(59.9)"},
-      {"pt.nothing", "Point(Point { lat: 59.9, lon: 10.75 })"},
-      {"path.hops", "Int64(3)"},
-      {"path.length", "Int64(3)"},
-      {"path.nodes", "Null"},
-      {"{k: 'v'}.k", "String(\"v\")"},
-      {"[1].k", "Null"},
-  });
+                    {"x.foo", "Int64(5)"},
+                    {"t.len", "String(\"abc\")"},
+                    {"s.a", "Int64(1)"},
+                    {"s.b", "String(\"{a: 1}\")"},
+                    {"d.year", "Int64(2024)"},
+                    {"d.dayOfWeek", "Null"},
+                    {"$d.dayOfWeek", "Int64(7)"},
+                    {"$d.dayOfYear", "Int64(70)"},
+                    {"$d.epochSeconds", "Int64(1710028800)"},
+                    {"$d.hour", "Int64(0)"},
+                    {"$d.quarter", "Null"},
+                    {"$ninety_minutes.hours", "Int64(1)"},
+                    {"$ninety_minutes.minutes", "Int64(90)"},
+                    {"$ninety_minutes.seconds", "Int64(5400)"},
+                    {"$year_two_months.years", "Int64(1)"},
+                    {"$year_two_months.months", "Int64(14)"},
+                    {"$year_two_months.minutes", "Int64(-1)"},
+                    {"pt.x", "Float64(10.75)"},
+                    {"pt.latitude", "Float64(59.9)"},
+                    {"pt.nothing", "Point(Point { lat: 59.9, lon: 10.75 })"},
+                    {"path.hops", "Int64(3)"},
+                    {"path.length", "Int64(3)"},
+                    {"path.nodes", "Null"},
+                    {"{k: 'v'}.k", "String(\"v\")"},
+                    {"[1].k", "Null"},
+                });
 }
 
 TEST(EvaluatePropertyAccess, AppliesIdAliasesOnEveryBackend) {
@@ -257,14 +260,14 @@ TEST(EvaluatePropertyAccess, AppliesIdAliasesOnEveryBackend) {
     SCOPED_TRACE(scan_test::backend_name(backend));
     const Evaluation e(backend);
     expect_all(e, {
-        {"n.code", "Int64(7)"},
-        {"n.id", "Int64(7)"},
-        {"n.code = n.id", "Boolean(true)"},
-        {"n.name", "String(\"Ada\")"},
-        {"n.age", "Int64(36)"},
-        {"n.missing", "Null"},
-        {"m.code", "Int64(8)"},
-    });
+                      {"n.code", "Int64(7)"},
+                      {"n.id", "Int64(7)"},
+                      {"n.code = n.id", "Boolean(true)"},
+                      {"n.name", "String(\"Ada\")"},
+                      {"n.age", "Int64(36)"},
+                      {"n.missing", "Null"},
+                      {"m.code", "Int64(8)"},
+                  });
   }
 }
 

@@ -175,15 +175,15 @@ TEST(AggregateExtremumUpdate, TakesOnlyAStrictlyBetterCandidate) {
   const auto less = std::strong_ordering::less;
   EXPECT_EQ(debug_string(aggregate_extremum_update(std::nullopt, i(9), less, by_value)),
             "Int64(9)");
-  EXPECT_EQ(debug_string(aggregate_extremum_update(
-                Value::list({i(5), s("held")}), Value::list({i(5), s("offered")}), less,
-                by_first_item)),
-            "List([Int64(5), String(\"held\")])");
+  EXPECT_EQ(
+      debug_string(aggregate_extremum_update(
+          Value::list({i(5), s("held")}), Value::list({i(5), s("offered")}), less, by_first_item)),
+      "List([Int64(5), String(\"held\")])");
   EXPECT_EQ(debug_string(aggregate_extremum_update(i(5), i(3), less, by_value)), "Int64(3)");
   EXPECT_EQ(debug_string(aggregate_extremum_update(i(5), i(7), less, by_value)), "Int64(5)");
-  EXPECT_EQ(debug_string(aggregate_extremum_update(i(5), i(7), std::strong_ordering::greater,
-                                                   by_value)),
-            "Int64(7)");
+  EXPECT_EQ(
+      debug_string(aggregate_extremum_update(i(5), i(7), std::strong_ordering::greater, by_value)),
+      "Int64(7)");
 }
 
 }  // namespace
