@@ -6,8 +6,9 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 config=${1:-release}
 shift || true
 case "$config" in
-  release) type=RelWithDebInfo ;;
-  asan) type=Asan ;;
+  release) type=RelWithDebInfo; extra=() ;;
+  # Benchmarks are measured in the release build only.
+  asan) type=Asan; extra=(-DTARNEL_BUILD_BENCH=OFF) ;;
   *) echo "tarnel-visual: unknown build configuration '$config' (release or asan)" >&2; exit 2 ;;
 esac
 dir="$here/build/$config"
@@ -16,10 +17,13 @@ export CCACHE_BASEDIR="$here"
 # With -g the cache would hash the build folder's absolute path; the compiler's prefix map already
 # makes the objects independent of it.
 export CCACHE_NOHASHDIR=true
+# Precompiled headers are cacheable only when the cache may ignore their fresh timestamps and the
+# __DATE__/__TIME__ macros they could hold; the headers use neither.
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 # Two configurations of the whole tree need about 8 GB of cache; the default 5 GB evicts.
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-12G}
 if [ ! -f "$dir/build.ninja" ]; then
-  cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" >/dev/null
+  cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${extra[@]}" >/dev/null
 fi
 jobs=${TARNEL_BUILD_JOBS:-$(nproc)}
 cmake --build "$dir" --parallel "$jobs" ${1:+--target "$@"}
