@@ -34,6 +34,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/engine/bench_support.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/io/load_memory.h"
 #include "engine/graph/io/open_graph.h"
@@ -45,33 +46,16 @@
 namespace tarnel::engine {
 namespace {
 
+using bench::bench_node_count;
+using bench::Random;
+using bench::status_kib;
+
 using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-std::uint64_t bench_node_count() {
-  if (const char* raw = std::getenv("TARNEL_BENCH_NODES"); raw != nullptr && *raw != '\0') {
-    char* end = nullptr;
-    const unsigned long long n = std::strtoull(raw, &end, 10);
-    if (end != raw && *end == '\0' && n >= 10 && n <= 100'000'000) return n;
-    fmt::print(stderr, "ignoring TARNEL_BENCH_NODES={}: expected a whole number 10..1e8\n", raw);
-  }
-  return 1'000'000;
-}
-
-// splitmix64: a fixed, seedable stream so every run generates the same graph.
-struct Random {
-  std::uint64_t state;
-  std::uint64_t next() {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  std::uint64_t below(std::uint64_t n) { return next() % n; }
-};
 
 struct NodeTypeShape {
   const char* name;
@@ -401,17 +385,6 @@ void BM_ContainerDecompressFloor(benchmark::State& state) {
 BENCHMARK(BM_ContainerDecompressFloor)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // A figure from /proc/self/status in KiB ("VmHWM", "VmRSS"); 0 when absent.
-std::uint64_t status_kib(std::string_view field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with(field) && line.size() > field.size() && line[field.size()] == ':') {
-      return std::strtoull(line.c_str() + field.size() + 1, nullptr, 10);
-    }
-  }
-  return 0;
-}
-
 struct PeakReport {
   std::uint64_t loaded = 0;
   std::uint64_t baseline_kib = 0;
