@@ -93,10 +93,10 @@ std::vector<Result<ColumnStore, IoError>> load_raw_column_sidecars(
   std::vector<Result<ColumnStore, IoError>> results;
   results.reserve(jobs.size());
   for (auto& slot : slots) {
+    // Every job fills its slot; an empty one is a fault of the pool, reported as the job's error.
     if (!slot) {
-      results.emplace_back(
-          std::unexpected(IoError::other("internal error: a raw column job produced no result")));
-      continue;
+      slot.emplace(std::unexpect,
+                   IoError::other("internal error: a raw column job produced no result"));
     }
     results.push_back(std::move(*slot));
   }
