@@ -1,5 +1,6 @@
 #include "engine/graph/io/load_options.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -122,7 +123,7 @@ TEST_F(ReadLoadEnv, WritesOneWarningLinePerUnparsableVariable) {
   testing::internal::CaptureStderr();
   LoadOptions options = read_load_env();
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            std::string(kDeferWarning2) + "\n" + ceiling_warning("\"1.5\"") + "\n");
+            fmt::format("{}\n{}\n", kDeferWarning2, ceiling_warning("\"1.5\"")));
   EXPECT_FALSE(options.max_load_bytes);
   EXPECT_FALSE(options.defer_index_rebuild);
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "engine/graph/io/export/current_selection.h"
@@ -429,8 +430,9 @@ TEST(ExportGraphGexf, Empty) {
   auto doc = export_graph_gexf(graph);
   ASSERT_TRUE(doc.has_value());
   EXPECT_EQ(*doc,
-            std::string(kGexfHeader) +
-                "    <nodes>\n    </nodes>\n    <edges>\n    </edges>\n  </graph>\n</gexf>\n");
+            fmt::format("{}{}", kGexfHeader,
+                        "    <nodes>\n    </nodes>\n    <edges>\n    </edges>\n"
+                        "  </graph>\n</gexf>\n"));
 }
 
 TEST(ExportGraphGexf, NodesAndEdges) {
@@ -443,7 +445,7 @@ TEST(ExportGraphGexf, NodesAndEdges) {
   CurrentSelection selection = select({1, 0});
   auto doc = export_graph_gexf(graph, &selection);
   ASSERT_TRUE(doc.has_value()) << doc.error();
-  EXPECT_EQ(*doc, std::string(kGexfHeader) +
+  EXPECT_EQ(*doc, fmt::format("{}{}", kGexfHeader,
                       "    <nodes>\n"
                       "      <node id=\"1\" label=\"\">\n"
                       "        <attvalues>\n"
@@ -470,7 +472,7 @@ TEST(ExportGraphGexf, NodesAndEdges) {
                       "        </attvalues>\n"
                       "      </edge>\n"
                       "    </edges>\n"
-                      "  </graph>\n</gexf>\n");
+                      "  </graph>\n</gexf>\n"));
 }
 
 }  // namespace
