@@ -9,20 +9,13 @@ constexpr std::string_view kRows = "rows";
 constexpr std::string_view kCollectionItems = "collection items";
 constexpr std::string_view kWorkUnits = "work units";
 
-std::string produced_text(std::uint64_t count, std::string_view unit, std::string_view operation,
-                          std::uint64_t budget) {
+// `verb` is "produced" for rows and work units, "consumed" for collection items.
+std::string budget_text(std::string_view verb, std::uint64_t count, std::string_view unit,
+                        std::string_view operation, std::uint64_t budget) {
   return fmt::format(
-      "Query produced {} {} while executing {}, exceeding the max_work_units budget of {}. Add a "
+      "Query {} {} {} while executing {}, exceeding the max_work_units budget of {}. Add a "
       "LIMIT clause or raise max_work_units.",
-      count, unit, operation, budget);
-}
-
-std::string consumed_text(std::uint64_t count, std::string_view unit, std::string_view operation,
-                          std::uint64_t budget) {
-  return fmt::format(
-      "Query consumed {} {} while executing {}, exceeding the max_work_units budget of {}. Add a "
-      "LIMIT clause or raise max_work_units.",
-      count, unit, operation, budget);
+      verb, count, unit, operation, budget);
 }
 
 std::string ceiling_text(std::uint64_t count, std::string_view unit, std::string_view operation,
@@ -56,7 +49,7 @@ std::optional<std::string> budget_check_rows(const WorkBudget& budget, std::uint
   }
   if (budget.max_work_units) {
     if (total > *budget.max_work_units) {
-      return produced_text(total, kRows, operation, *budget.max_work_units);
+      return budget_text("produced", total, kRows, operation, *budget.max_work_units);
     }
     return std::nullopt;
   }
@@ -75,7 +68,7 @@ std::optional<std::string> budget_check_consumed(WorkBudget& budget, std::uint64
   } while (!budget.consumed.compare_exchange_weak(old, total, std::memory_order_relaxed));
   if (budget.max_work_units) {
     if (total > *budget.max_work_units) {
-      return consumed_text(total, kCollectionItems, operation, *budget.max_work_units);
+      return budget_text("consumed", total, kCollectionItems, operation, *budget.max_work_units);
     }
     return std::nullopt;
   }
@@ -90,7 +83,7 @@ std::optional<std::string> budget_check_count_subquery(const WorkBudget& budget,
   constexpr std::string_view kOperation = "COUNT subquery";
   if (budget.max_work_units) {
     if (count > *budget.max_work_units) {
-      return produced_text(count, kRows, kOperation, *budget.max_work_units);
+      return budget_text("produced", count, kRows, kOperation, *budget.max_work_units);
     }
     return std::nullopt;
   }
@@ -105,7 +98,7 @@ std::optional<std::string> budget_check_range(const WorkBudget& budget, std::uin
 std::optional<std::string> budget_check_work_units(const WorkBudget& budget, std::uint64_t size,
                                                    std::string_view operation) {
   if (budget.max_work_units && size > *budget.max_work_units) {
-    return produced_text(size, kWorkUnits, operation, *budget.max_work_units);
+    return budget_text("produced", size, kWorkUnits, operation, *budget.max_work_units);
   }
   return std::nullopt;
 }

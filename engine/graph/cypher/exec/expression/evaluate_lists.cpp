@@ -35,6 +35,24 @@ Result<bool, EngineError> passes(const CypherExecutor& ex,
   return t == TriBool::True;
 }
 
+// One element of a comprehension bound as a value: kept when it passes the filter, mapped when the
+// comprehension maps.
+Result<void, EngineError> comprehend_value(const CypherExecutor& ex,
+                                           const Expression::ListComprehension& e, Value element,
+                                           const ResultRow& row, std::vector<Value>& out) {
+  ResultRow scope = row;
+  bindings_insert_value(scope.projected, e.variable, element);
+  TARNEL_TRY(const bool keep, passes(ex, e.filter, scope));
+  if (!keep) return {};
+  if (e.map_expr) {
+    TARNEL_TRY(Value mapped, evaluate_expression(ex, **e.map_expr, scope));
+    out.push_back(std::move(mapped));
+  } else {
+    out.push_back(std::move(element));
+  }
+  return {};
+}
+
 EvalResult comprehend_path_nodes(const CypherExecutor& ex, const Expression::ListComprehension& e,
                                  const PathBinding& path, const ResultRow& row) {
   std::vector<std::uint32_t> nodes{path.start};
@@ -63,16 +81,7 @@ EvalResult comprehend_path_relationships(const CypherExecutor& ex,
   for (const PathStep& step : path.steps) {
     TARNEL_TRY(std::optional<RelValue> rel, build_rel_value(step.edge, executor_graph(ex)));
     Value element = rel ? Value::relationship(std::move(*rel)) : Value::null();
-    ResultRow scope = row;
-    bindings_insert_value(scope.projected, e.variable, element);
-    TARNEL_TRY(const bool keep, passes(ex, e.filter, scope));
-    if (!keep) continue;
-    if (e.map_expr) {
-      TARNEL_TRY(Value mapped, evaluate_expression(ex, **e.map_expr, scope));
-      out.push_back(std::move(mapped));
-    } else {
-      out.push_back(std::move(element));
-    }
+    TARNEL_TRY_VOID(comprehend_value(ex, e, std::move(element), row, out));
   }
   return Value::list(std::move(out));
 }
@@ -165,16 +174,7 @@ EvalResult evaluate_list_comprehension(const CypherExecutor& ex,
   TARNEL_TRY(std::vector<Value> elements, source_list(ex, *e.list_expr, row));
   std::vector<Value> out;
   for (Value& element : elements) {
-    ResultRow scope = row;
-    bindings_insert_value(scope.projected, e.variable, element);
-    TARNEL_TRY(const bool keep, passes(ex, e.filter, scope));
-    if (!keep) continue;
-    if (e.map_expr) {
-      TARNEL_TRY(Value mapped, evaluate_expression(ex, **e.map_expr, scope));
-      out.push_back(std::move(mapped));
-    } else {
-      out.push_back(std::move(element));
-    }
+    TARNEL_TRY_VOID(comprehend_value(ex, e, std::move(element), row, out));
   }
   return Value::list(std::move(out));
 }
