@@ -57,55 +57,6 @@ bool all_digits(std::string_view text) {
   return true;
 }
 
-std::optional<std::int64_t> read_int64(std::string_view text) {
-  bool negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  if (!all_digits(text)) return std::nullopt;
-  // Read the magnitude as unsigned so that the smallest integer, whose magnitude has no positive
-  // Int64, reads too.
-  std::uint64_t magnitude = 0;
-  const auto res = std::from_chars(text.data(), text.data() + text.size(), magnitude);
-  if (res.ec != std::errc() || res.ptr != text.data() + text.size()) return std::nullopt;
-  constexpr std::uint64_t kMaxMagnitude = std::uint64_t{1} << 63;
-  if (negative) {
-    if (magnitude > kMaxMagnitude) return std::nullopt;
-    return static_cast<std::int64_t>(0 - magnitude);
-  }
-  if (magnitude >= kMaxMagnitude) return std::nullopt;
-  return static_cast<std::int64_t>(magnitude);
-}
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view lower) {
-  if (a.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char c = a[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower[i]) return false;
-  }
-  return true;
-}
-
-std::optional<double> read_float(std::string_view text) {
-  bool negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  std::optional<double> magnitude;
-  if (equals_ignoring_ascii_case(text, "inf") || equals_ignoring_ascii_case(text, "infinity")) {
-    magnitude = std::numeric_limits<double>::infinity();
-  } else if (equals_ignoring_ascii_case(text, "nan")) {
-    magnitude = std::numeric_limits<double>::quiet_NaN();
-  } else {
-    magnitude = read_decimal_double(text);
-  }
-  if (!magnitude) return std::nullopt;
-  return negative ? -*magnitude : *magnitude;
-}
-
 std::optional<std::uint32_t> read_node_index(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (!all_digits(text)) return std::nullopt;
@@ -134,7 +85,56 @@ Value quoted_literal(std::string_view inner) {
   return Value::string(text);
 }
 
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view lower) {
+  if (a.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char c = a[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+std::optional<std::int64_t> read_int64(std::string_view text) {
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (!all_digits(text)) return std::nullopt;
+  // Read the magnitude as unsigned so that the smallest integer, whose magnitude has no positive
+  // Int64, reads too.
+  std::uint64_t magnitude = 0;
+  const auto res = std::from_chars(text.data(), text.data() + text.size(), magnitude);
+  if (res.ec != std::errc() || res.ptr != text.data() + text.size()) return std::nullopt;
+  constexpr std::uint64_t kMaxMagnitude = std::uint64_t{1} << 63;
+  if (negative) {
+    if (magnitude > kMaxMagnitude) return std::nullopt;
+    return static_cast<std::int64_t>(0 - magnitude);
+  }
+  if (magnitude >= kMaxMagnitude) return std::nullopt;
+  return static_cast<std::int64_t>(magnitude);
+}
+
+std::optional<double> read_float(std::string_view text) {
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  std::optional<double> magnitude;
+  if (equals_ignoring_ascii_case(text, "inf") || equals_ignoring_ascii_case(text, "infinity")) {
+    magnitude = std::numeric_limits<double>::infinity();
+  } else if (equals_ignoring_ascii_case(text, "nan")) {
+    magnitude = std::numeric_limits<double>::quiet_NaN();
+  } else {
+    magnitude = read_decimal_double(text);
+  }
+  if (!magnitude) return std::nullopt;
+  return negative ? -*magnitude : *magnitude;
+}
 
 std::vector<std::string_view> split_top_level_commas(std::string_view text) {
   std::vector<std::string_view> pieces;

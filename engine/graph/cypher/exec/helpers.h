@@ -7,6 +7,7 @@
 // Texts are UTF-8; "trimmed" means without leading and trailing Unicode White_Space. Every helper
 // is a pure function: no graph, no state, no locks; results are owned by the caller.
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,6 +24,14 @@ namespace tarnel::engine::cypher {
 // quote after a backslash does not close) and outside brackets ((), [], {}); untrimmed, the last
 // always present, so an empty text gives one empty piece.
 [[nodiscard]] std::vector<std::string_view> split_top_level_commas(std::string_view text);
+
+// A whole text read as a 64-bit integer: an optional "+" or "-", then one or more ASCII digits
+// and nothing else, within the signed 64-bit range; none otherwise.
+[[nodiscard]] std::optional<std::int64_t> read_int64(std::string_view text);
+
+// A whole text read as a decimal float: an optional sign, then a decimal number in the C form
+// (digits, fraction and exponent) or inf, infinity or nan in any letter case; none otherwise.
+[[nodiscard]] std::optional<double> read_float(std::string_view text);
 
 // The value a literal text stands for, trimmed first: empty and "null" give Null; a decimal
 // integer within 64 bits an Int64; any other decimal float (and inf, infinity, nan in any case) a

@@ -16,6 +16,7 @@
 #include "engine/graph/cypher/exec/expression/property_access.h"
 #include "engine/graph/cypher/exec/expression/row_scope.h"
 #include "engine/graph/cypher/exec/helpers.h"
+#include "engine/graph/cypher/exec/scalar_functions/shared.h"
 #include "engine/graph/cypher/filtering/filter_equality.h"
 #include "engine/graph/cypher/filtering/ternary_equality.h"
 #include "engine/graph/cypher/parser/column_name.h"
@@ -94,9 +95,7 @@ EvalResult function_call(const CypherExecutor& ex, const Expression& call,
   if (expression_contains_aggregate(call)) {
     if (const Value* value = row.projected_value(expression_column_name(call))) return *value;
   }
-  (void)ex;
-  return std::unexpected(
-      failure(fmt::format("internal: no scalar function dispatcher to call {}()", f.name)));
+  return call_scalar_function(ex, f.name, f.args, row);
 }
 
 EvalResult list_literal(const CypherExecutor& ex, const Expression::ListLiteral& list,

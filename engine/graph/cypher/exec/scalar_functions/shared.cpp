@@ -1,0 +1,38 @@
+#include "engine/graph/cypher/exec/scalar_functions/shared.h"
+
+#include <fmt/format.h>
+
+#include "engine/graph/cypher/exec/scalar_functions/numeric.h"
+#include "engine/graph/cypher/exec/scalar_functions/utility.h"
+
+namespace tarnel::engine::cypher {
+namespace {
+
+// The families offered a call after the inline functions, in order: graph, collection, spatial,
+// timeseries, vector, utility. Those not landed yet claim nothing and are left out.
+constexpr FunctionFamily kTrailingFamilies[] = {&utility_function};
+
+FamilyOutcome offer(std::span<const FunctionFamily> families, const CypherExecutor& executor,
+                    std::string_view name, std::span<const Expression> args, const ResultRow& row) {
+  for (FunctionFamily family : families) {
+    if (FamilyOutcome outcome = family(executor, name, args, row)) return outcome;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+EvalResult call_scalar_function(const CypherExecutor& executor, std::string_view name,
+                                std::span<const Expression> args, const ResultRow& row) {
+  // The string family is offered the call first once it lands.
+  if (FamilyOutcome outcome = inline_numeric_function(executor, name, args, row)) {
+    return std::move(*outcome);
+  }
+  // The inline temporal functions are answered here once they land.
+  if (FamilyOutcome outcome = offer(kTrailingFamilies, executor, name, args, row)) {
+    return std::move(*outcome);
+  }
+  return std::unexpected(EngineError::execution(fmt::format("Unknown function: {}", name)));
+}
+
+}  // namespace tarnel::engine::cypher

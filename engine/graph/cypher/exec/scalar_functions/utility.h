@@ -1,0 +1,18 @@
+#pragma once
+// The utility family of scalar functions. It also claims the aggregate names that can reach the
+// dispatcher (an aggregate in WHERE, or one the row does not hold): sum, avg, min, max, std,
+// count, stdev, mean and collect fail with "Aggregate function '{}' cannot be used outside of
+// RETURN/WITH". The other aggregate names of the catalog are claimed by no family.
+
+#include <span>
+#include <string_view>
+
+#include "engine/graph/cypher/exec/scalar_functions/shared.h"
+
+namespace tarnel::engine::cypher {
+
+[[nodiscard]] FamilyOutcome utility_function(const CypherExecutor& executor, std::string_view name,
+                                             std::span<const Expression> args,
+                                             const ResultRow& row);
+
+}  // namespace tarnel::engine::cypher
