@@ -7,56 +7,17 @@
 
 #include "engine/base/debug_text.h"
 #include "engine/base/stack_growth.h"
+#include "engine/graph/cypher/exec/expression/text_form.h"
 #include "engine/graph/cypher/tokenizer.h"
 
 namespace tarnel::engine::cypher {
 namespace {
-
-std::string predicate_text(const Predicate& p);
-
-std::string literal_text(const Value& v) {
-  switch (v.kind()) {
-    case ValueKind::String:
-      return fmt::format("'{}'", v.as_string());
-    case ValueKind::Int64:
-      return fmt::format("{}", v.as_int64());
-    case ValueKind::Float64:
-      return float_debug_text(v.as_float64());
-    case ValueKind::Boolean:
-      return v.as_boolean() ? "true" : "false";
-    case ValueKind::Null:
-      return "null";
-    default:
-      return std::string(value_type_name(v.kind()));
-  }
-}
 
 std::string join(const std::vector<Expression>& items) {
   std::string out;
   for (const auto& e : items) {
     if (!out.empty()) out += ", ";
     out += expression_column_name(e);
-  }
-  return out;
-}
-
-std::string patterns_text(const std::vector<Pattern>& patterns) {
-  std::string out;
-  for (const auto& pattern : patterns) {
-    if (!out.empty()) out += ", ";
-    for (const auto& el : pattern.elements) {
-      if (const NodePattern* n = el.node()) {
-        out += "(" + n->variable.value_or("");
-        if (n->node_type) out += ":" + *n->node_type;
-        for (const auto& l : n->extra_labels) out += ":" + l;
-        out += ")";
-      } else if (const EdgePattern* e = el.edge()) {
-        out += e->direction == PatternDirection::Incoming ? "<-[" : "-[";
-        out += e->variable.value_or("");
-        if (e->connection_type) out += ":" + *e->connection_type;
-        out += e->direction == PatternDirection::Outgoing ? "]->" : "]-";
-      }
-    }
   }
   return out;
 }
@@ -81,62 +42,53 @@ std::string_view op_text(ComparisonOp op) {
   return "?";
 }
 
-std::string order_items_text(const std::vector<OrderItem>& items) {
-  std::string out;
-  for (const auto& item : items) {
-    if (!out.empty()) out += ", ";
-    out += expression_column_name(item.expression);
-    if (!item.ascending) out += " DESC";
-    if (item.nulls) out += *item.nulls == NullsOrder::First ? " NULLS FIRST" : " NULLS LAST";
+std::string_view quantifier_word(ListQuantifier q) {
+  switch (q) {
+    case ListQuantifier::Any:
+      return "any";
+    case ListQuantifier::All:
+      return "all";
+    case ListQuantifier::None:
+      return "none";
+    case ListQuantifier::Single:
+      return "single";
   }
-  return out;
+  return "any";
 }
 
+// Only comparisons, the three text tests and label tests are written out; every other condition
+// reads "predicate(...)".
 std::string predicate_text(const Predicate& p) {
-  return std::visit(
-      [](const auto& x) -> std::string {
-        using T = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<T, Predicate::Comparison>) {
-          return fmt::format("{} {} {}", expression_column_name(x.left), op_text(x.op),
-                             expression_column_name(x.right));
-        } else if constexpr (std::is_same_v<T, Predicate::And>) {
-          return predicate_text(*x.left) + " AND " + predicate_text(*x.right);
-        } else if constexpr (std::is_same_v<T, Predicate::Or>) {
-          return predicate_text(*x.left) + " OR " + predicate_text(*x.right);
-        } else if constexpr (std::is_same_v<T, Predicate::Xor>) {
-          return predicate_text(*x.left) + " XOR " + predicate_text(*x.right);
-        } else if constexpr (std::is_same_v<T, Predicate::Not>) {
-          return "NOT " + predicate_text(*x.operand);
-        } else if constexpr (std::is_same_v<T, Predicate::IsNull>) {
-          return expression_column_name(x.operand) + " IS NULL";
-        } else if constexpr (std::is_same_v<T, Predicate::IsNotNull>) {
-          return expression_column_name(x.operand) + " IS NOT NULL";
-        } else if constexpr (std::is_same_v<T, Predicate::In>) {
-          return expression_column_name(x.expr) + " IN [" + join(x.list) + "]";
-        } else if constexpr (std::is_same_v<T, Predicate::InLiteralSet>) {
-          std::string out = expression_column_name(x.expr) + " IN [";
-          for (std::size_t i = 0; i < x.values.values.size(); ++i) {
-            if (i > 0) out += ", ";
-            out += literal_text(x.values.values[i]);
-          }
-          return out + "]";
-        } else if constexpr (std::is_same_v<T, Predicate::StartsWith>) {
-          return expression_column_name(x.expr) + " STARTS WITH " +
-                 expression_column_name(x.pattern);
-        } else if constexpr (std::is_same_v<T, Predicate::EndsWith>) {
-          return expression_column_name(x.expr) + " ENDS WITH " + expression_column_name(x.pattern);
-        } else if constexpr (std::is_same_v<T, Predicate::Contains>) {
-          return expression_column_name(x.expr) + " CONTAINS " + expression_column_name(x.pattern);
-        } else if constexpr (std::is_same_v<T, Predicate::Exists>) {
-          return "EXISTS { " + patterns_text(x.patterns) + " }";
-        } else if constexpr (std::is_same_v<T, Predicate::InExpression>) {
-          return expression_column_name(x.expr) + " IN " + expression_column_name(x.list_expr);
-        } else {
-          static_assert(std::is_same_v<T, Predicate::LabelCheck>);
-          return x.variable + ":" + x.label;
-        }
-      },
-      p.kind);
+  if (const auto* c = p.as<Predicate::Comparison>()) {
+    return fmt::format("{} {} {}", expression_column_name(c->left), op_text(c->op),
+                       expression_column_name(c->right));
+  }
+  if (const auto* s = p.as<Predicate::StartsWith>()) {
+    return expression_column_name(s->expr) + " STARTS WITH " + expression_column_name(s->pattern);
+  }
+  if (const auto* e = p.as<Predicate::EndsWith>()) {
+    return expression_column_name(e->expr) + " ENDS WITH " + expression_column_name(e->pattern);
+  }
+  if (const auto* c = p.as<Predicate::Contains>()) {
+    return expression_column_name(c->expr) + " CONTAINS " + expression_column_name(c->pattern);
+  }
+  if (const auto* l = p.as<Predicate::LabelCheck>()) return l->variable + ":" + l->label;
+  return "predicate(...)";
+}
+
+std::string window_text(const Expression::WindowFunction& w) {
+  std::string out = w.name + "() OVER (";
+  if (!w.partition_by.empty()) out += "PARTITION BY " + join(w.partition_by);
+  if (!w.order_by.empty()) {
+    if (!w.partition_by.empty()) out += " ";
+    out += "ORDER BY ";
+    for (std::size_t i = 0; i < w.order_by.size(); ++i) {
+      if (i > 0) out += ", ";
+      out += expression_column_name(w.order_by[i].expression);
+      if (!w.order_by[i].ascending) out += " DESC";
+    }
+  }
+  return out + ")";
 }
 
 std::string expression_text(const Expression& e) {
@@ -149,7 +101,7 @@ std::string expression_text(const Expression& e) {
         } else if constexpr (std::is_same_v<T, E::Variable>) {
           return x.name;
         } else if constexpr (std::is_same_v<T, E::Literal>) {
-          return literal_text(x.value);
+          return value_text_form(x.value);
         } else if constexpr (std::is_same_v<T, E::FunctionCall>) {
           return fmt::format("{}({}{})", x.name, x.distinct ? "DISTINCT " : "", join(x.args));
         } else if constexpr (std::is_same_v<T, E::Add>) {
@@ -171,22 +123,12 @@ std::string expression_text(const Expression& e) {
         } else if constexpr (std::is_same_v<T, E::ListLiteral>) {
           return "[" + join(x.items) + "]";
         } else if constexpr (std::is_same_v<T, E::Case>) {
-          std::string out = "CASE";
-          if (x.operand) out += " " + expression_column_name(**x.operand);
-          for (const auto& w : x.when_clauses) {
-            out += " WHEN ";
-            out += w.condition.predicate() != nullptr
-                       ? predicate_text(*w.condition.predicate())
-                       : expression_column_name(*w.condition.expression());
-            out += " THEN " + expression_column_name(w.result);
-          }
-          if (x.else_expr) out += " ELSE " + expression_column_name(**x.else_expr);
-          return out + " END";
+          return "CASE";
         } else if constexpr (std::is_same_v<T, E::Parameter>) {
           return "$" + x.name;
         } else if constexpr (std::is_same_v<T, E::ListComprehension>) {
           std::string out = "[" + x.variable + " IN " + expression_column_name(*x.list_expr);
-          if (x.filter) out += " WHERE " + predicate_text(**x.filter);
+          if (x.filter) out += " WHERE ...";
           if (x.map_expr) out += " | " + expression_column_name(**x.map_expr);
           return out + "]";
         } else if constexpr (std::is_same_v<T, E::IndexAccess>) {
@@ -222,26 +164,20 @@ std::string expression_text(const Expression& e) {
           }
           return out + "}";
         } else if constexpr (std::is_same_v<T, E::QuantifiedList>) {
-          constexpr std::string_view kWords[] = {"any", "all", "none", "single"};
-          return fmt::format("{}({} IN {} WHERE {})", kWords[static_cast<int>(x.quantifier)],
-                             x.variable, expression_column_name(*x.list_expr),
-                             predicate_text(*x.filter));
+          return fmt::format("{}({} IN {} WHERE ...)", quantifier_word(x.quantifier), x.variable,
+                             expression_column_name(*x.list_expr));
         } else if constexpr (std::is_same_v<T, E::Reduce>) {
-          return fmt::format("reduce({} = {}, {} IN {} | {})", x.accumulator,
-                             expression_column_name(*x.init), x.variable,
-                             expression_column_name(*x.list_expr), expression_column_name(*x.body));
+          return fmt::format("reduce({} = ..., {} IN {} | ...)", x.accumulator, x.variable,
+                             expression_column_name(*x.list_expr));
         } else if constexpr (std::is_same_v<T, E::PredicateExpr>) {
           return predicate_text(*x.predicate);
         } else if constexpr (std::is_same_v<T, E::ExprPropertyAccess>) {
           return expression_column_name(*x.expr) + "." + x.property;
         } else if constexpr (std::is_same_v<T, E::WindowFunction>) {
-          std::string over;
-          if (!x.partition_by.empty()) over = "PARTITION BY " + join(x.partition_by) + " ";
-          return fmt::format("{}() OVER ({}ORDER BY {})", x.name, over,
-                             order_items_text(x.order_by));
+          return window_text(x);
         } else {
           static_assert(std::is_same_v<T, E::CountSubquery>);
-          return "COUNT { " + patterns_text(x.patterns) + " }";
+          return "count{...}";
         }
       },
       e.kind);
