@@ -241,6 +241,19 @@ std::string column_list_text(const std::vector<std::string>& columns) {
   return out + "]";
 }
 
+}  // namespace
+
+std::string set_operation_column_mismatch(SetOperationKind kind,
+                                          const std::vector<std::string>& left,
+                                          const std::vector<std::string>& right) {
+  return fmt::format(
+      "All sub queries in a {} must have the same return column names (left side {} != right "
+      "side {}).",
+      set_operation_word(kind), column_list_text(left), column_list_text(right));
+}
+
+namespace {
+
 ParseResult<std::vector<std::string>> columns_of(const std::vector<Clause>& clauses,
                                                  NameSet scope) {
   std::vector<std::string> columns;
@@ -274,11 +287,7 @@ ParseResult<std::vector<std::string>> columns_of(const std::vector<Clause>& clau
       auto right = maybe_grow([&] { return columns_of(un->clause.query->clauses, scope); });
       if (!right) return right;
       if (*right != columns) {
-        return std::unexpected(fmt::format(
-            "All sub queries in a {} must have the same return column names (left side {} != "
-            "right side {}).",
-            set_operation_word(un->clause.kind), column_list_text(columns),
-            column_list_text(*right)));
+        return std::unexpected(set_operation_column_mismatch(un->clause.kind, columns, *right));
       }
       return columns;
     }

@@ -32,4 +32,10 @@ namespace tarnel::engine::cypher {
     const std::vector<Clause>& clauses, const std::vector<std::string>& scope,
     const std::vector<std::string>& imported);
 
+// The refusal of a set operation whose two parts return different columns (the lists as bracketed
+// lists of quoted names).
+[[nodiscard]] std::string set_operation_column_mismatch(SetOperationKind kind,
+                                                        const std::vector<std::string>& left,
+                                                        const std::vector<std::string>& right);
+
 }  // namespace tarnel::engine::cypher

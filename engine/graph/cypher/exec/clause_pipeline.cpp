@@ -1,0 +1,296 @@
+#include "engine/graph/cypher/exec/clause_pipeline.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+#include "engine/graph/cypher/exec/clause_dispatch.h"
+#include "engine/graph/cypher/exec/cypher_executor.h"
+#include "engine/graph/cypher/exec/query_run.h"
+#include "engine/graph/cypher/exec/query_stop.h"
+#include "engine/graph/cypher/exec/return_clause.h"
+#include "engine/graph/cypher/exec/set_operations.h"
+#include "engine/graph/cypher/exec/subquery_bindings.h"
+#include "engine/graph/cypher/exec/work_budget.h"
+#include "engine/graph/cypher/planner/clause_labels.h"
+#include "engine/graph/cypher/walkers.h"
+
+namespace tarnel::engine::cypher {
+namespace {
+
+bool is_match(const Clause& c) { return c.is<Clause::Match>() || c.is<Clause::OptionalMatch>(); }
+
+// Clauses that start from one empty row when they open a query part.
+bool seeds_empty_row(const Clause& c) {
+  return c.is<Clause::Filter>() || c.is<Clause::Return>() || c.is<Clause::With>() ||
+         c.is<Clause::Unwind>() || c.is<Clause::Call>() || c.is<Clause::CallSubquery>();
+}
+
+// A fused retrieval behind a first MATCH that the retrieval operators may serve directly.
+bool fused_retrieval_qualifies(const Clause& second) {
+  if (const auto* v = second.as<Clause::FusedVectorScoreTopK>()) {
+    return v->descending && v->limit != 0;
+  }
+  if (const auto* t = second.as<Clause::FusedTextBm25TopK>()) {
+    if (t->limit == 0 || t->sort_keys.size() != 1) return false;
+    const FusedSortKey& key = t->sort_keys.front();
+    const bool designates_score = key.return_item ? *key.return_item == t->score_item_index
+                                                  : t->score_item_index == kScoreIsOrderExpression;
+    return !key.ascending && key.nulls == NullsOrder::First && designates_score;
+  }
+  return false;
+}
+
+std::uint64_t elapsed_us(std::chrono::steady_clock::time_point start) {
+  const auto now = std::chrono::steady_clock::now();
+  if (now < start) return 0;
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::microseconds>(now - start).count());
+}
+
+Status<EngineError> check_clause_rows(const CypherExecutor& executor, std::size_t rows,
+                                      std::string_view label) {
+  if (auto e = budget_check_rows(*executor.work_budget, 0, rows, label)) {
+    return std::unexpected(EngineError::execution(std::move(*e)));
+  }
+  return {};
+}
+
+void reattach(const PipelineOptions& options, RowSet& rows) {
+  if (options.imported != nullptr && options.imported->outer_row != nullptr) {
+    reattach_imported_bindings(rows.rows, *options.imported->outer_row, options.imported->names);
+  }
+}
+
+// A literal LIMIT count: a non-negative integer.
+std::optional<std::uint64_t> literal_limit(const LimitClause& limit) {
+  const auto* literal = limit.count.as<Expression::Literal>();
+  if (literal == nullptr || literal->value.kind() != ValueKind::Int64) return std::nullopt;
+  const std::int64_t k = literal->value.as_int64();
+  if (k < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(k);
+}
+
+bool is_streamable_aggregate(const Expression& e) {
+  const auto* call = e.as<Expression::FunctionCall>();
+  if (call == nullptr || call->args.size() != 1) return false;
+  static constexpr std::string_view kNames[] = {"count", "sum",  "avg",    "min",
+                                                "max",   "mean", "average"};
+  if (std::find(std::begin(kNames), std::end(kNames), call->name) == std::end(kNames)) {
+    return false;
+  }
+  // The argument itself must not aggregate: the accumulator folds plain values only.
+  return !expression_contains_aggregate(call->args.front());
+}
+
+ReturnClause projection_of(const WithClause& with) {
+  return ReturnClause{with.items, with.distinct, std::nullopt, false, with.group_limit_hint};
+}
+
+}  // namespace
+
+std::optional<StreamingAggregation> streaming_aggregation_plan(std::span<const Clause> clauses,
+                                                               std::size_t index) {
+  const Clause& clause = clauses[index];
+  const std::vector<ReturnItem>* items = nullptr;
+  if (const auto* r = clause.as<Clause::Return>()) {
+    if (r->clause.having) return std::nullopt;
+    items = &r->clause.items;
+  } else if (const auto* w = clause.as<Clause::With>()) {
+    items = &w->clause.items;
+  } else {
+    return std::nullopt;
+  }
+  StreamingAggregation plan;
+  for (std::size_t i = 0; i < items->size(); ++i) {
+    const Expression& e = (*items)[i].expression;
+    if (expression_contains_aggregate(e)) {
+      if (!is_streamable_aggregate(e)) return std::nullopt;
+      plan.aggregate_items.push_back(i);
+    } else if (e.is<Expression::Variable>() || e.is<Expression::PropertyAccess>()) {
+      plan.key_items.push_back(i);
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (plan.aggregate_items.empty()) return std::nullopt;
+  if (index + 2 < clauses.size()) {
+    const auto* order = clauses[index + 1].as<Clause::OrderBy>();
+    const auto* limit = clauses[index + 2].as<Clause::Limit>();
+    if (order != nullptr && limit != nullptr) {
+      if (auto k = literal_limit(limit->clause)) {
+        plan.order_by = &order->clause;
+        plan.top_k = k;
+      }
+    }
+  }
+  return plan;
+}
+
+RowSetResult execute_with(CypherExecutor& executor, const WithClause& with, RowSet rows) {
+  TARNEL_TRY(RowSet projected, execute_projection(executor, projection_of(with), std::move(rows),
+                                                  std::span<const std::string>()));
+  if (!with.where_clause) return projected;
+  return run_where(executor, with.where_clause->predicate, std::move(projected));
+}
+
+RowSetResult run_clause_pipeline(CypherExecutor& executor, const CypherQuery& query, RowSet input,
+                                 const PipelineOptions& options) {
+  const std::vector<Clause>& clauses = query.clauses;
+  if (clauses.empty()) return input;
+  if (clauses.front().is<Clause::LoadCsv>()) {
+    return run_load_csv_query(executor, query, std::move(input), options.profile);
+  }
+
+  RowSet rows = std::move(input);
+  std::vector<bool> consumed(clauses.size(), false);
+  for (std::size_t i = 0; i < clauses.size(); ++i) {
+    if (consumed[i]) continue;
+    if (auto stop = stop_condition_error(executor.deadline, executor.cancel)) {
+      return std::unexpected(EngineError::execution(std::move(*stop)));
+    }
+    const Clause& clause = clauses[i];
+    const std::size_t rows_in = rows.rows.size();
+
+    if (i > 0 && rows_in == 0 && is_match(clause)) {
+      if (options.profile != nullptr) {
+        options.profile->push_back(ProfileEntry{clause_plan_label(clause), 0, 0, 0});
+      }
+      continue;
+    }
+    bool seeded = false;
+    if (i == 0 && rows_in == 0 && seeds_empty_row(clause)) {
+      rows.rows.emplace_back();
+      seeded = true;
+    }
+
+    // First-clause fast paths.
+    const Predicate* fused_filter = nullptr;
+    bool where_fused = false;
+    if (i == 0 && rows_in == 0 && !seeded && rows.columns.empty() && clauses.size() >= 2 &&
+        clause.is<Clause::Match>()) {
+      const MatchClause& match = clause.as<Clause::Match>()->clause;
+      if (!query.profile && fused_retrieval_qualifies(clauses[1])) {
+        if (auto served = try_fused_retrieval(executor, match, clauses[1])) {
+          if (!*served) return std::unexpected(std::move(*served).error());
+          rows = std::move(**served);
+          consumed[1] = true;
+          const char* operation =
+              clauses[1].is<Clause::FusedTextBm25TopK>() ? "FusedTextBm25TopK" : "vector retrieval";
+          TARNEL_TRY_VOID(check_clause_rows(executor, rows.rows.size(), operation));
+          continue;
+        }
+      }
+      if (match.patterns.size() == 1) {
+        if (const auto* where = clauses[1].as<Clause::Where>()) {
+          consumed[1] = true;
+          where_fused = true;
+          // The predicate is handed over as written until constant folding is part of the
+          // engine; the rows are the same either way.
+          fused_filter = &where->clause.predicate;
+        }
+      }
+    }
+
+    const std::size_t handed = rows.rows.size();
+    const bool timing = query.profile;
+    const auto start =
+        timing ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+
+    // Streaming aggregation.
+    const bool correlated = options.imported != nullptr;
+    const auto* with_clause = clause.as<Clause::With>();
+    if (executor.streaming && !query.profile && !where_fused &&
+        (clause.is<Clause::Return>() ||
+         (with_clause != nullptr && !(correlated && with_clause->clause.where_clause)))) {
+      if (auto plan = streaming_aggregation_plan(clauses, i)) {
+        const auto& items = with_clause != nullptr ? with_clause->clause.items
+                                                   : clause.as<Clause::Return>()->clause.items;
+        if (auto streamed = run_streaming_aggregation(executor, items, *plan, rows)) {
+          if (!*streamed) return std::unexpected(std::move(*streamed).error());
+          rows = std::move(**streamed);
+          if (plan->top_k) consumed[i + 1] = consumed[i + 2] = true;
+          if (with_clause != nullptr && with_clause->clause.where_clause) {
+            TARNEL_TRY(rows, run_where(executor, with_clause->clause.where_clause->predicate,
+                                       std::move(rows)));
+          }
+          reattach(options, rows);
+          TARNEL_TRY_VOID(check_clause_rows(executor, rows.rows.size(), "streaming pipeline"));
+          continue;
+        }
+      }
+    }
+
+    RowSetResult next = std::unexpected(EngineError{});
+    if (const auto* m = clause.as<Clause::Match>()) {
+      next = run_match(executor, m->clause, std::move(rows), fused_filter);
+    } else if (const auto* r = clause.as<Clause::Return>()) {
+      std::vector<std::string> carry;
+      if (i + 1 < clauses.size()) {
+        if (const auto* order = clauses[i + 1].as<Clause::OrderBy>()) {
+          NameSet names;
+          for (const OrderItem& item : order->clause.items) {
+            collect_expression_variables(item.expression, names);
+          }
+          carry.assign(names.begin(), names.end());
+          std::sort(carry.begin(), carry.end());
+        }
+      }
+      const ReturnClause* projection = &r->clause;
+      ReturnClause expanded;
+      const auto& items = r->clause.items;
+      if (options.subquery != nullptr && items.size() == 1 && !items[0].alias &&
+          items[0].expression.is<Expression::Star>()) {
+        std::vector<std::string> visible;
+        if (options.scope_names != nullptr) {
+          visible.assign(options.scope_names->begin(), options.scope_names->end());
+        }
+        TARNEL_TRY(auto star,
+                   subquery_star_items(clauses, i + 1, visible, options.subquery->imported_names));
+        expanded = r->clause;
+        expanded.items = std::move(star);
+        projection = &expanded;
+      }
+      next = execute_projection(executor, *projection, std::move(rows), carry);
+    } else if (with_clause != nullptr && correlated) {
+      next = execute_projection(executor, projection_of(with_clause->clause), std::move(rows),
+                                std::span<const std::string>());
+      if (next) {
+        reattach(options, *next);
+        if (with_clause->clause.where_clause) {
+          next = run_where(executor, with_clause->clause.where_clause->predicate, std::move(*next));
+        }
+      }
+    } else if (const auto* u = clause.as<Clause::Union>()) {
+      next = options.subquery != nullptr
+                 ? execute_set_operation_in_subquery(executor, u->clause, std::move(rows),
+                                                     *options.subquery, options.imported)
+                 : execute_set_operation_branch(executor, u->clause, std::move(rows));
+    } else if (const auto* sq = clause.as<Clause::CallSubquery>()) {
+      NameSet scope = options.scope_names != nullptr ? *options.scope_names : NameSet{};
+      for (std::size_t j = 0; j < i; ++j) update_scope_after_clause(scope, clauses[j]);
+      if (options.imported != nullptr) {
+        scope.insert(options.imported->names.begin(), options.imported->names.end());
+      }
+      next = run_call_subquery(executor, sq->import, *sq->body, std::move(rows), scope);
+    } else {
+      next = dispatch_clause(executor, clause, std::move(rows));
+    }
+    if (!next) return std::unexpected(std::move(next).error());
+    rows = std::move(*next);
+
+    const std::string label = where_fused
+                                  ? fmt::format("{} + Where (fused)", clause_plan_label(clause))
+                                  : clause_plan_label(clause);
+    if (timing && options.profile != nullptr) {
+      options.profile->push_back(ProfileEntry{label, handed, rows.rows.size(), elapsed_us(start)});
+    }
+    reattach(options, rows);
+    TARNEL_TRY_VOID(check_clause_rows(executor, rows.rows.size(), label));
+  }
+  return rows;
+}
+
+}  // namespace tarnel::engine::cypher
