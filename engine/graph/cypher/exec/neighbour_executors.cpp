@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "engine/graph/cypher/exec/where_clause.h"
 #include "engine/graph/cypher/planner/clause_labels.h"
 
 namespace tarnel::engine::cypher {
@@ -23,8 +24,8 @@ RowSetResult run_optional_match(CypherExecutor&, const MatchClause&, RowSet) {
   return std::unexpected(not_available("OPTIONAL MATCH"));
 }
 
-RowSetResult run_where(CypherExecutor&, const Predicate&, RowSet) {
-  return std::unexpected(not_available("WHERE"));
+RowSetResult run_where(CypherExecutor& executor, const Predicate& predicate, RowSet rows) {
+  return execute_where(executor, predicate, std::move(rows));
 }
 
 RowSetResult run_order_by(CypherExecutor&, const OrderByClause&, RowSet) {

@@ -116,9 +116,9 @@ void narrow_through_indexes(const DirGraph& graph, const Predicate& predicate,
 
 }  // namespace
 
-Result<std::vector<ResultRow>, EngineError> execute_where(const CypherExecutor& executor,
-                                                          const Predicate& predicate,
-                                                          std::vector<ResultRow> rows) {
+Result<RowSet, EngineError> execute_where(const CypherExecutor& executor,
+                                          const Predicate& predicate, RowSet batch) {
+  std::vector<ResultRow>& rows = batch.rows;
   narrow_through_indexes(executor.graph(), predicate, rows);
   const Predicate folded = fold_constant_predicate(executor, predicate);
   if (auto stop = stop_condition_error(executor.deadline, executor.cancel)) {
@@ -132,7 +132,7 @@ Result<std::vector<ResultRow>, EngineError> execute_where(const CypherExecutor& 
     ++kept;
   }
   rows.resize(kept);
-  return rows;
+  return batch;
 }
 
 Status<EngineError> retain_rows_matching(const CypherExecutor& executor,

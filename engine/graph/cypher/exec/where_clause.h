@@ -22,16 +22,17 @@
 #include "engine/base/engine_error.h"
 #include "engine/base/result.h"
 #include "engine/graph/cypher/ast/expression.h"
+#include "engine/graph/cypher/exec/query_result.h"
 #include "engine/graph/cypher/exec/result_row.h"
 
 namespace tarnel::engine::cypher {
 
 class CypherExecutor;
 
-// The rows whose condition is True; on an error the rows are released and only the error is
-// returned.
-[[nodiscard]] Result<std::vector<ResultRow>, EngineError> execute_where(
-    const CypherExecutor& executor, const Predicate& predicate, std::vector<ResultRow> rows);
+// The batch with only the rows whose condition is True; on an error the rows are released and
+// only the error is returned.
+[[nodiscard]] Result<RowSet, EngineError> execute_where(const CypherExecutor& executor,
+                                                        const Predicate& predicate, RowSet batch);
 
 // Requires: `predicate` already folded by the caller. Keeps the True rows of `rows` in place.
 [[nodiscard]] Status<EngineError> retain_rows_matching(const CypherExecutor& executor,

@@ -75,11 +75,11 @@ void run_where(benchmark::State& state, const DirGraph& graph,
   for (auto _ : state) {
     for (const auto& batch : batches) {
       state.PauseTiming();
-      std::vector<ResultRow> rows = batch;
+      RowSet rows{batch, {"x"}, std::nullopt};
       state.ResumeTiming();
       auto result = execute_where(executor, condition, std::move(rows));
       if (!result) state.SkipWithError("WHERE failed");
-      kept = result ? result->size() : 0;
+      kept = result ? result->rows.size() : 0;
       benchmark::DoNotOptimize(kept);
     }
   }

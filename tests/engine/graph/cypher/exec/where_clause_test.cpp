@@ -29,14 +29,18 @@ std::vector<ResultRow> node_rows(std::vector<std::uint32_t> nodes = {0, 1, 2, 3,
 }
 
 // The bound nodes, or "error: " and the message.
-std::string outcome_text(const Result<std::vector<ResultRow>, EngineError>& result) {
-  if (!result) return "error: " + query_test::error_text(result.error());
+std::string rows_text(const std::vector<ResultRow>& rows) {
   std::string out;
-  for (const ResultRow& row : *result) {
+  for (const ResultRow& row : rows) {
     const std::uint32_t* node = row.node_binding("n");
     out += (out.empty() ? "" : ",") + (node != nullptr ? std::to_string(*node) : "-");
   }
   return "[" + out + "]";
+}
+
+std::string outcome_text(const Result<RowSet, EngineError>& result) {
+  if (!result) return "error: " + query_test::error_text(result.error());
+  return rows_text(result->rows);
 }
 
 class WhereClause : public ::testing::Test {
@@ -44,7 +48,8 @@ class WhereClause : public ::testing::Test {
   WhereClause() { f.params.emplace("ada", Value::string("Ada")); }
 
   std::string where(const std::string& condition, std::vector<ResultRow> rows = node_rows()) {
-    return outcome_text(execute_where(f.executor(), parse_condition(condition), std::move(rows)));
+    RowSet batch{std::move(rows), {"n"}, std::nullopt};
+    return outcome_text(execute_where(f.executor(), parse_condition(condition), std::move(batch)));
   }
 
   // An index over Person.name that places "Ada" at node 3 and "Bob" nowhere: only narrowing can
@@ -75,6 +80,14 @@ TEST_F(WhereClause, KeepsTheTrueRowsInOrder) {
     SCOPED_TRACE(c.condition);
     EXPECT_EQ(where(c.condition), c.expected);
   }
+}
+
+TEST_F(WhereClause, HandsTheBatchBackWithItsColumns) {
+  RowSet batch{node_rows(), {"n", "m"}, std::nullopt};
+  auto result = execute_where(f.executor(), parse_condition("n:City"), std::move(batch));
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(rows_text(result->rows), "[1,4]");
+  EXPECT_EQ(result->columns, (std::vector<std::string>{"n", "m"}));
 }
 
 TEST_F(WhereClause, PassesABatchOfNoRowsWithoutEvaluating) {
@@ -156,7 +169,7 @@ TEST(RetainRowsMatching, DropsRowsWhoseDataFailsButReportsInputErrors) {
     std::vector<ResultRow> rows = node_rows();
     const Predicate folded = fold_constant_predicate(f.executor(), parse_condition(c.condition));
     const auto status = retain_rows_matching(f.executor(), rows, folded);
-    EXPECT_EQ(outcome_text(rows), c.rows_after);
+    EXPECT_EQ(rows_text(rows), c.rows_after);
     const std::string error = status ? "" : query_test::error_text(status.error());
     EXPECT_TRUE(error.starts_with(c.error)) << error;
     EXPECT_EQ(error.empty(), std::string(c.error).empty());
