@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/graph/cypher/exec/clause_dispatch.h"
+#include "engine/graph/cypher/exec/constant_folding.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/query_run.h"
 #include "engine/graph/cypher/exec/query_stop.h"
@@ -167,7 +168,7 @@ RowSetResult run_clause_pipeline(CypherExecutor& executor, const CypherQuery& qu
     }
 
     // First-clause fast paths.
-    const Predicate* fused_filter = nullptr;
+    std::optional<Predicate> fused_filter;
     bool where_fused = false;
     if (i == 0 && rows_in == 0 && !seeded && rows.columns.empty() && clauses.size() >= 2 &&
         clause.is<Clause::Match>()) {
@@ -187,9 +188,7 @@ RowSetResult run_clause_pipeline(CypherExecutor& executor, const CypherQuery& qu
         if (const auto* where = clauses[1].as<Clause::Where>()) {
           consumed[1] = true;
           where_fused = true;
-          // The predicate is handed over as written until constant folding is part of the
-          // engine; the rows are the same either way.
-          fused_filter = &where->clause.predicate;
+          fused_filter = fold_constant_predicate(executor, where->clause.predicate);
         }
       }
     }
@@ -225,7 +224,8 @@ RowSetResult run_clause_pipeline(CypherExecutor& executor, const CypherQuery& qu
 
     RowSetResult next = std::unexpected(EngineError{});
     if (const auto* m = clause.as<Clause::Match>()) {
-      next = run_match(executor, m->clause, std::move(rows), fused_filter);
+      next =
+          run_match(executor, m->clause, std::move(rows), fused_filter ? &*fused_filter : nullptr);
     } else if (const auto* r = clause.as<Clause::Return>()) {
       std::vector<std::string> carry;
       if (i + 1 < clauses.size()) {

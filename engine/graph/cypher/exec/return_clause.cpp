@@ -9,6 +9,7 @@
 #include "engine/datatypes/fx_hasher.h"
 #include "engine/datatypes/value_compare.h"
 #include "engine/datatypes/value_hash.h"
+#include "engine/graph/cypher/exec/constant_folding.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/expression/evaluate.h"
 #include "engine/graph/cypher/exec/neighbour_executors.h"
@@ -82,11 +83,12 @@ std::string error_text(const EngineError& error) {
 }
 
 Status<EngineError> project_rows(const CypherExecutor& executor, std::span<const ReturnItem> items,
+                                 std::span<const Expression> folded,
                                  std::span<const std::string> carry_names,
                                  std::vector<ResultRow>& rows) {
   if (rows.size() < kParallelRowThreshold) {
     for (ResultRow& row : rows) {
-      if (auto r = project_row(executor, items, carry_names, row); !r) return r;
+      if (auto r = project_row(executor, items, folded, carry_names, row); !r) return r;
     }
     return {};
   }
@@ -96,7 +98,7 @@ Status<EngineError> project_rows(const CypherExecutor& executor, std::span<const
   std::vector<std::pair<std::string, EngineError>> failures;
   auto projected = par_map_rows(executor, std::span<ResultRow>(rows), CheckRule::Every4096th,
                                 [&](ResultRow& row) -> Result<bool, std::string> {
-                                  auto r = project_row(executor, items, carry_names, row);
+                                  auto r = project_row(executor, items, folded, carry_names, row);
                                   if (r) return true;
                                   std::string text = error_text(r.error());
                                   const std::lock_guard lock(mutex);
@@ -120,12 +122,13 @@ std::vector<std::string> projection_column_names(std::span<const ReturnItem> ite
 }
 
 Status<EngineError> project_row(const CypherExecutor& executor, std::span<const ReturnItem> items,
+                                std::span<const Expression> folded,
                                 std::span<const std::string> carry_names, ResultRow& row) {
   Bindings<Value> projected = projected_with_capacity(items.size() + carry_names.size());
-  for (const ReturnItem& item : items) {
-    auto value = evaluate_expression(executor, item.expression, row);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    auto value = evaluate_expression(executor, folded[i], row);
     if (!value) return std::unexpected(std::move(value).error());
-    bindings_insert_value(projected, return_item_name(item), std::move(*value));
+    bindings_insert_value(projected, return_item_name(items[i]), std::move(*value));
   }
   for (const std::string& name : carry_names) {
     if (bindings_get_value(projected, name) != nullptr) continue;
@@ -176,10 +179,13 @@ Result<RowSet, EngineError> execute_projection(CypherExecutor& executor, const R
     out.deferred_items = c.items;
     return out;
   } else {
-    // Constant parts of the items are evaluated per row until constant folding is part of the
-    // engine; the values are the same either way.
+    std::vector<Expression> folded;
+    folded.reserve(c.items.size());
+    for (const ReturnItem& item : c.items) {
+      folded.push_back(fold_constant_subexpressions(executor, item.expression));
+    }
     out = std::move(rows);
-    if (auto r = project_rows(executor, c.items, carry_names, out.rows); !r) {
+    if (auto r = project_rows(executor, c.items, folded, carry_names, out.rows); !r) {
       return std::unexpected(std::move(r).error());
     }
     out.columns = projection_column_names(c.items);

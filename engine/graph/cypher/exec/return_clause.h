@@ -34,10 +34,12 @@ class CypherExecutor;
     CypherExecutor& executor, const ReturnClause& clause, RowSet rows,
     std::span<const std::string> carry_names);
 
-// Rewrites the row's projected values to the items (then the carried values it already held);
-// on an error the row is left unchanged.
+// Rewrites the row's projected values to the items, named by the items and valued by their
+// folded expressions (then the carried values it already held); on an error the row is left
+// unchanged. Requires: one folded expression per item.
 [[nodiscard]] Status<EngineError> project_row(const CypherExecutor& executor,
                                               std::span<const ReturnItem> items,
+                                              std::span<const Expression> folded,
                                               std::span<const std::string> carry_names,
                                               ResultRow& row);
 

@@ -113,6 +113,44 @@ TEST(RunClausePipeline, TestsStopConditionsBeforeEveryClause) {
   }
 }
 
+TEST(RunClausePipeline, WhereAfterAWithIsAClauseOfItsOwn) {
+  RunFixture f;
+  CypherQuery query = parse("PROFILE WITH x AS y RETURN y");
+  const CypherQuery where = parse("MATCH (n) WHERE y > 1 RETURN n");
+  query.clauses.insert(query.clauses.begin() + 1, where.clauses.at(1));
+  std::vector<ProfileEntry> profile;
+  PipelineOptions options;
+  options.profile = &profile;
+  auto rows = run_clause_pipeline(
+      f.executor(), query,
+      run_test::projected_rows("x", {Value::int64(1), Value::int64(2), Value::int64(3)}), options);
+  ASSERT_TRUE(rows.has_value()) << error_text(rows.error());
+  EXPECT_EQ(column_texts(*rows, "y"), (std::vector<std::string>{"Int64(2)", "Int64(3)"}));
+  std::vector<std::string> labels;
+  for (const ProfileEntry& entry : profile) labels.push_back(entry.label);
+  EXPECT_EQ(labels, (std::vector<std::string>{"With", "Where", "Return"}));
+  EXPECT_EQ(profile[1].rows_in, 3u);
+  EXPECT_EQ(profile[1].rows_out, 2u);
+}
+
+TEST(RunClausePipeline, WithFiltersByItsWhere) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"WITH 2 AS x WHERE x > 1 RETURN x", {"Int64(2)"}},
+      {"WITH 2 AS x WHERE x > 5 RETURN x", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    RunFixture f;
+    auto rows = run_clause_pipeline(f.executor(), parse(c.text), RowSet{}, {});
+    ASSERT_TRUE(rows.has_value()) << error_text(rows.error());
+    EXPECT_EQ(column_texts(*rows, "x"), c.want);
+  }
+}
+
 TEST(StreamingAggregationPlan, AcceptsSimpleAggregatesAndFoldsALiteralTopK) {
   struct Case {
     std::string name;

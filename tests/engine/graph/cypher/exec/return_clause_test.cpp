@@ -147,6 +147,26 @@ TEST(ExecuteProjection, DefersAnEligibleReturnUnlessDistinct) {
   EXPECT_EQ(column_texts(*eager, "n.name"), std::vector<std::string>{"String(\"Ada\")"});
 }
 
+TEST(ExecuteProjection, HavingFiltersTheProjectedRows) {
+  RunFixture f;
+  ReturnClause clause = return_of("RETURN x AS y");
+  const CypherQuery where = parse("MATCH (n) WHERE y > 1 RETURN n");
+  clause.having = where.clauses.at(1).as<Clause::Where>()->clause.predicate;
+  auto rows = execute_projection(
+      f.executor(), clause,
+      run_test::projected_rows("x", {Value::int64(1), Value::int64(2), Value::int64(3)}), {});
+  ASSERT_TRUE(rows.has_value()) << error_text(rows.error());
+  EXPECT_EQ(column_texts(*rows, "y"), (std::vector<std::string>{"Int64(2)", "Int64(3)"}));
+}
+
+TEST(ExecuteProjection, NamesColumnsByTheItemsAsWritten) {
+  RunFixture f;
+  auto rows = project(f, "RETURN 1 + 2, x + 1", run_test::projected_rows("x", {Value::int64(1)}));
+  ASSERT_TRUE(rows.has_value()) << error_text(rows.error());
+  EXPECT_EQ(rows->columns, (std::vector<std::string>{"1 + 2", "x + 1"}));
+  EXPECT_EQ(column_texts(*rows, "1 + 2"), std::vector<std::string>{"Int64(3)"});
+}
+
 TEST(AddAggregateTextAliases, ExposesAnAliasedAggregateUnderItsText) {
   const ReturnClause clause = return_of("MATCH (n) RETURN n.k AS k, count(*) AS c, sum(n.x)");
   std::vector<ResultRow> rows(1);
