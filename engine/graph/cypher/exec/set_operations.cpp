@@ -68,16 +68,18 @@ RowSetResult combine_union(const CypherExecutor& executor, bool all, RowSet left
     out.rows.push_back(std::move(row));
   }
   if (all) return out;
+  // Compacts in place: the first row of every hash moves to the next free position.
   HashSet seen;
-  std::vector<ResultRow> kept;
-  kept.reserve(out.rows.size());
+  seen.reserve(out.rows.size());
+  std::size_t kept = 0;
   for (std::size_t i = 0; i < out.rows.size(); ++i) {
     TARNEL_TRY_VOID(check_stop(executor, i));
     if (seen.insert(row_values_hash(out.rows[i].projected, out.columns)).second) {
-      kept.push_back(std::move(out.rows[i]));
+      if (kept != i) out.rows[kept] = std::move(out.rows[i]);
+      ++kept;
     }
   }
-  out.rows = std::move(kept);
+  out.rows.erase(out.rows.begin() + static_cast<std::ptrdiff_t>(kept), out.rows.end());
   return out;
 }
 
@@ -88,6 +90,7 @@ RowSetResult combine_filtering(CypherExecutor& executor, SetOperationKind kind, 
     return std::unexpected(failure(std::move(*e)));
   }
   HashSet right_hashes;
+  right_hashes.reserve(right.rows.size());
   for (std::size_t i = 0; i < right.rows.size(); ++i) {
     TARNEL_TRY_VOID(check_stop(executor, i));
     right_hashes.insert(positional_row_hash(right.rows[i], right.columns.size()));
