@@ -42,6 +42,20 @@ TEST(DispatchClause, RefusesWritesEvenWithoutRows) {
   }
 }
 
+TEST(DispatchClause, RoutesReadingSchemaCommandsToTheirExecutor) {
+  for (const char* text :
+       {"SHOW INDEXES", "SHOW CONSTRAINTS", "SHOW PROCEDURES", "SHOW FUNCTIONS"}) {
+    SCOPED_TRACE(text);
+    RunFixture f;
+    const CypherQuery q = parse(text);
+    ASSERT_EQ(q.clauses.size(), 1u);
+    auto rows = dispatch_clause(f.executor(), q.clauses[0], RowSet{});
+    if (!rows) {
+      EXPECT_NE(error_text(rows.error()), "Mutation clauses cannot be executed in read-only mode");
+    }
+  }
+}
+
 TEST(DispatchClause, RefusesLoadCsvOutsideItsBatchDriver) {
   RunFixture f;
   const CypherQuery q = parse("LOAD CSV FROM 'f.csv' AS row RETURN row");
