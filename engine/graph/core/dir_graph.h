@@ -90,6 +90,9 @@ struct DirGraph {
   std::optional<double> auto_vacuum_threshold = kDefaultAutoVacuumThreshold;
   std::uint32_t user_schema_version = 0;
   std::uint64_t checkpoint_lsn = 0;
+  // With a locked schema, properties a node type does not declare and declared-type conflicts fail
+  // a query instead of warning; plans are cached apart for each state.
+  bool schema_locked = false;
   std::optional<CdcHandoff> cdc_handoff;
 
   // Storage.

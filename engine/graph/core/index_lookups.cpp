@@ -229,9 +229,11 @@ std::vector<std::string> property_name_aliases(const DirGraph& graph, std::strin
   return out;
 }
 
-std::optional<std::vector<std::string>> types_for_indexed_scan(
+namespace {
+
+// The label and the types under it that hold nodes, when every (type, name) pair is index-served.
+std::optional<std::vector<std::string>> served_types_with_nodes(
     const DirGraph& graph, std::string_view node_type, const std::vector<std::string>& names) {
-  if (names.empty() || !is_managed_label(graph, node_type)) return std::nullopt;
   std::vector<std::string> types;
   for (std::string& type : label_and_descendants(graph, node_type)) {
     if (count_nodes_of_type(graph, type) > 0) types.push_back(std::move(type));
@@ -242,6 +244,23 @@ std::optional<std::vector<std::string>> types_for_indexed_scan(
     }
   }
   return types;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> plan_closure_probe(const DirGraph& graph,
+                                                           std::string_view node_type,
+                                                           const std::vector<std::string>& names) {
+  if (names.empty()) return std::nullopt;
+  auto types = served_types_with_nodes(graph, node_type, names);
+  if (!types || types->empty()) return std::nullopt;
+  return types;
+}
+
+std::optional<std::vector<std::string>> types_for_indexed_scan(
+    const DirGraph& graph, std::string_view node_type, const std::vector<std::string>& names) {
+  if (names.empty() || !is_managed_label(graph, node_type)) return std::nullopt;
+  return served_types_with_nodes(graph, node_type, names);
 }
 
 }  // namespace tarnel::engine

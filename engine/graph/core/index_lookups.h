@@ -67,6 +67,13 @@ struct RangeBound {
 [[nodiscard]] std::vector<std::string> property_name_aliases(const DirGraph& graph,
                                                              std::string_view property);
 
+// The types an equality lookup on `names` must probe for a node of type `node_type`: the type, then
+// the types the hierarchy places under it, those that hold nodes, when every (type, name) pair is
+// served by the id field or a property index; none when `names` is empty, no such type holds
+// nodes, or some pair is not served.
+[[nodiscard]] std::optional<std::vector<std::string>> plan_closure_probe(
+    const DirGraph& graph, std::string_view node_type, const std::vector<std::string>& names);
+
 // The node types to scan in place of the managed label `node_type`: the label and the types the
 // type hierarchy places under it that have nodes, when every (type, name) pair is served by the id
 // index or a property index; none when `names` is empty, the label is not managed, or some pair is

@@ -41,6 +41,8 @@ std::vector<std::string> node_type_names(const DirGraph& graph) {
   return {seen.begin(), seen.end()};
 }
 
+std::uint64_t union_key_count(const DirGraph& graph) { return node_type_names(graph).size(); }
+
 std::vector<std::string> user_node_types(const DirGraph& graph) {
   std::vector<std::string> names = node_type_names(graph);
   std::erase_if(names, [](const std::string& n) {

@@ -10,6 +10,7 @@
 // Thread safety: all functions read the graph through shared references and may run on many
 // threads at once.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +45,8 @@ inline constexpr std::string_view kInternalNodeTypes[] = {"TarnelRecipe", "Tarne
 [[nodiscard]] bool graph_has_node_type(const DirGraph& graph, std::string_view name);
 // Every node type name of the type index and the node type metadata, once each, in no set order.
 [[nodiscard]] std::vector<std::string> node_type_names(const DirGraph& graph);
+// The number of distinct node type names: the length of `node_type_names`.
+[[nodiscard]] std::uint64_t union_key_count(const DirGraph& graph);
 // `node_type_names` without the engine's internal types (exact names, case-sensitive).
 [[nodiscard]] std::vector<std::string> user_node_types(const DirGraph& graph);
 

@@ -10,15 +10,19 @@ RetrievalDiagnostic retrieval_diag_default(std::string reason) {
   return RetrievalDiagnostic{"auto", "exact", std::move(reason), std::nullopt};
 }
 
+void announce_warning(std::string_view text) {
+  // A failed write loses only the announcement; the warning itself is kept by the caller.
+  std::string line = "warning: ";
+  line.append(text);
+  line.push_back('\n');
+  (void)std::fwrite(line.data(), 1, line.size(), stderr);
+  (void)std::fflush(stderr);
+}
+
 void WarningList::add(std::string text, bool announce) {
   std::lock_guard lock(mutex_);
   if (std::find(texts_.begin(), texts_.end(), text) != texts_.end()) return;
-  if (announce) {
-    // A failed write loses only the announcement; the warning is still stored.
-    const std::string line = "warning: " + text + "\n";
-    (void)std::fwrite(line.data(), 1, line.size(), stderr);
-    (void)std::fflush(stderr);
-  }
+  if (announce) announce_warning(text);
   texts_.push_back(std::move(text));
 }
 

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarnel::engine::cypher {
@@ -29,6 +30,9 @@ struct RetrievalDiagnostic {
 
 // Requested "auto", served "exact", the reason and no variable.
 [[nodiscard]] RetrievalDiagnostic retrieval_diag_default(std::string reason);
+
+// Writes the line "warning: {text}" to standard error.
+void announce_warning(std::string_view text);
 
 class WarningList {
  public:

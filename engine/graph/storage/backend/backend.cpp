@@ -248,6 +248,18 @@ NodeIndexIter backend_node_iter(const GraphBackend& backend) {
   return it;
 }
 
+std::uint64_t backend_node_count(const GraphBackend& backend) {
+  const Parts p = parts_of(backend);
+  if (!p.forked) {
+    if (p.slots) return p.slots->node_count();
+    if (p.disk) return p.disk->node_count;
+  }
+  std::uint64_t count = 0;
+  NodeIndexIter iter = backend_node_iter(backend);
+  while (iter.next()) ++count;
+  return count;
+}
+
 std::vector<std::uint32_t> collect_node_indices(NodeIndexIter iter) {
   std::vector<std::uint32_t> out;
   while (const auto n = iter.next()) out.push_back(*n);

@@ -128,6 +128,8 @@ class NodeIndexIter {
 
 [[nodiscard]] NodeIndexIter backend_node_iter(const GraphBackend& backend);
 [[nodiscard]] std::vector<std::uint32_t> collect_node_indices(NodeIndexIter iter);
+// The number of live nodes, from the graph's own counter; a fork counts its nodes one by one.
+[[nodiscard]] std::uint64_t backend_node_count(const GraphBackend& backend);
 
 // --- Column stores -----------------------------------------------------------------------------
 

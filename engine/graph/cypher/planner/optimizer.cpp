@@ -1,0 +1,135 @@
+#include "engine/graph/cypher/planner/optimizer.h"
+
+#include <array>
+#include <type_traits>
+#include <variant>
+
+#include "engine/graph/cypher/ast/render.h"
+
+namespace tarnel::engine::cypher {
+namespace {
+
+// The rows whose rewrite is not part of the engine yet leave the query as it is.
+void leave_unchanged(CypherQuery&, const OptimizerContext&) {}
+
+constexpr std::array<OptimizerPass, kOptimizerPassCount> kPassTable = {{
+    {"optimize_nested_queries", leave_unchanged},
+    {"lower_fixed_var_length_hops", leave_unchanged},
+    {"rewrite_count_bound_var_to_star", leave_unchanged},
+    {"hoist_with_where", leave_unchanged},
+    {"push_where_into_match.1", leave_unchanged},
+    {"fold_or_to_in", leave_unchanged},
+    {"push_where_into_match.2", leave_unchanged},
+    {"anchor_element_id", leave_unchanged},
+    {"extract_pushable_rel_predicates", leave_unchanged},
+    {"fold_pass_through_with", leave_unchanged},
+    {"fold_aliasing_with", leave_unchanged},
+    {"hoist_terminal_return_over_with_top_k", leave_unchanged},
+    {"narrow_unwind_source", leave_unchanged},
+    {"desugar_multi_match_return_aggregate", leave_unchanged},
+    {"fuse_spatial_join", leave_unchanged},
+    {"reorder_match_clauses", leave_unchanged},
+    {"reorder_cyclic_pattern_edges", leave_unchanged},
+    {"optimize_pattern_start_node", leave_unchanged},
+    {"reorder_match_patterns", leave_unchanged},
+    {"push_limit_into_match", leave_unchanged},
+    {"push_limit_into_aggregate", leave_unchanged},
+    {"push_distinct_into_match", leave_unchanged},
+    {"fuse_anchored_edge_count", leave_unchanged},
+    {"fuse_count_short_circuits", leave_unchanged},
+    {"fuse_optional_match_aggregate", leave_unchanged},
+    {"fuse_match_return_aggregate", leave_unchanged},
+    {"fuse_match_with_aggregate", leave_unchanged},
+    {"fuse_match_with_aggregate_top_k", leave_unchanged},
+    {"fuse_node_scan_aggregate", leave_unchanged},
+    {"fuse_node_scan_top_k", leave_unchanged},
+    {"fuse_vector_score_order_limit", leave_unchanged},
+    {"fuse_text_bm25_order_limit", leave_unchanged},
+    {"fuse_order_by_top_k", leave_unchanged},
+    {"reorder_predicates_by_cost", leave_unchanged},
+    {"mark_fast_var_length_paths", leave_unchanged},
+    {"mark_disjoint_fixed_trails", leave_unchanged},
+    {"mark_skip_target_type_check", leave_unchanged},
+}};
+
+bool is_writing_kind(const Clause& clause) {
+  return clause.is<Clause::Union>() || clause.is<Clause::Create>() || clause.is<Clause::Set>() ||
+         clause.is<Clause::Delete>() || clause.is<Clause::Remove>() || clause.is<Clause::Merge>();
+}
+
+}  // namespace
+
+std::span<const OptimizerPass> optimizer_pass_table() { return kPassTable; }
+
+const NameSet& empty_name_set() {
+  static const NameSet empty;
+  return empty;
+}
+
+const NameSet& aggregate_fusion_pass_names() {
+  static const NameSet names = {"fuse_anchored_edge_count",      "fuse_count_short_circuits",
+                                "fuse_optional_match_aggregate", "fuse_match_return_aggregate",
+                                "fuse_match_with_aggregate",     "fuse_match_with_aggregate_top_k",
+                                "fuse_node_scan_aggregate",      "fuse_node_scan_top_k"};
+  return names;
+}
+
+void run_pass_table(std::span<const OptimizerPass> table, CypherQuery& query,
+                    const OptimizerContext& context) {
+  query.optimizer_tags.clear();
+  for (const OptimizerPass& pass : table) {
+    if (!context.skip_passes.empty() && context.skip_passes.contains(pass.name)) continue;
+    if (!query.explain) {
+      pass.run(query, context);
+      continue;
+    }
+    const std::string before = render_clauses(query.clauses);
+    pass.run(query, context);
+    if (render_clauses(query.clauses) != before) query.optimizer_tags.emplace_back(pass.name);
+  }
+}
+
+void run_optimizer_passes(CypherQuery& query, const DirGraph& graph, const QueryParams& parameters,
+                          const NameSet& skip_passes, const NameSet& outer_scope,
+                          const NameSet& import_scope) {
+  const OptimizerContext context{graph, parameters, skip_passes, outer_scope, import_scope};
+  run_pass_table(kPassTable, query, context);
+}
+
+void optimize_query(CypherQuery& query, const DirGraph& graph, const QueryParams& parameters,
+                    const NameSet& skip_passes) {
+  run_optimizer_passes(query, graph, parameters, skip_passes, empty_name_set(), empty_name_set());
+}
+
+void mark_return_lazy_eligible(CypherQuery& query) {
+  Clause::Return* ret = nullptr;
+  for (Clause& clause : query.clauses) {
+    if (is_writing_kind(clause)) return;
+    if (auto* r = clause.as<Clause::Return>()) {
+      if (ret != nullptr) return;  // two RETURN clauses
+      ret = r;
+      continue;
+    }
+    if (ret != nullptr) {
+      if (!clause.is<Clause::Skip>() && !clause.is<Clause::Limit>()) return;
+      continue;
+    }
+    const MatchClause* match = nullptr;
+    if (const auto* m = clause.as<Clause::Match>()) match = &m->clause;
+    if (const auto* m = clause.as<Clause::OptionalMatch>()) match = &m->clause;
+    if (match != nullptr) {
+      if (match->where_clause) return;
+    } else if (!clause.is<Clause::Skip>() && !clause.is<Clause::Limit>()) {
+      return;
+    }
+  }
+  if (ret == nullptr) return;
+  const ReturnClause& r = ret->clause;
+  if (r.distinct || r.having) return;
+  for (const ReturnItem& item : r.items) {
+    if (!item.expression.is<Expression::PropertyAccess>()) return;
+  }
+  ret->clause.lazy_eligible = true;
+}
+
+}  // namespace tarnel::engine::cypher
