@@ -1,0 +1,76 @@
+// The read entry's cost on a plan-cache hit against a miss (parsing served by the parse cache,
+// then parameter checks, optimisation and the run), and the optimiser driver over a ten-clause
+// query with and without EXPLAIN (which renders the clause list around every pass).
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "engine/graph/core/dir_graph.h"
+#include "engine/graph/cypher/execute_read.h"
+#include "engine/graph/cypher/parser/tokenize_and_parse.h"
+#include "engine/graph/cypher/planner/optimizer.h"
+
+namespace tarnel::engine::cypher {
+namespace {
+
+constexpr const char* kQuery =
+    "WITH 2 AS x WHERE x > 1 RETURN x * 2 AS y, x + 1 AS z UNION RETURN 1 AS y, 2 AS z";
+
+constexpr const char* kTenClauses =
+    "MATCH (a:Person)-[:KNOWS]->(b:Person) WHERE a.age > 30 WITH a, b "
+    "MATCH (b)-[:LIVES_IN]->(c:City) WHERE c.name STARTS WITH 'P' "
+    "WITH a, count(c) AS cities UNWIND [1, 2] AS k WITH a, cities, k "
+    "RETURN a.name AS name, cities, k ORDER BY cities DESC SKIP 1 LIMIT 10";
+
+const DirGraph& empty_graph() {
+  static const DirGraph graph = new_graph();
+  return graph;
+}
+
+void BM_ExecuteReadPlanCacheHit(benchmark::State& state) {
+  const ExecuteOptions options;
+  for (auto _ : state) {
+    auto r = execute_read(empty_graph(), kQuery, options);
+    if (!r) {
+      state.SkipWithError(fmt_engine_error(r.error()).c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_ExecuteReadPlanCacheHit);
+
+void BM_ExecuteReadPlanCacheMiss(benchmark::State& state) {
+  // A parameter map bypasses the plan cache: every call prepares the plan again.
+  const QueryParams params = {{"unused", Value::int64(1)}};
+  ExecuteOptions options;
+  options.parameters = &params;
+  for (auto _ : state) {
+    auto r = execute_read(empty_graph(), kQuery, options);
+    if (!r) {
+      state.SkipWithError(fmt_engine_error(r.error()).c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_ExecuteReadPlanCacheMiss);
+
+void BM_OptimizeTenClauseQuery(benchmark::State& state) {
+  auto parsed = tokenize_and_parse(kTenClauses);
+  if (!parsed) {
+    state.SkipWithError("parse failed");
+    return;
+  }
+  parsed->explain = state.range(0) != 0;
+  for (auto _ : state) {
+    CypherQuery q = *parsed;
+    optimize_query(q, empty_graph(), {}, empty_name_set());
+    benchmark::DoNotOptimize(q.clauses.data());
+  }
+}
+BENCHMARK(BM_OptimizeTenClauseQuery)->Arg(0)->Arg(1)->ArgName("explain");
+
+}  // namespace
+}  // namespace tarnel::engine::cypher

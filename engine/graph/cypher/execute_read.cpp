@@ -1,0 +1,176 @@
+#include "engine/graph/cypher/execute_read.h"
+
+#include <chrono>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "engine/graph/core/dir_graph.h"
+#include "engine/graph/cypher/dynamic_labels.h"
+#include "engine/graph/cypher/exec/cypher_executor.h"
+#include "engine/graph/cypher/exec/executor_messages.h"
+#include "engine/graph/cypher/exec/query_run.h"
+#include "engine/graph/cypher/parse_cache.h"
+#include "engine/graph/cypher/plan_cache.h"
+#include "engine/graph/cypher/planner/explain.h"
+#include "engine/graph/cypher/planner/mutation_test.h"
+#include "engine/graph/values/node_refs.h"
+
+namespace tarnel::engine::cypher {
+namespace {
+
+using Clock = Deadline::Clock;
+
+const QueryParams& no_parameters() {
+  static const QueryParams empty;
+  return empty;
+}
+
+const SharedWarnings& no_warnings() {
+  static const SharedWarnings empty = std::make_shared<const std::vector<std::string>>();
+  return empty;
+}
+
+EngineError execution_error(std::string message) {
+  return EngineError::CypherExecution{std::move(message), std::nullopt};
+}
+
+// The text a failed run reports: its own message for execution errors, else the error's text.
+std::string run_failure_text(const EngineError& error) {
+  if (const auto* e = error.as<EngineError::CypherExecution>()) return e->message;
+  return fmt_engine_error(error);
+}
+
+struct Prepared {
+  SharedPlan plan;
+  SharedWarnings warnings;
+  QueryParams run_parameters;
+};
+
+// Parsing, parameter resolution and optimisation of a query that missed the cache.
+Result<CypherQuery, EngineError> prepare_plan(const DirGraph& graph, std::string_view text,
+                                              const QueryParams& params, const NameSet& skip,
+                                              bool lazy_return) {
+  auto parsed = parse_cached(text);
+  if (!parsed) return std::unexpected(std::move(parsed.error()));
+  CypherQuery query = std::move(*parsed);
+  if (auto resolved = resolve_query_parameters(query.clauses, params); !resolved) {
+    return std::unexpected(std::move(resolved.error()));
+  }
+  ParameterNameSet names;
+  for (const Clause& clause : query.clauses) collect_parameter_names(clause, names);
+  for (const std::string& name : names) {
+    if (!params.contains(name)) {
+      return std::unexpected(execution_error(fmt::format("Missing parameter: ${}", name)));
+    }
+  }
+  optimize_query(query, graph, params, skip);
+  if (lazy_return) mark_return_lazy_eligible(query);
+  return query;
+}
+
+void resolve_result_node_refs(const DirGraph& graph, QueryResult& result) {
+  NodeRefContext context(graph);
+  for (auto& row : result.rows) {
+    for (Value& cell : row) {
+      if (auto resolved = resolve_node_refs(context, cell)) cell = std::move(*resolved);
+    }
+  }
+}
+
+void finish_result(QueryResult& result, const Prepared& prepared, const ExecuteOptions& options,
+                   Clock::time_point start) {
+  QueryStats& stats = ensure_stats(result);
+  if (!prepared.warnings->empty()) {
+    std::vector<std::string> warnings = *prepared.warnings;
+    warnings.insert(warnings.end(), std::make_move_iterator(stats.warnings.begin()),
+                    std::make_move_iterator(stats.warnings.end()));
+    stats.warnings = std::move(warnings);
+  }
+  stats.elapsed_ms = elapsed_ms_between(start, Clock::now());
+  if (const auto deadline = options.deadline.instant()) {
+    stats.timeout_ms = elapsed_ms_between(start, *deadline);
+  }
+  result.output_format = prepared.plan->output_format;
+}
+
+}  // namespace
+
+std::uint64_t elapsed_ms_between(Deadline::TimePoint from, Deadline::TimePoint to) {
+  if (to <= from) return 0;
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count());
+}
+
+Result<QueryResult, EngineError> execute_read(const DirGraph& graph, std::string_view query_text,
+                                              const ExecuteOptions& options) {
+  const Clock::time_point start = Clock::now();
+  const QueryParams& params = options.parameters ? *options.parameters : no_parameters();
+  const NameSet& skip = options.disabled_passes ? *options.disabled_passes : empty_name_set();
+  const bool use_cache = params.empty() && skip.empty();
+  const PlanCacheKey key{graph.graph_number, graph.generation, graph.schema_locked,
+                         options.lazy_return, hash_query_text(query_text)};
+
+  Prepared prepared;
+  std::optional<CachedPlan> hit;
+  if (use_cache) hit = process_plan_cache().lookup(key, query_text);
+  if (hit) {
+    for (const std::string& warning : *hit->warnings) announce_warning(warning);
+    prepared = Prepared{std::move(hit->plan), std::move(hit->warnings), {}};
+  } else {
+    auto query = prepare_plan(graph, query_text, params, skip, options.lazy_return);
+    if (!query) return std::unexpected(std::move(query.error()));
+    prepared.plan = std::make_shared<const CypherQuery>(std::move(*query));
+    prepared.warnings = no_warnings();
+    prepared.run_parameters = params;
+    if (use_cache && !query_has_mutation(*prepared.plan)) {
+      process_plan_cache().insert(key, query_text, CachedPlan{prepared.plan, prepared.warnings});
+    }
+  }
+  const CypherQuery& plan = *prepared.plan;
+
+  const bool writes = query_has_mutation(plan);
+  if (writes && !plan.explain) {
+    return std::unexpected(EngineError::Argument{std::string(kReadOnlyRefusal)});
+  }
+  if (plan.explain) {
+    QueryResult result;
+    for (const char* column : kExplainColumns) result.columns.emplace_back(column);
+    result.rows = explain_plan_rows(plan, graph);
+    finish_result(result, prepared, options, start);
+    result.has_mutation = writes;
+    result.is_explain = true;
+    return result;
+  }
+
+  const std::unique_ptr<CypherExecutor> executor =
+      new_cypher_executor(graph, prepared.run_parameters, options.deadline);
+  executor->work_budget = std::make_shared<WorkBudget>(options.max_work_units);
+  executor->csv_import = options.csv_import;
+  executor->cancel = options.cancel_flag;
+  executor->row_limit = options.row_limit;
+  executor->streaming = options.lazy_return;
+  executor->parallel = options.parallel;
+  auto ran = run_query(*executor, plan, options.row_limit);
+  if (!ran) {
+    if (options.cancel_flag && options.cancel_flag->is_cancelled()) {
+      return std::unexpected(EngineError::Cancelled{});
+    }
+    if (const auto deadline = options.deadline.instant(); deadline && options.deadline.passed()) {
+      return std::unexpected(EngineError::CypherTimeout{elapsed_ms_between(start, Clock::now()),
+                                                        elapsed_ms_between(start, *deadline),
+                                                        run_failure_text(ran.error())});
+    }
+    if (ran.error().is<EngineError::CypherExecution>())
+      return std::unexpected(std::move(ran.error()));
+    return std::unexpected(execution_error(run_failure_text(ran.error())));
+  }
+  QueryResult result = std::move(*ran);
+  resolve_result_node_refs(graph, result);
+  finish_result(result, prepared, options, start);
+  return result;
+}
+
+}  // namespace tarnel::engine::cypher

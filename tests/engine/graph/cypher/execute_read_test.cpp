@@ -1,0 +1,226 @@
+#include "engine/graph/cypher/execute_read.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/datatypes/value_text.h"
+#include "engine/graph/core/dir_graph.h"
+#include "engine/graph/cypher/plan_cache.h"
+#include "engine/graph/io/open_graph.h"
+#include "tests/fixtures/compact_writer.h"
+#include "tests/fixtures/container_writer.h"
+
+namespace tarnel::engine::cypher {
+namespace {
+
+// Ten nodes: A 0-1, B 2-3, Person 4-6 (ids 1-3), Other 7-9; A→B edges of type R.
+std::shared_ptr<DirGraph> ten_node_graph() {
+  fixtures::ContainerDescription g;
+  const auto add = [&g](std::string type, std::int64_t id) {
+    g.nodes.push_back(fixtures::ContainerNode{
+        Value::int64(id), Value::string(type + std::to_string(id)), type, {}});
+  };
+  add("A", 1);
+  add("A", 2);
+  add("B", 1);
+  add("B", 2);
+  for (int i = 1; i <= 3; ++i) add("Person", i);
+  for (int i = 1; i <= 3; ++i) add("Other", i);
+  g.edges.push_back(fixtures::ContainerEdge{0, 2, "R", {}});
+  g.edges.push_back(fixtures::ContainerEdge{1, 3, "R", {}});
+  auto loaded = open_graph_bytes(fixtures::byte_span(fixtures::write_container(g)), {});
+  EXPECT_TRUE(loaded.has_value());
+  return loaded ? *loaded : nullptr;
+}
+
+const DirGraph& graph() {
+  static const std::shared_ptr<DirGraph> g = ten_node_graph();
+  return *g;
+}
+
+std::string cell_text(const Value& v) { return format_value(v, "%Y-%m-%d"); }
+
+std::vector<std::string> row_texts(const QueryResult& r) {
+  std::vector<std::string> out;
+  for (const auto& row : r.rows) {
+    std::string line;
+    for (const Value& v : row) line += (line.empty() ? "" : " | ") + cell_text(v);
+    out.push_back(line);
+  }
+  return out;
+}
+
+std::string error_text(const EngineError& e) { return fmt_engine_error(e); }
+
+bool cached(std::string_view text, bool lazy = false) {
+  const DirGraph& g = graph();
+  const PlanCacheKey key{g.graph_number, g.generation, g.schema_locked, lazy,
+                         hash_query_text(text)};
+  return process_plan_cache().lookup(key, text).has_value();
+}
+
+TEST(ExecuteReadExplain, DescribesThePlanWithTypeCountEstimates) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> rows;
+  };
+  const std::vector<Case> cases = {
+      {"EXPLAIN MATCH (n) RETURN n", {"1 | \"Match\" | 10", "2 | \"Return\" | NULL"}},
+      {"EXPLAIN MATCH (a:A)-[:R*1..3]->(b:B:C) RETURN a",
+       {"1 | \"Match :A, :B\" | 2", "2 | \"Expand (:A)-[:R*1..3]->(:B:C)\" | NULL",
+        "3 | \"Return\" | NULL"}},
+      {"EXPLAIN MATCH (n:Person {id: 1}) RETURN n",
+       {"1 | \"Match :Person\" | 3", "2 | \"ClosureProbe :Person (Person)\" | NULL",
+        "3 | \"Return\" | NULL"}},
+      {"EXPLAIN MATCH (n:Missing) RETURN n",
+       {"1 | \"Match :Missing\" | 0", "2 | \"Return\" | NULL"}},
+      {"EXPLAIN MATCH (a:A|B)<-[:R|S*1..2]-(b) RETURN a",
+       {"1 | \"Match :A|B\" | 2", "2 | \"Expand (:A|B)<-[:R|S*1..2]-()\" | NULL",
+        "3 | \"Return\" | NULL"}},
+      {"EXPLAIN MATCH (a)-[*2..5]-(b) RETURN a",
+       {"1 | \"Match\" | 10", "2 | \"Expand ()-[*2..5]-()\" | NULL", "3 | \"Return\" | NULL"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto r = execute_read(graph(), c.text, {});
+    ASSERT_TRUE(r.has_value()) << error_text(r.error());
+    EXPECT_TRUE(r->is_explain);
+    EXPECT_FALSE(r->has_mutation);
+    EXPECT_EQ(r->columns, (std::vector<std::string>{"step", "operation", "estimated_rows"}));
+    EXPECT_EQ(row_texts(*r), c.rows);
+  }
+}
+
+TEST(ExecuteReadGuard, RefusesWritingQueriesButExplainsThem) {
+  auto refused = execute_read(graph(), "CREATE (n:X)", {});
+  ASSERT_FALSE(refused.has_value());
+  const auto* argument = refused.error().as<EngineError::Argument>();
+  ASSERT_NE(argument, nullptr);
+  EXPECT_EQ(argument->message,
+            "execute_read called with a mutation query (CREATE/SET/DELETE/REMOVE/MERGE, CREATE "
+            "INDEX/DROP INDEX) \u2014 use execute_mut against a mutable graph view");
+  auto explained = execute_read(graph(), "EXPLAIN CREATE (n:X)", {});
+  ASSERT_TRUE(explained.has_value()) << error_text(explained.error());
+  EXPECT_TRUE(explained->has_mutation);
+  EXPECT_TRUE(explained->is_explain);
+  EXPECT_FALSE(cached("CREATE (n:X)"));
+  EXPECT_FALSE(cached("EXPLAIN CREATE (n:X)"));
+}
+
+TEST(ExecuteReadParameters, MissingParametersFailWhetherTheCacheIsWarmOrCold) {
+  const QueryParams none;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    for (const auto& [text, name] : std::vector<std::pair<std::string, std::string>>{
+             {"MATCH (n) WHERE n.x = $p RETURN n", "p"}, {"RETURN $q AS q", "q"}}) {
+      auto r = execute_read(graph(), text, {});
+      ASSERT_FALSE(r.has_value());
+      const auto* e = r.error().as<EngineError::CypherExecution>();
+      ASSERT_NE(e, nullptr) << error_text(r.error());
+      EXPECT_EQ(e->message, "Missing parameter: $" + name);
+      EXPECT_FALSE(e->position.has_value());
+      EXPECT_FALSE(cached(text));
+    }
+  }
+}
+
+TEST(ExecuteReadParameters, LabelParametersShapeThePlan) {
+  const QueryParams lab = {{"lab", Value::string("Person")}};
+  ExecuteOptions options;
+  options.parameters = &lab;
+  auto r = execute_read(graph(), "EXPLAIN MATCH (n:$lab) RETURN n", options);
+  ASSERT_TRUE(r.has_value()) << error_text(r.error());
+  EXPECT_EQ(row_texts(*r).front(), "1 | \"Match :Person\" | 3");
+  EXPECT_FALSE(cached("EXPLAIN MATCH (n:$lab) RETURN n")) << "parameters bypass the cache";
+  const QueryParams five = {{"lab", Value::int64(5)}};
+  options.parameters = &five;
+  auto bad = execute_read(graph(), "EXPLAIN MATCH (n:$lab) RETURN n", options);
+  ASSERT_FALSE(bad.has_value());
+  EXPECT_EQ(error_text(bad.error()),
+            error_text(EngineError::CypherExecution{
+                "Parameter $lab is used as a label or relationship type, so it must be a string, "
+                "but a Int64 was supplied.",
+                std::nullopt}));
+}
+
+TEST(ExecuteReadPlanCache, StoresPlansOnlyWhenNothingShapesThemFromOutside) {
+  const std::string text = "EXPLAIN MATCH (n:A) RETURN n";
+  ASSERT_TRUE(execute_read(graph(), text, {}).has_value());
+  EXPECT_TRUE(cached(text));
+  EXPECT_FALSE(cached(text, /*lazy=*/true));
+  ExecuteOptions lazy;
+  lazy.lazy_return = true;
+  ASSERT_TRUE(execute_read(graph(), text, lazy).has_value());
+  EXPECT_TRUE(cached(text, /*lazy=*/true));
+
+  const std::string skipped = "EXPLAIN MATCH (n:B) RETURN n";
+  const NameSet skip = {"fold_or_to_in"};
+  ExecuteOptions with_skip;
+  with_skip.disabled_passes = &skip;
+  ASSERT_TRUE(execute_read(graph(), skipped, with_skip).has_value());
+  EXPECT_FALSE(cached(skipped));
+  const NameSet empty_skip;
+  with_skip.disabled_passes = &empty_skip;
+  ASSERT_TRUE(execute_read(graph(), skipped, with_skip).has_value());
+  EXPECT_TRUE(cached(skipped)) << "an empty skip set does not bypass the cache";
+}
+
+}  // namespace
+}  // namespace tarnel::engine::cypher
+
+namespace tarnel::engine::cypher {
+namespace {
+
+TEST(ExecuteReadRun, RunsThePlanAndFinishesTheResult) {
+  auto r = execute_read(graph(), "RETURN 1 AS a UNION RETURN 2 AS a", {});
+  ASSERT_TRUE(r.has_value()) << error_text(r.error());
+  EXPECT_EQ(r->columns, std::vector<std::string>{"a"});
+  EXPECT_EQ(row_texts(*r), (std::vector<std::string>{"1", "2"}));
+  EXPECT_FALSE(r->is_explain);
+  EXPECT_FALSE(r->has_mutation);
+  ASSERT_TRUE(r->stats.has_value());
+  EXPECT_FALSE(r->stats->timeout_ms.has_value()) << "no deadline, no limit";
+
+  ExecuteOptions later;
+  later.deadline = Deadline::after(std::chrono::seconds(60));
+  auto limited = execute_read(graph(), "RETURN 1 AS a", later);
+  ASSERT_TRUE(limited.has_value()) << error_text(limited.error());
+  ASSERT_TRUE(limited->stats && limited->stats->timeout_ms);
+  EXPECT_GT(*limited->stats->timeout_ms, 50'000U);
+  EXPECT_LE(*limited->stats->timeout_ms, 60'000U);
+}
+
+TEST(ExecuteReadRun, ReportsAFailedRunAsCancelledTimedOutOrExecutionError) {
+  const std::string text = "UNWIND [1, 0] AS x RETURN 1 / x AS y";
+  {
+    auto r = execute_read(graph(), text, {});
+    ASSERT_FALSE(r.has_value());
+    EXPECT_TRUE(r.error().is<EngineError::CypherExecution>()) << error_text(r.error());
+    EXPECT_TRUE(cached(text)) << "a plan stays stored when its run fails";
+  }
+  ExecuteOptions past;
+  past.deadline = Deadline::at(Deadline::Clock::now() - std::chrono::seconds(1));
+  {
+    auto r = execute_read(graph(), text, past);
+    ASSERT_FALSE(r.has_value());
+    const auto* timeout = r.error().as<EngineError::CypherTimeout>();
+    ASSERT_NE(timeout, nullptr) << error_text(r.error());
+    EXPECT_EQ(timeout->limit_ms, 0U) << "a deadline before the start";
+    EXPECT_FALSE(timeout->message.empty());
+  }
+  ExecuteOptions cancelled = past;
+  cancelled.cancel_flag = CancelFlag();
+  cancelled.cancel_flag->cancel();
+  {
+    auto r = execute_read(graph(), text, cancelled);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_TRUE(r.error().is<EngineError::Cancelled>()) << "the flag wins over the deadline";
+  }
+}
+
+}  // namespace
+}  // namespace tarnel::engine::cypher
