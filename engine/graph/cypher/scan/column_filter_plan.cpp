@@ -2,20 +2,12 @@
 
 #include "engine/base/overloaded.h"
 #include "engine/graph/core/dir_graph.h"
-#include "engine/graph/storage/backend/backend.h"
 #include "engine/graph/core/property_names.h"
+#include "engine/graph/cypher/pattern_matching/property_filter.h"
+#include "engine/graph/storage/backend/backend.h"
 
 namespace tarnel::engine::cypher {
 namespace {
-
-using C = PropertyCondition;
-
-bool is_text_condition(const PropertyCondition& c) {
-  if (const auto* eq = std::get_if<C::Equals>(&c.kind))
-    return eq->value.kind() == ValueKind::String;
-  return std::holds_alternative<C::StartsWith>(c.kind) ||
-         std::holds_alternative<C::Contains>(c.kind) || std::holds_alternative<C::EndsWith>(c.kind);
-}
 
 // A view of the array's elements, or none when it claims elements without a mapping to read them.
 template <class T>

@@ -1,18 +1,17 @@
 #include "engine/graph/cypher/scan/node_filter.h"
 
 #include <algorithm>
-#include <compare>
 #include <optional>
 #include <utility>
 
-#include "engine/base/overloaded.h"
-#include "engine/datatypes/value_compare.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/core/node_labels.h"
 #include "engine/graph/core/node_property_access.h"
+#include "engine/graph/core/property_names.h"
 #include "engine/graph/core/query_pool.h"
 #include "engine/graph/cypher/exec/parallel_region.h"
-#include "engine/graph/cypher/filtering/filter_equality.h"
+#include "engine/graph/cypher/pattern_matching/column_filter.h"
+#include "engine/graph/cypher/pattern_matching/property_filter.h"
 #include "engine/graph/cypher/scan/column_filter_plan.h"
 #include "engine/graph/cypher/scan/scan_stop.h"
 #include "engine/graph/storage/backend/backend.h"
@@ -20,26 +19,20 @@
 namespace tarnel::engine::cypher {
 namespace {
 
-bool ordered(const Value& stored, const Value& bound, bool (*accept)(std::partial_ordering)) {
-  const std::partial_ordering c = value_compare(stored, bound);
-  return c != std::partial_ordering::unordered && accept(c);
-}
-
-std::optional<std::string_view> text_of(const Value& v) {
-  if (v.kind() != ValueKind::String) return std::nullopt;
-  return v.as_string();
-}
-
 // `node_matches_pattern` for a caller that holds the arena's read scope.
 Result<bool, std::string> matches_in_scope(const ScanContext& context, std::uint32_t node,
                                            const PropertyConditions& conditions) {
   const DirGraph& graph = *context.graph;
   const std::optional<NodeView> view = storage_resolve_node(graph.backend, node);
   if (!view) return false;
+  auto type_name = graph.interner.resolve(view->record->node_type);
+  if (!type_name) return std::unexpected(fmt_engine_error(type_name.error()));
   for (const auto& [name, condition] : conditions) {
-    auto value = node_property_value(*view, name, graph);
-    if (!value) return std::unexpected(fmt_engine_error(value.error()));
-    if (!condition_holds(*value, condition, context)) return false;
+    const std::string_view canonical = canonical_property_name(graph, *type_name, name);
+    if (!node_matches_property_filter(context.params, *view, *type_name, canonical,
+                                      InternedKey::of(canonical), condition)) {
+      return false;
+    }
   }
   return true;
 }
@@ -61,7 +54,7 @@ Result<std::vector<std::uint32_t>, std::string> node_scan_chunk(
   const bool test_properties = conditions != nullptr && !conditions->empty();
   const auto scope = arena_begin_read(graph.backend);
   std::optional<InternedKey> plan_key;
-  bool plan_registered = false;
+  std::optional<ColumnFilterPlan> plan;
   std::vector<std::uint32_t> kept;
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     if (auto error = check(i)) return std::unexpected(std::move(*error));
@@ -73,9 +66,22 @@ Result<std::vector<std::uint32_t>, std::string> node_scan_chunk(
     if (test_properties) {
       if (plan_key != type) {
         plan_key = type;
-        plan_registered = column_filter_plan(graph, *type, *conditions).has_value();
+        plan = column_filter_plan(graph, *type, *conditions);
       }
-      if (!plan_registered) continue;
+      if (!plan) continue;
+      // A columnar node of a type whose columns decide every condition is tested on its row.
+      if (plan->accessors) {
+        const NodeRecord* record = backend_node_slot(graph.backend, node);
+        if (record != nullptr && record->row()) {
+          const std::uint8_t answer = column_filter_match_node(
+              *plan, record->id.kind(), record->title.kind(), *record->row(), context.params);
+          if (answer == kColumnNoMatch) continue;
+          if (answer == kColumnMatch) {
+            kept.push_back(node);
+            continue;
+          }
+        }
+      }
       auto match = matches_in_scope(context, node, *conditions);
       if (!match) return std::unexpected(std::move(match).error());
       if (!*match) continue;
@@ -86,66 +92,6 @@ Result<std::vector<std::uint32_t>, std::string> node_scan_chunk(
 }
 
 }  // namespace
-
-bool condition_values_equal(const Value& stored, const Value& wanted) {
-  if (stored.is_null() || wanted.is_null()) return false;
-  return filter_values_equal(stored, wanted);
-}
-
-bool condition_holds(const Value& stored, const PropertyCondition& condition,
-                     const ScanContext& context) {
-  if (stored.is_null()) return false;
-  using C = PropertyCondition;
-  return std::visit(
-      Overloaded{
-          [&](const C::Equals& c) { return condition_values_equal(stored, c.value); },
-          [&](const C::EqualsParam& c) {
-            const Value* p = context.param(c.name);
-            return p != nullptr && condition_values_equal(stored, *p);
-          },
-          [](const C::EqualsVar&) { return false; },
-          [](const C::EqualsNodeProp&) { return false; },
-          [&](const C::In& c) {
-            return std::any_of(c.set.values.begin(), c.set.values.end(),
-                               [&](const Value& v) { return condition_values_equal(stored, v); });
-          },
-          [&](const C::GreaterThan& c) {
-            return ordered(stored, c.value, [](std::partial_ordering o) { return o > 0; });
-          },
-          [&](const C::GreaterOrEqual& c) {
-            return ordered(stored, c.value, [](std::partial_ordering o) { return o >= 0; });
-          },
-          [&](const C::LessThan& c) {
-            return ordered(stored, c.value, [](std::partial_ordering o) { return o < 0; });
-          },
-          [&](const C::LessOrEqual& c) {
-            return ordered(stored, c.value, [](std::partial_ordering o) { return o <= 0; });
-          },
-          [&](const C::Range& c) {
-            const bool low =
-                c.lower_inclusive
-                    ? ordered(stored, c.lower, [](std::partial_ordering o) { return o >= 0; })
-                    : ordered(stored, c.lower, [](std::partial_ordering o) { return o > 0; });
-            if (!low) return false;
-            return c.upper_inclusive
-                       ? ordered(stored, c.upper, [](std::partial_ordering o) { return o <= 0; })
-                       : ordered(stored, c.upper, [](std::partial_ordering o) { return o < 0; });
-          },
-          [&](const C::StartsWith& c) {
-            const auto t = text_of(stored);
-            return t && t->starts_with(c.text);
-          },
-          [&](const C::Contains& c) {
-            const auto t = text_of(stored);
-            return t && t->find(c.text) != std::string_view::npos;
-          },
-          [&](const C::EndsWith& c) {
-            const auto t = text_of(stored);
-            return t && t->ends_with(c.text);
-          },
-      },
-      condition.kind);
-}
 
 Result<bool, std::string> node_matches_pattern(const ScanContext& context, std::uint32_t node,
                                                const PropertyConditions& conditions) {

@@ -1,13 +1,10 @@
 #pragma once
 // Testing candidate nodes against a node pattern's property conditions and extra labels.
 //
-// A condition holds for a stored value as property conditions compare: equality is the filter
-// equality (filter_equality.h: numbers across kinds by exact value, a text with its one-element
-// list form ["x"], a date with its midnight timestamp, never NaN); the orderings use
-// the predicate order of value_compare.h (values without a common order never satisfy them);
-// StartsWith, Contains and EndsWith need a text. A missing or Null property satisfies nothing, and
-// neither do row-dependent conditions (`EqualsVar`, `EqualsNodeProp`), which callers bind to plain
-// values first (row_conditions.h). Property names are read through the node type's alias rules.
+// A node satisfies a condition as pattern_matching/property_filter.h tests it, after the property
+// name is mapped through the node type's declared id and title fields. Row-dependent conditions
+// (`EqualsVar`, `EqualsNodeProp`) hold for nothing: callers bind them to plain values first
+// (row_conditions.h).
 //
 // Thread safety: reads of a shared graph; a large `parallel_node_scan` runs chunks on the query
 // pool.
@@ -29,13 +26,6 @@ namespace tarnel::engine::cypher {
 // conditions that the first candidate's type cannot test from its columns.
 inline constexpr std::size_t kNodeScanThreshold = 20'000;
 inline constexpr std::size_t kNodeScanThresholdGeneral = 5'000;
-
-// Whether equality conditions call the two values equal.
-[[nodiscard]] bool condition_values_equal(const Value& stored, const Value& wanted);
-
-// Whether the stored value satisfies the condition (parameters from the context).
-[[nodiscard]] bool condition_holds(const Value& stored, const PropertyCondition& condition,
-                                   const ScanContext& context);
 
 // Whether the node exists, has a type the graph names, and satisfies every condition; labels are
 // not tested. An error is an internal error of the property read.

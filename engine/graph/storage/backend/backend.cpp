@@ -159,6 +159,14 @@ std::optional<InternedKey> backend_node_type(const GraphBackend& backend, std::u
   return std::nullopt;
 }
 
+std::uint64_t backend_node_bound(const GraphBackend& backend) {
+  const Parts p = parts_of(backend);
+  if (p.forked) return fork_node_bound(*p.forked);
+  if (p.slots) return p.slots->node_bound();
+  if (p.disk) return p.disk->node_bound();
+  return 0;
+}
+
 std::optional<Value> backend_node_id_value(const GraphBackend& backend, std::uint32_t node) {
   const Parts p = parts_of(backend);
   if (p.slots || p.forked) {

@@ -32,15 +32,15 @@
 
 #include "engine/base/deadline.h"
 #include "engine/base/result.h"
-#include "engine/graph/storage/column_reads.h"
-#include "engine/graph/storage/direction.h"
-#include "engine/graph/storage/disk/disk_graph.h"
 #include "engine/graph/storage/backend/forked_graph.h"
 #include "engine/graph/storage/backend/mapped_graph.h"
 #include "engine/graph/storage/backend/memory_graph.h"
+#include "engine/graph/storage/column_reads.h"
+#include "engine/graph/storage/direction.h"
+#include "engine/graph/storage/disk/disk_graph.h"
+#include "engine/graph/storage/journal/recording_journal.h"
 #include "engine/graph/storage/node_record.h"
 #include "engine/graph/storage/peer_counts.h"
-#include "engine/graph/storage/journal/recording_journal.h"
 
 namespace tarnel::engine {
 
@@ -103,6 +103,9 @@ struct NodeView {
                                                            std::uint32_t node);
 [[nodiscard]] std::optional<InternedKey> backend_node_type(const GraphBackend& backend,
                                                            std::uint32_t node);
+// One past the highest node index the backend can hold a node at (its node-slot count; a fork's
+// base count plus its own nodes): no live node has this index or a higher one.
+[[nodiscard]] std::uint64_t backend_node_bound(const GraphBackend& backend);
 [[nodiscard]] std::optional<Value> backend_node_id_value(const GraphBackend& backend,
                                                          std::uint32_t node);
 [[nodiscard]] std::optional<Value> backend_node_title_value(const GraphBackend& backend,
@@ -182,6 +185,11 @@ class NodeEdgeCursor {
 [[nodiscard]] std::vector<std::pair<std::uint32_t, std::uint32_t>> storage_edges_boxed_iter(
     const GraphBackend& backend, std::uint32_t node, Direction dir,
     std::optional<std::uint64_t> type);
+// The peers of the node's edges in a direction (of the type when one is given), once per edge, in
+// adjacency order.
+[[nodiscard]] std::vector<std::uint32_t> storage_edges_collect(const GraphBackend& backend,
+                                                               std::uint32_t node, Direction dir,
+                                                               std::optional<std::uint64_t> type);
 // Peers along the node's edges in a direction, once per edge.
 [[nodiscard]] std::vector<std::uint32_t> storage_neighbors(const GraphBackend& backend,
                                                            std::uint32_t node, Direction dir);

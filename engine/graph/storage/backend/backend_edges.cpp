@@ -69,6 +69,15 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> storage_edges_boxed_iter(
   return out;
 }
 
+std::vector<std::uint32_t> storage_edges_collect(const GraphBackend& backend, std::uint32_t node,
+                                                 Direction dir, std::optional<std::uint64_t> type) {
+  const auto pairs = storage_edges_boxed_iter(backend, node, dir, type);
+  std::vector<std::uint32_t> peers;
+  peers.reserve(pairs.size());
+  for (const auto& [peer, edge] : pairs) peers.push_back(peer);
+  return peers;
+}
+
 std::vector<std::uint32_t> storage_neighbors(const GraphBackend& backend, std::uint32_t node,
                                              Direction dir) {
   const Parts p = parts_of(backend);

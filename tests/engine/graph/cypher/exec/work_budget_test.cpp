@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tarnel::engine::cypher {
@@ -27,9 +28,12 @@ TEST(BudgetCheckRows, ComparesWithTheBudgetOrTheSafetyCeiling) {
     std::uint64_t current;
     std::uint64_t added;
     std::optional<std::string> expected;
+    const char* operation = "UNWIND";
   };
   const std::vector<Case> cases{
       {"ceiling reached", std::nullopt, 9'999'999, 1, std::nullopt},
+      {"ceiling passed on a join", std::nullopt, 10'000'000, 1,
+       ceiling_text("10000001", "rows", "MATCH join"), "MATCH join"},
       {"ceiling passed", std::nullopt, 10'000'000, 1, ceiling_text("10000001", "rows", "UNWIND")},
       {"budget reached", 5, 4, 1, std::nullopt},
       {"budget passed", 5, 5, 1,
@@ -44,7 +48,7 @@ TEST(BudgetCheckRows, ComparesWithTheBudgetOrTheSafetyCeiling) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const WorkBudget budget(c.budget);
-    EXPECT_EQ(budget_check_rows(budget, c.current, c.added, "UNWIND"), c.expected);
+    EXPECT_EQ(budget_check_rows(budget, c.current, c.added, c.operation), c.expected);
   }
 }
 
@@ -62,6 +66,20 @@ TEST(BudgetCheckConsumed, AddsToTheQueryWideCounter) {
   EXPECT_EQ(budget_check_consumed(limited, kMax, "collect()"),
             "Query collection items overflow while executing collect()");
   EXPECT_EQ(limited.consumed.load(), 4u);
+}
+
+TEST(BudgetCheckConsumed, LosesNoConcurrentAddition) {
+  WorkBudget budget;
+  constexpr int kThreads = 8;
+  constexpr int kAdds = 20'000;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < kAdds; ++i) (void)budget_check_consumed(budget, 3, "collect()");
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(budget.consumed.load(), std::uint64_t{3} * kThreads * kAdds);
 }
 
 TEST(BudgetCheckWorkUnits, AppliesOnlyASetBudget) {

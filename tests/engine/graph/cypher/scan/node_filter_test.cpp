@@ -31,49 +31,6 @@ TEST(ScanStop, ChecksAtTheFirstNodeAndEvery4096th) {
   EXPECT_FALSE(ScanStop(Deadline::none(), std::nullopt).poll(0));
 }
 
-TEST(ConditionHolds, ComparesAsPropertyConditions) {
-  ScanContext context;
-  const QueryParams params{{"p", Value::float64(2.0)}};
-  context.params = &params;
-  struct Case {
-    const char* name;
-    Value stored;
-    PropertyCondition condition;
-    bool expected;
-  };
-  const std::vector<Case> cases{
-      {"int equals float", Value::int64(2), C::Equals{Value::float64(2.0)}, true},
-      {"unique id equals int", Value::unique_id(2), C::Equals{Value::int64(2)}, true},
-      {"text equals its list form", Value::string("[\"x\"]"), C::Equals{Value::string("x")}, true},
-      {"different texts", Value::string("x"), C::Equals{Value::string("y")}, false},
-      {"date equals its midnight", Value::date_time(Date{19723}),
-       C::Equals{Value::timestamp(Timestamp{Date{19723}, 0, 0})}, true},
-      {"nan never equals", Value::float64(std::nan("")), C::Equals{Value::float64(std::nan(""))},
-       false},
-      {"null never equals", Value::null(), C::Equals{Value::null()}, false},
-      {"given parameter", Value::int64(2), C::EqualsParam{"p"}, true},
-      {"missing parameter", Value::int64(2), C::EqualsParam{"q"}, false},
-      {"unbound variable", Value::int64(2), C::EqualsVar{"x"}, false},
-      {"in list", Value::int64(3),
-       C::In{MembershipSet{{Value::int64(1), Value::float64(3.0)}, false, {}}}, true},
-      {"empty in", Value::int64(3), C::In{}, false},
-      {"greater", Value::float64(2.5), C::GreaterThan{Value::int64(2)}, true},
-      {"not comparable", Value::string("a"), C::GreaterThan{Value::int64(2)}, false},
-      {"less or equal", Value::int64(2), C::LessOrEqual{Value::int64(2)}, true},
-      {"range excludes its bound", Value::int64(5),
-       C::Range{Value::int64(1), true, Value::int64(5), false}, false},
-      {"range includes its bound", Value::int64(5),
-       C::Range{Value::int64(1), true, Value::int64(5), true}, true},
-      {"starts with", Value::string("Alan"), C::StartsWith{"Al"}, true},
-      {"contains on a number", Value::int64(10), C::Contains{"1"}, false},
-      {"ends with", Value::string("Alan"), C::EndsWith{"an"}, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(condition_holds(c.stored, c.condition, context), c.expected);
-  }
-}
-
 TEST(ParallelNodeScan, KeepsCandidateOrderAcrossChunks) {
   fixtures::FixtureDir dir;
   auto graph = scan_test::make_graph(scan_test::Backend::Mapped, dir);
