@@ -11,6 +11,7 @@
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/cypher/exec/clause_pipeline.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
+#include "engine/graph/cypher/exec/executor_messages.h"
 #include "engine/graph/cypher/exec/par_map_rows.h"
 #include "engine/graph/cypher/exec/set_operations.h"
 
@@ -125,7 +126,7 @@ Result<QueryResult, EngineError> run_query(CypherExecutor& executor, const Cyphe
           "Result truncated by row_limit: showing {} of {} rows. Raise row_limit, or add ORDER "
           "BY/LIMIT so the rows you keep are the ones you meant to keep.",
           *row_limit, *truncated_from);
-      fmt::print(stderr, "warning: {}\n", warning);
+      announce_warning(warning);
       stats.warnings.push_back(std::move(warning));
     }
   }
