@@ -11,6 +11,7 @@
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/core/node_property_access.h"
 #include "engine/graph/cypher/ast/render.h"
+#include "engine/graph/cypher/exec/expression/count_subquery.h"
 #include "engine/graph/cypher/exec/expression/evaluate_lists.h"
 #include "engine/graph/cypher/exec/expression/evaluate_predicate.h"
 #include "engine/graph/cypher/exec/expression/property_access.h"
@@ -261,9 +262,7 @@ EvalResult evaluate_expression(const CypherExecutor& ex, const Expression& expre
           [&](const E::WindowFunction&) -> EvalResult {
             return std::unexpected(failure("Window function must appear in RETURN/WITH clause"));
           },
-          [&](const E::CountSubquery&) -> EvalResult {
-            return std::unexpected(failure("internal: COUNT subqueries have no evaluator here"));
-          },
+          [&](const E::CountSubquery& e) { return evaluate_count_subquery(ex, e, row); },
       },
       expression.kind);
 }

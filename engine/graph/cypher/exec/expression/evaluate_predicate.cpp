@@ -7,6 +7,7 @@
 #include "engine/datatypes/value_compare.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/core/node_labels.h"
+#include "engine/graph/cypher/exec/exists_subquery.h"
 #include "engine/graph/cypher/exec/expression/evaluate.h"
 #include "engine/graph/cypher/exec/expression/row_scope.h"
 #include "engine/graph/cypher/exec/helpers.h"
@@ -170,10 +171,7 @@ Result<TriBool, EngineError> evaluate_predicate(const CypherExecutor& ex,
           [&](const P::Contains& p) {
             return text_test(ex, p.expr, p.pattern, row, TextTest::Contains);
           },
-          [&](const P::Exists&) -> TriResult {
-            return std::unexpected(
-                EngineError::execution("internal: EXISTS subqueries have no evaluator here"));
-          },
+          [&](const P::Exists& p) { return evaluate_exists(ex, p, row); },
           [&](const P::InExpression& p) { return in_expression(ex, p, row); },
           [&](const P::LabelCheck& p) -> TriResult { return label_check(ex, p, row); },
       },
