@@ -30,6 +30,10 @@ constexpr std::array<int, kValueKindCount> kRank = {
     15,  // Timestamp
 };
 
+// Classes of the total order, indexed by tag.
+constexpr std::array<int, kValueKindCount> kTotalClass = {11, 11, 11, 9, 10, 6, 8, 12,
+                                                          2,  7,  1,  3, 5,  4, 0, 6};
+
 bool is_container(ValueKind k) {
   return k == ValueKind::List || k == ValueKind::Map || k == ValueKind::Node ||
          k == ValueKind::Relationship || k == ValueKind::Path;
@@ -236,7 +240,83 @@ std::partial_ordering number_compare(const Value& a, const Value& b) {
   return float_left ? o : reverse(o);
 }
 
+// A number of the total order: exact across the three numeric kinds.
+std::strong_ordering total_number_cmp(const Value& a, const Value& b) {
+  auto ka = a.kind(), kb = b.kind();
+  if (ka == ValueKind::Float64 && kb == ValueKind::Float64) {
+    return float_total(a.as_float64(), b.as_float64());
+  }
+  auto as_i64 = [](const Value& v) {
+    return v.kind() == ValueKind::UniqueId ? std::int64_t{v.as_unique_id()} : v.as_int64();
+  };
+  if (ka != ValueKind::Float64 && kb != ValueKind::Float64) return as_i64(a) <=> as_i64(b);
+  // `cmp_float_with_i64` gives the order of the float relative to the integer.
+  if (ka == ValueKind::Float64) {
+    double x = a.as_float64();
+    if (std::isnan(x)) return std::strong_ordering::greater;
+    return cmp_float_with_i64(as_i64(b), x);
+  }
+  double x = b.as_float64();
+  if (std::isnan(x)) return std::strong_ordering::less;
+  return 0 <=> cmp_float_with_i64(as_i64(a), x);
+}
+
+Timestamp as_timestamp(const Value& v) {
+  if (v.kind() == ValueKind::DateTime) return Timestamp{v.as_date_time(), 0, 0};
+  return v.as_timestamp();
+}
+
+// Two values of one class that are neither lists nor maps.
+std::strong_ordering total_scalar_cmp(const Value& a, const Value& b) {
+  switch (a.kind()) {
+    case ValueKind::UniqueId:
+    case ValueKind::Int64:
+    case ValueKind::Float64:
+      return total_number_cmp(a, b);
+    case ValueKind::DateTime:
+    case ValueKind::Timestamp:
+      return timestamp_cmp(as_timestamp(a), as_timestamp(b));
+    case ValueKind::Node:
+    case ValueKind::Relationship:
+    case ValueKind::Path:
+      return value_cmp(a, b);
+    default:
+      return head_cmp(a, b);
+  }
+}
+
 }  // namespace
+
+int value_total_class(ValueKind kind) { return kTotalClass[static_cast<std::size_t>(kind)]; }
+
+std::strong_ordering value_total_cmp(const Value& a, const Value& b) {
+  int ca = value_total_class(a.kind()), cb = value_total_class(b.kind());
+  if (ca != cb) return ca <=> cb;
+  if (a.kind() != ValueKind::List && a.kind() != ValueKind::Map) return total_scalar_cmp(a, b);
+  // Lists and maps walk both trees in step; nested records compare whole and are skipped.
+  ValueWalker wa(a), wb(b);
+  while (!wa.done() && !wb.done()) {
+    WalkEvent ea = wa.next(), eb = wb.next();
+    if (ea.step != eb.step) {
+      if (is_closing_step(ea.step)) return std::strong_ordering::less;
+      if (is_closing_step(eb.step)) return std::strong_ordering::greater;
+      return ea.step <=> eb.step;
+    }
+    if (ea.step == WalkStep::Key) {
+      if (auto c = text_cmp(ea.key, eb.key); c != 0) return c;
+      continue;
+    }
+    if (ea.step != WalkStep::Value) continue;
+    const Value &x = *ea.value, &y = *eb.value;
+    int cx = value_total_class(x.kind()), cy = value_total_class(y.kind());
+    if (cx != cy) return cx <=> cy;
+    if (x.kind() == ValueKind::List || x.kind() == ValueKind::Map) continue;
+    if (auto c = total_scalar_cmp(x, y); c != 0) return c;
+    wa.skip();
+    wb.skip();
+  }
+  return std::strong_ordering::equal;
+}
 
 int value_kind_rank(ValueKind kind) { return kRank[static_cast<std::size_t>(kind)]; }
 

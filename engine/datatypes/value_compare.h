@@ -7,6 +7,11 @@
 //   - `value_compare`: the order behind <, <=, >, >= of property conditions: numbers of the three
 //     numeric kinds by exact value, a date against a date text; anything without a natural order
 //     is unordered (Incomparable).
+//   - `value_total_cmp`: the order of ORDER BY keys, min() and max() and window ordering: kinds
+//     fall into ranked classes (maps first, then nodes, node references, relationships, lists,
+//     paths, dates and timestamps, durations, points, texts, Booleans, numbers, Null last); within
+//     a class numbers compare by exact value (Int64 1 equals Float64 1.0, NaN above every number),
+//     a date equals its midnight timestamp, containers element by element.
 // None of them fails; all handle any nesting depth without recursion.
 
 #include <compare>
@@ -23,6 +28,13 @@ namespace tarnel::engine {
 
 // The order of `a` relative to `b`; `std::partial_ordering::unordered` is Incomparable.
 [[nodiscard]] std::partial_ordering value_compare(const Value& a, const Value& b);
+
+// The order of `a` relative to `b` under the class order above. Properties of nodes,
+// relationships and paths compare by `value_cmp`.
+[[nodiscard]] std::strong_ordering value_total_cmp(const Value& a, const Value& b);
+
+// The class of a kind in `value_total_cmp` (lower first).
+[[nodiscard]] int value_total_class(ValueKind kind);
 
 // The exact order of the double `x` relative to the integer `i`, without converting `i` to a
 // double. Requires: x is not NaN.

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -133,5 +134,28 @@ struct ResultRow {
     return bindings_get_value(projected, name);
   }
 };
+
+// Copies into `target` the node, edge and path bindings of `source` whose names are in `names`
+// (a name's first entry in each list), replacing bindings of those names in place. Projected
+// values are never copied.
+inline void copy_named_bindings(const std::unordered_set<std::string>& names,
+                                const ResultRow& source, ResultRow& target) {
+  if (names.empty()) return;
+  for (const auto& [name, node] : source.node_bindings) {
+    if (names.contains(name) && bindings_get_node(source.node_bindings, name) == &node) {
+      bindings_insert_node(target.node_bindings, name, node);
+    }
+  }
+  for (const auto& [name, edge] : source.edge_bindings) {
+    if (names.contains(name) && bindings_get_edge(source.edge_bindings, name) == &edge) {
+      bindings_insert_edge(target.edge_bindings, name, edge);
+    }
+  }
+  for (const auto& [name, path] : source.path_bindings) {
+    if (names.contains(name) && bindings_get_path(source.path_bindings, name) == &path) {
+      bindings_insert_path(target.path_bindings, name, path);
+    }
+  }
+}
 
 }  // namespace tarnel::engine::cypher

@@ -63,5 +63,25 @@ TEST(Bindings, ProjectedListReservesRoom) {
   EXPECT_GE(list.capacity(), 12u);
 }
 
+TEST(CopyNamedBindings, CopiesNodeEdgeAndPathBindingsOfTheNamesOnly) {
+  ResultRow source;
+  bindings_insert_node(source.node_bindings, "n", 4);
+  bindings_insert_node(source.node_bindings, "m", 5);
+  bindings_insert_edge(source.edge_bindings, "r", EdgeBinding{4, 5, 9});
+  bindings_insert_path(source.path_bindings, "p", PathBinding{{PathStep{1, 5, 9}}, 1, 4});
+  bindings_insert_value(source.projected, "v", Value::int64(1));
+  ResultRow target;
+  bindings_insert_node(target.node_bindings, "n", 0);
+  copy_named_bindings({"n", "r", "p", "v", "absent"}, source, target);
+  ASSERT_EQ(target.node_bindings.size(), 1u);
+  EXPECT_EQ(*target.node_binding("n"), 4u);
+  EXPECT_EQ(*bindings_get_edge(target.edge_bindings, "r"), (EdgeBinding{4, 5, 9}));
+  EXPECT_EQ(bindings_get_path(target.path_bindings, "p")->steps.size(), 1u);
+  EXPECT_TRUE(target.projected.empty());
+  ResultRow untouched;
+  copy_named_bindings({}, source, untouched);
+  EXPECT_TRUE(untouched.node_bindings.empty());
+}
+
 }  // namespace
 }  // namespace tarnel::engine::cypher
