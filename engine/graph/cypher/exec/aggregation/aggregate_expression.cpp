@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/graph/cypher/ast/render.h"
+#include "engine/graph/cypher/exec/constant_folding.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/expression/evaluate.h"
 #include "engine/graph/cypher/exec/expression/operators.h"
@@ -214,10 +215,6 @@ Result<Value, EngineError> list_slice(const CypherExecutor& executor, const E::L
   return Value::list(std::move(out));
 }
 
-// Whether an expression depends on no row. The constant test of the folding pass belongs here;
-// until it is available only literals are known constant.
-bool is_constant(const Expression& e) { return e.is<E::Literal>(); }
-
 }  // namespace
 
 Result<Value, EngineError> evaluate_with_nested_aggregates(const CypherExecutor& executor,
@@ -269,7 +266,7 @@ Result<Value, EngineError> evaluate_aggregate_expression(const CypherExecutor& e
     return evaluate_with_nested_aggregates(executor, expression, group);
   }
   if (!group.empty()) return evaluate_expression(executor, expression, *group.front());
-  if (is_constant(expression)) return evaluate_expression(executor, expression, empty_row());
+  if (expr_is_constant(expression)) return evaluate_expression(executor, expression, empty_row());
   return Value::null();
 }
 

@@ -231,7 +231,9 @@ TEST(AggregateExpressions, CombineAggregatesWithTheRestOfTheItem) {
        "List([Int64(2), Int64(3)])"},
       {"empty group literal", "count(*) + 1", {}, "Int64(1)"},
       {"empty group variable", "x + count(*)", {}, "Null"},
-  });
+      {"empty group parameter", "count(*) + $two * 2", {}, "Int64(4)"},
+  },
+            {{"two", Value::int64(2)}});
 }
 
 TEST(AggregateExpressions, CaseComputesEveryBranchAndPicksByTheFirstRow) {
