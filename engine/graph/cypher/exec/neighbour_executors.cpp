@@ -4,8 +4,12 @@
 
 #include <utility>
 
+#include "engine/graph/cypher/exec/aggregation/materialized.h"
+#include "engine/graph/cypher/exec/ordering/order_by_clause.h"
+#include "engine/graph/cypher/exec/ordering/unwind_clause.h"
 #include "engine/graph/cypher/exec/where_clause.h"
 #include "engine/graph/cypher/planner/clause_labels.h"
+#include "engine/graph/cypher/window/window_functions.h"
 
 namespace tarnel::engine::cypher {
 namespace {
@@ -28,28 +32,30 @@ RowSetResult run_where(CypherExecutor& executor, const Predicate& predicate, Row
   return execute_where(executor, predicate, std::move(rows));
 }
 
-RowSetResult run_order_by(CypherExecutor&, const OrderByClause&, RowSet) {
-  return std::unexpected(not_available("ORDER BY"));
+RowSetResult run_order_by(CypherExecutor& executor, const OrderByClause& clause, RowSet rows) {
+  return execute_order_by(executor, clause, std::move(rows));
 }
 
-RowSetResult run_skip(CypherExecutor&, const SkipClause&, RowSet) {
-  return std::unexpected(not_available("SKIP"));
+RowSetResult run_skip(CypherExecutor& executor, const SkipClause& clause, RowSet rows) {
+  return execute_skip(executor, clause, std::move(rows));
 }
 
-RowSetResult run_limit(CypherExecutor&, const LimitClause&, RowSet) {
-  return std::unexpected(not_available("LIMIT"));
+RowSetResult run_limit(CypherExecutor& executor, const LimitClause& clause, RowSet rows) {
+  return execute_limit(executor, clause, std::move(rows));
 }
 
-RowSetResult run_unwind(CypherExecutor&, const UnwindClause&, RowSet) {
-  return std::unexpected(not_available("UNWIND"));
+RowSetResult run_unwind(CypherExecutor& executor, const UnwindClause& clause, RowSet rows) {
+  return execute_unwind(executor, clause, std::move(rows));
 }
 
-RowSetResult run_grouped_aggregation(CypherExecutor&, const ReturnClause&, RowSet) {
-  return std::unexpected(not_available("grouped aggregation"));
+RowSetResult run_grouped_aggregation(CypherExecutor& executor, const ReturnClause& clause,
+                                     RowSet rows) {
+  return aggregate_materialized(executor, clause, std::move(rows));
 }
 
-RowSetResult run_window_projection(CypherExecutor&, const ReturnClause&, RowSet) {
-  return std::unexpected(not_available("window function evaluation"));
+RowSetResult run_window_projection(CypherExecutor& executor, const ReturnClause& clause,
+                                   RowSet rows) {
+  return evaluate_window(executor, clause, std::move(rows));
 }
 
 std::optional<RowSetResult> run_streaming_aggregation(CypherExecutor&,

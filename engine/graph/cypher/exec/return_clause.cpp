@@ -60,6 +60,8 @@ struct KeyEq {
   }
 };
 
+}  // namespace
+
 void keep_distinct_rows(std::vector<ResultRow>& rows, const std::vector<std::string>& columns) {
   std::unordered_set<std::vector<Value>, KeyHash, KeyEq> seen;
   std::vector<ResultRow> kept;
@@ -75,6 +77,8 @@ void keep_distinct_rows(std::vector<ResultRow>& rows, const std::vector<std::str
   }
   rows = std::move(kept);
 }
+
+namespace {
 
 // The text of an error, as the parallel driver carries it.
 std::string error_text(const EngineError& error) {

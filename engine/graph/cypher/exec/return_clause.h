@@ -46,6 +46,10 @@ class CypherExecutor;
 // The column names of a projection, one per item: its alias, else its expression's text.
 [[nodiscard]] std::vector<std::string> projection_column_names(std::span<const ReturnItem> items);
 
+// DISTINCT over the columns: keeps, in order, the first row of each distinct key (the row's
+// projected value per column, Null when absent), keys compared with `value_eq`.
+void keep_distinct_rows(std::vector<ResultRow>& rows, const std::vector<std::string>& columns);
+
 // Exposes aliased aggregates under their expression text too, for a HAVING that repeats the
 // aggregate: a row that holds the alias but not the text gets a copy under the text.
 void add_aggregate_text_aliases(std::vector<ResultRow>& rows, std::span<const ReturnItem> items);

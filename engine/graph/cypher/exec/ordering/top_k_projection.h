@@ -1,0 +1,28 @@
+#pragma once
+// RETURN ... ORDER BY ... LIMIT k fused into one scan: every row's sort keys are evaluated and
+// offered to a `TopKSelector`, so only the k best rows are kept; the RETURN items are then
+// evaluated for the winners alone, best first. An item that a sort key names (`return_item`)
+// takes a copy of that key's value instead of being evaluated again.
+//
+// Unlike ORDER BY, a sort key that fails to evaluate fails the whole operation, even for a row
+// that would not have been kept. The deadline and the cancel flag are tested once, before the
+// scan.
+
+#include <cstdint>
+#include <span>
+
+#include "engine/base/engine_error.h"
+#include "engine/base/result.h"
+#include "engine/graph/cypher/ast/clause.h"
+#include "engine/graph/cypher/exec/query_result.h"
+
+namespace tarnel::engine::cypher {
+
+class CypherExecutor;
+
+[[nodiscard]] Result<RowSet, EngineError> project_top_k(const CypherExecutor& executor,
+                                                        std::span<const ReturnItem> items,
+                                                        std::span<const FusedSortKey> sort_keys,
+                                                        std::uint64_t k, RowSet input);
+
+}  // namespace tarnel::engine::cypher

@@ -1,0 +1,210 @@
+#include "engine/graph/cypher/exec/ordering/unwind_clause.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "engine/base/white_space.h"
+#include "engine/graph/cypher/exec/cypher_executor.h"
+#include "engine/graph/cypher/exec/expression/evaluate.h"
+#include "engine/graph/cypher/exec/work_budget.h"
+
+namespace tarnel::engine::cypher {
+
+namespace {
+
+EngineError failure(std::string message) { return EngineError::execution(std::move(message)); }
+
+Status<EngineError> check_stop(const CypherExecutor& executor, std::uint64_t index) {
+  if (auto stop = check_deadline_or_cancel(executor, index)) {
+    return std::unexpected(failure(*stop));
+  }
+  return {};
+}
+
+// Splits at commas outside quotes and at bracket depth 0; an empty last piece does not count.
+std::vector<std::string_view> split_list_pieces(std::string_view inner) {
+  std::vector<std::string_view> pieces;
+  int depth = 0;
+  bool in_quote = false, escaped = false;
+  char quote = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < inner.size(); ++i) {
+    char c = inner[i];
+    if (in_quote) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == quote) {
+        in_quote = false;
+      }
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      in_quote = true;
+      quote = c;
+    } else if (c == '[' || c == '{') {
+      ++depth;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    } else if (c == ',' && depth == 0) {
+      pieces.push_back(trim_white_space(inner.substr(start, i - start)));
+      start = i + 1;
+    }
+  }
+  std::string_view last = trim_white_space(inner.substr(start));
+  if (!last.empty()) pieces.push_back(last);
+  return pieces;
+}
+
+bool all_digits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+std::optional<std::int64_t> parse_integer(std::string_view piece) {
+  std::string_view digits = piece;
+  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+    digits.remove_prefix(1);
+  }
+  if (!all_digits(digits)) return std::nullopt;
+  // from_chars takes a leading '-' but not a '+'.
+  std::string_view text = piece.front() == '+' ? digits : piece;
+  std::int64_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// Decimal float syntax with an optional sign, exponent, and the words inf, infinity and nan.
+std::optional<double> parse_float(std::string_view piece) {
+  std::string_view text = piece;
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty() || text.front() == '+' || text.front() == '-') return std::nullopt;
+  if (text.find('(') != std::string_view::npos) return std::nullopt;
+  // A hexadecimal float is not decimal syntax.
+  if (text.size() > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) return std::nullopt;
+  double value = 0.0;
+  auto [end, ec] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+  if (end != text.data() + text.size()) return std::nullopt;
+  if (ec == std::errc::result_out_of_range) {
+    // Beyond the double range reads as infinity or zero, as decimal parsing rounds.
+    bool tiny = text.find_first_of("eE") != std::string_view::npos &&
+                text[text.find_first_of("eE") + 1] == '-';
+    value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+  } else if (ec != std::errc()) {
+    return std::nullopt;
+  }
+  return negative ? -value : value;
+}
+
+Value parse_piece(std::string_view piece) {
+  if (piece == "null") return Value::null();
+  if (piece == "true") return Value::boolean(true);
+  if (piece == "false") return Value::boolean(false);
+  if (auto i = parse_integer(piece)) return Value::int64(*i);
+  if (auto f = parse_float(piece)) return Value::float64(*f);
+  if (piece.size() >= 2 && (piece.front() == '"' || piece.front() == '\'') &&
+      piece.back() == piece.front()) {
+    return Value::string(piece.substr(1, piece.size() - 2));
+  }
+  return Value::string(piece);
+}
+
+}  // namespace
+
+std::optional<std::vector<Value>> parse_unwind_list_text(std::string_view text) {
+  std::string_view trimmed = trim_white_space(text);
+  if (trimmed.size() < 2 || trimmed.front() != '[' || trimmed.back() != ']') return std::nullopt;
+  std::string_view inner = trimmed.substr(1, trimmed.size() - 2);
+  std::vector<Value> values;
+  if (trim_white_space(inner).empty()) return values;
+  for (std::string_view piece : split_list_pieces(inner)) values.push_back(parse_piece(piece));
+  return values;
+}
+
+Result<RowSet, EngineError> execute_unwind(const CypherExecutor& executor,
+                                           const UnwindClause& clause, RowSet input) {
+  TARNEL_TRY_VOID(check_stop(executor, 0));
+  const WorkBudget& budget = *executor.work_budget;
+  const auto* source = clause.expression.as<Expression::Variable>();
+  std::vector<ResultRow> out;
+  std::uint64_t produced = 0;
+  for (std::size_t i = 0; i < input.rows.size(); ++i) {
+    TARNEL_TRY_VOID(check_stop(executor, i));
+    ResultRow& row = input.rows[i];
+    Value value;
+    auto& projected = row.projected;
+    auto taken = projected.end();
+    if (clause.consume_source && source != nullptr) {
+      taken = std::find_if(projected.begin(), projected.end(),
+                           [&](const auto& entry) { return entry.first == source->name; });
+    }
+    if (taken != projected.end()) {
+      value = std::move(taken->second);
+      if (taken != projected.end() - 1) *taken = std::move(projected.back());
+      projected.pop_back();
+    } else {
+      TARNEL_TRY(value, evaluate_expression(executor, clause.expression, row));
+    }
+
+    std::vector<Value> elements;
+    bool is_list = false;
+    if (value.is_null()) continue;
+    if (value.kind() == ValueKind::List) {
+      elements = std::move(value.mutable_list());
+      is_list = true;
+    } else if (value.kind() == ValueKind::String) {
+      if (auto parsed = parse_unwind_list_text(value.as_string())) {
+        elements = std::move(*parsed);
+        is_list = true;
+      }
+    }
+    if (!is_list) {
+      if (auto refused = budget_check_rows(budget, produced, 1, "UNWIND")) {
+        return std::unexpected(failure(std::move(*refused)));
+      }
+      ++produced;
+      bindings_insert_value(row.projected, clause.alias, std::move(value));
+      out.push_back(std::move(row));
+      continue;
+    }
+    const std::uint64_t n = elements.size();
+    if (auto refused = budget_check_work_units(budget, n, "UNWIND collection")) {
+      return std::unexpected(failure(std::move(*refused)));
+    }
+    if (auto refused = budget_check_rows(budget, produced, n, "UNWIND")) {
+      return std::unexpected(failure(std::move(*refused)));
+    }
+    produced += n;
+    for (std::size_t j = 0; j < n; ++j) {
+      TARNEL_TRY_VOID(check_stop(executor, j));
+      if (j + 1 == n) {
+        bindings_insert_value(row.projected, clause.alias, std::move(elements[j]));
+        out.push_back(std::move(row));
+      } else {
+        ResultRow copy = row;
+        bindings_insert_value(copy.projected, clause.alias, std::move(elements[j]));
+        out.push_back(std::move(copy));
+      }
+    }
+  }
+  input.rows = std::move(out);
+  input.deferred_items.reset();
+  return input;
+}
+
+}  // namespace tarnel::engine::cypher

@@ -1,0 +1,106 @@
+#include "engine/graph/cypher/exec/ordering/top_k_projection.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/engine/graph/cypher/exec/row_set_test_support.h"
+
+namespace tarnel::engine::cypher {
+namespace {
+
+using row_test::error_text;
+using row_test::parse_expression;
+using row_test::parse_return;
+using row_test::render_rows;
+using row_test::rows_of;
+using row_test::TestExecutor;
+
+Value i(std::int64_t v) { return Value::int64(v); }
+
+FusedSortKey key(const std::string& text, bool ascending, NullsOrder nulls,
+                 std::optional<std::uint64_t> item = std::nullopt) {
+  return FusedSortKey{parse_expression(text), ascending, nulls, item};
+}
+
+std::string top(CypherExecutor& executor, const std::string& query, std::vector<FusedSortKey> keys,
+                std::uint64_t k, std::vector<ResultRow> rows) {
+  ReturnClause clause = parse_return(query);
+  RowSet input;
+  input.rows = std::move(rows);
+  auto result = project_top_k(executor, clause.items, keys, k, std::move(input));
+  if (!result) return "error: " + error_text(result.error());
+  return render_rows(result->rows);
+}
+
+// Rows binding pos (input position) and x.
+std::vector<ResultRow> xs(std::vector<Value> values) {
+  std::vector<ResultRow> rows = rows_of("x", std::move(values));
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    bindings_insert_value(rows[r].projected, "pos", i(static_cast<std::int64_t>(r)));
+  }
+  return rows;
+}
+
+TEST(ProjectTopK, KeepsTheBestRowsBestFirst) {
+  TestExecutor executor;
+  std::vector<Value> ten(10, i(4));
+  EXPECT_EQ(top(*executor, "RETURN pos AS pos", {key("x", true, NullsOrder::Last)}, 3, xs(ten)),
+            "pos=Int64(0); pos=Int64(1); pos=Int64(2)");
+  EXPECT_EQ(top(*executor, "RETURN x AS x", {key("x", false, NullsOrder::First)}, 2,
+                xs({i(5), Value::null(), i(9), Value::null()})),
+            "x=Null; x=Null");
+  EXPECT_EQ(top(*executor, "RETURN x AS x", {key("x", false, NullsOrder::Last)}, 2,
+                xs({i(5), Value::null(), i(9), i(7)})),
+            "x=Int64(9); x=Int64(7)");
+}
+
+TEST(ProjectTopK, GivesOnlyColumnsForZeroRowsWanted) {
+  TestExecutor executor;
+  ReturnClause clause = parse_return("RETURN x AS a, pos AS b");
+  RowSet input;
+  input.rows = xs({i(1)});
+  std::vector<FusedSortKey> keys = {key("x", true, NullsOrder::Last)};
+  auto result = project_top_k(*executor, clause.items, keys, 0, std::move(input));
+  ASSERT_TRUE(result.has_value());
+  EXPECT_TRUE(result->rows.empty());
+  EXPECT_EQ(result->columns, (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(ProjectTopK, CopiesTheKeyIntoTheItemItNames) {
+  TestExecutor executor;
+  // The item would fail if it were evaluated; the key's value is copied instead.
+  EXPECT_EQ(top(*executor, "RETURN pos AS pos, x / 0 AS v",
+                {key("x * 2", false, NullsOrder::First, 1)}, 1, xs({i(1), i(3), i(2)})),
+            "pos=Int64(1) v=Int64(6)");
+}
+
+TEST(ProjectTopK, FailsWhenAnyKeyFails) {
+  TestExecutor executor;
+  EXPECT_EQ(top(*executor, "RETURN x AS x", {key("10 / x", true, NullsOrder::Last)}, 1,
+                xs({i(1), i(2), i(0)})),
+            "error: Integer division by zero");
+  TestExecutor late;
+  late->deadline = Deadline::after(std::chrono::nanoseconds(-1));
+  EXPECT_EQ(top(*late, "RETURN x AS x", {key("x", true, NullsOrder::Last)}, 1, xs({i(1)})),
+            "error: " + std::string(kQueryTimeoutText));
+}
+
+TEST(ProjectTopK, GrowsBeyondItsInitialRoom) {
+  TestExecutor executor;
+  std::vector<Value> values;
+  for (std::int64_t v = 3000; v > 0; --v) values.push_back(i(v));
+  ReturnClause clause = parse_return("RETURN x AS x");
+  RowSet input;
+  input.rows = xs(std::move(values));
+  std::vector<FusedSortKey> keys = {key("x", true, NullsOrder::Last)};
+  auto result = project_top_k(*executor, clause.items, keys, 2000, std::move(input));
+  ASSERT_TRUE(result.has_value());
+  ASSERT_EQ(result->rows.size(), 2000u);
+  EXPECT_EQ(result->rows.front().projected[0].second.as_int64(), 1);
+  EXPECT_EQ(result->rows.back().projected[0].second.as_int64(), 2000);
+}
+
+}  // namespace
+}  // namespace tarnel::engine::cypher
