@@ -125,7 +125,8 @@ TEST(AggregateMaterialized, PropertyKeysGroupByNodeThenMergeInNodeOrder) {
             "id=Int64(7) xs=List([Int64(0), Int64(2), Int64(1)])");
   ReturnClause limited = parse_return("RETURN n.id AS id, count(*) AS c");
   limited.group_limit_hint = 1;
-  EXPECT_EQ(aggregated(*executor, limited, node_rows({2, 0, 1})), "id=Int64(8) c=Int64(1)");
+  // Every node forms its group before the limit cuts the merged groups.
+  EXPECT_EQ(aggregated(*executor, limited, node_rows({0, 2, 1})), "id=Int64(7) c=Int64(2)");
 }
 
 TEST(AggregateMaterialized, CarriesTheBindingsOfKeyVariables) {
