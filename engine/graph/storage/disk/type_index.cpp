@@ -1,5 +1,7 @@
 #include "engine/graph/storage/disk/type_index.h"
 
+#include <algorithm>
+
 #include "engine/graph/storage/disk/read_only_mapping.h"
 
 namespace tarnel::engine {
@@ -121,6 +123,36 @@ std::optional<TypeNodeList> type_index_lookup(const TypeIndex& index, std::strin
     }
   }
   return std::nullopt;
+}
+
+bool node_list_contains(const TypeNodeList& list, std::uint32_t node) {
+  switch (list.form_) {
+    case TypeNodeList::Form::Flat:
+      return std::binary_search(list.flat_.begin(), list.flat_.end(), node);
+    case TypeNodeList::Form::Mapped: {
+      std::size_t low = 0;
+      std::size_t high = list.mapped_.size() / 4;
+      while (low < high) {
+        const std::size_t mid = low + (high - low) / 2;
+        const std::uint32_t value = disk::load_u32_le(list.mapped_, mid * 4);
+        if (value == node) return true;
+        if (value < node) {
+          low = mid + 1;
+        } else {
+          high = mid;
+        }
+      }
+      return false;
+    }
+    case TypeNodeList::Form::Chunked:
+      // Chunks are sorted each; a chunk whose range holds the node is searched.
+      for (const NodeChunk& chunk : list.chunks_) {
+        if (!chunk || chunk->empty() || node < chunk->front() || node > chunk->back()) continue;
+        if (std::binary_search(chunk->begin(), chunk->end(), node)) return true;
+      }
+      return false;
+  }
+  return false;
 }
 
 std::vector<std::uint32_t> node_list_to_vec(const TypeNodeList& list) {

@@ -69,6 +69,7 @@ class TypeNodeList {
   [[nodiscard]] std::default_sentinel_t end() const { return {}; }
 
  private:
+  friend bool node_list_contains(const TypeNodeList& list, std::uint32_t node);
   Form form_ = Form::Flat;
   std::span<const std::uint32_t> flat_;
   std::span<const std::byte> mapped_;
@@ -87,6 +88,8 @@ struct TypeIndex {
 [[nodiscard]] bool type_index_contains(const TypeIndex& index, std::string_view name);
 [[nodiscard]] std::optional<TypeNodeList> type_index_lookup(const TypeIndex& index,
                                                             std::string_view name);
+// Whether the node is in the list, by binary search: each form (and each chunk) is sorted.
+[[nodiscard]] bool node_list_contains(const TypeNodeList& list, std::uint32_t node);
 // A new vector holding the list's node indexes in order.
 [[nodiscard]] std::vector<std::uint32_t> node_list_to_vec(const TypeNodeList& list);
 // The names of the live table followed by those of the mapped directory; a name may repeat.
