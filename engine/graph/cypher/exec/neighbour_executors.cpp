@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "engine/graph/cypher/exec/aggregation/materialized.h"
+#include "engine/graph/cypher/exec/match_execution.h"
+#include "engine/graph/cypher/exec/optional_match.h"
 #include "engine/graph/cypher/exec/ordering/order_by_clause.h"
 #include "engine/graph/cypher/exec/ordering/unwind_clause.h"
 #include "engine/graph/cypher/exec/where_clause.h"
@@ -20,12 +22,13 @@ EngineError not_available(std::string_view what) {
 
 }  // namespace
 
-RowSetResult run_match(CypherExecutor&, const MatchClause&, RowSet, const Predicate*) {
-  return std::unexpected(not_available("MATCH"));
+RowSetResult run_match(CypherExecutor& executor, const MatchClause& match, RowSet rows,
+                       const Predicate* fused_filter) {
+  return execute_match(executor, match, std::move(rows), fused_filter);
 }
 
-RowSetResult run_optional_match(CypherExecutor&, const MatchClause&, RowSet) {
-  return std::unexpected(not_available("OPTIONAL MATCH"));
+RowSetResult run_optional_match(CypherExecutor& executor, const MatchClause& match, RowSet rows) {
+  return execute_optional_match(executor, match, std::move(rows));
 }
 
 RowSetResult run_where(CypherExecutor& executor, const Predicate& predicate, RowSet rows) {

@@ -12,21 +12,6 @@
 namespace tarnel::engine::cypher {
 namespace {
 
-bool reads_the_row(const std::optional<PropertyConditions>& conditions) {
-  if (!conditions) return false;
-  return std::any_of(conditions->begin(), conditions->end(), [](const auto& entry) {
-    return std::holds_alternative<PropertyCondition::EqualsVar>(entry.second.kind) ||
-           std::holds_alternative<PropertyCondition::EqualsNodeProp>(entry.second.kind);
-  });
-}
-
-bool pattern_reads_the_row(const Pattern& pattern) {
-  return std::any_of(pattern.elements.begin(), pattern.elements.end(), [](const auto& element) {
-    if (const NodePattern* node = element.node()) return reads_the_row(node->properties);
-    return reads_the_row(element.edge()->properties);
-  });
-}
-
 // The node a projected value stands for, if any.
 std::optional<std::uint32_t> projected_node(const Value& value) {
   if (value.kind() == ValueKind::Node) return value.as_node().id;
@@ -83,7 +68,7 @@ Result<std::vector<PatternMatch>, EngineError> match_subquery_pattern(
     std::string_view operation, std::optional<std::uint64_t> max_matches) {
   std::vector<PatternElement> bound;
   const std::vector<PatternElement>* elements = &pattern.elements;
-  if (pattern_reads_the_row(pattern)) {
+  if (pattern_reads_row(pattern.elements)) {
     TARNEL_TRY(bound, bind_pattern_conditions(pattern.elements, executor.graph(), row));
     elements = &bound;
   }

@@ -1,8 +1,10 @@
 #include "engine/graph/cypher/scan/row_conditions.h"
 
+#include <algorithm>
+
 #include "engine/graph/core/dir_graph.h"
-#include "engine/graph/storage/backend/backend.h"
 #include "engine/graph/core/node_property_access.h"
+#include "engine/graph/storage/backend/backend.h"
 
 namespace tarnel::engine::cypher {
 namespace {
@@ -64,7 +66,22 @@ Result<void, EngineError> bind_properties(std::optional<PropertyConditions>& pro
   return {};
 }
 
+bool reads_the_row(const std::optional<PropertyConditions>& conditions) {
+  if (!conditions) return false;
+  return std::any_of(conditions->begin(), conditions->end(), [](const auto& entry) {
+    return std::holds_alternative<C::EqualsVar>(entry.second.kind) ||
+           std::holds_alternative<C::EqualsNodeProp>(entry.second.kind);
+  });
+}
+
 }  // namespace
+
+bool pattern_reads_row(const std::vector<PatternElement>& elements) {
+  return std::any_of(elements.begin(), elements.end(), [](const PatternElement& element) {
+    if (const NodePattern* node = element.node()) return reads_the_row(node->properties);
+    return reads_the_row(element.edge()->properties);
+  });
+}
 
 Result<std::vector<PatternElement>, EngineError> bind_pattern_conditions(
     const std::vector<PatternElement>& elements, const DirGraph& graph, const ResultRow& row) {

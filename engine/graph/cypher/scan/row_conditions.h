@@ -31,6 +31,10 @@ struct DirGraph;
 
 namespace tarnel::engine::cypher {
 
+// Whether some node or edge of the chain has an `EqualsVar` or `EqualsNodeProp` condition, so that
+// it must be bound for each row before it is matched.
+[[nodiscard]] bool pattern_reads_row(const std::vector<PatternElement>& elements);
+
 // A bound copy of `elements` for `row`. Fails only with a property read's internal error (a node
 // type missing from the interner).
 [[nodiscard]] Result<std::vector<PatternElement>, EngineError> bind_pattern_conditions(

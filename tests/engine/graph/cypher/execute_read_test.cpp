@@ -224,3 +224,92 @@ TEST(ExecuteReadRun, ReportsAFailedRunAsCancelledTimedOutOrExecutionError) {
 
 }  // namespace
 }  // namespace tarnel::engine::cypher
+
+namespace tarnel::engine::cypher {
+namespace {
+
+TEST(ExecuteReadMatch, RunsMatchQueriesEndToEnd) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> rows;
+  };
+  const std::vector<Case> cases = {
+      {"MATCH (n:Person) WHERE n.id > 1 RETURN n.id AS id ORDER BY id", {"2", "3"}},
+      {"MATCH (n:Person) RETURN count(*) AS c", {"3"}},
+      {"MATCH (n) RETURN n.title AS t ORDER BY t LIMIT 3", {"\"A1\"", "\"A2\"", "\"B1\""}},
+      {"MATCH (a:A)-[:R]->(b:B) RETURN a.title AS a, b.title AS b ORDER BY a",
+       {"\"A1\" | \"B1\"", "\"A2\" | \"B2\""}},
+      {"MATCH (b:B)<-[:R]-(a) RETURN b.title AS b, a.title AS a ORDER BY b DESC",
+       {"\"B2\" | \"A2\"", "\"B1\" | \"A1\""}},
+      {"MATCH (a:A), (p:Person) RETURN count(*) AS c", {"6"}},
+      {"MATCH (a:A)-[:R]->(b), (c:A)-[:R]->(d) RETURN a.title AS a, c.title AS c ORDER BY a",
+       {"\"A1\" | \"A2\"", "\"A2\" | \"A1\""}},
+      {"MATCH (a:A) MATCH (a)-[:R]->(b) RETURN b.title AS b ORDER BY b", {"\"B1\"", "\"B2\""}},
+      {"MATCH (a:A) OPTIONAL MATCH (a)<-[:R]-(x) RETURN a.title AS a, x AS x ORDER BY a",
+       {"\"A1\" | NULL", "\"A2\" | NULL"}},
+      {"MATCH (a:A) OPTIONAL MATCH (a)-[:R]->(x) RETURN a.title AS a, x.title AS x ORDER BY a",
+       {"\"A1\" | \"B1\"", "\"A2\" | \"B2\""}},
+      {"OPTIONAL MATCH (n:Nobody) RETURN n", {"NULL"}},
+      {"MATCH p = (a:A)-[:R]->(b) RETURN a.title AS a, length(p) AS n ORDER BY a",
+       {"\"A1\" | 1", "\"A2\" | 1"}},
+      {"MATCH p = (a:Person) WHERE a.id = 2 RETURN length(p) AS n", {"0"}},
+      {"UNWIND [1, 3, 5] AS x MATCH (p:Person {id: x}) RETURN x ORDER BY x", {"1", "3"}},
+      {"UNWIND [1, 2] AS x MATCH (p:Person) WHERE p.id = x RETURN p.title AS t ORDER BY t",
+       {"\"Person1\"", "\"Person2\""}},
+      {"MATCH (n:Other) RETURN n.id AS id ORDER BY id DESC SKIP 1 LIMIT 1", {"2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto r = execute_read(graph(), c.text, {});
+    ASSERT_TRUE(r.has_value()) << error_text(r.error());
+    EXPECT_EQ(row_texts(*r), c.rows);
+  }
+}
+
+TEST(ExecuteReadMatch, ProfilesAFusedFirstWhere) {
+  auto r = execute_read(graph(), "PROFILE MATCH (n:Person) WHERE n.id > 1 RETURN n.id AS id", {});
+  ASSERT_TRUE(r.has_value()) << error_text(r.error());
+  ASSERT_TRUE(r->profile.has_value());
+  ASSERT_EQ(r->profile->size(), 2u);
+  EXPECT_EQ((*r->profile)[0].label, "Match :Person + Where (fused)");
+  EXPECT_EQ((*r->profile)[0].rows_in, 0u);
+  EXPECT_EQ((*r->profile)[0].rows_out, 2u);
+  EXPECT_EQ((*r->profile)[1].label, "Return");
+}
+
+TEST(ExecuteReadMatch, MatchAndUnwindReportTheirOwnBudgetErrorsFirst) {
+  struct Case {
+    std::string text;
+    std::uint64_t budget;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"MATCH (n) RETURN n", 9,
+       "Query produced 10 work units while executing MATCH expansion, exceeding the "
+       "max_work_units budget of 9. Add a LIMIT clause or raise max_work_units."},
+      {"MATCH (a:Person) MATCH (b:Other) RETURN a", 8,
+       "Query produced 9 rows while executing MATCH join, exceeding the max_work_units budget "
+       "of 8. Add a LIMIT clause or raise max_work_units."},
+      {"MATCH (a:Person) OPTIONAL MATCH (b:Other) RETURN a", 8,
+       "Query produced 9 rows while executing OPTIONAL MATCH, exceeding the max_work_units "
+       "budget of 8. Add a LIMIT clause or raise max_work_units."},
+      {"MATCH (n) RETURN n", 10, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ExecuteOptions options;
+    options.max_work_units = c.budget;
+    auto r = execute_read(graph(), c.text, options);
+    if (c.error.empty()) {
+      EXPECT_TRUE(r.has_value()) << error_text(r.error());
+      continue;
+    }
+    ASSERT_FALSE(r.has_value());
+    const auto* e = r.error().as<EngineError::CypherExecution>();
+    ASSERT_NE(e, nullptr) << error_text(r.error());
+    EXPECT_EQ(e->message, c.error);
+  }
+}
+
+}  // namespace
+}  // namespace tarnel::engine::cypher

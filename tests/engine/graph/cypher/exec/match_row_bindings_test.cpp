@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/datatypes/value.h"
+#include "engine/graph/cypher/exec/subquery_matches.h"
 
 namespace tarnel::engine::cypher {
 namespace {
@@ -142,9 +143,8 @@ TEST(CloneBindingRow, CopiesEveryListAndSharesNothing) {
   ResultRow row;
   row.node_bindings = {{"a", 1}, {"b", 2}};
   row.edge_bindings = {{"r", EdgeBinding{.from = 1, .to = 2, .edge = 7}}};
-  row.path_bindings = {{"p", PathBinding{.steps = {{.type_key = 4, .node = 2, .edge = 7}},
-                                         .hops = 1,
-                                         .start = 1}}};
+  row.path_bindings = {
+      {"p", PathBinding{.steps = {{.type_key = 4, .node = 2, .edge = 7}}, .hops = 1, .start = 1}}};
   row.projected = {{"x", Value::list({Value::int64(1), Value::int64(2)})}};
 
   ResultRow copy = clone_binding_row(row);
@@ -158,6 +158,34 @@ TEST(CloneBindingRow, CopiesEveryListAndSharesNothing) {
   bindings_insert_node(copy.node_bindings, "a", 9);
   EXPECT_EQ(row.path_bindings[0].second.steps.size(), 1u);
   EXPECT_EQ(*row.node_binding("a"), 1u);
+}
+
+TEST(RowBindMatch, BindsInPlaceAndKeepsOnlyTheLastFixedPath) {
+  ResultRow row;
+  bindings_insert_node(row.node_bindings, "a", 1);
+  bindings_insert_node(row.node_bindings, "z", 9);
+  PatternMatch first;
+  first.fixed_path = FixedPath{1, {PathStep{4, 2, 7}}};
+  first.bindings = {{"a", BoundNodeRef{1}}, {"b", BoundNodeRef{2}}};
+  PatternMatch second;
+  second.fixed_path = FixedPath{5, {PathStep{4, 6, 8}}};
+  second.bindings = {{"a", BoundNodeRef{5}}, {"r", BoundEdge{4, 5, 6, 8}}};
+  row_bind_match(row, first);
+  row_bind_match(row, second);
+  EXPECT_EQ(row.node_bindings, (NodeList{{"a", 5}, {"z", 9}, {"b", 2}}));
+  ASSERT_EQ(row.path_bindings.size(), 1u);
+  EXPECT_EQ(row.path_bindings[0].first, kFixedPathName);
+  EXPECT_EQ(row.path_bindings[0].second, (PathBinding{{PathStep{4, 6, 8}}, 1, 5}));
+  EXPECT_EQ(*bindings_get_edge(row.edge_bindings, "r"), (EdgeBinding{5, 6, 8}));
+}
+
+TEST(MatchEdgeIds, ListsEachEdgeOnceInFixedPathThenBindingOrder) {
+  PatternMatch match;
+  match.fixed_path = FixedPath{1, {PathStep{4, 2, 7}, PathStep{4, 3, 9}}};
+  match.bindings = {{"r", BoundEdge{4, 1, 2, 7}},
+                    {"a", BoundNodeRef{1}},
+                    {"p", BoundPath{{PathStep{4, 5, 3}, PathStep{4, 6, 9}}, 2, 3, 6}}};
+  EXPECT_EQ(match_edge_ids(match), (std::vector<std::uint32_t>{7, 9, 3}));
 }
 
 }  // namespace
