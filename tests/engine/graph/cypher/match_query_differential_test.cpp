@@ -49,6 +49,13 @@ std::vector<std::string> sorted_rows(const QueryResult& result) {
 
 std::string error_text(const EngineError& e) { return fmt_engine_error(e); }
 
+// The list literal [from, ..., to].
+std::string numbers(int from, int to) {
+  std::string out = "[";
+  for (int i = from; i <= to; ++i) out += (i == from ? "" : ", ") + std::to_string(i);
+  return out + "]";
+}
+
 TEST(MatchQueryDifferential, BackendsGiveTheSameRows) {
   const std::vector<std::string> queries = {
       "MATCH (a:Person)-[:KNOWS]->(b) RETURN a.name AS a, b.name AS b",
@@ -61,10 +68,10 @@ TEST(MatchQueryDifferential, BackendsGiveTheSameRows) {
       "MATCH (c:City) OPTIONAL MATCH (c)<-[:LIVES_IN]-(p:Person) WHERE p.age > 25 "
       "RETURN c.name AS c, p.name AS p",
       "OPTIONAL MATCH (n:Nobody) RETURN n",
-      "MATCH p = (a:Person)-[:KNOWS]->(b)-[:LIVES_IN]->(c) RETURN a.name AS a, length(p) AS n",
-      "MATCH p = (a:City)<-[:LIVES_IN]-(b)-[:KNOWS*0..2]->(c) RETURN a.name AS a, length(p) AS n",
-      "UNWIND range(20, 27) AS x MATCH (p:Person {age: x}) RETURN x, p.name AS p",
-      "UNWIND range(1, 80) AS x MATCH (p:Person {age: x}) RETURN x, p.name AS p",
+      "MATCH p = (a:Person)-[:KNOWS]->(b)-[:LIVES_IN]->(c) RETURN p, a.name AS a, c.name AS c",
+      "MATCH p = (a:City)<-[:LIVES_IN]-(b)-[:KNOWS*0..2]->(c) RETURN p, c.name AS c",
+      "UNWIND " + numbers(20, 27) + " AS x MATCH (p:Person {age: x}) RETURN x, p.name AS p",
+      "UNWIND " + numbers(1, 80) + " AS x MATCH (p:Person {age: x}) RETURN x, p.name AS p",
       "MATCH (a:Person) WITH a ORDER BY a.age DESC LIMIT 3 MATCH (a)-[:KNOWS]->(b) "
       "RETURN a.name AS a, b.name AS b",
   };

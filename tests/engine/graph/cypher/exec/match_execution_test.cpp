@@ -283,7 +283,7 @@ TEST(ExecuteMatch, JoinsManyRowsThroughTheValueIndexWithItsStrictEquality) {
       {"63 float rows find equal integers",
        63,
        true,
-       {"x=Float64(1) p=0", "x=Float64(1) p=10", "x=Float64(2) p=1", "x=Float64(2) p=11"},
+       {"x=Float64(1.0) p=0", "x=Float64(1.0) p=10", "x=Float64(2.0) p=1", "x=Float64(2.0) p=11"},
        12},
       {"64 float rows do not", 64, true, {}, 0},
   };
