@@ -1,0 +1,268 @@
+#!/usr/bin/env python3
+"""The expected results of the queries in packages.json, counted straight from the Debian package
+index (standard library only), independently of the graph engine.
+
+    packages_expected.py [--limit N]                   expected results as JSON lines
+    packages_expected.py [--limit N] --compare ROWS    compare with query_bench --rows output
+
+The index is the output of `apt-cache dumpavail`, or /var/lib/dpkg/status when that names no
+package, read with the rules of the package graph builder: one package per name (the first
+stanza wins), the first alternative of each relation group, relations only to packages of the
+graph, one maintainer per lower-cased address, and --limit keeping the first N packages.
+
+With --compare, every expected query is looked up in ROWS: a query missing there did not run and
+is listed as such; a query whose rows differ is a disagreement. The exit status is 1 when any
+query disagrees, else 0.
+"""
+import argparse
+import json
+import re
+import subprocess
+import sys
+from collections import Counter, defaultdict
+
+BLANKS = " \t\r"
+
+
+ASCII_LOWER = str.maketrans("ABCDEFGHIJKLMNOPQRSTUVWXYZ", "abcdefghijklmnopqrstuvwxyz")
+
+
+def ascii_lower(text):
+    return text.translate(ASCII_LOWER)
+
+
+def whole_number(text):
+    if re.fullmatch(r"[0-9]+", text) and int(text) < 2**63:
+        return int(text)
+    return 0
+
+
+def first_alternatives(field):
+    out = []
+    for group in field.split(","):
+        group = group.split("|")[0].strip(BLANKS)
+        name = re.split(r"[ \t(\[<:]", group, maxsplit=1)[0]
+        if name and name not in out:
+            out.append(name)
+    return out
+
+
+def split_maintainer(field):
+    field = field.strip(BLANKS)
+    open_at = field.find("<")
+    close_at = field.find(">", open_at) if open_at >= 0 else -1
+    if close_at >= 0:
+        return field[:open_at].strip(BLANKS), ascii_lower(field[open_at + 1:close_at].strip(BLANKS))
+    return field, ascii_lower(field)
+
+
+def stanzas(text):
+    fields = []
+    for line in text.split("\n"):
+        if not line.strip(BLANKS):
+            if fields:
+                yield fields
+            fields = []
+        elif line[0] in BLANKS:
+            if fields:
+                name, value = fields[-1]
+                more = line.strip(BLANKS)
+                fields[-1] = (name, value + " " + more if value else more)
+        elif ":" in line:
+            name, value = line.split(":", 1)
+            fields.append((name.strip(BLANKS), value.strip(BLANKS)))
+    if fields:
+        yield fields
+
+
+def parse_index(text, limit=None):
+    """The packages in index order, one per name; the first `limit` when given."""
+    packages, seen = [], set()
+    for fields in stanzas(text):
+        if limit is not None and len(packages) >= limit:
+            break
+        p = {"name": "", "version": "", "section": "", "priority": "", "arch": "",
+             "maintainer": "", "installed_size": 0, "depends": [], "pre_depends": [],
+             "recommends": []}
+        for name, value in fields:
+            key = ascii_lower(name)
+            if key == "package":
+                p["name"] = value
+            elif key in ("version", "section", "priority", "maintainer"):
+                p[key] = value
+            elif key == "architecture":
+                p["arch"] = value
+            elif key == "installed-size":
+                p["installed_size"] = whole_number(value)
+            elif key in ("depends", "pre-depends", "recommends"):
+                p[key.replace("-", "_")] = first_alternatives(value)
+        if p["name"] and p["name"] not in seen:
+            seen.add(p["name"])
+            packages.append(p)
+    return packages
+
+
+def read_index():
+    try:
+        text = subprocess.run(["apt-cache", "dumpavail"], capture_output=True,
+                              check=False).stdout.decode("utf-8", "surrogateescape")
+    except OSError:
+        text = ""
+    if re.search(r"(?im)^package:", text):
+        return text
+    with open("/var/lib/dpkg/status", "rb") as f:
+        return f.read().decode("utf-8", "surrogateescape")
+
+
+class Graph:
+    """Packages by position; edges as (source position, target, kind) per relation."""
+
+    def __init__(self, packages):
+        self.packages = packages
+        slot = {p["name"]: i for i, p in enumerate(packages)}
+        for p in packages:
+            for key in ("version", "section", "priority", "arch"):
+                if not p[key]:
+                    p[key] = None  # absent from the node
+        self.depends = []  # (source, target, kind)
+        self.recommends = []
+        self.maintainer = {}  # package position -> email
+        self.maintainer_name = {}  # email -> name of its first package
+        for i, p in enumerate(packages):
+            if p["maintainer"]:
+                name, email = split_maintainer(p["maintainer"])
+                self.maintainer[i] = email
+                self.maintainer_name.setdefault(email, name)
+            for field, kind in (("depends", "Depends"), ("pre_depends", "Pre-Depends")):
+                self.depends += [(i, slot[n], kind) for n in p[field] if n in slot]
+            self.recommends += [(i, slot[n]) for n in p["recommends"] if n in slot]
+
+
+def name_order(value):
+    """Ascending order with nulls last, as ORDER BY sorts."""
+    return (value is None, value if value is not None else "")
+
+
+def expected_results(g):
+    P = g.packages
+    out = {}
+
+    def put(name, columns, rows, ordered=True, bags=()):
+        out[name] = {"columns": columns, "rows": rows, "ordered": ordered, "bags": list(bags)}
+
+    put("count_packages", ["packages"], [[len(P)]])
+    put("lookup_bash", ["name", "version", "section", "size"],
+        [[p["name"], p["version"], p["section"], p["installed_size"]]
+         for p in P if p["name"] == "bash"], ordered=False)
+    put("required_packages", ["name"],
+        [[n] for n in sorted(p["name"] for p in P if p["priority"] == "required")])
+    put("python3_prefix", ["packages"],
+        [[sum(1 for p in P if p["name"].startswith("python3-"))]])
+    largest = sorted(P, key=lambda p: (-p["installed_size"], p["name"]))[:10]
+    put("largest_packages", ["name", "size"], [[p["name"], p["installed_size"]] for p in largest])
+    dependents = Counter(P[t]["name"] for _, t, _ in g.depends)
+    put("most_depended_on", ["name", "dependents"],
+        [[n, c] for n, c in sorted(dependents.items(), key=lambda x: (-x[1], x[0]))[:10]])
+    kinds = Counter(k for _, _, k in g.depends)
+    put("dependency_kinds", ["kind", "edges"], [[k, kinds[k]] for k in sorted(kinds)])
+    sections = defaultdict(lambda: [0, 0])
+    for p in P:
+        if p["section"] is not None:
+            sections[p["section"]][0] += 1
+            sections[p["section"]][1] += p["installed_size"]
+    put("section_sizes", ["section", "packages", "kib"],
+        [[s, c, k] for s, (c, k) in sorted(sections.items(), key=lambda x: (-x[1][0], x[0]))[:10]])
+    per_email = Counter(g.maintainer.values())
+    put("busiest_maintainers", ["email", "packages"],
+        [[e, c] for e, c in sorted(per_email.items(), key=lambda x: (-x[1], x[0]))[:10]])
+
+    # Two hops into bash along distinct edges.
+    into = defaultdict(list)  # target -> [(edge number, source)]
+    for number, (s, t, _) in enumerate(g.depends):
+        into[t].append((number, s))
+    direct, second = set(), set()
+    for target in (i for i, p in enumerate(P) if p["name"] == "bash"):
+        for e1, a in into[target]:
+            direct.add(a)
+            for e2, b in into[a]:
+                if e2 != e1:
+                    second.add(b)
+    put("two_hop_to_bash", ["direct", "second"], [[len(direct), len(second)]])
+
+    recommends = Counter(s for s, _ in g.recommends)
+    utils = sorted(((p["name"], recommends[i]) for i, p in enumerate(P)
+                    if p["section"] == "utils"), key=lambda x: (-x[1], x[0]))[:10]
+    put("utils_recommends", ["name", "recommends"], [[n, c] for n, c in utils])
+    has_depends = {s for s, _, _ in g.depends}
+    put("libs_without_depends", ["packages"],
+        [[sum(1 for i, p in enumerate(P) if p["section"] == "libs" and i not in has_depends)]])
+    emails = sorted({g.maintainer[i] for i, p in enumerate(P)
+                     if p["section"] == "utils" and i in g.maintainer})
+    put("utils_maintainers", ["maintainers", "emails"], [[len(emails), emails]], bags=[1])
+    put("team_maintainers", ["maintainers"],
+        [[sum(1 for name in g.maintainer_name.values() if "team" in name.lower())]])
+    most = sorted(recommends.items(), key=lambda x: (-x[1], P[x[0]]["name"]))[:5]
+    put("most_recommending", ["name", "recommends"], [[P[i]["name"], c] for i, c in most])
+    return out
+
+
+def canonical(rows, ordered, bags):
+    def cell(i, v):
+        return sorted(v, key=json.dumps) if i in bags and isinstance(v, list) else v
+
+    rows = [[cell(i, v) for i, v in enumerate(row)] for row in rows]
+    return rows if ordered else sorted(rows, key=json.dumps)
+
+
+def read_rows(rows_path):
+    """query_bench --rows output by query name."""
+    engine = {}
+    with open(rows_path, encoding="utf-8") as f:
+        for line in f:
+            if line.strip():
+                result = json.loads(line)
+                engine[result["name"]] = result
+    return engine
+
+
+def agreement(expected, engine):
+    """(agreed, differing, missing) query names, and a report line per difference."""
+    agreed, differing, missing, report = [], [], [], []
+    for name, want in expected.items():
+        got = engine.get(name)
+        if got is None:
+            missing.append(name)
+            continue
+        ordered, bags = want["ordered"], want["bags"]
+        if got["columns"] == want["columns"] and canonical(got["rows"], ordered, bags) == \
+                canonical(want["rows"], ordered, bags):
+            agreed.append(name)
+        else:
+            differing.append(name)
+            report.append(f"{name}: engine {json.dumps(got['columns'])} "
+                          f"{json.dumps(got['rows'])[:2000]}")
+            report.append(f"{name}: index  {json.dumps(want['columns'])} "
+                          f"{json.dumps(want['rows'])[:2000]}")
+    return agreed, differing, missing, report
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--limit", type=int)
+    parser.add_argument("--compare", metavar="ROWS")
+    args = parser.parse_args()
+    packages = parse_index(read_index(), args.limit)
+    expected = expected_results(Graph(packages))
+    if args.compare:
+        agreed, differing, missing, report = agreement(expected, read_rows(args.compare))
+        print("\n".join(report + [f"agree: {' '.join(agreed) or '-'}",
+                                   f"differ: {' '.join(differing) or '-'}",
+                                   f"did not run: {' '.join(missing) or '-'}"]))
+        return 1 if differing else 0
+    for name, want in expected.items():
+        print(json.dumps({"name": name, "columns": want["columns"], "rows": want["rows"]}))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

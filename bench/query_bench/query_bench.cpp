@@ -1,0 +1,206 @@
+// query_bench GRAPH QUERIES.json [--runs N] [--rows OUT.jsonl]
+//
+// Opens a graph (a .trn container or a disk-graph directory) and times a list of read queries
+// on it through the query entry: the load once, then per query one warm-up run and N timed runs
+// (5 by default), printing the rows, the best and the median milliseconds. QUERIES.json is a
+// JSON array of {"name": ..., "q": ...} objects. With --rows, each query's result (from its
+// warm-up run) is written as one JSON line {"name", "columns", "rows"} with values in the engine's
+// JSON form, for comparing results with another system. A failing query prints its error and the
+// run goes on; the exit status is 0 when every query ran, 1 when one failed, 2 when nothing could
+// be run.
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/base/json/reader.h"
+#include "engine/base/json/writer.h"
+#include "engine/datatypes/value_json.h"
+#include "engine/graph/core/dir_graph.h"
+#include "engine/graph/cypher/execute_read.h"
+#include "engine/graph/io/open_graph.h"
+
+namespace {
+
+namespace json = tarnel::engine::json;
+namespace cypher = tarnel::engine::cypher;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view kUsage =
+    "usage: query_bench GRAPH QUERIES.json [--runs N] [--rows OUT.jsonl]\n";
+
+struct NamedQuery {
+  std::string name;
+  std::string text;
+};
+
+struct Arguments {
+  std::string graph;
+  std::string queries;
+  int runs = 5;
+  std::optional<std::string> rows;
+};
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+std::optional<Arguments> parse_arguments(int argc, char** argv) {
+  Arguments args;
+  std::vector<std::string> positional;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if ((arg == "--runs" || arg == "--rows") && i + 1 >= argc) {
+      fmt::print(stderr, "query_bench: {} needs a value\n", arg);
+      return std::nullopt;
+    }
+    if (arg == "--runs") {
+      const std::string_view text = argv[++i];
+      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), args.runs);
+      if (ec != std::errc() || end != text.data() + text.size() || args.runs < 1) {
+        fmt::print(stderr, "query_bench: --runs needs a positive number, not '{}'\n", text);
+        return std::nullopt;
+      }
+    } else if (arg == "--rows") {
+      args.rows = argv[++i];
+    } else if (arg.starts_with("-")) {
+      fmt::print(stderr, "query_bench: unexpected argument '{}'\n", arg);
+      return std::nullopt;
+    } else {
+      positional.emplace_back(arg);
+    }
+  }
+  if (positional.size() != 2) return std::nullopt;
+  args.graph = positional[0];
+  args.queries = positional[1];
+  return args;
+}
+
+std::optional<std::vector<NamedQuery>> read_queries(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    fmt::print(stderr, "query_bench: cannot read '{}'\n", path);
+    return std::nullopt;
+  }
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  auto parsed = json::parse_value(text);
+  if (!parsed) {
+    fmt::print(stderr, "query_bench: '{}': {}\n", path, parsed.error().text());
+    return std::nullopt;
+  }
+  const auto bad = [&](std::string_view why) {
+    fmt::print(stderr, "query_bench: '{}': {}\n", path, why);
+    return std::nullopt;
+  };
+  if (!parsed->is_array()) return bad("expected an array of {\"name\", \"q\"} objects");
+  std::vector<NamedQuery> out;
+  for (const json::Value& item : parsed->as_array()) {
+    const json::Value* name = item.is_object() ? item.as_object().find("name") : nullptr;
+    const json::Value* q = item.is_object() ? item.as_object().find("q") : nullptr;
+    if (name == nullptr || q == nullptr || !name->is_string() || !q->is_string()) {
+      return bad("every entry needs a string \"name\" and a string \"q\"");
+    }
+    out.push_back({name->as_string(), q->as_string()});
+  }
+  return out;
+}
+
+std::string result_line(const std::string& name, const cypher::QueryResult& result) {
+  return json::write_compact([&](json::JsonWriter& w) -> json::WriteStatus {
+    TARNEL_TRY_VOID(w.begin_object());
+    TARNEL_TRY_VOID(w.field_string("name", name));
+    TARNEL_TRY_VOID(w.key("columns"));
+    TARNEL_TRY_VOID(w.begin_array());
+    for (const std::string& column : result.columns) TARNEL_TRY_VOID(w.string(column));
+    TARNEL_TRY_VOID(w.end_array());
+    TARNEL_TRY_VOID(w.key("rows"));
+    TARNEL_TRY_VOID(w.begin_array());
+    for (const auto& row : result.rows) {
+      TARNEL_TRY_VOID(w.begin_array());
+      for (const auto& value : row) TARNEL_TRY_VOID(w.value(tarnel::engine::value_to_json(value)));
+      TARNEL_TRY_VOID(w.end_array());
+    }
+    TARNEL_TRY_VOID(w.end_array());
+    return w.end_object();
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto args = parse_arguments(argc, argv);
+  if (!args) {
+    fmt::print(stderr, "{}", kUsage);
+    return 2;
+  }
+  const auto queries = read_queries(args->queries);
+  if (!queries) return 2;
+  std::optional<std::ofstream> rows_out;
+  if (args->rows) {
+    rows_out.emplace(*args->rows, std::ios::binary | std::ios::trunc);
+    if (!*rows_out) {
+      fmt::print(stderr, "query_bench: cannot write '{}'\n", *args->rows);
+      return 2;
+    }
+  }
+
+  const auto load_start = Clock::now();
+  auto graph = tarnel::engine::open_graph_path(args->graph, tarnel::engine::LoadOptions{});
+  const double load_ms = ms_since(load_start);
+  if (!graph) {
+    fmt::print(stderr, "query_bench: cannot open '{}': {}\n", args->graph, graph.error().message);
+    return 2;
+  }
+  fmt::print("{:<28} {:>10.1f} ms\n", "load", load_ms);
+  fmt::print("{:<28} {:>10} {:>10} {:>10}\n", "query", "rows", "best ms", "median ms");
+  std::fflush(stdout);
+
+  bool failed = false;
+  const cypher::ExecuteOptions options;
+  for (const NamedQuery& query : *queries) {
+    auto warm = cypher::execute_read(**graph, query.text, options);
+    if (!warm) {
+      failed = true;
+      fmt::print("{:<28} error: {}\n", query.name, tarnel::engine::fmt_engine_error(warm.error()));
+      std::fflush(stdout);
+      continue;
+    }
+    std::vector<double> times;
+    for (int run = 0; run < args->runs; ++run) {
+      const auto start = Clock::now();
+      const auto result = cypher::execute_read(**graph, query.text, options);
+      times.push_back(ms_since(start));
+      if (!result) {
+        failed = true;
+        fmt::print("{:<28} error on a timed run: {}\n", query.name,
+                   tarnel::engine::fmt_engine_error(result.error()));
+        break;
+      }
+    }
+    if (times.size() != static_cast<std::size_t>(args->runs)) continue;
+    std::sort(times.begin(), times.end());
+    const std::size_t n = times.size();
+    const double median = n % 2 == 1 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+    fmt::print("{:<28} {:>10} {:>10.2f} {:>10.2f}\n", query.name, warm->rows.size(), times[0],
+               median);
+    std::fflush(stdout);
+    if (rows_out) *rows_out << result_line(query.name, *warm) << '\n';
+  }
+  if (rows_out) {
+    rows_out->close();
+    if (!*rows_out) {
+      fmt::print(stderr, "query_bench: cannot write '{}'\n", *args->rows);
+      return 2;
+    }
+  }
+  return failed ? 1 : 0;
+}
