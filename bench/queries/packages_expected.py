@@ -176,18 +176,18 @@ def expected_results(g):
     put("busiest_maintainers", ["email", "packages"],
         [[e, c] for e, c in sorted(per_email.items(), key=lambda x: (-x[1], x[0]))[:10]])
 
-    # Two hops into bash along distinct edges.
+    # Whole two-hop paths into adduser along two different edges.
     into = defaultdict(list)  # target -> [(edge number, source)]
     for number, (s, t, _) in enumerate(g.depends):
         into[t].append((number, s))
-    direct, second = set(), set()
-    for target in (i for i, p in enumerate(P) if p["name"] == "bash"):
+    middle, first = set(), set()
+    for target in (i for i, p in enumerate(P) if p["name"] == "adduser"):
         for e1, a in into[target]:
-            direct.add(a)
             for e2, b in into[a]:
                 if e2 != e1:
-                    second.add(b)
-    put("two_hop_to_bash", ["direct", "second"], [[len(direct), len(second)]])
+                    middle.add(a)
+                    first.add(b)
+    put("two_hop_to_adduser", ["middle", "first"], [[len(middle), len(first)]])
 
     recommends = Counter(s for s, _ in g.recommends)
     utils = sorted(((p["name"], recommends[i]) for i, p in enumerate(P)
