@@ -293,6 +293,9 @@ TEST(ExecuteReadMatch, MatchAndUnwindReportTheirOwnBudgetErrorsFirst) {
       {"MATCH (a:Person) OPTIONAL MATCH (b:Other) RETURN a", 8,
        "Query produced 9 rows while executing OPTIONAL MATCH, exceeding the max_work_units "
        "budget of 8. Add a LIMIT clause or raise max_work_units."},
+      {"UNWIND [1, 2, 3] AS x MATCH (n:Person) RETURN x", 2,
+       "Query produced 3 work units while executing UNWIND collection, exceeding the "
+       "max_work_units budget of 2. Add a LIMIT clause or raise max_work_units."},
       {"MATCH (n) RETURN n", 10, ""},
   };
   for (const Case& c : cases) {

@@ -422,6 +422,20 @@ TEST(ExecuteMatch, APathOfAnEarlierClauseIsNotTakenForANewPathVariable) {
   EXPECT_EQ(row_text(out->rows.front()), "a=4 b=5 q=0>1 p=4>5");
 }
 
+TEST(ExecuteMatch, StopsAtTheCancelFlagWithOrWithoutIncomingRows) {
+  for (const bool with_rows : {false, true}) {
+    SCOPED_TRACE(with_rows);
+    MatchFixture f(people());
+    CancelFlag flag;
+    flag.cancel();
+    f.executor().cancel = flag;
+    auto out = run(f, match_clause("MATCH (c:City) RETURN c"),
+                   with_rows ? numbered_rows(1) : std::vector<ResultRow>{});
+    ASSERT_FALSE(out.has_value());
+    EXPECT_EQ(error_text(out.error()), "Query cancelled");
+  }
+}
+
 TEST(ClauseNeedsUniqueEdges, CountsThePatternsWithAnEdge) {
   EXPECT_TRUE(clause_needs_unique_edges(match_clause("MATCH (a)-->(b), (c)-->(d) RETURN a")));
   EXPECT_FALSE(clause_needs_unique_edges(match_clause("MATCH (a)-->(b), (b) RETURN a")));
