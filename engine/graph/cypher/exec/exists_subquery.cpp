@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "engine/graph/core/dir_graph.h"
-#include "engine/graph/core/node_labels.h"
 #include "engine/graph/core/node_property_access.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/expression/evaluate_predicate.h"
@@ -16,6 +15,7 @@
 #include "engine/graph/cypher/filtering/membership_set.h"
 #include "engine/graph/cypher/filtering/ternary_equality.h"
 #include "engine/graph/cypher/pattern_matching/connection_types.h"
+#include "engine/graph/cypher/pattern_matching/pattern_labels.h"
 #include "engine/graph/storage/backend/backend.h"
 
 namespace tarnel::engine::cypher {
@@ -85,21 +85,6 @@ std::optional<SingleHop> single_hop_of(const Predicate::Exists& exists, const Re
   return hop;
 }
 
-bool carries_labels(const DirGraph& graph, std::uint32_t node, const NodePattern& pattern) {
-  const auto carries = [&](const std::string& name) {
-    return node_has_type(graph, node, InternedKey::of(name));
-  };
-  if (pattern.alt_labels) {
-    if (!pattern.alt_labels->empty() &&
-        std::none_of(pattern.alt_labels->begin(), pattern.alt_labels->end(), carries)) {
-      return false;
-    }
-  } else if (pattern.node_type && !carries(*pattern.node_type)) {
-    return false;
-  }
-  return std::all_of(pattern.extra_labels.begin(), pattern.extra_labels.end(), carries);
-}
-
 bool condition_holds(const Value& stored, const PropertyCondition& condition) {
   if (stored.is_null()) return false;
   if (const auto* in = std::get_if<PropertyCondition::In>(&condition.kind)) {
@@ -114,7 +99,7 @@ bool condition_holds(const Value& stored, const PropertyCondition& condition) {
 
 Result<bool, EngineError> peer_qualifies(const DirGraph& graph, std::uint32_t peer,
                                          const NodePattern& pattern) {
-  if (!carries_labels(graph, peer, pattern)) return false;
+  if (!node_carries_pattern_labels(graph, peer, pattern)) return false;
   if (!pattern.properties || pattern.properties->empty()) return true;
   const std::optional<NodeView> view = storage_resolve_node(graph.backend, peer);
   if (!view) return false;

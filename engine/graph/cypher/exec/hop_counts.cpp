@@ -6,12 +6,12 @@
 #include <utility>
 
 #include "engine/graph/core/dir_graph.h"
-#include "engine/graph/core/node_labels.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/one_hop_edge_count.h"
 #include "engine/graph/cypher/exec/query_stop.h"
 #include "engine/graph/cypher/filtering/edge_condition.h"
 #include "engine/graph/cypher/pattern_matching/connection_types.h"
+#include "engine/graph/cypher/pattern_matching/pattern_labels.h"
 #include "engine/graph/cypher/scan/node_filter.h"
 #include "engine/graph/storage/backend/backend.h"
 
@@ -50,22 +50,6 @@ std::vector<Direction> walk_directions(PatternDirection direction, bool anchor_f
       break;
   }
   return {Direction::Outgoing, Direction::Incoming};
-}
-
-// The far node's label tests: one of the alternatives, else the type; then every extra label.
-bool carries_labels(const DirGraph& graph, std::uint32_t node, const NodePattern& pattern) {
-  const auto carries = [&](const std::string& name) {
-    return node_has_type(graph, node, InternedKey::of(name));
-  };
-  if (pattern.alt_labels) {
-    if (!pattern.alt_labels->empty() &&
-        std::none_of(pattern.alt_labels->begin(), pattern.alt_labels->end(), carries)) {
-      return false;
-    }
-  } else if (pattern.node_type && !carries(*pattern.node_type)) {
-    return false;
-  }
-  return std::all_of(pattern.extra_labels.begin(), pattern.extra_labels.end(), carries);
 }
 
 bool edge_condition_holds(const GraphBackend& backend, const EdgePattern& edge,
@@ -191,7 +175,7 @@ OneHopCount expand_one_hop_targets(const CypherExecutor& executor,
         continue;
       }
       if (distinct && !seen.empty() && seen.contains(peer)) continue;
-      if (!carries_labels(graph, peer, far)) continue;
+      if (!node_carries_pattern_labels(graph, peer, far)) continue;
       if (!edge_condition_holds(backend, *edge, *step, walk)) continue;
       if (far.properties) {
         auto passes = node_matches_pattern(context, peer, *far.properties);
@@ -262,11 +246,11 @@ Result<std::uint64_t, std::string> count_two_hop_paths(const CypherExecutor& exe
 
   walk_edges(anchor, *first_hop, first_walks, keys1,
              [&](const EdgeCursorStep& first_edge, std::uint32_t mid) {
-               if (!carries_labels(graph, mid, *middle)) return true;
+               if (!node_carries_pattern_labels(graph, mid, *middle)) return true;
                return walk_edges(mid, *second_hop, second_walks, keys2,
                                  [&](const EdgeCursorStep& second_edge, std::uint32_t end) {
                                    if (second_edge.edge.edge == first_edge.edge.edge) return true;
-                                   if (!carries_labels(graph, end, *far)) return true;
+                                   if (!node_carries_pattern_labels(graph, end, *far)) return true;
                                    if (far->properties) {
                                      auto passes =
                                          node_matches_pattern(context, end, *far->properties);

@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "engine/graph/core/dir_graph.h"
-#include "engine/graph/core/node_labels.h"
 #include "engine/graph/cypher/exec/query_stop.h"
 #include "engine/graph/cypher/filtering/edge_condition.h"
 #include "engine/graph/cypher/pattern_matching/hop_walk.h"
+#include "engine/graph/cypher/pattern_matching/pattern_labels.h"
 #include "engine/graph/cypher/pattern_matching/property_filter.h"
 #include "engine/graph/cypher/scan/node_filter.h"
 #include "engine/graph/storage/query_timeout.h"
@@ -63,21 +63,8 @@ bool edge_types_known(const PatternExecutor& executor, const EdgePattern& edge) 
 Result<bool, std::string> target_passes(const HopContext& hop, std::uint32_t node) {
   const NodePattern& target = *hop.target;
   const DirGraph& graph = *hop.executor->graph;
-  if (!hop.edge->skip_target_type_check) {
-    const auto carries = [&](const std::string& name) {
-      return node_has_type(graph, node, InternedKey::of(name));
-    };
-    if (target.alt_labels) {
-      if (!target.alt_labels->empty() &&
-          std::none_of(target.alt_labels->begin(), target.alt_labels->end(), carries)) {
-        return false;
-      }
-    } else if (target.node_type && !carries(*target.node_type)) {
-      return false;
-    }
-    if (!std::all_of(target.extra_labels.begin(), target.extra_labels.end(), carries)) {
-      return false;
-    }
+  if (!hop.edge->skip_target_type_check && !node_carries_pattern_labels(graph, node, target)) {
+    return false;
   }
   if (target.properties) return node_matches_pattern(hop.node_context, node, *target.properties);
   return true;

@@ -20,6 +20,7 @@
 #include "engine/graph/storage/backend/backend.h"
 #include "engine/graph/storage/disk/edge_property_store.h"
 #include "engine/graph/storage/disk/load_disk_csr.h"
+#include "tests/engine/graph/cypher/scan/scan_test_graph.h"
 #include "tests/engine/graph/storage/disk/disk_test_graph.h"
 #include "tests/engine/graph/storage/node_test_graph.h"
 #include "tests/fixtures/disk_arrays.h"
@@ -27,19 +28,8 @@
 
 namespace tarnel::engine::match_test {
 
-enum class Backend { Memory, Mapped, Disk };
-
-inline const char* backend_name(Backend b) {
-  switch (b) {
-    case Backend::Memory:
-      return "memory";
-    case Backend::Mapped:
-      return "mapped";
-    case Backend::Disk:
-      return "disk";
-  }
-  return "?";
-}
+using scan_test::Backend;
+using scan_test::backend_name;
 
 inline constexpr Backend kBackends[] = {Backend::Memory, Backend::Mapped, Backend::Disk};
 

@@ -102,5 +102,35 @@ TEST(TypeIndex, TypeNamesListLiveThenMapped) {
   EXPECT_EQ(rest, (std::vector<std::string_view>{"Person", "Place"}));
 }
 
+TEST(TypeIndex, NodeListContainsSearchesEveryForm) {
+  fixtures::FixtureDir dir;
+  TypeIndex index;
+  index.mapped = mapped_index(dir);
+  const std::vector<std::uint32_t> flat = {2, 5, 9, 4294967295u};
+  const std::vector<NodeChunk> chunks = {chunk({1, 3}), chunk({}), nullptr, chunk({8, 12, 20})};
+  auto person = type_index_lookup(index, "Person");
+  ASSERT_TRUE(person.has_value());
+
+  struct Case {
+    std::string name;
+    TypeNodeList list;
+    std::vector<std::uint32_t> present;
+    std::vector<std::uint32_t> absent;
+  };
+  const std::vector<Case> cases = {
+      {"flat", TypeNodeList::flat(flat), {2, 5, 9, 4294967295u}, {0, 3, 6, 10, 4294967294u}},
+      {"empty flat", TypeNodeList::flat({}), {}, {0, 1}},
+      {"mapped", *person, {4, 9}, {0, 3, 5, 8, 10}},
+      {"chunked", TypeNodeList::chunked(chunks), {1, 3, 8, 12, 20}, {0, 2, 4, 7, 11, 13, 21}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::uint32_t node : c.present)
+      EXPECT_TRUE(node_list_contains(c.list, node)) << node;
+    for (const std::uint32_t node : c.absent)
+      EXPECT_FALSE(node_list_contains(c.list, node)) << node;
+  }
+}
+
 }  // namespace
 }  // namespace tarnel::engine
