@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "engine/graph/cypher/exec/scalar_functions/collection.h"
 #include "engine/graph/cypher/exec/scalar_functions/numeric.h"
+#include "engine/graph/cypher/exec/scalar_functions/string.h"
 #include "engine/graph/cypher/exec/scalar_functions/utility.h"
 
 namespace tarnel::engine::cypher {
@@ -10,7 +12,7 @@ namespace {
 
 // The families offered a call after the inline functions, in order: graph, collection, spatial,
 // timeseries, vector, utility. Those not landed yet claim nothing and are left out.
-constexpr FunctionFamily kTrailingFamilies[] = {&utility_function};
+constexpr FunctionFamily kTrailingFamilies[] = {&collection_function, &utility_function};
 
 FamilyOutcome offer(std::span<const FunctionFamily> families, const CypherExecutor& executor,
                     std::string_view name, std::span<const Expression> args, const ResultRow& row) {
@@ -24,7 +26,9 @@ FamilyOutcome offer(std::span<const FunctionFamily> families, const CypherExecut
 
 EvalResult call_scalar_function(const CypherExecutor& executor, std::string_view name,
                                 std::span<const Expression> args, const ResultRow& row) {
-  // The string family is offered the call first once it lands.
+  if (FamilyOutcome outcome = string_function(executor, name, args, row)) {
+    return std::move(*outcome);
+  }
   if (FamilyOutcome outcome = inline_numeric_function(executor, name, args, row)) {
     return std::move(*outcome);
   }
