@@ -5,6 +5,7 @@
 #include "engine/graph/cypher/exec/scalar_functions/collection.h"
 #include "engine/graph/cypher/exec/scalar_functions/numeric.h"
 #include "engine/graph/cypher/exec/scalar_functions/string.h"
+#include "engine/graph/cypher/exec/scalar_functions/temporal.h"
 #include "engine/graph/cypher/exec/scalar_functions/utility.h"
 #include "engine/graph/cypher/exec/scalar_functions/vector.h"
 
@@ -34,7 +35,9 @@ EvalResult call_scalar_function(const CypherExecutor& executor, std::string_view
   if (FamilyOutcome outcome = inline_numeric_function(executor, name, args, row)) {
     return std::move(*outcome);
   }
-  // The inline temporal functions are answered here once they land.
+  if (FamilyOutcome outcome = inline_temporal_function(executor, name, args, row)) {
+    return std::move(*outcome);
+  }
   if (FamilyOutcome outcome = offer(kTrailingFamilies, executor, name, args, row)) {
     return std::move(*outcome);
   }
