@@ -6,6 +6,7 @@
 #include "engine/graph/cypher/exec/scalar_functions/numeric.h"
 #include "engine/graph/cypher/exec/scalar_functions/string.h"
 #include "engine/graph/cypher/exec/scalar_functions/temporal.h"
+#include "engine/graph/cypher/exec/scalar_functions/timeseries.h"
 #include "engine/graph/cypher/exec/scalar_functions/utility.h"
 #include "engine/graph/cypher/exec/scalar_functions/vector.h"
 
@@ -14,8 +15,8 @@ namespace {
 
 // The families offered a call after the inline functions, in order: graph, collection, spatial,
 // timeseries, vector, utility. Those not landed yet claim nothing and are left out.
-constexpr FunctionFamily kTrailingFamilies[] = {&collection_function, &vector_function,
-                                                &utility_function};
+constexpr FunctionFamily kTrailingFamilies[] = {&collection_function, &timeseries_function,
+                                                &vector_function, &utility_function};
 
 FamilyOutcome offer(std::span<const FunctionFamily> families, const CypherExecutor& executor,
                     std::string_view name, std::span<const Expression> args, const ResultRow& row) {
