@@ -55,10 +55,12 @@ std::expected<DecompressedBytes, IoError> decompress(std::span<const std::uint8_
     return std::unexpected(invalid_zstd(ZSTD_getErrorString(ZSTD_error_memory_allocation)));
   }
   DecompressedBytes out;
+  // The most output kept: the cap, or what the head had once it settled the consumer's outcome.
+  std::uint64_t keep = cap;
   std::vector<std::uint8_t> scratch;  // output with no room in the buffer yet
   ZSTD_inBuffer in{compressed.data(), compressed.size(), 0};
   while (true) {
-    const bool direct = out.buffer.size() < out.buffer.capacity();
+    const bool direct = out.buffer.size() < std::min<std::uint64_t>(out.buffer.capacity(), keep);
     if (!direct && scratch.empty()) scratch.resize(ZSTD_DStreamOutSize());
     ZSTD_outBuffer dst = direct ? ZSTD_outBuffer{out.buffer.data() + out.buffer.size(),
                                                  out.buffer.capacity() - out.buffer.size(), 0}
@@ -71,19 +73,20 @@ std::expected<DecompressedBytes, IoError> decompress(std::span<const std::uint8_
     if (direct) {
       out.buffer.commit(dst.pos);
     } else {
-      // Move the scratch output into the buffer, growing it up to the cap; the rest is counted.
+      // Move the scratch output into the buffer, growing it up to what is kept; the rest is
+      // counted.
       std::span<const std::uint8_t> produced(scratch.data(), dst.pos);
-      while (!produced.empty()) {
+      while (!produced.empty() && out.buffer.size() < keep) {
         if (out.buffer.size() == out.buffer.capacity()) {
-          if (out.buffer.capacity() >= cap) break;
-          const std::uint64_t next = grown_capacity(out.buffer.capacity(), cap);
+          const std::uint64_t next = grown_capacity(out.buffer.capacity(), keep);
           if (!out.buffer.reserve(static_cast<std::size_t>(next))) {
             return std::unexpected(IoError::out_of_memory(
                 fmt::format("cannot reserve {} bytes for decompressed output", next)));
           }
         }
-        const std::size_t take =
-            std::min(out.buffer.capacity() - out.buffer.size(), produced.size());
+        const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(
+            std::min<std::uint64_t>(out.buffer.capacity(), keep) - out.buffer.size(),
+            produced.size()));
         out.buffer.append(produced.first(take));
         produced = produced.subspan(take);
       }
@@ -102,6 +105,10 @@ std::expected<DecompressedBytes, IoError> decompress(std::span<const std::uint8_
           break;
         case HeadVerdict::Kind::Unknown:
           deciding = false;
+          break;
+        case HeadVerdict::Kind::Settled:
+          deciding = false;
+          keep = out.buffer.size();
           break;
       }
     }

@@ -14,7 +14,9 @@
 // A frame whose header records a content size above the limit is refused before anything is
 // decompressed. A caller that knows its format passes a `HeadCheck`: it sees the output as it
 // grows until it has decided, so a bomb behind a wrong magic or a small declared length costs only
-// its first chunk instead of the whole stream.
+// its first chunk instead of the whole stream. A head that settles the consumer's outcome (a
+// record that ends, or fails, within it) keeps the output at that size: the rest of the stream is
+// decoded and counted only, so `length` still names the stream's exact size.
 
 #include <cstdint>
 #include <expected>
@@ -48,6 +50,7 @@ struct HeadVerdict {
     Length,    // the whole section is `length` bytes: more output is refused at once
     Stop,      // the consumer refuses these bytes whatever follows: stop and hand them over
     Unknown,   // nothing declares the length: decompress on up to the limit
+    Settled,   // these bytes settle what the consumer makes of the stream: the rest is only counted
   };
   Kind kind = Kind::NeedMore;
   std::uint64_t length = 0;
@@ -56,6 +59,7 @@ struct HeadVerdict {
   static HeadVerdict declared(std::uint64_t length) { return {Kind::Length, length}; }
   static HeadVerdict stop() { return {Kind::Stop, 0}; }
   static HeadVerdict unknown() { return {Kind::Unknown, 0}; }
+  static HeadVerdict settled() { return {Kind::Settled, 0}; }
 };
 // Called with all output so far (at least one byte) after each step of the decompressor, until it
 // returns anything but NeedMore; it sees at most the first `limit` bytes.
@@ -64,7 +68,8 @@ using HeadCheck = std::function<HeadVerdict(std::span<const std::uint8_t> head)>
 // Decompresses a whole section, refusing more than `limit` bytes of output with
 // "decompressed section exceeds the {} byte load limit", and more than a length the head
 // declares with "decompressed section is longer than the {} bytes its header declares". The
-// output is held whole. With a Stop verdict the output so far is returned as the section.
+// output is held whole, but for a Settled verdict. With a Stop verdict the output so far is
+// returned as the section.
 [[nodiscard]] std::expected<DecompressedBytes, IoError> decode_zstd_section(
     std::span<const std::uint8_t> compressed, std::uint64_t limit = kSectionOutputLimit,
     const HeadCheck& head = {});

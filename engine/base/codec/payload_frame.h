@@ -35,9 +35,10 @@ inline constexpr std::uint64_t kDiskSidecarCap = kDiskSidecarHeaderSize + kPaylo
 [[nodiscard]] IoError legacy_persistence_error(std::string_view artefact);
 
 // Checks the frame of a decompressed disk sidecar (magic, then size, then tag) and the envelope
-// of its payload; returns the payload that follows the frame.
+// of its payload; returns the kept part of the payload that follows the frame.
 // Requires: `file.kept` holds every byte whenever the payload length is within the limit (a
-// decompressor capped at `kDiskSidecarCap` keeps that promise).
+// decompressor capped at `kDiskSidecarCap` keeps that promise), or at least a head that settles
+// the payload's decoding (`disk_sidecar_head`).
 [[nodiscard]] std::expected<std::span<const std::uint8_t>, IoError> open_disk_sidecar_frame(
     const PayloadBytes& file);
 
@@ -49,16 +50,24 @@ inline constexpr std::uint64_t kDiskSidecarCap = kDiskSidecarHeaderSize + kPaylo
 [[nodiscard]] IoError section_deserialization_error(const CodecError& error);
 
 // Decodes one record with `decode` (a callable taking `CompactReader&` and returning
-// `CompactResult<T>`) from `payload`, which must be consumed exactly.
+// `CompactResult<T>`) from `payload`, which must be consumed exactly. `length` is the payload's
+// whole length when only its settled head was kept (compact_head.h): trailing bytes are counted
+// from it.
 template <class Decode>
-[[nodiscard]] auto decode_exact(std::span<const std::uint8_t> payload, Decode&& decode)
+[[nodiscard]] auto decode_exact(std::span<const std::uint8_t> payload, Decode&& decode,
+                                std::uint64_t length)
     -> std::expected<typename std::invoke_result_t<Decode, CompactReader&>::value_type,
                      CodecError> {
   CompactReader reader(payload);
   auto record = std::forward<Decode>(decode)(reader);
   if (!record) return std::unexpected(CodecError::decode_failed(record.error()));
-  if (!reader.at_end()) return std::unexpected(CodecError::trailing_bytes(reader.remaining()));
+  const std::uint64_t consumed = reader.position();
+  if (consumed != length) return std::unexpected(CodecError::trailing_bytes(length - consumed));
   return std::move(*record);
+}
+template <class Decode>
+[[nodiscard]] auto decode_exact(std::span<const std::uint8_t> payload, Decode&& decode) {
+  return decode_exact(payload, std::forward<Decode>(decode), payload.size());
 }
 
 // The whole decompressed sidecar file, framed, to one record; `file.allocation` is the capacity
@@ -68,7 +77,8 @@ template <class Decode>
     -> std::expected<typename std::invoke_result_t<Decode, CompactReader&>::value_type, IoError> {
   auto payload = open_disk_sidecar_frame(file);
   if (!payload) return std::unexpected(std::move(payload).error());
-  auto record = decode_exact(*payload, std::forward<Decode>(decode));
+  auto record =
+      decode_exact(*payload, std::forward<Decode>(decode), file.length - kDiskSidecarHeaderSize);
   if (!record) return std::unexpected(sidecar_undecodable_error(record.error()));
   return std::move(*record);
 }
@@ -80,7 +90,7 @@ template <class Decode>
   if (auto ok = check_payload_envelope(section.length, section.allocation); !ok) {
     return std::unexpected(section_envelope_error(ok.error()));
   }
-  auto record = decode_exact(section.kept, std::forward<Decode>(decode));
+  auto record = decode_exact(section.kept, std::forward<Decode>(decode), section.length);
   if (!record) return std::unexpected(section_deserialization_error(record.error()));
   return std::move(*record);
 }

@@ -17,13 +17,13 @@
 #include "engine/graph/io/apply_metadata.h"
 #include "engine/graph/io/container/column_sections.h"
 #include "engine/graph/io/container/container_header.h"
+#include "engine/graph/io/container/section_access.h"
+#include "engine/graph/io/container/topology_section.h"
+#include "engine/graph/io/container/trailing_sections.h"
 #include "engine/graph/io/index_rebuild.h"
 #include "engine/graph/io/load_memory.h"
 #include "engine/graph/io/records/file_metadata.h"
-#include "engine/graph/io/container/section_access.h"
 #include "engine/graph/io/storage_mode_switch.h"
-#include "engine/graph/io/container/topology_section.h"
-#include "engine/graph/io/container/trailing_sections.h"
 
 namespace tarnel::engine {
 namespace {
@@ -61,7 +61,8 @@ Result<TypeIndex, IoError> type_index_of(const StableGraph& slots, const StringI
 
 Result<StableGraph, IoError> decode_topology(std::span<const std::uint8_t> compressed,
                                              StringInterner& names) {
-  TARNEL_TRY(const auto payload, codec::decode_zstd_payload(compressed));
+  TARNEL_TRY(const auto payload,
+             codec::decode_zstd_payload(compressed, codec::kPayloadLimit, topology_head()));
   ActiveInternerScope scope(names);
   // The slots take several times the bytes of their encoding (a vacant edge slot is one byte),
   // so a small section can ask for more memory than the host has: that is this file's refusal,

@@ -5,8 +5,8 @@
 
 #include "engine/base/codec/compact_lists.h"
 #include "engine/graph/core/dir_graph.h"
-#include "engine/graph/io/container/index_section_frame.h"
 #include "engine/graph/core/property_names.h"
+#include "engine/graph/io/container/index_section_frame.h"
 
 namespace tarnel::engine {
 namespace {
@@ -91,7 +91,7 @@ TextIndexCore text_index_core_from_postings(std::vector<TextIndexTermPostings> p
 }
 
 codec::HeadVerdict text_index_section_head(std::span<const std::uint8_t> head) {
-  return index_section_head(head, kMagic, kVersion);
+  return index_section_head(head, kMagic, kVersion, decode_text_index_entry);
 }
 
 std::size_t load_text_index_section(std::span<const std::uint8_t> payload, DirGraph& graph,

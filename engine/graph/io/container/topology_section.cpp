@@ -3,7 +3,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/base/codec/compact_head.h"
 #include "engine/datatypes/interned_compact.h"
+#include "engine/datatypes/interner.h"
 #include "engine/datatypes/value_compact.h"
 
 namespace tarnel::engine {
@@ -137,6 +139,14 @@ CompactResult<StableGraph> decode_topology_compact(CompactReader& reader) {
   for (std::uint32_t v : vacant) graph.remove_node(v);
   if (anchor_added) graph.remove_node(0);
   return graph;
+}
+
+codec::HeadCheck topology_head() {
+  return codec::compact_head([](CompactReader& reader) {
+    StringInterner scratch;
+    ActiveInternerScope scope(scratch);
+    return decode_topology_compact(reader);
+  });
 }
 
 }  // namespace tarnel::engine

@@ -11,6 +11,7 @@
 // form free lists headed by the highest vacant slot; present edges are linked in ascending slot
 // order, so each node lists its edges from the highest slot down.
 
+#include "engine/base/codec/bounded_zstd.h"
 #include "engine/base/codec/compact_reader.h"
 #include "engine/graph/storage/backend/memory_graph.h"
 
@@ -24,5 +25,9 @@ inline constexpr std::uint64_t kMaxTopologySlots = 4'294'967'294;
 // is a decode failure of kind Custom.
 [[nodiscard]] codec::CompactResult<StableGraph> decode_topology_compact(
     codec::CompactReader& reader);
+
+// The head check of the topology's zstd stream (compact_head.h): output past a head in which the
+// value ends or fails is counted, not kept. Names met while judging go to a scratch interner.
+[[nodiscard]] codec::HeadCheck topology_head();
 
 }  // namespace tarnel::engine

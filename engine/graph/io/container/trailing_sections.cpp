@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "engine/base/codec/bounded_zstd.h"
+#include "engine/base/codec/compact_head.h"
 #include "engine/base/codec/payload_frame.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/io/container/section_access.h"
@@ -17,7 +18,8 @@ namespace {
 template <class Decode>
 auto decode_data_section(std::span<const std::uint8_t> compressed, Decode&& decode)
     -> Result<typename std::invoke_result_t<Decode, codec::CompactReader&>::value_type, IoError> {
-  TARNEL_TRY(const auto payload, codec::decode_zstd_payload(compressed));
+  TARNEL_TRY(const auto payload, codec::decode_zstd_payload(compressed, codec::kPayloadLimit,
+                                                            codec::compact_head(decode)));
   return codec::decode_section_payload(payload.payload(), std::forward<Decode>(decode));
 }
 

@@ -109,7 +109,7 @@ bool vector_index_entry_fits(const VectorIndexEntry& entry, const EmbeddingStore
 }
 
 codec::HeadVerdict vector_index_section_head(std::span<const std::uint8_t> head) {
-  return index_section_head(head, kMagic, kVersion);
+  return index_section_head(head, kMagic, kVersion, decode_vector_index_entry);
 }
 
 std::size_t load_vector_index_section(std::span<const std::uint8_t> payload,

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "engine/base/codec/bounded_zstd.h"
+#include "engine/base/codec/compact_head.h"
 #include "engine/base/codec/payload_frame.h"
 #include "engine/graph/io/directory/disk_sidecars.h"
 #include "engine/graph/io/directory/raw_column_sidecars.h"
@@ -73,7 +74,8 @@ Result<std::vector<records::ColumnTypeMeta>, IoError> read_segment_meta(
       return std::unexpected(
           io_error_with_context("reading", paths.meta_bin.string(), bytes.error()));
     }
-    TARNEL_TRY(const auto decompressed, decode_framed_sidecar(*bytes));
+    TARNEL_TRY(const auto decompressed,
+               decode_framed_sidecar(*bytes, codec::framed_payload_head(decode_meta_sequence)));
     return codec::decode_disk_sidecar(decompressed.payload(), decode_meta_sequence);
   }
   auto bytes = read_sidecar_file(paths.meta_json);

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "engine/base/codec/compact_head.h"
 #include "engine/base/codec/compact_reader.h"
 #include "engine/base/codec/payload_frame.h"
 #include "engine/base/json/decode.h"
@@ -26,7 +27,8 @@ codec::CompactResult<std::vector<std::string>> decode_string_sequence(
 }
 
 Result<std::vector<std::string>, IoError> read_binary_interner(const std::filesystem::path& path) {
-  TARNEL_TRY(const auto bytes, read_framed_sidecar(path));
+  TARNEL_TRY(const auto bytes,
+             read_framed_sidecar(path, codec::framed_payload_head(decode_string_sequence)));
   return codec::decode_disk_sidecar(bytes.payload(), decode_string_sequence);
 }
 

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/base/codec/compact_head.h"
 #include "engine/base/codec/payload_frame.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/io/directory/directory_layout.h"
@@ -17,7 +18,8 @@ std::span<const std::uint8_t> as_bytes(std::string_view text) {
 }
 
 Result<EmbeddingStores, IoError> load_embeddings(const std::filesystem::path& path) {
-  TARNEL_TRY(const auto bytes, read_framed_sidecar(path));
+  TARNEL_TRY(const auto bytes,
+             read_framed_sidecar(path, codec::framed_payload_head(decode_embeddings_compact)));
   TARNEL_TRY(EmbeddingStores stores,
              codec::decode_disk_sidecar(bytes.payload(), decode_embeddings_compact));
   if (!stores.empty()) TARNEL_TRY_VOID(check_embedding_cardinality(stores));
@@ -25,7 +27,8 @@ Result<EmbeddingStores, IoError> load_embeddings(const std::filesystem::path& pa
 }
 
 Result<TimeseriesStore, IoError> load_timeseries(const std::filesystem::path& path) {
-  TARNEL_TRY(const auto bytes, read_framed_sidecar(path));
+  TARNEL_TRY(const auto bytes,
+             read_framed_sidecar(path, codec::framed_payload_head(decode_timeseries_compact)));
   return codec::decode_disk_sidecar(bytes.payload(), decode_timeseries_compact);
 }
 
@@ -54,16 +57,18 @@ IoError corrupt_sidecar_error(std::string_view file, std::string_view cause) {
 }
 
 Result<codec::DecompressedBytes, IoError> decode_framed_sidecar(
-    std::span<const std::uint8_t> compressed) {
+    std::span<const std::uint8_t> compressed, const codec::HeadCheck& payload_head) {
   static const std::string_view magic(
       reinterpret_cast<const char*>(codec::kDiskSidecarMagic.data()),
       codec::kDiskSidecarMagic.size());
-  return codec::decode_zstd_payload(compressed, codec::kDiskSidecarCap, codec::magic_head(magic));
+  return codec::decode_zstd_payload(compressed, codec::kDiskSidecarCap,
+                                    codec::magic_head(magic, payload_head));
 }
 
-Result<codec::DecompressedBytes, IoError> read_framed_sidecar(const std::filesystem::path& path) {
+Result<codec::DecompressedBytes, IoError> read_framed_sidecar(
+    const std::filesystem::path& path, const codec::HeadCheck& payload_head) {
   TARNEL_TRY(const std::string compressed, read_disk_file(path));
-  return decode_framed_sidecar(as_bytes(compressed));
+  return decode_framed_sidecar(as_bytes(compressed), payload_head);
 }
 
 Result<DiskDataSidecars, IoError> load_disk_sidecars(const std::filesystem::path& root,

@@ -44,12 +44,14 @@ struct DiskDataSidecars {
 [[nodiscard]] IoError corrupt_sidecar_error(std::string_view file, std::string_view cause);
 
 // Reads a whole zstd-compressed framed sidecar and decompresses it, keeping at most the frame and
-// the largest payload (the frame check then refuses anything longer by its exact length).
+// the largest payload (the frame check then refuses anything longer by its exact length). With a
+// `payload_head` (`codec::framed_payload_head`), output past a head that settles the payload's
+// decoding is counted, not kept.
 [[nodiscard]] Result<codec::DecompressedBytes, IoError> read_framed_sidecar(
-    const std::filesystem::path& path);
+    const std::filesystem::path& path, const codec::HeadCheck& payload_head = {});
 // The same for bytes already read; a stream that does not open with the frame's magic is stopped
 // after its first chunk and handed over for the frame check to refuse.
 [[nodiscard]] Result<codec::DecompressedBytes, IoError> decode_framed_sidecar(
-    std::span<const std::uint8_t> compressed);
+    std::span<const std::uint8_t> compressed, const codec::HeadCheck& payload_head = {});
 
 }  // namespace tarnel::engine

@@ -16,6 +16,7 @@
 
 #include "engine/base/codec/bounded_zstd.h"
 #include "engine/base/codec/codec_error.h"
+#include "engine/base/codec/compact_head.h"
 #include "engine/base/codec/compact_reader.h"
 #include "engine/base/codec/payload_frame.h"
 #include "engine/base/read_file.h"
@@ -61,34 +62,41 @@ bool exists_quietly(const std::filesystem::path& path) {
 
 IoError codec_io_error(const codec::CodecError& e) { return IoError::other(e.message()); }
 
-Result<U32Map<std::vector<CsrEntry>>, IoError> decode_one_map(codec::CompactReader& reader) {
-  auto fail = [](const codec::CompactDecodeError& e) {
-    return std::unexpected(codec_io_error(codec::CodecError::decode_failed(e)));
-  };
-  auto count = reader.read_count();
-  if (!count) return fail(count.error());
+codec::CompactResult<U32Map<std::vector<CsrEntry>>> decode_one_map(codec::CompactReader& reader) {
+  TARNEL_TRY(const std::uint64_t count, reader.read_count());
   U32Map<std::vector<CsrEntry>> map;
-  map.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(*count, kOverflowEntryReserve)));
+  map.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, kOverflowEntryReserve)));
   std::size_t pair_budget = kOverflowPairReserve;
-  for (std::uint64_t i = 0; i < *count; ++i) {
-    auto node = reader.read_u32();
-    if (!node) return fail(node.error());
-    auto pairs = reader.read_count();
-    if (!pairs) return fail(pairs.error());
+  for (std::uint64_t i = 0; i < count; ++i) {
+    TARNEL_TRY(const std::uint32_t node, reader.read_u32());
+    TARNEL_TRY(const std::uint64_t pairs, reader.read_count());
     std::vector<CsrEntry> list;
-    const auto reserve = static_cast<std::size_t>(std::min<std::uint64_t>(*pairs, pair_budget));
+    const auto reserve = static_cast<std::size_t>(std::min<std::uint64_t>(pairs, pair_budget));
     list.reserve(reserve);
     pair_budget -= reserve;
-    for (std::uint64_t j = 0; j < *pairs; ++j) {
-      auto peer = reader.read_u32();
-      if (!peer) return fail(peer.error());
-      auto edge = reader.read_u32();
-      if (!edge) return fail(edge.error());
-      list.push_back(CsrEntry{*peer, *edge});
+    for (std::uint64_t j = 0; j < pairs; ++j) {
+      TARNEL_TRY(const std::uint32_t peer, reader.read_u32());
+      TARNEL_TRY(const std::uint32_t edge, reader.read_u32());
+      list.push_back(CsrEntry{peer, edge});
     }
-    map.insert_or_assign(*node, std::move(list));  // a repeated node keeps its later list
+    map.insert_or_assign(node, std::move(list));  // a repeated node keeps its later list
   }
   return map;
+}
+
+codec::CompactResult<OverflowAdjacency> decode_both_maps(codec::CompactReader& reader) {
+  OverflowAdjacency adjacency;
+  TARNEL_TRY(adjacency.out, decode_one_map(reader));
+  TARNEL_TRY(adjacency.in, decode_one_map(reader));
+  return adjacency;
+}
+
+// The two maps from `payload`, the kept head of a payload of `length` bytes.
+Result<OverflowAdjacency, IoError> decode_overflow_head(std::span<const std::uint8_t> payload,
+                                                        std::uint64_t length) {
+  auto adjacency = codec::decode_exact(payload, decode_both_maps, length);
+  if (!adjacency) return std::unexpected(codec_io_error(adjacency.error()));
+  return std::move(*adjacency);
 }
 
 }  // namespace
@@ -144,15 +152,10 @@ IoError column_meta_json_error(std::string_view path, json::DecodeError cause) {
 
 Result<OverflowAdjacency, IoError> decode_overflow_adjacency(
     std::span<const std::uint8_t> payload) {
-  codec::CompactReader reader(payload);
-  OverflowAdjacency adjacency;
-  TARNEL_TRY(adjacency.out, decode_one_map(reader));
-  TARNEL_TRY(adjacency.in, decode_one_map(reader));
-  if (!reader.at_end()) {
-    return std::unexpected(codec_io_error(codec::CodecError::trailing_bytes(reader.remaining())));
-  }
-  return adjacency;
+  return decode_overflow_head(payload, payload.size());
 }
+
+codec::HeadCheck overflow_adjacency_head() { return codec::compact_head(decode_both_maps); }
 
 namespace {
 
@@ -160,14 +163,16 @@ Result<OverflowAdjacency, IoError> read_overflow_file(const std::filesystem::pat
   TARNEL_TRY(const std::string compressed, read_whole_file(path));
   const std::span<const std::uint8_t> input(
       reinterpret_cast<const std::uint8_t*>(compressed.data()), compressed.size());
-  // Output past 2^31 bytes is counted, not kept, so the refusal names the exact length.
-  auto decompressed = codec::decode_zstd_payload(input, codec::kPayloadLimit);
+  // Output past 2^31 bytes, or past a head that settles the maps, is counted, not kept, so the
+  // refusal names the exact length.
+  auto decompressed =
+      codec::decode_zstd_payload(input, codec::kPayloadLimit, overflow_adjacency_head());
   if (!decompressed) return std::unexpected(IoError::other(decompressed.error().message));
   if (decompressed->length > codec::kPayloadLimit) {
     return std::unexpected(codec_io_error(
         codec::CodecError::payload_too_large(decompressed->length, codec::kPayloadLimit)));
   }
-  return decode_overflow_adjacency(decompressed->buffer.bytes());
+  return decode_overflow_head(decompressed->buffer.bytes(), decompressed->length);
 }
 
 Result<std::shared_ptr<const MappedEdgeProperties>, IoError> open_edge_properties(

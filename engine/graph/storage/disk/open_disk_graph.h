@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/base/codec/bounded_zstd.h"
 #include "engine/base/io_error.h"
 #include "engine/base/json/messages.h"
 #include "engine/base/result.h"
@@ -73,5 +74,8 @@ struct OverflowAdjacency {
 };
 [[nodiscard]] Result<OverflowAdjacency, IoError> decode_overflow_adjacency(
     std::span<const std::uint8_t> payload);
+// The head check of the file's zstd stream (compact_head.h): output past a head in which both
+// maps end, or fail, is counted, not kept.
+[[nodiscard]] codec::HeadCheck overflow_adjacency_head();
 
 }  // namespace tarnel::engine

@@ -1,6 +1,7 @@
 #include "engine/graph/storage/mapped/column_files.h"
 
 #include <unistd.h>
+#define ZSTD_STATIC_LINKING_ONLY  // ZSTD_decompressBound
 #include <zstd.h>
 
 #include <memory>
@@ -67,6 +68,26 @@ Result<std::uint64_t, IoError> decompress_into(std::string_view compressed, std:
   return kept;
 }
 
+// The exact output of a stream, decompressed a chunk at a time and counted, never kept.
+Result<std::uint64_t, IoError> count_output(std::string_view compressed) {
+  std::unique_ptr<ZSTD_DCtx, DctxDeleter> dctx(ZSTD_createDCtx());
+  if (!dctx) return std::unexpected(IoError::out_of_memory("cannot create a zstd context"));
+  std::vector<char> chunk(ZSTD_DStreamOutSize());
+  ZSTD_inBuffer in{compressed.data(), compressed.size(), 0};
+  std::uint64_t total = 0;
+  std::size_t last = 1;
+  while (in.pos < in.size || last != 0) {
+    ZSTD_outBuffer o{chunk.data(), chunk.size(), 0};
+    last = ZSTD_decompressStream(dctx.get(), &o, &in);
+    if (ZSTD_isError(last)) return std::unexpected(zstd_error(last));
+    total += o.pos;
+    if (in.pos == in.size && o.pos < o.size && last != 0) {
+      return std::unexpected(IoError::invalid_data("invalid zstd stream: truncated frame"));
+    }
+  }
+  return total;
+}
+
 }  // namespace
 
 bool file_exists(const std::filesystem::path& path) {
@@ -87,6 +108,15 @@ Result<CacheCopy, IoError> decompress_to_cache(const std::filesystem::path& comp
     if (recorded != ZSTD_CONTENTSIZE_UNKNOWN && recorded != ZSTD_CONTENTSIZE_ERROR &&
         recorded > keep_bytes) {
       return std::unexpected(beyond_bound(compressed_path, keep_bytes));
+    }
+  }
+  if (!refuse_beyond) {
+    // Each block of a frame yields at most 128 KiB, and a frame that records its size yields
+    // exactly that: a stream that cannot reach the bytes the caller needs is not worth a copy.
+    const unsigned long long bound = ZSTD_decompressBound(compressed.data(), compressed.size());
+    if (bound != ZSTD_CONTENTSIZE_ERROR && bound < keep_bytes) {
+      TARNEL_TRY(const std::uint64_t length, count_output(compressed));
+      return CacheCopy{{}, length, true};
     }
   }
   const std::string name = compressed_path.filename().string();

@@ -8,13 +8,16 @@
 // register the directory among the graph's working directories so dropping the graph removes it.
 //
 // Decompression is bounded: `load_column_file` keeps at most count × width bytes (the elements the
-// metadata declares; anything after them would never be read), and `load_column_file_sized`, which
-// has no declared count, refuses output beyond the caller's byte bound.
+// metadata declares; anything after them would never be read) and writes nothing when the file's
+// frames cannot hold that many, and `load_column_file_sized`, which has no declared count, refuses
+// output beyond the caller's byte bound.
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+
+#include <fmt/format.h>
 
 #include "engine/base/io_error.h"
 #include "engine/base/result.h"
@@ -30,9 +33,13 @@ namespace column_files_detail {
 // Decompresses `compressed_path` into `cache_dir` / (its name less ".zst"), keeping at most
 // `keep_bytes` of output; with `refuse_beyond`, more output is an error instead of being dropped.
 // Returns the copy's path (empty when the compressed file no longer exists) and its byte count.
+// Without `refuse_beyond` the caller needs all `keep_bytes`: a stream whose frames cannot hold
+// them (judged from the frame headers before anything is decompressed) is not copied; its exact
+// output length is counted without keeping any of it and returned with `short_stream` set.
 struct CacheCopy {
   std::filesystem::path path;
   std::uint64_t bytes = 0;
+  bool short_stream = false;
 };
 [[nodiscard]] Result<CacheCopy, IoError> decompress_to_cache(
     const std::filesystem::path& compressed_path, const std::filesystem::path& cache_dir,
@@ -61,6 +68,10 @@ template <class T>
   const std::uint64_t keep =
       count > UINT64_MAX / sizeof(T) ? UINT64_MAX : count * static_cast<std::uint64_t>(sizeof(T));
   TARNEL_TRY(auto copy, d::decompress_to_cache(compressed, cache_dir, keep, false));
+  if (copy.short_stream) {
+    return std::unexpected(IoError::invalid_data(fmt::format(
+        "File too small: {} bytes for {} elements of size {}", copy.bytes, count, sizeof(T))));
+  }
   if (copy.path.empty()) return MmapOrVec<T>();  // the compressed file went away meanwhile
   return MmapOrVec<T>::open(copy.path.string(), count);
 }

@@ -179,6 +179,31 @@ TEST(DecodeZstdSection, OutputPastADeclaredLengthIsRefusedAtOnce) {
   }
 }
 
+// A settled head stops the keeping, not the decoding: the rest of the stream is counted exactly.
+TEST(DecodeZstdPayload, OutputPastASettledHeadIsCountedNotKept) {
+  const std::uint64_t zeros = 64ull << 20;
+  const std::string stream = fixtures::zstd_compress(pattern(1000)) + fixtures::zstd_zeros(zeros);
+  std::size_t calls = 0;
+  const HeadCheck head = [&](std::span<const std::uint8_t> out) {
+    ++calls;
+    return out.size() < 1000 ? HeadVerdict::need_more() : HeadVerdict::settled();
+  };
+  auto out = decode_zstd_payload(byte_span(stream), kPayloadLimit, head);
+  ASSERT_TRUE(out) << out.error().message;
+  EXPECT_EQ(out->length, 1000 + zeros);
+  EXPECT_GE(out->buffer.size(), 1000u);
+  EXPECT_LE(out->allocation(), 1u << 20);
+  EXPECT_EQ(out->buffer.view().substr(0, 1000), pattern(1000));
+  EXPECT_EQ(out->payload().length, 1000 + zeros);
+  EXPECT_EQ(calls, 1u);
+
+  // Over the cap the length still names the stream's size, for the envelope check to refuse.
+  auto over = decode_zstd_payload(byte_span(stream), 4096, head);
+  ASSERT_TRUE(over) << over.error().message;
+  EXPECT_EQ(over->length, 1000 + zeros);
+  EXPECT_LE(over->allocation(), 4096u);
+}
+
 TEST(MagicHead, StopsOtherMagicsAndPassesItsOwnOn) {
   const std::string own = "MAGICXYZ" + std::string(200, '\0');
   const std::string other = "OTHERXYZ" + std::string(200, '\0');

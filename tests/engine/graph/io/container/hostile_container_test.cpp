@@ -7,7 +7,10 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/base/codec/bounded_zstd.h"
 #include "engine/graph/core/dir_graph.h"
+#include "engine/graph/io/container/text_index_section.h"
+#include "engine/graph/io/container/topology_section.h"
 #include "engine/graph/io/open_graph.h"
 #include "tests/fixtures/column_files.h"
 #include "tests/fixtures/compact_writer.h"
@@ -81,6 +84,104 @@ TEST(HostileContainerSections, ZeroBombsEndLikeShortZeroRuns) {
       EXPECT_EQ((*from_bomb)->has_secondary_labels, (*from_small)->has_secondary_labels);
     }
   }
+}
+
+// A compact section is judged by its own record on the first bytes out: a run of zeros after the
+// record, or in place of it, is decompressed and counted but never kept, so every text still
+// carries the exact length the whole stream has.
+TEST(HostileContainerSections, CompactSectionBombsKeepTheirExactTexts) {
+  constexpr std::uint64_t kZeros = 64ull << 20;
+  const std::string zeros = fixtures::zstd_zeros(kZeros);
+  const std::string embeddings =
+      fixtures::embeddings_payload({{"Person", "vec", 1, {1, 2}, {0, 1}}});
+  const std::string timeseries = fixtures::timeseries_payload({{0, "t", {{1, 2.0}}}});
+  const auto with_count = [&](std::uint64_t n) {
+    return "binary deserialization failed: payload has " + std::to_string(n) + " trailing bytes";
+  };
+  const struct {
+    const char* name;
+    ContainerDamage damage;
+    std::string expected;
+  } cases[] = {
+      {"zeros after the embeddings",
+       {.raw_sections = {{"embeddings", fixtures::zstd_compress(embeddings) + zeros}}},
+       with_count(kZeros)},
+      {"zeros for the embeddings",
+       {.raw_sections = {{"embeddings", zeros}}},
+       with_count(kZeros - 1)},
+      {"zeros after the time series",
+       {.raw_sections = {{"timeseries", fixtures::zstd_compress(timeseries) + zeros}}},
+       with_count(kZeros)},
+      {"zeros for the time series",
+       {.raw_sections = {{"timeseries", zeros}}},
+       with_count(kZeros - 1)},
+      {"zeros after the topology",
+       {.topology_trailing = std::string(kZeros, '\0')},
+       with_count(kZeros)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto g = two_people();
+    g.embeddings = embeddings;
+    g.timeseries = timeseries;
+    const std::string file = fixtures::write_container(g, c.damage);
+    const auto opened = open_graph_bytes(fixtures::byte_span(file), {});
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error().message, c.expected);
+  }
+}
+
+// The decompressor keeps no more of such a stream than the head that settled it.
+TEST(HostileContainerSections, ASettledTopologyHeadIsAllThatIsKept) {
+  const std::string bomb = fixtures::zstd_zeros(256ull << 20);
+  auto out =
+      codec::decode_zstd_payload(fixtures::byte_span(bomb), codec::kPayloadLimit, topology_head());
+  ASSERT_TRUE(out) << out.error().message;
+  EXPECT_EQ(out->length, 256ull << 20);
+  EXPECT_LT(out->allocation(), 1u << 20);
+  // Zeros declare no nodes, no vacant slots and direction 0, which is refused: the same text as
+  // for a short run of zeros.
+  const auto load_with = [&](const std::string& bytes) {
+    ContainerDamage damage;
+    damage.raw_sections["topology"] = bytes;
+    return open_graph_bytes(fixtures::byte_span(fixtures::write_container(two_people(), damage)),
+                            {});
+  };
+  const auto from_bomb = load_with(bomb);
+  const auto from_small = load_with(fixtures::zstd_compress(std::string(100, '\0')));
+  ASSERT_FALSE(from_bomb);
+  ASSERT_FALSE(from_small);
+  EXPECT_EQ(from_bomb.error().message, from_small.error().message);
+}
+
+// An index section with entries is settled once its entries end: zeros after them are counted,
+// and the section is left out as any section with trailing bytes is.
+TEST(HostileContainerSections, AnIndexSectionIsKeptOnlyUpToItsEntries) {
+  fixtures::TextIndexFixture index;
+  index.node_type = "Person";
+  index.property = "nickname";
+  index.indexed_slot_count = 2;
+  index.postings = {{"x", {{0, 1}, {1, 1}}}};
+  index.documents = {0, 1};
+  const std::string section = fixtures::text_index_payload({index});
+  ASSERT_GE(section.size(), codec::kHeadCheckBytes);
+  const std::string stream = fixtures::zstd_compress(section) + fixtures::zstd_zeros(256ull << 20);
+  auto out = codec::decode_zstd_payload(fixtures::byte_span(stream), codec::kPayloadLimit + 12,
+                                        text_index_section_head);
+  ASSERT_TRUE(out) << out.error().message;
+  EXPECT_EQ(out->length, section.size() + (256ull << 20));
+  EXPECT_LT(out->allocation(), 1u << 20);
+
+  auto g = two_people();
+  g.text_index = section;
+  const auto whole = open_graph_bytes(fixtures::byte_span(fixtures::write_container(g)), {});
+  ASSERT_TRUE(whole) << whole.error().message;
+  EXPECT_TRUE((*whole)->text_indexes.contains({"Person", "nickname"}));
+  const auto bombed = open_graph_bytes(
+      fixtures::byte_span(fixtures::write_container(g, {.raw_sections = {{"text_index", stream}}})),
+      {});
+  ASSERT_TRUE(bombed) << bombed.error().message;
+  EXPECT_FALSE((*bombed)->text_indexes.contains({"Person", "nickname"}));
 }
 
 // A column's declared data length is a size nothing else backs: with a load-memory ceiling the

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/codec/compact_head.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/io/directory/dir_loader.h"
 #include "tests/fixtures/compact_writer.h"
@@ -155,6 +156,19 @@ TEST(DiskSidecars, APresentButBrokenFileFailsTheLoad) {
        "secondary_labels.bin.zst decompressed but its header is unrecognised"},
       {"secondary labels not compressed", "secondary_labels.bin.zst",
        [](DirGraphFixture& g) { g.secondary_labels_raw = "TRNSLBL1"; }, "invalid zstd section"},
+      // Counted past the head that holds the whole record, so the count is exact.
+      {"zeros after the embeddings", "embeddings.bin.zst",
+       [](DirGraphFixture& g) {
+         g.embeddings_raw = fixtures::disk_sidecar(fixtures::embeddings_payload({})) +
+                            fixtures::zstd_zeros(64 << 20);
+       },
+       "disk sidecar payload is undecodable: payload has 67108864 trailing bytes"},
+      {"zeros after the time series", "timeseries.bin.zst",
+       [](DirGraphFixture& g) {
+         g.timeseries_raw = fixtures::disk_sidecar(fixtures::timeseries_payload({})) +
+                            fixtures::zstd_zeros(64 << 20);
+       },
+       "disk sidecar payload is undecodable: payload has 67108864 trailing bytes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -170,6 +184,18 @@ TEST(DiskSidecars, APresentButBrokenFileFailsTheLoad) {
     EXPECT_TRUE(text.ends_with(corrupt_suffix(c.file))) << text;
     EXPECT_NE(text.find(c.cause_part), std::string::npos) << text;
   }
+}
+
+// The loader's judge settles a framed payload once its record ends: the zeros after it are
+// counted, never kept.
+TEST(DiskSidecars, AFramedPayloadIsKeptOnlyUpToItsRecord) {
+  const std::string stream =
+      fixtures::disk_sidecar(fixtures::embeddings_payload({})) + fixtures::zstd_zeros(256ull << 20);
+  auto out = decode_framed_sidecar(fixtures::byte_span(stream),
+                                   codec::framed_payload_head(decode_embeddings_compact));
+  ASSERT_TRUE(out) << out.error().message;
+  EXPECT_EQ(out->length, codec::kDiskSidecarHeaderSize + 1 + (256ull << 20));
+  EXPECT_LT(out->allocation(), 1u << 20);
 }
 
 TEST(DiskSidecars, AnUnreadableFileIsCorruptNotAbsent) {

@@ -53,6 +53,8 @@ TEST(OpenDiskGraphOverflow, RefusesDamagedPayloads) {
       {"not zstd", "not a zstd stream", "invalid zstd section"},
       {"over 2^31 bytes", fixtures::zstd_zeros((std::uint64_t{1} << 31) + 5),
        "payload is 2147483653 bytes; limit is 2147483648"},
+      {"zeros after the maps", fixtures::zstd_compress(good) + fixtures::zstd_zeros(64ull << 20),
+       "payload has 67108864 trailing bytes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -64,6 +66,17 @@ TEST(OpenDiskGraphOverflow, RefusesDamagedPayloads) {
     EXPECT_EQ(opened.error().kind, IoErrorKind::Other);
     EXPECT_NE(opened.error().message.find(c.text), std::string::npos) << opened.error().message;
   }
+}
+
+// Zeros after the two maps settle the payload on its first bytes: they are counted, not kept.
+TEST(OpenDiskGraphOverflow, KeepsOnlyTheHeadThatHoldsBothMaps) {
+  const std::string good = fixtures::overflow_payload({{1, {{2, 3}}}}, {});
+  const std::string stream = fixtures::zstd_compress(good) + fixtures::zstd_zeros(256ull << 20);
+  auto out = codec::decode_zstd_payload(fixtures::byte_span(stream), codec::kPayloadLimit,
+                                        overflow_adjacency_head());
+  ASSERT_TRUE(out) << out.error().message;
+  EXPECT_EQ(out->length, good.size() + (256ull << 20));
+  EXPECT_LT(out->allocation(), 1u << 20);
 }
 
 TEST(OpenDiskGraphTiming, PrintsFivePhaseLinesInOrder) {

@@ -1,6 +1,9 @@
 #include "engine/graph/storage/mapped/column_files.h"
 
+#include <sys/resource.h>
 #include <zstd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/fixtures/fixture_dir.h"
+#include "tests/fixtures/zstd_frames.h"
 
 namespace tarnel::engine {
 namespace {
@@ -102,6 +106,58 @@ TEST(LoadColumnFile, KeepsOnlyDeclaredElements) {
   auto v = load_column_file<std::uint64_t>(dir.path() / "a", 2, dir.path() / "c");
   ASSERT_TRUE(v.has_value()) << v.error().message;
   EXPECT_EQ(std::filesystem::file_size(dir.path() / "c" / "a.bin"), 16u);
+}
+
+// While it lives, no file of this process may grow past `bytes`: a write beyond fails with EFBIG
+// instead of raising SIGXFSZ.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*previous_)(int) = nullptr;
+};
+
+// A stream whose frames cannot hold the declared elements is measured, never copied: a zero
+// bomb one element short of the count writes nothing to the cache.
+TEST(LoadColumnFile, AStreamTooShortForTheCountIsNotCopied) {
+  fixtures::FixtureDir dir;
+  const std::uint64_t zeros = 64ull << 20;
+  dir.write("a.bin.zst", fixtures::zstd_zeros(zeros));
+  dir.write("b.bin.zst", zstd(u64_bytes({1, 2, 3})));
+  const struct {
+    const char* name;
+    std::uint64_t count;
+    std::string expected;
+  } cases[] = {
+      {"a", zeros / 8 + 1, "File too small: 67108864 bytes for 8388609 elements of size 8"},
+      {"b", 4, "File too small: 24 bytes for 4 elements of size 8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto cache = dir.path() / "cache";
+    Result<MmapOrVec<std::uint64_t>, IoError> v;
+    {
+      FileSizeLimit limit(1 << 20);
+      v = load_column_file<std::uint64_t>(dir.path() / c.name, c.count, cache);
+    }
+    ASSERT_FALSE(v.has_value());
+    EXPECT_EQ(v.error().message, c.expected);
+    EXPECT_FALSE(std::filesystem::exists(cache / (std::string(c.name) + ".bin")));
+  }
 }
 
 TEST(LoadColumnFile, DoubleZstSuffixCopiedWithoutSuffixes) {
