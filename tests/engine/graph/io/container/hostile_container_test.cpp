@@ -161,7 +161,8 @@ TEST(HostileContainerSections, AnIndexSectionIsKeptOnlyUpToItsEntries) {
   index.node_type = "Person";
   index.property = "nickname";
   index.indexed_slot_count = 2;
-  index.postings = {{"x", {{0, 1}, {1, 1}}}};
+  // A second, long term makes the section longer than the bytes a head check waits for.
+  index.postings = {{"x", {{0, 1}, {1, 1}}}, {"a-term-long-enough-to-pad-the-section", {{0, 1}}}};
   index.documents = {0, 1};
   const std::string section = fixtures::text_index_payload({index});
   ASSERT_GE(section.size(), codec::kHeadCheckBytes);
