@@ -9,9 +9,9 @@
 
 #include "engine/datatypes/value_compare.h"
 #include "engine/graph/core/dir_graph.h"
-#include "engine/graph/indexes/index_probe_keys.h"
 #include "engine/graph/core/node_labels.h"
 #include "engine/graph/core/property_names.h"
+#include "engine/graph/indexes/index_probe_keys.h"
 
 namespace tarnel::engine {
 namespace {
@@ -54,12 +54,13 @@ bool within(const Value& v, const std::optional<RangeBound>& lower,
   return true;
 }
 
-// Every tuple that takes one probe key per position; none when there would be too many.
+// Every tuple that takes one probe key per position; none when there would be too many or when
+// some value's forms cannot be listed.
 std::optional<std::vector<std::vector<Value>>> probe_tuples(const std::vector<Value>& values) {
   std::vector<std::vector<Value>> tuples{{}};
   for (const Value& v : values) {
     auto keys = index_probe_keys(v);
-    if (!keys) return std::vector<std::vector<Value>>{};  // such a value is never indexed
+    if (!keys) return std::nullopt;
     if (tuples.size() * keys->size() > kMaxCompositeProbes) return std::nullopt;
     std::vector<std::vector<Value>> next;
     next.reserve(tuples.size() * keys->size());
@@ -146,13 +147,13 @@ std::optional<std::vector<std::uint32_t>> index_lookup_for_predicate(const DirGr
   if (graph.indexes.index_rebuild_pending) return std::nullopt;
   const auto it = graph.indexes.property.find(PropertyKey{node_type, property});
   if (it == graph.indexes.property.end()) return std::nullopt;
+  const auto keys = index_probe_keys(value);
+  if (!keys) return std::nullopt;
   NodeCollector nodes;
-  if (auto keys = index_probe_keys(value)) {
-    for (const Value& key : *keys) {
-      for (const auto& segment : it->second) {
-        if (!segment) continue;
-        if (const auto hit = segment->find(key); hit != segment->end()) nodes.add(hit->second);
-      }
+  for (const Value& key : *keys) {
+    for (const auto& segment : it->second) {
+      if (!segment) continue;
+      if (const auto hit = segment->find(key); hit != segment->end()) nodes.add(hit->second);
     }
   }
   return nodes.take();

@@ -6,9 +6,11 @@
 // index does; none tells the caller to use a slower source, which is always correct. While
 // `index_rebuild_pending` is set the tables are not built yet and nothing is served.
 //
-// Equality follows property conditions: numbers match across kinds by exact value and a text
-// matches its one-element list form (index_probe_keys.h), so an index answers exactly what a walk
-// over the type's nodes would keep.
+// Equality follows property conditions: an index is probed with every stored form the filter
+// equality accepts for the value (index_probe_keys.h), so an index answers exactly what a walk
+// over the type's nodes would keep. A value whose forms cannot be listed (a number of magnitude
+// 2^53 or more, an infinity, a point, a duration, ...) gets none: the caller tests it on each
+// candidate. Null and NaN equal nothing and get an empty list.
 //
 // Thread safety: reads of a shared graph; the tables' segments are immutable.
 
@@ -39,13 +41,15 @@ struct DirGraph;
                                                                       std::string_view property);
 
 // The nodes of the type whose `property` equals `value`, from the property index over the pair;
-// each node once, first occurrence kept.
+// each node once, first occurrence kept. None when no index serves the pair or the value's forms
+// cannot be listed.
 [[nodiscard]] std::optional<std::vector<std::uint32_t>> index_lookup_for_predicate(
     const DirGraph& graph, std::string_view node_type, std::string_view property,
     const Value& value);
 
 // The nodes whose `names` equal `values` (pairwise), from a composite index over exactly that set
-// of names. Requires: `names` sorted; none when the counts differ or a name is a pseudo-property.
+// of names. Requires: `names` sorted; none when the counts differ, a name is a pseudo-property,
+// some value's forms cannot be listed, or the forms would need too many probes.
 [[nodiscard]] std::optional<std::vector<std::uint32_t>> composite_index_lookup(
     const DirGraph& graph, std::string_view node_type, const std::vector<std::string>& names,
     const std::vector<Value>& values);

@@ -8,32 +8,19 @@
 namespace tarnel::engine {
 namespace {
 
-constexpr double kTwoPow63 = 9223372036854775808.0;
+// Every integer of smaller magnitude is exactly a double, and no double beyond it stands for one
+// integer alone: the numeric forms of a number are listed only below it.
+constexpr std::int64_t kExactIntegerBound = std::int64_t{1} << 53;
 
-// The exact integer of an integral double inside the i64 range, else none.
-std::optional<std::int64_t> exact_int(double f) {
-  if (!std::isfinite(f) || f != std::trunc(f)) return std::nullopt;
-  if (f < -kTwoPow63 || f >= kTwoPow63) return std::nullopt;
-  return static_cast<std::int64_t>(f);
-}
+bool below_exact_bound(std::int64_t n) { return n > -kExactIntegerBound && n < kExactIntegerBound; }
 
-// The double that represents `v` exactly, else none.
-std::optional<double> exact_double(std::int64_t v) {
-  const double f = static_cast<double>(v);
-  if (f >= kTwoPow63) return std::nullopt;
-  if (static_cast<std::int64_t>(f) != v) return std::nullopt;
-  return f;
-}
-
-void numeric_forms(std::int64_t n, std::vector<Value>& out, ValueKind skip) {
-  if (skip != ValueKind::Int64) out.push_back(Value::int64(n));
-  if (skip != ValueKind::UniqueId && n >= 0 && n <= std::numeric_limits<std::uint32_t>::max()) {
-    out.push_back(Value::unique_id(static_cast<std::uint32_t>(n)));
-  }
-  if (skip != ValueKind::Float64) {
-    if (auto f = exact_double(n)) out.push_back(Value::float64(*f));
+void add_unique_id(std::int64_t n, std::vector<Value>& keys) {
+  if (n >= 0 && n <= std::numeric_limits<std::uint32_t>::max()) {
+    keys.push_back(Value::unique_id(static_cast<std::uint32_t>(n)));
   }
 }
+
+Value midnight_of(Date date) { return Value::timestamp(Timestamp{date, 0, 0}); }
 
 }  // namespace
 
@@ -51,28 +38,51 @@ bool string_equals_lenient(std::string_view a, std::string_view b) {
 }
 
 std::optional<std::vector<Value>> index_probe_keys(const Value& value) {
-  std::vector<Value> keys{value};
+  std::vector<Value> keys;
   switch (value.kind()) {
-    case ValueKind::UniqueId:
-      numeric_forms(value.as_unique_id(), keys, ValueKind::UniqueId);
+    case ValueKind::UniqueId: {
+      const std::uint32_t id = value.as_unique_id();
+      keys = {value, Value::int64(id), Value::float64(static_cast<double>(id))};
       break;
-    case ValueKind::Int64:
-      numeric_forms(value.as_int64(), keys, ValueKind::Int64);
+    }
+    case ValueKind::Int64: {
+      const std::int64_t n = value.as_int64();
+      if (!below_exact_bound(n)) return std::nullopt;
+      keys = {value, Value::float64(static_cast<double>(n))};
+      add_unique_id(n, keys);
       break;
-    case ValueKind::Float64:
-      if (auto n = exact_int(value.as_float64())) numeric_forms(*n, keys, ValueKind::Float64);
+    }
+    case ValueKind::Float64: {
+      const double f = value.as_float64();
+      if (std::isnan(f)) return keys;
+      if (!(std::fabs(f) < static_cast<double>(kExactIntegerBound))) return std::nullopt;
+      keys = {value};
+      if (f == std::trunc(f)) {
+        const auto n = static_cast<std::int64_t>(f);
+        keys.push_back(Value::int64(n));
+        add_unique_id(n, keys);
+      }
       break;
+    }
     case ValueKind::String: {
       const std::string_view text = value.as_string();
-      keys.push_back(Value::string("[\"" + std::string(text) + "\"]"));
+      keys = {value, Value::string("[\"" + std::string(text) + "\"]")};
       if (auto inner = bracketed_inner_text(text)) keys.push_back(Value::string(*inner));
       break;
     }
     case ValueKind::Boolean:
+      keys = {value};
+      break;
     case ValueKind::DateTime:
-    case ValueKind::Point:
-    case ValueKind::Duration:
-    case ValueKind::Timestamp:
+      keys = {value, midnight_of(value.as_date_time())};
+      break;
+    case ValueKind::Timestamp: {
+      const Timestamp& ts = value.as_timestamp();
+      keys = {value};
+      if (ts.seconds_of_day == 0 && ts.nanoseconds == 0) keys.push_back(Value::date_time(ts.date));
+      break;
+    }
+    case ValueKind::Null:
       break;
     default:
       return std::nullopt;

@@ -1,10 +1,17 @@
 #pragma once
 // The keys under which an index may hold a value that a property condition calls equal.
 //
-// Numbers compare across kinds by exact value, so an integral number is probed as each numeric
-// kind that can represent it exactly (UniqueId only for 0 to 4,294,967,295). A text also matches
-// its one-element list form ["x"] and, when it has that form itself, the text inside it; every
-// probe key of a text is a text.
+// An index keys nodes by their exact stored values, while conditions match under the filter
+// equality: an integer and a float of the same exact value, a UniqueId and the same non-negative
+// Int64, a date and the midnight timestamp of that day, and a text and its one-element list form
+// ["x"] are equal; NaN equals nothing. `index_probe_keys` lists the stored forms that equality
+// accepts for one value, so that probing each of them answers the condition exactly.
+//
+// Three answers: keys (the value itself first, then its other forms without repeats); an empty
+// list, when nothing can equal the value (Null, NaN), so no node matches; or none, when the forms
+// cannot be listed (integers and floats of magnitude 2^53 or more, infinities, and every other kind
+// of value: points, durations, lists, maps, nodes, ...): the index cannot answer and the caller
+// must test the condition on each candidate instead.
 
 #include <optional>
 #include <string_view>
@@ -14,8 +21,6 @@
 
 namespace tarnel::engine {
 
-// The value itself first, then its equivalent forms without repeats; none for a value that no
-// index keys (Null, lists, maps, nodes, paths).
 [[nodiscard]] std::optional<std::vector<Value>> index_probe_keys(const Value& value);
 
 // The inner text of a one-element list form ["x"], else none.

@@ -2,17 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/graph/core/dir_graph.h"
-#include "engine/graph/indexes/index_probe_keys.h"
 
 namespace tarnel::engine {
 namespace {
 
 using Nodes = std::vector<std::uint32_t>;
+
+constexpr std::int64_t kTwo53 = std::int64_t{1} << 53;
 
 std::string text(const std::optional<Nodes>& nodes) {
   if (!nodes) return "none";
@@ -27,6 +30,11 @@ struct IndexedGraph {
     PropertyIndexSegment first;
     first[Value::int64(5)] = {1, 2};
     first[Value::string("[\"x\"]")] = {7};
+    first[Value::float64(std::nan(""))] = {20};
+    first[Value::timestamp(Timestamp{Date{19723}, 0, 0})] = {21};
+    first[Value::date_time(Date{19724})] = {22};
+    first[Value::point(1.0, 2.0)] = {23};
+    first[Value::int64(kTwo53 + 1)] = {24};
     PropertyIndexSegment second;
     second[Value::float64(5.0)] = {2, 3};
     second[Value::string("x")] = {8};
@@ -62,6 +70,18 @@ TEST(IndexLookupForPredicate, UnitesEquivalentKeysOverSegments) {
       {"text finds its list form", "T", "p", Value::string("x"), "[8,7]"},
       {"absent value", "T", "p", Value::int64(6), "[]"},
       {"null is never indexed", "T", "p", Value::null(), "[]"},
+      {"NaN finds nothing, not even a stored NaN", "T", "p", Value::float64(std::nan("")), "[]"},
+      {"a date finds its midnight timestamp", "T", "p", Value::date_time(Date{19723}), "[21]"},
+      {"a midnight timestamp finds its date", "T", "p",
+       Value::timestamp(Timestamp{Date{19724}, 0, 0}), "[22]"},
+      {"a later timestamp is not the date", "T", "p",
+       Value::timestamp(Timestamp{Date{19724}, 1, 0}), "[]"},
+      {"a point is left to the caller", "T", "p", Value::point(1.0, 2.0), "none"},
+      {"an integer from 2^53 on is left to the caller", "T", "p", Value::int64(kTwo53 + 1), "none"},
+      {"a float from 2^53 on is left to the caller", "T", "p", Value::float64(9007199254740992.0),
+       "none"},
+      {"infinity is left to the caller", "T", "p",
+       Value::float64(std::numeric_limits<double>::infinity()), "none"},
       {"no index for the pair", "U", "p", Value::int64(5), "none"},
   };
   for (const Case& c : cases) {
@@ -82,6 +102,15 @@ TEST(CompositeIndexLookup, MatchesTheDeclaredNamesInAnyOrder) {
       text(composite_index_lookup(g.graph, "T", names, {Value::int64(2), Value::string("b")})),
       "[]");
   EXPECT_EQ(text(composite_index_lookup(g.graph, "T", names, {Value::int64(1)})), "none");
+  EXPECT_EQ(text(composite_index_lookup(g.graph, "T", names,
+                                        {Value::float64(std::nan("")), Value::string("b")})),
+            "[]");
+  EXPECT_EQ(text(composite_index_lookup(g.graph, "T", names,
+                                        {Value::int64(1), Value::list({Value::string("b")})})),
+            "none");
+  EXPECT_EQ(
+      text(composite_index_lookup(g.graph, "T", names, {Value::int64(kTwo53), Value::string("b")})),
+      "none");
   EXPECT_EQ(text(composite_index_lookup(g.graph, "T", {"a", "name"},
                                         {Value::int64(1), Value::string("b")})),
             "none");
@@ -155,33 +184,6 @@ TEST(TypesForIndexedScan, ListsTheManagedLabelAndItsSubtypes) {
   EXPECT_EQ(types_for_indexed_scan(graph, "Animal", {"id", "name"}), std::nullopt);
   for (const char* type : {"Animal", "Dog", "Puppy"}) graph.indexes.property[{type, "sound"}] = {};
   EXPECT_EQ(types_for_indexed_scan(graph, "Animal", {"sound"}), (Names{"Animal", "Dog", "Puppy"}));
-}
-
-TEST(IndexProbeKeys, ListsEquivalentForms) {
-  struct Case {
-    const char* name;
-    Value value;
-    std::size_t count;
-  };
-  const std::vector<Case> cases{
-      {"small integer", Value::int64(3), 3},
-      {"negative integer", Value::int64(-3), 2},
-      {"integral float", Value::float64(3.0), 3},
-      {"fractional float", Value::float64(3.5), 1},
-      {"text", Value::string("x"), 2},
-      {"list form", Value::string("[\"x\"]"), 3},
-      {"boolean", Value::boolean(true), 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto keys = index_probe_keys(c.value);
-    ASSERT_TRUE(keys.has_value());
-    EXPECT_EQ(keys->size(), c.count);
-    EXPECT_TRUE(value_eq(keys->front(), c.value));
-  }
-  EXPECT_FALSE(index_probe_keys(Value::null()).has_value());
-  EXPECT_EQ(bracketed_inner_text("[\"ab\"]"), "ab");
-  EXPECT_EQ(bracketed_inner_text("[\"]"), std::nullopt);
 }
 
 }  // namespace

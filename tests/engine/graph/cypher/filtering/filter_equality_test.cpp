@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/datatypes/calendar.h"
+#include "engine/datatypes/value_compare.h"
 #include "engine/graph/indexes/index_probe_keys.h"
 
 namespace tarnel::engine::cypher {
@@ -110,6 +111,62 @@ TEST(ValueContainsNan, LooksInsideNodesAndPaths) {
   EXPECT_TRUE(value_contains_nan(Value::path(path)));
   EXPECT_TRUE(value_contains_nan(Value::point(0, kNaN)));
   EXPECT_FALSE(value_contains_nan(Value::list({Value::float64(1.0), Value::string("NaN")})));
+}
+
+// An index keyed by exact stored values answers an equality exactly when it is probed with the
+// listed keys: over a pool of stored values, the keys of each probe pick out exactly the values the
+// filter equality calls equal to it.
+TEST(IndexProbeKeys, PickOutWhatTheFilterEqualityAccepts) {
+  constexpr std::int64_t kTwo53 = std::int64_t{1} << 53;
+  const Date day = *make_date(2024, 1, 1);
+  const Date next = *make_date(2024, 1, 2);
+  const std::vector<Value> pool{Value::unique_id(0),
+                                Value::unique_id(7),
+                                Value::unique_id(4294967295u),
+                                Value::int64(0),
+                                Value::int64(7),
+                                Value::int64(-7),
+                                Value::int64(4294967295),
+                                Value::int64(4294967296),
+                                Value::int64(kTwo53 - 1),
+                                Value::int64(-(kTwo53 - 1)),
+                                Value::float64(0.0),
+                                Value::float64(-0.0),
+                                Value::float64(7.0),
+                                Value::float64(-7.0),
+                                Value::float64(2.5),
+                                Value::float64(4294967295.0),
+                                Value::float64(4294967296.0),
+                                Value::float64(9007199254740991.0),
+                                Value::float64(kNaN),
+                                Value::string(""),
+                                Value::string("[\"\"]"),
+                                Value::string("x"),
+                                Value::string("[\"x\"]"),
+                                Value::string("[\"[\"x\"]\"]"),
+                                Value::string("[x]"),
+                                Value::boolean(true),
+                                Value::boolean(false),
+                                Value::date_time(day),
+                                Value::date_time(next),
+                                Value::timestamp(Timestamp{day, 0, 0}),
+                                Value::timestamp(Timestamp{day, 1, 0}),
+                                Value::timestamp(Timestamp{next, 0, 0}),
+                                Value::null()};
+  for (std::size_t p = 0; p < pool.size(); ++p) {
+    SCOPED_TRACE(p);
+    const auto keys = index_probe_keys(pool[p]);
+    ASSERT_TRUE(keys.has_value());
+    for (std::size_t i = 0; i < keys->size(); ++i) {
+      for (std::size_t j = 0; j < i; ++j) EXPECT_FALSE(value_eq((*keys)[i], (*keys)[j]));
+    }
+    for (std::size_t s = 0; s < pool.size(); ++s) {
+      SCOPED_TRACE(s);
+      bool keyed = false;
+      for (const Value& key : *keys) keyed = keyed || value_eq(key, pool[s]);
+      EXPECT_EQ(keyed, filter_values_equal(pool[s], pool[p]));
+    }
+  }
 }
 
 }  // namespace

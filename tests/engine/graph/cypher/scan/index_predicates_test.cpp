@@ -3,14 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/datatypes/calendar.h"
+#include "engine/graph/core/index_lookups.h"
 #include "engine/graph/cypher/scan/scan_stop.h"
 #include "engine/graph/indexes/index_tables.h"
+#include "engine/graph/io/open_graph.h"
 #include "engine/graph/storage/id_index.h"
 #include "tests/engine/graph/cypher/scan/scan_test_graph.h"
+#include "tests/fixtures/compact_writer.h"
+#include "tests/fixtures/container_writer.h"
 
 namespace tarnel::engine::cypher {
 namespace {
@@ -34,6 +41,9 @@ ScanContext context_for(const DirGraph& graph) {
   c.graph = &graph;
   return c;
 }
+
+constexpr std::int64_t kTwo53 = std::int64_t{1} << 53;
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 Deadline expired() { return Deadline::at(Deadline::Clock::now() - std::chrono::seconds(1)); }
 
@@ -190,6 +200,9 @@ TEST(ScanIndexPredicates, AnswersFromInMemoryIndexes) {
   auto graph = scan_test::make_graph(Backend::Memory, dir);
   PropertyIndexSegment ages;
   ages[Value::int64(36)] = {0, 2};
+  ages[Value::int64(kTwo53 + 1)] = {0};
+  ages[Value::point(1.0, 2.0)] = {2};
+  ages[Value::float64(kNaN)] = {3};
   graph->indexes.property[{"Person", "age"}] = {std::make_shared<const PropertyIndexSegment>(ages)};
   CompositeIndexSegment composite;
   composite[{Value::int64(8), Value::int64(20)}] = {2, 3};
@@ -219,6 +232,14 @@ TEST(ScanIndexPredicates, AnswersFromInMemoryIndexes) {
        "[2,3]"},
       {"range index, kept",
        pattern(std::string("Person"), {{"age", C::GreaterOrEqual{Value::int64(36)}}}), "[0,3]"},
+      {"a number from 2^53 on is tested on every candidate",
+       pattern(std::string("Person"), {{"age", C::Equals{Value::int64(kTwo53 + 1)}}}), "[]"},
+      {"a point is tested on every candidate",
+       pattern(std::string("Person"), {{"age", C::Equals{Value::point(1.0, 2.0)}}}), "[]"},
+      {"a list with such a number is tested on every candidate",
+       pattern(std::string("Person"), {{"age", in_list({Value::int64(kTwo53 + 1)})}}), "[]"},
+      {"NaN matches nothing",
+       pattern(std::string("Person"), {{"age", C::Equals{Value::float64(kNaN)}}}), "[]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -227,6 +248,88 @@ TEST(ScanIndexPredicates, AnswersFromInMemoryIndexes) {
 
   graph->indexes.index_rebuild_pending = true;
   EXPECT_EQ(text(scan_index_predicates(context_for(*graph), cases[0].pattern)), "[0]");
+}
+
+// A graph file with property and composite indexes declared over `v`, which holds every kind of
+// value an index key can and cannot stand for; the load builds the indexes from the stored values.
+std::shared_ptr<DirGraph> reading_graph() {
+  const Date day = *make_date(2024, 1, 1);
+  const std::vector<Value> values{
+      Value::int64(kTwo53 + 1),                         // 0
+      Value::float64(9007199254740992.0),               // 1
+      Value::int64(kTwo53),                             // 2
+      Value::float64(kNaN),                             // 3
+      Value::date_time(day),                            // 4
+      Value::timestamp(Timestamp{day, 0, 0}),           // 5
+      Value::timestamp(Timestamp{day, 1, 0}),           // 6
+      Value::point(1.0, 2.0),                           // 7
+      Value::duration(Duration{1, 0, 0}),               // 8
+      Value::list({Value::int64(1), Value::int64(2)}),  // 9
+      Value::int64(7),                                  // 10
+      Value::float64(7.0),                              // 11
+      Value::string("x"),                               // 12
+      Value::string("[\"x\"]"),                         // 13
+  };
+  fixtures::ContainerDescription g;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    g.nodes.push_back(fixtures::ContainerNode{Value::int64(static_cast<std::int64_t>(i) + 100),
+                                              Value::string("r" + std::to_string(i)),
+                                              "Reading",
+                                              {{"v", values[i]}, {"w", Value::int64(1)}}});
+  }
+  g.extra_metadata.push_back(R"("property_index_keys":[["Reading","v"]])");
+  g.extra_metadata.push_back(R"("composite_index_keys":[["Reading",["v","w"]]])");
+  auto loaded = open_graph_bytes(fixtures::byte_span(fixtures::write_container(g)), {});
+  EXPECT_TRUE(loaded.has_value());
+  return loaded ? *loaded : nullptr;
+}
+
+// Through the indexes the load built: values the index can key are answered from it, the others
+// are tested on every node of the type, and either way the answer is what the filter equality says.
+TEST(ScanIndexPredicates, AnswersEveryValueExactlyThroughBuiltIndexes) {
+  const std::shared_ptr<DirGraph> graph = reading_graph();
+  ASSERT_NE(graph, nullptr);
+  ASSERT_TRUE(has_property_index(*graph, "Reading", "v"));
+  const Date day = *make_date(2024, 1, 1);
+  struct ValueCase {
+    const char* name;
+    Value value;
+    const char* expected;
+  };
+  const std::vector<ValueCase> cases{
+      {"float 2^53 against the integers around it", Value::float64(9007199254740992.0), "[1,2]"},
+      {"integer 2^53 + 1 against the float 2^53", Value::int64(kTwo53 + 1), "[0]"},
+      {"integer 2^53", Value::int64(kTwo53), "[1,2]"},
+      {"NaN", Value::float64(kNaN), "[]"},
+      {"a date finds its midnight timestamp", Value::date_time(day), "[4,5]"},
+      {"a midnight timestamp finds its date", Value::timestamp(Timestamp{day, 0, 0}), "[5,4]"},
+      {"a later timestamp", Value::timestamp(Timestamp{day, 1, 0}), "[6]"},
+      {"a point", Value::point(1.0, 2.0), "[7]"},
+      {"a duration", Value::duration(Duration{1, 0, 0}), "[8]"},
+      {"a list", Value::list({Value::int64(1), Value::int64(2)}), "[9]"},
+      {"an integer finds its float", Value::int64(7), "[10,11]"},
+      {"a text finds its list form", Value::string("x"), "[12,13]"},
+  };
+  const ScanContext context = context_for(*graph);
+  for (const ValueCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(text(scan_index_predicates(
+                  context, pattern(std::string("Reading"), {{"v", C::Equals{c.value}}}))),
+              c.expected);
+    SCOPED_TRACE("with the composite index");
+    EXPECT_EQ(text(scan_index_predicates(
+                  context, pattern(std::string("Reading"), {{"v", C::Equals{c.value}},
+                                                            {"w", C::Equals{Value::int64(1)}}}))),
+              c.expected);
+  }
+  EXPECT_EQ(text(scan_index_predicates(
+                context, pattern(std::string("Reading"),
+                                 {{"v", in_list({Value::int64(kTwo53 + 1), Value::int64(7)})}}))),
+            "[0,10,11]");
+  EXPECT_EQ(text(scan_index_predicates(
+                context, pattern(std::string("Reading"),
+                                 {{"v", in_list({Value::string("x"), Value::int64(7)})}}))),
+            "[12,13,10,11]");
 }
 
 TEST(ScanLabelUnion, SortsAndRemovesRepeats) {
