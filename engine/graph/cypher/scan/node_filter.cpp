@@ -37,6 +37,16 @@ Result<bool, std::string> matches_in_scope(const ScanContext& context, std::uint
   return true;
 }
 
+// Every condition of the plan, in its order, on the node behind `view`.
+bool matches_planned(const ScanContext& context, const NodeView& view,
+                     const ColumnFilterPlan& plan) {
+  return std::all_of(
+      plan.conditions.begin(), plan.conditions.end(), [&](const PlannedCondition& planned) {
+        return node_matches_property_filter(context.params, view, plan.type_name, planned.name,
+                                            planned.key, *planned.condition);
+      });
+}
+
 bool carries_labels(const DirGraph& graph, std::uint32_t node,
                     std::span<const InternedKey> extra_labels) {
   return std::all_of(extra_labels.begin(), extra_labels.end(),
@@ -64,27 +74,25 @@ Result<std::vector<std::uint32_t>, std::string> node_scan_chunk(
     if (!type) continue;
     if (!carries_labels(graph, node, extra_labels)) continue;
     if (test_properties) {
+      const std::optional<NodeView> view = storage_resolve_node(graph.backend, node);
+      if (!view) continue;
       if (plan_key != type) {
         plan_key = type;
         plan = column_filter_plan(graph, *type, *conditions);
       }
       if (!plan) continue;
       // A columnar node of a type whose columns decide every condition is tested on its row.
-      if (plan->accessors) {
-        const NodeRecord* record = backend_node_slot(graph.backend, node);
-        if (record != nullptr && record->row()) {
-          const std::uint8_t answer = column_filter_match_node(
-              *plan, record->id.kind(), record->title.kind(), *record->row(), context.params);
-          if (answer == kColumnNoMatch) continue;
-          if (answer == kColumnMatch) {
-            kept.push_back(node);
-            continue;
-          }
+      if (plan->accessors && view->record->row()) {
+        const std::uint8_t answer =
+            column_filter_match_node(*plan, view->record->id.kind(), view->record->title.kind(),
+                                     *view->record->row(), context.params);
+        if (answer == kColumnNoMatch) continue;
+        if (answer == kColumnMatch) {
+          kept.push_back(node);
+          continue;
         }
       }
-      auto match = matches_in_scope(context, node, *conditions);
-      if (!match) return std::unexpected(std::move(match).error());
-      if (!*match) continue;
+      if (!matches_planned(context, *view, *plan)) continue;
     }
     kept.push_back(node);
   }

@@ -41,10 +41,12 @@ inline constexpr std::size_t kNodeScanThresholdGeneral = 5'000;
 
 // The candidates that exist, carry every extra label and satisfy every condition (none given: no
 // property test), in candidate order; with conditions, a node whose type the graph does not name
-// never matches. A large list runs as chunks of ceil(n / (4 x workers)) candidates in one parallel
-// region, a small one on the calling thread, with the same result. Fails with the node scan's
-// time-out or cancellation text, checked before the first candidate of the list (or of each chunk)
-// and every 4,096 after it, or with a property read's error; never with a partial list.
+// never matches. A node is tested on its type's columns when they decide every condition, else
+// condition by condition with the names resolved once per run of candidates of one type. A large
+// list runs as chunks of ceil(n / (4 x workers)) candidates in one parallel region, a small one on
+// the calling thread, with the same result. Fails only with the node scan's time-out or
+// cancellation text, checked before the first candidate of the list (or of each chunk) and every
+// 4,096 after it; never with a partial list.
 [[nodiscard]] Result<std::vector<std::uint32_t>, std::string> parallel_node_scan(
     const ScanContext& context, std::span<const std::uint32_t> candidates,
     const PropertyConditions* conditions, std::span<const InternedKey> extra_labels);

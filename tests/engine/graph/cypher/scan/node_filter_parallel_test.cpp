@@ -61,6 +61,11 @@ TEST(NodeScanGoesParallel, FollowsTheSwitchTheBackendAndTheThresholds) {
 
 TEST(ParallelNodeScan, GivesTheSameIndicesOnEveryPath) {
   const PropertyConditions by_name{{"name", C::StartsWith{"A"}}};
+  const PropertyConditions by_age{{"age", C::GreaterThan{Value::int64(30)}}};
+  // "code" is Person's declared id field: the scan tests it as the node's id.
+  const PropertyConditions by_code{{"code", C::Equals{Value::float64(8.0)}}};
+  const PropertyConditions by_code_and_name{{"code", C::Equals{Value::int64(7)}},
+                                            {"name", C::Equals{Value::string("[\"Ada\"]")}}};
   const InternedKey person = InternedKey::of("Person");
   struct Case {
     const char* name;
@@ -75,10 +80,15 @@ TEST(ParallelNodeScan, GivesTheSameIndicesOnEveryPath) {
       {"labels only", 20'000, nullptr, {&person, 1}, {0, 2, 3}},
       {"general conditions below", 4'999, &by_name, {}, {0, 3}},
       {"general conditions at", 5'000, &by_name, {}, {0, 3}},
+      {"column conditions below", 19'999, &by_age, {}, {0, 3}},
+      {"column conditions at", 20'000, &by_age, {}, {0, 3}},
+      {"a declared id field", 5'000, &by_code, {}, {2}},
+      {"a declared id field and a text", 5'000, &by_code_and_name, {}, {0}},
   };
   for (const Backend backend : {Backend::Memory, Backend::Mapped, Backend::Disk}) {
     fixtures::FixtureDir dir;
     auto graph = scan_test::make_graph(backend, dir);
+    (*graph->id_field_aliases)["Person"] = "code";
     for (const Case& c : cases) {
       const auto candidates = cycling_candidates(c.candidates);
       std::vector<std::uint32_t> expected;
