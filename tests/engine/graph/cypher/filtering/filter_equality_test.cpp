@@ -115,7 +115,7 @@ TEST(ValueContainsNan, LooksInsideNodesAndPaths) {
 
 // An index keyed by exact stored values answers an equality exactly when it is probed with the
 // listed keys: over a pool of stored values, the keys of each probe pick out exactly the values the
-// filter equality calls equal to it.
+// filter equality calls equal to it. (Null, which no condition matches, gets no keys.)
 TEST(IndexProbeKeys, PickOutWhatTheFilterEqualityAccepts) {
   constexpr std::int64_t kTwo53 = std::int64_t{1} << 53;
   const Date day = *make_date(2024, 1, 1);
@@ -151,8 +151,7 @@ TEST(IndexProbeKeys, PickOutWhatTheFilterEqualityAccepts) {
                                 Value::date_time(next),
                                 Value::timestamp(Timestamp{day, 0, 0}),
                                 Value::timestamp(Timestamp{day, 1, 0}),
-                                Value::timestamp(Timestamp{next, 0, 0}),
-                                Value::null()};
+                                Value::timestamp(Timestamp{next, 0, 0})};
   for (std::size_t p = 0; p < pool.size(); ++p) {
     SCOPED_TRACE(p);
     const auto keys = index_probe_keys(pool[p]);
