@@ -8,7 +8,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 packages=(
   build-essential cmake ninja-build ccache pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
-  libfmt-dev libzstd-dev zstd zlib1g-dev libssl-dev libtbb-dev libre2-dev libicu-dev
+  libfmt-dev libzstd-dev zstd zlib1g-dev libssl-dev libtbb-dev libre2-dev libicu-dev libcsv-dev
   python3 python3-pytest python3-networkx python3-igraph libxml2-utils
 )
 # The machine image may bring its own Node.js; Debian's is the fallback.
