@@ -205,16 +205,17 @@ RowSetResult run_clause_pipeline(CypherExecutor& executor, const CypherQuery& qu
         (clause.is<Clause::Return>() ||
          (with_clause != nullptr && !(correlated && with_clause->clause.where_clause)))) {
       if (auto plan = streaming_aggregation_plan(clauses, i)) {
-        const auto& items = with_clause != nullptr ? with_clause->clause.items
-                                                   : clause.as<Clause::Return>()->clause.items;
-        if (auto streamed = run_streaming_aggregation(executor, items, *plan, rows)) {
+        const ReturnClause projection = with_clause != nullptr
+                                            ? projection_of(with_clause->clause)
+                                            : clause.as<Clause::Return>()->clause;
+        // A WITH's WHERE filters the groups before a folded ORDER BY ... LIMIT keeps any.
+        const Predicate* where = with_clause != nullptr && with_clause->clause.where_clause
+                                     ? &with_clause->clause.where_clause->predicate
+                                     : nullptr;
+        if (auto streamed = run_streaming_aggregation(executor, projection, where, *plan, rows)) {
           if (!*streamed) return std::unexpected(std::move(*streamed).error());
           rows = std::move(**streamed);
           if (plan->top_k) consumed[i + 1] = consumed[i + 2] = true;
-          if (with_clause != nullptr && with_clause->clause.where_clause) {
-            TARNEL_TRY(rows, run_where(executor, with_clause->clause.where_clause->predicate,
-                                       std::move(rows)));
-          }
           reattach(options, rows);
           TARNEL_TRY_VOID(check_clause_rows(executor, rows.rows.size(), "streaming pipeline"));
           continue;
@@ -247,8 +248,10 @@ RowSetResult run_clause_pipeline(CypherExecutor& executor, const CypherQuery& qu
         if (options.scope_names != nullptr) {
           visible.assign(options.scope_names->begin(), options.scope_names->end());
         }
-        TARNEL_TRY(auto star,
-                   subquery_star_items(clauses, i + 1, visible, options.subquery->imported_names));
+        // Names re-attached after every clause stay in scope across WITH.
+        const std::vector<std::string> kept =
+            options.imported != nullptr ? options.imported->names : std::vector<std::string>{};
+        TARNEL_TRY(auto star, subquery_star_items(clauses, i + 1, visible, kept));
         expanded = r->clause;
         expanded.items = std::move(star);
         projection = &expanded;

@@ -5,10 +5,15 @@
 #include <utility>
 
 #include "engine/graph/cypher/exec/aggregation/materialized.h"
+#include "engine/graph/cypher/exec/call_subquery.h"
 #include "engine/graph/cypher/exec/match_execution.h"
 #include "engine/graph/cypher/exec/optional_match.h"
 #include "engine/graph/cypher/exec/ordering/order_by_clause.h"
+#include "engine/graph/cypher/exec/ordering/order_by_limit_stream.h"
+#include "engine/graph/cypher/exec/ordering/top_k_projection.h"
 #include "engine/graph/cypher/exec/ordering/unwind_clause.h"
+#include "engine/graph/cypher/exec/stream/aggregate.h"
+#include "engine/graph/cypher/exec/stream/row_stream.h"
 #include "engine/graph/cypher/exec/where_clause.h"
 #include "engine/graph/cypher/planner/clause_labels.h"
 #include "engine/graph/cypher/window/window_functions.h"
@@ -61,10 +66,36 @@ RowSetResult run_window_projection(CypherExecutor& executor, const ReturnClause&
   return evaluate_window(executor, clause, std::move(rows));
 }
 
-std::optional<RowSetResult> run_streaming_aggregation(CypherExecutor&,
-                                                      const std::vector<ReturnItem>&,
-                                                      const StreamingAggregation&, RowSet&) {
-  return std::nullopt;
+std::optional<RowSetResult> run_streaming_aggregation(CypherExecutor& executor,
+                                                      const ReturnClause& projection,
+                                                      const Predicate* where,
+                                                      const StreamingAggregation& plan,
+                                                      RowSet& rows) {
+  std::vector<StreamAggSpec> specs;
+  specs.reserve(plan.aggregate_items.size());
+  for (std::size_t i : plan.aggregate_items) {
+    auto spec = stream_agg_spec_of(executor, projection.items[i].expression);
+    if (!spec) return std::nullopt;
+    specs.push_back(std::move(*spec));
+  }
+  RowStream input = row_stream_from_vec(std::move(rows.rows), std::move(rows.columns));
+  rows = RowSet{};
+  auto grouped = execute_streaming_aggregation(executor, std::move(input), projection,
+                                               plan.key_items, plan.aggregate_items, specs);
+  if (!grouped) return RowSetResult(std::unexpected(std::move(grouped).error()));
+  if (where != nullptr) {
+    auto groups = collect_row_stream(std::move(*grouped));
+    if (!groups) return RowSetResult(std::unexpected(std::move(groups).error()));
+    auto kept = execute_where(executor, *where, std::move(*groups));
+    if (!kept) return RowSetResult(std::unexpected(std::move(kept).error()));
+    grouped = row_stream_from_vec(std::move(kept->rows), std::move(kept->columns));
+  }
+  if (plan.order_by != nullptr && plan.top_k) {
+    grouped =
+        order_by_limit_stream(executor, std::move(*grouped), plan.order_by->items, *plan.top_k);
+    if (!grouped) return RowSetResult(std::unexpected(std::move(grouped).error()));
+  }
+  return collect_row_stream(std::move(*grouped));
 }
 
 std::optional<RowSetResult> try_fused_retrieval(CypherExecutor&, const MatchClause&,
@@ -85,19 +116,22 @@ RowSetResult run_schema_command(CypherExecutor&, const SchemaCommand&) {
   return std::unexpected(not_available("the schema command executor"));
 }
 
-RowSetResult run_call_subquery(CypherExecutor&, const SubqueryImport&, const CypherQuery&, RowSet,
-                               const NameSet&) {
-  return std::unexpected(not_available("CALL { } subquery"));
+RowSetResult run_call_subquery(CypherExecutor& executor, const SubqueryImport& import,
+                               const CypherQuery& body, RowSet rows, const NameSet& outer_names) {
+  return execute_call_subquery(executor, import, body, std::move(rows), outer_names);
 }
 
-RowSetResult run_fused_clause(CypherExecutor&, const Clause& clause, RowSet) {
+RowSetResult run_fused_clause(CypherExecutor& executor, const Clause& clause, RowSet rows) {
+  if (const auto* top_k = clause.as<Clause::FusedOrderByTopK>()) {
+    return execute_fused_order_by_top_k(executor, *top_k, std::move(rows));
+  }
   return std::unexpected(not_available(clause_plan_label(clause)));
 }
 
-Result<ResultRow, EngineError> merge_imported_bindings(CypherExecutor&, const ResultRow&,
-                                                       const std::vector<std::string>&,
-                                                       const std::vector<std::string>&) {
-  return std::unexpected(not_available("the subquery import of bindings"));
+Result<ResultRow, EngineError> merge_imported_bindings(
+    CypherExecutor& executor, const ResultRow& outer_row, const std::vector<std::string>& imported,
+    const std::vector<std::string>& pattern_names) {
+  return row_merge_bindings(executor, outer_row, imported, pattern_names);
 }
 
 std::vector<std::string> leading_with_imports(const CypherQuery& part) {

@@ -55,10 +55,12 @@ struct StreamingAggregation {
   const OrderByClause* order_by = nullptr;  // with `top_k`
   std::optional<std::uint64_t> top_k;
 };
-// Drains the rows into streaming aggregation. None when the streaming accumulator is not part of
-// the engine: the clause then runs on the materialised path, with the same answer.
+// Drains the rows into streaming aggregation of the projection (its HAVING is the caller's),
+// keeps the groups that pass `where` (nullptr: all), then passes them through the plan's top-k.
+// None when an aggregate item has no streaming form: the clause then runs on the materialised
+// path, with the same answer.
 [[nodiscard]] std::optional<RowSetResult> run_streaming_aggregation(
-    CypherExecutor& executor, const std::vector<ReturnItem>& items,
+    CypherExecutor& executor, const ReturnClause& projection, const Predicate* where,
     const StreamingAggregation& plan, RowSet& rows);
 
 // The retrieval operators of a first MATCH followed by a fused vector or text top-k: the rows of

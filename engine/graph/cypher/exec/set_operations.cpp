@@ -8,7 +8,7 @@
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/query_run.h"
 #include "engine/graph/cypher/exec/work_budget.h"
-#include "engine/graph/cypher/parser/column_name.h"
+#include "engine/graph/cypher/parser/return_columns.h"
 #include "engine/graph/cypher/variable_walkers.h"
 
 namespace tarnel::engine::cypher {

@@ -22,9 +22,10 @@ void reattach_imported_bindings(std::vector<ResultRow>& rows, const ResultRow& o
                                 std::span<const std::string> names);
 
 // The items that replace a lone RETURN * of a query part inside a subquery: one `v AS v` per
-// result column of the part's first `clause_count` clauses, with `visible` names in scope before
-// the first clause and `imported` names imported (both kept across the part's WITH clauses). The
-// errors are those of the column check of set operations.
+// result column of the part's first `clause_count` clauses (return_columns.h), with the `visible`
+// names in scope before the first clause and the `imported` names kept in scope across the part's
+// WITH clauses, each list in byte order. The errors are those of the column check of set
+// operations.
 [[nodiscard]] Result<std::vector<ReturnItem>, EngineError> subquery_star_items(
     std::span<const Clause> clauses, std::size_t clause_count,
     const std::vector<std::string>& visible, const std::vector<std::string>& imported);

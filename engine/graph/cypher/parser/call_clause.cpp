@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/graph/cypher/parser/clause_parser.h"
-#include "engine/graph/cypher/parser/column_name.h"
+#include "engine/graph/cypher/parser/return_columns.h"
 
 namespace tarnel::engine::cypher {
 namespace {

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <set>
 
 #include "engine/base/debug_text.h"
 #include "engine/base/stack_growth.h"
@@ -183,118 +182,6 @@ std::string expression_text(const Expression& e) {
       e.kind);
 }
 
-using NameSet = std::set<std::string>;
-
-void add_pattern_names(const std::vector<Pattern>& patterns, NameSet& scope) {
-  for (const auto& pattern : patterns) {
-    for (const auto& el : pattern.elements) {
-      if (const NodePattern* n = el.node(); n != nullptr && n->variable) scope.insert(*n->variable);
-      if (const EdgePattern* e = el.edge(); e != nullptr && e->variable) scope.insert(*e->variable);
-    }
-  }
-}
-
-void add_create_names(const std::vector<CreatePattern>& patterns, NameSet& scope) {
-  for (const auto& pattern : patterns) {
-    for (const auto& el : pattern.elements) {
-      if (const auto* n = std::get_if<CreateNodePattern>(&el.kind); n && n->variable) {
-        scope.insert(*n->variable);
-      }
-      if (const auto* e = std::get_if<CreateEdgePattern>(&el.kind); e && e->variable) {
-        scope.insert(*e->variable);
-      }
-    }
-  }
-}
-
-std::vector<std::string> projection_columns(const std::vector<ReturnItem>& items,
-                                            const NameSet& scope) {
-  std::vector<std::string> columns;
-  for (const auto& item : items) {
-    if (item.expression.is<Expression::Star>() && !item.alias) {
-      columns.insert(columns.end(), scope.begin(), scope.end());
-    } else {
-      columns.push_back(return_item_name(item));
-    }
-  }
-  return columns;
-}
-
-std::string_view set_operation_word(SetOperationKind kind) {
-  switch (kind) {
-    case SetOperationKind::Union:
-      return "UNION";
-    case SetOperationKind::Intersect:
-      return "INTERSECT";
-    case SetOperationKind::Except:
-      return "EXCEPT";
-  }
-  return "UNION";
-}
-
-std::string column_list_text(const std::vector<std::string>& columns) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    if (i > 0) out += ", ";
-    out += quoted_text(columns[i]);
-  }
-  return out + "]";
-}
-
-}  // namespace
-
-std::string set_operation_column_mismatch(SetOperationKind kind,
-                                          const std::vector<std::string>& left,
-                                          const std::vector<std::string>& right) {
-  return fmt::format(
-      "All sub queries in a {} must have the same return column names (left side {} != right "
-      "side {}).",
-      set_operation_word(kind), column_list_text(left), column_list_text(right));
-}
-
-namespace {
-
-ParseResult<std::vector<std::string>> columns_of(const std::vector<Clause>& clauses,
-                                                 NameSet scope) {
-  std::vector<std::string> columns;
-  for (const Clause& clause : clauses) {
-    if (const auto* m = clause.as<Clause::Match>()) {
-      add_pattern_names(m->clause.patterns, scope);
-      for (const auto& pa : m->clause.path_assignments) scope.insert(pa.variable);
-    } else if (const auto* om = clause.as<Clause::OptionalMatch>()) {
-      add_pattern_names(om->clause.patterns, scope);
-      for (const auto& pa : om->clause.path_assignments) scope.insert(pa.variable);
-    } else if (const auto* u = clause.as<Clause::Unwind>()) {
-      scope.insert(u->clause.alias);
-    } else if (const auto* l = clause.as<Clause::LoadCsv>()) {
-      scope.insert(l->clause.variable);
-    } else if (const auto* w = clause.as<Clause::With>()) {
-      const auto names = projection_columns(w->clause.items, scope);
-      scope = NameSet(names.begin(), names.end());
-    } else if (const auto* r = clause.as<Clause::Return>()) {
-      columns = projection_columns(r->clause.items, scope);
-    } else if (const auto* c = clause.as<Clause::Call>()) {
-      for (const auto& y : c->clause.yield_items) scope.insert(y.alias.value_or(y.name));
-    } else if (const auto* cr = clause.as<Clause::Create>()) {
-      add_create_names(cr->clause.patterns, scope);
-    } else if (const auto* mg = clause.as<Clause::Merge>()) {
-      add_create_names({mg->clause.pattern}, scope);
-    } else if (const auto* sq = clause.as<Clause::CallSubquery>()) {
-      auto body = maybe_grow([&] { return columns_of(sq->body->clauses, scope); });
-      if (!body) return body;
-      scope.insert(body->begin(), body->end());
-    } else if (const auto* un = clause.as<Clause::Union>()) {
-      auto right = maybe_grow([&] { return columns_of(un->clause.query->clauses, scope); });
-      if (!right) return right;
-      if (*right != columns) {
-        return std::unexpected(set_operation_column_mismatch(un->clause.kind, columns, *right));
-      }
-      return columns;
-    }
-  }
-  return columns;
-}
-
 }  // namespace
 
 std::string expression_column_name(const Expression& e) {
@@ -303,14 +190,6 @@ std::string expression_column_name(const Expression& e) {
 
 std::string return_item_name(const ReturnItem& item) {
   return item.alias ? *item.alias : expression_column_name(item.expression);
-}
-
-ParseResult<std::vector<std::string>> check_union_column_names(
-    const std::vector<Clause>& clauses, const std::vector<std::string>& scope,
-    const std::vector<std::string>& imported) {
-  NameSet names(scope.begin(), scope.end());
-  names.insert(imported.begin(), imported.end());
-  return columns_of(clauses, std::move(names));
 }
 
 }  // namespace tarnel::engine::cypher

@@ -71,6 +71,12 @@ class ExactIntegerSum {
   void add(std::int64_t v) {
     if (__builtin_add_overflow(total_, static_cast<__int128>(v), &total_)) overflowed_ = true;
   }
+  // Absorbs another running total (the exact sum of both; overflow stays sticky).
+  void add(const ExactIntegerSum& other) {
+    if (other.overflowed_ || __builtin_add_overflow(total_, other.total_, &total_)) {
+      overflowed_ = true;
+    }
+  }
   // The total when it fits in 64 bits.
   [[nodiscard]] Result<std::int64_t, EngineError> result() const;
 

@@ -9,6 +9,7 @@
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/expression/evaluate.h"
 #include "engine/graph/cypher/exec/ordering/top_k_selector.h"
+#include "engine/graph/cypher/exec/retrieval_diagnostics.h"
 #include "engine/graph/cypher/exec/return_clause.h"
 
 namespace tarnel::engine::cypher {
@@ -73,6 +74,26 @@ Result<RowSet, EngineError> project_top_k(const CypherExecutor& executor,
     out.rows.push_back(std::move(row));
   }
   return out;
+}
+
+Result<RowSet, EngineError> execute_fused_order_by_top_k(CypherExecutor& executor,
+                                                         const Clause::FusedOrderByTopK& clause,
+                                                         RowSet input) {
+  if (clause.limit != 0 && !input.rows.empty()) {
+    for (const FusedSortKey& key : clause.sort_keys) {
+      const auto* call = key.expression.as<Expression::FunctionCall>();
+      if (call == nullptr || call->name != "vector_score" || call->args.size() < 3 ||
+          call->args.size() > 5) {
+        continue;
+      }
+      TARNEL_TRY(std::string requested, classify_retrieval_call(executor, call->args));
+      RetrievalDiagnostic record = retrieval_diag_default("ordering_requires_exact");
+      record.requested_mode = std::move(requested);
+      executor_record_diagnostic(executor, std::move(record));
+    }
+  }
+  return project_top_k(executor, clause.return_clause.items, clause.sort_keys, clause.limit,
+                       std::move(input));
 }
 
 }  // namespace tarnel::engine::cypher

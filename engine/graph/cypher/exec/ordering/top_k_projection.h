@@ -25,4 +25,11 @@ class CypherExecutor;
                                                         std::span<const FusedSortKey> sort_keys,
                                                         std::uint64_t k, RowSet input);
 
+// The fused RETURN ... ORDER BY ... LIMIT clause: `project_top_k` of its items, keys and limit.
+// With a limit above 0 and input rows, every sort key that calls vector_score() with three to
+// five arguments first records that the ordering was served exactly ("ordering_requires_exact",
+// with the call's requested mode); a call whose options are refused fails the clause.
+[[nodiscard]] Result<RowSet, EngineError> execute_fused_order_by_top_k(
+    CypherExecutor& executor, const Clause::FusedOrderByTopK& clause, RowSet input);
+
 }  // namespace tarnel::engine::cypher

@@ -46,7 +46,7 @@ TEST(SubqueryStarItems, NamesEveryColumnOfTheStar) {
     EXPECT_EQ(v->name, *item.alias);
     names.push_back(*item.alias);
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "i", "x"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"x", "b", "a"}));
 }
 
 }  // namespace

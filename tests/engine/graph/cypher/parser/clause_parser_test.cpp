@@ -6,6 +6,7 @@
 
 #include "engine/graph/cypher/ast/render.h"
 #include "engine/graph/cypher/parser/column_name.h"
+#include "engine/graph/cypher/parser/return_columns.h"
 #include "tests/engine/graph/cypher/parser/tree_text.h"
 
 namespace tarnel::engine::cypher {
@@ -360,7 +361,7 @@ TEST(ClauseParser, UnionColumnCheck) {
   const CypherQuery star = parse_ok("MATCH (b), (a) RETURN *");
   auto star_cols = check_union_column_names(star.clauses, {"z"}, {});
   ASSERT_TRUE(star_cols.has_value());
-  EXPECT_EQ(*star_cols, (std::vector<std::string>{"a", "b", "z"}));
+  EXPECT_EQ(*star_cols, (std::vector<std::string>{"z", "b", "a"}));
   const CypherQuery bad = parse_ok("RETURN 1 AS a, 2 AS b INTERSECT RETURN 1 AS b, 2 AS a");
   auto mismatch = check_union_column_names(bad.clauses, {}, {});
   ASSERT_FALSE(mismatch.has_value());

@@ -1,4 +1,5 @@
 #include "engine/graph/cypher/parser/column_name.h"
+#include "engine/graph/cypher/parser/return_columns.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/graph/cypher/exec/clause_dispatch.h"
+#include "engine/graph/cypher/exec/cypher_executor.h"
 #include "tests/engine/graph/cypher/exec/row_set_test_support.h"
 
 namespace tarnel::engine::cypher {
@@ -100,6 +102,51 @@ TEST(ProjectTopK, GrowsBeyondItsInitialRoom) {
   ASSERT_EQ(result->rows.size(), 2000u);
   EXPECT_EQ(result->rows.front().projected[0].second.as_int64(), 1);
   EXPECT_EQ(result->rows.back().projected[0].second.as_int64(), 2000);
+}
+
+// The fused clause reached through the clause dispatcher.
+std::string fused(CypherExecutor& executor, std::vector<FusedSortKey> keys, std::uint64_t limit,
+                  std::vector<ResultRow> rows) {
+  Clause::FusedOrderByTopK clause{parse_return("RETURN x AS x"), std::move(keys), limit};
+  RowSet input;
+  input.rows = std::move(rows);
+  auto result = dispatch_clause(executor, Clause{std::move(clause)}, std::move(input));
+  if (!result) return "error: " + error_text(result.error());
+  return render_rows(result->rows);
+}
+
+TEST(FusedOrderByTopK, RunsThroughTheDispatcher) {
+  TestExecutor executor;
+  EXPECT_EQ(fused(*executor, {key("x", false, NullsOrder::First, 0)}, 2, xs({i(1), i(3), i(2)})),
+            "x=Int64(3); x=Int64(2)");
+  EXPECT_TRUE(executor_take_diagnostics(*executor).empty());
+}
+
+TEST(FusedOrderByTopK, RecordsThatVectorScoreKeysAreScoredExactly) {
+  const std::string forced = "vector_score(x, 'emb', [1.0], 'cosine', {exact: true})";
+  const std::string per_row = "vector_score(x, 'emb', [1.0], x)";
+  {
+    TestExecutor executor;
+    (void)fused(*executor,
+                {key(forced, false, NullsOrder::First), key(per_row, false, NullsOrder::First)}, 1,
+                xs({i(1)}));
+    const auto records = executor_take_diagnostics(*executor);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0],
+              (RetrievalDiagnostic{"exact", "exact", "ordering_requires_exact", std::nullopt}));
+    EXPECT_EQ(records[1].requested_mode, "per_row");
+  }
+  {
+    TestExecutor executor;
+    (void)fused(*executor, {key(forced, false, NullsOrder::First)}, 0, xs({i(1)}));
+    (void)fused(*executor, {key(forced, false, NullsOrder::First)}, 1, {});
+    EXPECT_TRUE(executor_take_diagnostics(*executor).empty());
+  }
+  TestExecutor executor;
+  EXPECT_EQ(fused(*executor,
+                  {key("vector_score(x, 'emb', [1.0], {fast: true})", false, NullsOrder::First)}, 1,
+                  xs({i(1)})),
+            "error: vector_score(): unknown options key 'fast'; use 'exact'");
 }
 
 }  // namespace

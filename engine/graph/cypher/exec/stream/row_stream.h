@@ -1,0 +1,56 @@
+#pragma once
+// `RowStream`: rows flowing one at a time between streaming operators. A stream knows its column
+// names before any row is pulled; its source yields each row, or the error that ends the stream,
+// and then reports the end. Operators that consume a stream drop each row once they have used it.
+//
+// Not thread-safe: a stream is pulled by one thread.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/base/engine_error.h"
+#include "engine/base/result.h"
+#include "engine/graph/cypher/exec/query_result.h"
+#include "engine/graph/cypher/exec/result_row.h"
+
+namespace tarnel::engine::cypher {
+
+using StreamItem = Result<ResultRow, EngineError>;
+
+class RowStream {
+ public:
+  // Yields the next row or error; none at the end. Never called again after the end.
+  using Source = std::function<std::optional<StreamItem>()>;
+
+  RowStream(std::vector<std::string> columns, Source source)
+      : columns_(std::move(columns)), source_(std::move(source)) {}
+
+  [[nodiscard]] const std::vector<std::string>& columns() const { return columns_; }
+  [[nodiscard]] std::vector<std::string> take_columns() { return std::move(columns_); }
+
+  // The next row or error; none once the stream has ended.
+  [[nodiscard]] std::optional<StreamItem> next() {
+    if (ended_) return std::nullopt;
+    std::optional<StreamItem> item = source_();
+    if (!item) ended_ = true;
+    return item;
+  }
+
+ private:
+  std::vector<std::string> columns_;
+  Source source_;
+  bool ended_ = false;
+};
+
+// A stream over `rows` front to back, never an error.
+[[nodiscard]] RowStream row_stream_from_vec(std::vector<ResultRow> rows,
+                                            std::vector<std::string> columns);
+
+// Every row of the stream with its columns; the first error instead, once the stream is drained
+// up to it.
+[[nodiscard]] Result<RowSet, EngineError> collect_row_stream(RowStream stream);
+
+}  // namespace tarnel::engine::cypher
