@@ -35,6 +35,20 @@ Value node(std::uint32_t id, std::vector<std::string> labels, std::int64_t p) {
 
 Value rel(std::uint32_t id) { return Value::relationship(RelValue{id, 0, 1, "R", {}}); }
 
+Value rel_of(std::uint32_t id, std::uint32_t end, std::string type, std::int64_t p) {
+  return Value::relationship(RelValue{id, 0, end, std::move(type),
+                                      prop_map_from_pairs({PropEntry{"p", Value::int64(p)}})});
+}
+
+NodeValue node_record(std::uint32_t id) { return NodeValue{id, {"A"}, {}}; }
+
+Value path(std::vector<std::uint32_t> nodes, std::vector<std::uint32_t> rels) {
+  PathValue p;
+  for (std::uint32_t n : nodes) p.nodes.push_back(node_record(n));
+  for (std::uint32_t r : rels) p.rels.push_back(RelValue{r, 0, 1, "R", {}});
+  return Value::path(std::move(p));
+}
+
 std::string name_of(std::strong_ordering o) {
   if (o == std::strong_ordering::less) return "Less";
   if (o == std::strong_ordering::greater) return "Greater";
@@ -113,6 +127,17 @@ TEST(ValueTotalCmp, OrdersClassesAndValuesWithinThem) {
       {"node properties last", node(1, {"A"}, 2), node(1, {"A"}, 1), "Greater"},
       {"nodes inside lists", list({node(1, {"A"}, 2)}), list({node(1, {"A"}, 3)}), "Less"},
       {"node refs by index", Value::node_ref(3), Value::node_ref(4), "Less"},
+      {"relationship before list", rel(9), list({}), "Less"},
+      {"list before path", list({Value::int64(1)}), path({0}, {}), "Less"},
+      {"path before date", path({0}, {}), Value::date_time(date(2020, 1, 1)), "Less"},
+      {"relationship id first", rel_of(1, 9, "Z", 9), rel_of(2, 0, "A", 0), "Less"},
+      {"relationship end next", rel_of(1, 1, "Z", 9), rel_of(1, 2, "A", 0), "Less"},
+      {"relationship type next", rel_of(1, 1, "A", 9), rel_of(1, 1, "B", 0), "Less"},
+      {"relationship properties last", rel_of(1, 1, "A", 2), rel_of(1, 1, "A", 1), "Greater"},
+      {"path nodes first", path({0, 2}, {9}), path({0, 3}, {1}), "Less"},
+      {"path with fewer nodes first", path({0}, {}), path({0, 1}, {0}), "Less"},
+      {"path relationships last", path({0, 1}, {5}), path({0, 1}, {3}), "Greater"},
+      {"equal paths", path({0, 1}, {5}), path({0, 1}, {5}), "Equal"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
