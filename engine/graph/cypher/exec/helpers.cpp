@@ -247,4 +247,13 @@ std::optional<std::string> yield_output_name(std::span<const YieldItem> items,
   return std::nullopt;
 }
 
+std::optional<std::string> param_string(const PropMap& params, std::string_view name) {
+  for (const PropEntry& entry : params.entries()) {
+    if (entry.name != name) continue;
+    if (entry.value.kind() != ValueKind::String) return std::nullopt;
+    return std::string(entry.value.as_string());
+  }
+  return std::nullopt;
+}
+
 }  // namespace tarnel::engine::cypher

@@ -65,4 +65,9 @@ namespace tarnel::engine::cypher {
 [[nodiscard]] std::optional<std::string> yield_output_name(std::span<const YieldItem> items,
                                                            std::string_view column);
 
+// The text of the String parameter `name` of a procedure's parameter map (the `{...}` argument of
+// a CALL); none when the map lacks the name or holds another kind under it. Callers word their own
+// message for none.
+[[nodiscard]] std::optional<std::string> param_string(const PropMap& params, std::string_view name);
+
 }  // namespace tarnel::engine::cypher

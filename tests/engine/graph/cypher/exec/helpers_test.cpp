@@ -169,5 +169,26 @@ TEST(YieldOutputName, GivesTheAliasOrTheColumnOfTheFirstItem) {
   EXPECT_EQ(yield_output_name(items, "other"), std::nullopt);
 }
 
+TEST(Helpers, ParamStringTakesOnlyAStringUnderTheExactName) {
+  const PropMap params = prop_map_from_pairs({{"node_type", Value::string("Person")},
+                                              {"limit", Value::int64(5)},
+                                              {"empty", Value::string("")},
+                                              {"none", Value::null()}});
+  struct Case {
+    std::string name;
+    std::optional<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"node_type", "Person"},     {"empty", ""},
+      {"limit", std::nullopt},     {"none", std::nullopt},
+      {"Node_type", std::nullopt}, {"missing", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(param_string(params, c.name), c.want);
+  }
+  EXPECT_EQ(param_string(PropMap{}, "node_type"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace tarnel::engine::cypher
