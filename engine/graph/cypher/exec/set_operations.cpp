@@ -36,18 +36,6 @@ std::uint64_t positional_row_hash(const std::vector<Value>& row, std::size_t col
   return hasher.finish();
 }
 
-const char* kind_text(SetOperationKind kind) {
-  switch (kind) {
-    case SetOperationKind::Union:
-      return "UNION";
-    case SetOperationKind::Intersect:
-      return "INTERSECT";
-    case SetOperationKind::Except:
-      return "EXCEPT";
-  }
-  return "UNION";
-}
-
 RowSetResult combine_union(const CypherExecutor& executor, bool all, RowSet left,
                            QueryResult right) {
   if (auto e =
@@ -85,7 +73,7 @@ RowSetResult combine_union(const CypherExecutor& executor, bool all, RowSet left
 
 RowSetResult combine_filtering(CypherExecutor& executor, SetOperationKind kind, RowSet left,
                                QueryResult right) {
-  const std::string operation = fmt::format("{} right-side hash set", kind_text(kind));
+  const std::string operation = fmt::format("{} right-side hash set", set_operation_word(kind));
   if (auto e = budget_check_consumed(*executor.work_budget, right.rows.size(), operation)) {
     return std::unexpected(failure(std::move(*e)));
   }

@@ -30,18 +30,6 @@ void push_pattern_names(const MatchClause& match, std::vector<std::string>& name
   }
 }
 
-std::string_view set_operation_word(SetOperationKind kind) {
-  switch (kind) {
-    case SetOperationKind::Union:
-      return "UNION";
-    case SetOperationKind::Intersect:
-      return "INTERSECT";
-    case SetOperationKind::Except:
-      return "EXCEPT";
-  }
-  return "UNION";
-}
-
 std::string column_list_text(const std::vector<std::string>& columns) {
   std::string out = "[";
   for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -75,6 +63,18 @@ ParseResult<std::vector<std::string>> subquery_columns(const Clause::CallSubquer
 }
 
 }  // namespace
+
+std::string_view set_operation_word(SetOperationKind kind) {
+  switch (kind) {
+    case SetOperationKind::Union:
+      return "UNION";
+    case SetOperationKind::Intersect:
+      return "INTERSECT";
+    case SetOperationKind::Except:
+      return "EXCEPT";
+  }
+  return "UNION";
+}
 
 void push_unique_name(std::vector<std::string>& names, const std::string& name) {
   if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);

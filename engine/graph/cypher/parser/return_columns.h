@@ -38,6 +38,9 @@ void push_unique_name(std::vector<std::string>& names, const std::string& name);
 
 // The refusal of a set operation whose two parts return different columns (the lists as bracketed
 // lists of quoted names).
+// "UNION", "INTERSECT" or "EXCEPT".
+[[nodiscard]] std::string_view set_operation_word(SetOperationKind kind);
+
 [[nodiscard]] std::string set_operation_column_mismatch(SetOperationKind kind,
                                                         const std::vector<std::string>& left,
                                                         const std::vector<std::string>& right);

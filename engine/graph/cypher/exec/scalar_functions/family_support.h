@@ -1,13 +1,15 @@
 #pragma once
-// Small pieces shared by the function families: the error value of a call and the size guard of
-// functions whose result grows with their arguments.
+// Small pieces shared by the function families: the error value of a call, text arguments and
+// the size guard of functions whose result grows with their arguments.
 
 #include <cstdint>
 #include <string>
 #include <utility>
 
 #include "engine/base/engine_error.h"
+#include "engine/base/result.h"
 #include "engine/graph/cypher/exec/expression/evaluate.h"
+#include "engine/graph/cypher/exec/helpers.h"
 
 namespace tarnel::engine::cypher {
 
@@ -15,6 +17,15 @@ namespace tarnel::engine::cypher {
 [[nodiscard]] inline EvalResult function_error(std::string message) {
   return std::unexpected(EngineError::execution(std::move(message)));
 }
+
+// An argument's value as text: a String or Null as it is, any other value in its text form.
+[[nodiscard]] inline EvalResult coerced(const CypherExecutor& ex, const Expression& arg,
+                                        const ResultRow& row) {
+  TARNEL_TRY(Value value, evaluate_expression(ex, arg, row));
+  return value_to_text_or_null(std::move(value));
+}
+
+[[nodiscard]] inline bool is_string(const Value& v) { return v.kind() == ValueKind::String; }
 
 // The largest collection a single call may build: 256 MiB, counted as 32 bytes a value plus the
 // bytes of the texts it holds.

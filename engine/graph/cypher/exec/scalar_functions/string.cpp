@@ -19,13 +19,6 @@ namespace {
 
 using Args = std::span<const Expression>;
 
-EvalResult coerced(const CypherExecutor& ex, const Expression& arg, const ResultRow& row) {
-  TARNEL_TRY(Value value, evaluate_expression(ex, arg, row));
-  return value_to_text_or_null(std::move(value));
-}
-
-bool is_string(const Value& v) { return v.kind() == ValueKind::String; }
-
 Value string_list(const std::vector<std::string_view>& pieces) {
   std::vector<Value> items;
   items.reserve(pieces.size());

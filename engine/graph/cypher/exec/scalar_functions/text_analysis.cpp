@@ -21,13 +21,6 @@ namespace {
 
 using Args = std::span<const Expression>;
 
-EvalResult coerced(const CypherExecutor& ex, const Expression& arg, const ResultRow& row) {
-  TARNEL_TRY(Value value, evaluate_expression(ex, arg, row));
-  return value_to_text_or_null(std::move(value));
-}
-
-bool is_string(const Value& v) { return v.kind() == ValueKind::String; }
-
 std::vector<char32_t> code_points(std::string_view text) {
   std::vector<char32_t> out;
   out.reserve(text.size());
