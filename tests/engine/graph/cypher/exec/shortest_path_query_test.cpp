@@ -96,7 +96,7 @@ TEST(ShortestPathQuery, RowsOnEveryBackend) {
        {"\"n0\" | \"n3\" | [\"n0\", \"n1\", \"n2\", \"n3\"] | 3",
         "\"n7\" | \"n3\" | [\"n7\", \"n3\"] | 1"}},
       {"another pattern of the same MATCH is joined",
-       "MATCH p = shortestPath((a:X)-[:R*]->(b:Y)), (b)-[:S]->(c) RETURN a.name, c.name, p.length",
+       "MATCH p = shortestPath((a:X)-[:R*]->(b:Y), (b)-[:S]->(c)) RETURN a.name, c.name, p.length",
        {"\"n0\" | \"n8\" | 3", "\"n7\" | \"n8\" | 1"}},
       {"an earlier MATCH's rows form the pairs",
        "MATCH (a:X) WHERE a.name <> 'n7' MATCH p = shortestPath((a)-[*]-(b:Y))" + cols,
