@@ -1,5 +1,5 @@
 #pragma once
-// Conversions of one value into a number: the strict one of range() bounds, which fails with a
+// Numbers among values, and conversions of one value into a number: the strict one of range() bounds, which fails with a
 // message, and the lenient ones of toInteger() and toFloat(), which give Null instead.
 //
 // Texts are read whole: no surrounding blanks, no partial reads. Pure functions.
@@ -11,6 +11,24 @@
 #include "engine/datatypes/value.h"
 
 namespace tarnel::engine::cypher {
+
+// UniqueId, Int64 or Float64.
+[[nodiscard]] inline bool value_is_number(const Value& v) {
+  const ValueKind k = v.kind();
+  return k == ValueKind::UniqueId || k == ValueKind::Int64 || k == ValueKind::Float64;
+}
+
+// Requires: value_is_number(v). The value as a double (integers may round).
+[[nodiscard]] inline double number_as_double(const Value& v) {
+  switch (v.kind()) {
+    case ValueKind::UniqueId:
+      return static_cast<double>(v.as_unique_id());
+    case ValueKind::Int64:
+      return static_cast<double>(v.as_int64());
+    default:
+      return v.as_float64();
+  }
+}
 
 // Int64 itself; Float64 truncated toward zero (NaN gives 0, values beyond the 64-bit range
 // saturate); a text of an optional sign and decimal digits within range; else "Cannot convert

@@ -5,20 +5,16 @@
 
 #include "engine/base/overloaded.h"
 #include "engine/datatypes/value_compare.h"
+#include "engine/graph/cypher/exec/numeric_conversions.h"
 #include "engine/graph/cypher/filtering/ternary_equality.h"
 
 namespace tarnel::engine::cypher {
 namespace {
 
-bool is_number(const Value& v) {
-  const ValueKind k = v.kind();
-  return k == ValueKind::UniqueId || k == ValueKind::Int64 || k == ValueKind::Float64;
-}
-
 TriBool ordered(const Value& stored, const Value& bound, EdgeFilterOp op) {
   const std::partial_ordering c = value_compare(stored, bound);
   if (c == std::partial_ordering::unordered) {
-    return is_number(stored) && is_number(bound) ? TriBool::False : TriBool::Unknown;
+    return value_is_number(stored) && value_is_number(bound) ? TriBool::False : TriBool::Unknown;
   }
   switch (op) {
     case EdgeFilterOp::Gt:

@@ -18,6 +18,7 @@
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/expression/evaluate.h"
 #include "engine/graph/cypher/exec/expression/operators.h"
+#include "engine/graph/cypher/exec/numeric_conversions.h"
 #include "engine/graph/cypher/exec/work_budget.h"
 
 namespace tarnel::engine::cypher {
@@ -31,22 +32,6 @@ EngineError failure(std::string message) { return EngineError::execution(std::mo
 Status<EngineError> check_stop(const CypherExecutor& executor, std::size_t j) {
   if (auto stop = check_deadline_or_cancel(executor, j)) return std::unexpected(failure(*stop));
   return {};
-}
-
-bool is_number(const Value& v) {
-  return v.kind() == ValueKind::UniqueId || v.kind() == ValueKind::Int64 ||
-         v.kind() == ValueKind::Float64;
-}
-
-double number_as_double(const Value& v) {
-  switch (v.kind()) {
-    case ValueKind::UniqueId:
-      return static_cast<double>(v.as_unique_id());
-    case ValueKind::Int64:
-      return static_cast<double>(v.as_int64());
-    default:
-      return v.as_float64();
-  }
 }
 
 // Calls `take(value)` for each argument value that passes `keep` and, with DISTINCT, occurs for
@@ -129,7 +114,7 @@ Result<Value, EngineError> percentile(const CypherExecutor& executor,
   static const ResultRow kEmptyRow;
   const ResultRow& p_row = group.empty() ? kEmptyRow : *group.front();
   TARNEL_TRY(Value p_value, evaluate_expression(executor, call.args[1], p_row));
-  if (!is_number(p_value)) {
+  if (!value_is_number(p_value)) {
     return std::unexpected(failure(fmt::format("{}(): p must be numeric", call.name)));
   }
   double p = number_as_double(p_value);
@@ -199,16 +184,17 @@ Result<Value, EngineError> aggregate_sum(const CypherExecutor& executor, const E
   double float_total = -0.0;
   ExactIntegerSum exact;
   bool all_integer = true, any = false;
-  TARNEL_TRY_VOID(for_each_value(executor, argument, group, distinct, is_number, [&](Value v) {
-    any = true;
-    float_total += number_as_double(v);
-    if (v.kind() == ValueKind::Int64) {
-      exact.add(v.as_int64());
-    } else {
-      all_integer = false;
-    }
-    return ok();
-  }));
+  TARNEL_TRY_VOID(
+      for_each_value(executor, argument, group, distinct, value_is_number, [&](Value v) {
+        any = true;
+        float_total += number_as_double(v);
+        if (v.kind() == ValueKind::Int64) {
+          exact.add(v.as_int64());
+        } else {
+          all_integer = false;
+        }
+        return ok();
+      }));
   if (!any) return Value::int64(0);
   if (!all_integer) return Value::float64(float_total);
   TARNEL_TRY(std::int64_t total, exact.result());
@@ -258,10 +244,11 @@ Result<std::vector<double>, EngineError> collect_numeric_values(const CypherExec
                                                                 const Expression& argument,
                                                                 RowGroup group, bool distinct) {
   std::vector<double> values;
-  TARNEL_TRY_VOID(for_each_value(executor, argument, group, distinct, is_number, [&](Value v) {
-    values.push_back(number_as_double(v));
-    return ok();
-  }));
+  TARNEL_TRY_VOID(
+      for_each_value(executor, argument, group, distinct, value_is_number, [&](Value v) {
+        values.push_back(number_as_double(v));
+        return ok();
+      }));
   return values;
 }
 

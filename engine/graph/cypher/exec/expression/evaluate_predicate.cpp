@@ -11,6 +11,7 @@
 #include "engine/graph/cypher/exec/expression/evaluate.h"
 #include "engine/graph/cypher/exec/expression/row_scope.h"
 #include "engine/graph/cypher/exec/helpers.h"
+#include "engine/graph/cypher/exec/numeric_conversions.h"
 #include "engine/graph/cypher/exec/regex_cache.h"
 #include "engine/graph/cypher/filtering/membership_set.h"
 #include "engine/graph/cypher/filtering/ternary_equality.h"
@@ -20,15 +21,10 @@ namespace {
 
 using TriResult = Result<TriBool, EngineError>;
 
-bool is_number(const Value& v) {
-  return v.kind() == ValueKind::UniqueId || v.kind() == ValueKind::Int64 ||
-         v.kind() == ValueKind::Float64;
-}
-
 TriBool ordering(const Value& left, ComparisonOp op, const Value& right) {
   const std::partial_ordering c = value_compare(left, right);
   if (c == std::partial_ordering::unordered) {
-    return (is_number(left) && is_number(right)) ? TriBool::False : TriBool::Unknown;
+    return (value_is_number(left) && value_is_number(right)) ? TriBool::False : TriBool::Unknown;
   }
   switch (op) {
     case ComparisonOp::LessThan:

@@ -10,6 +10,7 @@
 
 #include "engine/datatypes/calendar.h"
 #include "engine/graph/cypher/exec/expression/text_form.h"
+#include "engine/graph/cypher/exec/numeric_conversions.h"
 
 namespace tarnel::engine::cypher {
 namespace {
@@ -21,22 +22,6 @@ constexpr std::int64_t kSecondsPerDay = 86400;
 // The day numbers of the first and last date a DateTime holds.
 const std::int64_t kMinDays = days_from_civil(CivilDate{-262144, 1, 1});
 const std::int64_t kMaxDays = days_from_civil(CivilDate{262143, 12, 31});
-
-bool is_number(const Value& v) {
-  return v.kind() == ValueKind::UniqueId || v.kind() == ValueKind::Int64 ||
-         v.kind() == ValueKind::Float64;
-}
-
-double as_double(const Value& v) {
-  switch (v.kind()) {
-    case ValueKind::UniqueId:
-      return static_cast<double>(v.as_unique_id());
-    case ValueKind::Int64:
-      return static_cast<double>(v.as_int64());
-    default:
-      return v.as_float64();
-  }
-}
 
 bool both(const Value& a, const Value& b, ValueKind k) { return a.kind() == k && b.kind() == k; }
 bool pair(const Value& a, ValueKind ka, const Value& b, ValueKind kb) {
@@ -192,7 +177,8 @@ Outcome value_add(const Value& l, const Value& r) {
   }
   if (l.kind() == K::String) return r.is_null() ? Value::null() : joined_text(l, r);
   if (r.kind() == K::String) return l.is_null() ? Value::null() : joined_text(l, r);
-  if (is_number(l) && is_number(r)) return Value::float64(as_double(l) + as_double(r));
+  if (value_is_number(l) && value_is_number(r))
+    return Value::float64(number_as_double(l) + number_as_double(r));
   return Value::null();
 }
 
@@ -243,7 +229,8 @@ Outcome value_subtract(const Value& l, const Value& r) {
     }
     return Value::int64(difference);
   }
-  if (is_number(l) && is_number(r)) return Value::float64(as_double(l) - as_double(r));
+  if (value_is_number(l) && value_is_number(r))
+    return Value::float64(number_as_double(l) - number_as_double(r));
   return Value::null();
 }
 
@@ -258,7 +245,8 @@ Outcome value_multiply(const Value& l, const Value& r) {
   }
   if (pair(l, K::Duration, r, K::Int64)) return scale_duration(l.as_duration(), r.as_int64());
   if (pair(l, K::Int64, r, K::Duration)) return scale_duration(r.as_duration(), l.as_int64());
-  if (is_number(l) && is_number(r)) return Value::float64(as_double(l) * as_double(r));
+  if (value_is_number(l) && value_is_number(r))
+    return Value::float64(number_as_double(l) * number_as_double(r));
   return Value::null();
 }
 
@@ -272,10 +260,10 @@ Outcome value_divide(const Value& l, const Value& r) {
     }
     return Value::int64(a / b);
   }
-  if (is_number(l) && is_number(r)) {
-    const double divisor = as_double(r);
+  if (value_is_number(l) && value_is_number(r)) {
+    const double divisor = number_as_double(r);
     if (divisor == 0.0) return Value::null();
-    return Value::float64(as_double(l) / divisor);
+    return Value::float64(number_as_double(l) / divisor);
   }
   return Value::null();
 }
@@ -290,10 +278,10 @@ Outcome value_modulo(const Value& l, const Value& r) {
     }
     return Value::int64(a % b);
   }
-  if (is_number(l) && is_number(r)) {
-    const double divisor = as_double(r);
+  if (value_is_number(l) && value_is_number(r)) {
+    const double divisor = number_as_double(r);
     if (divisor == 0.0) return Value::null();
-    return Value::float64(std::fmod(as_double(l), divisor));
+    return Value::float64(std::fmod(number_as_double(l), divisor));
   }
   return Value::null();
 }
