@@ -233,24 +233,13 @@ class MatchRun {
                                      std::uint64_t& checks) {
     const Pattern& pattern = clause_.patterns[k];
     const ResultRow& row = current.row;
-    std::vector<PatternElement> resolved;
-    const std::vector<PatternElement>* elements = &pattern.elements;
-    if (pattern_reads_row(pattern.elements)) {
-      TARNEL_TRY(resolved, bind_pattern_conditions(pattern.elements, executor_.graph(), row));
-      elements = &resolved;
-    }
+    TARNEL_TRY(
+        const PatternRowRun run,
+        prepare_pattern_row_run(pattern.elements, clause_.node_anchors, executor_.graph(), row));
+    const std::vector<PatternElement>* elements = &run.elements();
+    const ResultRow* run_view = &run.row();
     std::optional<std::string> row_hint;
     if (hinted && !binds_variable(row, *hinted)) row_hint = hinted;
-
-    auto promoted = promote_row_nodes_for_pattern(*elements, row);
-    auto anchored =
-        merge_node_anchors(clause_.node_anchors, promoted ? *promoted : row.node_bindings);
-    ResultRow run_row;
-    const ResultRow* run_view = &row;
-    if (anchored || promoted) {
-      run_row.node_bindings = anchored ? std::move(*anchored) : std::move(*promoted);
-      run_view = &run_row;
-    }
 
     TARNEL_TRY(std::vector<PatternMatch> matches,
                run_match_join_pattern(executor_, limit, *run_view, seen, *elements, row_hint));

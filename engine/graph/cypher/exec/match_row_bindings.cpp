@@ -1,6 +1,7 @@
 #include "engine/graph/cypher/exec/match_row_bindings.h"
 
 #include "engine/datatypes/value.h"
+#include "engine/graph/cypher/scan/row_conditions.h"
 
 namespace tarnel::engine::cypher {
 
@@ -77,9 +78,14 @@ std::optional<Bindings<std::uint32_t>> promote_row_nodes_for_pattern(
     if (!ends) continue;
     std::pair<std::uint32_t, std::uint32_t> first_second;
     switch (edge->direction) {
-      case PatternDirection::Outgoing: first_second = *ends; break;
-      case PatternDirection::Incoming: first_second = {ends->second, ends->first}; break;
-      case PatternDirection::Both: continue;
+      case PatternDirection::Outgoing:
+        first_second = *ends;
+        break;
+      case PatternDirection::Incoming:
+        first_second = {ends->second, ends->first};
+        break;
+      case PatternDirection::Both:
+        continue;
     }
     const PatternElement* before = i > 0 ? &elements[i - 1] : nullptr;
     const PatternElement* after = i + 1 < elements.size() ? &elements[i + 1] : nullptr;
@@ -87,6 +93,24 @@ std::optional<Bindings<std::uint32_t>> promote_row_nodes_for_pattern(
     add_new_binding_name(row.node_bindings, added, after, first_second.second);
   }
   return added;
+}
+
+Result<PatternRowRun, EngineError> prepare_pattern_row_run(
+    const std::vector<PatternElement>& elements, std::span<const NodeAnchor> anchors,
+    const DirGraph& graph, const ResultRow& row) {
+  PatternRowRun run;
+  run.original_ = &elements;
+  run.row_ = &row;
+  if (pattern_reads_row(elements)) {
+    TARNEL_TRY(run.resolved_, bind_pattern_conditions(elements, graph, row));
+  }
+  auto promoted = promote_row_nodes_for_pattern(run.elements(), row);
+  auto anchored = merge_node_anchors(anchors, promoted ? *promoted : row.node_bindings);
+  if (anchored || promoted) {
+    run.run_row_.emplace();
+    run.run_row_->node_bindings = anchored ? std::move(*anchored) : std::move(*promoted);
+  }
+  return run;
 }
 
 }  // namespace tarnel::engine::cypher

@@ -12,9 +12,16 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "engine/base/engine_error.h"
+#include "engine/base/result.h"
 #include "engine/graph/cypher/ast/pattern.h"
 #include "engine/graph/cypher/exec/result_row.h"
+
+namespace tarnel::engine {
+struct DirGraph;
+}
 
 namespace tarnel::engine::cypher {
 
@@ -39,5 +46,30 @@ using NodeAnchor = std::pair<std::string, std::uint32_t>;
 void add_new_binding_name(const Bindings<std::uint32_t>& row_nodes,
                           std::optional<Bindings<std::uint32_t>>& added,
                           const PatternElement* element, std::uint32_t node);
+
+// What one pattern of a MATCH-like clause is matched under for one row: its elements with the
+// row's references bound (the pattern's own when it reads nothing of the row), and the row itself
+// or, when anchors or promoted nodes add node bindings, a row holding only those bindings.
+// Borrows the pattern and the row, which must outlive it.
+class PatternRowRun {
+ public:
+  [[nodiscard]] const std::vector<PatternElement>& elements() const {
+    return resolved_ ? *resolved_ : *original_;
+  }
+  [[nodiscard]] const ResultRow& row() const { return run_row_ ? *run_row_ : *row_; }
+
+ private:
+  friend Result<PatternRowRun, EngineError> prepare_pattern_row_run(
+      const std::vector<PatternElement>&, std::span<const NodeAnchor>, const DirGraph&,
+      const ResultRow&);
+  const std::vector<PatternElement>* original_ = nullptr;
+  const ResultRow* row_ = nullptr;
+  std::optional<std::vector<PatternElement>> resolved_;
+  std::optional<ResultRow> run_row_;
+};
+
+[[nodiscard]] Result<PatternRowRun, EngineError> prepare_pattern_row_run(
+    const std::vector<PatternElement>& elements, std::span<const NodeAnchor> anchors,
+    const DirGraph& graph, const ResultRow& row);
 
 }  // namespace tarnel::engine::cypher
