@@ -114,7 +114,7 @@ void executor_absorb_subrun(CypherExecutor& executor, CypherExecutor& sub) {
     executor_record_diagnostic(executor, std::move(record));
   }
   for (std::string& warning : executor_take_warnings(sub)) {
-    executor_push_warnings(executor, std::move(warning));
+    executor_merge_warning(executor, std::move(warning));
   }
 }
 

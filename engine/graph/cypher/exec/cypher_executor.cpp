@@ -67,7 +67,7 @@ void executor_push_warning(CypherExecutor& executor, std::string text) {
   executor.warnings.add(std::move(text), /*announce=*/true);
 }
 
-void executor_push_warnings(CypherExecutor& executor, std::string text) {
+void executor_merge_warning(CypherExecutor& executor, std::string text) {
   executor.warnings.add(std::move(text), /*announce=*/false);
 }
 

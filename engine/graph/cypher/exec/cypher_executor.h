@@ -103,10 +103,10 @@ class CypherExecutor {
 [[nodiscard]] ScanContext executor_scan_context(const CypherExecutor& executor);
 
 // Warnings: each text is stored once. `executor_push_warning` also writes a new text to standard
-// error as "warning: {}"; `executor_push_warnings` folds back a finished sub-run's warnings
+// error as "warning: {}"; `executor_merge_warning` folds back a finished sub-run's warnings
 // silently.
 void executor_push_warning(CypherExecutor& executor, std::string text);
-void executor_push_warnings(CypherExecutor& executor, std::string text);
+void executor_merge_warning(CypherExecutor& executor, std::string text);
 [[nodiscard]] std::vector<std::string> executor_take_warnings(CypherExecutor& executor);
 
 void executor_record_diagnostic(CypherExecutor& executor, RetrievalDiagnostic record);

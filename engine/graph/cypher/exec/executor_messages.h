@@ -20,10 +20,10 @@ namespace tarnel::engine::cypher {
 
 // How one vector or text retrieval was served.
 struct RetrievalDiagnostic {
-  std::string requested_mode;
-  std::string served_mode;
-  std::optional<std::string> reason;
-  std::optional<std::string> variable;
+  std::string requested;               // "auto", "exact" or "per_row"
+  std::string served;                  // "exact" or "hnsw"
+  std::optional<std::string> reason;   // absent when the index served the rows
+  std::optional<std::string> index;    // "{type}.{property}" of the store consulted
 
   friend bool operator==(const RetrievalDiagnostic&, const RetrievalDiagnostic&) = default;
 };

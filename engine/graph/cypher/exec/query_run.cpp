@@ -150,7 +150,7 @@ Result<RowSet, EngineError> execute_set_operation_branch(CypherExecutor& executo
       executor_record_diagnostic(executor, std::move(record));
     }
     for (std::string& warning : right.stats->warnings) {
-      executor_push_warnings(executor, std::move(warning));
+      executor_merge_warning(executor, std::move(warning));
     }
   }
   return execute_set_operation(executor, clause.kind, clause.all, std::move(left),

@@ -88,7 +88,7 @@ Result<RowSet, EngineError> execute_fused_order_by_top_k(CypherExecutor& executo
       }
       TARNEL_TRY(std::string requested, classify_retrieval_call(executor, call->args));
       RetrievalDiagnostic record = retrieval_diag_default("ordering_requires_exact");
-      record.requested_mode = std::move(requested);
+      record.requested = std::move(requested);
       executor_record_diagnostic(executor, std::move(record));
     }
   }

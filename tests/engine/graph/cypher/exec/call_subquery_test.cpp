@@ -123,8 +123,8 @@ TEST(ExecutorAbsorbSubrun, MergesEachWarningAndDiagnosticOnceWithoutPrinting) {
   auto sub = new_nested_executor(f.executor());
   executor_push_warning(f.executor(), "seen");
   ::testing::internal::CaptureStderr();
-  executor_push_warnings(*sub, "seen");
-  executor_push_warnings(*sub, "new");
+  executor_merge_warning(*sub, "seen");
+  executor_merge_warning(*sub, "new");
   executor_record_diagnostic(*sub, retrieval_diag_default("no_index"));
   executor_record_diagnostic(f.executor(), retrieval_diag_default("no_index"));
   executor_absorb_subrun(f.executor(), *sub);

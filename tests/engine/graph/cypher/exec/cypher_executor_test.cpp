@@ -77,8 +77,8 @@ TEST(ExecutorWarnings, StoresAndAnnouncesEachTextOnce) {
   executor_push_warning(executor, "index missing");
   executor_push_warning(executor, "index missing");
   executor_push_warning(executor, "Index missing ");
-  executor_push_warnings(executor, "folded back");
-  executor_push_warnings(executor, "index missing");
+  executor_merge_warning(executor, "folded back");
+  executor_merge_warning(executor, "index missing");
   const std::string printed = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(printed, "warning: index missing\nwarning: Index missing \n");
   EXPECT_EQ(executor_take_warnings(executor),
@@ -92,7 +92,7 @@ TEST(ExecutorDiagnostics, KeepsRecordsThatDifferInAnyField) {
   CypherExecutor executor(graph, params, Deadline::none());
   const RetrievalDiagnostic plain{"auto", "exact", std::nullopt, std::nullopt};
   RetrievalDiagnostic named = plain;
-  named.variable = "n";
+  named.index = "Doc.embedding";
   executor_record_diagnostic(executor, plain);
   executor_record_diagnostic(executor, named);
   executor_record_diagnostic(executor, plain);
@@ -149,7 +149,7 @@ TEST(CypherExecutor, NestedExecutorSharesBudgetCancelAndSwitchesOnly) {
   parent->cancel = CancelFlag();
   parent->streaming = false;
   parent->parallel = true;
-  executor_push_warnings(*parent, "parent only");
+  executor_merge_warning(*parent, "parent only");
 
   const auto nested = new_nested_executor(*parent);
   EXPECT_EQ(nested->work_budget, parent->work_budget);

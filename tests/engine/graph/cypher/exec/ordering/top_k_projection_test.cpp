@@ -134,7 +134,7 @@ TEST(FusedOrderByTopK, RecordsThatVectorScoreKeysAreScoredExactly) {
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0],
               (RetrievalDiagnostic{"exact", "exact", "ordering_requires_exact", std::nullopt}));
-    EXPECT_EQ(records[1].requested_mode, "per_row");
+    EXPECT_EQ(records[1].requested, "per_row");
   }
   {
     TestExecutor executor;
