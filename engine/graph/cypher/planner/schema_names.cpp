@@ -1,0 +1,18 @@
+#include "engine/graph/cypher/planner/schema_names.h"
+
+#include "engine/datatypes/interner.h"
+#include "engine/graph/core/dir_graph.h"
+
+namespace tarnel::engine::cypher {
+
+bool node_label_known(const DirGraph& graph, std::string_view label) {
+  if (graph.node_type_metadata->contains(label)) return true;
+  if (type_index_contains(graph.type_index, label)) return true;
+  return graph.has_secondary_labels && graph.secondary_labels.contains(InternedKey::of(label));
+}
+
+bool graph_knows_node_types(const DirGraph& graph) {
+  return !graph.node_type_metadata->empty() || !collect_node_type_names(graph.type_index).empty();
+}
+
+}  // namespace tarnel::engine::cypher
