@@ -14,15 +14,19 @@
 // Pure functions over immutable trees; any thread may call them. Expressions and predicates are
 // walked with an explicit stack, so trees of any depth are safe.
 
+#include <functional>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "engine/graph/cypher/ast/clause.h"
+#include "engine/graph/storage/string_hash.h"
 
 namespace tarnel::engine::cypher {
 
-using NameSet = std::unordered_set<std::string>;
+// Looked up by `std::string_view` without a copy; the optimiser's pass and scope sets are the same
+// type.
+using NameSet = std::unordered_set<std::string, StringHash, std::equal_to<>>;
 
 void collect_expression_variables(const Expression& expression, NameSet& names);
 void collect_predicate_variables(const Predicate& predicate, NameSet& names);

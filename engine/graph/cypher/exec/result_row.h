@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "engine/datatypes/value.h"
+#include "engine/graph/storage/string_hash.h"
 
 namespace tarnel::engine::cypher {
 
@@ -138,8 +140,9 @@ struct ResultRow {
 // Copies into `target` the node, edge and path bindings of `source` whose names are in `names`
 // (a name's first entry in each list), replacing bindings of those names in place. Projected
 // values are never copied.
-inline void copy_named_bindings(const std::unordered_set<std::string>& names,
-                                const ResultRow& source, ResultRow& target) {
+inline void copy_named_bindings(
+    const std::unordered_set<std::string, StringHash, std::equal_to<>>& names,
+    const ResultRow& source, ResultRow& target) {
   if (names.empty()) return;
   for (const auto& [name, node] : source.node_bindings) {
     if (names.contains(name) && bindings_get_node(source.node_bindings, name) == &node) {

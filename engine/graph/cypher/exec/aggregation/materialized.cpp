@@ -109,7 +109,7 @@ struct Plan {
   std::vector<std::size_t> key_items;
   std::vector<std::size_t> aggregate_items;
   std::optional<std::vector<SimpleAggregate>> simple;
-  std::unordered_set<std::string> referenced;
+  NameSet referenced;
 };
 
 Result<ResultRow, EngineError> build_group_row(const CypherExecutor& executor,

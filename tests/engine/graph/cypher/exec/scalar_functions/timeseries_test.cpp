@@ -41,7 +41,8 @@ std::shared_ptr<DirGraph> timeseries_graph() {
       {1, "b", {{day(2020, 1, 1), 5.0}}},
       {5, "x", {{day(2020, 1, 1), 5.0}}},
   });
-  g.extra_metadata.push_back(R"("timeseries_configs":{"Sensor":{"resolution":"month"}})");
+  const std::string configs = R"("timeseries_configs":{"Sensor":{"resolution":"month"}})";
+  g.extra_metadata.push_back(configs);
   auto loaded = open_graph_bytes(fixtures::byte_span(fixtures::write_container(g)), {});
   EXPECT_TRUE(loaded.has_value());
   return loaded ? *loaded : nullptr;
