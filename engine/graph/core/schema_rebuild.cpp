@@ -14,7 +14,7 @@ namespace {
 
 std::uint64_t node_bound(const GraphBackend& backend) {
   const backend_detail::Parts p = backend_detail::parts_of(backend);
-  if (p.slots) return p.slots->node_slots().size();
+  if (p.slots) return p.slots->node_bound();
   if (p.disk) return p.disk->node_bound();
   return 0;
 }

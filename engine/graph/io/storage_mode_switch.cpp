@@ -13,13 +13,6 @@
 namespace tarnel::engine {
 namespace {
 
-template <class Slots>
-std::uint32_t occupied_bound(const Slots& slots) {
-  std::size_t bound = slots.size();
-  while (bound > 0 && !slots[bound - 1].weight) --bound;
-  return static_cast<std::uint32_t>(bound);
-}
-
 // The slot graph of a shared handle: moved out when this is the only holder, copied otherwise.
 template <class Handle>
 StableGraph take_slots(Handle& handle) {
@@ -66,8 +59,8 @@ Result<void, std::string> set_storage_mode(DirGraph& graph, StorageMode target) 
     graph.backend = GraphBackend::memory(std::move(memory));
   } else {
     MappedGraph mapped_graph;
-    const std::uint32_t node_bound = occupied_bound(slots.node_slots());
-    const std::uint32_t edge_bound = occupied_bound(slots.edge_slots());
+    const std::uint32_t node_bound = slots.occupied_node_bound();
+    const std::uint32_t edge_bound = slots.occupied_edge_bound();
     mapped_graph.compact = slots.node_count() == node_bound && slots.edge_count() == edge_bound;
     mapped_graph.graph = std::move(slots);
     for (auto& [type, store] : stores)

@@ -39,6 +39,7 @@
 #include "engine/graph/io/load_memory.h"
 #include "engine/graph/io/open_graph.h"
 #include "engine/graph/io/records/file_metadata.h"
+#include "engine/graph/storage/backend/memory_graph.h"
 #include "tests/fixtures/column_files.h"
 #include "tests/fixtures/container_writer.h"
 #include "tests/fixtures/fixture_dir.h"
@@ -55,7 +56,6 @@ using Clock = std::chrono::steady_clock;
 double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
-
 
 struct NodeTypeShape {
   const char* name;
@@ -479,6 +479,21 @@ void BM_ContainerLoadPeakMemory(benchmark::State& state) {
       static_cast<double>(estimate.transient_term) / mib,
       static_cast<double>(estimate.index_term) / mib,
       static_cast<double>(estimated_peak) / measured);
+  // The topology's own size, for reading the peak against the estimate's terms.
+  const std::uint64_t topology_at = sections_at;
+  const std::uint64_t topology_size = metadata->topology_compressed_size;
+  if (topology_at + topology_size <= file.bytes().size()) {
+    const unsigned long long content =
+        ZSTD_getFrameContentSize(file.bytes().data() + topology_at, topology_size);
+    if (content != ZSTD_CONTENTSIZE_UNKNOWN && content != ZSTD_CONTENTSIZE_ERROR) {
+      fmt::print(stderr, "topology section: {:.1f} MiB compressed, {:.1f} MiB decompressed\n",
+                 static_cast<double>(topology_size) / mib, static_cast<double>(content) / mib);
+    }
+  }
+  state.counters["node_slot_bytes"] = static_cast<double>(StableGraph::kNodeSlotBytes);
+  state.counters["edge_slot_bytes"] = static_cast<double>(StableGraph::kEdgeSlotBytes);
+  fmt::print(stderr, "slot graph: {} bytes a node slot (and a live bit), {} bytes an edge slot\n",
+             StableGraph::kNodeSlotBytes, StableGraph::kEdgeSlotBytes);
 }
 BENCHMARK(BM_ContainerLoadPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 

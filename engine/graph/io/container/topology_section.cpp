@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/base/codec/compact_head.h"
+#include "engine/base/huge_pages.h"
 #include "engine/datatypes/interned_compact.h"
 #include "engine/datatypes/interner.h"
 #include "engine/datatypes/value_compact.h"
@@ -16,6 +17,8 @@ using codec::CompactReader;
 using codec::CompactResult;
 
 auto fault() { return codec::compact_error(CompactDecodeErrorKind::Custom); }
+
+constexpr std::uint64_t kMinNodeBytes = 4;
 
 CompactResult<NodeRecord> decode_node(CompactReader& reader) {
   NodeRecord node;
@@ -44,7 +47,14 @@ CompactResult<PropertyList> decode_edge_properties(CompactReader& reader) {
 CompactResult<StableGraph> decode_topology_compact(CompactReader& reader) {
   TARNEL_TRY(const std::uint64_t node_count, reader.read_count());
   std::vector<NodeRecord> nodes;
-  nodes.reserve(codec::sequence_reservation(node_count, reader.remaining(), codec::kReserveNodes));
+  // A node takes at least four payload bytes (two values, a type name and a property count), so
+  // a count the payload can hold reserves no more than a valid payload of its length grows to,
+  // and the records are never moved by doubling.
+  nodes.reserve(
+      node_count <= reader.remaining() / kMinNodeBytes
+          ? static_cast<std::size_t>(node_count)
+          : codec::sequence_reservation(node_count, reader.remaining(), codec::kReserveNodes));
+  advise_huge_pages_for(nodes);
   for (std::uint64_t i = 0; i < node_count; ++i) {
     TARNEL_TRY(NodeRecord node, decode_node(reader));
     nodes.push_back(std::move(node));
@@ -69,76 +79,57 @@ CompactResult<StableGraph> decode_topology_compact(CompactReader& reader) {
   TARNEL_TRY(const std::uint64_t edge_slots, reader.read_count());
   if (edge_slots > kMaxTopologySlots) return fault();
 
-  // Fill every node slot (vacant ones with placeholders) before the edges are read, so each edge
-  // is linked as soon as it is decoded and never held twice; the vacant edge slots and the
-  // placeholders are vacated at the end in ascending order, so that the highest vacant slot heads
-  // each free list. The node count is proven by the nodes already decoded.
-  StableGraph graph;
-  graph.reserve_nodes(static_cast<std::size_t>(slot_count));
-  std::vector<bool> is_vacant(static_cast<std::size_t>(slot_count), false);
-  for (std::uint32_t v : vacant) is_vacant[v] = true;
-  std::size_t next_node = 0;
-  for (std::uint64_t slot = 0; slot < slot_count; ++slot) {
-    if (is_vacant[static_cast<std::size_t>(slot)]) {
-      graph.add_node(NodeRecord{});
-    } else {
-      graph.add_node(std::move(nodes[next_node++]));
-    }
+  // The node slots in place: the decoded nodes move up to their positions from the top down, so
+  // each record is moved once and never held twice. The node count is proven by the nodes already
+  // decoded. A graph without node slots whose edge slots are all vacant keeps one vacant node
+  // slot, as linking those placeholder edges one by one needed a node to hang them on.
+  StableGraph::Slots slots;
+  const bool anchor = slot_count == 0 && edge_slots != 0;
+  const std::size_t node_slots = anchor ? 1 : static_cast<std::size_t>(slot_count);
+  nodes.resize(node_slots);
+  slots.node_live.assign(node_slots, true);
+  for (std::uint32_t v : vacant) slots.node_live[v] = false;
+  if (anchor) slots.node_live[0] = false;
+  std::size_t from = static_cast<std::size_t>(node_count);  // the live slots below `slot`
+  for (std::size_t slot = node_slots; from < slot;) {
+    --slot;
+    if (slots.node_live[slot]) nodes[slot] = std::move(nodes[--from]);
   }
-  std::vector<NodeRecord>().swap(nodes);
-  bool anchor_added = false;
-  if (slot_count == 0 && edge_slots != 0) {
-    graph.add_node(NodeRecord{});
-    anchor_added = true;
-  }
+  slots.node_weights = std::move(nodes);
+
   // Every edge slot takes at least one payload byte, and the payload is already held, so this
   // reserves no more than a valid payload of the same length would grow the slots to; a count
   // the payload cannot hold reserves nothing and fails below.
-  if (edge_slots <= reader.remaining()) graph.reserve_edges(static_cast<std::size_t>(edge_slots));
-  std::vector<std::uint32_t> vacant_edges;
-  // Edges are linked a batch at a time: decoding a batch prefetches the list heads of its
-  // endpoints, which lie scattered over the node slots, so that linking finds them in cache.
-  struct DecodedEdge {
-    std::uint32_t source = 0;
-    std::uint32_t target = 0;
-    EdgeRecord record;
-  };
-  constexpr std::size_t kLinkBatch = 64;
-  std::vector<DecodedEdge> batch;
-  batch.reserve(kLinkBatch);
-  const auto link_batch = [&] {
-    for (DecodedEdge& edge : batch)
-      graph.add_edge(edge.source, edge.target, std::move(edge.record));
-    batch.clear();
-  };
-  const auto& node_slots = graph.node_slots();
+  if (edge_slots <= reader.remaining()) {
+    slots.edge_weights.reserve(static_cast<std::size_t>(edge_slots));
+    slots.edge_links.reserve(static_cast<std::size_t>(edge_slots));
+    advise_huge_pages_for(slots.edge_weights);
+    advise_huge_pages_for(slots.edge_links);
+  }
   for (std::uint64_t i = 0; i < edge_slots; ++i) {
-    if (batch.size() == kLinkBatch) link_batch();
     TARNEL_TRY(const bool present, reader.read_option_tag());
     if (!present) {
-      vacant_edges.push_back(static_cast<std::uint32_t>(i));
-      batch.push_back(DecodedEdge{});
+      slots.edge_weights.emplace_back();
+      slots.edge_links.emplace_back();
       continue;
     }
-    DecodedEdge edge;
-    TARNEL_TRY(edge.source, reader.read_u32());
-    TARNEL_TRY(edge.target, reader.read_u32());
+    StableGraph::EdgeLinks links;
+    TARNEL_TRY(links.source, reader.read_u32());
+    TARNEL_TRY(links.target, reader.read_u32());
     // An edge whose endpoint is a vacant slot would dangle once the slot is vacated.
-    if (edge.source >= slot_count || edge.target >= slot_count || is_vacant[edge.source] ||
-        is_vacant[edge.target]) {
+    if (links.source >= node_slots || links.target >= node_slots ||
+        !slots.node_live[links.source] || !slots.node_live[links.target]) {
       return fault();
     }
-    __builtin_prefetch(&node_slots[edge.source].next, 1);
-    __builtin_prefetch(&node_slots[edge.target].next, 1);
-    TARNEL_TRY(edge.record.connection_type, decode_interned_key_compact(reader));
-    TARNEL_TRY(edge.record.properties, decode_edge_properties(reader));
-    batch.push_back(std::move(edge));
+    EdgeRecord record;
+    TARNEL_TRY(record.connection_type, decode_interned_key_compact(reader));
+    TARNEL_TRY(record.properties, decode_edge_properties(reader));
+    slots.edge_weights.push_back(std::move(record));
+    slots.edge_links.push_back(links);
   }
-  link_batch();
-  for (std::uint32_t e : vacant_edges) graph.remove_edge(e);
-  for (std::uint32_t v : vacant) graph.remove_node(v);
-  if (anchor_added) graph.remove_node(0);
-  return graph;
+  auto graph = StableGraph::build(std::move(slots));
+  if (!graph) return fault();
+  return std::move(*graph);
 }
 
 codec::HeadCheck topology_head() {

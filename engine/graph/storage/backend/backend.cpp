@@ -217,17 +217,18 @@ std::optional<std::uint32_t> NodeIndexIter::next() {
     // Below end_ (the base bound) the occupied base slots; then the appended indexes.
     while (slots_ && position_ < end_) {
       const auto i = position_++;
-      if (slots_->node_slots()[i].weight) return static_cast<std::uint32_t>(i);
+      if (slots_->contains_node(static_cast<std::uint32_t>(i))) {
+        return static_cast<std::uint32_t>(i);
+      }
     }
     position_ = std::max(position_, end_);
     if (position_ < appended_end_) return static_cast<std::uint32_t>(position_++);
     return std::nullopt;
   }
   if (slots_) {
-    const auto& nodes = slots_->node_slots();
-    while (position_ < nodes.size()) {
-      const auto i = position_++;
-      if (nodes[i].weight) return static_cast<std::uint32_t>(i);
+    while (position_ < slots_->node_bound()) {
+      const auto i = static_cast<std::uint32_t>(position_++);
+      if (slots_->contains_node(i)) return i;
     }
     return std::nullopt;
   }

@@ -21,10 +21,10 @@ std::optional<EdgeCursorStep> NodeEdgeCursor::next() {
   if (slots_) {
     if (next_edge_ == kNoIndex) return std::nullopt;
     const std::uint32_t e = next_edge_;
-    const auto& slot = slots_->edge_slots()[e];
+    const auto& slot = slots_->edge_links(e);
+    const EdgeRecord& weight = slots_->live_edge_weight(e);
     next_edge_ = slots_->next_edge(e, direction_);
-    return EdgeCursorStep{{e, slot.source, slot.target, slot.weight->connection_type.value()},
-                          &*slot.weight};
+    return EdgeCursorStep{{e, slot.source, slot.target, weight.connection_type.value()}, &weight};
   }
   if (disk_) {
     if (auto step = disk_edge_cursor_next(*disk_)) return EdgeCursorStep{*step, nullptr};
@@ -62,8 +62,8 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> storage_edges_boxed_iter(
   std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
   if (!p.slots) return out;
   for (auto e = p.slots->first_edge(node, dir); e != kNoIndex; e = p.slots->next_edge(e, dir)) {
-    const auto& slot = p.slots->edge_slots()[e];
-    if (type && slot.weight->connection_type.value() != *type) continue;
+    const auto& slot = p.slots->edge_links(e);
+    if (type && p.slots->live_edge_weight(e).connection_type.value() != *type) continue;
     out.emplace_back(dir == Direction::Outgoing ? slot.target : slot.source, e);
   }
   return out;
@@ -85,7 +85,7 @@ std::vector<std::uint32_t> storage_neighbors(const GraphBackend& backend, std::u
   std::vector<std::uint32_t> out;
   if (!p.slots) return out;
   for (auto e = p.slots->first_edge(node, dir); e != kNoIndex; e = p.slots->next_edge(e, dir)) {
-    const auto& slot = p.slots->edge_slots()[e];
+    const auto& slot = p.slots->edge_links(e);
     out.push_back(dir == Direction::Outgoing ? slot.target : slot.source);
   }
   return out;
@@ -99,7 +99,7 @@ std::vector<std::uint32_t> storage_neighbors_undirected(const GraphBackend& back
   if (!p.slots) return out;
   for (auto e = p.slots->first_edge(node, Direction::Incoming); e != kNoIndex;
        e = p.slots->next_edge(e, Direction::Incoming)) {
-    const auto& slot = p.slots->edge_slots()[e];
+    const auto& slot = p.slots->edge_links(e);
     if (slot.source != node) out.push_back(slot.source);
   }
   return out;

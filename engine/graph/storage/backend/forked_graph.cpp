@@ -6,16 +6,6 @@
 #include "engine/graph/storage/growth_guard.h"
 
 namespace tarnel::engine {
-namespace {
-
-std::uint32_t occupied_node_bound(const StableGraph& g) {
-  const auto& slots = g.node_slots();
-  auto bound = static_cast<std::uint32_t>(slots.size());
-  while (bound > 0 && !slots[bound - 1].weight) --bound;
-  return bound;
-}
-
-}  // namespace
 
 ForkedGraph fork_memory_graph(MemoryGraphHandle base) {
   ForkedGraph fork;
@@ -29,7 +19,7 @@ ForkedGraph fork_memory_graph(MemoryGraphHandle base) {
 }
 
 std::uint32_t fork_base_bound(const ForkedGraph& fork) {
-  return fork.base ? occupied_node_bound(fork.base->graph) : 0;
+  return fork.base ? fork.base->graph.occupied_node_bound() : 0;
 }
 
 std::uint64_t fork_node_bound(const ForkedGraph& fork) {
@@ -51,7 +41,7 @@ Result<NodeRecord*, IoError> overlay_clone_node(ForkedGraph& fork, std::uint32_t
 }
 
 Result<MemoryGraph, IoError> fold_fork_into(ForkedGraph& fork, MemoryGraph target) {
-  const std::uint32_t bound = occupied_node_bound(target.graph);
+  const std::uint32_t bound = target.graph.occupied_node_bound();
   const std::uint64_t end = std::uint64_t{bound} + fork.appended_count;
   for (std::uint64_t w = bound; w < end; ++w) {
     if (w >= kNoIndex || !fork.overlay.contains(static_cast<std::uint32_t>(w))) {

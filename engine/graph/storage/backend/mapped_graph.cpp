@@ -41,10 +41,10 @@ std::shared_ptr<const ConnectionIndex> mapped_connection_index(const MappedGraph
             U32Map<std::vector<std::uint32_t>> out_lists;
             U32Map<std::vector<std::uint32_t>> in_lists;
             ConnectionIndex index;
-            const auto& slots = g.graph.edge_slots();
-            for (std::uint32_t e = 0; e < slots.size(); ++e) {
-              const auto& slot = slots[e];
-              if (!slot.weight || slot.weight->connection_type.value() != t) continue;
+            for (std::uint32_t e = 0; e < g.graph.edge_bound(); ++e) {
+              const EdgeRecord* weight = g.graph.edge_weight(e);
+              if (weight == nullptr || weight->connection_type.value() != t) continue;
+              const auto& slot = g.graph.edge_links(e);
               out_lists[slot.source].push_back(e);
               in_lists[slot.target].push_back(e);
               ++index.target_counts[slot.target];

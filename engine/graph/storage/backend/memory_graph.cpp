@@ -7,20 +7,12 @@ namespace {
 
 constexpr std::uint64_t kDeadlineStride = std::uint64_t{1} << 20;
 
-// One past the last occupied slot.
-template <class Slots>
-std::uint32_t occupied_bound(const Slots& slots) {
-  std::uint32_t bound = static_cast<std::uint32_t>(slots.size());
-  while (bound > 0 && !slots[bound - 1].weight.has_value()) --bound;
-  return bound;
-}
-
 }  // namespace
 
 MemoryGraph memory_graph_from_stable_graph(StableGraph graph) {
   MemoryGraph g;
-  const std::uint32_t node_bound = occupied_bound(graph.node_slots());
-  const std::uint32_t edge_bound = occupied_bound(graph.edge_slots());
+  const std::uint32_t node_bound = graph.occupied_node_bound();
+  const std::uint32_t edge_bound = graph.occupied_edge_bound();
   g.compact = graph.node_count() == node_bound && graph.edge_count() == edge_bound;
   g.graph = std::move(graph);
   return g;
@@ -34,15 +26,17 @@ Result<std::shared_ptr<const PeerCountPair>, std::string> memory_peer_counts(con
         PeerCounts in;
         PeerCounts out;
         std::uint64_t visited = 0;
-        for (const auto& slot : g.graph.edge_slots()) {
-          if (!slot.weight) continue;
+        for (std::uint32_t e = 0; e < g.graph.edge_bound(); ++e) {
+          const EdgeRecord* weight = g.graph.edge_weight(e);
+          if (weight == nullptr) continue;
           if (!deadline.is_none() && visited % kDeadlineStride == 0 && deadline.passed()) {
             return std::unexpected(std::string(kQueryTimedOut));
           }
           ++visited;
-          if (slot.weight->connection_type.value() != t) continue;
-          ++in[slot.target];
-          ++out[slot.source];
+          if (weight->connection_type.value() != t) continue;
+          const auto& links = g.graph.edge_links(e);
+          ++in[links.target];
+          ++out[links.source];
         }
         return std::make_shared<const PeerCountPair>(
             PeerCountPair{std::make_shared<const PeerCounts>(std::move(in)),
@@ -73,9 +67,9 @@ Result<std::uint64_t, std::string> slot_graph_count_node_edges(
       return std::unexpected(std::string(kQueryTimedOut));
     }
     ++walked;
-    const auto& slot = g.edge_slots()[e];
+    const auto& slot = g.edge_links(e);
     const std::uint32_t peer = dir == Direction::Outgoing ? slot.target : slot.source;
-    if (t && slot.weight->connection_type.value() != *t) continue;
+    if (t && g.live_edge_weight(e).connection_type.value() != *t) continue;
     if (exclude_self_loops && peer == n) continue;
     if (p) {
       const NodeRecord* record = g.node_weight(peer);
