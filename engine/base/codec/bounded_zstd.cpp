@@ -30,6 +30,19 @@ std::uint64_t grown_capacity(std::uint64_t capacity, std::uint64_t cap) {
   return std::min(std::max<std::uint64_t>(doubled, 32), cap);
 }
 
+// Makes room for the content size the frame at `frame` records, on top of the output kept so
+// far and up to `keep`, so the buffer is allocated once instead of doubling. A frame that
+// records nothing leaves the growth to the doubling; so does a refused allocation, since a
+// hostile header may record far more than its frame holds.
+void reserve_recorded(ByteBuffer& buffer, std::span<const std::uint8_t> frame, std::uint64_t keep) {
+  if (frame.empty()) return;
+  const unsigned long long recorded = ZSTD_getFrameContentSize(frame.data(), frame.size());
+  if (recorded == ZSTD_CONTENTSIZE_UNKNOWN || recorded == ZSTD_CONTENTSIZE_ERROR) return;
+  const std::uint64_t room = keep > buffer.size() ? keep - buffer.size() : 0;
+  const std::uint64_t want = buffer.size() + std::min<std::uint64_t>(recorded, room);
+  (void)buffer.reserve(static_cast<std::size_t>(want));
+}
+
 IoError over_limit(std::uint64_t limit) {
   return IoError::invalid_data(
       fmt::format("decompressed section exceeds the {} byte load limit", limit));
@@ -59,6 +72,7 @@ std::expected<DecompressedBytes, IoError> decompress(std::span<const std::uint8_
   std::uint64_t keep = cap;
   std::vector<std::uint8_t> scratch;  // output with no room in the buffer yet
   ZSTD_inBuffer in{compressed.data(), compressed.size(), 0};
+  reserve_recorded(out.buffer, compressed, keep);
   while (true) {
     const bool direct = out.buffer.size() < std::min<std::uint64_t>(out.buffer.capacity(), keep);
     if (!direct && scratch.empty()) scratch.resize(ZSTD_DStreamOutSize());
@@ -111,6 +125,10 @@ std::expected<DecompressedBytes, IoError> decompress(std::span<const std::uint8_
           keep = out.buffer.size();
           break;
       }
+    }
+    if (pending == 0 && in.pos < in.size) {
+      // A frame ended and another follows.
+      reserve_recorded(out.buffer, compressed.subspan(in.pos), keep);
     }
     if (in.pos == in.size) {
       if (pending == 0) break;  // every frame decoded and flushed

@@ -1,8 +1,9 @@
 #pragma once
 // zstd decompression with a hard bound on what it keeps in memory.
 //
-// Output goes into a buffer that doubles as it fills (from 32 bytes) but never reserves more than
-// the caller's cap, so a small hostile stream cannot make a load allocate without bound. Past the
+// Output goes into a buffer sized to the content size each frame's header records, when it fits
+// within the caller's cap, and otherwise doubling as it fills (from 32 bytes); it never reserves
+// more than the cap, so a small hostile stream cannot make a load allocate without bound. Past the
 // cap the decompressor either stops and refuses (`decode_zstd_section`, for column sections and
 // sidecars that valid large graphs need up to 16 GiB for), or keeps decoding into a scratch chunk
 // and only counts (`decode_zstd_payload`, for compact payloads, which are refused above 2^31

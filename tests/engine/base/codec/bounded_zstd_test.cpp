@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <zstd.h>
+
 #include <bit>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "tests/fixtures/compact_writer.h"
 #include "tests/fixtures/zstd_frames.h"
@@ -24,11 +29,24 @@ bool is_doubling_capacity(std::size_t capacity) {
   return capacity == 0 || (capacity % 32 == 0 && std::has_single_bit(capacity / 32));
 }
 
-TEST(DecodeZstdSection, RoundTripsWithDoublingBuffer) {
+// One frame whose header does not record its content size.
+std::string compress_without_content_size(std::string_view data) {
+  std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> cctx(ZSTD_createCCtx(), &ZSTD_freeCCtx);
+  ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_contentSizeFlag, 0);
+  std::string out(ZSTD_compressBound(data.size()), '\0');
+  const std::size_t n =
+      ZSTD_compress2(cctx.get(), out.data(), out.size(), data.data(), data.size());
+  out.resize(ZSTD_isError(n) ? 0 : n);
+  return out;
+}
+
+TEST(DecodeZstdSection, RoundTripsWithDoublingBufferWhenTheFrameRecordsNoSize) {
   for (std::size_t n : {0u, 1u, 31u, 32u, 33u, 1000u, 200'000u, 1'048'576u}) {
     SCOPED_TRACE(n);
     const std::string original = pattern(n);
-    auto out = decode_zstd_section(byte_span(fixtures::zstd_compress(original)));
+    const std::string frame = compress_without_content_size(original);
+    ASSERT_EQ(ZSTD_getFrameContentSize(frame.data(), frame.size()), ZSTD_CONTENTSIZE_UNKNOWN);
+    auto out = decode_zstd_section(byte_span(frame));
     ASSERT_TRUE(out) << out.error().message;
     EXPECT_EQ(out->buffer.view(), original);
     EXPECT_EQ(out->length, n);
@@ -36,6 +54,45 @@ TEST(DecodeZstdSection, RoundTripsWithDoublingBuffer) {
     EXPECT_TRUE(is_doubling_capacity(out->allocation())) << out->allocation();
     EXPECT_LT(out->allocation(), std::max<std::size_t>(2 * n, 33));
   }
+}
+
+TEST(DecodeZstdSection, ReservesTheRecordedContentSizeOfEachFrameOnce) {
+  struct Case {
+    std::string name;
+    std::vector<std::size_t> frames;  // content sizes of concatenated frames
+  };
+  const std::vector<Case> cases = {
+      {"empty frame", {0}},
+      {"one byte", {1}},
+      {"one frame", {200'000}},
+      {"two frames", {1000, 300'000}},
+      {"three frames", {33, 70'000, 1'048'576}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string original;
+    std::string compressed;
+    for (std::size_t n : c.frames) {
+      const std::string part = pattern(n + original.size()).substr(original.size());
+      original += part;
+      compressed += fixtures::zstd_compress(part);
+    }
+    for (const bool section : {true, false}) {
+      SCOPED_TRACE(section ? "section" : "payload");
+      auto out = section ? decode_zstd_section(byte_span(compressed))
+                         : decode_zstd_payload(byte_span(compressed));
+      ASSERT_TRUE(out) << out.error().message;
+      EXPECT_EQ(out->buffer.view(), original);
+      EXPECT_EQ(out->allocation(), original.size());
+    }
+  }
+  // A recorded size above the cap of a payload reserves the cap and no more.
+  const std::string big = pattern(100'000);
+  auto capped = decode_zstd_payload(byte_span(fixtures::zstd_compress(big)), 4096);
+  ASSERT_TRUE(capped) << capped.error().message;
+  EXPECT_EQ(capped->length, big.size());
+  EXPECT_EQ(capped->allocation(), 4096u);
+  EXPECT_EQ(capped->buffer.view(), big.substr(0, 4096));
 }
 
 TEST(DecodeZstdSection, ConcatenatedFramesDecodeInOrder) {
@@ -112,7 +169,7 @@ TEST(DecodeZstdPayload, KeepsSmallPayloadsWhole) {
   ASSERT_TRUE(out) << out.error().message;
   EXPECT_EQ(out->buffer.view(), original);
   EXPECT_EQ(out->length, original.size());
-  EXPECT_EQ(out->allocation(), 131'072u);
+  EXPECT_EQ(out->allocation(), original.size());
   EXPECT_TRUE(check_payload_envelope(out->length, out->allocation()));
 }
 
