@@ -2,8 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <oneapi/tbb/parallel_for.h>
+#include <zstd.h>
+
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <type_traits>
@@ -13,8 +18,9 @@
 #include "engine/base/temp_dir.h"
 #include "engine/base/utf8.h"
 #include "engine/graph/core/dir_graph.h"
-#include "engine/graph/io/records/file_metadata.h"
 #include "engine/graph/io/container/section_access.h"
+#include "engine/graph/io/load_arena.h"
+#include "engine/graph/io/records/file_metadata.h"
 #include "engine/graph/io/spill_cleanup.h"
 #include "engine/graph/storage/mapped/column_errors.h"
 #include "engine/graph/storage/packed_codec.h"
@@ -71,6 +77,61 @@ void columnarise_nodes(DirGraph& graph) {
       });
     }
   }
+}
+
+// One section's decompression: its result, or the exception it ended with, rethrown on the
+// loading thread in list order.
+struct ColumnPayload {
+  std::optional<Result<codec::DecompressedBytes, IoError>> result;
+  std::exception_ptr failure;
+};
+
+// Whether the sections may decompress side by side: there are several, and the content sizes
+// their frames record add up to no more than one section may decompress to, so holding them all
+// at once never takes more than the section-by-section road allows. zstd refuses a frame whose
+// output runs past the size it records.
+bool decompress_side_by_side(const std::vector<std::span<const std::uint8_t>>& compressed,
+                             std::uint64_t output_limit) {
+  if (compressed.size() < 2) return false;
+  std::uint64_t total = 0;
+  for (auto bytes : compressed) {
+    while (!bytes.empty()) {
+      const unsigned long long size = ZSTD_getFrameContentSize(bytes.data(), bytes.size());
+      const std::size_t frame = ZSTD_findFrameCompressedSize(bytes.data(), bytes.size());
+      if (size == ZSTD_CONTENTSIZE_UNKNOWN || size == ZSTD_CONTENTSIZE_ERROR ||
+          ZSTD_isError(frame) || frame == 0 || frame > bytes.size()) {
+        return false;
+      }
+      if (__builtin_add_overflow(total, std::uint64_t{size}, &total) || total > output_limit) {
+        return false;
+      }
+      bytes = bytes.subspan(frame);
+    }
+  }
+  return true;
+}
+
+std::vector<ColumnPayload> decompress_column_sections(
+    const std::vector<std::span<const std::uint8_t>>& compressed, std::uint64_t output_limit) {
+  std::vector<ColumnPayload> payloads(compressed.size());
+  load_arena().execute([&] {
+    tbb::parallel_for(std::size_t{0}, compressed.size(), [&](std::size_t i) {
+      try {
+        payloads[i].result.emplace(
+            codec::decode_zstd_section(compressed[i], output_limit, packed_store_head));
+      } catch (...) {
+        payloads[i].failure = std::current_exception();
+      }
+    });
+  });
+  return payloads;
+}
+
+// The result of one section's decompression, moved out so its bytes are released once the
+// section is installed.
+Result<codec::DecompressedBytes, IoError> take_column_payload(ColumnPayload& payload) {
+  if (payload.failure) std::rethrow_exception(payload.failure);
+  return std::move(*payload.result);
 }
 
 }  // namespace
@@ -133,19 +194,40 @@ Status<IoError> load_portable_column_sections(
     graph.spill_dirs->paths.push_back(spill_dir);
   }
 
+  // The sections are cut and their declared rows checked in list order before anything is
+  // decompressed or allocated for them; the walk stops at the first failure.
+  std::vector<std::span<const std::uint8_t>> compressed;
+  std::optional<IoError> walk_error;
   for (std::size_t i = 0; i < sections.size(); ++i) {
     const auto& section = sections[i];
-    TARNEL_TRY(const auto compressed, cursor.slice_checked_section(section.compressed_size,
-                                                                   "columns:" + section.type_name));
-    // The declared rows are checked before anything is decompressed or allocated for them.
+    auto slice =
+        cursor.slice_checked_section(section.compressed_size, "columns:" + section.type_name);
+    if (!slice) {
+      walk_error = std::move(slice).error();
+      break;
+    }
     const std::uint64_t nodes = count_type_nodes(graph, section.type_name);
     if (nodes != section.row_count) {
-      return std::unexpected(IoError::invalid_data(
+      walk_error = IoError::invalid_data(
           fmt::format("column section {} for '{}' declares {} rows; topology has {}", i,
-                      section.type_name, section.row_count, nodes)));
+                      section.type_name, section.row_count, nodes));
+      break;
     }
+    compressed.push_back(*slice);
+  }
+  // The sections before a failure depend on nothing but their bytes: when their recorded sizes
+  // allow, they decompress side by side, else each just before it is installed. Either way they
+  // are installed in list order, so the first failure in that order is the one reported.
+  std::vector<ColumnPayload> payloads;
+  if (decompress_side_by_side(compressed, output_limit)) {
+    payloads = decompress_column_sections(compressed, output_limit);
+  }
+  for (std::size_t i = 0; i < compressed.size(); ++i) {
+    const auto& section = sections[i];
     TARNEL_TRY(const auto payload,
-               codec::decode_zstd_section(compressed, output_limit, packed_store_head));
+               payloads.empty()
+                   ? codec::decode_zstd_section(compressed[i], output_limit, packed_store_head)
+                   : take_column_payload(payloads[i]));
     TARNEL_TRY(auto names, read_column_directory_names(payload.buffer.bytes()));
     std::vector<std::string> from_metadata;
     for (const auto& [name, type] : section.columns) {
@@ -184,6 +266,7 @@ Status<IoError> load_portable_column_sections(
     with_slot_backend(
         graph, [&](StableGraph&, ColumnStoreTable& table) { table[type_key.value()] = handle; });
   }
+  if (walk_error) return std::unexpected(std::move(*walk_error));
   columnarise_nodes(graph);
   return {};
 }

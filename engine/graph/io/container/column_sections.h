@@ -2,14 +2,18 @@
 // The column sections of a single-file container and the columnarisation of node records.
 //
 // For each node type with properties, one "columns:{type}" section holds a packed column store
-// with one row per node of the type. Loading cuts and decompresses each section in list order,
-// checks its row count against the type index, reads its column directory for the column names,
-// loads the store (spilling large columns under this load's spill directory) and installs it as
-// the type's column store. Then every node of such a type drops its own property map and points
-// at its row (its place in the type's node list); when the store holds anything its id and title
-// become Null placeholders for the store's id and title columns.
+// with one row per node of the type. Loading cuts each section and checks its row count against
+// the type index in list order, stopping at the first failure. The sections cut decompress side
+// by side on the load arena when the content sizes their zstd frames record add up to no more
+// than one section may decompress to, else each just before it is installed. Then, in list
+// order, each section's column directory is read for the column names, its store loaded (spilling
+// large columns under this load's spill directory) and installed as the type's column store; the
+// first failure in that order is returned. Then every node of such a type drops its own property
+// map and points at its row (its place in the type's node list); when the store holds anything
+// its id and title become Null placeholders for the store's id and title columns.
 //
-// Runs on the loading thread, which holds the only reference to the graph.
+// Runs on the loading thread, which holds the only reference to the graph; only the
+// decompression runs on the load arena.
 
 #include <cstdint>
 #include <memory>

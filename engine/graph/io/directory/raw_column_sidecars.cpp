@@ -13,9 +13,9 @@
 
 #include "engine/base/codec/bounded_zstd.h"
 #include "engine/base/codec/payload_frame.h"
-#include "engine/graph/core/query_pool.h"
 #include "engine/graph/io/directory/column_segments.h"
 #include "engine/graph/io/directory/sidecar_files.h"
+#include "engine/graph/io/load_arena.h"
 #include "engine/graph/storage/backend/backend.h"
 #include "engine/graph/storage/backend/backend_writes.h"
 #include "engine/graph/storage/packed_codec.h"
@@ -26,15 +26,6 @@ namespace {
 
 constexpr std::string_view kMagic = "TRNCOLv2";
 constexpr std::size_t kHeaderSize = 12;
-
-// The pool that decodes raw column files: its own arena, so loads and queries never wait on each
-// other's tasks. Created on first use, sized by the machine. A worker keeps the stack it starts
-// with, so the engine-wide worker stack size is set before this arena starts any.
-tbb::task_arena& column_decode_arena() {
-  ensure_engine_worker_stacks();
-  static tbb::task_arena arena;
-  return arena;
-}
 
 std::uint32_t row_count_of(std::span<const std::uint8_t> header) {
   return std::uint32_t{header[8]} | std::uint32_t{header[9]} << 8 |
@@ -77,7 +68,7 @@ Result<ColumnStore, IoError> load_raw_column_sidecar(const RawColumnJob& job,
 std::vector<Result<ColumnStore, IoError>> load_raw_column_sidecars(
     const std::vector<RawColumnJob>& jobs, const StringInterner& interner) {
   std::vector<std::optional<Result<ColumnStore, IoError>>> slots(jobs.size());
-  column_decode_arena().execute([&] {
+  load_arena().execute([&] {
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, jobs.size()),
                       [&](const tbb::blocked_range<std::size_t>& range) {
                         for (std::size_t i = range.begin(); i != range.end(); ++i) {

@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/datatypes/value_text.h"
+#include "engine/graph/core/dir_graph.h"
+#include "engine/graph/io/open_graph.h"
+#include "engine/graph/storage/backend/backend.h"
 #include "tests/fixtures/column_files.h"
 #include "tests/fixtures/compact_writer.h"
+#include "tests/fixtures/container_writer.h"
 
 namespace tarnel::engine {
 namespace {
@@ -62,6 +68,83 @@ TEST(ReadColumnDirectoryNames, RefusesDamagedDirectories) {
     ASSERT_FALSE(names);
     EXPECT_EQ(names.error().kind, c.kind);
     EXPECT_EQ(names.error().message, c.expected);
+  }
+}
+
+constexpr const char* kTypes[] = {"Person", "City", "Company"};
+
+// Four nodes of each type in turn, each type with a column section of its own ("rank" is 100
+// times the type's number plus the node's), so the sections decompress side by side.
+fixtures::ContainerDescription three_typed_graph() {
+  fixtures::ContainerDescription g;
+  for (std::int64_t t = 0; t < 3; ++t) {
+    std::vector<std::optional<std::int64_t>> ids, ranks;
+    std::vector<std::optional<std::string>> titles;
+    for (std::int64_t i = 0; i < 4; ++i) {
+      g.nodes.push_back(
+          fixtures::ContainerNode{Value::int64(10 * t + i), Value::string("x"), kTypes[t], {}});
+      ids.push_back(10 * t + i);
+      ranks.push_back(100 * t + i);
+      titles.push_back(std::string(kTypes[t]) + std::to_string(i));
+    }
+    g.column_sections.push_back(
+        {kTypes[t],
+         {PackedRecord{"__id__", "int64", fixtures::packed_int64(ids)},
+          PackedRecord{"__title__", "string", fixtures::packed_string(titles)},
+          PackedRecord{"rank", "int64", fixtures::packed_int64(ranks)}},
+         {{"rank", "int64"}},
+         {}});
+  }
+  return g;
+}
+
+std::string show(const Value& v) { return format_value(v, "%Y-%m-%d"); }
+
+Result<std::shared_ptr<DirGraph>, IoError> load(const std::string& file) {
+  return open_graph_bytes(byte_span(file), {});
+}
+
+TEST(LoadPortableColumnSections, EachSectionServesTheRowsOfItsType) {
+  auto loaded = load(fixtures::write_container(three_typed_graph()));
+  ASSERT_TRUE(loaded) << loaded.error().message;
+  const DirGraph& g = **loaded;
+  for (std::uint32_t n = 0; n < 12; ++n) {
+    SCOPED_TRACE(n);
+    const std::int64_t t = n / 4, i = n % 4;
+    const auto rank = backend_node_property_value(g.backend, n, InternedKey::of("rank"));
+    ASSERT_TRUE(rank.has_value());
+    EXPECT_EQ(show(*rank), show(Value::int64(100 * t + i)));
+    const auto title = backend_node_title_value(g.backend, n);
+    ASSERT_TRUE(title.has_value());
+    EXPECT_EQ(show(*title), show(Value::string(std::string(kTypes[t]) + std::to_string(i))));
+  }
+}
+
+TEST(LoadPortableColumnSections, TheFirstFailureInListOrderIsReported) {
+  struct Case {
+    const char* name;
+    std::size_t bad_name_section;   // its store names a column with a byte that is not UTF-8
+    std::size_t bad_count_section;  // declares a row more than its type has
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"a bad store before a bad row count", 1, 2,
+       "invalid column name: invalid utf-8 sequence of 1 bytes from index 0"},
+      {"a bad row count before a bad store", 2, 1,
+       "column section 1 for 'City' declares 5 rows; topology has 4"},
+      {"a bad store first of all", 0, 2,
+       "invalid column name: invalid utf-8 sequence of 1 bytes from index 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fixtures::ContainerDescription g = three_typed_graph();
+    g.column_sections[c.bad_name_section].records.push_back(
+        PackedRecord{"\xff", "int64", fixtures::packed_int64({1, 2, 3, 4})});
+    g.column_sections[c.bad_count_section].row_count = 5;
+    auto loaded = load(fixtures::write_container(g));
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.error().kind, IoErrorKind::InvalidData);
+    EXPECT_EQ(loaded.error().message, c.expected);
   }
 }
 
