@@ -1,5 +1,6 @@
 #include "engine/datatypes/value_compare.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string_view>
@@ -277,23 +278,18 @@ std::strong_ordering total_scalar_cmp(const Value& a, const Value& b) {
     case ValueKind::Timestamp:
       return timestamp_cmp(as_timestamp(a), as_timestamp(b));
     case ValueKind::Node:
+      return cmp_node_value(a.as_node(), b.as_node());
     case ValueKind::Relationship:
+      return cmp_rel_value(a.as_relationship(), b.as_relationship());
     case ValueKind::Path:
-      return value_cmp(a, b);
+      return path_value_order(a.as_path(), b.as_path());
     default:
       return head_cmp(a, b);
   }
 }
 
-}  // namespace
-
-int value_total_class(ValueKind kind) { return kTotalClass[static_cast<std::size_t>(kind)]; }
-
-std::strong_ordering value_total_cmp(const Value& a, const Value& b) {
-  int ca = value_total_class(a.kind()), cb = value_total_class(b.kind());
-  if (ca != cb) return ca <=> cb;
-  if (a.kind() != ValueKind::List && a.kind() != ValueKind::Map) return total_scalar_cmp(a, b);
-  // Lists and maps walk both trees in step; nested records compare whole and are skipped.
+// Two lists or two maps: both trees walked in step; nested records compare whole and are skipped.
+std::strong_ordering total_container_cmp(const Value& a, const Value& b) {
   ValueWalker wa(a), wb(b);
   while (!wa.done() && !wb.done()) {
     WalkEvent ea = wa.next(), eb = wb.next();
@@ -316,6 +312,55 @@ std::strong_ordering value_total_cmp(const Value& a, const Value& b) {
     wb.skip();
   }
   return std::strong_ordering::equal;
+}
+
+}  // namespace
+
+int value_total_class(ValueKind kind) { return kTotalClass[static_cast<std::size_t>(kind)]; }
+
+std::strong_ordering value_total_cmp(const Value& a, const Value& b) {
+  int ca = value_total_class(a.kind()), cb = value_total_class(b.kind());
+  if (ca != cb) return ca <=> cb;
+  if (a.kind() == ValueKind::Map) return map_total_cmp(a.as_map(), b.as_map());
+  if (a.kind() == ValueKind::List) return total_container_cmp(a, b);
+  return total_scalar_cmp(a, b);
+}
+
+std::strong_ordering map_total_cmp(const PropMap& a, const PropMap& b) {
+  if (a.same_handle(b)) return std::strong_ordering::equal;
+  return total_container_cmp(Value::map(a), Value::map(b));
+}
+
+std::strong_ordering map_partial_cmp(const PropMap& a, const PropMap& b) {
+  if (a.same_handle(b)) return std::strong_ordering::equal;
+  return value_cmp(Value::map(a), Value::map(b));
+}
+
+std::strong_ordering cmp_node_properties(const PropMap& a, const PropMap& b) {
+  return map_partial_cmp(a, b);
+}
+
+std::strong_ordering cmp_rel_value(const RelValue& a, const RelValue& b) {
+  if (auto c = rel_head_cmp(a, b); c != 0) return c;
+  return map_partial_cmp(a.properties, b.properties);
+}
+
+std::strong_ordering cmp_relationship_list(std::span<const RelValue> a,
+                                           std::span<const RelValue> b) {
+  std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (auto c = cmp_rel_value(a[i], b[i]); c != 0) return c;
+  }
+  return a.size() <=> b.size();
+}
+
+std::strong_ordering path_value_order(const PathValue& a, const PathValue& b) {
+  std::size_t n = std::min(a.nodes.size(), b.nodes.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (auto c = cmp_node_value(a.nodes[i], b.nodes[i]); c != 0) return c;
+  }
+  if (auto c = a.nodes.size() <=> b.nodes.size(); c != 0) return c;
+  return cmp_relationship_list(a.rels, b.rels);
 }
 
 int value_kind_rank(ValueKind kind) { return kRank[static_cast<std::size_t>(kind)]; }
@@ -400,9 +445,7 @@ std::strong_ordering value_cmp(const Value& a, const Value& b) {
 
 std::strong_ordering cmp_node_value(const NodeValue& a, const NodeValue& b) {
   if (auto c = node_head_cmp(a, b); c != 0) return c;
-  if (a.properties.same_handle(b.properties)) return std::strong_ordering::equal;
-  // Compare the properties as two map values; the handles are shared, not copied.
-  return value_cmp(Value::map(a.properties), Value::map(b.properties));
+  return cmp_node_properties(a.properties, b.properties);
 }
 
 std::strong_ordering cmp_float_with_i64(std::int64_t i, double x) {
