@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "engine/base/debug_text.h"
+
 namespace tarnel::engine::codec {
 
 std::string CodecError::message() const {
@@ -18,6 +20,27 @@ std::string CodecError::message() const {
       return fmt::format("payload has {} trailing bytes", amount_);
     case CodecErrorKind::UnknownCodecVersion:
       return fmt::format("unknown binary codec version {}", amount_);
+  }
+  return {};
+}
+
+std::string codec_error_debug(const CodecError& error) {
+  switch (error.kind_) {
+    case CodecErrorKind::EncodeFailed:
+      return fmt::format("Encode {{ codec: {}, message: {} }}", quoted_text(error.codec_),
+                         quoted_text(error.detail_));
+    case CodecErrorKind::DecodeFailed:
+      return fmt::format("Decode {{ codec: {}, message: {} }}", quoted_text(error.codec_),
+                         quoted_text(error.detail_));
+    case CodecErrorKind::PayloadTooLarge:
+      return fmt::format("SizeLimit {{ actual: {}, limit: {} }}", error.amount_, error.limit_);
+    case CodecErrorKind::AllocationTooLarge:
+      return fmt::format("AllocationLimit {{ actual: {}, limit: {} }}", error.amount_,
+                         error.limit_);
+    case CodecErrorKind::TrailingBytes:
+      return fmt::format("TrailingBytes {{ remaining: {} }}", error.amount_);
+    case CodecErrorKind::UnknownCodecVersion:
+      return fmt::format("UnknownCodecVersion({})", error.amount_);
   }
   return {};
 }

@@ -61,6 +61,7 @@ class CodecError {
   [[nodiscard]] CodecErrorKind kind() const { return kind_; }
   // The fixed text of the variant, numbers in decimal.
   [[nodiscard]] std::string message() const;
+  friend std::string codec_error_debug(const CodecError& error);
 
   friend bool operator==(const CodecError&, const CodecError&) = default;
 
@@ -79,6 +80,11 @@ class CodecError {
   std::uint64_t amount_;  // bytes, allocation, trailing count or version tag
   std::uint64_t limit_;   // payload and allocation limits
 };
+
+// The derived form: Encode { codec: "postcard-v1", message: "..." }, Decode { ... },
+// SizeLimit { actual: 10, limit: 5 }, AllocationLimit { actual, limit },
+// TrailingBytes { remaining: 1 }, UnknownCodecVersion(7).
+[[nodiscard]] std::string codec_error_debug(const CodecError& error);
 
 // A decompressed payload as the envelope checks see it. `length` is the number of bytes the
 // stream produced: it exceeds `kept.size()` only when the decompressor stopped keeping bytes at

@@ -6,8 +6,8 @@
 #include "engine/base/result.h"
 #include "engine/datatypes/value_compare.h"
 #include "engine/graph/core/dir_graph.h"
-#include "engine/graph/storage/edge_endpoints.h"
 #include "engine/graph/core/property_names.h"
+#include "engine/graph/storage/edge_endpoints.h"
 
 namespace tarnel::engine {
 
@@ -239,6 +239,13 @@ std::vector<PropertyTypeTriple> node_property_type_triples(const DirGraph& graph
 
 std::vector<PropertyTypeTriple> connection_property_type_triples(const DirGraph& graph) {
   return triples_of(graph.declarations.rel_ddl_property_type_constraints);
+}
+
+std::string constraint_kind_debug(const std::optional<records::PropertyTypeCode>& expected) {
+  static constexpr std::string_view kTypeNames[] = {
+      "Boolean", "String", "Integer", "Float", "Date", "LocalDateTime", "Duration", "Point"};
+  if (!expected) return "Required";
+  return "Typed(" + std::string(kTypeNames[static_cast<std::size_t>(*expected)]) + ")";
 }
 
 }  // namespace tarnel::engine

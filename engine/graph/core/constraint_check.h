@@ -45,6 +45,13 @@ struct SchemaViolation {
   Value found;
 };
 
+// The stored property constraint a violation breaks, in its derived form: Typed(Integer) for a
+// declared type (Boolean, String, Integer, Float, Date, LocalDateTime, Duration, Point for the
+// codes 0 to 7), Required for a required property (`expected` none). The constraint word of the
+// load-time refusal "{} introduces a {} constraint violation on {}.{} at {} {}".
+[[nodiscard]] std::string constraint_kind_debug(
+    const std::optional<records::PropertyTypeCode>& expected);
+
 // The order of the violation set (values by `value_cmp`); identical violations compare equal.
 struct SchemaViolationLess {
   bool operator()(const SchemaViolation& a, const SchemaViolation& b) const;

@@ -23,8 +23,16 @@
 
 namespace tarnel::engine::cypher {
 
-// Values (as held by literals and pattern conditions) and membership sets.
+// Values (as held by literals and pattern conditions), their records and membership sets. Dates
+// print as DateTime(2024-05-01), timestamps as Timestamp(2024-05-01T10:30:00.250), property
+// maps as PropMap([("name", String("x")), ...]) in stored order, membership scalar keys as
+// Int(n), Float(the float's bits), Bool(b) or Timestamp(date-time).
 void debug_append(std::string& out, const Value& value);
+void debug_append(std::string& out, const PropMap& map);
+void debug_append(std::string& out, const NodeValue& node);
+void debug_append(std::string& out, const RelValue& rel);
+void debug_append(std::string& out, const PathValue& path);
+void debug_append(std::string& out, InternedKey key);
 void debug_append(std::string& out, const ScalarKey& key);
 void debug_append(std::string& out, const MembershipIndex& index);
 void debug_append(std::string& out, const MembershipSet& set);

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <string_view>
+
+#include "engine/datatypes/calendar.h"
+#include "engine/datatypes/value_text.h"
 
 #include "engine/base/stack_growth.h"
 #include "engine/graph/cypher/ast/render.h"
@@ -14,19 +18,24 @@ using render_detail::put;
 using render_detail::Record;
 using render_detail::wrap;
 
+// Dates print as year-month-day, timestamps with a T, the time of day and any fraction.
+constexpr std::string_view kDateForm = "%Y-%m-%d";
+
 void put_float(std::string& out, double x) { out += float_debug_text(x); }
 
 void put_prop_map(std::string& out, const PropMap& map) {
-  out += '{';
+  out += "PropMap([";
   bool first = true;
   for (const PropEntry& entry : map.entries()) {
     if (!first) out += ", ";
     first = false;
+    out += '(';
     put(out, entry.name);
-    out += ": ";
+    out += ", ";
     debug_append(out, entry.value);
+    out += ')';
   }
-  out += '}';
+  out += "])";
 }
 
 void put_node_value(std::string& out, const NodeValue& node) {
@@ -48,6 +57,28 @@ void put_rel_value(std::string& out, const RelValue& rel) {
   r.end();
 }
 
+void put_path_value(std::string& out, const PathValue& p) {
+  out += "PathValue { nodes: [";
+  for (std::size_t i = 0; i < p.nodes.size(); ++i) {
+    if (i > 0) out += ", ";
+    put_node_value(out, p.nodes[i]);
+  }
+  out += "], rels: [";
+  for (std::size_t i = 0; i < p.rels.size(); ++i) {
+    if (i > 0) out += ", ";
+    put_rel_value(out, p.rels[i]);
+  }
+  out += "] }";
+}
+
+void put_point(std::string& out, const Point& point) {
+  out += "Point { lat: ";
+  put_float(out, point.lat);
+  out += ", lon: ";
+  put_float(out, point.lon);
+  out += " }";
+}
+
 void value_impl(std::string& out, const Value& v) {
   switch (v.kind()) {
     case ValueKind::UniqueId:
@@ -64,14 +95,12 @@ void value_impl(std::string& out, const Value& v) {
     case ValueKind::Boolean:
       return wrap(out, "Boolean", v.as_boolean());
     case ValueKind::DateTime:
-      return wrap(out, "DateTime", v.as_date_time().days);
-    case ValueKind::Point:
-      out += "Point(Point { lat: ";
-      put_float(out, v.as_point().lat);
-      out += ", lon: ";
-      put_float(out, v.as_point().lon);
-      out += " })";
+      out += "DateTime(";
+      out += format_date(v.as_date_time(), kDateForm);
+      out += ')';
       return;
+    case ValueKind::Point:
+      return put_point(out, v.as_point());
     case ValueKind::Null:
       out += "Null";
       return;
@@ -79,13 +108,11 @@ void value_impl(std::string& out, const Value& v) {
       return wrap(out, "NodeRef", v.as_node_ref());
     case ValueKind::Duration: {
       const Duration& d = v.as_duration();
-      out += "Duration(";
       Record(out, "Duration")
           .field("months", d.months)
           .field("days", d.days)
           .field("seconds", d.seconds)
           .end();
-      out += ')';
       return;
     }
     case ValueKind::Node:
@@ -98,21 +125,11 @@ void value_impl(std::string& out, const Value& v) {
       put_rel_value(out, v.as_relationship());
       out += ')';
       return;
-    case ValueKind::Path: {
-      const PathValue& p = v.as_path();
-      out += "Path(PathValue { nodes: [";
-      for (std::size_t i = 0; i < p.nodes.size(); ++i) {
-        if (i > 0) out += ", ";
-        put_node_value(out, p.nodes[i]);
-      }
-      out += "], rels: [";
-      for (std::size_t i = 0; i < p.rels.size(); ++i) {
-        if (i > 0) out += ", ";
-        put_rel_value(out, p.rels[i]);
-      }
-      out += "] })";
+    case ValueKind::Path:
+      out += "Path(";
+      put_path_value(out, v.as_path());
+      out += ')';
       return;
-    }
     case ValueKind::List:
       return wrap(out, "List", v.as_list());
     case ValueKind::Map:
@@ -120,17 +137,11 @@ void value_impl(std::string& out, const Value& v) {
       put_prop_map(out, v.as_map());
       out += ')';
       return;
-    case ValueKind::Timestamp: {
-      const Timestamp& t = v.as_timestamp();
+    case ValueKind::Timestamp:
       out += "Timestamp(";
-      Record(out, "Timestamp")
-          .field("date", t.date.days)
-          .field("seconds_of_day", t.seconds_of_day)
-          .field("nanoseconds", t.nanoseconds)
-          .end();
+      out += format_timestamp(v.as_timestamp(), kTimestampFormatWithFraction);
       out += ')';
       return;
-    }
   }
   out += "Unknown";
 }
@@ -310,19 +321,42 @@ void debug_append(std::string& out, const Value& value) {
   maybe_grow([&] { value_impl(out, value); });
 }
 
+void debug_append(std::string& out, const PropMap& map) {
+  maybe_grow([&] { put_prop_map(out, map); });
+}
+
+void debug_append(std::string& out, const NodeValue& node) {
+  maybe_grow([&] { put_node_value(out, node); });
+}
+
+void debug_append(std::string& out, const RelValue& rel) {
+  maybe_grow([&] { put_rel_value(out, rel); });
+}
+
+void debug_append(std::string& out, const PathValue& path) {
+  maybe_grow([&] { put_path_value(out, path); });
+}
+
+void debug_append(std::string& out, InternedKey key) { wrap(out, "InternedKey", key.value()); }
+
 void debug_append(std::string& out, const ScalarKey& key) {
   switch (key.kind) {
     case ScalarKeyKind::Int64:
-      return wrap(out, "Int64", static_cast<std::int64_t>(key.bits));
+      return wrap(out, "Int", static_cast<std::int64_t>(key.bits));
     case ScalarKeyKind::Float64:
-      out += "Float64(";
-      out += float_debug_text(std::bit_cast<double>(key.bits));
+      return wrap(out, "Float", key.bits);
+    case ScalarKeyKind::Boolean:
+      return wrap(out, "Bool", key.bits != 0);
+    case ScalarKeyKind::Timestamp: {
+      // The builder packs the date's day count above the second of the day.
+      const Timestamp ts{
+          Date{static_cast<std::int32_t>(static_cast<std::uint32_t>(key.bits >> 32))},
+          static_cast<std::uint32_t>(key.bits), 0};
+      out += "Timestamp(";
+      out += format_timestamp(ts, kTimestampFormatSeconds);
       out += ')';
       return;
-    case ScalarKeyKind::Boolean:
-      return wrap(out, "Boolean", key.bits != 0);
-    case ScalarKeyKind::Timestamp:
-      return wrap(out, "Timestamp", key.bits);
+    }
   }
 }
 

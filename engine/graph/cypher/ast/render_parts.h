@@ -25,7 +25,6 @@ template <std::integral T>
 requires(!std::same_as<T, bool>) void put(std::string& out, T number) {
   fmt::format_to(std::back_inserter(out), "{}", number);
 }
-inline void put(std::string& out, InternedKey key) { put(out, key.value()); }
 template <class T>
 void put(std::string& out, const Box<T>& boxed);
 template <class T>

@@ -28,6 +28,29 @@ TEST(CodecError, HasFixedTexts) {
   }
 }
 
+TEST(CodecError, DerivedFormsNameTheVariantsAndTheirFields) {
+  struct Case {
+    const char* name;
+    CodecError error;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {"encode", CodecError::encode_failed(kCodecLabel, "bad \"x\""),
+       "Encode { codec: \"postcard-v1\", message: \"bad \\\"x\\\"\" }"},
+      {"decode", CodecError::decode_failed(CompactDecodeError{CompactDecodeErrorKind::BadBool}),
+       "Decode { codec: \"postcard-v1\", message: \"Found a bool that wasn't 0 or 1\" }"},
+      {"size", CodecError::payload_too_large(10, 5), "SizeLimit { actual: 10, limit: 5 }"},
+      {"allocation", CodecError::allocation_too_large(4294967296ull, kPayloadLimit),
+       "AllocationLimit { actual: 4294967296, limit: 2147483648 }"},
+      {"trailing", CodecError::trailing_bytes(1), "TrailingBytes { remaining: 1 }"},
+      {"version", CodecError::unknown_codec_version(7), "UnknownCodecVersion(7)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(codec_error_debug(c.error), c.text);
+  }
+}
+
 TEST(CheckPayloadEnvelope, ChecksLengthBeforeAllocation) {
   struct Case {
     const char* name;

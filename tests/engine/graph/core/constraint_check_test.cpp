@@ -180,5 +180,28 @@ TEST(ConstraintCheck, DeclarationReaders) {
   EXPECT_EQ(is_schema_backed_key(s.graph, "B", {"x", "other"}), 0);
 }
 
+TEST(ConstraintKind, PrintsTheDeclaredTypeByNameOrRequired) {
+  using records::PropertyTypeCode;
+  struct Case {
+    std::optional<PropertyTypeCode> expected;
+    const char* text;
+  };
+  const Case cases[] = {
+      {PropertyTypeCode::Boolean, "Typed(Boolean)"},
+      {PropertyTypeCode::String, "Typed(String)"},
+      {PropertyTypeCode::Integer, "Typed(Integer)"},
+      {PropertyTypeCode::Float, "Typed(Float)"},
+      {PropertyTypeCode::Date, "Typed(Date)"},
+      {PropertyTypeCode::LocalDateTime, "Typed(LocalDateTime)"},
+      {PropertyTypeCode::Duration, "Typed(Duration)"},
+      {PropertyTypeCode::Point, "Typed(Point)"},
+      {std::nullopt, "Required"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(constraint_kind_debug(c.expected), c.text);
+  }
+}
+
 }  // namespace
 }  // namespace tarnel::engine

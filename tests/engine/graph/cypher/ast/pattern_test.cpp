@@ -69,7 +69,8 @@ TEST(PatternTree, EveryEdgeFilterCopiesToIdenticalRendering) {
   }
   EXPECT_EQ(seen.size(), 11u);
   EXPECT_EQ(debug_string(all_edge_filter_variants()[2]),
-            "TypeIn([" + std::to_string(InternedKey::of("KNOWS").value()) + ", 7])");
+            "TypeIn([InternedKey(" + std::to_string(InternedKey::of("KNOWS").value()) +
+                "), InternedKey(7)])");
   EXPECT_EQ(debug_string(all_edge_filter_variants()[3]),
             "Property { prop: \"since\", op: StartsWith, value: String(\"19\") }");
 }

@@ -226,7 +226,7 @@ TEST(AggregateExpressions, CombineAggregatesWithTheRestOfTheItem) {
           {"map of aggregates",
            "{total: sum(x), rows: count(*)}",
            {i(1), i(2)},
-           "Map({\"rows\": Int64(2), \"total\": Int64(3)})"},
+           "Map(PropMap([(\"rows\", Int64(2)), (\"total\", Int64(3))]))"},
           {"comparison", "count(x) > 1", {i(1), i(2)}, "Boolean(true)"},
           {"negation", "-sum(x)", {i(1), i(2)}, "Int64(-3)"},
           {"comprehension source",

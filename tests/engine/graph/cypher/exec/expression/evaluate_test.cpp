@@ -97,7 +97,7 @@ TEST(EvaluateExpression, ReadsLiteralsParametersAndVariables) {
               "integer range"},
              {"-'a'", "Null"},
              {"-(0.0)", "Float64(-0.0)"},
-             {"{a: 1, a: 2}", "Map({\"a\": Int64(2)})"},
+             {"{a: 1, a: 2}", "Map(PropMap([(\"a\", Int64(2))]))"},
              {"[1, 'a', null]", "List([Int64(1), String(\"a\"), Null])"},
              {"1 IS NULL", "Boolean(false)"},
              {"null IS NULL", "Boolean(true)"},
@@ -157,29 +157,30 @@ TEST(EvaluateExpression, IndexesAndSlicesLists) {
 
 TEST(EvaluateExpression, WalksListsWithTheirOwnVariables) {
   const Evaluation e;
-  expect_all(e, {
-                    {"[x IN [1, 2, 3] WHERE x > 1 | x * 10]", "List([Int64(20), Int64(30)])"},
-                    {"[x IN null | x]", "List([])"},
-                    {"[x IN 'abc' | x]", "List([])"},
-                    {"[y IN '[1, 2]' | y + x]", "List([Int64(6), Int64(7)])"},
-                    {"any(x IN [] WHERE x > 0)", "Boolean(false)"},
-                    {"all(x IN [] WHERE x > 0)", "Boolean(true)"},
-                    {"all(x IN [1, null] WHERE x > 0)", "Null"},
-                    {"any(x IN [null, 2] WHERE x > 1)", "Boolean(true)"},
-                    {"any(x IN null WHERE x > 0)", "Null"},
-                    {"none(x IN [1, 2] WHERE x > 1)", "Boolean(false)"},
-                    {"single(x IN [1, 2, 3] WHERE x > 1)", "Boolean(false)"},
-                    {"single(x IN [1, 2, 3] WHERE x > 2)", "Boolean(true)"},
-                    {"reduce(s = 0, x IN [1, 2, 3] | s + x)", "Int64(6)"},
-                    {"reduce(s = 7, x IN [] | s + x)", "Int64(7)"},
-                    {"CASE 1 WHEN 1.0 THEN 'a' END", "String(\"a\")"},
-                    {"CASE null WHEN null THEN 1 ELSE 2 END", "Int64(2)"},
-                    {"CASE [1, null] WHEN [1, null] THEN 1 ELSE 2 END", "Int64(2)"},
-                    {"CASE WHEN 1 = null THEN 1 END", "Null"},
-                    {"CASE WHEN 1 < 2 THEN 'yes' ELSE 1 / 0 END", "String(\"yes\")"},
-                    {"r {.name, extra: 1}", "Null"},
-                    {"n {.code, extra: 1}", "Map({\"code\": Int64(7), \"extra\": Int64(1)})"},
-                });
+  expect_all(
+      e, {
+             {"[x IN [1, 2, 3] WHERE x > 1 | x * 10]", "List([Int64(20), Int64(30)])"},
+             {"[x IN null | x]", "List([])"},
+             {"[x IN 'abc' | x]", "List([])"},
+             {"[y IN '[1, 2]' | y + x]", "List([Int64(6), Int64(7)])"},
+             {"any(x IN [] WHERE x > 0)", "Boolean(false)"},
+             {"all(x IN [] WHERE x > 0)", "Boolean(true)"},
+             {"all(x IN [1, null] WHERE x > 0)", "Null"},
+             {"any(x IN [null, 2] WHERE x > 1)", "Boolean(true)"},
+             {"any(x IN null WHERE x > 0)", "Null"},
+             {"none(x IN [1, 2] WHERE x > 1)", "Boolean(false)"},
+             {"single(x IN [1, 2, 3] WHERE x > 1)", "Boolean(false)"},
+             {"single(x IN [1, 2, 3] WHERE x > 2)", "Boolean(true)"},
+             {"reduce(s = 0, x IN [1, 2, 3] | s + x)", "Int64(6)"},
+             {"reduce(s = 7, x IN [] | s + x)", "Int64(7)"},
+             {"CASE 1 WHEN 1.0 THEN 'a' END", "String(\"a\")"},
+             {"CASE null WHEN null THEN 1 ELSE 2 END", "Int64(2)"},
+             {"CASE [1, null] WHEN [1, null] THEN 1 ELSE 2 END", "Int64(2)"},
+             {"CASE WHEN 1 = null THEN 1 END", "Null"},
+             {"CASE WHEN 1 < 2 THEN 'yes' ELSE 1 / 0 END", "String(\"yes\")"},
+             {"r {.name, extra: 1}", "Null"},
+             {"n {.code, extra: 1}", "Map(PropMap([(\"code\", Int64(7)), (\"extra\", Int64(1))]))"},
+         });
 }
 
 TEST(EvaluateExpression, AnswersConditionsInThreeValues) {
@@ -246,7 +247,7 @@ TEST(EvaluatePropertyAccess, ReadsProjectedAndComputedValues) {
                     {"$year_two_months.minutes", "Int64(-1)"},
                     {"pt.x", "Float64(10.75)"},
                     {"pt.latitude", "Float64(59.9)"},
-                    {"pt.nothing", "Point(Point { lat: 59.9, lon: 10.75 })"},
+                    {"pt.nothing", "Point { lat: 59.9, lon: 10.75 }"},
                     {"path.hops", "Int64(3)"},
                     {"path.length", "Int64(3)"},
                     {"path.nodes", "Null"},

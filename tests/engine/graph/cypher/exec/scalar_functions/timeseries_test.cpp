@@ -102,8 +102,8 @@ TEST_F(TimeseriesFunctions, AggregateOverPeriodsSkippingGaps) {
       {"ts_first(n.x)", "Float64(1.0)"},
       {"ts_last(n.x)", "Float64(4.0)"},
       {"ts_series(n.x, '2020')",
-       "List([Map({\"time\": String(\"2020-01-01\"), \"value\": Null}), Map({\"time\": "
-       "String(\"2020-02-01\"), \"value\": Float64(4.0)})])"},
+       "List([Map(PropMap([(\"time\", String(\"2020-01-01\")), (\"value\", Null)])), "
+       "Map(PropMap([(\"time\", String(\"2020-02-01\")), (\"value\", Float64(4.0))]))])"},
       {"ts_sum(n.x, '2030')", "Float64(-0.0)"},
       {"ts_avg(n.x, '2030')", "Null"},
       {"ts_min(n.x, '2030')", "Null"},
