@@ -22,12 +22,9 @@ DirGraph::DirGraph(GraphBackend backend_in, std::string library_version_in,
       format_version(format_version_in),
       backend(std::move(backend_in)) {}
 
-DirGraph::~DirGraph() {
-  if (!spill_dirs) return;
-  std::lock_guard lock(spill_dirs->mutex);
-  // Another owner still shares the list: its directories may still be in use.
-  if (spill_dirs.use_count() != 1) return;
-  for (const auto& dir : spill_dirs->paths) {
+// The last holder let go: no graph can read the directories any more.
+SpillDirs::~SpillDirs() {
+  for (const auto& dir : paths) {
     if (is_engine_private_dir(dir)) remove_private_dir(dir);
   }
 }

@@ -11,9 +11,10 @@
 // Identity: each construction takes the next value of a process-wide counter (starting at 1), so
 // graph numbers are unique within the process and increase in order of construction.
 //
-// Dropping the graph removes the temporary spill directories listed in `spill_dirs` when no one
-// else shares that list, and only those that are private directories of this engine (named with
-// its prefixes directly under the temp root); it never removes anything else.
+// Dropping the last holder of a spill list (the last graph sharing it, or a load still holding it)
+// removes the temporary directories listed there, and only those that are private directories of
+// this engine (named with its prefixes directly under the temp root); it never removes anything
+// else.
 //
 // Thread safety: many threads read one graph through shared references; the graph's own fields
 // are not written then. Each lock below guards only its own store; no operation holds two.
@@ -68,8 +69,16 @@ struct ConnectivityTriple {
   std::uint64_t count = 0;
 };
 
-// Temporary spill directories created for this graph; shared with the loads that add to it.
+// Temporary spill directories created for this graph; shared with the loads that add to it and
+// with graphs built from it. Destroying the list removes its engine-private directories with their
+// contents, without following symlinks; a directory already gone, or one that cannot be removed,
+// is skipped.
 struct SpillDirs {
+  SpillDirs() = default;
+  SpillDirs(const SpillDirs&) = delete;
+  SpillDirs& operator=(const SpillDirs&) = delete;
+  ~SpillDirs();
+
   std::mutex mutex;
   std::vector<std::filesystem::path> paths;  // guarded by mutex
 };
@@ -160,7 +169,6 @@ struct DirGraph {
   DirGraph(GraphBackend backend, std::string library_version, std::uint32_t format_version);
   DirGraph(const DirGraph&) = delete;
   DirGraph& operator=(const DirGraph&) = delete;
-  ~DirGraph();
 };
 
 // The empty graph: a Memory backend over an empty slot graph, library version "0.17.7", format

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <thread>
 
 #include "engine/base/temp_dir.h"
 #include "engine/graph/core/node_labels.h"
@@ -88,6 +90,39 @@ TEST(DirGraph, DropKeepsDirectoriesWhileAnotherOwnerSharesTheList) {
   }
   EXPECT_TRUE(std::filesystem::exists(dir / "column_0.i64"));
   remove_private_dir(dir);
+}
+
+TEST(DirGraph, OfTwoGraphsSharingOneListTheSecondDropRemovesTheDirectories) {
+  const auto first = private_dir_with_file();
+  const auto second = private_dir_with_file();
+  const auto gone = private_dir_with_file();
+  remove_private_dir(gone);  // already gone: skipped
+  auto a = std::unique_ptr<DirGraph>(new DirGraph(new_graph()));
+  auto b = std::unique_ptr<DirGraph>(new DirGraph(new_graph()));
+  a->spill_dirs->paths = {first, gone, second};
+  b->spill_dirs = a->spill_dirs;
+  a.reset();
+  EXPECT_TRUE(std::filesystem::exists(first / "column_0.i64"));
+  EXPECT_TRUE(std::filesystem::exists(second / "column_0.i64"));
+  b.reset();
+  EXPECT_FALSE(std::filesystem::exists(first));
+  EXPECT_FALSE(std::filesystem::exists(second));
+}
+
+TEST(DirGraph, TwoGraphsDroppedAtOnceStillRemoveTheirSharedDirectories) {
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    const auto dir = private_dir_with_file();
+    auto a = std::unique_ptr<DirGraph>(new DirGraph(new_graph()));
+    auto b = std::unique_ptr<DirGraph>(new DirGraph(new_graph()));
+    a->spill_dirs->paths = {dir};
+    b->spill_dirs = a->spill_dirs;
+    std::thread drop_a([&] { a.reset(); });
+    std::thread drop_b([&] { b.reset(); });
+    drop_a.join();
+    drop_b.join();
+    EXPECT_FALSE(std::filesystem::exists(dir));
+  }
 }
 
 TEST(DirGraph, DropNeverRemovesDirectoriesTheEngineDidNotCreate) {
