@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/base/number_text.h"
 #include "engine/base/white_space.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/expression/evaluate.h"
@@ -62,61 +63,12 @@ std::vector<std::string_view> split_list_pieces(std::string_view inner) {
   return pieces;
 }
 
-bool all_digits(std::string_view s) {
-  if (s.empty()) return false;
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
-std::optional<std::int64_t> parse_integer(std::string_view piece) {
-  std::string_view digits = piece;
-  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
-    digits.remove_prefix(1);
-  }
-  if (!all_digits(digits)) return std::nullopt;
-  // from_chars takes a leading '-' but not a '+'.
-  std::string_view text = piece.front() == '+' ? digits : piece;
-  std::int64_t value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
-// Decimal float syntax with an optional sign, exponent, and the words inf, infinity and nan.
-std::optional<double> parse_float(std::string_view piece) {
-  std::string_view text = piece;
-  bool negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  if (text.empty() || text.front() == '+' || text.front() == '-') return std::nullopt;
-  if (text.find('(') != std::string_view::npos) return std::nullopt;
-  // A hexadecimal float is not decimal syntax.
-  if (text.size() > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) return std::nullopt;
-  double value = 0.0;
-  auto [end, ec] =
-      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
-  if (end != text.data() + text.size()) return std::nullopt;
-  if (ec == std::errc::result_out_of_range) {
-    // Beyond the double range reads as infinity or zero, as decimal parsing rounds.
-    bool tiny = text.find_first_of("eE") != std::string_view::npos &&
-                text[text.find_first_of("eE") + 1] == '-';
-    value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
-  } else if (ec != std::errc()) {
-    return std::nullopt;
-  }
-  return negative ? -value : value;
-}
-
 Value parse_piece(std::string_view piece) {
   if (piece == "null") return Value::null();
   if (piece == "true") return Value::boolean(true);
   if (piece == "false") return Value::boolean(false);
-  if (auto i = parse_integer(piece)) return Value::int64(*i);
-  if (auto f = parse_float(piece)) return Value::float64(*f);
+  if (auto i = read_signed_integer(piece)) return Value::int64(*i);
+  if (auto f = read_signed_float(piece)) return Value::float64(*f);
   if (piece.size() >= 2 && (piece.front() == '"' || piece.front() == '\'') &&
       piece.back() == piece.front()) {
     return Value::string(piece.substr(1, piece.size() - 2));
