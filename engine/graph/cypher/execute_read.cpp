@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "engine/graph/core/dir_graph.h"
+#include "engine/graph/cypher/codecs/codec_literals.h"
 #include "engine/graph/cypher/dynamic_labels.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/executor_messages.h"
@@ -47,12 +48,18 @@ struct Prepared {
   SharedPlan plan;
   SharedWarnings warnings;
   QueryParams run_parameters;
+  OutputCodecs output_codecs;
 };
 
-// Parsing, parameter resolution and optimisation of a query that missed the cache.
-Result<CypherQuery, EngineError> prepare_plan(const DirGraph& graph, std::string_view text,
-                                              const QueryParams& params, const NameSet& skip,
-                                              bool lazy_return) {
+struct PreparedQuery {
+  CypherQuery query;
+  OutputCodecs output_codecs;
+};
+
+// Parsing, parameter resolution, codec decoding and optimisation of a query that missed the cache.
+Result<PreparedQuery, EngineError> prepare_plan(const DirGraph& graph, std::string_view text,
+                                                const QueryParams& params, const NameSet& skip,
+                                                const ExecuteOptions& options) {
   auto parsed = parse_cached(text);
   if (!parsed) return std::unexpected(std::move(parsed.error()));
   CypherQuery query = std::move(*parsed);
@@ -66,9 +73,16 @@ Result<CypherQuery, EngineError> prepare_plan(const DirGraph& graph, std::string
       return std::unexpected(execution_error(fmt::format("Missing parameter: ${}", name)));
     }
   }
+  // The output codecs follow the RETURN as written, before a pass fuses it into another clause.
+  OutputCodecs output_codecs;
+  if (options.property_codecs != nullptr && !options.property_codecs->empty()) {
+    const CodecMap codecs = codec_map_of(*options.property_codecs);
+    decode_query_literals(query.clauses, codecs);
+    output_codecs = output_codecs_of(query.clauses, codecs);
+  }
   optimize_query(query, graph, params, skip);
-  if (lazy_return) mark_return_lazy_eligible(query);
-  return query;
+  if (options.lazy_return) mark_return_lazy_eligible(query);
+  return PreparedQuery{std::move(query), std::move(output_codecs)};
 }
 
 void resolve_result_node_refs(const DirGraph& graph, QueryResult& result) {
@@ -109,7 +123,8 @@ Result<QueryResult, EngineError> execute_read(const DirGraph& graph, std::string
   const Clock::time_point start = Clock::now();
   const QueryParams& params = options.parameters ? *options.parameters : no_parameters();
   const NameSet& skip = options.disabled_passes ? *options.disabled_passes : empty_name_set();
-  const bool use_cache = params.empty() && skip.empty();
+  const bool has_codecs = options.property_codecs && !options.property_codecs->empty();
+  const bool use_cache = params.empty() && skip.empty() && !has_codecs;
   const PlanCacheKey key{graph.graph_number, graph.generation, graph.schema_locked,
                          options.lazy_return, hash_query_text(query_text)};
 
@@ -118,11 +133,12 @@ Result<QueryResult, EngineError> execute_read(const DirGraph& graph, std::string
   if (use_cache) hit = process_plan_cache().lookup(key, query_text);
   if (hit) {
     for (const std::string& warning : *hit->warnings) announce_warning(warning);
-    prepared = Prepared{std::move(hit->plan), std::move(hit->warnings), {}};
+    prepared = Prepared{std::move(hit->plan), std::move(hit->warnings), {}, {}};
   } else {
-    auto query = prepare_plan(graph, query_text, params, skip, options.lazy_return);
+    auto query = prepare_plan(graph, query_text, params, skip, options);
     if (!query) return std::unexpected(std::move(query.error()));
-    prepared.plan = std::make_shared<const CypherQuery>(std::move(*query));
+    prepared.plan = std::make_shared<const CypherQuery>(std::move(query->query));
+    prepared.output_codecs = std::move(query->output_codecs);
     prepared.warnings = no_warnings();
     prepared.run_parameters = params;
     if (use_cache && !query_has_mutation(*prepared.plan)) {
@@ -168,6 +184,7 @@ Result<QueryResult, EngineError> execute_read(const DirGraph& graph, std::string
     return std::unexpected(execution_error(run_failure_text(ran.error())));
   }
   QueryResult result = std::move(*ran);
+  encode_result_rows(prepared.output_codecs, result.rows);
   resolve_result_node_refs(graph, result);
   finish_result(result, prepared, options, start);
   return result;

@@ -2,10 +2,12 @@
 // `execute_read`: the one read-only entry of the query language. It takes a graph, a query text
 // and the caller's options, and returns the rows or an `EngineError`.
 //
-// On the way it consults the process-wide plan cache (bypassed when parameters or a skip set are
-// given), parses through the parse cache, writes label and type parameters into the query, checks
-// that every parameter the query reads is present, optimises, stores the plan, refuses queries that
-// write (except under EXPLAIN), and then renders the EXPLAIN rows or runs the plan. A failed run is
+// On the way it consults the process-wide plan cache (bypassed when parameters, a skip set or
+// property codecs are given), parses through the parse cache, writes label and type parameters
+// into the query, checks that every parameter the query reads is present, decodes the literals the
+// caller's property codecs translate, optimises, stores the plan, refuses queries that write
+// (except under EXPLAIN), and then renders the EXPLAIN rows or runs the plan; the result columns
+// that plainly read a property with a codec are encoded back. A failed run is
 // reported as `Cancelled` when the caller's cancel flag is set, `CypherTimeout` once the deadline
 // has passed, and `CypherExecution` otherwise. Preparation warnings are written to standard error
 // as "warning: {}" lines, on a cache hit again, and lead the result's warnings.
@@ -16,6 +18,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "engine/base/deadline.h"
 #include "engine/base/engine_error.h"
@@ -31,6 +34,8 @@ struct DirGraph;
 
 namespace tarnel::engine::cypher {
 
+struct PropertyCodec;
+
 struct ExecuteOptions {
   // The run's work budget; none means only the engine's safety ceilings apply.
   std::optional<std::uint64_t> max_work_units;
@@ -43,6 +48,8 @@ struct ExecuteOptions {
   const QueryParams* parameters = nullptr;
   // Optimiser passes to skip, by row name; borrowed.
   const NameSet* disabled_passes = nullptr;
+  // Translations between the caller's texts and stored property values; borrowed.
+  const std::vector<PropertyCodec>* property_codecs = nullptr;
   // Another thread may set it to stop the run.
   std::optional<CancelFlag> cancel_flag;
   // Marks a plain property-projecting RETURN for evaluation by the result's reader; part of the
