@@ -1,5 +1,6 @@
 #include "engine/graph/cypher/execute_read.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "engine/graph/cypher/parse_cache.h"
 #include "engine/graph/cypher/plan_cache.h"
 #include "engine/graph/cypher/planner/explain.h"
+#include "engine/graph/cypher/planner/lint.h"
 #include "engine/graph/cypher/planner/mutation_test.h"
 #include "engine/graph/values/node_refs.h"
 
@@ -26,11 +28,6 @@ using Clock = Deadline::Clock;
 
 const QueryParams& no_parameters() {
   static const QueryParams empty;
-  return empty;
-}
-
-const SharedWarnings& no_warnings() {
-  static const SharedWarnings empty = std::make_shared<const std::vector<std::string>>();
   return empty;
 }
 
@@ -51,12 +48,18 @@ struct Prepared {
   OutputCodecs output_codecs;
 };
 
+// A query prepared after a cache miss, with its output codecs and its lint warnings; a plan whose
+// findings depend on what the graph may yet declare (a property finding, a diagnostic on a declared
+// type) is not cached.
 struct PreparedQuery {
   CypherQuery query;
   OutputCodecs output_codecs;
+  SharedWarnings warnings;
+  bool cacheable = true;
 };
 
-// Parsing, parameter resolution, codec decoding and optimisation of a query that missed the cache.
+// Parsing, parameter resolution, codec decoding, lint and optimisation of a query that missed the
+// cache.
 Result<PreparedQuery, EngineError> prepare_plan(const DirGraph& graph, std::string_view text,
                                                 const QueryParams& params, const NameSet& skip,
                                                 const ExecuteOptions& options) {
@@ -80,9 +83,18 @@ Result<PreparedQuery, EngineError> prepare_plan(const DirGraph& graph, std::stri
     decode_query_literals(query.clauses, codecs);
     output_codecs = output_codecs_of(query.clauses, codecs);
   }
+  LintFindings findings = lint_query(query, graph, params);
+  const bool cacheable =
+      findings.unknown_properties.empty() &&
+      std::none_of(findings.predicate_diagnostics.begin(), findings.predicate_diagnostics.end(),
+                   [](const PredicateDiagnostic& d) { return d.locked_error; });
+  std::vector<std::string> warnings = render_lint_warnings(std::move(findings));
+  format_warning_line(warnings);
   optimize_query(query, graph, params, skip);
   if (options.lazy_return) mark_return_lazy_eligible(query);
-  return PreparedQuery{std::move(query), std::move(output_codecs)};
+  return PreparedQuery{std::move(query), std::move(output_codecs),
+                       std::make_shared<const std::vector<std::string>>(std::move(warnings)),
+                       cacheable};
 }
 
 void resolve_result_node_refs(const DirGraph& graph, QueryResult& result) {
@@ -132,16 +144,16 @@ Result<QueryResult, EngineError> execute_read(const DirGraph& graph, std::string
   std::optional<CachedPlan> hit;
   if (use_cache) hit = process_plan_cache().lookup(key, query_text);
   if (hit) {
-    for (const std::string& warning : *hit->warnings) announce_warning(warning);
+    format_warning_line(*hit->warnings);
     prepared = Prepared{std::move(hit->plan), std::move(hit->warnings), {}, {}};
   } else {
     auto query = prepare_plan(graph, query_text, params, skip, options);
     if (!query) return std::unexpected(std::move(query.error()));
     prepared.plan = std::make_shared<const CypherQuery>(std::move(query->query));
     prepared.output_codecs = std::move(query->output_codecs);
-    prepared.warnings = no_warnings();
+    prepared.warnings = std::move(query->warnings);
     prepared.run_parameters = params;
-    if (use_cache && !query_has_mutation(*prepared.plan)) {
+    if (use_cache && query->cacheable && !query_has_mutation(*prepared.plan)) {
       process_plan_cache().insert(key, query_text, CachedPlan{prepared.plan, prepared.warnings});
     }
   }

@@ -1,15 +1,22 @@
 #pragma once
-// The graph the lint and schema-check tests run on: two Person nodes and a Company, each Person
+// The graph the lint and schema-check tests run on, and the helpers that run queries on it through
+// the read entry. The graph: two Person nodes and a Company, each Person
 // WORKS_AT the Company. Person's metadata lists name and age, age is declared INTEGER, and
 // WORKS_AT runs Person → Company. Node 0 also carries the secondary label Employee.
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/graph/core/dir_graph.h"
+#include "engine/graph/cypher/execute_read.h"
+#include "engine/graph/cypher/parser/tokenize_and_parse.h"
+#include "engine/graph/cypher/plan_cache.h"
+#include "engine/graph/cypher/planner/lint.h"
 #include "engine/graph/io/open_graph.h"
 #include "tests/fixtures/compact_writer.h"
 #include "tests/fixtures/container_writer.h"
@@ -49,6 +56,66 @@ inline std::shared_ptr<DirGraph> lint_graph(std::vector<std::string> metadata = 
   auto loaded = open_graph_bytes(fixtures::byte_span(fixtures::write_container(g)), {});
   EXPECT_TRUE(loaded.has_value());
   return loaded ? *loaded : nullptr;
+}
+
+// What one call of the read entry showed: the result's warnings (or the error text) and the
+// lines it wrote to standard error.
+struct Outcome {
+  std::optional<std::vector<std::string>> warnings;
+  std::string error;
+  std::string stderr_text;
+};
+
+inline Outcome read_query(const DirGraph& graph, const std::string& text,
+                          const QueryParams* params = nullptr) {
+  ExecuteOptions options;
+  options.parameters = params;
+  testing::internal::CaptureStderr();
+  auto result = execute_read(graph, text, options);
+  Outcome out;
+  out.stderr_text = testing::internal::GetCapturedStderr();
+  if (result) {
+    out.warnings = result->stats ? result->stats->warnings : std::vector<std::string>{};
+  } else {
+    out.error = fmt_engine_error(result.error());
+  }
+  return out;
+}
+
+inline std::string stderr_lines(const std::vector<std::string>& warnings) {
+  std::string text;
+  for (const std::string& w : warnings) text += "warning: " + w + "\n";
+  return text;
+}
+
+inline bool cached(const DirGraph& g, std::string_view text) {
+  const PlanCacheKey key{g.graph_number, g.generation, g.schema_locked, false,
+                         hash_query_text(text)};
+  return process_plan_cache().lookup(key, text).has_value();
+}
+
+inline std::vector<std::string> lint_lines(const DirGraph& graph, std::string_view text) {
+  auto query = tokenize_and_parse(text);
+  EXPECT_TRUE(query.has_value()) << text << ": " << (query ? "" : fmt_engine_error(query.error()));
+  if (!query) return {};
+  return lint_query_only(*query, graph);
+}
+
+struct Case {
+  std::string name;
+  std::string query;
+  std::vector<std::string> expected;
+};
+
+inline void expect_warnings(const DirGraph& graph, const std::vector<Case>& cases,
+                            const QueryParams* params = nullptr) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome r = read_query(graph, c.query, params);
+    ASSERT_TRUE(r.warnings.has_value()) << r.error;
+    EXPECT_EQ(*r.warnings, c.expected);
+    EXPECT_EQ(r.stderr_text, stderr_lines(c.expected));
+  }
 }
 
 }  // namespace tarnel::engine::cypher::lint_testing
