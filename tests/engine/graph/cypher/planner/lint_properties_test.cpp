@@ -141,6 +141,15 @@ TEST(LintProperties, AGraphWithoutTypesGetsNoFindings) {
   }
 }
 
+TEST(LintProperties, ATypeWhoseMetadataListsNoPropertyAcceptsEveryRead) {
+  const auto graph =
+      lint_graph({R"("node_type_metadata":{"Person":{},"Company":{"name":"string"}})"});
+  ASSERT_NE(graph, nullptr);
+  EXPECT_EQ(lint_lines(*graph, "MATCH (n:Person), (c:Company) RETURN n.anything, c.anything"),
+            (Lines{"RETURN projects property 'anything' which no Company node has \u2014 every "
+                   "value will be null."}));
+}
+
 TEST(LintProperties, AQueryWithAPropertyFindingIsNotCachedAndWarnsAgain) {
   const auto graph = lint_graph();
   const std::string text = "MATCH (n:Person) RETURN n.agee";
