@@ -19,6 +19,7 @@
 #include "engine/graph/cypher/planner/explain.h"
 #include "engine/graph/cypher/planner/lint.h"
 #include "engine/graph/cypher/planner/mutation_test.h"
+#include "engine/graph/cypher/planner/schema_errors.h"
 #include "engine/graph/values/node_refs.h"
 
 namespace tarnel::engine::cypher {
@@ -84,6 +85,16 @@ Result<PreparedQuery, EngineError> prepare_plan(const DirGraph& graph, std::stri
     output_codecs = output_codecs_of(query.clauses, codecs);
   }
   LintFindings findings = lint_query(query, graph, params);
+  // A locked schema refuses an undeclared property read or a declared-type conflict; nothing of
+  // the lint is printed then.
+  if (graph.schema_locked) {
+    if (auto known = check_unknown_properties(findings.unknown_properties, graph); !known) {
+      return std::unexpected(EngineError(std::move(known.error())));
+    }
+    if (auto typed = unknown_property_locked_error(findings.predicate_diagnostics); !typed) {
+      return std::unexpected(EngineError(std::move(typed.error())));
+    }
+  }
   const bool cacheable =
       findings.unknown_properties.empty() &&
       std::none_of(findings.predicate_diagnostics.begin(), findings.predicate_diagnostics.end(),
