@@ -20,6 +20,9 @@
 #include "engine/graph/cypher/planner/lint.h"
 #include "engine/graph/cypher/planner/mutation_test.h"
 #include "engine/graph/cypher/planner/schema_errors.h"
+#include "engine/graph/cypher/planner/scope_check.h"
+#include "engine/graph/cypher/planner/text_score_rewrite.h"
+#include "engine/graph/cypher/text_embedder.h"
 #include "engine/graph/values/node_refs.h"
 
 namespace tarnel::engine::cypher {
@@ -49,18 +52,20 @@ struct Prepared {
   OutputCodecs output_codecs;
 };
 
-// A query prepared after a cache miss, with its output codecs and its lint warnings; a plan whose
-// findings depend on what the graph may yet declare (a property finding, a diagnostic on a declared
-// type) is not cached.
+// A query prepared after a cache miss, with its output codecs, its lint warnings and the
+// parameters it runs with (the caller's, plus the vectors of embedded text_score() texts); a plan
+// whose findings depend on what the graph may yet declare (a property finding, a diagnostic on a
+// declared type) is not cached.
 struct PreparedQuery {
   CypherQuery query;
   OutputCodecs output_codecs;
   SharedWarnings warnings;
+  QueryParams run_parameters;
   bool cacheable = true;
 };
 
-// Parsing, parameter resolution, codec decoding, lint and optimisation of a query that missed the
-// cache.
+// Parsing, parameter resolution, codec decoding, checks, lint, text_score() rewriting and
+// optimisation of a query that missed the cache.
 Result<PreparedQuery, EngineError> prepare_plan(const DirGraph& graph, std::string_view text,
                                                 const QueryParams& params, const NameSet& skip,
                                                 const ExecuteOptions& options) {
@@ -84,6 +89,9 @@ Result<PreparedQuery, EngineError> prepare_plan(const DirGraph& graph, std::stri
     decode_query_literals(query.clauses, codecs);
     output_codecs = output_codecs_of(query.clauses, codecs);
   }
+  if (auto scoped = check_query_scopes(query.clauses, graph); !scoped) {
+    return std::unexpected(EngineError(std::move(scoped.error())));
+  }
   LintFindings findings = lint_query(query, graph, params);
   // A locked schema refuses an undeclared property read or a declared-type conflict; nothing of
   // the lint is printed then.
@@ -101,11 +109,19 @@ Result<PreparedQuery, EngineError> prepare_plan(const DirGraph& graph, std::stri
                    [](const PredicateDiagnostic& d) { return d.locked_error; });
   std::vector<std::string> warnings = render_lint_warnings(std::move(findings));
   format_warning_line(warnings);
-  optimize_query(query, graph, params, skip);
+  auto texts = prepare_text_score_parameters(query.clauses, params);
+  if (!texts) return std::unexpected(execution_error(std::move(texts.error())));
+  QueryParams run_parameters = params;
+  if (!texts->empty() && !query.explain) {
+    auto embedded = embed_text_score_inputs(options.embedder, params, *texts);
+    if (!embedded) return std::unexpected(std::move(embedded.error()));
+    run_parameters = std::move(*embedded);
+  }
+  optimize_query(query, graph, run_parameters, skip);
   if (options.lazy_return) mark_return_lazy_eligible(query);
   return PreparedQuery{std::move(query), std::move(output_codecs),
                        std::make_shared<const std::vector<std::string>>(std::move(warnings)),
-                       cacheable};
+                       std::move(run_parameters), cacheable};
 }
 
 void resolve_result_node_refs(const DirGraph& graph, QueryResult& result) {
@@ -163,8 +179,10 @@ Result<QueryResult, EngineError> execute_read(const DirGraph& graph, std::string
     prepared.plan = std::make_shared<const CypherQuery>(std::move(query->query));
     prepared.output_codecs = std::move(query->output_codecs);
     prepared.warnings = std::move(query->warnings);
-    prepared.run_parameters = params;
-    if (use_cache && query->cacheable && !query_has_mutation(*prepared.plan)) {
+    prepared.run_parameters = std::move(query->run_parameters);
+    // Embedded texts are parameters of this run only: such a plan is never shared.
+    if (use_cache && query->cacheable && prepared.run_parameters.empty() &&
+        !query_has_mutation(*prepared.plan)) {
       process_plan_cache().insert(key, query_text, CachedPlan{prepared.plan, prepared.warnings});
     }
   }

@@ -5,9 +5,11 @@
 // On the way it consults the process-wide plan cache (bypassed when parameters, a skip set or
 // property codecs are given), parses through the parse cache, writes label and type parameters
 // into the query, checks that every parameter the query reads is present, decodes the literals the
-// caller's property codecs translate, optimises, stores the plan, refuses queries that write
-// (except under EXPLAIN), and then renders the EXPLAIN rows or runs the plan; the result columns
-// that plainly read a property with a codec are encoded back. A failed run is
+// caller's property codecs translate, checks variable scopes and the node types and property keys
+// of patterns (a `Schema` error), rewrites text_score() calls and has their texts embedded (never
+// under EXPLAIN; a plan with embedded texts is not cached), optimises, stores the plan, refuses
+// queries that write (except under EXPLAIN), and then renders the EXPLAIN rows or runs the plan;
+// the result columns that plainly read a property with a codec are encoded back. A failed run is
 // reported as `Cancelled` when the caller's cancel flag is set, `CypherTimeout` once the deadline
 // has passed, and `CypherExecution` otherwise. Preparation warnings are written to standard error
 // as "warning: {}" lines, on a cache hit again, and lead the result's warnings.
@@ -17,6 +19,7 @@
 // at once. Blocking: the whole query runs on the calling thread (the run may use the query pool).
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -35,6 +38,7 @@ struct DirGraph;
 namespace tarnel::engine::cypher {
 
 struct PropertyCodec;
+class TextEmbedder;
 
 struct ExecuteOptions {
   // The run's work budget; none means only the engine's safety ceilings apply.
@@ -50,6 +54,8 @@ struct ExecuteOptions {
   const NameSet* disabled_passes = nullptr;
   // Translations between the caller's texts and stored property values; borrowed.
   const std::vector<PropertyCodec>* property_codecs = nullptr;
+  // The model that embeds the query texts of text_score() calls; none fails such a query.
+  std::shared_ptr<TextEmbedder> embedder;
   // Another thread may set it to stop the run.
   std::optional<CancelFlag> cancel_flag;
   // Marks a plain property-projecting RETURN for evaluation by the result's reader; part of the

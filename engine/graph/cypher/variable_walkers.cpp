@@ -12,10 +12,39 @@ namespace {
 
 using Node = std::variant<const Expression*, const Predicate*>;
 
+// Hands `add` every named node and edge variable of the patterns and the variables their inline
+// conditions refer to, in written order.
+template <class Add>
+void for_each_pattern_variable(const std::vector<Pattern>& patterns, Add&& add) {
+  const auto conditions = [&](const std::optional<PropertyConditions>& map) {
+    if (!map) return;
+    for (const auto& [key, condition] : *map) {
+      if (const auto* var = std::get_if<PropertyCondition::EqualsVar>(&condition.kind)) {
+        add(var->name);
+      } else if (const auto* prop =
+                     std::get_if<PropertyCondition::EqualsNodeProp>(&condition.kind)) {
+        add(prop->var);
+      }
+    }
+  };
+  for (const Pattern& pattern : patterns) {
+    for (const PatternElement& element : pattern.elements) {
+      if (const NodePattern* node = element.node()) {
+        if (node->variable) add(*node->variable);
+        conditions(node->properties);
+      } else if (const EdgePattern* edge = element.edge()) {
+        if (edge->variable) add(*edge->variable);
+        conditions(edge->properties);
+      }
+    }
+  }
+}
+
 // Walks expressions and predicates depth-first in source order, adding every variable name.
 class VariableWalk {
  public:
-  explicit VariableWalk(NameSet& names) : names_(names) {}
+  explicit VariableWalk(NameSet& names, std::vector<std::string>* order = nullptr)
+      : names_(names), order_(order) {}
 
   void run(Node start) {
     stack_.push_back(start);
@@ -47,9 +76,9 @@ class VariableWalk {
         [&](const auto& x) {
           using T = std::decay_t<decltype(x)>;
           if constexpr (std::is_same_v<T, E::Variable>) {
-            names_.insert(x.name);
+            add(x.name);
           } else if constexpr (std::is_same_v<T, E::PropertyAccess>) {
-            names_.insert(x.variable);
+            add(x.variable);
           } else if constexpr (std::is_same_v<T, E::FunctionCall>) {
             push_list(x.args);
           } else if constexpr (std::is_same_v<T, E::Add> || std::is_same_v<T, E::Subtract> ||
@@ -88,7 +117,7 @@ class VariableWalk {
           } else if constexpr (std::is_same_v<T, E::Reduce>) {
             push(*x.init, *x.list_expr, *x.body);
           } else if constexpr (std::is_same_v<T, E::MapProjection>) {
-            names_.insert(x.variable);
+            add(x.variable);
             for (auto it = x.items.rbegin(); it != x.items.rend(); ++it) {
               if (const auto* alias = std::get_if<MapProjectionItem::Alias>(&it->kind)) {
                 push(alias->expr);
@@ -104,7 +133,7 @@ class VariableWalk {
           } else if constexpr (std::is_same_v<T, E::CountSubquery>) {
             // The patterns come first in source order; nothing they hold is pushed, so add them
             // before the WHERE is walked.
-            collect_pattern_variables(x.patterns, names_);
+            add_patterns(x.patterns);
             if (x.where_clause) push(**x.where_clause);
           }
           // Literal, Parameter and Star mention no variable.
@@ -137,29 +166,26 @@ class VariableWalk {
           } else if constexpr (std::is_same_v<T, P::InExpression>) {
             push(x.expr, x.list_expr);
           } else if constexpr (std::is_same_v<T, P::Exists>) {
-            collect_pattern_variables(x.patterns, names_);
+            add_patterns(x.patterns);
             if (x.where_clause) push(**x.where_clause);
           } else if constexpr (std::is_same_v<T, P::LabelCheck>) {
-            names_.insert(x.variable);
+            add(x.variable);
           }
         },
         p.kind);
   }
 
+  void add(const std::string& name) {
+    if (names_.insert(name).second && order_ != nullptr) order_->push_back(name);
+  }
+  void add_patterns(const std::vector<Pattern>& patterns) {
+    for_each_pattern_variable(patterns, [this](const std::string& name) { add(name); });
+  }
+
   NameSet& names_;
+  std::vector<std::string>* order_;  // first findings in walk order, when asked for
   std::vector<Node> stack_;
 };
-
-void add_condition_variables(const std::optional<PropertyConditions>& conditions, NameSet& names) {
-  if (!conditions) return;
-  for (const auto& [key, condition] : *conditions) {
-    if (const auto* var = std::get_if<PropertyCondition::EqualsVar>(&condition.kind)) {
-      names.insert(var->name);
-    } else if (const auto* prop = std::get_if<PropertyCondition::EqualsNodeProp>(&condition.kind)) {
-      names.insert(prop->var);
-    }
-  }
-}
 
 void add_match_bound_names(const MatchClause& match, NameSet& names) {
   for (const Pattern& pattern : match.patterns) {
@@ -208,22 +234,19 @@ void collect_expression_variables(const Expression& expression, NameSet& names) 
   VariableWalk(names).run(&expression);
 }
 
+std::vector<std::string> expression_variables_in_order(const Expression& expression) {
+  NameSet seen;
+  std::vector<std::string> order;
+  VariableWalk(seen, &order).run(&expression);
+  return order;
+}
+
 void collect_predicate_variables(const Predicate& predicate, NameSet& names) {
   VariableWalk(names).run(&predicate);
 }
 
 void collect_pattern_variables(const std::vector<Pattern>& patterns, NameSet& names) {
-  for (const Pattern& pattern : patterns) {
-    for (const PatternElement& element : pattern.elements) {
-      if (const NodePattern* node = element.node()) {
-        if (node->variable) names.insert(*node->variable);
-        add_condition_variables(node->properties, names);
-      } else if (const EdgePattern* edge = element.edge()) {
-        if (edge->variable) names.insert(*edge->variable);
-        add_condition_variables(edge->properties, names);
-      }
-    }
-  }
+  for_each_pattern_variable(patterns, [&](const std::string& name) { names.insert(name); });
 }
 
 std::vector<std::string> last_return_output_names(const CypherQuery& body) {

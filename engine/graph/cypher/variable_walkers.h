@@ -29,6 +29,8 @@ namespace tarnel::engine::cypher {
 using NameSet = std::unordered_set<std::string, StringHash, std::equal_to<>>;
 
 void collect_expression_variables(const Expression& expression, NameSet& names);
+// The names `collect_expression_variables` adds, each once, in the order they are written.
+[[nodiscard]] std::vector<std::string> expression_variables_in_order(const Expression& expression);
 void collect_predicate_variables(const Predicate& predicate, NameSet& names);
 // The named node and edge variables, and the variables their inline conditions refer to.
 void collect_pattern_variables(const std::vector<Pattern>& patterns, NameSet& names);

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "engine/base/stack_growth.h"
+#include "engine/graph/cypher/parser/expression_forms.h"
 #include "engine/graph/cypher/parser/parser.h"
 
 namespace tarnel::engine::cypher {
@@ -51,7 +52,8 @@ bool statement_is_mutation(const Clause& clause) {
                         std::is_same_v<T, Clause::Merge> || std::is_same_v<T, Clause::Foreach>) {
             return true;
           } else if constexpr (std::is_same_v<T, Clause::Call>) {
-            return procedure_is_mutating(c.clause.procedure_name);
+            // A CALL runs the procedure its name means without case and a leading "tarnel.".
+            return procedure_is_mutating(normalize_function_name(c.clause.procedure_name));
           } else if constexpr (std::is_same_v<T, Clause::Schema>) {
             return schema_command_writes(c.command);
           } else if constexpr (std::is_same_v<T, Clause::Union>) {

@@ -14,9 +14,10 @@ namespace tarnel::engine::cypher {
 // db.cdc.disable, compared ignoring ASCII case; false for any other name.
 [[nodiscard]] bool procedure_is_mutating(std::string_view name);
 
-// True for CREATE, SET, DELETE, REMOVE, MERGE and FOREACH, a call of a state-changing procedure,
-// index and constraint creation and removal, and a UNION side or CALL { } body holding such a
-// clause at any depth. Reading clauses, LOAD CSV, the listings and fused plan clauses do not write.
+// True for CREATE, SET, DELETE, REMOVE, MERGE and FOREACH, a call of a state-changing procedure
+// (named without regard to ASCII case, with or without a leading "tarnel."), index and constraint
+// creation and removal, and a UNION side or CALL { } body holding such a clause at any depth.
+// Reading clauses, LOAD CSV, the listings and fused plan clauses do not write.
 [[nodiscard]] bool statement_is_mutation(const Clause& clause);
 
 // Whether any top-level clause of `query` writes.

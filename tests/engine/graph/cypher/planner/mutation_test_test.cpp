@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/datatypes/value_text.h"
+
 #include <string>
 #include <vector>
 
+#include "engine/graph/cypher/exec/helpers.h"
 #include "engine/graph/cypher/parser/tokenize_and_parse.h"
+#include "engine/graph/cypher/planner/config_keys.h"
 
 namespace tarnel::engine::cypher {
 namespace {
@@ -28,7 +32,12 @@ TEST(StatementIsMutation, SaysWhichQueriesWrite) {
       {"CREATE CONSTRAINT FOR (n:P) REQUIRE n.id IS UNIQUE", true},
       {"LOAD CSV FROM 'file:///x.csv' AS row RETURN row", false},
       {"CALL db.cdc.enable()", true},
+      {"CALL DB.CDC.Enable()", true},
       {"CALL Table.Upsert()", true},
+      {"CALL tarnel.table.upsert({})", true},
+      {"CALL TARNEL.Table.Delete({})", true},
+      {"CALL tarnel.tarnel.table.upsert({})", false},
+      {"DROP CONSTRAINT my_constraint", true},
       {"CALL db.labels()", false},
       {"CALL no.such.procedure()", false},
       {"MATCH (n) WHERE n.x > 1 RETURN n ORDER BY n.x SKIP 1 LIMIT 2", false},
@@ -51,6 +60,58 @@ TEST(StatementIsMutation, LooksIntoCallSubqueryBodies) {
   ASSERT_TRUE(read.has_value());
   Clause reading = Clause::CallSubquery{SubqueryImport::Empty{}, Box<CypherQuery>(*read)};
   EXPECT_FALSE(statement_is_mutation(reading));
+}
+
+TEST(MirrorConfigKey, FillsAnAliasKeyOnlyWhenItIsAbsent) {
+  const auto text = [](const PropMap& map) { return format_value(Value::map(map), "%Y"); };
+  struct Case {
+    std::string name;
+    std::vector<PropEntry> given;
+    std::vector<PropEntry> expected;
+  };
+  const Value knows = Value::string("KNOWS");
+  const Value likes = Value::string("LIKES");
+  const Value person = Value::string("Person");
+  const std::vector<Case> cases = {
+      {"only relationship",
+       {{"relationship", knows}},
+       {{"connection_types", knows}, {"relationship", knows}}},
+      {"only connection_types",
+       {{"connection_types", likes}},
+       {{"connection_types", likes}, {"relationship", likes}}},
+      {"both present stay apart",
+       {{"relationship", knows}, {"connection_types", likes}},
+       {{"connection_types", likes}, {"relationship", knows}}},
+      {"node_types fills node_type",
+       {{"node_types", person}},
+       {{"node_type", person}, {"node_types", person}}},
+      {"nothing to mirror", {{"k", person}}, {{"k", person}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PropMap config = prop_map_from_pairs(c.given);
+    mirror_config_key(config, "relationship", "connection_types");
+    mirror_config_key(config, "connection_types", "relationship");
+    mirror_config_key(config, "node_types", "node_type");
+    EXPECT_EQ(text(config), text(prop_map_from_pairs(c.expected)));
+  }
+}
+
+TEST(ParseVectorComponent, ReadsEachPieceOfAVectorText) {
+  const std::vector<std::pair<std::string, std::string>> failures = {
+      {"[1,,2]", "vector_score(): cannot parse '' as a number"},
+      {"[1,2,]", "vector_score(): cannot parse '' as a number"},
+      {"[x]", "vector_score(): cannot parse 'x' as a number"},
+  };
+  EXPECT_EQ(parse_query_vector_text("[1, 2.5 ,3]").value(), (std::vector<float>{1.0f, 2.5f, 3.0f}));
+  EXPECT_EQ(parse_query_vector_text("[]").value(), std::vector<float>{});
+  for (const auto& [text, message] : failures) {
+    SCOPED_TRACE(text);
+    auto parsed = parse_query_vector_text(text);
+    ASSERT_FALSE(parsed.has_value());
+    EXPECT_EQ(parsed.error(), message);
+  }
+  EXPECT_EQ(parse_vector_component(" 2.5 ").value(), 2.5f);
 }
 
 }  // namespace

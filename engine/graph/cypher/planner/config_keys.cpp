@@ -1,0 +1,13 @@
+#include "engine/graph/cypher/planner/config_keys.h"
+
+namespace tarnel::engine::cypher {
+
+void mirror_config_key(PropMap& config, std::string_view source, std::string_view target) {
+  if (prop_map_lookup(config, target) != nullptr) return;
+  const Value* value = prop_map_lookup(config, source);
+  if (value == nullptr) return;
+  Value copy = *value;
+  prop_map_set(config, target, std::move(copy));
+}
+
+}  // namespace tarnel::engine::cypher
