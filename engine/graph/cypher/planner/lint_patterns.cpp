@@ -7,6 +7,7 @@
 
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/cypher/closest_name.h"
+#include "engine/graph/cypher/planner/predicate_leaves.h"
 #include "engine/graph/cypher/planner/schema_names.h"
 
 namespace tarnel::engine::cypher {
@@ -163,26 +164,13 @@ void validate_property_references(PatternLintContext& context,
 }
 
 void walk_lint_predicate_patterns(const Predicate& predicate, PatternLintContext& context) {
-  std::vector<const Predicate*> stack{&predicate};
-  while (!stack.empty()) {
-    const Predicate& p = *stack.back();
-    stack.pop_back();
-    if (const auto* both = p.as<Predicate::And>()) {
-      stack.push_back(&*both->right);
-      stack.push_back(&*both->left);
-    } else if (const auto* either = p.as<Predicate::Or>()) {
-      stack.push_back(&*either->right);
-      stack.push_back(&*either->left);
-    } else if (const auto* one = p.as<Predicate::Xor>()) {
-      stack.push_back(&*one->right);
-      stack.push_back(&*one->left);
-    } else if (const auto* negation = p.as<Predicate::Not>()) {
-      stack.push_back(&*negation->operand);
-    } else if (const auto* exists = p.as<Predicate::Exists>()) {
+  for_each_predicate_leaf(predicate, [&](const Predicate& p) {
+    if (const auto* exists = p.as<Predicate::Exists>()) {
       lint_pattern_list(context, exists->patterns);
-      if (exists->where_clause) stack.push_back(&**exists->where_clause);
+      if (exists->where_clause) walk_lint_predicate_patterns(**exists->where_clause, context);
     }
-  }
+    return true;
+  });
 }
 
 void walk_lint_patterns(const std::vector<Clause>& clauses, PatternLintContext& context) {

@@ -7,6 +7,7 @@
 
 #include "engine/datatypes/value_text.h"
 #include "engine/graph/core/dir_graph.h"
+#include "engine/graph/cypher/planner/predicate_leaves.h"
 
 namespace tarnel::engine::cypher {
 namespace {
@@ -267,22 +268,8 @@ void diagnose_in_list(DiagnosticContext& context, const Predicate::In& in) {
 }  // namespace
 
 void diagnose_predicate_types(DiagnosticContext& context, const Predicate& predicate) {
-  std::vector<const Predicate*> stack{&predicate};
-  while (!stack.empty()) {
-    const Predicate& p = *stack.back();
-    stack.pop_back();
-    if (const auto* both = p.as<Predicate::And>()) {
-      stack.push_back(&*both->right);
-      stack.push_back(&*both->left);
-    } else if (const auto* either = p.as<Predicate::Or>()) {
-      stack.push_back(&*either->right);
-      stack.push_back(&*either->left);
-    } else if (const auto* one = p.as<Predicate::Xor>()) {
-      stack.push_back(&*one->right);
-      stack.push_back(&*one->left);
-    } else if (const auto* negation = p.as<Predicate::Not>()) {
-      stack.push_back(&*negation->operand);
-    } else if (const auto* comparison = p.as<Predicate::Comparison>()) {
+  for_each_predicate_leaf(predicate, [&](const Predicate& p) {
+    if (const auto* comparison = p.as<Predicate::Comparison>()) {
       diagnose_comparison(context, *comparison);
     } else if (const auto* in = p.as<Predicate::In>()) {
       diagnose_in_list(context, *in);
@@ -293,7 +280,8 @@ void diagnose_predicate_types(DiagnosticContext& context, const Predicate& predi
     } else if (const auto* contains = p.as<Predicate::Contains>()) {
       diagnose_string_predicate(context, contains->expr, "CONTAINS");
     }
-  }
+    return true;
+  });
 }
 
 void diagnose_string_predicate(DiagnosticContext& context, const Expression& subject,

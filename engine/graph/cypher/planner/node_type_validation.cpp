@@ -13,6 +13,7 @@
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/cypher/closest_name.h"
 #include "engine/graph/cypher/planner/pattern_property_check.h"
+#include "engine/graph/cypher/planner/predicate_leaves.h"
 #include "engine/graph/cypher/planner/schema_names.h"
 
 namespace tarnel::engine::cypher {
@@ -177,36 +178,18 @@ NodeTypeCheck walk_validate_node_types(const std::vector<Clause>& clauses, const
 
 NodeTypeCheck walk_validate_predicate_node_types(const Predicate& predicate,
                                                  const DirGraph& graph) {
-  return maybe_grow([&]() -> NodeTypeCheck {
-    if (const auto* both = predicate.as<Predicate::And>()) {
-      if (auto checked = walk_validate_predicate_node_types(*both->left, graph); !checked) {
-        return checked;
-      }
-      return walk_validate_predicate_node_types(*both->right, graph);
-    }
-    if (const auto* either = predicate.as<Predicate::Or>()) {
-      if (auto checked = walk_validate_predicate_node_types(*either->left, graph); !checked) {
-        return checked;
-      }
-      return walk_validate_predicate_node_types(*either->right, graph);
-    }
-    if (const auto* one = predicate.as<Predicate::Xor>()) {
-      if (auto checked = walk_validate_predicate_node_types(*one->left, graph); !checked) {
-        return checked;
-      }
-      return walk_validate_predicate_node_types(*one->right, graph);
-    }
-    if (const auto* negated = predicate.as<Predicate::Not>()) {
-      return walk_validate_predicate_node_types(*negated->operand, graph);
-    }
-    if (const auto* exists = predicate.as<Predicate::Exists>()) {
-      if (auto checked = check_patterns(graph, exists->patterns); !checked) return checked;
-      if (exists->where_clause) {
-        return walk_validate_predicate_node_types(**exists->where_clause, graph);
+  NodeTypeCheck outcome;
+  for_each_predicate_leaf(predicate, [&](const Predicate& p) {
+    if (const auto* exists = p.as<Predicate::Exists>()) {
+      outcome = check_patterns(graph, exists->patterns);
+      if (outcome && exists->where_clause) {
+        outcome = maybe_grow(
+            [&] { return walk_validate_predicate_node_types(**exists->where_clause, graph); });
       }
     }
-    return {};
+    return outcome.has_value();
   });
+  return outcome;
 }
 
 }  // namespace tarnel::engine::cypher

@@ -97,6 +97,19 @@ TEST(MirrorConfigKey, FillsAnAliasKeyOnlyWhenItIsAbsent) {
   }
 }
 
+TEST(ConfigBool, TrueOnlyForAPresentBooleanTrue) {
+  const PropMap config = prop_map_from_pairs({{"yes", Value::boolean(true)},
+                                              {"no", Value::boolean(false)},
+                                              {"text", Value::string("true")},
+                                              {"one", Value::int64(1)},
+                                              {"nothing", Value::null()}});
+  EXPECT_TRUE(config_bool(config, "yes"));
+  for (const char* key : {"no", "text", "one", "nothing", "absent"}) {
+    SCOPED_TRACE(key);
+    EXPECT_FALSE(config_bool(config, key));
+  }
+}
+
 TEST(ParseVectorComponent, ReadsEachPieceOfAVectorText) {
   const std::vector<std::pair<std::string, std::string>> failures = {
       {"[1,,2]", "vector_score(): cannot parse '' as a number"},
