@@ -7,7 +7,9 @@
 //   bool parameter(const std::string& name)          -- a `Parameter` expression
 //   bool label_check(LabelCheck& check)              -- a `LabelCheck` predicate
 //   bool subquery_pattern(Pattern& pattern)          -- a pattern of EXISTS { } or COUNT { }
-// Patterns are handed over before the subquery's WHERE is walked.
+// Patterns are handed over before the subquery's WHERE is walked. Optionally also
+//   Next function_call(FunctionCall& call)           -- before the call's arguments
+// which decides whether the arguments are walked.
 //
 // The walk continues on a fresh stack segment when the thread's stack runs low, so trees of any
 // depth are safe.
@@ -19,6 +21,9 @@
 #include "engine/graph/cypher/ast/expression.h"
 
 namespace tarnel::engine::cypher::tree_walk {
+
+// What a `function_call` hook asks of the walk.
+enum class Next { Stop, Children, SkipChildren };
 
 template <class Like, class T>
 using Same = std::conditional_t<std::is_const_v<Like>, const T, T>;
@@ -47,6 +52,11 @@ bool walk_expression_here(E& expression, V& visitor) {
         if constexpr (std::is_same_v<T, Expression::Parameter>) {
           return visitor.parameter(node.name);
         } else if constexpr (std::is_same_v<T, Expression::FunctionCall>) {
+          if constexpr (requires { visitor.function_call(node); }) {
+            const Next next = visitor.function_call(node);
+            if (next == Next::Stop) return false;
+            if (next == Next::SkipChildren) return true;
+          }
           for (auto& a : node.args) {
             if (!expr(a)) return false;
           }

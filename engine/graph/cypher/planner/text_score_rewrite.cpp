@@ -7,18 +7,34 @@
 #include <fmt/format.h>
 
 #include "engine/base/stack_growth.h"
+#include "engine/graph/cypher/ast/tree_walk.h"
 
 namespace tarnel::engine::cypher {
 namespace {
 
 using Outcome = std::optional<std::string>;
 
+// The tree walk's visitor: rewrites each text_score call it meets and keeps the first message.
+struct CallRewriter {
+  TextScoreInputs& inputs;
+  const QueryParams& params;
+  Outcome error;
+
+  bool parameter(const std::string&) { return true; }
+  bool label_check(Predicate::LabelCheck&) { return true; }
+  bool subquery_pattern(Pattern&) { return true; }
+  tree_walk::Next function_call(Expression::FunctionCall& call) {
+    if (call.name != "text_score") return tree_walk::Next::Children;
+    error = rewrite_text_score_call(call, inputs, params);
+    return error ? tree_walk::Next::Stop : tree_walk::Next::SkipChildren;
+  }
+};
+
 struct Walk {
   TextScoreInputs& inputs;
   const QueryParams& params;
 
   Outcome expr(Expression& e) const { return rewrite_text_score(e, inputs, params); }
-  Outcome boxed(Box<Expression>& b) const { return expr(*b); }
   Outcome pred(Predicate& p) const { return rewrite_text_score_in_predicate(p, inputs, params); }
   Outcome list(std::vector<Expression>& items) const {
     for (Expression& item : items) {
@@ -66,127 +82,6 @@ struct Walk {
     return std::nullopt;
   }
 };
-
-Outcome walk_expression(Expression& expression, const Walk& w) {
-  using E = Expression;
-  return std::visit(
-      [&](auto& x) -> Outcome {
-        using T = std::remove_cvref_t<decltype(x)>;
-        if constexpr (std::is_same_v<T, E::FunctionCall>) {
-          if (x.name == "text_score") return rewrite_text_score_call(x, w.inputs, w.params);
-          return w.list(x.args);
-        } else if constexpr (std::is_same_v<T, E::Add> || std::is_same_v<T, E::Subtract> ||
-                             std::is_same_v<T, E::Multiply> || std::is_same_v<T, E::Divide> ||
-                             std::is_same_v<T, E::Modulo> || std::is_same_v<T, E::Concat>) {
-          if (auto error = w.boxed(x.left)) return error;
-          return w.boxed(x.right);
-        } else if constexpr (std::is_same_v<T, E::Negate> || std::is_same_v<T, E::IsNull> ||
-                             std::is_same_v<T, E::IsNotNull>) {
-          return w.boxed(x.operand);
-        } else if constexpr (std::is_same_v<T, E::ListLiteral>) {
-          return w.list(x.items);
-        } else if constexpr (std::is_same_v<T, E::Case>) {
-          if (x.operand) {
-            if (auto error = w.boxed(*x.operand)) return error;
-          }
-          for (CaseWhen& when : x.when_clauses) {
-            if (auto* p = std::get_if<0>(&when.condition.kind)) {
-              if (auto error = w.pred(*p)) return error;
-            } else if (auto* c = std::get_if<1>(&when.condition.kind)) {
-              if (auto error = w.expr(*c)) return error;
-            }
-            if (auto error = w.expr(when.result)) return error;
-          }
-          return x.else_expr ? w.boxed(*x.else_expr) : std::nullopt;
-        } else if constexpr (std::is_same_v<T, E::ListComprehension>) {
-          if (auto error = w.boxed(x.list_expr)) return error;
-          if (x.filter) {
-            if (auto error = w.pred(**x.filter)) return error;
-          }
-          return x.map_expr ? w.boxed(*x.map_expr) : std::nullopt;
-        } else if constexpr (std::is_same_v<T, E::IndexAccess>) {
-          if (auto error = w.boxed(x.expr)) return error;
-          return w.boxed(x.index);
-        } else if constexpr (std::is_same_v<T, E::ListSlice>) {
-          if (auto error = w.boxed(x.expr)) return error;
-          if (x.start) {
-            if (auto error = w.boxed(*x.start)) return error;
-          }
-          return x.end ? w.boxed(*x.end) : std::nullopt;
-        } else if constexpr (std::is_same_v<T, E::MapProjection>) {
-          for (MapProjectionItem& item : x.items) {
-            if (auto* alias = std::get_if<MapProjectionItem::Alias>(&item.kind)) {
-              if (auto error = w.expr(alias->expr)) return error;
-            }
-          }
-          return std::nullopt;
-        } else if constexpr (std::is_same_v<T, E::MapLiteral>) {
-          for (auto& entry : x.entries) {
-            if (auto error = w.expr(entry.second)) return error;
-          }
-          return std::nullopt;
-        } else if constexpr (std::is_same_v<T, E::QuantifiedList>) {
-          if (auto error = w.boxed(x.list_expr)) return error;
-          return w.pred(*x.filter);
-        } else if constexpr (std::is_same_v<T, E::Reduce>) {
-          if (auto error = w.boxed(x.init)) return error;
-          if (auto error = w.boxed(x.list_expr)) return error;
-          return w.boxed(x.body);
-        } else if constexpr (std::is_same_v<T, E::PredicateExpr>) {
-          return w.pred(*x.predicate);
-        } else if constexpr (std::is_same_v<T, E::ExprPropertyAccess>) {
-          return w.boxed(x.expr);
-        } else if constexpr (std::is_same_v<T, E::WindowFunction>) {
-          if (auto error = w.list(x.partition_by)) return error;
-          for (OrderItem& item : x.order_by) {
-            if (auto error = w.expr(item.expression)) return error;
-          }
-          return std::nullopt;
-        } else if constexpr (std::is_same_v<T, E::CountSubquery>) {
-          return x.where_clause ? w.pred(**x.where_clause) : std::nullopt;
-        } else {
-          return std::nullopt;  // property access, variable, literal, star, parameter
-        }
-      },
-      expression.kind);
-}
-
-Outcome walk_predicate(Predicate& predicate, const Walk& w) {
-  using P = Predicate;
-  return std::visit(
-      [&](auto& x) -> Outcome {
-        using T = std::remove_cvref_t<decltype(x)>;
-        if constexpr (std::is_same_v<T, P::Comparison>) {
-          if (auto error = w.expr(x.left)) return error;
-          return w.expr(x.right);
-        } else if constexpr (std::is_same_v<T, P::And> || std::is_same_v<T, P::Or> ||
-                             std::is_same_v<T, P::Xor>) {
-          if (auto error = w.pred(*x.left)) return error;
-          return w.pred(*x.right);
-        } else if constexpr (std::is_same_v<T, P::Not>) {
-          return w.pred(*x.operand);
-        } else if constexpr (std::is_same_v<T, P::IsNull> || std::is_same_v<T, P::IsNotNull>) {
-          return w.expr(x.operand);
-        } else if constexpr (std::is_same_v<T, P::In>) {
-          if (auto error = w.expr(x.expr)) return error;
-          return w.list(x.list);
-        } else if constexpr (std::is_same_v<T, P::InLiteralSet>) {
-          return w.expr(x.expr);
-        } else if constexpr (std::is_same_v<T, P::StartsWith> || std::is_same_v<T, P::EndsWith> ||
-                             std::is_same_v<T, P::Contains>) {
-          if (auto error = w.expr(x.expr)) return error;
-          return w.expr(x.pattern);
-        } else if constexpr (std::is_same_v<T, P::InExpression>) {
-          if (auto error = w.expr(x.expr)) return error;
-          return w.expr(x.list_expr);
-        } else if constexpr (std::is_same_v<T, P::Exists>) {
-          return x.where_clause ? w.pred(**x.where_clause) : std::nullopt;
-        } else {
-          return std::nullopt;  // label checks
-        }
-      },
-      predicate.kind);
-}
 
 Outcome walk_clause(Clause& clause, const Walk& w) {
   return std::visit(
@@ -301,12 +196,16 @@ Outcome rewrite_text_score_call(Expression::FunctionCall& call, TextScoreInputs&
 
 Outcome rewrite_text_score(Expression& expression, TextScoreInputs& inputs,
                            const QueryParams& params) {
-  return maybe_grow([&] { return walk_expression(expression, Walk{inputs, params}); });
+  CallRewriter rewriter{inputs, params, std::nullopt};
+  (void)tree_walk::walk_expression(expression, rewriter);
+  return std::move(rewriter.error);
 }
 
 Outcome rewrite_text_score_in_predicate(Predicate& predicate, TextScoreInputs& inputs,
                                         const QueryParams& params) {
-  return maybe_grow([&] { return walk_predicate(predicate, Walk{inputs, params}); });
+  CallRewriter rewriter{inputs, params, std::nullopt};
+  (void)tree_walk::walk_predicate(predicate, rewriter);
+  return std::move(rewriter.error);
 }
 
 Outcome rewrite_text_score_in_clause(Clause& clause, TextScoreInputs& inputs,
