@@ -206,11 +206,7 @@ void add_items_variables(const std::vector<ReturnItem>& items, NameSet& names) {
 
 void add_items_output_names(const std::vector<ReturnItem>& items, NameSet& names) {
   for (const ReturnItem& item : items) {
-    if (item.alias) {
-      names.insert(*item.alias);
-    } else if (const auto* v = item.expression.as<Expression::Variable>()) {
-      names.insert(v->name);
-    }
+    if (auto name = projection_output_name(item)) names.insert(std::move(*name));
   }
 }
 
@@ -229,6 +225,12 @@ void add_create_pattern_names(const CreatePattern& pattern, NameSet& names) {
 }
 
 }  // namespace
+
+std::optional<std::string> projection_output_name(const ReturnItem& item) {
+  if (item.alias) return item.alias;
+  if (const auto* v = item.expression.as<Expression::Variable>()) return v->name;
+  return std::nullopt;
+}
 
 void collect_expression_variables(const Expression& expression, NameSet& names) {
   VariableWalk(names).run(&expression);

@@ -15,6 +15,7 @@
 // walked with an explicit stack, so trees of any depth are safe.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -27,6 +28,9 @@ namespace tarnel::engine::cypher {
 // Looked up by `std::string_view` without a copy; the optimiser's pass and scope sets are the same
 // type.
 using NameSet = std::unordered_set<std::string, StringHash, std::equal_to<>>;
+
+// The output name of a projection item (see above).
+[[nodiscard]] std::optional<std::string> projection_output_name(const ReturnItem& item);
 
 void collect_expression_variables(const Expression& expression, NameSet& names);
 // The names `collect_expression_variables` adds, each once, in the order they are written.

@@ -36,12 +36,6 @@ struct AggregationRecord {
   std::unordered_map<std::string, std::optional<std::string>> aggregate_texts;
 };
 
-std::optional<std::string> output_name(const ReturnItem& item) {
-  if (item.alias) return item.alias;
-  if (const auto* v = item.expression.as<Expression::Variable>()) return v->name;
-  return std::nullopt;
-}
-
 bool is_star(const ReturnItem& item) { return item.expression.is<Expression::Star>(); }
 
 std::optional<AggregationRecord> aggregation_record(const ReturnClause& clause) {
@@ -49,7 +43,7 @@ std::optional<AggregationRecord> aggregation_record(const ReturnClause& clause) 
   AggregationRecord record;
   bool aggregates = false;
   for (const ReturnItem& item : clause.items) {
-    if (auto name = output_name(item)) record.projected.push_back(std::move(*name));
+    if (auto name = projection_output_name(item)) record.projected.push_back(std::move(*name));
     if (expression_contains_aggregate(item.expression)) {
       aggregates = true;
       record.aggregate_texts.insert_or_assign(expression_column_name(item.expression), item.alias);
@@ -162,7 +156,7 @@ ScopeCheck check_match(const MatchClause& match, NameSet& scope, const NameSet& 
 ScopeCheck check_with(const WithClause& with, NameSet& scope, const NameSet& imported) {
   if (!imported.empty()) {
     for (const ReturnItem& item : with.items) {
-      const std::optional<std::string> name = output_name(item);
+      const std::optional<std::string> name = projection_output_name(item);
       if (!name || !imported.contains(*name)) continue;
       if (!item.alias && item.expression.is<Expression::Variable>()) continue;
       return reject_imported_redeclaration(*name, imported);
@@ -173,7 +167,7 @@ ScopeCheck check_with(const WithClause& with, NameSet& scope, const NameSet& imp
   }
   NameSet next = std::ranges::any_of(with.items, is_star) ? scope : NameSet{};
   for (const ReturnItem& item : with.items) {
-    if (auto name = output_name(item)) next.insert(std::move(*name));
+    if (auto name = projection_output_name(item)) next.insert(std::move(*name));
   }
   next.insert(imported.begin(), imported.end());
   scope = std::move(next);
