@@ -22,6 +22,8 @@ DirGraph::DirGraph(GraphBackend backend_in, std::string library_version_in,
       format_version(format_version_in),
       backend(std::move(backend_in)) {}
 
+DirGraph::~DirGraph() = default;
+
 // The last holder let go: no graph can read the directories any more.
 SpillDirs::~SpillDirs() {
   for (const auto& dir : paths) {

@@ -167,6 +167,9 @@ struct DirGraph {
 
   // Use `new_graph` or `new_graph_for_load`.
   DirGraph(GraphBackend backend, std::string library_version, std::uint32_t format_version);
+  // Defined with the constructor, so that units which only hold a graph do not each compile the
+  // teardown of every table above.
+  ~DirGraph();
   DirGraph(const DirGraph&) = delete;
   DirGraph& operator=(const DirGraph&) = delete;
 };

@@ -57,6 +57,11 @@ BackendKind GraphBackend::kind() const {
   }
 }
 
+GraphBackend::GraphBackend(Handle h) noexcept : handle(std::move(h)) {}
+GraphBackend::~GraphBackend() = default;
+GraphBackend::GraphBackend(GraphBackend&&) noexcept = default;
+GraphBackend& GraphBackend::operator=(GraphBackend&&) noexcept = default;
+
 GraphBackend GraphBackend::memory(MemoryGraph graph) {
   return {std::make_shared<MemoryGraph>(std::move(graph))};
 }

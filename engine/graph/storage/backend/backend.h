@@ -56,9 +56,17 @@ enum class BackendKind : std::uint64_t {
 struct RecordingBackend;
 
 struct GraphBackend {
-  std::variant<MemoryGraphHandle, MappedGraphHandle, std::unique_ptr<DiskGraph>,
-               std::unique_ptr<ForkedGraph>, std::unique_ptr<RecordingBackend>>
-      handle;
+  using Handle = std::variant<MemoryGraphHandle, MappedGraphHandle, std::unique_ptr<DiskGraph>,
+                              std::unique_ptr<ForkedGraph>, std::unique_ptr<RecordingBackend>>;
+  Handle handle;
+
+  GraphBackend() = default;
+  GraphBackend(Handle h) noexcept;  // NOLINT(google-explicit-constructor): a backend is its handle
+  // Defined in one unit, so that the units which only hold a backend do not each compile the
+  // teardown of every storage kind.
+  ~GraphBackend();
+  GraphBackend(GraphBackend&&) noexcept;
+  GraphBackend& operator=(GraphBackend&&) noexcept;
 
   [[nodiscard]] BackendKind kind() const;
   static GraphBackend memory(MemoryGraph graph);
