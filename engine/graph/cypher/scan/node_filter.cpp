@@ -147,6 +147,13 @@ Result<std::vector<std::uint32_t>, std::string> parallel_node_scan(
   const std::size_t workers = current_pool_concurrency();
   const std::size_t chunk_size =
       std::max<std::size_t>(1, (candidates.size() + 4 * workers - 1) / (4 * workers));
+  return par_scan_node_chunks(context, candidates, chunk_size, conditions, extra_labels);
+}
+
+Result<std::vector<std::uint32_t>, std::string> par_scan_node_chunks(
+    const ScanContext& context, std::span<const std::uint32_t> candidates, std::size_t chunk_size,
+    const PropertyConditions* conditions, std::span<const InternedKey> extra_labels) {
+  chunk_size = std::max<std::size_t>(1, chunk_size);
   const std::size_t chunks = (candidates.size() + chunk_size - 1) / chunk_size;
   ParallelRegion region(context.deadline, context.cancel, kNodeScanTimedOut);
   std::vector<std::vector<std::uint32_t>> kept(chunks);

@@ -51,4 +51,12 @@ inline constexpr std::size_t kNodeScanThresholdGeneral = 5'000;
     const ScanContext& context, std::span<const std::uint32_t> candidates,
     const PropertyConditions* conditions, std::span<const InternedKey> extra_labels);
 
+// The chunked scan of `parallel_node_scan` with a given chunk size (at least 1): the candidates
+// cut into ceil(n / chunk_size) consecutive chunks, run in one parallel region on the query pool,
+// their matches appended in chunk order. The first failure is the result; no chunk list survives
+// it. An empty list runs no chunk.
+[[nodiscard]] Result<std::vector<std::uint32_t>, std::string> par_scan_node_chunks(
+    const ScanContext& context, std::span<const std::uint32_t> candidates, std::size_t chunk_size,
+    const PropertyConditions* conditions, std::span<const InternedKey> extra_labels);
+
 }  // namespace tarnel::engine::cypher

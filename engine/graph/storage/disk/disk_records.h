@@ -21,12 +21,6 @@ namespace tarnel::engine {
 // one: Null id and title and an own, empty property map.
 [[nodiscard]] std::optional<NodeRecord> decode_node_record(const DiskGraph& g, std::uint32_t node);
 
-// The same record under the name the pattern-matching code knows it by.
-[[nodiscard]] inline std::optional<NodeRecord> node_view_of(const DiskGraph& g,
-                                                            std::uint32_t node) {
-  return decode_node_record(g, node);
-}
-
 // The node's record, retained in the arena; none when the node does not exist.
 [[nodiscard]] const NodeRecord* disk_node_weight_retained(const DiskGraph& g, std::uint32_t node);
 
