@@ -6,6 +6,7 @@
 
 #include "engine/graph/cypher/exec/aggregation/materialized.h"
 #include "engine/graph/cypher/exec/call_subquery.h"
+#include "engine/graph/cypher/exec/match_clause/fused_scan_aggregate.h"
 #include "engine/graph/cypher/exec/match_execution.h"
 #include "engine/graph/cypher/exec/optional_match.h"
 #include "engine/graph/cypher/exec/ordering/order_by_clause.h"
@@ -124,6 +125,9 @@ RowSetResult run_call_subquery(CypherExecutor& executor, const SubqueryImport& i
 RowSetResult run_fused_clause(CypherExecutor& executor, const Clause& clause, RowSet rows) {
   if (const auto* top_k = clause.as<Clause::FusedOrderByTopK>()) {
     return execute_fused_order_by_top_k(executor, *top_k, std::move(rows));
+  }
+  if (const auto* scan = clause.as<Clause::FusedNodeScanAggregate>()) {
+    return run_fused_node_scan_aggregate(executor, *scan);
   }
   return std::unexpected(not_available(clause_plan_label(clause)));
 }

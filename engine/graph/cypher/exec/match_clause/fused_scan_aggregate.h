@@ -1,0 +1,56 @@
+#pragma once
+// The fused node-scan aggregate: MATCH (n:Type {...}) [WHERE ...] RETURN keys, count / sum / avg /
+// min / max, answered in one scan of the pattern's candidate nodes without a row per node.
+//
+// The WHERE, the grouping keys and the aggregate arguments are constant-folded and lowered to
+// scan-time forms (scan_eval.h); each candidate is tested and folded into its group's partial
+// aggregates (group_partials.h). Groups keep the order in which their first node comes in the
+// candidate list; each result row binds the node variable to its group's first node. With the
+// executor's parallel switch on, outside disk graphs and graphs with ontology class declarations,
+// a scan of at least 20,000 candidates (5,000 when something falls back to the general evaluator)
+// runs in chunks of about a quarter of a worker's share on the query pool, and the chunk tables
+// merge in chunk order, so the rows equal a sequential scan's (float sums and averages up to their
+// last digits).
+//
+// Failures: "FusedNodeScanAggregate: expected node pattern"; the candidate scan's error; the
+// deadline's and the cancel flag's texts (checked every 4,096 nodes of a run); a WHERE error that
+// is an input error (input_error.h), while any other WHERE error only drops its node; any key or
+// argument error; the sum overflow; a zero-row aggregate or HAVING error. A failure leaves no
+// partial rows.
+//
+// Thread safety: runs on the query's thread; a parallel scan blocks it until every chunk ended.
+
+#include <cstddef>
+#include <optional>
+
+#include "engine/graph/cypher/ast/clause.h"
+#include "engine/graph/cypher/exec/neighbour_executors.h"
+#include "engine/graph/cypher/exec/query_result.h"
+
+namespace tarnel::engine::cypher {
+
+class CypherExecutor;
+
+// How a run went, for callers that check which path served them.
+struct FusedScanReport {
+  std::size_t candidates = 0;
+  bool parallel = false;
+  std::size_t chunks = 0;  // 1 for a sequential scan
+};
+
+// The scans at or above this many candidates go parallel: fully lowered, or with a fallback.
+inline constexpr std::size_t kFusedScanParallelThreshold = 20'000;
+inline constexpr std::size_t kFusedScanParallelThresholdFallback = 5'000;
+
+// The rows (one per group) and the RETURN's column names.
+[[nodiscard]] RowSetResult execute_fused_node_scan_aggregate(CypherExecutor& executor,
+                                                             const MatchClause& match,
+                                                             const std::optional<Predicate>& where,
+                                                             const ReturnClause& return_clause,
+                                                             FusedScanReport* report = nullptr);
+
+// The dispatcher's arm: the "work units" pre-check against the graph's node count, then the scan.
+[[nodiscard]] RowSetResult run_fused_node_scan_aggregate(
+    CypherExecutor& executor, const Clause::FusedNodeScanAggregate& clause);
+
+}  // namespace tarnel::engine::cypher
