@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -15,10 +18,10 @@ bool is_fallback(const ScanExpr& e) { return std::holds_alternative<ScanExpr::Fa
 ScanExpr fallback(const Expression& e) { return ScanExpr{ScanExpr::Fallback{&e}}; }
 ScanPredicate fallback(const Predicate& p) { return ScanPredicate{ScanPredicate::Fallback{&p}}; }
 
-const std::string* string_literal(const Expression& e) {
+std::optional<std::string_view> string_literal(const Expression& e) {
   const auto* literal = e.as<Expression::Literal>();
-  if (literal == nullptr || literal->value.kind() != ValueKind::String) return nullptr;
-  return &literal->value.as_string();
+  if (literal == nullptr || literal->value.kind() != ValueKind::String) return std::nullopt;
+  return literal->value.as_string();
 }
 
 TextOp text_op_of(ComparisonOp op) { return static_cast<TextOp>(static_cast<std::uint8_t>(op)); }
@@ -49,14 +52,15 @@ ScanPredicate generic_compare(ScanLowering& lowering, const Predicate& whole,
 ScanPredicate lower_comparison(ScanLowering& lowering, const Predicate& whole,
                                const Predicate::Comparison& c) {
   if (c.op == ComparisonOp::RegexMatch) return generic_compare(lowering, whole, c);
-  if (const std::string* text = string_literal(c.right)) {
+  if (const auto text = string_literal(c.right)) {
     if (const auto slot = resolve_scan_column(lowering, c.left)) {
-      return ScanPredicate{ScanPredicate::ColumnText{text_op_of(c.op), *slot, *text}};
+      return ScanPredicate{ScanPredicate::ColumnText{text_op_of(c.op), *slot, std::string(*text)}};
     }
   }
-  if (const std::string* text = string_literal(c.left)) {
+  if (const auto text = string_literal(c.left)) {
     if (const auto slot = resolve_scan_column(lowering, c.right)) {
-      return ScanPredicate{ScanPredicate::ColumnText{text_op_of(mirrored(c.op)), *slot, *text}};
+      return ScanPredicate{
+          ScanPredicate::ColumnText{text_op_of(mirrored(c.op)), *slot, std::string(*text)}};
     }
   }
   return generic_compare(lowering, whole, c);
@@ -64,9 +68,9 @@ ScanPredicate lower_comparison(ScanLowering& lowering, const Predicate& whole,
 
 ScanPredicate lower_text_test(ScanLowering& lowering, const Predicate& whole,
                               const Expression& operand, const Expression& pattern, TextOp op) {
-  if (const std::string* text = string_literal(pattern)) {
+  if (const auto text = string_literal(pattern)) {
     if (const auto slot = resolve_scan_column(lowering, operand)) {
-      return ScanPredicate{ScanPredicate::ColumnText{op, *slot, *text}};
+      return ScanPredicate{ScanPredicate::ColumnText{op, *slot, std::string(*text)}};
     }
   }
   return fallback(whole);

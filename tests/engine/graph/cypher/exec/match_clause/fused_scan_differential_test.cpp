@@ -40,8 +40,10 @@ std::vector<TestNode> generated_nodes() {
     }
     const auto n = static_cast<std::int64_t>(item++);
     std::vector<std::pair<std::string, Value>> props;
+    // Every big value lies in group c1 (n % 7 == 1), where they cancel out.
+    const bool null_cat = n % 17 == 0 && n % 7 != 1;
     props.emplace_back("cat",
-                       n % 17 == 0 ? Value::null() : Value::string("c" + std::to_string(n % 7)));
+                       null_cat ? Value::null() : Value::string("c" + std::to_string(n % 7)));
     Value k = Value::int64(n % 4);
     if (n % 9 == 0) k = Value::float64(1.0);
     if (n % 23 == 0) k = Value::float64(std::nan(""));
@@ -56,8 +58,9 @@ std::vector<TestNode> generated_nodes() {
     props.emplace_back("w", n % 5003 == 4 ? Value::float64(std::nan(""))
                                           : Value::float64(static_cast<double>(n % 113) / 7.0));
     Value big = Value::int64(n % 3);
-    if (n % 1000 == 1) big = Value::int64(9'000'000'000'000'000'000);
-    if (n % 1000 == 2) big = Value::int64(-9'000'000'000'000'000'000);
+    // Two large values, then two of the opposite sign: the running sum leaves 64 bits.
+    if (n % 7000 == 1 || n % 7000 == 8) big = Value::int64(9'000'000'000'000'000'000);
+    if (n % 7000 == 15 || n % 7000 == 22) big = Value::int64(-9'000'000'000'000'000'000);
     props.emplace_back("big", big);
     if (n % 13 != 0)
       props.emplace_back("name", Value::string((n % 3 == 0 ? "a" : "b") + std::to_string(n % 40)));
