@@ -5,6 +5,13 @@
 #include <variant>
 
 #include "engine/graph/cypher/ast/render.h"
+#include "engine/graph/cypher/planner/annotations/disjoint_fixed_trails.h"
+#include "engine/graph/cypher/planner/annotations/fast_var_length_paths.h"
+#include "engine/graph/cypher/planner/annotations/skip_target_type_check.h"
+#include "engine/graph/cypher/planner/nested_queries.h"
+#include "engine/graph/cypher/planner/with_boundary/fold_aliasing_with.h"
+#include "engine/graph/cypher/planner/with_boundary/hoist_terminal_return.h"
+#include "engine/graph/cypher/planner/with_boundary/hoist_with_where.h"
 
 namespace tarnel::engine::cypher {
 namespace {
@@ -13,18 +20,18 @@ namespace {
 void leave_unchanged(CypherQuery&, const OptimizerContext&) {}
 
 constexpr std::array<OptimizerPass, kOptimizerPassCount> kPassTable = {{
-    {"optimize_nested_queries", leave_unchanged},
+    {"optimize_nested_queries", optimize_nested_queries},
     {"lower_fixed_var_length_hops", leave_unchanged},
     {"rewrite_count_bound_var_to_star", leave_unchanged},
-    {"hoist_with_where", leave_unchanged},
+    {"hoist_with_where", hoist_with_where},
     {"push_where_into_match.1", leave_unchanged},
     {"fold_or_to_in", leave_unchanged},
     {"push_where_into_match.2", leave_unchanged},
     {"anchor_element_id", leave_unchanged},
     {"extract_pushable_rel_predicates", leave_unchanged},
     {"fold_pass_through_with", leave_unchanged},
-    {"fold_aliasing_with", leave_unchanged},
-    {"hoist_terminal_return_over_with_top_k", leave_unchanged},
+    {"fold_aliasing_with", fold_aliasing_with},
+    {"hoist_terminal_return_over_with_top_k", hoist_terminal_return_over_with_top_k},
     {"narrow_unwind_source", leave_unchanged},
     {"desugar_multi_match_return_aggregate", leave_unchanged},
     {"fuse_spatial_join", leave_unchanged},
@@ -47,9 +54,9 @@ constexpr std::array<OptimizerPass, kOptimizerPassCount> kPassTable = {{
     {"fuse_text_bm25_order_limit", leave_unchanged},
     {"fuse_order_by_top_k", leave_unchanged},
     {"reorder_predicates_by_cost", leave_unchanged},
-    {"mark_fast_var_length_paths", leave_unchanged},
-    {"mark_disjoint_fixed_trails", leave_unchanged},
-    {"mark_skip_target_type_check", leave_unchanged},
+    {"mark_fast_var_length_paths", mark_fast_var_length_paths},
+    {"mark_disjoint_fixed_trails", mark_disjoint_fixed_trails},
+    {"mark_skip_target_type_check", mark_skip_target_type_check},
 }};
 
 bool is_writing_kind(const Clause& clause) {

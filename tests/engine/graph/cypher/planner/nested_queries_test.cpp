@@ -1,0 +1,124 @@
+#include "engine/graph/cypher/planner/nested_queries.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/graph/cypher/variable_walkers.h"
+#include "tests/engine/graph/cypher/planner/pass_runner.h"
+#include "tests/engine/graph/cypher/planner/planner_graph.h"
+
+namespace tarnel::engine::cypher {
+namespace {
+
+using testing::parse_query;
+
+std::shared_ptr<DirGraph> chain_graph() {
+  fixtures::ContainerDescription g;
+  for (int i = 0; i < 4; ++i) testing::add_node(g, "N", i, {{"age", Value::int64(i * 10)}});
+  testing::add_edge(g, 0, 1, "R");
+  testing::add_edge(g, 0, 2, "R");
+  testing::add_edge(g, 1, 3, "R");
+  return testing::open_container(g);
+}
+
+const DirGraph& chain() {
+  static const auto graph = chain_graph();
+  return *graph;
+}
+
+// The context the body of the query's first CALL { } runs with.
+SubqueryPassContext body_context(const char* query, const NameSet& skip = {},
+                                 const NameSet& kept = {}) {
+  CypherQuery q = parse_query(query);
+  NameSet scope;
+  for (const Clause& clause : q.clauses) {
+    if (const auto* call = clause.as<Clause::CallSubquery>()) {
+      const QueryParams params;
+      const OptimizerContext context{chain(), params, skip, empty_name_set(), kept};
+      return subquery_pass_context(*call, scope, context);
+    }
+    update_scope_after_clause(scope, clause);
+    scope.insert(kept.begin(), kept.end());
+  }
+  ADD_FAILURE() << "no CALL { } in " << query;
+  return {};
+}
+
+TEST(SubqueryPassContext, ImportsScopesAndSkipsUnsafePasses) {
+  const SubqueryPassContext correlated =
+      body_context("MATCH (a) CALL (a) { MATCH (a)-->(b) RETURN count(b) AS c } RETURN a, c");
+  EXPECT_EQ(correlated.skip_passes, aggregate_fusion_pass_names());
+  EXPECT_EQ(correlated.entry_scope, (NameSet{"a"}));
+  EXPECT_EQ(correlated.kept_scope, (NameSet{"a"}));
+
+  const SubqueryPassContext star =
+      body_context("MATCH (a) WITH a.age AS x CALL (*) { RETURN x AS y } RETURN y");
+  EXPECT_EQ(star.entry_scope, (NameSet{"x"}));
+  EXPECT_EQ(star.kept_scope, (NameSet{"x"}));
+  EXPECT_TRUE(star.skip_passes.empty());
+
+  const SubqueryPassContext star_kept = body_context(
+      "MATCH (a) WITH a.age AS x CALL (*) { RETURN x AS y } RETURN y", {}, NameSet{"outer"});
+  EXPECT_EQ(star_kept.entry_scope, (NameSet{"x", "outer"}));
+
+  const SubqueryPassContext legacy_union = body_context(
+      "MATCH (a) CALL { WITH a RETURN a.age AS v UNION WITH a RETURN a.age AS v } RETURN v");
+  EXPECT_EQ(legacy_union.skip_passes, (NameSet{"fold_pass_through_with"}));
+  EXPECT_EQ(legacy_union.entry_scope, (NameSet{"a"}));
+  EXPECT_TRUE(legacy_union.kept_scope.empty());
+
+  const SubqueryPassContext named_union =
+      body_context("MATCH (a) CALL (a) { RETURN a.age AS v UNION RETURN a.age AS v } RETURN v");
+  EXPECT_TRUE(named_union.skip_passes.empty());
+
+  const SubqueryPassContext rebinding_in_branch = body_context(
+      "MATCH (a) CALL (a) { RETURN 1 AS v UNION MATCH (a)-->(b) RETURN 2 AS v } RETURN v");
+  EXPECT_EQ(rebinding_in_branch.skip_passes, aggregate_fusion_pass_names());
+
+  const SubqueryPassContext empty = body_context(
+      "MATCH (a) CALL () { MATCH (n) RETURN count(n) AS c } RETURN a, c", NameSet{"caller_skip"});
+  EXPECT_EQ(empty.skip_passes, (NameSet{"caller_skip"}));
+  EXPECT_TRUE(empty.entry_scope.empty());
+  EXPECT_TRUE(empty.kept_scope.empty());
+}
+
+TEST(OptimizeNestedQueries, RunsTheTableOverCallBodiesAndUnionBranches) {
+  CypherQuery q = parse_query(
+      "MATCH (a) CALL (a) { MATCH (a)-->(b) WITH b WHERE b.age > 1 RETURN b.age AS v } "
+      "RETURN a, v UNION MATCH (n) WITH n WHERE n.age > 2 RETURN n AS a, n.age AS v");
+  const CypherQuery untouched = q;
+  testing::run_row("optimize_nested_queries", q, chain());
+  const auto* call = q.clauses[1].as<Clause::CallSubquery>();
+  ASSERT_NE(call, nullptr);
+  EXPECT_EQ(render_clauses(call->body->clauses),
+            testing::parsed_plan("MATCH (a)-->(b) WHERE b.age > 1 WITH b RETURN b.age AS v"));
+  const auto* branch = q.clauses.back().as<Clause::Union>();
+  ASSERT_NE(branch, nullptr);
+  EXPECT_EQ(render_clauses(branch->clause.query->clauses),
+            testing::parsed_plan("MATCH (n) WHERE n.age > 2 WITH n RETURN n AS a, n.age AS v"));
+  // The outer clause list itself is not rewritten by this pass.
+  EXPECT_TRUE(q.clauses[0].is<Clause::Match>());
+  EXPECT_EQ(q.clauses.size(), untouched.clauses.size());
+}
+
+TEST(OptimizeNestedQueries, RunsThroughTheReadEntryWithoutChangingResults) {
+  const std::vector<std::string> queries = {
+      "MATCH (a) CALL (a) { MATCH (a)-->(b) WITH b WHERE b.age > 1 RETURN b.age AS v } "
+      "RETURN a.age AS a, v ORDER BY a, v",
+      "MATCH (n) WITH n WHERE n.age > 15 RETURN n.age AS v UNION MATCH (n) WITH n WHERE "
+      "n.age < 15 RETURN n.age AS v",
+  };
+  for (const std::string& text : queries) {
+    SCOPED_TRACE(text);
+    EXPECT_TRUE(testing::pass_changed(chain(), text, "optimize_nested_queries"));
+    const auto rows = testing::result_rows(chain(), text);
+    EXPECT_FALSE(rows.empty());
+    EXPECT_EQ(rows, testing::result_rows(chain(), text, NameSet{"optimize_nested_queries"}));
+  }
+}
+
+}  // namespace
+}  // namespace tarnel::engine::cypher
