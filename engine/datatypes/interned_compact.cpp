@@ -23,7 +23,8 @@ CompactResult<InternedKey> decode_interned_key_compact(CompactReader& reader) {
 CompactResult<InternedValueMap> decode_interned_value_map_compact(CompactReader& reader) {
   TARNEL_TRY(const std::uint64_t count, reader.read_count());
   InternedValueMap map;
-  map.reserve(codec::map_reservation(count, codec::kReserveKeyValuePairs));
+  // Reserving for no entries would still allocate buckets.
+  if (count > 0) map.reserve(codec::map_reservation(count, codec::kReserveKeyValuePairs));
   for (std::uint64_t i = 0; i < count; ++i) {
     TARNEL_TRY(const InternedKey key, decode_interned_key_compact(reader));
     TARNEL_TRY(Value value, decode_value_compact(reader));

@@ -10,6 +10,8 @@
 #include <zstd.h>
 #include <zstd_errors.h>
 
+#include "engine/base/huge_pages.h"
+
 namespace tarnel::engine::codec {
 namespace {
 
@@ -40,7 +42,9 @@ void reserve_recorded(ByteBuffer& buffer, std::span<const std::uint8_t> frame, s
   if (recorded == ZSTD_CONTENTSIZE_UNKNOWN || recorded == ZSTD_CONTENTSIZE_ERROR) return;
   const std::uint64_t room = keep > buffer.size() ? keep - buffer.size() : 0;
   const std::uint64_t want = buffer.size() + std::min<std::uint64_t>(recorded, room);
-  (void)buffer.reserve(static_cast<std::size_t>(want));
+  if (buffer.reserve(static_cast<std::size_t>(want))) {
+    advise_huge_pages(buffer.data() + buffer.size(), buffer.capacity() - buffer.size());
+  }
 }
 
 IoError over_limit(std::uint64_t limit) {

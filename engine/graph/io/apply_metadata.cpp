@@ -1,5 +1,6 @@
 #include "engine/graph/io/apply_metadata.h"
 
+#include <array>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -243,8 +244,22 @@ void fill_connection_type_keys(DirGraph& graph) {
     slots = *mapped ? &(*mapped)->graph : nullptr;
   }
   if (slots == nullptr) return;
+  // A graph has few connection types over many edges: the last few keys inserted spare the set a
+  // lookup for most edges.
+  std::array<InternedKey, 4> recent{};
+  std::array<bool, 4> held{};
+  std::size_t next = 0;
   for (std::uint32_t edge = 0; edge < slots->edge_bound(); ++edge) {
-    if (const EdgeRecord* record = slots->edge_weight(edge)) keys.insert(record->connection_type);
+    const EdgeRecord* record = slots->edge_weight(edge);
+    if (record == nullptr) continue;
+    const InternedKey key = record->connection_type;
+    bool seen = false;
+    for (std::size_t i = 0; i < recent.size(); ++i) seen = seen || (held[i] && recent[i] == key);
+    if (seen) continue;
+    keys.insert(key);
+    recent[next] = key;
+    held[next] = true;
+    next = (next + 1) % recent.size();
   }
 }
 

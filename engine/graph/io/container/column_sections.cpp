@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_group.h>
 #include <zstd.h>
 
 #include <algorithm>
@@ -134,7 +135,72 @@ Result<codec::DecompressedBytes, IoError> take_column_payload(ColumnPayload& pay
   return std::move(*payload.result);
 }
 
+// Cuts the sections in list order up to the first that the cursor refuses.
+std::vector<std::span<const std::uint8_t>> cut_sections(
+    SectionCursor& cursor, const std::vector<records::PortableColumnSection>& sections) {
+  std::vector<std::span<const std::uint8_t>> compressed;
+  for (const auto& section : sections) {
+    auto slice =
+        cursor.slice_checked_section(section.compressed_size, "columns:" + section.type_name);
+    if (!slice) break;
+    compressed.push_back(*slice);
+  }
+  return compressed;
+}
+
+bool same_bytes(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+  return a.data() == b.data() && a.size() == b.size();
+}
+
 }  // namespace
+
+struct ColumnPrefetch::State {
+  State(const SectionCursor& from, std::vector<records::PortableColumnSection> to_cut,
+        std::uint64_t limit)
+      : cursor(from), sections(std::move(to_cut)), output_limit(limit) {}
+
+  SectionCursor cursor;
+  std::vector<records::PortableColumnSection> sections;
+  std::uint64_t output_limit;
+  // Filled by the task: the sections cut and, when they decompressed side by side, their results.
+  std::vector<std::span<const std::uint8_t>> compressed;
+  std::vector<ColumnPayload> payloads;
+  tbb::task_group group;
+  bool waited = false;
+
+  void wait() {
+    if (waited) return;
+    load_arena().execute([&] { group.wait(); });
+    waited = true;
+  }
+};
+
+ColumnPrefetch::ColumnPrefetch() = default;
+
+ColumnPrefetch::ColumnPrefetch(const SectionCursor& cursor,
+                               const std::vector<records::PortableColumnSection>& sections,
+                               std::uint64_t output_limit)
+    : state_(std::make_unique<State>(cursor, sections, output_limit)) {
+  State* state = state_.get();
+  load_arena().execute([state] {
+    state->group.run([state] {
+      try {
+        auto compressed = cut_sections(state->cursor, state->sections);
+        if (!decompress_side_by_side(compressed, state->output_limit)) return;
+        state->payloads = decompress_column_sections(compressed, state->output_limit);
+        state->compressed = std::move(compressed);
+      } catch (...) {
+        // The walk decompresses on its own and meets whatever this met.
+        state->compressed.clear();
+        state->payloads.clear();
+      }
+    });
+  });
+}
+
+ColumnPrefetch::~ColumnPrefetch() {
+  if (state_) state_->wait();
+}
 
 Result<std::vector<std::string>, IoError> read_column_directory_names(
     std::span<const std::uint8_t> payload) {
@@ -186,7 +252,8 @@ std::vector<std::pair<std::string, ColumnStoreHandle>> column_stores_by_type_nam
 
 Status<IoError> load_portable_column_sections(
     DirGraph& graph, SectionCursor& cursor,
-    const std::vector<records::PortableColumnSection>& sections, std::uint64_t output_limit) {
+    const std::vector<records::PortableColumnSection>& sections, std::uint64_t output_limit,
+    ColumnPrefetch* prefetch) {
   cleanup_spill_dirs();
   const std::filesystem::path spill_dir = temp_root() / private_dir_name(kPortableSpillPrefix);
   {
@@ -219,7 +286,22 @@ Status<IoError> load_portable_column_sections(
   // allow, they decompress side by side, else each just before it is installed. Either way they
   // are installed in list order, so the first failure in that order is the one reported.
   std::vector<ColumnPayload> payloads;
-  if (decompress_side_by_side(compressed, output_limit)) {
+  if (prefetch != nullptr && prefetch->state_ != nullptr) {
+    ColumnPrefetch::State& ahead = *prefetch->state_;
+    ahead.wait();
+    // The walk's sections are a prefix of those cut ahead (it also stops at a row mismatch), so
+    // when those decompressed side by side, these would have too.
+    bool same = ahead.output_limit == output_limit && !ahead.payloads.empty() &&
+                compressed.size() <= ahead.compressed.size();
+    for (std::size_t i = 0; same && i < compressed.size(); ++i) {
+      same = same_bytes(compressed[i], ahead.compressed[i]);
+    }
+    if (same && !compressed.empty()) {
+      ahead.payloads.resize(compressed.size());
+      payloads = std::move(ahead.payloads);
+    }
+  }
+  if (payloads.empty() && decompress_side_by_side(compressed, output_limit)) {
     payloads = decompress_column_sections(compressed, output_limit);
   }
   for (std::size_t i = 0; i < compressed.size(); ++i) {

@@ -43,15 +43,46 @@ struct PortableColumnSection;
 [[nodiscard]] Result<std::vector<std::string>, IoError> read_column_directory_names(
     std::span<const std::uint8_t> payload);
 
+class ColumnPrefetch;
+
 // Reads every column section and columnarises the node records. The graph's backend must be the
 // Memory or Mapped backend built from the topology, and its type index must be filled.
 // Failures: the section reader's and decompressor's errors, "column section {} for '{}' declares
 // {} rows; topology has {}", the directory errors above and the packed store's errors. A section
 // decompresses to at most `output_limit` bytes (the load-memory ceiling when the caller has one).
+// `prefetch`, when given, is the decompression started ahead with the same cursor position,
+// sections and limit.
 [[nodiscard]] Status<IoError> load_portable_column_sections(
     DirGraph& graph, SectionCursor& cursor,
     const std::vector<records::PortableColumnSection>& sections,
-    std::uint64_t output_limit = codec::kSectionOutputLimit);
+    std::uint64_t output_limit = codec::kSectionOutputLimit, ColumnPrefetch* prefetch = nullptr);
+
+// The column sections' decompression started ahead on the load arena, while the loader decodes
+// the topology: the sections are cut from a copy of the cursor as the walk below cuts them, and,
+// when they may decompress side by side, they do. The walk takes a section's result when it cut
+// exactly the same bytes, and decompresses the section itself otherwise, so the outcome and the
+// first failure reported are those of the walk alone. Destroying it waits for the work.
+class ColumnPrefetch {
+ public:
+  ColumnPrefetch();  // nothing ahead
+  // Requires: `cursor`'s bytes outlive this.
+  ColumnPrefetch(const SectionCursor& cursor,
+                 const std::vector<records::PortableColumnSection>& sections,
+                 std::uint64_t output_limit = codec::kSectionOutputLimit);
+  ~ColumnPrefetch();
+  ColumnPrefetch(const ColumnPrefetch&) = delete;
+  ColumnPrefetch& operator=(const ColumnPrefetch&) = delete;
+
+  struct State;
+
+ private:
+  friend Status<IoError> load_portable_column_sections(
+      DirGraph& graph, SectionCursor& cursor,
+      const std::vector<records::PortableColumnSection>& sections, std::uint64_t output_limit,
+      ColumnPrefetch* prefetch);
+
+  std::unique_ptr<State> state_;
+};
 
 // The backend's column stores whose type key has a name in the graph's interner, with that name,
 // in the backend's iteration order.

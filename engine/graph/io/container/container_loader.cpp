@@ -44,10 +44,17 @@ constexpr std::string_view kDiskModeInFile =
 // The type index of a freshly decoded slot graph: each type's live nodes in ascending order.
 Result<TypeIndex, IoError> type_index_of(const StableGraph& slots, const StringInterner& names) {
   std::map<std::uint64_t, std::vector<std::uint32_t>> by_type;
+  // Nodes of one type often come in runs: the last type's list is kept at hand.
+  std::uint64_t last_type = 0;
+  std::vector<std::uint32_t>* last_list = nullptr;
   for (std::uint32_t n = 0; n < slots.node_bound(); ++n) {
-    if (const NodeRecord* record = slots.node_weight(n)) {
-      by_type[record->node_type.value()].push_back(n);
+    const NodeRecord* record = slots.node_weight(n);
+    if (record == nullptr) continue;
+    if (last_list == nullptr || record->node_type.value() != last_type) {
+      last_type = record->node_type.value();
+      last_list = &by_type[last_type];
     }
+    last_list->push_back(n);
   }
   TypeIndex index;
   for (auto& [key, nodes] : by_type) {
@@ -59,8 +66,22 @@ Result<TypeIndex, IoError> type_index_of(const StableGraph& slots, const StringI
   return index;
 }
 
+// The node types that have a column section: a load that succeeds gives each of them a store
+// with a row for every node of the type and points those nodes at their rows, with placeholder
+// ids and titles, so the topology decoder need not keep their own.
+std::vector<InternedKey> column_types_of(
+    const std::vector<records::PortableColumnSection>& sections) {
+  std::vector<InternedKey> types;
+  for (const auto& section : sections) {
+    const InternedKey key = InternedKey::of(section.type_name);
+    if (std::find(types.begin(), types.end(), key) == types.end()) types.push_back(key);
+  }
+  return types;
+}
+
 Result<StableGraph, IoError> decode_topology(std::span<const std::uint8_t> compressed,
-                                             StringInterner& names) {
+                                             StringInterner& names,
+                                             std::span<const InternedKey> column_types) {
   TARNEL_TRY(const auto payload,
              codec::decode_zstd_payload(compressed, codec::kPayloadLimit, topology_head()));
   ActiveInternerScope scope(names);
@@ -68,7 +89,12 @@ Result<StableGraph, IoError> decode_topology(std::span<const std::uint8_t> compr
   // so a small section can ask for more memory than the host has: that is this file's refusal,
   // not the host process's end.
   try {
-    return codec::decode_section_payload(payload.payload(), decode_topology_compact);
+    // The payload is dropped once decoded: its read pages go back to the system while the slots
+    // fill, so the two are never held whole at once.
+    const TopologyDecodeHints hints{column_types, payload.payload().kept};
+    return codec::decode_section_payload(payload.payload(), [&](codec::CompactReader& reader) {
+      return decode_topology_compact(reader, hints);
+    });
   } catch (const std::bad_alloc&) {
     return std::unexpected(IoError::out_of_memory(std::string(kTopologyOutOfMemory)));
   }
@@ -131,8 +157,15 @@ Result<std::shared_ptr<DirGraph>, IoError> load_portable_graph(std::span<const s
 
   TARNEL_TRY(const auto topology,
              cursor.slice_checked_section(metadata.topology_compressed_size, "topology"));
+  // Sections whose size nothing declares count against the load-memory ceiling when there is one.
+  const std::uint64_t section_limit =
+      options.max_load_bytes ? std::min(*options.max_load_bytes, codec::kSectionOutputLimit)
+                             : codec::kSectionOutputLimit;
+  // The column sections decompress on the load arena while this thread decodes the topology.
+  ColumnPrefetch column_prefetch(cursor, metadata.column_sections, section_limit);
   StringInterner names;
-  TARNEL_TRY(StableGraph slots, decode_topology(topology, names));
+  TARNEL_TRY(StableGraph slots,
+             decode_topology(topology, names, column_types_of(metadata.column_sections)));
   TARNEL_TRY(TypeIndex type_index, type_index_of(slots, names));
 
   // The loader's graph: an empty library version and format version 0 until the metadata says.
@@ -151,11 +184,8 @@ Result<std::shared_ptr<DirGraph>, IoError> load_portable_graph(std::span<const s
   }
   fill_connection_type_keys(*graph);
 
-  // Sections whose size nothing declares count against the load-memory ceiling when there is one.
-  const std::uint64_t section_limit =
-      options.max_load_bytes ? std::min(*options.max_load_bytes, codec::kSectionOutputLimit)
-                             : codec::kSectionOutputLimit;
-  TARNEL_TRY_VOID(load_portable_column_sections(*graph, cursor, column_sections, section_limit));
+  TARNEL_TRY_VOID(load_portable_column_sections(*graph, cursor, column_sections, section_limit,
+                                                &column_prefetch));
 
   normalize_index_key_lists(*graph);
   if (!options.defer_index_rebuild && graph->indexes.index_rebuild_pending) {

@@ -1,13 +1,21 @@
 #include "engine/graph/io/container/topology_section.h"
 
+#include <oneapi/tbb/parallel_for.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "engine/base/codec/compact_head.h"
 #include "engine/base/huge_pages.h"
-#include "engine/datatypes/interned_compact.h"
 #include "engine/datatypes/interner.h"
 #include "engine/datatypes/value_compact.h"
+#include "engine/graph/io/load_arena.h"
 
 namespace tarnel::engine {
 namespace {
@@ -20,22 +28,145 @@ auto fault() { return codec::compact_error(CompactDecodeErrorKind::Custom); }
 
 constexpr std::uint64_t kMinNodeBytes = 4;
 
-CompactResult<NodeRecord> decode_node(CompactReader& reader) {
+// Names repeat: a handful of node types, connection types and property names across millions of
+// records. The memo keeps the names this decode has already interned (copies: the payload's read
+// pages may be given back), so a repeated name is compared instead of hashed and looked up in the
+// interner again; a name whose slot holds another one goes to the interner.
+class NameMemo {
+ public:
+  CompactResult<InternedKey> decode(CompactReader& reader) {
+    TARNEL_TRY(const std::string_view name, reader.read_str());
+    Entry& entry = entries_[slot_of(name)];
+    if (entry.filled && entry.name == name) return entry.key;
+    auto key = intern_decoded_name(name);
+    if (!key) return fault();
+    entry.name.assign(name);
+    entry.key = *key;
+    entry.filled = true;
+    return *key;
+  }
+
+ private:
+  struct Entry {
+    std::string name;
+    InternedKey key;
+    bool filled = false;
+  };
+  static constexpr std::size_t kEntries = 64;
+
+  static std::size_t slot_of(std::string_view name) {
+    if (name.empty()) return 0;
+    const auto first = static_cast<unsigned char>(name.front());
+    const auto last = static_cast<unsigned char>(name.back());
+    return (name.size() * 7 + first * 3 + last) & (kEntries - 1);
+  }
+
+  std::array<Entry, kEntries> entries_{};
+};
+
+CompactResult<OwnProperties> decode_own_properties(CompactReader& reader, NameMemo& names) {
+  TARNEL_TRY(const std::uint64_t count, reader.read_count());
+  OwnProperties map;
+  // Reserving for no entries would still allocate buckets, once for each of millions of nodes.
+  if (count > 0) map.reserve(codec::map_reservation(count, codec::kReserveKeyValuePairs));
+  for (std::uint64_t i = 0; i < count; ++i) {
+    TARNEL_TRY(const InternedKey key, names.decode(reader));
+    TARNEL_TRY(Value value, decode_value_compact(reader));
+    map.insert_or_assign(key, std::move(value));
+  }
+  return map;
+}
+
+// Gives the pages of a spent payload that the decode has read back to the system, once a stride
+// more has been read since the last time.
+class ReadPageRelease {
+ public:
+  ReadPageRelease(std::span<const std::uint8_t> payload, const CompactReader& reader)
+      : payload_(payload.size() == reader.remaining() && reader.position() == 0
+                     ? payload
+                     : std::span<const std::uint8_t>{}) {}
+
+  void after(const CompactReader& reader) {
+    if (payload_.empty() || reader.position() < released_ + kStride) return;
+    released_ = reader.position();
+    release_read_pages(payload_.data(), released_);
+  }
+
+ private:
+  static constexpr std::size_t kStride = std::size_t{16} << 20;
+
+  std::span<const std::uint8_t> payload_;
+  std::size_t released_ = 0;
+};
+
+// Keeps the pages of a large reserved array faulted in a window ahead of the element appended
+// next: the load arena's threads fault each window's pages side by side, so the kernel clears
+// them in parallel instead of one at a time as the decoder first writes to them. The window
+// bounds what is faulted beyond what the payload has proven it needs; an array that outgrows its
+// reservation (and so moves) is left to the ordinary faults.
+template <class Vector>
+class FaultAhead {
+ public:
+  explicit FaultAhead(const Vector& v)
+      : v_(v),
+        data_(v.data()),
+        bytes_(v.capacity() * sizeof(typename Vector::value_type)),
+        faulted_(bytes_ < kHugePageAdviceMinBytes ? bytes_ : 0) {}
+
+  void before_append() {
+    const std::size_t offset = v_.size() * sizeof(typename Vector::value_type);
+    if (offset < faulted_ || faulted_ >= bytes_ || v_.data() != data_) return;
+    const std::size_t end = std::min(bytes_, faulted_ + kWindow);
+    const auto* from = reinterpret_cast<const std::uint8_t*>(data_) + faulted_;
+    const std::size_t length = end - faulted_;
+    const std::size_t chunks = (length + kChunk - 1) / kChunk;
+    // Isolated, so that the decoding thread takes no other work of the arena (a column section
+    // decompressing ahead) while it waits for its pages.
+    load_arena().execute([&] {
+      tbb::this_task_arena::isolate([&] {
+        tbb::parallel_for(std::size_t{0}, chunks, [&](std::size_t i) {
+          populate_pages(from + i * kChunk, std::min(kChunk, length - i * kChunk));
+        });
+      });
+    });
+    faulted_ = end;
+  }
+
+ private:
+  static constexpr std::size_t kWindow = std::size_t{32} << 20;
+  static constexpr std::size_t kChunk = std::size_t{2} << 20;
+
+  const Vector& v_;
+  const void* data_;
+  std::size_t bytes_;
+  std::size_t faulted_;
+};
+
+bool is_column_type(std::span<const InternedKey> column_types, InternedKey type) {
+  return std::find(column_types.begin(), column_types.end(), type) != column_types.end();
+}
+
+// A node of a column type keeps none of its own parts: they are decoded, then dropped.
+CompactResult<NodeRecord> decode_node(CompactReader& reader, NameMemo& names,
+                                      std::span<const InternedKey> column_types) {
   NodeRecord node;
-  TARNEL_TRY(node.id, decode_value_compact(reader));
-  TARNEL_TRY(node.title, decode_value_compact(reader));
-  TARNEL_TRY(node.node_type, decode_interned_key_compact(reader));
-  TARNEL_TRY(auto properties, decode_interned_value_map_compact(reader));
+  TARNEL_TRY(Value id, decode_value_compact(reader));
+  TARNEL_TRY(Value title, decode_value_compact(reader));
+  TARNEL_TRY(node.node_type, names.decode(reader));
+  TARNEL_TRY(auto properties, decode_own_properties(reader, names));
+  if (!column_types.empty() && is_column_type(column_types, node.node_type)) return node;
+  node.id = std::move(id);
+  node.title = std::move(title);
   node.properties = std::move(properties);
   return node;
 }
 
-CompactResult<PropertyList> decode_edge_properties(CompactReader& reader) {
+CompactResult<PropertyList> decode_edge_properties(CompactReader& reader, NameMemo& names) {
   TARNEL_TRY(const std::uint64_t count, reader.read_count());
   PropertyList properties;
   properties.reserve(codec::map_reservation(count, codec::kReservePropertyPairs));
   for (std::uint64_t i = 0; i < count; ++i) {
-    TARNEL_TRY(const InternedKey key, decode_interned_key_compact(reader));
+    TARNEL_TRY(const InternedKey key, names.decode(reader));
     TARNEL_TRY(Value value, decode_value_compact(reader));
     properties.emplace_back(key, std::move(value));
   }
@@ -44,7 +175,10 @@ CompactResult<PropertyList> decode_edge_properties(CompactReader& reader) {
 
 }  // namespace
 
-CompactResult<StableGraph> decode_topology_compact(CompactReader& reader) {
+CompactResult<StableGraph> decode_topology_compact(CompactReader& reader,
+                                                   const TopologyDecodeHints& hints) {
+  NameMemo names;
+  ReadPageRelease release(hints.spent_payload, reader);
   TARNEL_TRY(const std::uint64_t node_count, reader.read_count());
   std::vector<NodeRecord> nodes;
   // A node takes at least four payload bytes (two values, a type name and a property count), so
@@ -55,9 +189,12 @@ CompactResult<StableGraph> decode_topology_compact(CompactReader& reader) {
           ? static_cast<std::size_t>(node_count)
           : codec::sequence_reservation(node_count, reader.remaining(), codec::kReserveNodes));
   advise_huge_pages_for(nodes);
+  FaultAhead nodes_ahead(nodes);
   for (std::uint64_t i = 0; i < node_count; ++i) {
-    TARNEL_TRY(NodeRecord node, decode_node(reader));
+    TARNEL_TRY(NodeRecord node, decode_node(reader, names, hints.column_types));
+    nodes_ahead.before_append();
     nodes.push_back(std::move(node));
+    release.after(reader);
   }
 
   TARNEL_TRY(const std::uint64_t vacant_count, reader.read_count());
@@ -106,8 +243,12 @@ CompactResult<StableGraph> decode_topology_compact(CompactReader& reader) {
     advise_huge_pages_for(slots.edge_weights);
     advise_huge_pages_for(slots.edge_links);
   }
+  FaultAhead weights_ahead(slots.edge_weights);
+  FaultAhead links_ahead(slots.edge_links);
   for (std::uint64_t i = 0; i < edge_slots; ++i) {
     TARNEL_TRY(const bool present, reader.read_option_tag());
+    weights_ahead.before_append();
+    links_ahead.before_append();
     if (!present) {
       slots.edge_weights.emplace_back();
       slots.edge_links.emplace_back();
@@ -122,10 +263,11 @@ CompactResult<StableGraph> decode_topology_compact(CompactReader& reader) {
       return fault();
     }
     EdgeRecord record;
-    TARNEL_TRY(record.connection_type, decode_interned_key_compact(reader));
-    TARNEL_TRY(record.properties, decode_edge_properties(reader));
+    TARNEL_TRY(record.connection_type, names.decode(reader));
+    TARNEL_TRY(record.properties, decode_edge_properties(reader, names));
     slots.edge_weights.push_back(std::move(record));
     slots.edge_links.push_back(links);
+    release.after(reader);
   }
   auto graph = StableGraph::build(std::move(slots));
   if (!graph) return fault();

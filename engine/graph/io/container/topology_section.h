@@ -11,6 +11,8 @@
 // form free lists headed by the highest vacant slot; present edges are linked in ascending slot
 // order, so each node lists its edges from the highest slot down.
 
+#include <span>
+
 #include "engine/base/codec/bounded_zstd.h"
 #include "engine/base/codec/compact_reader.h"
 #include "engine/graph/storage/backend/memory_graph.h"
@@ -20,11 +22,24 @@ namespace tarnel::engine {
 // The largest node or edge slot count (u32::MAX marks the absence of a slot).
 inline constexpr std::uint64_t kMaxTopologySlots = 4'294'967'294;
 
+// What a container load tells the topology decoder beyond the bytes.
+struct TopologyDecodeHints {
+  // The node types whose records the load columnarises with a non-empty store when it succeeds,
+  // which replaces their own id, title and properties by placeholders: nodes of these types are
+  // decoded and checked as every other (every name met is interned), but keep Null for id and
+  // title and an empty property map, so the load never holds what it would drop.
+  std::span<const InternedKey> column_types;
+  // The payload the reader reads, when nothing reads it after the decode: the pages the decoder
+  // has read are given back to the system as it goes (`release_read_pages`). Ignored unless the
+  // reader starts at its first byte and ends at its last.
+  std::span<const std::uint8_t> spent_payload;
+};
+
 // Decodes the topology value. Every structural fault (direction 0, a vacant position out of
 // order or out of range, an endpoint outside the node slots or on a vacant slot, too many slots)
 // is a decode failure of kind Custom.
 [[nodiscard]] codec::CompactResult<StableGraph> decode_topology_compact(
-    codec::CompactReader& reader);
+    codec::CompactReader& reader, const TopologyDecodeHints& hints = {});
 
 // The head check of the topology's zstd stream (compact_head.h): output past a head in which the
 // value ends or fails is counted, not kept. Names met while judging go to a scratch interner.

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "engine/base/engine_error.h"
 #include "engine/graph/core/dir_graph.h"
@@ -285,6 +288,22 @@ TEST(FillConnectionTypeKeys, TakesNamesFromMetadataOrEdgesOnlyWhenEmpty) {
   fill_connection_type_keys(colliding);  // the collision is ignored
   EXPECT_EQ(colliding.declarations.connection_type_keys,
             (std::unordered_set<InternedKey, InternedKeyHash>{InternedKey::of("LIKES")}));
+}
+
+TEST(FillConnectionTypeKeys, CollectsEveryTypeOfManyInterleavedOnes) {
+  // Seven types in an order that returns to old ones after several others.
+  const std::vector<std::string> types{"T0", "T1", "T2", "T3", "T4", "T5", "T6"};
+  std::vector<TestEdge> edges;
+  std::unordered_set<InternedKey, InternedKeyHash> expected;
+  for (std::uint32_t i = 0; i < 60; ++i) {
+    const std::string& type = types[(i * 3 + i / 7) % types.size()];
+    edges.push_back(TestEdge{0, 1, type});
+    expected.insert(InternedKey::of(type));
+  }
+  ASSERT_EQ(expected.size(), types.size());
+  DirGraph graph = new_graph_for_load(memory_backend({{"A", {}}, {"B", {}}}, edges));
+  fill_connection_type_keys(graph);
+  EXPECT_EQ(graph.declarations.connection_type_keys, expected);
 }
 
 }  // namespace

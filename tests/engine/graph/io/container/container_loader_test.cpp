@@ -116,7 +116,8 @@ TEST(LoadPortableGraph, LoadsNodesEdgesAndColumns) {
   EXPECT_EQ(storage_neighbors(g.backend, 0, Direction::Outgoing),
             (std::vector<std::uint32_t>{3, 1}));
   // Names of the topology and the columns are in the graph's interner.
-  for (const char* name : {"Person", "City", "KNOWS", "LIVES_IN", "age", "nickname"}) {
+  // The names of properties the columns replace are interned all the same.
+  for (const char* name : {"Person", "City", "KNOWS", "LIVES_IN", "age", "nickname", "ignored"}) {
     EXPECT_EQ(*g.interner.resolve(InternedKey::of(name)), name);
   }
   // The metadata's column names follow the directory's in the type's schema.
@@ -125,6 +126,36 @@ TEST(LoadPortableGraph, LoadsNodesEdgesAndColumns) {
             (std::vector<InternedKey>{InternedKey::of("age"), InternedKey::of("nickname")}));
   ASSERT_EQ(g.spill_dirs->paths.size(), 1u);
   EXPECT_TRUE(g.spill_dirs->paths[0].filename().string().starts_with("tarnel_portable_"));
+}
+
+TEST(LoadPortableGraph, AColumnStoredNodeTakesItsIdAndTitleOnlyFromTheColumns) {
+  // The Person section has no id and no title column: the ids and titles the topology gives the
+  // people are not theirs once their type is column-stored.
+  ContainerDescription g = sample_graph();
+  g.column_sections[0].records.erase(g.column_sections[0].records.begin(),
+                                     g.column_sections[0].records.begin() + 2);
+  auto loaded = load(fixtures::write_container(g));
+  ASSERT_TRUE(loaded) << loaded.error().message;
+  const DirGraph& graph = **loaded;
+  struct Case {
+    const char* name;
+    std::uint32_t node;
+    std::string id;
+    std::string title;
+    std::string age;
+  };
+  const Case cases[] = {
+      {"first person", 0, show(Value::null()), show(Value::null()), show(Value::int64(30))},
+      {"second person", 1, show(Value::null()), show(Value::null()), show(Value::int64(31))},
+      {"the city keeps its own", 3, show(Value::string("c1")), show(Value::string("Paris")),
+       "none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(show(backend_node_id_value(graph.backend, c.node)), c.id);
+    EXPECT_EQ(show(backend_node_title_value(graph.backend, c.node)), c.title);
+    EXPECT_EQ(show(property(graph, c.node, "age")), c.age);
+  }
 }
 
 TEST(LoadPortableGraph, RefusesDamagedContainers) {

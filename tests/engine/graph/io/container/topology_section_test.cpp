@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
+#include "engine/base/codec/compact_reader.h"
+#include "engine/datatypes/value_text.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/io/open_graph.h"
 #include "tests/fixtures/container_writer.h"
@@ -127,6 +132,121 @@ TEST(TopologySection, DecodesTheSlotsOneByOneInsertionWouldBuild) {
     ASSERT_NE(memory, nullptr);
     ASSERT_EQ(describe((*memory)->graph), describe(inserted_one_by_one(description)));
   }
+}
+
+// The slots a topology payload decodes to with `hints`, its names interned into `names`.
+StableGraph decoded(const std::string& payload, StringInterner& names,
+                    const TopologyDecodeHints& hints = {}) {
+  ActiveInternerScope scope(names);
+  codec::CompactReader reader(std::string_view{payload});
+  auto graph = decode_topology_compact(reader, hints);
+  EXPECT_TRUE(graph);
+  EXPECT_TRUE(reader.at_end());
+  return graph ? std::move(*graph) : StableGraph{};
+}
+
+std::string show(const Value& v) { return format_value(v, "%Y-%m-%d"); }
+
+// A node's id, title and own properties (sorted) as one text.
+std::string own_parts(const StableGraph& g, std::uint32_t n) {
+  const NodeRecord* record = g.node_weight(n);
+  if (record == nullptr) return "vacant";
+  std::string out = show(record->id) + " " + show(record->title);
+  const OwnProperties* own = record->own_properties();
+  if (own == nullptr) return out + " columnar";
+  std::vector<std::string> properties;
+  for (const auto& [key, value] : *own) {
+    properties.push_back(std::to_string(key.value()) + "=" + show(value));
+  }
+  std::sort(properties.begin(), properties.end());
+  for (const auto& p : properties) out += " " + p;
+  return out;
+}
+
+TEST(TopologySection, NodesOfColumnTypesKeepNoPartsOfTheirOwnButEveryNameIsInterned) {
+  ContainerDescription d;
+  d.nodes.push_back(ContainerNode{
+      Value::int64(1), Value::string("Ann"), "Person", {{"nickname", Value::string("A")}}});
+  d.nodes.push_back(ContainerNode{
+      Value::string("c1"), Value::string("Paris"), "City", {{"population", Value::int64(9)}}});
+  d.nodes.emplace_back();
+  d.nodes.push_back(ContainerNode{Value::int64(2), Value::string("Bob"), "Person", {}});
+  d.edges.push_back(ContainerEdge{0, 1, "LIVES_IN", {{"since", Value::int64(2020)}}});
+  d.edges.push_back(ContainerEdge{3, 0, "KNOWS", {}});
+  const std::string payload = fixtures::topology_payload(d);
+
+  StringInterner plain_names;
+  const StableGraph plain = decoded(payload, plain_names);
+  const InternedKey person = InternedKey::of("Person");
+  StringInterner hinted_names;
+  const StableGraph hinted =
+      decoded(payload, hinted_names, TopologyDecodeHints{std::span(&person, 1), {}});
+
+  EXPECT_EQ(describe(hinted), describe(plain));
+  const std::string population = std::to_string(InternedKey::of("population").value());
+  const std::string nickname = std::to_string(InternedKey::of("nickname").value());
+  struct Case {
+    const char* name;
+    std::uint32_t node;
+    std::string plain;
+    std::string hinted;
+  };
+  const Case cases[] = {
+      {"a person with a property", 0, "1 \"Ann\" " + nickname + "=\"A\"", "NULL NULL"},
+      {"a city keeps its parts", 1, "\"c1\" \"Paris\" " + population + "=9",
+       "\"c1\" \"Paris\" " + population + "=9"},
+      {"a vacant slot", 2, "vacant", "vacant"},
+      {"a person without properties", 3, "2 \"Bob\"", "NULL NULL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(own_parts(plain, c.node), c.plain);
+    EXPECT_EQ(own_parts(hinted, c.node), c.hinted);
+  }
+  for (const char* name :
+       {"Person", "City", "nickname", "population", "LIVES_IN", "KNOWS", "since"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(hinted_names.contains(InternedKey::of(name)));
+  }
+  EXPECT_EQ(hinted_names.size(), plain_names.size());
+}
+
+TEST(TopologySection, GivesBackTheReadPagesOfASpentPayloadAndDecodesTheSame) {
+  // Edges carrying a 512 KiB text each, so that the payload runs past a release stride.
+  constexpr std::uint32_t kEdges = 40;
+  constexpr std::size_t kText = std::size_t{512} << 10;
+  ContainerDescription d;
+  d.nodes.push_back(ContainerNode{Value::int64(1), Value::string("a"), "Person", {}});
+  d.nodes.push_back(ContainerNode{Value::int64(2), Value::string("b"), "Person", {}});
+  for (std::uint32_t e = 0; e < kEdges; ++e) {
+    const std::string text(kText, static_cast<char>('a' + e % 26));
+    d.edges.push_back(ContainerEdge{
+        e % 2, 1 - e % 2, e % 3 == 0 ? "KNOWS" : "LIKES", {{"text", Value::string(text)}}});
+  }
+  std::string payload = fixtures::topology_payload(d);
+  ASSERT_GT(payload.size(), kEdges * kText);
+  StringInterner reference_names;
+  const StableGraph reference = decoded(payload, reference_names);
+
+  StringInterner names;
+  const auto bytes =
+      std::span(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size());
+  const StableGraph spent = decoded(payload, names, TopologyDecodeHints{{}, bytes});
+  EXPECT_EQ(describe(spent), describe(reference));
+  for (std::uint32_t e = 0; e < kEdges; ++e) {
+    SCOPED_TRACE("edge " + std::to_string(e));
+    const EdgeRecord* record = spent.edge_weight(e);
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(record->properties.size(), 1u);
+    const Value& text = record->properties[0].second;
+    ASSERT_EQ(text.kind(), ValueKind::String);
+    EXPECT_EQ(text.as_string().size(), kText);
+    EXPECT_EQ(text.as_string().front(), static_cast<char>('a' + e % 26));
+    EXPECT_EQ(text.as_string().back(), static_cast<char>('a' + e % 26));
+  }
+  // The text of the first edges has been read over and given back: it reads as zeros now.
+  EXPECT_EQ(payload[kText / 2], '\0');
+  EXPECT_EQ(payload[kText * 8], '\0');
 }
 
 }  // namespace
