@@ -1,13 +1,13 @@
 #include "engine/graph/cypher/planner/mutation_test.h"
 
 #include <algorithm>
-#include <array>
 #include <type_traits>
 #include <variant>
 
 #include "engine/base/stack_growth.h"
 #include "engine/graph/cypher/parser/expression_forms.h"
 #include "engine/graph/cypher/parser/parser.h"
+#include "engine/graph/cypher/procedures/procedure_catalog.h"
 
 namespace tarnel::engine::cypher {
 namespace {
@@ -34,13 +34,6 @@ bool schema_command_writes(const SchemaCommand& command) {
 }
 
 }  // namespace
-
-bool procedure_is_mutating(std::string_view name) {
-  static constexpr std::array<std::string_view, 4> kMutating = {"table.upsert", "table.delete",
-                                                                "db.cdc.enable", "db.cdc.disable"};
-  const std::string lower = ascii_lower(name);
-  return std::ranges::find(kMutating, lower) != kMutating.end();
-}
 
 bool statement_is_mutation(const Clause& clause) {
   return maybe_grow([&] {

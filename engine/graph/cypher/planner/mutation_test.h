@@ -10,10 +10,6 @@
 
 namespace tarnel::engine::cypher {
 
-// True for the procedures that change graph state: table.upsert, table.delete, db.cdc.enable and
-// db.cdc.disable, compared ignoring ASCII case; false for any other name.
-[[nodiscard]] bool procedure_is_mutating(std::string_view name);
-
 // True for CREATE, SET, DELETE, REMOVE, MERGE and FOREACH, a call of a state-changing procedure
 // (named without regard to ASCII case, with or without a leading "tarnel."), index and constraint
 // creation and removal, and a UNION side or CALL { } body holding such a clause at any depth.
