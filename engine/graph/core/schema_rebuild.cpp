@@ -6,18 +6,10 @@
 #include <vector>
 
 #include "engine/graph/core/dir_graph.h"
-#include "engine/graph/storage/backend/backend_parts.h"
 
 namespace tarnel::engine {
 
 namespace {
-
-std::uint64_t node_bound(const GraphBackend& backend) {
-  const backend_detail::Parts p = backend_detail::parts_of(backend);
-  if (p.slots) return p.slots->node_bound();
-  if (p.disk) return p.disk->node_bound();
-  return 0;
-}
 
 // Step one and two: declared names in byte order, then the keys that own property maps carry.
 std::expected<NameTable<TypeSchema>, EngineError> collect_schemas(DirGraph& graph) {
@@ -59,7 +51,7 @@ std::expected<NameTable<TypeSchema>, EngineError> collect_schemas(DirGraph& grap
 std::expected<TypeIndex, EngineError> collect_type_index(const DirGraph& graph,
                                                          std::size_t type_count) {
   const std::uint64_t d = std::max<std::uint64_t>(4, type_count);
-  const std::uint64_t bound = node_bound(graph.backend);
+  const std::uint64_t bound = backend_node_bound(graph.backend);
   const std::uint64_t per_list = bound >= d ? bound / d : 0;
   std::unordered_map<InternedKey, std::vector<std::uint32_t>, InternedKeyHash> lists;
   lists.reserve(d);

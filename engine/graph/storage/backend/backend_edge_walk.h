@@ -10,15 +10,34 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 
 #include "engine/graph/storage/backend/backend.h"
 #include "engine/graph/storage/backend/backend_parts.h"
 
 namespace tarnel::engine {
 
-// Calls visit(edge, source, target, connection type key) for every live edge.
+namespace edge_walk_detail {
+
+// Calls `visit` with the arguments; true when the walk goes on (a visitor that returns a bool
+// ends the walk with false).
+template <class Visit, class... Args>
+bool visit_goes_on(Visit& visit, Args... args) {
+  if constexpr (std::is_same_v<std::invoke_result_t<Visit&, Args...>, bool>) {
+    return visit(args...);
+  } else {
+    visit(args...);
+    return true;
+  }
+}
+
+}  // namespace edge_walk_detail
+
+// Calls visit(edge, source, target, connection type key) for every live edge; a visitor that
+// returns a bool stops the walk by returning false.
 template <class Visit>
 void backend_for_each_edge(const GraphBackend& backend, Visit&& visit) {
+  using edge_walk_detail::visit_goes_on;
   const backend_detail::Parts parts = backend_detail::parts_of(backend);
   if (parts.slots != nullptr) {
     const StableGraph& slots = *parts.slots;
@@ -26,7 +45,7 @@ void backend_for_each_edge(const GraphBackend& backend, Visit&& visit) {
       const EdgeRecord* record = slots.edge_weight(edge);
       if (record == nullptr) continue;
       const auto ends = slots.edge_endpoints(edge);
-      visit(edge, ends->first, ends->second, record->connection_type);
+      if (!visit_goes_on(visit, edge, ends->first, ends->second, record->connection_type)) return;
     }
     return;
   }
@@ -37,10 +56,22 @@ void backend_for_each_edge(const GraphBackend& backend, Visit&& visit) {
     for (std::uint64_t edge = 0; edge < bound; ++edge) {
       const EdgeEndpoint end = disk_edge_endpoint(disk, static_cast<std::uint32_t>(edge));
       if (end.is_deleted()) continue;
-      visit(static_cast<std::uint32_t>(edge), end.source, end.target,
-            InternedKey(end.connection_type));
+      if (!visit_goes_on(visit, static_cast<std::uint32_t>(edge), end.source, end.target,
+                         InternedKey(end.connection_type))) {
+        return;
+      }
     }
   }
+}
+
+// Calls visit(source, target, connection type key) for every live edge, in the order of
+// `backend_for_each_edge`; a visitor that returns a bool stops the walk by returning false.
+template <class Visit>
+void backend_live_edges(const GraphBackend& backend, Visit&& visit) {
+  backend_for_each_edge(backend, [&visit](std::uint32_t, std::uint32_t source, std::uint32_t target,
+                                          InternedKey type) {
+    return edge_walk_detail::visit_goes_on(visit, source, target, type);
+  });
 }
 
 }  // namespace tarnel::engine

@@ -1,0 +1,79 @@
+#include "engine/graph/algorithms/algorithm_scope.h"
+
+#include <algorithm>
+
+#include "engine/graph/core/dir_graph.h"
+#include "engine/graph/storage/backend/backend_edge_walk.h"
+
+namespace tarnel::engine::algorithms {
+
+std::vector<std::uint32_t> collect_scoped_nodes(const DirGraph& graph, const NodeSet* nodes) {
+  std::vector<std::uint32_t> all = collect_node_indices(backend_node_iter(graph.backend));
+  if (nodes == nullptr) return all;
+  std::erase_if(all, [nodes](std::uint32_t node) { return !nodes->contains(node); });
+  return all;
+}
+
+std::vector<std::uint32_t> collect_type_scope_nodes(
+    const DirGraph& graph, const std::optional<std::vector<std::string>>& node_types,
+    const ConnectionTypeKeys* keys) {
+  std::vector<std::uint32_t> scoped;
+  if (node_types) {
+    std::vector<std::string_view> seen;
+    for (const std::string& name : *node_types) {
+      // A type named twice would list its nodes twice.
+      if (std::ranges::find(seen, name) != seen.end()) continue;
+      seen.push_back(name);
+      const auto list = type_index_lookup(graph.type_index, name);
+      if (!list) continue;
+      for (const std::uint32_t node : *list) scoped.push_back(node);
+    }
+    return scoped;
+  }
+  if (keys != nullptr) {
+    // A bitmap over the node bound gives the endpoints once and in ascending order.
+    const std::uint64_t bound = backend_node_bound(graph.backend);
+    std::vector<bool> endpoint(bound, false);
+    backend_live_edges(graph.backend,
+                       [&](std::uint32_t source, std::uint32_t target, InternedKey type) {
+                         if (!connection_type_in(keys, type)) return;
+                         if (source < bound) endpoint[source] = true;
+                         if (target < bound) endpoint[target] = true;
+                       });
+    for (std::uint64_t node = 0; node < bound; ++node) {
+      if (endpoint[node]) scoped.push_back(static_cast<std::uint32_t>(node));
+    }
+    return scoped;
+  }
+  return collect_node_indices(backend_node_iter(graph.backend));
+}
+
+std::vector<std::uint32_t> local_index_map(const DirGraph& graph,
+                                           std::span<const std::uint32_t> nodes) {
+  std::vector<std::uint32_t> map(backend_node_bound(graph.backend), kOutOfScope);
+  for (std::size_t local = 0; local < nodes.size(); ++local) {
+    if (nodes[local] < map.size()) map[nodes[local]] = static_cast<std::uint32_t>(local);
+  }
+  return map;
+}
+
+void sort_unique_neighbours(std::vector<std::uint32_t>& list) {
+  if (list.size() < 2) return;
+  if (list.size() < 21) {
+    for (std::size_t i = 1; i < list.size(); ++i) {
+      const std::uint32_t moving = list[i];
+      std::size_t j = i;
+      while (j > 0 && list[j - 1] > moving) {
+        list[j] = list[j - 1];
+        --j;
+      }
+      list[j] = moving;
+    }
+  } else {
+    std::ranges::sort(list);
+  }
+  const auto repeated = std::ranges::unique(list);
+  list.erase(repeated.begin(), repeated.end());
+}
+
+}  // namespace tarnel::engine::algorithms

@@ -1,0 +1,51 @@
+#pragma once
+// PageRank by power iteration on the directed scoped graph, with uniform teleportation and the
+// rank of nodes without outgoing scoped edges (dangling nodes) spread evenly over all nodes.
+//
+// Every kept edge u→v counts: parallel edges add to u's out-degree and give v one in-list entry
+// each, and a self-loop feeds rank back to its node. An edge is kept when its connection type is
+// in the scope's list (when one is given) and, with a node set, both its endpoints are in the set;
+// a node whose only edges leave the scope is therefore dangling.
+//
+// Each iteration, r'(v) = c + Σ d/outdeg(u) · r(u) over v's in-list (in edge-scan order), with
+// c = D · d / N + (1 − d) / N and D the rank held by dangling nodes. The loop adopts r', stops as
+// soon as the L1 change is below the tolerance (a NaN change never stops it) or the iteration
+// count reaches the maximum, and returns the last ranks without renormalising. The damping factor
+// enters the formulas unchecked.
+//
+// From 4,096 scoped nodes each iteration's two sums and its update run on the query pool; the
+// pooled sums add their halves in the pool's split order, so the last bits of a rank (and, rarely,
+// the iteration at which the loop stops) may differ between runs. Below that everything runs on
+// the calling thread and is deterministic.
+//
+// The deadline and the cancel flag are tested before every iteration (never in the edge scan); a
+// stop returns the CALL time-out text and no ranks. The graph is only read; a read scope of a
+// disk graph's keep-alive arena is held for the whole run.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/base/call_deadline.h"
+#include "engine/base/result.h"
+#include "engine/graph/algorithms/algorithm_scope.h"
+#include "engine/graph/algorithms/node_scores.h"
+
+namespace tarnel::engine::algorithms {
+
+inline constexpr std::size_t kPageRankPoolThreshold = 4096;
+
+struct PageRankParams {
+  SetScope scope;
+  CallDeadline deadline;
+  double damping_factor = 0.85;
+  std::uint64_t max_iterations = 100;
+  double tolerance = 1e-6;
+};
+
+// One score per scoped node, sorted with `sort_node_scores`; empty for an empty scope.
+[[nodiscard]] Result<std::vector<NodeScore>, std::string> centrality_pagerank(
+    const DirGraph& graph, const PageRankParams& params);
+
+}  // namespace tarnel::engine::algorithms

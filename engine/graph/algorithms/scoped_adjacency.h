@@ -1,0 +1,51 @@
+#pragma once
+// The undirected neighbour lists of a scoped node list: built once for every node from one scan
+// of the live edges (`build_scoped_adjacency`), or asked node by node from the node's own edges
+// (`ScopedNeighbours`, for mapped and disk graphs, where no full adjacency is materialised).
+//
+// Either way a node's list holds the local indices of the nodes joined to it by at least one
+// edge in scope, in either direction, ascending, each once, never the node itself: parallel
+// edges and edges both ways count once, self-loops not at all. An edge is in scope when its
+// connection type is in the key list (when one is given) and both its endpoints are scoped.
+//
+// Reads only; callers hold a read scope of a disk graph's keep-alive arena while they use them.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/base/call_deadline.h"
+#include "engine/base/result.h"
+#include "engine/graph/algorithms/algorithm_scope.h"
+
+namespace tarnel::engine::algorithms {
+
+struct ScopedAdjacency {
+  std::vector<std::uint32_t> nodes;                    // the scoped node list
+  std::vector<std::vector<std::uint32_t>> neighbours;  // per local index
+};
+
+// The edge scan tests the deadline after every 2^20 live edges (counted before any filter); a
+// stop gives the CALL time-out text.
+[[nodiscard]] Result<ScopedAdjacency, std::string> build_scoped_adjacency(
+    const DirGraph& graph, std::vector<std::uint32_t> nodes, const ConnectionTypeKeys* keys,
+    const CallDeadline& deadline);
+
+struct ScopedNeighbours {
+  const DirGraph* graph = nullptr;
+  std::vector<std::uint32_t> nodes;
+  std::vector<std::uint32_t> local;  // the index map
+  std::optional<ConnectionTypeKeys> keys;
+};
+
+[[nodiscard]] ScopedNeighbours scoped_neighbours_new(const DirGraph& graph,
+                                                     std::vector<std::uint32_t> nodes,
+                                                     std::optional<ConnectionTypeKeys> keys);
+
+// Fills `out` (cleared first) with the neighbour list of local index `local`: the node's outgoing
+// edges, then its incoming ones, mapped, filtered, sorted and made unique.
+void scoped_neighbours_of(const ScopedNeighbours& scoped, std::uint32_t local,
+                          std::vector<std::uint32_t>& out);
+
+}  // namespace tarnel::engine::algorithms

@@ -1,0 +1,129 @@
+// The frame of every algorithm: scoped node lists from both scope forms, and the scoped
+// undirected adjacency built from one edge scan or asked node by node.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/graph/algorithms/algorithm_scope.h"
+#include "engine/graph/algorithms/call_timeout.h"
+#include "engine/graph/algorithms/scoped_adjacency.h"
+#include "tests/engine/graph/algorithms/algorithm_test_graph.h"
+
+namespace tarnel::engine::algorithms {
+namespace {
+
+using Nodes = std::vector<std::uint32_t>;
+using algorithm_test::graph_of;
+using algorithm_test::on_every_backend;
+
+// Types A B A C B; R edges 0→1, 1→1 (self-loop), 3→1, 1→0, 1→0 (parallel), 2→4; an S edge 4→0.
+match_test::Graph fixture() {
+  return graph_of(5, {{0, 1}, {1, 1}, {3, 1}, {1, 0}, {1, 0}, {2, 4}, {4, 0, "S"}},
+                  {"A", "B", "A", "C", "B"});
+}
+
+TEST(AlgorithmScope, SetScopeKeepsNodeIndexOrder) {
+  on_every_backend(fixture(), [](const DirGraph& graph) {
+    EXPECT_EQ(collect_scoped_nodes(graph, nullptr), (Nodes{0, 1, 2, 3, 4}));
+    const NodeSet set{4, 2, 0, 9};
+    EXPECT_EQ(collect_scoped_nodes(graph, &set), (Nodes{0, 2, 4}));
+    const NodeSet none;
+    EXPECT_EQ(collect_scoped_nodes(graph, &none), Nodes{});
+  });
+}
+
+TEST(AlgorithmScope, TypeScopeFromTypesOrConnectionTypes) {
+  on_every_backend(fixture(), [](const DirGraph& graph) {
+    using Names = std::optional<std::vector<std::string>>;
+    const ConnectionTypeKeys s{InternedKey::of("S")};
+    const ConnectionTypeKeys none;
+    struct Case {
+      const char* name;
+      Names types;
+      const ConnectionTypeKeys* keys;
+      Nodes expected;
+    };
+    const Case cases[] = {
+        {"types in the given order", Names{{"B", "A"}}, nullptr, {1, 4, 0, 2}},
+        {"a repeated type counts once", Names{{"A", "B", "A"}}, nullptr, {0, 2, 1, 4}},
+        {"an unknown type adds nothing", Names{{"Z", "C"}}, nullptr, {3}},
+        {"types win over keys", Names{{"C"}}, &s, {3}},
+        {"edge endpoints ascending", std::nullopt, &s, {0, 4}},
+        {"an empty key list", std::nullopt, &none, {}},
+        {"every node", std::nullopt, nullptr, {0, 1, 2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(collect_type_scope_nodes(graph, c.types, c.keys), c.expected);
+    }
+  });
+}
+
+TEST(ScopedAdjacency, UndirectedListsWithoutLoopsOrRepeats) {
+  on_every_backend(fixture(), [](const DirGraph& graph) {
+    const ConnectionTypeKeys r{InternedKey::of("R")};
+    struct Case {
+      const char* name;
+      Nodes scoped;
+      const ConnectionTypeKeys* keys;
+      std::vector<Nodes> expected;
+    };
+    const Case cases[] = {
+        {"every edge", {0, 1, 2, 3, 4}, nullptr, {{1, 4}, {0, 3}, {4}, {1}, {0, 2}}},
+        {"R only", {0, 1, 2, 3, 4}, &r, {{1}, {0, 3}, {4}, {1}, {2}}},
+        // Local indices follow the scoped list: 4 is local 0, 1 local 1, 0 local 2.
+        {"edges leaving the scope are ignored", {4, 1, 0}, nullptr, {{2}, {2}, {0, 1}}},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      auto built = build_scoped_adjacency(graph, c.scoped, c.keys, CallDeadline{});
+      ASSERT_TRUE(built.has_value());
+      EXPECT_EQ(built->nodes, c.scoped);
+      EXPECT_EQ(built->neighbours, c.expected);
+      // The node-by-node lookup gives the same lists.
+      const ScopedNeighbours lazy = scoped_neighbours_new(
+          graph, c.scoped, c.keys ? std::optional<ConnectionTypeKeys>(*c.keys) : std::nullopt);
+      Nodes out{99};
+      for (std::uint32_t local = 0; local < c.scoped.size(); ++local) {
+        scoped_neighbours_of(lazy, local, out);
+        EXPECT_EQ(out, c.expected[local]) << "local " << local;
+      }
+    }
+  });
+}
+
+TEST(ScopedAdjacency, ASmallScanHasNoDeadlineTestPoint) {
+  // The first test point of the edge scan is its 2^20th edge.
+  on_every_backend(fixture(), [](const DirGraph& graph) {
+    CallDeadline late;
+    late.deadline = Deadline::at(Deadline::Clock::now() - std::chrono::seconds(1));
+    EXPECT_TRUE(build_scoped_adjacency(graph, {0, 1}, nullptr, late).has_value());
+  });
+}
+
+TEST(ScopedAdjacency, StopsAtTheMillionthEdgeWhenLate) {
+  // 2^20 self-loops on one node: the scan reaches its first test point.
+  StableGraph slots;
+  slots.add_node(node_test::own_record("N", {}, Value::int64(0), Value::string("n0")));
+  for (std::uint32_t i = 0; i < (std::uint32_t{1} << 20); ++i) {
+    ASSERT_TRUE(slots.add_edge(0, 0, EdgeRecord{{}, InternedKey::of("R")}).has_value());
+  }
+  DirGraph graph = new_graph();
+  graph.backend = GraphBackend::memory(memory_graph_from_stable_graph(std::move(slots)));
+  CallDeadline late;
+  late.deadline = Deadline::at(Deadline::Clock::now() - std::chrono::seconds(1));
+  const auto built = build_scoped_adjacency(graph, {0}, nullptr, late);
+  ASSERT_FALSE(built.has_value());
+  EXPECT_EQ(built.error(), kCallTimeoutText);
+  CallDeadline cancelled;
+  cancelled.cancel.emplace();
+  cancelled.cancel->cancel();
+  EXPECT_FALSE(build_scoped_adjacency(graph, {0}, nullptr, cancelled).has_value());
+  EXPECT_TRUE(build_scoped_adjacency(graph, {0}, nullptr, CallDeadline{}).has_value());
+}
+
+}  // namespace
+}  // namespace tarnel::engine::algorithms

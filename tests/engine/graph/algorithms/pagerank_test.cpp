@@ -1,0 +1,194 @@
+// PageRank: ranks after set numbers of iterations on small graphs, its scope and connection type
+// filters, the stop on deadline or cancel, and the pooled iteration above 4,096 nodes.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/graph/algorithms/call_timeout.h"
+#include "engine/graph/algorithms/pagerank.h"
+#include "tests/engine/graph/algorithms/algorithm_test_graph.h"
+
+namespace tarnel::engine::algorithms {
+namespace {
+
+using algorithm_test::graph_of;
+using algorithm_test::on_every_backend;
+
+std::map<std::uint32_t, double> ranks(const DirGraph& graph, const PageRankParams& params) {
+  auto scores = centrality_pagerank(graph, params);
+  EXPECT_TRUE(scores.has_value());
+  std::map<std::uint32_t, double> out;
+  if (!scores) return out;
+  for (const NodeScore& s : *scores) out[s.node] = s.score;
+  return out;
+}
+
+PageRankParams iterations(std::uint64_t n) {
+  PageRankParams p;
+  p.max_iterations = n;
+  p.tolerance = 0.0;  // only the count stops the loop
+  return p;
+}
+
+CallDeadline late() {
+  CallDeadline d;
+  d.deadline = Deadline::at(Deadline::Clock::now() - std::chrono::seconds(1));
+  return d;
+}
+
+TEST(PageRank, OneNodeKeepsTheWholeRank) {
+  on_every_backend(graph_of(1, {}), [](const DirGraph& graph) {
+    for (const double d : {0.85, 0.5, 1.0}) {
+      PageRankParams p;
+      p.damping_factor = d;
+      EXPECT_EQ(ranks(graph, p), (std::map<std::uint32_t, double>{{0, 1.0}}));
+    }
+  });
+}
+
+TEST(PageRank, TwoNodesAfterOneIteration) {
+  on_every_backend(graph_of(2, {{0, 1}}), [](const DirGraph& graph) {
+    auto scores = centrality_pagerank(graph, iterations(1));
+    ASSERT_TRUE(scores.has_value());
+    ASSERT_EQ(scores->size(), 2u);
+    // b first: 0.2875 + 0.425; a gets the teleport share plus half of b's dangling rank.
+    EXPECT_EQ((*scores)[0].node, 1u);
+    EXPECT_DOUBLE_EQ((*scores)[0].score, 0.7125);
+    EXPECT_EQ((*scores)[1].node, 0u);
+    EXPECT_DOUBLE_EQ((*scores)[1].score, 0.2875);
+  });
+}
+
+TEST(PageRank, ConvergesBelowTheToleranceWithRanksSummingToOne) {
+  on_every_backend(graph_of(4, {{0, 1}, {1, 2}, {2, 0}, {2, 3}, {3, 3}}),
+                   [](const DirGraph& graph) {
+                     PageRankParams p;
+                     p.tolerance = 1e-12;
+                     p.max_iterations = 1000;
+                     const auto converged = ranks(graph, p);
+                     double total = 0.0;
+                     for (const auto& [node, rank] : converged) total += rank;
+                     EXPECT_NEAR(total, 1.0, 1e-12);
+                     // One more iteration leaves the ranks where they are.
+                     PageRankParams more = p;
+                     more.max_iterations = 1001;
+                     more.tolerance = 0.0;
+                     const auto further = ranks(graph, more);
+                     for (const auto& [node, rank] : converged)
+                       EXPECT_NEAR(further.at(node), rank, 1e-11);
+                   });
+}
+
+TEST(PageRank, ParallelEdgesShareTheWeightPerEdge) {
+  // u→v twice and u→w: v receives two thirds of u's weighted rank, w one third.
+  on_every_backend(graph_of(3, {{0, 1}, {0, 1}, {0, 2}}), [](const DirGraph& graph) {
+    const auto r = ranks(graph, iterations(1));
+    const double d = 0.85;
+    const double third = 1.0 / 3.0;
+    const double c = (2.0 * third) * d * third + (1.0 - d) / 3.0;  // v and w are dangling
+    EXPECT_NEAR(r.at(1) - c, 2.0 * (r.at(2) - c), 1e-15);
+    EXPECT_NEAR(r.at(2) - c, d / 3.0 * third, 1e-15);
+    EXPECT_NEAR(r.at(0), c, 1e-15);
+  });
+}
+
+TEST(PageRank, ASelfLoopFeedsRankBack) {
+  on_every_backend(graph_of(2, {{0, 0}, {0, 1}}), [](const DirGraph& graph) {
+    const auto r = ranks(graph, iterations(1));
+    const double c = 0.5 * 0.85 * 0.5 + 0.15 / 2.0;  // node 1 is dangling
+    EXPECT_NEAR(r.at(0), c + 0.85 / 2.0 * 0.5, 1e-15);
+    EXPECT_NEAR(r.at(1), c + 0.85 / 2.0 * 0.5, 1e-15);
+  });
+}
+
+TEST(PageRank, EdgesLeavingTheScopeMakeANodeDangling) {
+  // 0→1, 1→2 by R; 1→0 by S. Scoped to {0, 1} and R only, 1 has no kept edge: the ranks are
+  // those of the two-node graph 0→1.
+  const auto g = graph_of(3, {{0, 1}, {1, 2}, {1, 0, "S"}});
+  std::map<std::uint32_t, double> alone;
+  on_every_backend(graph_of(2, {{0, 1}}),
+                   [&](const DirGraph& graph) { alone = ranks(graph, iterations(5)); });
+  on_every_backend(g, [&](const DirGraph& graph) {
+    PageRankParams p = iterations(5);
+    p.scope.nodes = NodeSet{0, 1};
+    p.scope.connection_types = std::vector<std::string>{"R"};
+    EXPECT_EQ(ranks(graph, p), alone);
+    // Without the type filter the S edge counts.
+    p.scope.connection_types.reset();
+    EXPECT_NE(ranks(graph, p), alone);
+    // An empty scope gives no rows.
+    p.scope.nodes = NodeSet{};
+    EXPECT_EQ(ranks(graph, p), (std::map<std::uint32_t, double>{}));
+  });
+}
+
+TEST(PageRank, ZeroIterationsGiveUniformRanksInScopedOrder) {
+  on_every_backend(graph_of(3, {{0, 1}, {1, 2}}), [](const DirGraph& graph) {
+    PageRankParams p = iterations(0);
+    p.deadline = late();  // no iteration, so no test
+    auto scores = centrality_pagerank(graph, p);
+    ASSERT_TRUE(scores.has_value());
+    ASSERT_EQ(scores->size(), 3u);
+    for (std::uint32_t i = 0; i < 3; ++i) {
+      EXPECT_EQ((*scores)[i].node, i);
+      EXPECT_EQ((*scores)[i].score, 1.0 / 3.0);
+    }
+  });
+}
+
+TEST(PageRank, StopsOnDeadlineOrCancelWithTheTimeOutText) {
+  CallDeadline cancelled;
+  cancelled.cancel.emplace();
+  cancelled.cancel->cancel();
+  on_every_backend(graph_of(2, {{0, 1}}), [&](const DirGraph& graph) {
+    for (const CallDeadline& stop : {late(), cancelled}) {
+      PageRankParams p = iterations(1);
+      p.deadline = stop;
+      const auto scores = centrality_pagerank(graph, p);
+      ASSERT_FALSE(scores.has_value());
+      EXPECT_EQ(scores.error(), call_timeout_error());
+      EXPECT_EQ(scores.error().size(), 242u);
+    }
+  });
+}
+
+// A ring of 5,000 nodes with chords: above the pool threshold.
+match_test::Graph large_graph() {
+  constexpr std::uint32_t kNodes = 5000;
+  std::vector<algorithm_test::TypedEdge> edges;
+  for (std::uint32_t i = 0; i < kNodes; ++i) {
+    edges.push_back({i, (i + 1) % kNodes});
+    if (i % 7 == 0) edges.push_back({i, (i * 31) % kNodes});
+  }
+  return graph_of(kNodes, edges);
+}
+
+TEST(PageRank, PooledIterationKeepsTheRankSum) {
+  const auto g = large_graph();
+  fixtures::FixtureDir dir;
+  const auto graph = match_test::make_graph(g, match_test::Backend::Memory, dir);
+  PageRankParams p;
+  auto scores = centrality_pagerank(*graph, p);
+  ASSERT_TRUE(scores.has_value());
+  ASSERT_EQ(scores->size(), 5000u);
+  double total = 0.0;
+  for (std::size_t i = 0; i < scores->size(); ++i) {
+    total += (*scores)[i].score;
+    if (i > 0) {
+      EXPECT_GE((*scores)[i - 1].score, (*scores)[i].score);
+    }
+  }
+  EXPECT_NEAR(total, 1.0, 1e-9);
+  p.deadline = late();
+  const auto stopped = centrality_pagerank(*graph, p);
+  ASSERT_FALSE(stopped.has_value());
+  EXPECT_EQ(stopped.error(), kCallTimeoutText);
+}
+
+}  // namespace
+}  // namespace tarnel::engine::algorithms
