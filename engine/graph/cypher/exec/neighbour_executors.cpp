@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/graph/cypher/exec/aggregation/materialized.h"
+#include "engine/graph/cypher/exec/call_clause.h"
 #include "engine/graph/cypher/exec/call_subquery.h"
 #include "engine/graph/cypher/exec/match_clause/fused_scan_aggregate.h"
 #include "engine/graph/cypher/exec/match_execution.h"
@@ -109,8 +110,8 @@ RowSetResult run_load_csv_query(CypherExecutor&, const CypherQuery&, RowSet,
   return std::unexpected(not_available("LOAD CSV"));
 }
 
-RowSetResult run_call_procedure(CypherExecutor&, const CallClause&, RowSet) {
-  return std::unexpected(not_available("CALL procedure"));
+RowSetResult run_call_procedure(CypherExecutor& executor, const CallClause& clause, RowSet rows) {
+  return run_call_clause(executor, clause, std::move(rows));
 }
 
 RowSetResult run_schema_command(CypherExecutor&, const SchemaCommand&) {

@@ -1,0 +1,84 @@
+#include "engine/graph/cypher/procedures/algorithm_adapters.h"
+
+#include <string>
+#include <utility>
+
+#include "engine/base/call_deadline.h"
+#include "engine/graph/algorithms/pagerank.h"
+#include "engine/graph/cypher/exec/cypher_executor.h"
+#include "engine/graph/cypher/procedures/procedure_catalog.h"
+#include "engine/graph/cypher/procedures/procedure_params.h"
+
+namespace tarnel::engine::cypher {
+namespace {
+
+// Puts each column the YIELD list names into the row under the item's output name.
+template <class Column>
+ResultRow yielded_row(std::span<const YieldItem> yield_items, Column&& column) {
+  ResultRow row;
+  for (const YieldItem& item : yield_items) column(item.name, item.alias.value_or(item.name), row);
+  return row;
+}
+
+}  // namespace
+
+ProcedureRows project_node_scores(const CypherExecutor& executor,
+                                  const std::vector<algorithms::NodeScore>& scores,
+                                  std::span<const YieldItem> yield_items) {
+  std::vector<ResultRow> rows;
+  rows.reserve(scores.size());
+  for (std::size_t i = 0; i < scores.size(); ++i) {
+    if (auto stop = check_deadline_or_cancel(executor, i)) {
+      return std::unexpected(EngineError::execution(std::move(*stop)));
+    }
+    const algorithms::NodeScore& entry = scores[i];
+    rows.push_back(
+        yielded_row(yield_items, [&](std::string_view column, std::string output, ResultRow& row) {
+          if (column == "node") {
+            bindings_insert_node(row.node_bindings, std::move(output), entry.node);
+          } else if (column == "score") {
+            bindings_insert_value(row.projected, std::move(output), Value::float64(entry.score));
+          }
+        }));
+  }
+  return rows;
+}
+
+ProcedureRows run_pagerank_procedure(const CypherExecutor& executor, const PropMap& params,
+                                     std::span<const YieldItem> yield_items,
+                                     std::optional<algorithms::NodeSet> scope) {
+  algorithms::PageRankParams run;
+  run.scope.nodes = std::move(scope);
+  run.scope.connection_types = param_connection_types(params);
+  run.deadline = CallDeadline{executor.deadline, executor.cancel};
+  run.damping_factor = param_f64(params, "damping_factor", 0.85);
+  run.max_iterations = param_usize(params, "max_iterations", 100);
+  run.tolerance = param_f64(params, "tolerance", 0.000001);
+  auto scores = algorithms::centrality_pagerank(executor.graph(), run);
+  if (!scores) return std::unexpected(EngineError::execution(std::move(scores).error()));
+  return project_node_scores(executor, *scores, yield_items);
+}
+
+std::vector<ResultRow> list_procedures_rows(std::span<const YieldItem> yield_items) {
+  std::vector<ResultRow> rows;
+  for (const ProcedureInfo& entry : procedure_catalog()) {
+    rows.push_back(yielded_row(yield_items, [&](std::string_view column, std::string output,
+                                                ResultRow& row) {
+      if (column == "name") {
+        bindings_insert_value(row.projected, std::move(output), Value::string(entry.name));
+      } else if (column == "description") {
+        bindings_insert_value(row.projected, std::move(output), Value::string(entry.description));
+      } else if (column == "yield_columns") {
+        std::string columns;
+        for (const std::string_view c : entry.yield_columns) {
+          if (!columns.empty()) columns += ", ";
+          columns += c;
+        }
+        bindings_insert_value(row.projected, std::move(output), Value::string(columns));
+      }
+    }));
+  }
+  return rows;
+}
+
+}  // namespace tarnel::engine::cypher

@@ -1,0 +1,47 @@
+#pragma once
+// The procedures that answer from the procedure catalog or a graph algorithm: each reads its own
+// configuration keys, runs the algorithm with the call's scope and the query's deadline and
+// cancel flag, and turns the result into rows keyed by the YIELD output names.
+//
+// A produced row holds only the YIELD items the procedure recognises, under the item's alias when
+// it has one; a node column is a node binding, every other column a projected value. Rows come in
+// the algorithm's order.
+//
+// Runs on the query's thread (the algorithm may use the query pool).
+
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "engine/base/engine_error.h"
+#include "engine/base/result.h"
+#include "engine/datatypes/value.h"
+#include "engine/graph/algorithms/algorithm_scope.h"
+#include "engine/graph/algorithms/node_scores.h"
+#include "engine/graph/cypher/ast/schema_command.h"
+#include "engine/graph/cypher/exec/result_row.h"
+
+namespace tarnel::engine::cypher {
+
+class CypherExecutor;
+
+using ProcedureRows = Result<std::vector<ResultRow>, EngineError>;
+
+// `node` and `score` per result entry; the deadline and cancel flag are tested before entries 0,
+// 4,096, 8,192, ...
+[[nodiscard]] ProcedureRows project_node_scores(const CypherExecutor& executor,
+                                                const std::vector<algorithms::NodeScore>& scores,
+                                                std::span<const YieldItem> yield_items);
+
+// PageRank over the scope (none: the whole graph) with `damping_factor` (0.85),
+// `max_iterations` (100), `tolerance` (1e-6) and `connection_types`.
+[[nodiscard]] ProcedureRows run_pagerank_procedure(const CypherExecutor& executor,
+                                                   const PropMap& params,
+                                                   std::span<const YieldItem> yield_items,
+                                                   std::optional<algorithms::NodeSet> scope);
+
+// One row per catalog entry in catalog order: `name`, `description` and `yield_columns` (the
+// columns joined by ", ").
+[[nodiscard]] std::vector<ResultRow> list_procedures_rows(std::span<const YieldItem> yield_items);
+
+}  // namespace tarnel::engine::cypher
