@@ -14,6 +14,7 @@
 #include "engine/graph/cypher/exec/expression/evaluate.h"
 #include "engine/graph/cypher/exec/neighbour_executors.h"
 #include "engine/graph/cypher/exec/par_map_rows.h"
+#include "engine/graph/cypher/exec/value_key_hash.h"
 #include "engine/graph/cypher/parser/column_name.h"
 #include "engine/graph/cypher/walkers.h"
 
@@ -46,24 +47,10 @@ std::vector<ReturnItem> star_items(const ResultRow& first) {
   return items;
 }
 
-struct KeyHash {
-  std::size_t operator()(const std::vector<Value>& key) const {
-    FxHasher hasher;
-    for (const Value& v : key) hash_value(v, hasher);
-    return static_cast<std::size_t>(hasher.finish());
-  }
-};
-struct KeyEq {
-  bool operator()(const std::vector<Value>& a, const std::vector<Value>& b) const {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const Value& x, const Value& y) { return value_eq(x, y); });
-  }
-};
-
 }  // namespace
 
 void keep_distinct_rows(std::vector<ResultRow>& rows, const std::vector<std::string>& columns) {
-  std::unordered_set<std::vector<Value>, KeyHash, KeyEq> seen;
+  std::unordered_set<std::vector<Value>, ValueKeyHash, ValueKeyEq> seen;
   std::vector<ResultRow> kept;
   kept.reserve(rows.size());
   for (ResultRow& row : rows) {

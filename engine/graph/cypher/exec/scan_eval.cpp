@@ -2,9 +2,6 @@
 
 #include "engine/graph/cypher/exec/scan_eval.h"
 
-#include <fmt/format.h>
-
-#include <limits>
 #include <string_view>
 
 #include "engine/graph/core/dir_graph.h"
@@ -180,16 +177,9 @@ Result<Value, EngineError> scan_eval_expr(const ScanExpr& expr, const CypherExec
   }
   if (const auto* n = std::get_if<SE::Negate>(&expr.kind)) {
     TARNEL_TRY(const Value value, scan_eval_expr(*n->operand, executor, context, view, row));
-    if (value.kind() == ValueKind::Float64) return Value::float64(-value.as_float64());
-    if (value.kind() == ValueKind::Int64) {
-      if (value.as_int64() == std::numeric_limits<std::int64_t>::min()) {
-        return std::unexpected(failure(
-            fmt::format("Integer overflow in negation: -({}) is outside the 64-bit integer range",
-                        value.as_int64())));
-      }
-      return Value::int64(-value.as_int64());
-    }
-    return Value::null();
+    auto negated = value_negate(value);
+    if (!negated) return std::unexpected(failure(std::move(negated).error()));
+    return std::move(*negated);
   }
   return evaluate_expression(executor, *std::get<SE::Fallback>(expr.kind).expression, row);
 }

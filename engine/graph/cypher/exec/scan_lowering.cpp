@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "engine/graph/cypher/ast/mirrored_comparison.h"
 #include "engine/graph/cypher/exec/scan_eval.h"
 
 namespace tarnel::engine::cypher::scan_eval {
@@ -25,21 +26,6 @@ std::optional<std::string_view> string_literal(const Expression& e) {
 }
 
 TextOp text_op_of(ComparisonOp op) { return static_cast<TextOp>(static_cast<std::uint8_t>(op)); }
-
-ComparisonOp mirrored(ComparisonOp op) {
-  switch (op) {
-    case ComparisonOp::LessThan:
-      return ComparisonOp::GreaterThan;
-    case ComparisonOp::GreaterThan:
-      return ComparisonOp::LessThan;
-    case ComparisonOp::LessThanEq:
-      return ComparisonOp::GreaterThanEq;
-    case ComparisonOp::GreaterThanEq:
-      return ComparisonOp::LessThanEq;
-    default:
-      return op;
-  }
-}
 
 ScanPredicate generic_compare(ScanLowering& lowering, const Predicate& whole,
                               const Predicate::Comparison& c) {

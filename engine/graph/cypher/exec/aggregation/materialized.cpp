@@ -16,6 +16,7 @@
 #include "engine/graph/cypher/exec/par_map_rows.h"
 #include "engine/graph/cypher/exec/parallel_rows.h"
 #include "engine/graph/cypher/exec/return_clause.h"
+#include "engine/graph/cypher/exec/value_key_hash.h"
 #include "engine/graph/cypher/variable_walkers.h"
 #include "engine/graph/cypher/walkers.h"
 
@@ -70,24 +71,6 @@ struct GroupKeyEq {
       } else if (!value_eq(std::get<Value>(a[i]), std::get<Value>(b[i]))) {
         return false;
       }
-    }
-    return true;
-  }
-};
-
-struct ValuesHash {
-  std::size_t operator()(const std::vector<Value>& key) const {
-    FxHasher hasher;
-    for (const Value& v : key) hash_value(v, hasher);
-    return static_cast<std::size_t>(hasher.finish());
-  }
-};
-
-struct ValuesEq {
-  bool operator()(const std::vector<Value>& a, const std::vector<Value>& b) const {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      if (!value_eq(a[i], b[i])) return false;
     }
     return true;
   }
@@ -223,7 +206,7 @@ Result<RowSet, EngineError> aggregate_materialized(const CypherExecutor& executo
 
   // Resolution: node identities become their key values; equal keys merge in creation order.
   std::vector<ResolvedGroup> groups;
-  std::unordered_map<std::vector<Value>, std::size_t, ValuesHash, ValuesEq> group_index;
+  std::unordered_map<std::vector<Value>, std::size_t, ValueKeyHash, ValueKeyEq> group_index;
   std::unordered_map<std::uint64_t, Value> node_key_cache;
   for (std::size_t g = 0; g < partials.size(); ++g) {
     TARNEL_TRY_VOID(check_stop(executor, g));

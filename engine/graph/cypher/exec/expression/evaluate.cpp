@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <limits>
 #include <utility>
 #include <vector>
 
@@ -78,16 +77,9 @@ EvalResult parameter(const CypherExecutor& ex, const std::string& name) {
 
 EvalResult negate(const CypherExecutor& ex, const Expression& operand, const ResultRow& row) {
   TARNEL_TRY(const Value value, evaluate_expression(ex, operand, row));
-  if (value.kind() == ValueKind::Int64) {
-    if (value.as_int64() == std::numeric_limits<std::int64_t>::min()) {
-      return std::unexpected(failure(
-          fmt::format("Integer overflow in negation: -({}) is outside the 64-bit integer range",
-                      value.as_int64())));
-    }
-    return Value::int64(-value.as_int64());
-  }
-  if (value.kind() == ValueKind::Float64) return Value::float64(-value.as_float64());
-  return Value::null();
+  auto negated = value_negate(value);
+  if (!negated) return std::unexpected(failure(std::move(negated).error()));
+  return std::move(*negated);
 }
 
 EvalResult function_call(const CypherExecutor& ex, const Expression& call,

@@ -27,6 +27,7 @@
 #include "engine/graph/cypher/exec/parallel_region.h"
 #include "engine/graph/cypher/exec/return_clause.h"
 #include "engine/graph/cypher/exec/scan_eval.h"
+#include "engine/graph/cypher/exec/value_key_hash.h"
 #include "engine/graph/cypher/exec/where_clause.h"
 #include "engine/graph/cypher/walkers.h"
 
@@ -44,21 +45,6 @@ constexpr char kNodeBindingMissing[] =
 
 EngineError failure(std::string message) { return EngineError::execution(std::move(message)); }
 
-struct ValuesHash {
-  std::size_t operator()(const std::vector<Value>& key) const {
-    FxHasher hasher;
-    for (const Value& v : key) hash_value(v, hasher);
-    return static_cast<std::size_t>(hasher.finish());
-  }
-};
-
-struct ValuesEq {
-  bool operator()(const std::vector<Value>& a, const std::vector<Value>& b) const {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const Value& x, const Value& y) { return value_eq(x, y); });
-  }
-};
-
 struct Group {
   std::vector<Value> keys;
   std::uint32_t first_node = 0;
@@ -67,7 +53,7 @@ struct Group {
 struct GroupTable {
   std::vector<Group> groups;
   std::vector<GroupPartials> partials;
-  std::unordered_map<std::vector<Value>, std::size_t, ValuesHash, ValuesEq> index;
+  std::unordered_map<std::vector<Value>, std::size_t, ValueKeyHash, ValueKeyEq> index;
 };
 
 // The argument of one aggregate item: a lowered expression, or none for the count-all marker.

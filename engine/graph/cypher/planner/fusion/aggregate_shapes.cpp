@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "engine/base/stack_growth.h"
+#include "engine/graph/cypher/planner/predicate_leaves.h"
 #include "engine/graph/cypher/walkers.h"
 
 namespace tarnel::engine::cypher {
@@ -101,26 +102,16 @@ bool counts_only_of(const Expression& expression, const NameSet& names) {
 }
 
 bool predicate_tests_id(const Predicate& predicate) {
-  std::vector<const Predicate*> stack{&predicate};
-  while (!stack.empty()) {
-    const Predicate& p = *stack.back();
-    stack.pop_back();
-    if (const auto* both = p.as<Predicate::And>()) {
-      stack.push_back(&*both->right);
-      stack.push_back(&*both->left);
-    } else if (const auto* c = p.as<Predicate::Comparison>()) {
-      if (c->op == ComparisonOp::Equals && (is_id_access(c->left) || is_id_access(c->right))) {
-        return true;
-      }
-    } else if (const auto* in = p.as<Predicate::In>()) {
-      if (is_id_access(in->expr)) return true;
-    } else if (const auto* set = p.as<Predicate::InLiteralSet>()) {
-      if (is_id_access(set->expr)) return true;
-    } else if (const auto* in_expr = p.as<Predicate::InExpression>()) {
-      if (is_id_access(in_expr->expr)) return true;
+  const bool no_id_test = for_each_conjunct(predicate, [](const Predicate& p) {
+    if (const auto* c = p.as<Predicate::Comparison>()) {
+      return !(c->op == ComparisonOp::Equals && (is_id_access(c->left) || is_id_access(c->right)));
     }
-  }
-  return false;
+    if (const auto* in = p.as<Predicate::In>()) return !is_id_access(in->expr);
+    if (const auto* set = p.as<Predicate::InLiteralSet>()) return !is_id_access(set->expr);
+    if (const auto* in_expr = p.as<Predicate::InExpression>()) return !is_id_access(in_expr->expr);
+    return true;
+  });
+  return !no_id_test;
 }
 
 std::optional<std::string> unlabeled_node_variable(const PatternElement& element) {

@@ -6,22 +6,17 @@
 #include <optional>
 #include <string_view>
 
+#include "engine/graph/cypher/parser/parser.h"
+#include "engine/graph/cypher/planner/predicate_leaves.h"
+
 namespace tarnel::engine::cypher {
 namespace {
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return lower(x) == lower(y);
-  });
-}
 
 // The variable of elementId(v) when `e` is such a call on one of `variables`.
 const std::string* element_id_variable(const Expression& e,
                                        const std::vector<std::string>& variables) {
   const auto* call = e.as<Expression::FunctionCall>();
-  if (call == nullptr || !equals_ignoring_ascii_case(call->name, "elementid") ||
-      call->args.empty()) {
+  if (call == nullptr || !equals_ignore_ascii_case(call->name, "elementid") || call->args.empty()) {
     return nullptr;
   }
   const auto* var = call->args.front().as<Expression::Variable>();
@@ -77,17 +72,12 @@ void take_comparison(const Predicate::Comparison& c, const std::vector<std::stri
 void collect_element_id_anchors(const Predicate& predicate,
                                 const std::vector<std::string>& variables,
                                 const QueryParams& parameters, ElementIdAnchors& anchors) {
-  std::vector<const Predicate*> stack{&predicate};
-  while (!stack.empty()) {
-    const Predicate& p = *stack.back();
-    stack.pop_back();
-    if (const auto* both = p.as<Predicate::And>()) {
-      stack.push_back(&*both->right);
-      stack.push_back(&*both->left);
-    } else if (const auto* c = p.as<Predicate::Comparison>()) {
+  for_each_conjunct(predicate, [&](const Predicate& p) {
+    if (const auto* c = p.as<Predicate::Comparison>()) {
       take_comparison(*c, variables, parameters, anchors);
     }
-  }
+    return true;
+  });
 }
 
 }  // namespace tarnel::engine::cypher

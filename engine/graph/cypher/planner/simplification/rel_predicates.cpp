@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/base/stack_growth.h"
+#include "engine/graph/cypher/ast/mirrored_comparison.h"
 #include "engine/graph/cypher/planner/simplification/constant_operand.h"
 
 namespace tarnel::engine::cypher {
@@ -24,21 +25,6 @@ bool is_call_on(const Expression& e, std::string_view name, const std::string& r
   }
   const auto* v = call->args.front().as<Expression::Variable>();
   return v != nullptr && v->name == rel;
-}
-
-ComparisonOp mirrored(ComparisonOp op) {
-  switch (op) {
-    case ComparisonOp::LessThan:
-      return ComparisonOp::GreaterThan;
-    case ComparisonOp::GreaterThan:
-      return ComparisonOp::LessThan;
-    case ComparisonOp::LessThanEq:
-      return ComparisonOp::GreaterThanEq;
-    case ComparisonOp::GreaterThanEq:
-      return ComparisonOp::LessThanEq;
-    default:
-      return op;
-  }
 }
 
 std::optional<EdgeFilterOp> property_op(ComparisonOp op) {

@@ -7,6 +7,7 @@
 
 #include "engine/base/stack_growth.h"
 #include "engine/datatypes/value_compare.h"
+#include "engine/graph/cypher/ast/mirrored_comparison.h"
 #include "engine/graph/cypher/exec/helpers.h"
 #include "engine/graph/cypher/filtering/membership_set.h"
 #include "engine/graph/cypher/planner/simplification/constant_operand.h"
@@ -22,21 +23,6 @@ struct Claim {
   bool lower = false;
   bool upper = false;
 };
-
-ComparisonOp mirrored(ComparisonOp op) {
-  switch (op) {
-    case ComparisonOp::LessThan:
-      return ComparisonOp::GreaterThan;
-    case ComparisonOp::GreaterThan:
-      return ComparisonOp::LessThan;
-    case ComparisonOp::LessThanEq:
-      return ComparisonOp::GreaterThanEq;
-    case ComparisonOp::GreaterThanEq:
-      return ComparisonOp::LessThanEq;
-    default:
-      return op;
-  }
-}
 
 bool is_lower_bound(ComparisonOp op) {
   return op == ComparisonOp::GreaterThan || op == ComparisonOp::GreaterThanEq;
