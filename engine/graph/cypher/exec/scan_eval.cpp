@@ -8,6 +8,7 @@
 #include "engine/graph/core/property_names.h"
 #include "engine/graph/cypher/exec/expression/evaluate.h"
 #include "engine/graph/cypher/exec/expression/evaluate_predicate.h"
+#include "engine/graph/cypher/exec/expression/negation.h"
 #include "engine/graph/cypher/exec/expression/operators.h"
 #include "engine/graph/cypher/filtering/membership_set.h"
 #include "engine/graph/cypher/filtering/ternary_equality.h"

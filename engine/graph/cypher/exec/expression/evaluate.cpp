@@ -13,6 +13,7 @@
 #include "engine/graph/cypher/exec/expression/count_subquery.h"
 #include "engine/graph/cypher/exec/expression/evaluate_lists.h"
 #include "engine/graph/cypher/exec/expression/evaluate_predicate.h"
+#include "engine/graph/cypher/exec/expression/negation.h"
 #include "engine/graph/cypher/exec/expression/property_access.h"
 #include "engine/graph/cypher/exec/expression/row_scope.h"
 #include "engine/graph/cypher/exec/helpers.h"

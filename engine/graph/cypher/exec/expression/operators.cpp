@@ -286,19 +286,6 @@ Outcome value_modulo(const Value& l, const Value& r) {
   return Value::null();
 }
 
-Result<Value, std::string> value_negate(const Value& operand) {
-  if (operand.kind() == ValueKind::Int64) {
-    if (operand.as_int64() == std::numeric_limits<std::int64_t>::min()) {
-      return std::unexpected(
-          fmt::format("Integer overflow in negation: -({}) is outside the 64-bit integer range",
-                      operand.as_int64()));
-    }
-    return Value::int64(-operand.as_int64());
-  }
-  if (operand.kind() == ValueKind::Float64) return Value::float64(-operand.as_float64());
-  return Value::null();
-}
-
 Value concat_values_as_strings(const Value& left, const Value& right) {
   if (left.is_null() || right.is_null()) return Value::null();
   return joined_text(left, right);

@@ -29,10 +29,6 @@ enum class BinaryOperator : std::uint8_t { Add, Subtract, Multiply, Divide, Modu
 [[nodiscard]] Result<Value, std::string> value_divide(const Value& left, const Value& right);
 [[nodiscard]] Result<Value, std::string> value_modulo(const Value& left, const Value& right);
 
-// -a: integers checked ("Integer overflow in negation: -(-9223372036854775808) is outside the
-// 64-bit integer range"), floats negated, everything else Null.
-[[nodiscard]] Result<Value, std::string> value_negate(const Value& operand);
-
 // a || b: Null when either side is Null, else the two text forms joined (text_form.h).
 [[nodiscard]] Value concat_values_as_strings(const Value& left, const Value& right);
 
