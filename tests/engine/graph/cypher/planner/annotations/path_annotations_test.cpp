@@ -2,7 +2,7 @@
 
 #include <memory>
 #include <string>
-#include <utility>
+#include <string_view>
 #include <vector>
 
 #include "engine/graph/cypher/planner/annotations/fast_var_length_paths.h"
@@ -28,13 +28,14 @@ std::shared_ptr<DirGraph> trade_graph(bool with_metadata) {
   testing::add_edge(g, 1, 3, "SELLS");
   testing::add_edge(g, 0, 1, "KNOWS");
   if (with_metadata) {
-    // Named first: g++ 12 misreads the move of an inline temporary here as an out-of-bounds copy.
-    std::string connection_types =
+    // Built in place from a view: g++ 12 misreads the move of a string temporary here as an
+    // out-of-bounds copy.
+    constexpr std::string_view kConnectionTypes =
         R"("connection_type_metadata":{)"
         R"("WORKS_AT":{"source_types":["Person"],"target_types":["Company"]},)"
         R"("SELLS":{"source_types":["Person"],"target_types":["Company","Shop"]},)"
         R"("KNOWS":{"source_types":["Person"],"target_types":["Person"]}})";
-    g.extra_metadata.push_back(std::move(connection_types));
+    g.extra_metadata.emplace_back(kConnectionTypes);
   }
   return testing::open_container(g);
 }
