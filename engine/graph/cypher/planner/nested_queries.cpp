@@ -36,6 +36,7 @@ SubqueryPassContext subquery_pass_context(const Clause::CallSubquery& call, cons
     keeps = true;
   }
   if (keeps) out.kept_scope = out.entry_scope;
+  out.imports = keeps;
   out.skip_passes = context.skip_passes;
   if (legacy && has_union_clause(*call.body)) out.skip_passes.emplace("fold_pass_through_with");
   const std::vector<std::string> imported(out.entry_scope.begin(), out.entry_scope.end());
@@ -52,12 +53,13 @@ void optimize_nested_queries(CypherQuery& query, const OptimizerContext& context
   NameSet scope = context.outer_scope;
   for (Clause& clause : query.clauses) {
     if (auto* u = clause.as<Clause::Union>()) {
-      run_optimizer_passes(*u->clause.query, context.graph, context.parameters, context.skip_passes,
-                           context.outer_scope, context.import_scope);
+      run_optimizer_passes(*u->clause.query, context);
     } else if (auto* call = clause.as<Clause::CallSubquery>()) {
       const SubqueryPassContext body = subquery_pass_context(*call, scope, context);
-      run_optimizer_passes(*call->body, context.graph, context.parameters, body.skip_passes,
-                           body.entry_scope, body.kept_scope);
+      const OptimizerContext body_context{context.graph,    context.parameters, body.skip_passes,
+                                          body.entry_scope, body.kept_scope,    true,
+                                          body.imports};
+      run_optimizer_passes(*call->body, body_context);
     }
     update_scope_after_clause(scope, clause);
     scope.insert(context.import_scope.begin(), context.import_scope.end());

@@ -22,6 +22,8 @@ struct SubqueryPassContext {
   NameSet skip_passes;
   NameSet entry_scope;
   NameSet kept_scope;
+  // CALL (...) and CALL (*) import variables; a legacy or bare body imports none at its head.
+  bool imports = false;
 };
 
 // The run of the body of `call`, given the scope in front of it and the caller's context.

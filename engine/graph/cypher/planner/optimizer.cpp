@@ -96,16 +96,15 @@ void run_pass_table(std::span<const OptimizerPass> table, CypherQuery& query,
   }
 }
 
-void run_optimizer_passes(CypherQuery& query, const DirGraph& graph, const QueryParams& parameters,
-                          const NameSet& skip_passes, const NameSet& outer_scope,
-                          const NameSet& import_scope) {
-  const OptimizerContext context{graph, parameters, skip_passes, outer_scope, import_scope};
+void run_optimizer_passes(CypherQuery& query, const OptimizerContext& context) {
   run_pass_table(kPassTable, query, context);
 }
 
 void optimize_query(CypherQuery& query, const DirGraph& graph, const QueryParams& parameters,
                     const NameSet& skip_passes) {
-  run_optimizer_passes(query, graph, parameters, skip_passes, empty_name_set(), empty_name_set());
+  const OptimizerContext context{graph, parameters, skip_passes, empty_name_set(),
+                                 empty_name_set()};
+  run_optimizer_passes(query, context);
 }
 
 void mark_return_lazy_eligible(CypherQuery& query) {

@@ -37,6 +37,11 @@ struct OptimizerContext {
   const NameSet& skip_passes;
   const NameSet& outer_scope;
   const NameSet& import_scope;
+  // Set when the query is the body of a CALL { } subquery (or a UNION branch inside one): it runs
+  // once per imported row, starting from that row rather than from no rows.
+  bool in_call_body = false;
+  // Set when that body imports variables, by name or with *, whether or not any name is in scope.
+  bool call_body_imports = false;
 };
 
 struct OptimizerPass {
@@ -59,9 +64,7 @@ void run_pass_table(std::span<const OptimizerPass> table, CypherQuery& query,
                     const OptimizerContext& context);
 
 // The driver over the real table.
-void run_optimizer_passes(CypherQuery& query, const DirGraph& graph, const QueryParams& parameters,
-                          const NameSet& skip_passes, const NameSet& outer_scope,
-                          const NameSet& import_scope);
+void run_optimizer_passes(CypherQuery& query, const OptimizerContext& context);
 
 // The entry's optimisation: every pass not in `skip_passes`, with empty scopes.
 void optimize_query(CypherQuery& query, const DirGraph& graph, const QueryParams& parameters,

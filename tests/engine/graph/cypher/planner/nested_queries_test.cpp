@@ -53,12 +53,17 @@ TEST(SubqueryPassContext, ImportsScopesAndSkipsUnsafePasses) {
   EXPECT_EQ(correlated.skip_passes, aggregate_fusion_pass_names());
   EXPECT_EQ(correlated.entry_scope, (NameSet{"a"}));
   EXPECT_EQ(correlated.kept_scope, (NameSet{"a"}));
+  EXPECT_TRUE(correlated.imports);
 
   const SubqueryPassContext star =
       body_context("MATCH (a) WITH a.age AS x CALL (*) { RETURN x AS y } RETURN y");
   EXPECT_EQ(star.entry_scope, (NameSet{"x"}));
   EXPECT_EQ(star.kept_scope, (NameSet{"x"}));
   EXPECT_TRUE(star.skip_passes.empty());
+  EXPECT_TRUE(star.imports);
+
+  // CALL (*) imports even where nothing is in scope yet.
+  EXPECT_TRUE(body_context("CALL (*) { MATCH (n) RETURN count(n) AS c } RETURN c").imports);
 
   const SubqueryPassContext star_kept = body_context(
       "MATCH (a) WITH a.age AS x CALL (*) { RETURN x AS y } RETURN y", {}, NameSet{"outer"});
@@ -69,6 +74,7 @@ TEST(SubqueryPassContext, ImportsScopesAndSkipsUnsafePasses) {
   EXPECT_EQ(legacy_union.skip_passes, (NameSet{"fold_pass_through_with"}));
   EXPECT_EQ(legacy_union.entry_scope, (NameSet{"a"}));
   EXPECT_TRUE(legacy_union.kept_scope.empty());
+  EXPECT_FALSE(legacy_union.imports);
 
   const SubqueryPassContext named_union =
       body_context("MATCH (a) CALL (a) { RETURN a.age AS v UNION RETURN a.age AS v } RETURN v");
@@ -83,6 +89,7 @@ TEST(SubqueryPassContext, ImportsScopesAndSkipsUnsafePasses) {
   EXPECT_EQ(empty.skip_passes, (NameSet{"caller_skip"}));
   EXPECT_TRUE(empty.entry_scope.empty());
   EXPECT_TRUE(empty.kept_scope.empty());
+  EXPECT_FALSE(empty.imports);
 }
 
 TEST(OptimizeNestedQueries, RunsTheTableOverCallBodiesAndUnionBranches) {
