@@ -61,6 +61,10 @@ struct CdcHandoff {
   std::uint64_t last_seq = 0;
 };
 
+// The change-capture log of a graph (defined with its reads and its publish); absent while capture
+// is off.
+struct CdcLog;
+
 // One (source node type, connection type, target node type) triple with its edge count.
 struct ConnectivityTriple {
   std::string src;
@@ -103,6 +107,7 @@ struct DirGraph {
   // a query instead of warning; plans are cached apart for each state.
   bool schema_locked = false;
   std::optional<CdcHandoff> cdc_handoff;
+  std::shared_ptr<CdcLog> cdc_log;
 
   // Storage.
   GraphBackend backend;
