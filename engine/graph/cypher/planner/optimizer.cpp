@@ -8,7 +8,10 @@
 #include "engine/graph/cypher/planner/annotations/disjoint_fixed_trails.h"
 #include "engine/graph/cypher/planner/annotations/fast_var_length_paths.h"
 #include "engine/graph/cypher/planner/annotations/skip_target_type_check.h"
+#include "engine/graph/cypher/planner/join_order/reordering_passes.h"
 #include "engine/graph/cypher/planner/nested_queries.h"
+#include "engine/graph/cypher/planner/pushdown/pushdown_passes.h"
+#include "engine/graph/cypher/planner/simplification/rewrite_passes.h"
 #include "engine/graph/cypher/planner/with_boundary/fold_aliasing_with.h"
 #include "engine/graph/cypher/planner/with_boundary/hoist_terminal_return.h"
 #include "engine/graph/cypher/planner/with_boundary/hoist_with_where.h"
@@ -21,27 +24,27 @@ void leave_unchanged(CypherQuery&, const OptimizerContext&) {}
 
 constexpr std::array<OptimizerPass, kOptimizerPassCount> kPassTable = {{
     {"optimize_nested_queries", optimize_nested_queries},
-    {"lower_fixed_var_length_hops", leave_unchanged},
-    {"rewrite_count_bound_var_to_star", leave_unchanged},
+    {"lower_fixed_var_length_hops", lower_fixed_var_length_hops},
+    {"rewrite_count_bound_var_to_star", rewrite_count_bound_var_to_star},
     {"hoist_with_where", hoist_with_where},
-    {"push_where_into_match.1", leave_unchanged},
-    {"fold_or_to_in", leave_unchanged},
-    {"push_where_into_match.2", leave_unchanged},
-    {"anchor_element_id", leave_unchanged},
-    {"extract_pushable_rel_predicates", leave_unchanged},
-    {"fold_pass_through_with", leave_unchanged},
+    {"push_where_into_match.1", push_where_into_match},
+    {"fold_or_to_in", fold_or_to_in},
+    {"push_where_into_match.2", push_where_into_match},
+    {"anchor_element_id", anchor_element_id},
+    {"extract_pushable_rel_predicates", extract_pushable_rel_predicates},
+    {"fold_pass_through_with", fold_pass_through_with},
     {"fold_aliasing_with", fold_aliasing_with},
     {"hoist_terminal_return_over_with_top_k", hoist_terminal_return_over_with_top_k},
-    {"narrow_unwind_source", leave_unchanged},
-    {"desugar_multi_match_return_aggregate", leave_unchanged},
+    {"narrow_unwind_source", narrow_unwind_source},
+    {"desugar_multi_match_return_aggregate", desugar_multi_match_return_aggregate},
     {"fuse_spatial_join", leave_unchanged},
-    {"reorder_match_clauses", leave_unchanged},
-    {"reorder_cyclic_pattern_edges", leave_unchanged},
-    {"optimize_pattern_start_node", leave_unchanged},
-    {"reorder_match_patterns", leave_unchanged},
-    {"push_limit_into_match", leave_unchanged},
-    {"push_limit_into_aggregate", leave_unchanged},
-    {"push_distinct_into_match", leave_unchanged},
+    {"reorder_match_clauses", reorder_match_clauses},
+    {"reorder_cyclic_pattern_edges", reorder_cyclic_pattern_edges},
+    {"optimize_pattern_start_node", optimize_pattern_start_node},
+    {"reorder_match_patterns", reorder_match_patterns},
+    {"push_limit_into_match", push_limit_into_match},
+    {"push_limit_into_aggregate", push_limit_into_aggregate},
+    {"push_distinct_into_match", push_distinct_into_match},
     {"fuse_anchored_edge_count", leave_unchanged},
     {"fuse_count_short_circuits", leave_unchanged},
     {"fuse_optional_match_aggregate", leave_unchanged},
@@ -53,7 +56,7 @@ constexpr std::array<OptimizerPass, kOptimizerPassCount> kPassTable = {{
     {"fuse_vector_score_order_limit", leave_unchanged},
     {"fuse_text_bm25_order_limit", leave_unchanged},
     {"fuse_order_by_top_k", leave_unchanged},
-    {"reorder_predicates_by_cost", leave_unchanged},
+    {"reorder_predicates_by_cost", reorder_predicates_by_cost},
     {"mark_fast_var_length_paths", mark_fast_var_length_paths},
     {"mark_disjoint_fixed_trails", mark_disjoint_fixed_trails},
     {"mark_skip_target_type_check", mark_skip_target_type_check},

@@ -100,12 +100,20 @@ TEST(OptimizeNestedQueries, RunsTheTableOverCallBodiesAndUnionBranches) {
   testing::run_row("optimize_nested_queries", q, chain());
   const auto* call = q.clauses[1].as<Clause::CallSubquery>();
   ASSERT_NE(call, nullptr);
-  EXPECT_EQ(render_clauses(call->body->clauses),
-            testing::parsed_plan("MATCH (a)-->(b) WHERE b.age > 1 WITH b RETURN b.age AS v"));
+  // Each nested query is what the whole table makes of it, after row 4 hoisted its WHERE: the
+  // body with a imported (and re-bound, so the aggregate fusions are skipped), the branch as a
+  // top-level query.
+  const NameSet imported{"a"};
+  const QueryParams params;
+  CypherQuery body = parse_query("MATCH (a)-->(b) WHERE b.age > 1 WITH b RETURN b.age AS v");
+  run_optimizer_passes(body, OptimizerContext{chain(), params, aggregate_fusion_pass_names(),
+                                              imported, imported, true, true});
+  EXPECT_EQ(render_clauses(call->body->clauses), render_clauses(body.clauses));
   const auto* branch = q.clauses.back().as<Clause::Union>();
   ASSERT_NE(branch, nullptr);
-  EXPECT_EQ(render_clauses(branch->clause.query->clauses),
-            testing::parsed_plan("MATCH (n) WHERE n.age > 2 WITH n RETURN n AS a, n.age AS v"));
+  CypherQuery right = parse_query("MATCH (n) WHERE n.age > 2 WITH n RETURN n AS a, n.age AS v");
+  optimize_query(right, chain(), params, empty_name_set());
+  EXPECT_EQ(render_clauses(branch->clause.query->clauses), render_clauses(right.clauses));
   // The outer clause list itself is not rewritten by this pass.
   EXPECT_TRUE(q.clauses[0].is<Clause::Match>());
   EXPECT_EQ(q.clauses.size(), untouched.clauses.size());
