@@ -185,6 +185,7 @@ TEST(PushLimitIntoMatch, CountsOnlyRowsThatPassTheWhere) {
        "RETURN k, name",
        "MATCH (a:Person), (b:City) RETURN a.name, b.name LIMIT 3",
        "MATCH (n:Person) RETURN n.name LIMIT 2",
+       "MATCH (n:Person) RETURN n.name AS x, n.age AS a HAVING a < 30 LIMIT 1",
        "MATCH (n:Person) RETURN n.name AS x LIMIT 1 UNION ALL MATCH (c:City) RETURN c.name AS x"});
   EXPECT_TRUE(testing::pass_changed(town(),
                                     "MATCH (n:Person) WHERE n.age - 30 < 6 RETURN n.name LIMIT 2",
