@@ -9,6 +9,7 @@
 #include "engine/graph/cypher/exec/clause_dispatch.h"
 #include "engine/graph/cypher/exec/constant_folding.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
+#include "engine/graph/cypher/exec/load_csv_driver.h"
 #include "engine/graph/cypher/exec/query_run.h"
 #include "engine/graph/cypher/exec/query_stop.h"
 #include "engine/graph/cypher/exec/return_clause.h"
@@ -142,7 +143,7 @@ RowSetResult run_clause_pipeline(CypherExecutor& executor, const CypherQuery& qu
   const std::vector<Clause>& clauses = query.clauses;
   if (clauses.empty()) return input;
   if (clauses.front().is<Clause::LoadCsv>()) {
-    return run_load_csv_query(executor, query, std::move(input), options.profile);
+    return run_load_csv(executor, query, options);
   }
 
   RowSet rows = std::move(input);

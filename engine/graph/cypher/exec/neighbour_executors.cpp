@@ -14,6 +14,7 @@
 #include "engine/graph/cypher/exec/ordering/order_by_limit_stream.h"
 #include "engine/graph/cypher/exec/ordering/top_k_projection.h"
 #include "engine/graph/cypher/exec/ordering/unwind_clause.h"
+#include "engine/graph/cypher/exec/spatial_join.h"
 #include "engine/graph/cypher/exec/stream/aggregate.h"
 #include "engine/graph/cypher/exec/stream/row_stream.h"
 #include "engine/graph/cypher/exec/where_clause.h"
@@ -105,11 +106,6 @@ std::optional<RowSetResult> try_fused_retrieval(CypherExecutor&, const MatchClau
   return std::nullopt;
 }
 
-RowSetResult run_load_csv_query(CypherExecutor&, const CypherQuery&, RowSet,
-                                std::vector<ProfileEntry>*) {
-  return std::unexpected(not_available("LOAD CSV"));
-}
-
 RowSetResult run_call_procedure(CypherExecutor& executor, const CallClause& clause, RowSet rows) {
   return run_call_clause(executor, clause, std::move(rows));
 }
@@ -129,6 +125,9 @@ RowSetResult run_fused_clause(CypherExecutor& executor, const Clause& clause, Ro
   }
   if (const auto* scan = clause.as<Clause::FusedNodeScanAggregate>()) {
     return run_fused_node_scan_aggregate(executor, *scan);
+  }
+  if (const auto* join = clause.as<Clause::SpatialJoin>()) {
+    return execute_spatial_join(executor, *join);
   }
   return std::unexpected(not_available(clause_plan_label(clause)));
 }

@@ -69,10 +69,6 @@ struct StreamingAggregation {
                                                               const MatchClause& match,
                                                               const Clause& retrieval);
 
-// A query part that starts with LOAD CSV, run batch by batch.
-[[nodiscard]] RowSetResult run_load_csv_query(CypherExecutor& executor, const CypherQuery& query,
-                                              RowSet input, std::vector<ProfileEntry>* profile);
-
 [[nodiscard]] RowSetResult run_call_procedure(CypherExecutor& executor, const CallClause& clause,
                                               RowSet rows);
 // A reading schema command; the input rows are dropped.

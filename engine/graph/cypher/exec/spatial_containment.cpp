@@ -1,50 +1,18 @@
 #include "engine/graph/cypher/exec/spatial_containment.h"
 
-#include <geos_c.h>
-
 #include <memory>
 #include <string_view>
+
+#include "engine/graph/cypher/exec/geos_context.h"
 
 namespace tarnel::engine::cypher {
 namespace {
 
-// One library context per thread, released when the thread ends; messages are dropped (a
-// failed computation answers "not contained").
-class GeosContext {
- public:
-  GeosContext() : handle_(GEOS_init_r()) {
-    if (handle_ != nullptr) {
-      GEOSContext_setErrorMessageHandler_r(
-          handle_, [](const char*, void*) {}, nullptr);
-      GEOSContext_setNoticeMessageHandler_r(
-          handle_, [](const char*, void*) {}, nullptr);
-    }
-  }
-  ~GeosContext() {
-    if (handle_ != nullptr) GEOS_finish_r(handle_);
-  }
-  GeosContext(const GeosContext&) = delete;
-  GeosContext& operator=(const GeosContext&) = delete;
-  [[nodiscard]] GEOSContextHandle_t get() const { return handle_; }
+using GeomPtr = GeosGeometryPtr;
 
- private:
-  GEOSContextHandle_t handle_;
-};
+GeomPtr own(GEOSContextHandle_t h, GEOSGeometry* g) { return geos_own(h, g); }
 
-GEOSContextHandle_t context() {
-  thread_local GeosContext geos;
-  return geos.get();
-}
-
-struct GeomDeleter {
-  GEOSContextHandle_t handle;
-  void operator()(GEOSGeometry* g) const {
-    if (g != nullptr) GEOSGeom_destroy_r(handle, g);
-  }
-};
-using GeomPtr = std::unique_ptr<GEOSGeometry, GeomDeleter>;
-
-GeomPtr own(GEOSContextHandle_t h, GEOSGeometry* g) { return GeomPtr(g, GeomDeleter{h}); }
+GEOSContextHandle_t context() { return geos_context(); }
 
 GEOSCoordSequence* sequence(GEOSContextHandle_t h, const std::vector<GeoPoint>& points) {
   GEOSCoordSequence* seq = GEOSCoordSeq_create_r(h, static_cast<unsigned>(points.size()), 2);
