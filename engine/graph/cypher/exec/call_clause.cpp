@@ -10,6 +10,7 @@
 #include "engine/graph/cypher/exec/scalar_functions/unicode_text.h"
 #include "engine/graph/cypher/exec/work_budget.h"
 #include "engine/graph/cypher/procedures/algorithm_adapters.h"
+#include "engine/graph/cypher/procedures/cdc_reads.h"
 #include "engine/graph/cypher/procedures/procedure_catalog.h"
 #include "engine/graph/cypher/procedures/procedure_scope.h"
 
@@ -17,6 +18,7 @@ namespace tarnel::engine::cypher {
 namespace {
 
 constexpr std::string_view kTarnelPrefix = "tarnel.";
+constexpr std::string_view kCdcPrefix = "db.cdc.";
 
 EngineError failure(std::string text) { return EngineError::execution(std::move(text)); }
 
@@ -46,6 +48,14 @@ Result<PropMap, EngineError> evaluate_call_config(const CypherExecutor& executor
     prop_map_set(params, key, std::move(value));
   }
   return params;
+}
+
+// The argument names in the order the query wrote them: unknown ones are reported in that order.
+std::vector<std::string> written_parameter_keys(const CallClause& clause) {
+  std::vector<std::string> keys;
+  keys.reserve(clause.parameters.size());
+  for (const auto& [key, _] : clause.parameters) keys.push_back(key);
+  return keys;
 }
 
 bool row_binds(const ResultRow& row, std::string_view name) {
@@ -143,7 +153,8 @@ Result<std::vector<ResultRow>, EngineError> dispatch_procedure(
     CypherExecutor& executor, std::string_view normalized, const CallClause& clause,
     std::span<const YieldItem> yield_items, PropMap params) {
   TARNEL_TRY_VOID(check_stop(executor));
-  TARNEL_TRY_VOID(resolve_procedure_scope(executor, normalized, params));
+  const std::vector<std::string> written_keys = written_parameter_keys(clause);
+  TARNEL_TRY_VOID(resolve_procedure_scope(executor, normalized, written_keys, params));
   std::optional<algorithms::NodeSet> scope;
   if (is_scoped_algorithm(normalized)) {
     TARNEL_TRY(scope, build_procedure_scope(executor, params));
@@ -156,6 +167,8 @@ Result<std::vector<ResultRow>, EngineError> dispatch_procedure(
     TARNEL_TRY(rows, run_pagerank_procedure(executor, params, yield_items, std::move(scope)));
   } else if (normalized == "list_procedures") {
     rows = list_procedures_rows(yield_items);
+  } else if (normalized.starts_with(kCdcPrefix)) {
+    TARNEL_TRY(rows, execute_cdc_read(executor, normalized, params, written_keys, yield_items));
   } else {
     return std::unexpected(not_available(normalized));
   }

@@ -7,6 +7,7 @@
 #include "engine/graph/cypher/exec/aggregation/materialized.h"
 #include "engine/graph/cypher/exec/call_clause.h"
 #include "engine/graph/cypher/exec/call_subquery.h"
+#include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/match_clause/fused_scan_aggregate.h"
 #include "engine/graph/cypher/exec/match_execution.h"
 #include "engine/graph/cypher/exec/optional_match.h"
@@ -14,6 +15,7 @@
 #include "engine/graph/cypher/exec/ordering/order_by_limit_stream.h"
 #include "engine/graph/cypher/exec/ordering/top_k_projection.h"
 #include "engine/graph/cypher/exec/ordering/unwind_clause.h"
+#include "engine/graph/cypher/exec/schema_ddl.h"
 #include "engine/graph/cypher/exec/spatial_join.h"
 #include "engine/graph/cypher/exec/stream/aggregate.h"
 #include "engine/graph/cypher/exec/stream/row_stream.h"
@@ -110,8 +112,8 @@ RowSetResult run_call_procedure(CypherExecutor& executor, const CallClause& clau
   return run_call_clause(executor, clause, std::move(rows));
 }
 
-RowSetResult run_schema_command(CypherExecutor&, const SchemaCommand&) {
-  return std::unexpected(not_available("the schema command executor"));
+RowSetResult run_schema_command(CypherExecutor& executor, const SchemaCommand& command) {
+  return execute_schema_command(executor.graph(), command);
 }
 
 RowSetResult run_call_subquery(CypherExecutor& executor, const SubqueryImport& import,

@@ -187,16 +187,18 @@ std::optional<std::vector<std::string>> config_string_list(const PropMap& params
 }
 
 Status<EngineError> resolve_procedure_scope(CypherExecutor& executor, std::string_view name,
+                                            std::span<const std::string> written_keys,
                                             PropMap& params) {
   const auto keys = accepted_config_keys(name);
   if (!keys) return {};
   mirror_config_key(params, "relationship", "connection_types");
   mirror_config_key(params, "connection_types", "relationship");
   mirror_config_key(params, "node_types", "node_type");
-  for (const PropEntry& entry : params.entries()) {
-    if (contains(*keys, entry.name)) continue;
-    return std::unexpected(failure(fmt::format("CALL {}(): unknown config key '{}'.{}", name,
-                                               entry.name, closest_name_hint(entry.name, *keys))));
+  // Mirroring adds only accepted keys, so the written keys are all that can be unknown.
+  for (const std::string& key : written_keys) {
+    if (contains(*keys, key)) continue;
+    return std::unexpected(failure(fmt::format("CALL {}(): unknown config key '{}'.{}", name, key,
+                                               closest_name_hint(key, *keys))));
   }
   const DirGraph& graph = executor.graph();
   std::vector<std::string> warnings;

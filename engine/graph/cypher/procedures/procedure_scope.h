@@ -45,8 +45,11 @@ class CypherExecutor;
 [[nodiscard]] std::optional<std::vector<std::string>> config_string_list(const PropMap& params,
                                                                          std::string_view key);
 
+// `written_keys` are the map's keys in the order the query wrote them; the first of them that the
+// procedure does not accept is the one reported.
 [[nodiscard]] Status<EngineError> resolve_procedure_scope(CypherExecutor& executor,
                                                           std::string_view normalized_name,
+                                                          std::span<const std::string> written_keys,
                                                           PropMap& params);
 
 // Parses "MATCH (n) WHERE <text> RETURN n" and gives its condition over `n`.

@@ -1,0 +1,62 @@
+#pragma once
+// The graph's indexes and declared constraints as flat listings, for SHOW INDEXES, SHOW
+// CONSTRAINTS and the schema procedures.
+//
+// Index names are the texts DROP INDEX reads: "Type.prop" for an index on one property and
+// "Type.(a,b)" for a composite index (properties joined by a comma, no blank). Property,
+// composite and range indexes come from the declared key lists while the index build is deferred
+// (state "DEFERRED") and from the built tables otherwise; text and vector indexes from their
+// stores. Every index is a node index.
+//
+// Constraints are the graph's named constraints; a property-type constraint reads its required
+// type from the declared property-type table of its type and first property.
+//
+// Both read the graph as the caller's query sees it; neither fails.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/graph/io/records/enumerations.h"
+#include "engine/graph/io/records/file_metadata.h"
+
+namespace tarnel::engine {
+struct DirGraph;
+}
+
+namespace tarnel::engine::cypher {
+
+enum class IndexKind : std::uint8_t { Equality, Composite, Range, Text, Vector };
+
+struct IndexListing {
+  std::string name;
+  IndexKind kind = IndexKind::Equality;
+  std::string entity_type = "NODE";
+  std::vector<std::string> labels_or_types;
+  std::vector<std::string> properties;
+  std::string state = "ONLINE";
+  std::optional<bool> stale;
+  std::optional<std::uint64_t> delta;
+  std::optional<std::uint64_t> unembedded;
+};
+
+// Sorted by name in byte order, ties by kind.
+[[nodiscard]] std::vector<IndexListing> list_indexes(const DirGraph& graph);
+
+struct ConstraintListing {
+  std::string name;
+  bool on_relationships = false;
+  records::ConstraintKind kind = records::ConstraintKind::Unique;
+  std::vector<std::string> labels_or_types;
+  std::vector<std::string> properties;
+  std::optional<records::PropertyTypeCode> property_type;
+};
+
+// "UNIQUENESS", "NODE_KEY", "RELATIONSHIP_PROPERTY_EXISTENCE", ...
+[[nodiscard]] std::string_view constraint_type_text(const ConstraintListing& constraint);
+
+// Sorted by name in byte order, ties by `constraint_type_text`.
+[[nodiscard]] std::vector<ConstraintListing> schema_definition_rows(const DirGraph& graph);
+
+}  // namespace tarnel::engine::cypher

@@ -1,0 +1,61 @@
+#pragma once
+// A small graph for the procedure tests (Ann and Bob, Person; Acme, Company; both Persons
+// WORKS_AT Acme), opened from a container whose metadata carries the given members, and a query
+// helper that writes a result as compact text.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/datatypes/value_text.h"
+#include "engine/graph/core/dir_graph.h"
+#include "engine/graph/cypher/execute_read.h"
+#include "engine/graph/io/open_graph.h"
+#include "tests/fixtures/compact_writer.h"
+#include "tests/fixtures/container_writer.h"
+
+namespace tarnel::engine::cypher::procedure_test {
+
+inline std::shared_ptr<DirGraph> people_graph(std::vector<std::string> metadata = {}) {
+  fixtures::ContainerDescription g;
+  g.nodes.push_back(fixtures::ContainerNode{
+      Value::int64(1), Value::string("Ann"), "Person", {{"name", Value::string("Ann")}}});
+  g.nodes.push_back(fixtures::ContainerNode{
+      Value::int64(2), Value::string("Bob"), "Person", {{"name", Value::string("Bob")}}});
+  g.nodes.push_back(fixtures::ContainerNode{
+      Value::int64(3), Value::string("Acme"), "Company", {{"name", Value::string("Acme")}}});
+  g.edges.push_back(fixtures::ContainerEdge{0, 2, "WORKS_AT", {}});
+  g.edges.push_back(fixtures::ContainerEdge{1, 2, "WORKS_AT", {}});
+  g.extra_metadata = std::move(metadata);
+  auto loaded = open_graph_bytes(fixtures::byte_span(fixtures::write_container(g)), {});
+  EXPECT_TRUE(loaded.has_value());
+  return loaded ? *loaded : nullptr;
+}
+
+inline std::string message_of(const EngineError& error) {
+  if (const auto* e = error.as<EngineError::CypherExecution>()) return e->message;
+  return fmt_engine_error(error);
+}
+
+// "col, col: [cell, cell] [cell, cell]" with cells in their display text, or "error: <message>".
+inline std::string run(const DirGraph& graph, const std::string& text) {
+  auto result = execute_read(graph, text, {});
+  if (!result) return "error: " + message_of(result.error());
+  std::string out;
+  for (std::size_t i = 0; i < result->columns.size(); ++i) {
+    out += (i == 0 ? "" : ", ") + result->columns[i];
+  }
+  out += ":";
+  for (const auto& row : result->rows) {
+    out += " [";
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      out += (i == 0 ? "" : ", ") + format_value(row[i], kTimestampFormatSeconds);
+    }
+    out += "]";
+  }
+  return out;
+}
+
+}  // namespace tarnel::engine::cypher::procedure_test
