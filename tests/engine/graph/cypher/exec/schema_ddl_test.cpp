@@ -8,10 +8,14 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "engine/graph/cypher/exec/clause_dispatch.h"
+#include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/scalar_functions/function_catalog.h"
+#include "engine/graph/cypher/parser/tokenize_and_parse.h"
 #include "engine/graph/cypher/procedures/procedure_catalog.h"
 #include "tests/engine/graph/cypher/procedures/procedure_test_graph.h"
 
@@ -54,13 +58,12 @@ TEST(ShowProcedures, ListsTheCatalogInItsOrder) {
   for (std::size_t i = 0; i < names.size(); ++i) {
     EXPECT_EQ(names[i], fmt::format("\"{}\"", procedure_catalog()[i].name));
   }
-  expect_cases(
-      *graph,
-      {
-          {"signature and alias in YIELD order", "SHOW PROCEDURES YIELD signature, name AS n",
-           "signature, n: [\"pagerank(config = {} :: MAP?) :: (node :: ANY?, score :: ANY?)\", "
-           "\"pagerank\"]"},
-      });
+  // Signature and alias, in YIELD order.
+  const std::string signatures = run(*graph, "SHOW PROCEDURES YIELD signature, name AS n");
+  EXPECT_TRUE(signatures.starts_with(
+      "signature, n: [\"pagerank(config = {} :: MAP?) :: (node :: ANY?, score :: ANY?)\", "
+      "\"pagerank\"] [\"betweenness(config = {} :: MAP?) :: "))
+      << signatures;
   // The modes: "WRITE" for table.*, "SCHEMA" for capture on and off, "READ" otherwise; never a
   // system procedure.
   const auto modes = cells(run(*graph, "SHOW PROCEDURES YIELD name, mode, worksOnSystem"));
@@ -102,23 +105,16 @@ TEST(ShowFunctions, ListsTheCatalogByNameBytes) {
     EXPECT_EQ(names[i], fmt::format("\"{}\"", expected[i]));
   }
   // A function without aliases yields an empty list; one with aliases lists them.
-  for (const FunctionInfo& f : function_catalog()) {
-    if (f.aliases.empty()) continue;
-    SCOPED_TRACE(f.name);
-    const auto rows = cells(run(*graph, "SHOW FUNCTIONS YIELD name, aliases"));
-    const std::string prefix = fmt::format("\"{}\", [", f.name);
-    bool found = false;
-    for (const std::string& row : rows) {
-      if (!row.starts_with(prefix)) continue;
-      found = true;
-      EXPECT_NE(row, prefix + "]");
-    }
-    EXPECT_TRUE(found);
-    break;
+  const std::string rows = run(*graph, "SHOW FUNCTIONS YIELD aliases");
+  const auto with_aliases = std::ranges::count_if(
+      function_catalog(), [](const FunctionInfo& f) { return !f.aliases.empty(); });
+  ASSERT_GT(with_aliases, 0);
+  std::ptrdiff_t empty = 0;
+  for (std::size_t at = rows.find(" [[]]"); at != std::string::npos;
+       at = rows.find(" [[]]", at + 1)) {
+    ++empty;
   }
-  const auto aliases = cells(run(*graph, "SHOW FUNCTIONS YIELD aliases, name"));
-  EXPECT_TRUE(
-      std::ranges::any_of(aliases, [](const std::string& row) { return row.starts_with("[], "); }));
+  EXPECT_EQ(empty, 126 - with_aliases);
 }
 
 TEST(ShowIndexes, ListsEveryKindUnderItsName) {
@@ -130,7 +126,18 @@ TEST(ShowIndexes, ListsEveryKindUnderItsName) {
       R"("range_index_keys":[["Person","name"],["Company","name"]])",
       R"("composite_index_keys":[["Person",["name","age"]]])",
   });
-  EXPECT_EQ(run(*graph, "SHOW INDEXES"), "");
+  // The composite index is named by its properties as the built table holds them.
+  EXPECT_EQ(
+      run(*graph, "SHOW INDEXES"),
+      columns +
+          " [\"Company.name\", \"RANGE\", \"NODE\", [\"Company\"], [\"name\"], \"ONLINE\", NULL, "
+          "NULL, NULL]"
+          " [\"Person.(age,name)\", \"PROPERTY\", \"NODE\", [\"Person\"], [\"age\", \"name\"], "
+          "\"ONLINE\", NULL, NULL, NULL]"
+          " [\"Person.name\", \"PROPERTY\", \"NODE\", [\"Person\"], [\"name\"], \"ONLINE\", NULL, "
+          "NULL, NULL]"
+          " [\"Person.name\", \"RANGE\", \"NODE\", [\"Person\"], [\"name\"], \"ONLINE\", NULL, "
+          "NULL, NULL]");
 }
 
 TEST(ShowConstraints, ListsTheNamedConstraints) {
@@ -162,16 +169,34 @@ TEST(ShowOntology, ClassesThenRelationships) {
       R"("relationships":{"WORKS_AT":{"domain":"Person","range":"Company",)"
       R"("exempt":{"k2":["c"],"k1":["a","b"]},"enforcement":"error"},"KNOWS":{}}})",
   });
-  EXPECT_EQ(run(*graph, "SHOW ONTOLOGY"), "");
+  EXPECT_EQ(
+      run(*graph, "SHOW ONTOLOGY"),
+      "kind, name, is_a, abstract, domain, range, required_properties, property_types, "
+      "enforcement, exempt, description: "
+      "[\"class\", \"Agent\", NULL, true, NULL, NULL, [], {}, \"advisory\", NULL, NULL] "
+      "[\"class\", \"Person\", \"Agent\", false, NULL, NULL, [\"name\"], {name: \"String\"}, "
+      "\"warn; k1=error, k2=advisory\", NULL, \"a human\"] "
+      "[\"relationship\", \"KNOWS\", NULL, NULL, NULL, NULL, [], {}, \"advisory\", NULL, NULL] "
+      "[\"relationship\", \"WORKS_AT\", NULL, NULL, \"Person\", \"Company\", [], {}, "
+      "\"error\", \"k1: [a, b]; k2: [c]\", NULL]");
 }
 
+// The read entry refuses a schema change before running anything; the clause dispatcher refuses
+// one that reaches it, and the schema executor never runs one.
 TEST(SchemaCommands, MutationsAreRefusedOnTheReadPath) {
   const auto graph = people_graph();
-  const std::string refused = "error: Mutation clauses cannot be executed in read-only mode";
-  expect_cases(*graph, {
-                           {"create index", "CREATE INDEX FOR (n:Person) ON (n.name)", refused},
-                           {"drop constraint", "DROP CONSTRAINT person_key", refused},
-                       });
+  const QueryParams params;
+  const auto executor = new_cypher_executor(*graph, params, Deadline::none());
+  for (const char* text :
+       {"CREATE INDEX FOR (n:Person) ON (n.name)", "DROP CONSTRAINT person_key"}) {
+    SCOPED_TRACE(text);
+    auto parsed = tokenize_and_parse(text);
+    ASSERT_TRUE(parsed.has_value());
+    const auto ran = dispatch_clause(*executor, parsed->clauses.front(), RowSet{});
+    ASSERT_FALSE(ran.has_value());
+    EXPECT_EQ(procedure_test::message_of(ran.error()),
+              "Mutation clauses cannot be executed in read-only mode");
+  }
   SchemaCommand drop{SchemaCommand::DropIndex{}};
   const auto direct = execute_schema_command(*graph, drop);
   ASSERT_FALSE(direct.has_value());

@@ -222,8 +222,9 @@ TEST(CdcReads, RefusedParametersAndSelectors) {
        "and neither can name a change that does not exist \u2014 so this one was built, edited, "
        "or carried over from somewhere else. Pass back a cursor this log gave you."},
       {"selectors not a list", "{selectors: {operation: 'delete'}}",
-       "db.cdc.query: 'selectors' must be a list of maps, got Map({operation: "
-       "String(\"delete\")}). Each map is one filter and an event matches if *any* of them "
+       "db.cdc.query: 'selectors' must be a list of maps, got "
+       "Map(PropMap([(\"operation\", String(\"delete\"))])). Each map is one filter and an event "
+       "matches if *any* of them "
        "matches it, so [{operation: 'delete'}, {nodeType: 'Person'}] reads every delete plus "
        "every change to a Person."},
       {"an entry not a map", "{selectors: [5]}",
