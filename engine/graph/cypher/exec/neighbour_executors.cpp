@@ -8,6 +8,7 @@
 #include "engine/graph/cypher/exec/call_clause.h"
 #include "engine/graph/cypher/exec/call_subquery.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
+#include "engine/graph/cypher/exec/match_clause/fused_match.h"
 #include "engine/graph/cypher/exec/match_clause/fused_scan_aggregate.h"
 #include "engine/graph/cypher/exec/match_execution.h"
 #include "engine/graph/cypher/exec/optional_match.h"
@@ -130,6 +131,9 @@ RowSetResult run_fused_clause(CypherExecutor& executor, const Clause& clause, Ro
   }
   if (const auto* join = clause.as<Clause::SpatialJoin>()) {
     return execute_spatial_join(executor, *join);
+  }
+  if (const auto* counted = clause.as<Clause::FusedMatchReturnAggregate>()) {
+    return run_fused_match_return_aggregate(executor, *counted, std::move(rows));
   }
   return std::unexpected(not_available(clause_plan_label(clause)));
 }
