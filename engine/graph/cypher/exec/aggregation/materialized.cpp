@@ -160,6 +160,8 @@ Result<RowSet, EngineError> aggregate_materialized(const CypherExecutor& executo
 
   std::vector<Expression> keys;
   std::vector<const std::string*> key_variables;
+  // `key_variables` points into `keys`: no reallocation may move them.
+  keys.reserve(plan.key_items.size());
   bool all_node_keys = true;
   for (std::size_t item : plan.key_items) {
     keys.push_back(fold_constant_subexpressions(executor, clause.items[item].expression));
