@@ -8,7 +8,9 @@
 #include "engine/graph/cypher/exec/call_clause.h"
 #include "engine/graph/cypher/exec/call_subquery.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
+#include "engine/graph/cypher/exec/match_clause/fused_counts.h"
 #include "engine/graph/cypher/exec/match_clause/fused_match.h"
+#include "engine/graph/cypher/exec/match_clause/fused_node_scan_top_k.h"
 #include "engine/graph/cypher/exec/match_clause/fused_scan_aggregate.h"
 #include "engine/graph/cypher/exec/match_execution.h"
 #include "engine/graph/cypher/exec/optional_match.h"
@@ -135,6 +137,10 @@ RowSetResult run_fused_clause(CypherExecutor& executor, const Clause& clause, Ro
   if (const auto* counted = clause.as<Clause::FusedMatchReturnAggregate>()) {
     return run_fused_match_return_aggregate(executor, *counted, std::move(rows));
   }
+  if (const auto* top_k = clause.as<Clause::FusedNodeScanTopK>()) {
+    return run_fused_node_scan_top_k(executor, *top_k);
+  }
+  if (auto counted = run_fused_count_clause(executor, clause)) return std::move(*counted);
   return std::unexpected(not_available(clause_plan_label(clause)));
 }
 

@@ -153,6 +153,10 @@ struct ScanContext {
   explicit ScanContext(std::vector<std::string> names) : slot_names(std::move(names)) {}
 };
 
+// Whether lowering may be enabled on the graph: slot reads equal the general evaluator's only
+// outside disk graphs and without ontology class declarations or spatial configurations.
+[[nodiscard]] bool scan_lowering_allowed(const DirGraph& graph);
+
 // The slot of `n.p` when lowering is enabled and `n` is the node variable (appending `p`).
 [[nodiscard]] std::optional<std::uint32_t> resolve_scan_column(ScanLowering& lowering,
                                                                const Expression& expression);

@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "engine/graph/core/dir_graph.h"
 #include "engine/graph/cypher/ast/mirrored_comparison.h"
 #include "engine/graph/cypher/exec/scan_eval.h"
 
@@ -210,6 +211,11 @@ bool scan_predicate_is_lowered(const ScanPredicate& predicate) {
         }
       },
       predicate.kind);
+}
+
+bool scan_lowering_allowed(const DirGraph& graph) {
+  return backend_disk_graph(graph.backend) == nullptr &&
+         graph.declarations.ontology->classes.empty() && graph.declarations.spatial_configs.empty();
 }
 
 }  // namespace tarnel::engine::cypher::scan_eval

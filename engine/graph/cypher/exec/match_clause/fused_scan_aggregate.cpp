@@ -99,11 +99,6 @@ class ErrorCollector {
   std::atomic<bool> stop_{false};
 };
 
-bool lowering_enabled(const DirGraph& graph) {
-  return backend_disk_graph(graph.backend) == nullptr &&
-         graph.declarations.ontology->classes.empty() && graph.declarations.spatial_configs.empty();
-}
-
 bool parallel_allowed(const CypherExecutor& executor) {
   const DirGraph& graph = executor.graph();
   return executor.parallel && backend_disk_graph(graph.backend) == nullptr &&
@@ -311,7 +306,8 @@ RowSetResult execute_fused_node_scan_aggregate(CypherExecutor& executor, const M
   if (where) folded.where = fold_constant_predicate(executor, *where);
 
   // Lowering: keys, then arguments, then the WHERE.
-  scan_eval::ScanLowering lowering{{}, plan.node_variable, lowering_enabled(executor.graph())};
+  scan_eval::ScanLowering lowering{
+      {}, plan.node_variable, scan_eval::scan_lowering_allowed(executor.graph())};
   for (const Expression& key : folded.keys) {
     plan.keys.push_back(scan_eval::lower_scan_expr(lowering, key));
   }
