@@ -45,6 +45,23 @@ inline std::string plan_after_row_in(std::string_view name, std::string_view tex
   return {};
 }
 
+// One case of a pass test: a query and the plan the row must leave of it.
+struct Rewrite {
+  const char* name;
+  const char* query;
+  std::string expected;  // the plan of the same query when the pass leaves it alone
+};
+
+// Runs the named row over each case's query on `graph` and compares the plan.
+inline void expect_rewrites(const DirGraph& graph, std::string_view row,
+                            const std::vector<Rewrite>& cases, const QueryParams& params = {},
+                            bool in_call_body = false) {
+  for (const Rewrite& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(plan_after_row_in(row, c.query, graph, in_call_body, params), c.expected);
+  }
+}
+
 // The result columns of the query with the given passes skipped.
 inline std::vector<std::string> result_columns(const DirGraph& graph, std::string_view text,
                                                const NameSet& skip = {}) {

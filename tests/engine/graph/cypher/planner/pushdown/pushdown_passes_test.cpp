@@ -19,18 +19,11 @@ using testing::match_at;
 using testing::parsed_plan;
 using testing::town;
 
-struct Rewrite {
-  const char* name;
-  const char* query;
-  std::string expected;  // the plan of the same query when the pass leaves it alone
-};
+using testing::Rewrite;
 
 void expect_rewrites(std::string_view row, const std::vector<Rewrite>& cases,
                      const QueryParams& params = {}, bool in_call_body = false) {
-  for (const Rewrite& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(testing::plan_after_row_in(row, c.query, town(), in_call_body, params), c.expected);
-  }
+  testing::expect_rewrites(town(), row, cases, params, in_call_body);
 }
 
 // Adds the inline condition to the first node element named `variable` of the MATCH at `at`.

@@ -22,20 +22,11 @@ using testing::plan_after_row;
 
 using testing::town;
 
-struct Rewrite {
-  const char* name;
-  const char* query;
-  std::string expected;  // the plan of the same query when the pass leaves it alone
-};
+using testing::Rewrite;
 
 void expect_rewrites(std::string_view row, const std::vector<Rewrite>& cases,
                      const QueryParams& params = {}) {
-  for (const Rewrite& c : cases) {
-    SCOPED_TRACE(c.name);
-    CypherQuery q = testing::parse_query(c.query);
-    testing::run_row(row, q, town(), params);
-    EXPECT_EQ(render_clauses(q.clauses), c.expected);
-  }
+  testing::expect_rewrites(town(), row, cases, params);
 }
 
 TEST(LowerFixedVarLengthHops, TurnsOneAndTwoHopRangesIntoPlainHops) {
