@@ -29,15 +29,15 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-# The compiler cache holds both build configurations (about 8 GB): raise ccache's default limit
+# The compiler cache holds both build configurations (about 10 GB, and growing): raise ccache's default limit
 # of 5 GB in its own configuration, so that no compile, with or without tools/build.sh, evicts them.
 if command -v ccache >/dev/null 2>&1; then
   limit=$(ccache --get-config max_size 2>/dev/null || echo 5.0G)
   gib=${limit%G}
   gib=${gib%%.*}
   # 0 means no limit; a size in M or k is too small.
-  if [ "$gib" != 0 ] && { [ "$limit" = "$gib" ] || ! [ "$gib" -ge 12 ] 2>/dev/null; }; then
-    ccache --max-size 12G >/dev/null
+  if [ "$gib" != 0 ] && { [ "$limit" = "$gib" ] || ! [ "$gib" -ge 24 ] 2>/dev/null; }; then
+    ccache --max-size 24G >/dev/null
   fi
 fi
 
