@@ -87,6 +87,21 @@ bool is_streamable_aggregate(const Expression& e) {
   return !expression_contains_aggregate(call->args.front());
 }
 
+template <class T>
+void keep_named(Bindings<T>& list, std::span<const std::string> names) {
+  std::erase_if(list, [names](const auto& entry) {
+    return std::find(names.begin(), names.end(), entry.first) == names.end();
+  });
+}
+
+void hide_unprojected_bindings(RowSet& rows) {
+  for (ResultRow& row : rows.rows) {
+    keep_named(row.node_bindings, rows.columns);
+    keep_named(row.edge_bindings, rows.columns);
+    keep_named(row.path_bindings, rows.columns);
+  }
+}
+
 ReturnClause projection_of(const WithClause& with) {
   return ReturnClause{with.items, with.distinct, std::nullopt, false, with.group_limit_hint};
 }
@@ -134,6 +149,9 @@ std::optional<StreamingAggregation> streaming_aggregation_plan(std::span<const C
 RowSetResult execute_with(CypherExecutor& executor, const WithClause& with, RowSet rows) {
   TARNEL_TRY(RowSet projected, execute_projection(executor, projection_of(with), std::move(rows),
                                                   std::span<const std::string>()));
+  // Only what the WITH names reaches the clauses after it: a matched variable it leaves out is
+  // unbound again, so a later pattern that reuses the name matches afresh.
+  hide_unprojected_bindings(projected);
   if (!with.where_clause) return projected;
   return run_where(executor, with.where_clause->predicate, std::move(projected));
 }

@@ -314,5 +314,30 @@ TEST(ExecuteReadMatch, MatchAndUnwindReportTheirOwnBudgetErrorsFirst) {
   }
 }
 
+TEST(ExecuteReadWith, LaterClausesSeeOnlyWhatTheWithNames) {
+  struct Case {
+    std::string text;
+    std::string count;
+  };
+  // Two A nodes, two B nodes, three Person nodes, ten nodes in all; A→B edges 0→2 and 1→3.
+  const std::vector<Case> cases = {
+      {"MATCH (n:A), (m:B) WITH n MATCH (m:Person) RETURN count(*) AS c", "12"},
+      {"MATCH (n:A), (m:B) WITH n MATCH (m) RETURN count(*) AS c", "40"},
+      {"MATCH (a:A)-[r:R]->(b:B) WITH a MATCH (a)-[r]->(x) RETURN count(*) AS c", "2"},
+      {"MATCH (a:A)-[r:R]->(b:B) WITH a MATCH ()-[r]->() RETURN count(*) AS c", "4"},
+      {"MATCH (n:A), (m:B) WITH * MATCH (m:B) RETURN count(*) AS c", "4"},
+      {"MATCH (n:A), (m:B) WITH n, m MATCH (m:B) RETURN count(*) AS c", "4"},
+      {"MATCH (n:A) WITH n AS x MATCH (n:Person) RETURN count(*) AS c", "6"},
+      {"MATCH (n:A) WITH n AS x MATCH (x)-[:R]->(b) RETURN count(*) AS c", "2"},
+      {"MATCH (n:A) WITH n.title AS t MATCH (n:B) RETURN count(*) AS c", "4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto r = execute_read(graph(), c.text, {});
+    ASSERT_TRUE(r.has_value()) << error_text(r.error());
+    EXPECT_EQ(row_texts(*r), std::vector<std::string>{c.count});
+  }
+}
+
 }  // namespace
 }  // namespace tarnel::engine::cypher

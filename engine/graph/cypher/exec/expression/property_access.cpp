@@ -217,6 +217,12 @@ Result<Value, EngineError> evaluate_property_access(const CypherExecutor& ex,
   if (const Value* value = row.projected_value(variable)) {
     return projected_value_part(executor_graph(ex), *value, property);
   }
+  // After a projection that dropped the variable, ORDER BY v.p still reads the column v.p that
+  // the projection wrote.
+  std::string column;
+  column.reserve(variable.size() + 1 + property.size());
+  column.append(variable).append(".").append(property);
+  if (const Value* value = row.projected_value(column)) return *value;
   return Value::null();
 }
 
