@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/base/unicode_text.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/expression/evaluate.h"
-#include "engine/graph/cypher/exec/scalar_functions/unicode_text.h"
 #include "engine/graph/cypher/exec/work_budget.h"
 #include "engine/graph/cypher/procedures/algorithm_adapters.h"
 #include "engine/graph/cypher/procedures/cdc_reads.h"

@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "engine/base/utf8_characters.h"
 #include "engine/base/white_space.h"
 #include "engine/graph/cypher/exec/expression/row_scope.h"
 #include "engine/graph/cypher/exec/helpers.h"
-#include "engine/graph/cypher/exec/scalar_functions/characters.h"
 #include "engine/graph/cypher/exec/scalar_functions/family_support.h"
 #include "engine/graph/cypher/exec/scalar_functions/range.h"
 

@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <utility>
 
+#include "engine/base/unicode_text.h"
+#include "engine/base/utf8_characters.h"
 #include "engine/base/white_space.h"
 #include "engine/graph/cypher/exec/expression/text_form.h"
 #include "engine/graph/cypher/exec/helpers.h"
-#include "engine/graph/cypher/exec/scalar_functions/characters.h"
 #include "engine/graph/cypher/exec/scalar_functions/family_support.h"
 #include "engine/graph/cypher/exec/scalar_functions/text_analysis.h"
-#include "engine/graph/cypher/exec/scalar_functions/unicode_text.h"
 
 namespace tarnel::engine::cypher {
 namespace {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tarnel::engine::cypher {
+namespace tarnel::engine {
 
 struct TextCharacter {
   char32_t code_point = 0;
@@ -76,4 +76,4 @@ struct TextCharacter {
   return offsets;
 }
 
-}  // namespace tarnel::engine::cypher
+}  // namespace tarnel::engine

@@ -1,11 +1,11 @@
-#include "engine/graph/cypher/exec/scalar_functions/unicode_text.h"
+#include "engine/base/unicode_text.h"
 
 #include <unicode/bytestream.h>
 #include <unicode/casemap.h>
 #include <unicode/stringpiece.h>
 #include <unicode/uchar.h>
 
-namespace tarnel::engine::cypher {
+namespace tarnel::engine {
 namespace {
 
 constexpr const char* kRootLocale = "";
@@ -76,4 +76,4 @@ bool is_unicode_alphanumeric(char32_t c) {
   return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
 }
 
-}  // namespace tarnel::engine::cypher
+}  // namespace tarnel::engine

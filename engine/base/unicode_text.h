@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace tarnel::engine::cypher {
+namespace tarnel::engine {
 
 // The whole text upper- or lower-cased with the full mappings of the root locale.
 [[nodiscard]] std::string unicode_upper(std::string_view text);
@@ -21,4 +21,4 @@ void append_character_lower(std::string& out, std::string_view character);
 // Whether `c` has the Alphabetic property or is numeric (general category Nd, Nl or No).
 [[nodiscard]] bool is_unicode_alphanumeric(char32_t c);
 
-}  // namespace tarnel::engine::cypher
+}  // namespace tarnel::engine
