@@ -1,0 +1,38 @@
+#include "engine/graph/indexes/embedding_store_sync.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "engine/graph/indexes/hnsw_build.h"
+#include "engine/graph/indexes/index_take_pending.h"
+
+namespace tarnel::engine {
+
+std::uint64_t embedding_store_sync_hnsw(EmbeddingStore& store) {
+  if (!store.index || store.pending == nullptr) return 0;
+  const std::uint64_t slot_count = store.dimension == 0 ? 0 : store.data.size() / store.dimension;
+  const std::optional<TakenPending> taken = index_take_pending(*store.pending, slot_count);
+  if (!taken) return 0;
+  std::vector<std::uint32_t> slots(taken->slots.begin(), taken->slots.end());
+  for (std::uint32_t s = taken->old_watermark; s < taken->new_watermark; ++s) slots.push_back(s);
+  std::sort(slots.begin(), slots.end());
+  slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
+
+  const std::uint64_t synchronised = store.index->node_count;
+  std::uint64_t processed = 0;
+  for (const std::uint32_t slot : slots) {
+    const auto done =
+        slot < synchronised
+            ? hnsw_relink_incremental(*store.index, slot, store.data, store.norms, store.dimension)
+            : hnsw_insert_incremental(*store.index, slot, store.data, store.norms, store.dimension);
+    if (!done) {
+      store.index.reset();
+      return processed;
+    }
+    ++processed;
+  }
+  return processed;
+}
+
+}  // namespace tarnel::engine

@@ -1,0 +1,53 @@
+#pragma once
+// The distances of the HNSW index (hnsw_index.h): lower is closer.
+//
+//   metric 0 (cosine)       1 - dot / (norm_a × norm_b); exactly 1 when that product is not above 0
+//   metric 1 (dot product)  -dot
+//   any other metric        the Euclidean distance (a Poincaré index ranks by it too; callers
+//                           score the final hits with the true metric)
+//
+// The norms are the stored ones (for a query, the norm its caller computed). The vectors are not
+// in the index: every operation reads them through a view of the embedding store's buffers.
+//
+// Pure functions; a view borrows the store's buffers, which must outlive it.
+
+#include <cstdint>
+#include <span>
+
+namespace tarnel::engine {
+
+// The store's vectors as the index reads them: `dimension` floats a slot, slot-major, and one norm
+// a slot.
+struct HnswVectorView {
+  std::span<const float> vectors;
+  std::span<const float> norms;
+  std::uint64_t dimension = 0;
+  std::uint8_t metric = 0;
+
+  // How many slots have both a whole vector and a norm.
+  [[nodiscard]] std::uint64_t slot_count() const {
+    const std::uint64_t whole = dimension == 0 ? 0 : vectors.size() / dimension;
+    return whole < norms.size() ? whole : norms.size();
+  }
+  // Requires: slot < slot_count().
+  [[nodiscard]] std::span<const float> vector(std::uint32_t slot) const {
+    return vectors.subspan(slot * dimension, dimension);
+  }
+};
+
+// One answer of a search: a slot and its distance to the query.
+struct HnswCandidate {
+  std::uint32_t slot = 0;
+  float distance = 0;
+  friend bool operator==(const HnswCandidate&, const HnswCandidate&) = default;
+};
+
+// The distance of a query vector (with its norm) to a stored slot. Requires: slot < slot_count().
+[[nodiscard]] float hnsw_query_distance(const HnswVectorView& view, std::span<const float> query,
+                                        float query_norm, std::uint32_t slot);
+
+// The distance between two stored slots. Requires: both below slot_count().
+[[nodiscard]] float hnsw_slot_distance(const HnswVectorView& view, std::uint32_t a,
+                                       std::uint32_t b);
+
+}  // namespace tarnel::engine

@@ -1,0 +1,44 @@
+#pragma once
+// Searches of the HNSW index (hnsw_index.h): the greedy search of one layer, in a query form and
+// in the linking form that starts from several entries with a stored slot as the query, and the
+// k-nearest search that descends from the entry point.
+//
+// A layer search keeps a candidate min-heap and a result max-heap of at most `ef` entries; it stops
+// when the nearest open candidate is farther than the farthest result and the results are full.
+// Slots met on a list that lie outside the topology or the vector view are passed over.
+//
+// Pure functions over borrowed data; no deadline is consulted. The caller holds the embedding
+// store's lock for the index and its buffers.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "engine/graph/indexes/hnsw_distance.h"
+#include "engine/graph/indexes/hnsw_index.h"
+
+namespace tarnel::engine {
+
+using HnswLayers = std::vector<std::vector<std::vector<std::uint32_t>>>;
+
+// Up to `ef` (slot, distance) pairs near `query` on `layer`, from `entry`, in heap order.
+[[nodiscard]] std::vector<HnswCandidate> hnsw_search_layer(
+    const HnswLayers& neighbors, std::uint64_t slot_count, std::uint32_t entry, std::uint64_t ef,
+    std::uint64_t layer, const HnswVectorView& view, std::span<const float> query,
+    float query_norm);
+
+// The same from several entries, with the stored slot `query` as the query.
+[[nodiscard]] std::vector<HnswCandidate> hnsw_search_layer_multi(
+    const HnswLayers& neighbors, std::uint64_t slot_count, std::span<const std::uint32_t> entries,
+    std::uint64_t ef, std::uint64_t layer, const HnswVectorView& view, std::uint32_t query);
+
+// Up to `k` (slot, distance) pairs sorted by distance ascending (stable): ef 1 on every layer
+// from the top down to layer 1, each time moving to the first nearest answer, then layer 0 with
+// ef = max(override, k) when an override is given, else max(ef_search, k). Nothing when k is 0 or
+// the index has no slot or no entry point.
+[[nodiscard]] std::vector<HnswCandidate> hnsw_knn_search(
+    const HnswIndex& index, std::span<const float> query, std::uint64_t k,
+    std::optional<std::uint64_t> override_ef, float query_norm, const HnswVectorView& view);
+
+}  // namespace tarnel::engine

@@ -1,0 +1,142 @@
+#include "engine/graph/indexes/hnsw_search.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <vector>
+
+#include "engine/datatypes/vector_metric.h"
+#include "engine/graph/indexes/hnsw_build.h"
+#include "engine/graph/indexes/hnsw_select_neighbors.h"
+#include "tests/engine/graph/indexes/hnsw_test_store.h"
+
+namespace tarnel::engine {
+namespace {
+
+using hnsw_test::Buffers;
+using hnsw_test::empty_index;
+using hnsw_test::random_buffers;
+
+TEST(HnswDistance, FollowsTheIndexMetric) {
+  Buffers b;
+  b.dimension = 2;
+  b.add(std::vector<float>{3, 4});
+  b.add(std::vector<float>{0, 0});
+  b.add(std::vector<float>{6, 8});
+  const std::vector<float> q{3, 0};
+  struct Case {
+    const char* name;
+    std::uint8_t metric;
+    std::uint32_t slot;
+    float expected;
+  };
+  const std::vector<Case> cases{
+      {"cosine", kMetricCosine, 0, 1.0f - 9.0f / 15.0f},
+      {"cosine of a zero vector is 1", kMetricCosine, 1, 1.0f},
+      {"dot product negated", kMetricDotProduct, 0, -9.0f},
+      {"euclidean", kMetricEuclidean, 0, 4.0f},
+      {"poincare ranks by euclidean distance", kMetricPoincare, 2, std::sqrt(73.0f)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NEAR(hnsw_query_distance(b.view(c.metric), q, 3.0f, c.slot), c.expected, 1e-6);
+  }
+  EXPECT_EQ(hnsw_slot_distance(b.view(kMetricCosine), 1, 0), 1.0f);
+  EXPECT_NEAR(hnsw_slot_distance(b.view(kMetricEuclidean), 0, 2), 5.0f, 1e-6);
+}
+
+// The slot at the origin; candidates at distances 1 (a), 2 (b, nearer to a than to the slot) and
+// 3 (c, nearer to the slot than to a), with the slot itself among them.
+TEST(HnswSelectNeighbors, KeepsDiverseCandidatesAndRefillsFromTheSetAside) {
+  Buffers b;
+  b.dimension = 2;
+  const std::uint32_t slot = b.add(std::vector<float>{0, 0});
+  const std::uint32_t a = b.add(std::vector<float>{1, 0});
+  const std::uint32_t nb = b.add(std::vector<float>{2, 0});
+  const std::uint32_t c = b.add(std::vector<float>{0, 3});
+  const std::vector<HnswCandidate> candidates{{c, 3}, {slot, 0}, {nb, 2}, {a, 1}};
+  const auto view = b.view(kMetricEuclidean);
+  EXPECT_EQ(hnsw_select_neighbors(view, slot, candidates, 2), (std::vector<std::uint32_t>{a, c}));
+  EXPECT_EQ(hnsw_select_neighbors(view, slot, candidates, 3),
+            (std::vector<std::uint32_t>{a, c, nb}));
+  EXPECT_EQ(hnsw_select_neighbors(view, slot, candidates, 1), (std::vector<std::uint32_t>{a}));
+  EXPECT_TRUE(hnsw_select_neighbors(view, slot, candidates, 0).empty());
+}
+
+TEST(HnswSearchLayer, WithEfOneAnswersTheEntryWhenNoNeighbourIsNearer) {
+  Buffers b;
+  b.dimension = 1;
+  for (const float x : {0.0f, 5.0f, 9.0f}) b.add(std::vector<float>{x});
+  const HnswLayers layers{{{1, 2}}, {{0}}, {{0}}};
+  const std::vector<float> q{1.0f};
+  const auto found = hnsw_search_layer(layers, 3, 0, 1, 0, b.view(kMetricEuclidean), q, 1.0f);
+  EXPECT_EQ(found, (std::vector<HnswCandidate>{{0, 1.0f}}));
+  const auto moved = hnsw_search_layer(layers, 3, 1, 1, 0, b.view(kMetricEuclidean), q, 1.0f);
+  EXPECT_EQ(moved, (std::vector<HnswCandidate>{{0, 1.0f}}));
+  // Out-of-range slots on a list and a layer the entry lacks are passed over.
+  const HnswLayers damaged{{{7, 1}}, {{0}}, {{0}}};
+  const auto all = hnsw_search_layer(damaged, 3, 0, 5, 0, b.view(kMetricEuclidean), q, 1.0f);
+  EXPECT_EQ(all.size(), 2u);
+  EXPECT_EQ(hnsw_search_layer(layers, 3, 0, 5, 3, b.view(kMetricEuclidean), q, 1.0f).size(), 1u);
+}
+
+TEST(HnswSearchLayerMulti, StartsFromEveryEntryAndKeepsEf) {
+  Buffers b;
+  b.dimension = 1;
+  for (const float x : {0.0f, 1.0f, 2.0f, 3.0f}) b.add(std::vector<float>{x});
+  const HnswLayers layers{{{}}, {{}}, {{}}, {{}}};
+  const std::uint32_t entries[] = {0, 1, 2};
+  auto found = hnsw_search_layer_multi(layers, 4, entries, 2, 0, b.view(kMetricEuclidean), 3);
+  std::sort(found.begin(), found.end(),
+            [](const auto& x, const auto& y) { return x.slot < y.slot; });
+  EXPECT_EQ(found, (std::vector<HnswCandidate>{{1, 2.0f}, {2, 1.0f}}));
+}
+
+TEST(HnswKnnSearch, FindsTheNearestSlotsOfARandomIndex) {
+  const Buffers b = random_buffers(800, 16, 11);
+  for (const std::uint8_t metric : {kMetricCosine, kMetricEuclidean}) {
+    SCOPED_TRACE(static_cast<int>(metric));
+    HnswIndex index = empty_index(metric, 16, 12, 100, 50);
+    for (std::uint64_t s = 0; s < 800; ++s) {
+      ASSERT_TRUE(hnsw_insert_incremental(index, s, b.vectors, b.norms, 16));
+    }
+    const Buffers queries = random_buffers(20, 16, 12);
+    const auto view = b.view(metric);
+    std::size_t hits = 0;
+    for (std::uint32_t q = 0; q < 20; ++q) {
+      const auto query = queries.view(metric).vector(q);
+      const auto found = hnsw_knn_search(index, query, 10, std::nullopt, queries.norms[q], view);
+      ASSERT_EQ(found.size(), 10u);
+      EXPECT_TRUE(std::is_sorted(found.begin(), found.end(), [](const auto& x, const auto& y) {
+        return x.distance < y.distance;
+      }));
+      std::vector<HnswCandidate> exact;
+      for (std::uint32_t s = 0; s < 800; ++s) {
+        exact.push_back({s, hnsw_query_distance(view, query, queries.norms[q], s)});
+      }
+      std::stable_sort(exact.begin(), exact.end(),
+                       [](const auto& x, const auto& y) { return x.distance < y.distance; });
+      std::set<std::uint32_t> truth;
+      for (std::size_t i = 0; i < 10; ++i) truth.insert(exact[i].slot);
+      for (const HnswCandidate& c : found) hits += truth.count(c.slot);
+    }
+    EXPECT_GE(hits, 190u);  // recall@10 of at least 0.95 over 20 queries
+  }
+}
+
+TEST(HnswKnnSearch, AnswersNothingForKZeroOrAnEmptyIndex) {
+  const Buffers b = random_buffers(3, 2, 13);
+  HnswIndex index = empty_index(kMetricEuclidean, 2);
+  const std::vector<float> q{0, 0};
+  EXPECT_TRUE(hnsw_knn_search(index, q, 3, std::nullopt, 0, b.view(kMetricEuclidean)).empty());
+  for (std::uint64_t s = 0; s < 3; ++s) {
+    ASSERT_TRUE(hnsw_insert_incremental(index, s, b.vectors, b.norms, 2));
+  }
+  EXPECT_TRUE(hnsw_knn_search(index, q, 0, std::nullopt, 0, b.view(kMetricEuclidean)).empty());
+  EXPECT_EQ(hnsw_knn_search(index, q, 5, 1, 0, b.view(kMetricEuclidean)).size(), 3u);
+}
+
+}  // namespace
+}  // namespace tarnel::engine
