@@ -102,11 +102,14 @@ std::uint64_t full_rebuild(TextIndex& index, const DirGraph& graph, std::string_
 
 std::uint64_t batch(TextIndexCore& core, const std::vector<std::uint32_t>& candidates,
                     const CandidateReader& reader) {
-  U32Set touched;
+  // Candidates are distinct: the touched slots are marked in a bitmap the merges test cheaply.
+  const std::uint32_t top =
+      candidates.empty() ? 0 : *std::max_element(candidates.begin(), candidates.end());
+  std::vector<bool> touched(candidates.empty() ? 0 : std::size_t{top} + 1);
   std::map<std::uint32_t, std::vector<TextPosting>> dirty;  // term → additions
   for (const std::uint32_t slot : candidates) {
     const std::optional<std::string> text = reader.text(slot);
-    touched.insert(slot);
+    touched[slot] = true;
     if (auto old = core.forward.extract(slot); !old.empty()) {
       core.total_length -= std::min<std::uint64_t>(core.total_length, old.mapped().length);
       for (const TextTermFrequency& t : old.mapped().terms) dirty[t.term];
@@ -125,7 +128,7 @@ std::uint64_t batch(TextIndexCore& core, const std::vector<std::uint32_t>& candi
     merged.reserve(old.size() + additions.size());
     auto add = additions.begin();
     for (const TextPosting& p : old) {
-      if (touched.contains(p.slot)) continue;
+      if (p.slot < touched.size() && touched[p.slot]) continue;
       while (add != additions.end() && add->slot < p.slot) merged.push_back(*add++);
       merged.push_back(p);
     }
@@ -133,7 +136,7 @@ std::uint64_t batch(TextIndexCore& core, const std::vector<std::uint32_t>& candi
     core.postings[term] = std::move(merged);
     if (core.postings[term].empty()) text_index_free_term(core, term);
   }
-  return touched.size();
+  return candidates.size();
 }
 
 std::uint64_t incremental(TextIndexCore& core, const std::vector<std::uint32_t>& candidates,
