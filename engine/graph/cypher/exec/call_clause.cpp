@@ -13,6 +13,7 @@
 #include "engine/graph/cypher/procedures/cdc_reads.h"
 #include "engine/graph/cypher/procedures/procedure_catalog.h"
 #include "engine/graph/cypher/procedures/procedure_scope.h"
+#include "engine/graph/cypher/procedures/rule_dispatch.h"
 
 namespace tarnel::engine::cypher {
 namespace {
@@ -167,6 +168,13 @@ Result<std::vector<ResultRow>, EngineError> dispatch_procedure(
     TARNEL_TRY(rows, run_pagerank_procedure(executor, params, yield_items, std::move(scope)));
   } else if (normalized == "list_procedures") {
     rows = list_procedures_rows(yield_items);
+  } else if (is_rule_procedure(normalized)) {
+    if (rule_call_reads_ontology(executor.graph(), normalized, params)) {
+      return std::unexpected(not_available(normalized));
+    }
+    auto produced = dispatch_rule_procedure(executor.graph(), normalized, params, yield_items);
+    if (!produced) return std::unexpected(failure(std::move(produced).error()));
+    rows = std::move(*produced);
   } else if (normalized.starts_with(kCdcPrefix)) {
     TARNEL_TRY(rows, execute_cdc_read(executor, normalized, params, written_keys, yield_items));
   } else {

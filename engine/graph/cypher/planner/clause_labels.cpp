@@ -11,28 +11,10 @@
 namespace tarnel::engine::cypher {
 namespace {
 
-// The written labels of the clause's node elements, in pattern and element order: label
-// alternatives joined by "|", else the first label; extra labels and relationships show nothing.
 std::string match_label(std::string_view head, const MatchClause& match) {
-  std::string labels;
-  for (const Pattern& pattern : match.patterns) {
-    for (const PatternElement& element : pattern.elements) {
-      const NodePattern* node = element.node();
-      if (node == nullptr) continue;
-      std::string text;
-      if (node->alt_labels) {
-        text = fmt::format("{}", fmt::join(*node->alt_labels, "|"));
-      } else if (node->node_type) {
-        text = *node->node_type;
-      } else {
-        continue;
-      }
-      labels += labels.empty() ? ":" : ", :";
-      labels += text;
-    }
-  }
+  const std::vector<std::string> labels = clause_node_labels(match);
   if (labels.empty()) return std::string(head);
-  return fmt::format("{} {}", head, labels);
+  return fmt::format("{} :{}", head, fmt::join(labels, ", :"));
 }
 
 std::string_view index_type_keyword(IndexType type) {
@@ -88,6 +70,24 @@ std::string schema_label(const SchemaCommand& command) {
 }
 
 }  // namespace
+
+std::vector<std::string> clause_node_labels(const MatchClause& match) {
+  std::vector<std::string> labels;
+  for (const Pattern& pattern : match.patterns) {
+    for (const PatternElement& element : pattern.elements) {
+      const NodePattern* node = element.node();
+      if (node == nullptr) continue;
+      if (node->alt_labels) {
+        if (!node->alt_labels->empty()) {
+          labels.push_back(fmt::format("{}", fmt::join(*node->alt_labels, "|")));
+        }
+      } else if (node->node_type) {
+        labels.push_back(*node->node_type);
+      }
+    }
+  }
+  return labels;
+}
 
 std::string clause_plan_label(const Clause& clause) {
   using C = Clause;

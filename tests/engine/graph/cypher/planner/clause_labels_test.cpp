@@ -28,6 +28,14 @@ struct Case {
   std::string want;
 };
 
+TEST(ClauseNodeLabels, AlternativesJoinedAndUnlabelledNodesLeftOut) {
+  auto query = tokenize_and_parse("MATCH (x:A|B)-[:R]->(y), (z:C:D) RETURN x");
+  ASSERT_TRUE(query.has_value());
+  const auto* match = query->clauses.front().as<Clause::Match>();
+  ASSERT_NE(match, nullptr);
+  EXPECT_EQ(clause_node_labels(match->clause), (std::vector<std::string>{"A|B", "C"}));
+}
+
 TEST(ClausePlanLabel, LabelsParsedClauses) {
   const std::vector<Case> cases = {
       {"unlabelled match", "MATCH (n) RETURN n", "Match | Return"},
