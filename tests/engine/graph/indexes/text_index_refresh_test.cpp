@@ -184,6 +184,23 @@ TEST(TextIndexRefresh, PicksTheStrategyByTheAffectedCount) {
   }
 }
 
+// A slot marked pending at or above the watermark is also new: it is a candidate once, so the
+// batch merge gives it one posting per term.
+TEST(TextIndexRefresh, APendingSlotThatIsAlsoNewIsTakenOnce) {
+  DocGraph g;
+  std::vector<std::pair<std::uint32_t, std::string>> expected;
+  for (std::uint32_t i = 0; i < 150; ++i) {
+    g.add(Value::string(fmt::format("doc{} shared", i)));
+    expected.emplace_back(i, fmt::format("doc{} shared", i));
+  }
+  g.install();
+  g.mark_pending(5);
+  EXPECT_EQ(g.refresh(), 150u);
+  EXPECT_TRUE(text_index_validate(g.index.core));
+  EXPECT_EQ(g.index.core.postings[term_id(g.index.core, "shared")].size(), 150u);
+  EXPECT_EQ(document_texts(g.index.core), expected_of(expected));
+}
+
 TEST(TextIndexRefresh, StalenessCountsPendingAndNewSlotsAgainstTheLimit) {
   DocGraph g;
   for (int i = 0; i < 5; ++i) g.add(Value::string("x"));
