@@ -5,10 +5,14 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/base/call_deadline.h"
+#include "engine/graph/algorithms/node_scores.h"
 #include "tests/engine/graph/cypher/pattern_matching/match_test_graph.h"
 
 namespace tarnel::engine::algorithms::algorithm_test {
@@ -41,6 +45,33 @@ void on_every_backend(const match_test::Graph& g, Check&& check) {
     const auto graph = match_test::make_graph(g, backend, dir);
     check(*graph);
   }
+}
+
+// A deadline one second in the past, and a set cancel flag without a deadline.
+inline CallDeadline past_deadline() {
+  CallDeadline d;
+  d.deadline = Deadline::at(Deadline::Clock::now() - std::chrono::seconds(1));
+  return d;
+}
+
+inline CallDeadline cancelled_call() {
+  CallDeadline d;
+  d.cancel.emplace();
+  d.cancel->cancel();
+  return d;
+}
+
+// Node index → score, or → value.
+inline std::map<std::uint32_t, double> by_node(const std::vector<NodeScore>& scores) {
+  std::map<std::uint32_t, double> out;
+  for (const NodeScore& s : scores) out[s.node] = s.score;
+  return out;
+}
+
+inline std::map<std::uint32_t, std::uint64_t> by_node(const std::vector<NodeCount>& counts) {
+  std::map<std::uint32_t, std::uint64_t> out;
+  for (const NodeCount& c : counts) out[c.node] = c.value;
+  return out;
 }
 
 }  // namespace tarnel::engine::algorithms::algorithm_test
