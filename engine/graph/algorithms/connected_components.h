@@ -1,0 +1,27 @@
+#pragma once
+// Weakly connected components of the scoped graph (`TypeScope`): edge direction is ignored, an
+// edge counts when its connection type is in the key list (when one is given) and both its
+// endpoints are scoped. Union-find by rank with path halving over one scan of the live edges
+// (deadline test every 2^20 live edges; a stop returns the CALL time-out text).
+//
+// Components come largest first; components of equal size are ordered by their smallest node
+// index, so runs repeat. Within a component nodes keep scoped-list order. The graph is only read;
+// a read scope of a disk graph's keep-alive arena is held for the whole run.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/base/call_deadline.h"
+#include "engine/base/result.h"
+#include "engine/graph/algorithms/algorithm_scope.h"
+
+namespace tarnel::engine::algorithms {
+
+using Component = std::vector<std::uint32_t>;  // node indices
+
+// Empty for an empty scope, without scanning edges.
+[[nodiscard]] Result<std::vector<Component>, std::string> graph_connected_components(
+    const DirGraph& graph, const TypeScope& scope, const CallDeadline& deadline);
+
+}  // namespace tarnel::engine::algorithms

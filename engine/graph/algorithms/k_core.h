@@ -1,0 +1,27 @@
+#pragma once
+// k-core decomposition of the undirected scoped graph (`TypeScope`): each scoped node's coreness,
+// the largest k such that the node belongs to a subgraph in which every node has at least k
+// neighbours. Edge direction is ignored, self-loops never count and parallel edges count once.
+//
+// Batagelj–Zaversnik peeling over a counting sort by degree, linear in nodes plus scoped edges.
+// On a memory or forked graph the neighbour lists are built once from one edge scan (deadline
+// test every 2^20 live edges); on a mapped or disk graph no adjacency is stored and each node's
+// neighbours are read from its own edges when needed, with the deadline test before node 0 and
+// every 2^20 nodes of the degree pass and of the peeling pass. A stop returns the CALL time-out
+// text. The graph is only read; a read scope of a disk graph's keep-alive arena is held.
+
+#include <string>
+#include <vector>
+
+#include "engine/base/call_deadline.h"
+#include "engine/base/result.h"
+#include "engine/graph/algorithms/algorithm_scope.h"
+#include "engine/graph/algorithms/node_scores.h"
+
+namespace tarnel::engine::algorithms {
+
+// (node, coreness) for every scoped node, in scoped-list order; empty for an empty scope.
+[[nodiscard]] Result<std::vector<NodeCount>, std::string> graph_k_core(
+    const DirGraph& graph, const TypeScope& scope, const CallDeadline& deadline);
+
+}  // namespace tarnel::engine::algorithms

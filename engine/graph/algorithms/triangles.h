@@ -1,0 +1,43 @@
+#pragma once
+// Triangles, transitivity and the local clustering coefficient of the undirected scoped graph
+// (`TypeScope`), over the `ScopedAdjacency`: direction ignored, self-loops dropped, parallel edges
+// counted once.
+//
+// For a node v and a neighbour u, the links among v's neighbours above u are counted by walking
+// both ascending lists from the first entry greater than u; summed over v's neighbours this counts
+// every link between two neighbours of v once. Triangles are that sum over all nodes divided by
+// three; transitivity is the sum over the connected triples (0 without any). A node's coefficient
+// is 2e / (k(k − 1)) over its k neighbours and the e links among them (0 for k ≤ 1).
+//
+// The deadline and the cancel flag are tested in the adjacency's edge scan and before node 0 and
+// every 65,536 nodes; a stop returns the CALL time-out text. The graph is only read; a read scope
+// of a disk graph's keep-alive arena is held for the whole run.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/base/call_deadline.h"
+#include "engine/base/result.h"
+#include "engine/graph/algorithms/algorithm_scope.h"
+#include "engine/graph/algorithms/node_scores.h"
+
+namespace tarnel::engine::algorithms {
+
+struct TriangleCount {
+  std::uint64_t triangles = 0;
+  double transitivity = 0.0;
+
+  friend bool operator==(const TriangleCount&, const TriangleCount&) = default;
+};
+
+// Zero and 0.0 for an empty scope.
+[[nodiscard]] Result<TriangleCount, std::string> graph_triangle_count(const DirGraph& graph,
+                                                                      const TypeScope& scope,
+                                                                      const CallDeadline& deadline);
+
+// (node, coefficient) for every scoped node, in scoped-list order.
+[[nodiscard]] Result<std::vector<NodeScore>, std::string> graph_local_clustering_coefficient(
+    const DirGraph& graph, const TypeScope& scope, const CallDeadline& deadline);
+
+}  // namespace tarnel::engine::algorithms
