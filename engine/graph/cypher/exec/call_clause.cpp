@@ -14,6 +14,7 @@
 #include "engine/graph/cypher/procedures/procedure_catalog.h"
 #include "engine/graph/cypher/procedures/procedure_scope.h"
 #include "engine/graph/cypher/procedures/rule_dispatch.h"
+#include "engine/graph/cypher/procedures/typed_algorithm_adapters.h"
 
 namespace tarnel::engine::cypher {
 namespace {
@@ -82,6 +83,13 @@ ResultRow joined_row(const ResultRow& incoming, const ResultRow& produced) {
     bindings_insert_value(out.projected, name, value);
   }
   return out;
+}
+
+std::optional<Centrality> centrality_of(std::string_view name) {
+  if (name == "degree" || name == "degree_centrality") return Centrality::Degree;
+  if (name == "closeness" || name == "closeness_centrality") return Centrality::Closeness;
+  if (name == "betweenness" || name == "betweenness_centrality") return Centrality::Betweenness;
+  return std::nullopt;
 }
 
 EngineError not_available(std::string_view name) {
@@ -166,6 +174,13 @@ Result<std::vector<ResultRow>, EngineError> dispatch_procedure(
   std::vector<ResultRow> rows;
   if (normalized == "pagerank") {
     TARNEL_TRY(rows, run_pagerank_procedure(executor, params, yield_items, std::move(scope)));
+  } else if (const auto measure = centrality_of(normalized)) {
+    TARNEL_TRY(rows,
+               run_centrality_procedure(executor, *measure, params, yield_items, std::move(scope)));
+  } else if (const auto algorithm = typed_algorithm_of(normalized)) {
+    TARNEL_TRY(rows, run_typed_algorithm_procedure(executor, *algorithm, params, yield_items));
+  } else if (normalized == "ready_set" || normalized == "dependency_frontier") {
+    TARNEL_TRY(rows, run_ready_set_procedure(executor, params, yield_items));
   } else if (normalized == "list_procedures") {
     rows = list_procedures_rows(yield_items);
   } else if (is_rule_procedure(normalized)) {

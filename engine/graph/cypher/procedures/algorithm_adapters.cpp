@@ -4,20 +4,21 @@
 #include <utility>
 
 #include "engine/base/call_deadline.h"
+#include "engine/graph/algorithms/centrality.h"
 #include "engine/graph/algorithms/pagerank.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/procedures/procedure_catalog.h"
 #include "engine/graph/cypher/procedures/procedure_params.h"
+#include "engine/graph/cypher/procedures/procedure_rows.h"
+#include "engine/graph/cypher/scan/row_conditions.h"
 
 namespace tarnel::engine::cypher {
 namespace {
 
-// Puts each column the YIELD list names into the row under the item's output name.
-template <class Column>
-ResultRow yielded_row(std::span<const YieldItem> yield_items, Column&& column) {
-  ResultRow row;
-  for (const YieldItem& item : yield_items) column(item.name, item.alias.value_or(item.name), row);
-  return row;
+// `normalized` as configured when it is a Boolean, true otherwise.
+bool read_normalized(const PropMap& params) {
+  const Value* value = prop_map_lookup(params, "normalized");
+  return value == nullptr || value->kind() != ValueKind::Boolean || value->as_boolean();
 }
 
 }  // namespace
@@ -55,6 +56,28 @@ ProcedureRows run_pagerank_procedure(const CypherExecutor& executor, const PropM
   run.max_iterations = param_usize(params, "max_iterations", 100);
   run.tolerance = param_f64(params, "tolerance", 0.000001);
   auto scores = algorithms::centrality_pagerank(executor.graph(), run);
+  if (!scores) return std::unexpected(EngineError::execution(std::move(scores).error()));
+  return project_node_scores(executor, *scores, yield_items);
+}
+
+ProcedureRows run_centrality_procedure(const CypherExecutor& executor, Centrality measure,
+                                       const PropMap& params,
+                                       std::span<const YieldItem> yield_items,
+                                       std::optional<algorithms::NodeSet> scope) {
+  algorithms::CentralityParams run;
+  run.scope.nodes = std::move(scope);
+  run.scope.connection_types = param_connection_types(params);
+  run.deadline = CallDeadline{executor.deadline, executor.cancel};
+  run.normalized = read_normalized(params);
+  if (measure != Centrality::Degree) {
+    if (const auto size = read_sample_size_option(params)) {
+      run.sample_size = static_cast<std::uint64_t>(*size);
+    }
+  }
+  auto scores = measure == Centrality::Degree ? algorithms::centrality_degree(executor.graph(), run)
+                : measure == Centrality::Closeness
+                    ? algorithms::centrality_closeness(executor.graph(), run)
+                    : algorithms::centrality_betweenness(executor.graph(), run);
   if (!scores) return std::unexpected(EngineError::execution(std::move(scores).error()));
   return project_node_scores(executor, *scores, yield_items);
 }

@@ -40,6 +40,16 @@ using ProcedureRows = Result<std::vector<ResultRow>, EngineError>;
                                                    std::span<const YieldItem> yield_items,
                                                    std::optional<algorithms::NodeSet> scope);
 
+enum class Centrality { Degree, Closeness, Betweenness };
+
+// Degree, closeness or betweenness over the scope (none: the whole graph) with `normalized` (true
+// unless the Boolean false), `sample_size` (an Int64, closeness and betweenness only) and
+// `connection_types`.
+[[nodiscard]] ProcedureRows run_centrality_procedure(const CypherExecutor& executor,
+                                                     Centrality measure, const PropMap& params,
+                                                     std::span<const YieldItem> yield_items,
+                                                     std::optional<algorithms::NodeSet> scope);
+
 // One row per catalog entry in catalog order: `name`, `description` and `yield_columns` (the
 // columns joined by ", ").
 [[nodiscard]] std::vector<ResultRow> list_procedures_rows(std::span<const YieldItem> yield_items);

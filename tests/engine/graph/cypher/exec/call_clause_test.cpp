@@ -158,8 +158,6 @@ TEST(CallClause, RefusesWhatTheCallCannotRun) {
        "CALL ready_set(): unknown config key 'edge'."},
       {"a where that does not parse", "CALL pagerank({where: 'n.age >'}) YIELD node RETURN node",
        "invalid `where` predicate 'n.age >': "},
-      {"a procedure not served here", "CALL degree() YIELD node RETURN node",
-       "internal: CALL degree is not available yet"},
       {"cluster", "CALL cluster() YIELD node RETURN node",
        "internal: CALL cluster is not available yet"},
   };

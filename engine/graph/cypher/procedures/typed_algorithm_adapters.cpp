@@ -1,0 +1,207 @@
+#include "engine/graph/cypher/procedures/typed_algorithm_adapters.h"
+
+#include <utility>
+
+#include "engine/base/call_deadline.h"
+#include "engine/base/white_space.h"
+#include "engine/graph/algorithms/connected_components.h"
+#include "engine/graph/algorithms/eccentricity.h"
+#include "engine/graph/algorithms/k_core.h"
+#include "engine/graph/algorithms/ready_set.h"
+#include "engine/graph/algorithms/triangles.h"
+#include "engine/graph/core/dir_graph.h"
+#include "engine/graph/cypher/exec/cypher_executor.h"
+#include "engine/graph/cypher/exec/expression/evaluate_predicate.h"
+#include "engine/graph/cypher/procedures/procedure_rows.h"
+#include "engine/graph/cypher/procedures/procedure_scope.h"
+#include "engine/graph/values/shortest_paths.h"
+
+namespace tarnel::engine::cypher {
+namespace {
+
+constexpr std::uint64_t kComponentRowStride = std::uint64_t{1} << 20;
+constexpr std::uint64_t kDoneSetStride = 65536;
+
+constexpr char kReadySetDoneText[] =
+    "CALL ready_set(): requires a `done` predicate over `n`, e.g. done: 'n.status = \"done\"'";
+
+EngineError failure(std::string text) { return EngineError::execution(std::move(text)); }
+
+CallDeadline call_deadline(const CypherExecutor& executor) {
+  return CallDeadline{executor.deadline, executor.cancel};
+}
+
+// One row per (node, value) pair, the value under `column`.
+template <class Entry, class MakeValue>
+std::vector<ResultRow> node_rows(const std::vector<Entry>& entries, std::string_view column,
+                                 std::span<const YieldItem> yield_items, MakeValue make_value) {
+  std::vector<ResultRow> rows;
+  rows.reserve(entries.size());
+  for (const Entry& entry : entries) {
+    rows.push_back(
+        yielded_row(yield_items, [&](std::string_view name, std::string output, ResultRow& row) {
+          if (name == "node") {
+            bindings_insert_node(row.node_bindings, std::move(output), entry.node);
+          } else if (name == column) {
+            bindings_insert_value(row.projected, std::move(output), make_value(entry));
+          }
+        }));
+  }
+  return rows;
+}
+
+Value count_value(const algorithms::NodeCount& entry) {
+  return Value::int64(static_cast<std::int64_t>(entry.value));
+}
+
+ProcedureRows component_rows(const CypherExecutor& executor,
+                             const std::vector<algorithms::Component>& components,
+                             std::span<const YieldItem> yield_items) {
+  std::vector<ResultRow> rows;
+  std::uint64_t built = 0;
+  for (std::size_t c = 0; c < components.size(); ++c) {
+    for (const std::uint32_t node : components[c]) {
+      if (built++ % kComponentRowStride == 0) {
+        if (auto stop = check_deadline_or_cancel(executor, 0)) {
+          return std::unexpected(failure(std::move(*stop)));
+        }
+      }
+      rows.push_back(
+          yielded_row(yield_items, [&](std::string_view name, std::string output, ResultRow& row) {
+            if (name == "node") {
+              bindings_insert_node(row.node_bindings, std::move(output), node);
+            } else if (name == "component") {
+              bindings_insert_value(row.projected, std::move(output),
+                                    Value::int64(static_cast<std::int64_t>(c)));
+            }
+          }));
+    }
+  }
+  return rows;
+}
+
+template <class T>
+Result<T, EngineError> or_failure(Result<T, std::string> result) {
+  if (!result) return std::unexpected(failure(std::move(result).error()));
+  return std::move(*result);
+}
+
+}  // namespace
+
+std::optional<TypedAlgorithm> typed_algorithm_of(std::string_view name) {
+  if (name == "k_core" || name == "coreness") return TypedAlgorithm::KCore;
+  if (name == "connected_components" || name == "weakly_connected_components") {
+    return TypedAlgorithm::Components;
+  }
+  if (name == "triangle_count" || name == "transitivity") return TypedAlgorithm::Triangles;
+  if (name == "clustering_coefficient" || name == "local_clustering_coefficient") {
+    return TypedAlgorithm::Clustering;
+  }
+  if (name == "eccentricity") return TypedAlgorithm::Eccentricity;
+  if (name == "diameter") return TypedAlgorithm::Diameter;
+  return std::nullopt;
+}
+
+algorithms::TypeScope read_type_filters(const PropMap& params) {
+  algorithms::TypeScope scope;
+  scope.node_types = config_string_list(params, "node_type");
+  scope.connection_types = connection_type_keys(config_string_list(params, "relationship"));
+  return scope;
+}
+
+ProcedureRows run_typed_algorithm_procedure(const CypherExecutor& executor,
+                                            TypedAlgorithm algorithm, const PropMap& params,
+                                            std::span<const YieldItem> yield_items) {
+  const DirGraph& graph = executor.graph();
+  const algorithms::TypeScope scope = read_type_filters(params);
+  const CallDeadline deadline = call_deadline(executor);
+  switch (algorithm) {
+    case TypedAlgorithm::KCore: {
+      TARNEL_TRY(const auto cores, or_failure(algorithms::graph_k_core(graph, scope, deadline)));
+      return node_rows(cores, "coreness", yield_items, count_value);
+    }
+    case TypedAlgorithm::Components: {
+      TARNEL_TRY(const auto components,
+                 or_failure(algorithms::graph_connected_components(graph, scope, deadline)));
+      return component_rows(executor, components, yield_items);
+    }
+    case TypedAlgorithm::Triangles: {
+      TARNEL_TRY(const auto count,
+                 or_failure(algorithms::graph_triangle_count(graph, scope, deadline)));
+      std::vector<ResultRow> rows;
+      rows.push_back(
+          yielded_row(yield_items, [&](std::string_view name, std::string output, ResultRow& row) {
+            if (name == "triangles") {
+              bindings_insert_value(row.projected, std::move(output),
+                                    Value::int64(static_cast<std::int64_t>(count.triangles)));
+            } else if (name == "transitivity") {
+              bindings_insert_value(row.projected, std::move(output),
+                                    Value::float64(count.transitivity));
+            }
+          }));
+      return rows;
+    }
+    case TypedAlgorithm::Clustering: {
+      TARNEL_TRY(const auto coefficients, or_failure(algorithms::graph_local_clustering_coefficient(
+                                              graph, scope, deadline)));
+      return node_rows(
+          coefficients, "coefficient", yield_items,
+          [](const algorithms::NodeScore& entry) { return Value::float64(entry.score); });
+    }
+    case TypedAlgorithm::Eccentricity: {
+      TARNEL_TRY(const auto eccentricities,
+                 or_failure(algorithms::graph_eccentricity(graph, scope, deadline)));
+      return node_rows(eccentricities, "eccentricity", yield_items, count_value);
+    }
+    case TypedAlgorithm::Diameter: {
+      TARNEL_TRY(const std::uint64_t diameter,
+                 or_failure(algorithms::graph_diameter(graph, scope, deadline)));
+      std::vector<ResultRow> rows;
+      rows.push_back(
+          yielded_row(yield_items, [&](std::string_view name, std::string output, ResultRow& row) {
+            if (name == "diameter") {
+              bindings_insert_value(row.projected, std::move(output),
+                                    Value::int64(static_cast<std::int64_t>(diameter)));
+            }
+          }));
+      return rows;
+    }
+  }
+  return std::vector<ResultRow>{};
+}
+
+ProcedureRows run_ready_set_procedure(const CypherExecutor& executor, const PropMap& params,
+                                      std::span<const YieldItem> yield_items) {
+  const algorithms::TypeScope filters = read_type_filters(params);
+  const Value* done_value = prop_map_lookup(params, "done");
+  if (done_value == nullptr || done_value->kind() != ValueKind::String ||
+      trim_white_space(done_value->as_string()).empty()) {
+    return std::unexpected(failure(kReadySetDoneText));
+  }
+  TARNEL_TRY(const Predicate condition, parse_scope_predicate(done_value->as_string()));
+  const DirGraph& graph = executor.graph();
+  algorithms::NodeSet done;
+  {
+    const auto guard = arena_begin_read(graph.backend);
+    const std::vector<std::uint32_t> nodes = collect_node_indices(backend_node_iter(graph.backend));
+    ResultRow row;
+    for (std::uint64_t k = 0; k < nodes.size(); ++k) {
+      if (k % kDoneSetStride == 0) {
+        if (auto stop = check_deadline_or_cancel(executor, 0)) {
+          return std::unexpected(failure(std::move(*stop)));
+        }
+      }
+      row.node_bindings.clear();
+      bindings_insert_node(row.node_bindings, "n", nodes[k]);
+      TARNEL_TRY(const TriBool holds, evaluate_predicate(executor, condition, row));
+      if (holds == TriBool::True) done.insert(nodes[k]);
+    }
+  }
+  const ConnectionTypeKeys* keys = filters.connection_types ? &*filters.connection_types : nullptr;
+  TARNEL_TRY(const auto ready,
+             or_failure(algorithms::graph_ready_set(graph, filters.node_types, keys, done,
+                                                    call_deadline(executor))));
+  return node_rows(ready, "dependency_count", yield_items, count_value);
+}
+
+}  // namespace tarnel::engine::cypher
