@@ -9,7 +9,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   libfmt-dev libzstd-dev zstd zlib1g-dev libssl-dev libtbb-dev libre2-dev libicu-dev libcsv-dev
-  libgeos-dev
+  libgeos-dev libgeographiclib-dev
   python3 python3-pytest python3-networkx python3-igraph libxml2-utils
 )
 # The machine image may bring its own Node.js; Debian's is the fallback.
