@@ -7,10 +7,18 @@ Known deviations, which the comparisons allow for: the engine stops PageRank whe
 below the tolerance (networkx at below N times it) and returns its last ranks instead of raising;
 both run to a tight tolerance here, so they meet within 1e-9. The engine repeats a directed node
 sequence once per parallel edge on a step and stops at 256 paths, so path sets are compared on
-simple graphs."""
+simple graphs.
+
+The centrality, k-core, component, triangle, clustering and eccentricity measures are compared on
+the same kind of graphs: degree and closeness with the multigraph (closeness by incoming distance,
+normalized as networkx's wf_improved), the others with the simple undirected graph without
+self-loops, and eccentricities and the diameter with igraph, which, as the engine, ignores the
+other components. networkx gives a lone node degree centrality 1 where the engine gives 0; the
+graphs here have more than one node."""
 import json
 import subprocess
 
+import igraph
 import networkx as nx
 import pytest
 
@@ -117,3 +125,61 @@ def test_all_shortest_paths_match_networkx_on_simple_graphs(seed, nodes, edges):
                     assert len(got) == MAX_PATHS and path_set(got) <= expected
                 hop = None if not got else len(got[0]) - 1
                 assert pair["hops" if key == "paths" else "directed_hops"] == hop
+
+
+def run_measures(seed, nodes, edges):
+    assert DRIVER.exists(), f"{DRIVER} is not built"
+    args = [str(DRIVER), str(seed), str(nodes), str(edges), "--measures"]
+    out = subprocess.run(args, check=True, capture_output=True, text=True).stdout
+    return json.loads(out)
+
+
+def simple_graph(doc):
+    """The undirected simple graph: parallel and opposite edges merged, self-loops dropped."""
+    g = nx.Graph()
+    g.add_nodes_from(range(doc["nodes"]))
+    g.add_edges_from((s, t) for s, t in doc["edges"] if s != t)
+    return g
+
+
+def assert_scores(got, expected, what, abs_tol=1e-9):
+    assert sorted(node for node, _ in got) == sorted(expected), what
+    for node, score in got:
+        assert score == pytest.approx(expected[node], abs=abs_tol), (what, node)
+
+
+# Seeded random multigraphs with self-loops and parallel edges, the middle one sparse enough to
+# fall apart into several components.
+@pytest.mark.parametrize("seed,nodes,edges", [(11, 30, 80), (12, 120, 200), (13, 400, 1200)])
+def test_measures_match_networkx_and_igraph(seed, nodes, edges):
+    doc = run_measures(seed, nodes, edges)
+    multi = multigraph(doc)
+    pairs = [tuple(e) for e in doc["edges"]]
+    assert any(s == t for s, t in pairs), "the graph should hold a self-loop"
+    simple = simple_graph(doc)
+    expected = {
+        "degree": nx.degree_centrality(multi),
+        "closeness": nx.closeness_centrality(multi, wf_improved=True),
+        "closeness_raw": nx.closeness_centrality(multi, wf_improved=False),
+        "betweenness": nx.betweenness_centrality(simple, normalized=True),
+        "clustering": nx.clustering(simple),
+    }
+    cores = nx.core_number(simple)
+    components = {frozenset(c) for c in nx.connected_components(simple)}
+    triangles = sum(nx.triangles(simple).values()) // 3
+    transitivity = nx.transitivity(simple)
+    ig = igraph.Graph(n=nodes, edges=list(simple.edges()), directed=False)
+    eccentricity = [int(e) for e in ig.eccentricity()]
+    diameter = ig.diameter(directed=False, unconn=True)
+    for backend in BACKENDS:
+        got = doc["backends"][backend]
+        for key, reference in expected.items():
+            assert_scores(got[key], reference, (backend, key))
+        assert dict(got["coreness"]) == cores, backend
+        assert {frozenset(c) for c in got["components"]} == components, backend
+        sizes = [len(c) for c in got["components"]]
+        assert sizes == sorted(sizes, reverse=True), backend
+        assert got["triangles"] == triangles, backend
+        assert got["transitivity"] == pytest.approx(transitivity, abs=1e-12), backend
+        assert dict(got["eccentricity"]) == dict(enumerate(eccentricity)), backend
+        assert got["diameter"] == diameter, backend

@@ -1,7 +1,11 @@
 // Prints PageRank and shortest paths of a seeded random multigraph as one JSON document, so that
 // tests/python/test_algorithm_reference.py can rebuild the graph and compare with networkx.
 //
-//   algorithm_reference SEED NODES EDGES [--simple]
+//   algorithm_reference SEED NODES EDGES [--simple] [--measures]
+//
+// With --measures each backend reports instead: degree, closeness (normalized and not),
+// betweenness, coreness, components, triangles, transitivity, clustering coefficients,
+// eccentricities and the diameter of the whole graph.
 //
 // The graph has NODES nodes and EDGES edges drawn by a splitmix64 stream from SEED; self-loops and
 // parallel edges occur unless --simple asks for neither. It is opened on the memory, mapped and
@@ -18,7 +22,12 @@
 #include <utility>
 #include <vector>
 
+#include "engine/graph/algorithms/centrality.h"
+#include "engine/graph/algorithms/connected_components.h"
+#include "engine/graph/algorithms/eccentricity.h"
+#include "engine/graph/algorithms/k_core.h"
 #include "engine/graph/algorithms/pagerank.h"
+#include "engine/graph/algorithms/triangles.h"
 #include "engine/graph/values/shortest_paths.h"
 #include "tests/engine/graph/algorithms/algorithm_test_graph.h"
 
@@ -86,15 +95,73 @@ std::string report(const DirGraph& graph,
   return out + "]}";
 }
 
+template <class T>
+T must(Result<T, std::string> result) {
+  if (!result) {
+    fmt::print(stderr, "{}\n", result.error());
+    std::abort();
+  }
+  return std::move(*result);
+}
+
+std::string json_scores(const std::vector<NodeScore>& scores) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < scores.size(); ++i) {
+    out += fmt::format("{}[{},{:.17g}]", i ? "," : "", scores[i].node, scores[i].score);
+  }
+  return out + "]";
+}
+
+std::string json_counts(const std::vector<NodeCount>& counts) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    out += fmt::format("{}[{},{}]", i ? "," : "", counts[i].node, counts[i].value);
+  }
+  return out + "]";
+}
+
+std::string report_measures(const DirGraph& graph) {
+  CentralityParams normalized;
+  CentralityParams raw;
+  raw.normalized = false;
+  const TypeScope all;
+  const CallDeadline none;
+  std::string components = "[";
+  const auto found = must(graph_connected_components(graph, all, none));
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    components += (i ? "," : "") + json_nodes(found[i]);
+  }
+  components += "]";
+  const TriangleCount triangles = must(graph_triangle_count(graph, all, none));
+  return fmt::format(
+      "{{\"degree\":{},\"closeness\":{},\"closeness_raw\":{},\"betweenness\":{},"
+      "\"coreness\":{},\"components\":{},\"triangles\":{},\"transitivity\":{:.17g},"
+      "\"clustering\":{},\"eccentricity\":{},\"diameter\":{}}}",
+      json_scores(must(centrality_degree(graph, normalized))),
+      json_scores(must(centrality_closeness(graph, normalized))),
+      json_scores(must(centrality_closeness(graph, raw))),
+      json_scores(must(centrality_betweenness(graph, normalized))),
+      json_counts(must(graph_k_core(graph, all, none))), components, triangles.triangles,
+      triangles.transitivity,
+      json_scores(must(graph_local_clustering_coefficient(graph, all, none))),
+      json_counts(must(graph_eccentricity(graph, all, none))),
+      must(graph_diameter(graph, all, none)));
+}
+
 int run(int argc, char** argv) {
   if (argc < 4) {
-    fmt::print(stderr, "usage: algorithm_reference SEED NODES EDGES [--simple]\n");
+    fmt::print(stderr, "usage: algorithm_reference SEED NODES EDGES [--simple] [--measures]\n");
     return 2;
   }
   Random random{std::strtoull(argv[1], nullptr, 10)};
   const auto nodes = static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 10));
   const auto edges = std::strtoull(argv[3], nullptr, 10);
-  const bool simple = argc > 4 && std::string(argv[4]) == "--simple";
+  bool simple = false;
+  bool measures = false;
+  for (int i = 4; i < argc; ++i) {
+    simple = simple || std::string(argv[i]) == "--simple";
+    measures = measures || std::string(argv[i]) == "--measures";
+  }
   if (nodes == 0) return 2;
   std::vector<algorithm_test::TypedEdge> list;
   std::set<std::pair<std::uint32_t, std::uint32_t>> seen;
@@ -118,7 +185,7 @@ int run(int argc, char** argv) {
     fixtures::FixtureDir dir;
     const auto graph = match_test::make_graph(g, backend, dir);
     out += fmt::format("{}\"{}\":{}", first ? "" : ",", match_test::backend_name(backend),
-                       report(*graph, pairs));
+                       measures ? report_measures(*graph) : report(*graph, pairs));
     first = false;
   }
   fmt::print("{}}}}}\n", out);
