@@ -8,6 +8,7 @@
 #include "engine/graph/cypher/planner/annotations/disjoint_fixed_trails.h"
 #include "engine/graph/cypher/planner/annotations/fast_var_length_paths.h"
 #include "engine/graph/cypher/planner/annotations/skip_target_type_check.h"
+#include "engine/graph/cypher/planner/fusion/count/count_passes.h"
 #include "engine/graph/cypher/planner/join_order/reordering_passes.h"
 #include "engine/graph/cypher/planner/nested_queries.h"
 #include "engine/graph/cypher/planner/pushdown/pushdown_passes.h"
@@ -45,8 +46,8 @@ constexpr std::array<OptimizerPass, kOptimizerPassCount> kPassTable = {{
     {"push_limit_into_match", push_limit_into_match},
     {"push_limit_into_aggregate", push_limit_into_aggregate},
     {"push_distinct_into_match", push_distinct_into_match},
-    {"fuse_anchored_edge_count", leave_unchanged},
-    {"fuse_count_short_circuits", leave_unchanged},
+    {"fuse_anchored_edge_count", fuse_anchored_edge_count},
+    {"fuse_count_short_circuits", fuse_count_short_circuits},
     {"fuse_optional_match_aggregate", leave_unchanged},
     {"fuse_match_return_aggregate", leave_unchanged},
     {"fuse_match_with_aggregate", leave_unchanged},

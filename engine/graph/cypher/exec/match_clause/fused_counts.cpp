@@ -10,6 +10,7 @@
 #include "engine/graph/core/node_labels.h"
 #include "engine/graph/cypher/exec/clause_dispatch.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
+#include "engine/graph/cypher/planner/fusion/count/single_count_result.h"
 #include "engine/graph/storage/backend/backend.h"
 #include "engine/graph/storage/backend/backend_counts.h"
 #include "engine/graph/storage/backend/backend_edge_walk.h"
@@ -37,21 +38,11 @@ Value count_value(std::uint64_t count) {
   return Value::int64(static_cast<std::int64_t>(std::min(count, kMax)));
 }
 
-// One row binding `alias` to the count.
-RowSet single_row(std::uint64_t count, const std::string& alias) {
-  RowSet out;
-  ResultRow row;
-  bindings_insert_value(row.projected, alias, count_value(count));
-  out.rows.push_back(std::move(row));
-  out.columns = {alias};
-  return out;
-}
-
 // The estimate check with the count itself, then its row.
 RowSetResult single_count(const CypherExecutor& executor, std::uint64_t count,
                           std::string_view label, const std::string& alias) {
   if (auto error = refused(executor, count, label)) return std::unexpected(std::move(*error));
-  return single_row(count, alias);
+  return single_count_result(alias, count);
 }
 
 RowSetResult count_all_edges(const CypherExecutor& executor, const C::FusedCountAllEdges& clause) {
@@ -62,7 +53,7 @@ RowSetResult count_all_edges(const CypherExecutor& executor, const C::FusedCount
   if (edges > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
     return std::unexpected(failure(kEdgeCountRange));
   }
-  return single_row(edges, clause.alias);
+  return single_count_result(clause.alias, edges);
 }
 
 RowSetResult count_by_type(const CypherExecutor& executor, const C::FusedCountByType& clause) {
