@@ -9,6 +9,7 @@
 #include "engine/graph/cypher/planner/annotations/fast_var_length_paths.h"
 #include "engine/graph/cypher/planner/annotations/skip_target_type_check.h"
 #include "engine/graph/cypher/planner/fusion/count/count_passes.h"
+#include "engine/graph/cypher/planner/fusion/topk/topk_passes.h"
 #include "engine/graph/cypher/planner/join_order/reordering_passes.h"
 #include "engine/graph/cypher/planner/nested_queries.h"
 #include "engine/graph/cypher/planner/pushdown/pushdown_passes.h"
@@ -53,10 +54,12 @@ constexpr std::array<OptimizerPass, kOptimizerPassCount> kPassTable = {{
     {"fuse_match_with_aggregate", leave_unchanged},
     {"fuse_match_with_aggregate_top_k", leave_unchanged},
     {"fuse_node_scan_aggregate", leave_unchanged},
-    {"fuse_node_scan_top_k", leave_unchanged},
+    {"fuse_node_scan_top_k", fuse_node_scan_top_k},
+    // The retrieval top-k clauses have no operator yet: their recognisers (topk_passes.h) stay out
+    // of the table until they do, and fuse_order_by_top_k takes these shapes meanwhile.
     {"fuse_vector_score_order_limit", leave_unchanged},
     {"fuse_text_bm25_order_limit", leave_unchanged},
-    {"fuse_order_by_top_k", leave_unchanged},
+    {"fuse_order_by_top_k", fuse_order_by_top_k},
     {"reorder_predicates_by_cost", reorder_predicates_by_cost},
     {"mark_fast_var_length_paths", mark_fast_var_length_paths},
     {"mark_disjoint_fixed_trails", mark_disjoint_fixed_trails},
