@@ -9,6 +9,7 @@
 #include "engine/graph/cypher/planner/annotations/fast_var_length_paths.h"
 #include "engine/graph/cypher/planner/annotations/skip_target_type_check.h"
 #include "engine/graph/cypher/planner/fusion/count/count_passes.h"
+#include "engine/graph/cypher/planner/fusion/fuse_spatial_join.h"
 #include "engine/graph/cypher/planner/fusion/topk/topk_passes.h"
 #include "engine/graph/cypher/planner/join_order/reordering_passes.h"
 #include "engine/graph/cypher/planner/nested_queries.h"
@@ -39,7 +40,7 @@ constexpr std::array<OptimizerPass, kOptimizerPassCount> kPassTable = {{
     {"hoist_terminal_return_over_with_top_k", hoist_terminal_return_over_with_top_k},
     {"narrow_unwind_source", narrow_unwind_source},
     {"desugar_multi_match_return_aggregate", desugar_multi_match_return_aggregate},
-    {"fuse_spatial_join", leave_unchanged},
+    {"fuse_spatial_join", fuse_spatial_join},
     {"reorder_match_clauses", reorder_match_clauses},
     {"reorder_cyclic_pattern_edges", reorder_cyclic_pattern_edges},
     {"optimize_pattern_start_node", optimize_pattern_start_node},
