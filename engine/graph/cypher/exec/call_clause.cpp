@@ -181,6 +181,13 @@ Result<std::vector<ResultRow>, EngineError> dispatch_procedure(
     TARNEL_TRY(rows, run_typed_algorithm_procedure(executor, *algorithm, params, yield_items));
   } else if (normalized == "ready_set" || normalized == "dependency_frontier") {
     TARNEL_TRY(rows, run_ready_set_procedure(executor, params, yield_items));
+  } else if (normalized == "louvain" || normalized == "louvain_communities" ||
+             normalized == "leiden" || normalized == "leiden_communities") {
+    TARNEL_TRY(
+        rows, run_community_procedure(executor, normalized, params, yield_items, std::move(scope)));
+  } else if (normalized == "label_propagation") {
+    TARNEL_TRY(rows,
+               run_label_propagation_procedure(executor, params, yield_items, std::move(scope)));
   } else if (normalized == "list_procedures") {
     rows = list_procedures_rows(yield_items);
   } else if (is_rule_procedure(normalized)) {

@@ -1,15 +1,22 @@
 #include "engine/graph/cypher/procedures/algorithm_adapters.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 
 #include "engine/base/call_deadline.h"
 #include "engine/graph/algorithms/centrality.h"
+#include "engine/graph/algorithms/label_propagation.h"
+#include "engine/graph/algorithms/leiden.h"
+#include "engine/graph/algorithms/louvain.h"
 #include "engine/graph/algorithms/pagerank.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
+#include "engine/graph/cypher/exec/helpers.h"
 #include "engine/graph/cypher/procedures/procedure_catalog.h"
 #include "engine/graph/cypher/procedures/procedure_params.h"
 #include "engine/graph/cypher/procedures/procedure_rows.h"
+#include "engine/graph/cypher/procedures/procedure_scope.h"
 #include "engine/graph/cypher/scan/row_conditions.h"
 
 namespace tarnel::engine::cypher {
@@ -80,6 +87,75 @@ ProcedureRows run_centrality_procedure(const CypherExecutor& executor, Centralit
                     : algorithms::centrality_betweenness(executor.graph(), run);
   if (!scores) return std::unexpected(EngineError::execution(std::move(scores).error()));
   return project_node_scores(executor, *scores, yield_items);
+}
+
+ProcedureRows project_community_rows(const CypherExecutor& executor,
+                                     const algorithms::CommunityResult& result,
+                                     std::span<const YieldItem> yield_items) {
+  const bool by_level =
+      !result.levels.empty() &&
+      std::ranges::any_of(yield_items, [](const YieldItem& item) { return item.name == "level"; });
+  std::vector<ResultRow> rows;
+  std::uint64_t counter = 0;
+  const auto project = [&](const std::vector<algorithms::NodeCommunity>& entries,
+                           std::int64_t level) -> Status<EngineError> {
+    for (const algorithms::NodeCommunity& entry : entries) {
+      if (auto stop = check_deadline_or_cancel(executor, counter++)) {
+        return std::unexpected(EngineError::execution(std::move(*stop)));
+      }
+      rows.push_back(yielded_row(
+          yield_items, [&](std::string_view column, std::string output, ResultRow& row) {
+            if (column == "node") {
+              bindings_insert_node(row.node_bindings, std::move(output), entry.node);
+            } else if (column == "community") {
+              bindings_insert_value(row.projected, std::move(output),
+                                    Value::int64(static_cast<std::int64_t>(entry.community)));
+            } else if (column == "level") {
+              bindings_insert_value(row.projected, std::move(output), Value::int64(level));
+            }
+          }));
+    }
+    return {};
+  };
+  if (by_level) {
+    for (std::size_t level = 0; level < result.levels.size(); ++level) {
+      TARNEL_TRY_VOID(project(result.levels[level], static_cast<std::int64_t>(level)));
+    }
+  } else {
+    TARNEL_TRY_VOID(project(result.final, 0));
+  }
+  return rows;
+}
+
+ProcedureRows run_community_procedure(const CypherExecutor& executor, std::string_view normalized,
+                                      const PropMap& params, std::span<const YieldItem> yield_items,
+                                      std::optional<algorithms::NodeSet> scope) {
+  algorithms::CommunityParams run;
+  run.weight_property = param_string(params, "weight_property");
+  run.connection_types = param_connection_types(params);
+  run.resolution = param_f64(params, "resolution", 1.0);
+  run.scope = std::move(scope);
+  if (!is_deadline_exempt(executor, normalized)) {
+    run.deadline = CallDeadline{executor.deadline, executor.cancel};
+  }
+  const bool leiden = normalized.starts_with("leiden");
+  auto result = leiden ? algorithms::community_leiden(executor.graph(), run)
+                       : algorithms::community_louvain(executor.graph(), run);
+  if (!result) return std::unexpected(std::move(result).error());
+  return project_community_rows(executor, *result, yield_items);
+}
+
+ProcedureRows run_label_propagation_procedure(const CypherExecutor& executor, const PropMap& params,
+                                              std::span<const YieldItem> yield_items,
+                                              std::optional<algorithms::NodeSet> scope) {
+  algorithms::LabelPropagationParams run;
+  run.connection_types = param_connection_types(params);
+  run.max_iterations = param_usize(params, "max_iterations", 100);
+  run.scope = std::move(scope);
+  run.deadline = CallDeadline{executor.deadline, executor.cancel};
+  auto result = algorithms::community_label_propagation(executor.graph(), run);
+  if (!result) return std::unexpected(std::move(result).error());
+  return project_community_rows(executor, *result, yield_items);
 }
 
 std::vector<ResultRow> list_procedures_rows(std::span<const YieldItem> yield_items) {

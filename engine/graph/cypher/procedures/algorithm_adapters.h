@@ -11,12 +11,14 @@
 
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "engine/base/engine_error.h"
 #include "engine/base/result.h"
 #include "engine/datatypes/value.h"
 #include "engine/graph/algorithms/algorithm_scope.h"
+#include "engine/graph/algorithms/community_graph.h"
 #include "engine/graph/algorithms/node_scores.h"
 #include "engine/graph/cypher/ast/schema_command.h"
 #include "engine/graph/cypher/exec/result_row.h"
@@ -49,6 +51,29 @@ enum class Centrality { Degree, Closeness, Betweenness };
                                                      Centrality measure, const PropMap& params,
                                                      std::span<const YieldItem> yield_items,
                                                      std::optional<algorithms::NodeSet> scope);
+
+// `node` and `community` (and `level`) per community entry. When the YIELD list names `level` and
+// the result has levels: every level from level 0, each entry in order, `level` its position;
+// otherwise the final entries as level 0. The deadline and cancel flag are tested before rows 0,
+// 4,096, 8,192, ... counted across levels.
+[[nodiscard]] ProcedureRows project_community_rows(const CypherExecutor& executor,
+                                                   const algorithms::CommunityResult& result,
+                                                   std::span<const YieldItem> yield_items);
+
+// Louvain or Leiden (by `normalized`, aliases included) over the scope with `resolution` (1.0),
+// `weight_property` (a String; none) and `connection_types`. On a mapped or disk graph the run
+// gets neither the deadline nor the cancel flag.
+[[nodiscard]] ProcedureRows run_community_procedure(const CypherExecutor& executor,
+                                                    std::string_view normalized,
+                                                    const PropMap& params,
+                                                    std::span<const YieldItem> yield_items,
+                                                    std::optional<algorithms::NodeSet> scope);
+
+// Label propagation over the scope with `max_iterations` (100) and `connection_types`, under the
+// query's deadline and cancel flag on every storage.
+[[nodiscard]] ProcedureRows run_label_propagation_procedure(
+    const CypherExecutor& executor, const PropMap& params, std::span<const YieldItem> yield_items,
+    std::optional<algorithms::NodeSet> scope);
 
 // One row per catalog entry in catalog order: `name`, `description` and `yield_columns` (the
 // columns joined by ", ").
