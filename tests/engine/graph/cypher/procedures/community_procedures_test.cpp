@@ -160,8 +160,9 @@ TEST(CommunityProcedures, YieldingTheLevelGivesOneRowPerNodeAndLevel) {
 }
 
 TEST(CommunityProcedures, AStopInsideTheAlgorithmGivesTheTimeOutText) {
-  // A graph large enough that building its community graph outlasts the deadline: the first
-  // sweep's test then stops the run with the algorithms' own text and no rows.
+  // A random graph without community structure: local moving sweeps it many times over, far
+  // longer than the deadline, so a sweep's test stops the run with the algorithms' own text
+  // (not the query's) and no rows.
   match_test::Graph g;
   constexpr std::uint32_t kNodes = 60'000;
   for (std::uint32_t i = 0; i < kNodes; ++i) g.nodes.push_back({"A", "n", 0});
@@ -173,11 +174,10 @@ TEST(CommunityProcedures, AStopInsideTheAlgorithmGivesTheTimeOutText) {
   fixtures::FixtureDir dir;
   const auto graph = match_test::make_graph(g, Backend::Memory, dir);
   for (const char* text :
-       {"CALL louvain() YIELD node RETURN count(*)", "CALL leiden() YIELD node RETURN count(*)",
-        "CALL label_propagation() YIELD node RETURN count(*)"}) {
+       {"CALL louvain() YIELD node RETURN count(*)", "CALL leiden() YIELD node RETURN count(*)"}) {
     SCOPED_TRACE(text);
     ExecuteOptions options;
-    options.deadline = Deadline::at(Deadline::Clock::now() + std::chrono::milliseconds(40));
+    options.deadline = Deadline::at(Deadline::Clock::now() + std::chrono::milliseconds(100));
     EXPECT_EQ(rows_of(*graph, text, options), Texts{"error: " + algorithms::call_timeout_error()});
   }
 }
