@@ -219,6 +219,11 @@ TEST(CallClause, GuardsUnscopedRunsOnVeryLargeGraphsUnderADeadline) {
   EXPECT_EQ(
       rows_of(*graph, "CALL pagerank({node_type: 'Zebra'}) YIELD node RETURN count(*)", timed),
       Texts{"0"});
+  // Community detection on mapped and disk storage runs without a deadline, so it is never
+  // guarded.
+  EXPECT_EQ(rows_of(*graph, "CALL louvain() YIELD node RETURN count(*)", timed), Texts{"3"});
+  std::get<std::unique_ptr<DiskGraph>>(graph->backend.handle)->node_count = 2'000'000;
+  EXPECT_EQ(rows_of(*graph, text, timed), Texts{"3"});
 }
 
 TEST(CallClause, RowsCountAgainstTheBudget) {
