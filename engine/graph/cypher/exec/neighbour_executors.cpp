@@ -11,7 +11,9 @@
 #include "engine/graph/cypher/exec/match_clause/fused_counts.h"
 #include "engine/graph/cypher/exec/match_clause/fused_match.h"
 #include "engine/graph/cypher/exec/match_clause/fused_node_scan_top_k.h"
+#include "engine/graph/cypher/exec/match_clause/fused_optional_aggregate.h"
 #include "engine/graph/cypher/exec/match_clause/fused_scan_aggregate.h"
+#include "engine/graph/cypher/exec/match_clause/fused_with_aggregate.h"
 #include "engine/graph/cypher/exec/match_execution.h"
 #include "engine/graph/cypher/exec/optional_match.h"
 #include "engine/graph/cypher/exec/ordering/order_by_clause.h"
@@ -139,6 +141,12 @@ RowSetResult run_fused_clause(CypherExecutor& executor, const Clause& clause, Ro
   }
   if (const auto* top_k = clause.as<Clause::FusedNodeScanTopK>()) {
     return run_fused_node_scan_top_k(executor, *top_k);
+  }
+  if (const auto* optional = clause.as<Clause::FusedOptionalMatchAggregate>()) {
+    return run_fused_optional_match_aggregate(executor, *optional, std::move(rows));
+  }
+  if (const auto* grouped = clause.as<Clause::FusedMatchWithAggregate>()) {
+    return run_fused_match_with_aggregate(executor, *grouped);
   }
   if (auto counted = run_fused_count_clause(executor, clause)) return std::move(*counted);
   return std::unexpected(not_available(clause_plan_label(clause)));
