@@ -8,6 +8,7 @@
 #include "engine/graph/cypher/planner/annotations/disjoint_fixed_trails.h"
 #include "engine/graph/cypher/planner/annotations/fast_var_length_paths.h"
 #include "engine/graph/cypher/planner/annotations/skip_target_type_check.h"
+#include "engine/graph/cypher/planner/fusion/aggregate/grouped_aggregate_passes.h"
 #include "engine/graph/cypher/planner/fusion/count/count_passes.h"
 #include "engine/graph/cypher/planner/fusion/fuse_spatial_join.h"
 #include "engine/graph/cypher/planner/fusion/topk/topk_passes.h"
@@ -50,11 +51,11 @@ constexpr std::array<OptimizerPass, kOptimizerPassCount> kPassTable = {{
     {"push_distinct_into_match", push_distinct_into_match},
     {"fuse_anchored_edge_count", fuse_anchored_edge_count},
     {"fuse_count_short_circuits", fuse_count_short_circuits},
-    {"fuse_optional_match_aggregate", leave_unchanged},
-    {"fuse_match_return_aggregate", leave_unchanged},
-    {"fuse_match_with_aggregate", leave_unchanged},
-    {"fuse_match_with_aggregate_top_k", leave_unchanged},
-    {"fuse_node_scan_aggregate", leave_unchanged},
+    {"fuse_optional_match_aggregate", fuse_optional_match_aggregate},
+    {"fuse_match_return_aggregate", fuse_match_return_aggregate},
+    {"fuse_match_with_aggregate", fuse_match_with_aggregate},
+    {"fuse_match_with_aggregate_top_k", fuse_match_with_aggregate_top_k},
+    {"fuse_node_scan_aggregate", fuse_node_scan_aggregate},
     {"fuse_node_scan_top_k", fuse_node_scan_top_k},
     // The retrieval top-k clauses have no operator yet: their recognisers (topk_passes.h) stay out
     // of the table until they do, and fuse_order_by_top_k takes these shapes meanwhile.
