@@ -1,6 +1,9 @@
 // Grouped counts over a million edges: MATCH (c:City)<-[:LIVES_IN]-(p) RETURN c, count(*) (the
 // stored per-node edge counts) and the same with a typed far node (each city counted from its
-// edges), fused against the unfused MATCH ... RETURN, on the memory, mapped and disk backends.
+// edges), fused against the unfused MATCH ... RETURN, on the memory, mapped and disk backends;
+// and the same counts grouped in a WITH (MATCH ... WITH c, count(*) AS n RETURN c, n), whose fused
+// clause counts from the stored per-node counts or, with a typed peer, from the edges themselves
+// on the disk backend and per city elsewhere.
 //
 // Arguments: backend (0 memory, 1 mapped, 2 disk), fused (0 or 1), typed far node (0 or 1).
 // TARNEL_BENCH_NODES sets the edge count (a million by default); there are a hundredth as many
@@ -30,6 +33,10 @@ namespace {
 
 constexpr char kBareQuery[] = "MATCH (c:City)<-[:LIVES_IN]-(p) RETURN c, count(*) AS n";
 constexpr char kTypedQuery[] = "MATCH (c:City)<-[:LIVES_IN]-(p:Person) RETURN c, count(*) AS n";
+constexpr char kBareWithQuery[] =
+    "MATCH (c:City)<-[:LIVES_IN]-(p) WITH c, count(*) AS n RETURN c, n";
+constexpr char kTypedWithQuery[] =
+    "MATCH (c:City)<-[:LIVES_IN]-(p:Person) WITH c, count(*) AS n RETURN c, n";
 
 struct BenchGraph {
   fixtures::FixtureDir dir;
@@ -123,14 +130,15 @@ CypherQuery plan(bool fused, bool typed) {
   return query;
 }
 
-void BM_FusedGroupedCounts(benchmark::State& state) {
+// Runs the plan over the graph of the state's backend argument.
+void run_plan(benchmark::State& state, CypherQuery (*make)(bool fused, bool typed)) {
   const std::uint64_t edges = bench::bench_node_count();
   const auto bench_graph = graph_of(edges, static_cast<int>(state.range(0)));
   if (!bench_graph) {
     state.SkipWithError("graph not built");
     return;
   }
-  const CypherQuery query = plan(state.range(1) == 1, state.range(2) == 1);
+  const CypherQuery query = make(state.range(1) == 1, state.range(2) == 1);
   const QueryParams params;
   for (auto _ : state) {
     auto executor = new_cypher_executor(*bench_graph->graph, params, Deadline::none());
@@ -143,7 +151,27 @@ void BM_FusedGroupedCounts(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(edges));
 }
+
+void BM_FusedGroupedCounts(benchmark::State& state) { run_plan(state, plan); }
 BENCHMARK(BM_FusedGroupedCounts)
+    ->ArgNames({"backend", "fused", "typed"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+// The query grouped in a WITH, or its MATCH and WITH as one fused clause.
+CypherQuery with_plan(bool fused, bool typed) {
+  CypherQuery query = *tokenize_and_parse(typed ? kTypedWithQuery : kBareWithQuery);
+  if (!fused) return query;
+  Clause::FusedMatchWithAggregate clause;
+  clause.match_clause = std::get<Clause::Match>(query.clauses[0].kind).clause;
+  clause.with_clause = std::get<Clause::With>(query.clauses[1].kind).clause;
+  query.clauses.erase(query.clauses.begin(), query.clauses.begin() + 2);
+  query.clauses.insert(query.clauses.begin(), Clause(std::move(clause)));
+  return query;
+}
+
+void BM_FusedWithGroupedCounts(benchmark::State& state) { run_plan(state, with_plan); }
+BENCHMARK(BM_FusedWithGroupedCounts)
     ->ArgNames({"backend", "fused", "typed"})
     ->ArgsProduct({{0, 1, 2}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond);

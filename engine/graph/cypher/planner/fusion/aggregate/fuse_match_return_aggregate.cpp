@@ -106,6 +106,7 @@ bool grouped_items_fit(const std::vector<PatternElement>& elements, const Return
   if (property_key && (elements.size() == 5 || bare_key)) return false;
   const std::optional<std::string>& edge = elements[1].edge()->variable;
   bool any_distinct = false;
+  bool any_plain = false;
   for (const Expression::FunctionCall* call : counts) {
     const Expression& argument = call->args.front();
     const std::optional<std::string> counted = counted_variable(*call);
@@ -115,7 +116,11 @@ bool grouped_items_fit(const std::vector<PatternElement>& elements, const Return
       return false;
     }
     any_distinct = any_distinct || call->distinct;
+    any_plain = any_plain || !call->distinct;
   }
+  // The fused clause gives every count item the same number: a DISTINCT count and a plain one
+  // cannot share it.
+  if (any_distinct && any_plain) return false;
   if (any_distinct && (property_key || !group_node_is_constrained(match_clause, return_clause))) {
     return false;
   }

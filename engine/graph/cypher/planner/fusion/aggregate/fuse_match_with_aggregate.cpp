@@ -158,6 +158,7 @@ std::optional<Clause> form_b(const std::vector<Clause>& clauses, const DirGraph&
   }
   bool counts = false;
   bool distinct = false;
+  bool plain = false;
   for (const ReturnItem& item : w.items) {
     if (!expression_contains_aggregate(item.expression)) continue;
     const Expression::FunctionCall* call = count_call(item.expression);
@@ -169,9 +170,11 @@ std::optional<Clause> form_b(const std::vector<Clause>& clauses, const DirGraph&
       return std::nullopt;
     }
     distinct = distinct || call->distinct;
+    plain = plain || !call->distinct;
     counts = true;
   }
-  if (!counts) return std::nullopt;
+  // Every count item gets the same number: DISTINCT and plain counts cannot share it.
+  if (!counts || (distinct && plain)) return std::nullopt;
   if (distinct && !group_node_is_constrained(clauses[0], clauses[1])) return std::nullopt;
   Clause::FusedMatchWithAggregate fused;
   fused.match_clause = match->clause;

@@ -162,6 +162,15 @@ std::string scan_fused(const char* text, Where where = Where::None) {
 
 Rewrite unchanged(const char* name, const char* query) { return {name, query, parsed_plan(query)}; }
 
+// The named pass changes each query (EXPLAIN records it), and the rows with and without it agree.
+void expect_fused_rows(const char* pass, const std::vector<std::string>& queries,
+                       bool any_order = true) {
+  for (const std::string& query : queries) {
+    EXPECT_TRUE(testing::pass_changed(library(), query, pass)) << query;
+  }
+  expect_same_results(library(), {pass}, queries, any_order);
+}
+
 TEST(FuseOptionalMatchAggregate, CountsPerOuterRow) {
   const char* const with_counts =
       "MATCH (a:Author) OPTIONAL MATCH (a)-[:WROTE]->(p) WITH a, count(p) AS n, count(*) AS r "
@@ -214,22 +223,29 @@ TEST(FuseOptionalMatchAggregate, CountsPerOuterRow) {
 }
 
 TEST(FuseOptionalMatchAggregate, KeepsTheRows) {
-  expect_same_results(
-      library(), {"fuse_optional_match_aggregate"},
+  expect_fused_rows(
+      "fuse_optional_match_aggregate",
       {"MATCH (a:Author) OPTIONAL MATCH (a)-[:WROTE]->(p) WITH a, count(p) AS n, count(*) AS r "
        "RETURN a.name, n, r",
        "MATCH (a:Author) OPTIONAL MATCH (a)-[:WROTE]->(p) RETURN a.name, count(p) * 2 AS twice, "
        "count(*) + count(p) AS both",
        "MATCH (a:Author) OPTIONAL MATCH (a)-[:WROTE]->(p) RETURN a.name AS name, count(p) AS n "
        "HAVING n > 1",
-       "MATCH (a:Author) OPTIONAL MATCH (a)-[:WROTE]->(p) RETURN a.name AS name, count(p) AS n "
-       "HAVING count(p) > 1",
        "MATCH (p:Paper) OPTIONAL MATCH (p)<-[:CITES]-(c)<-[:WROTE]-(w) RETURN p.name, count(w) AS "
        "n ORDER BY n DESC, p.name",
        "UNWIND [1, 2] AS x MATCH (a:Author) OPTIONAL MATCH (a)-[:REVIEWED]->(p) WITH x, count(p) "
        "AS "
-       "n RETURN x, n ORDER BY x"},
-      true);
+       "n RETURN x, n ORDER BY x",
+       "MATCH (a:Author) OPTIONAL MATCH (a)-[:WROTE]->(p) WITH a AS x, count(p) AS n RETURN "
+       "x.name, "
+       "n"});
+  // Left unfused, and still answered.
+  expect_same_results(library(), {"fuse_optional_match_aggregate"},
+                      {"MATCH (a:Author) OPTIONAL MATCH (a)-[:WROTE]->(p) RETURN a.name AS name, "
+                       "count(p) AS n HAVING count(p) > 1",
+                       "MATCH (a:Author) OPTIONAL MATCH (a)-[:WROTE]->(p) WITH p, count(*) AS n "
+                       "RETURN p.name, n"},
+                      true);
 }
 
 TEST(FuseMatchReturnAggregate, GroupsByAnEndpoint) {
@@ -281,6 +297,8 @@ TEST(FuseMatchReturnAggregate, GroupsByAnEndpoint) {
                     "MATCH (a:Author)-[r:W]->(b) RETURN a, count(DISTINCT r)"),
           unchanged("DISTINCT count of an unconstrained group",
                     "MATCH (a)-[:W]->(b) RETURN a, count(DISTINCT b)"),
+          unchanged("DISTINCT and plain counts",
+                    "MATCH (a:Author)-[:WROTE]->(b) RETURN a, count(DISTINCT b), count(*)"),
           unchanged("variable length", "MATCH (a)-[:W*1..2]->(b) RETURN a, count(b)"),
           unchanged("edge conditions", "MATCH (a)-[:W {x: 1}]->(b) RETURN a, count(b)"),
           unchanged("an empty edge map", "MATCH (a)-[:W {}]->(b) RETURN a, count(b)"),
@@ -293,13 +311,13 @@ TEST(FuseMatchReturnAggregate, GroupsByAnEndpoint) {
 }
 
 TEST(FuseMatchReturnAggregate, KeepsTheRows) {
-  expect_same_results(
-      library(), {"fuse_match_return_aggregate"},
+  expect_fused_rows(
+      "fuse_match_return_aggregate",
       {"MATCH (a:Author)-[:WROTE]->(b) RETURN a.name, count(b) AS n",
        "MATCH (a:Author)-[w:WROTE]->(b) RETURN a, count(w) AS n",
-       "MATCH (a:Author)-[:WROTE]->(p)<-[:CITES]-(c) RETURN a.name, count(*) AS n",
-       "MATCH (a:Author)-[:REVIEWED]->(b) RETURN a.name, count(DISTINCT b) AS n",
-       "MATCH (a:Author)-[:WROTE]->(b) RETURN a.name, count(DISTINCT b) AS n, count(*) AS m",
+       "MATCH (a:Author)-[:WROTE]->(p)<-[:CITES]-(c) RETURN a, count(*) AS n",
+       "MATCH (a:Author)-[:REVIEWED]->(b) RETURN a, count(DISTINCT b) AS n",
+       "MATCH (a:Author)-[:WROTE]->(b) RETURN a, count(DISTINCT b) AS n, count(DISTINCT b) AS m",
        "MATCH (b:Paper)<-[:CITES]-(c) RETURN b.name, count(c) AS n ORDER BY n DESC LIMIT 2"},
       true);
 }
@@ -327,6 +345,9 @@ TEST(FuseMatchWithAggregate, GroupsByANodeInAWith) {
            with_fused(distinct_conditions, {false, std::nullopt, true})},
           unchanged("DISTINCT count of an unconstrained group",
                     "MATCH (a)-[:WROTE]->(b) WITH a, count(DISTINCT b) AS n RETURN a, n"),
+          unchanged("DISTINCT and plain counts",
+                    "MATCH (a:Author)-[:WROTE]->(b) WITH a, count(DISTINCT b) AS n, count(b) AS m "
+                    "RETURN a, n, m"),
           {"form A joined on the right node", form_a, with_fused(form_a, {true, std::nullopt})},
           {"form A joined on the left node", form_a_left,
            with_fused(form_a_left, {true, std::nullopt})},
@@ -364,8 +385,8 @@ TEST(FuseMatchWithAggregate, GroupsByANodeInAWith) {
 }
 
 TEST(FuseMatchWithAggregate, KeepsTheRows) {
-  expect_same_results(
-      library(), {"fuse_match_with_aggregate"},
+  expect_fused_rows(
+      "fuse_match_with_aggregate",
       {"MATCH (a:Author)-[:WROTE]->(b) WITH a, count(b) AS n RETURN a.name, n",
        "MATCH (b)-[:WROTE]->(a:Paper) WITH a, count(b) AS n RETURN a.name, n",
        "MATCH (a:Author)-[:WROTE]->(b) WITH a, count(DISTINCT b) AS n RETURN a.name, n",
@@ -417,12 +438,13 @@ TEST(FuseMatchWithAggregateTopK, TakesTheLimitOfTheFinalList) {
 
 // Typed peers on an in-memory graph take the counting path that applies the limit.
 TEST(FuseMatchWithAggregateTopK, KeepsTheRows) {
-  expect_same_results(
-      library(), {"fuse_match_with_aggregate_top_k"},
+  expect_fused_rows(
+      "fuse_match_with_aggregate_top_k",
       {"MATCH (b:Paper)-[:CITES]->(a:Paper) WITH a, count(b) AS n RETURN a.name, n ORDER BY n "
        "DESC LIMIT 2",
        "MATCH (a:Author)-[:WROTE]->(b:Paper) WITH a, count(b) AS n RETURN a.name, n ORDER BY n "
-       "DESC LIMIT 2"});
+       "DESC LIMIT 2"},
+      false);
 }
 
 TEST(FuseNodeScanAggregate, AggregatesOverOneNodeScan) {
@@ -452,11 +474,11 @@ TEST(FuseNodeScanAggregate, AggregatesOverOneNodeScan) {
 }
 
 TEST(FuseNodeScanAggregate, KeepsTheRows) {
-  expect_same_results(library(), {"fuse_node_scan_aggregate"},
-                      {"MATCH (p:Paper) RETURN p.year % 2 AS odd, count(*) AS c, sum(p.year) AS s",
-                       "MATCH (p:Paper) WHERE p.year > 2005 RETURN max(p.name), min(p.year)",
-                       "MATCH (p:Paper {year: 2004}) WHERE p.year = 2004 RETURN count(p)"},
-                      true);
+  expect_fused_rows("fuse_node_scan_aggregate",
+                    {"MATCH (p:Paper) RETURN p.year % 2 AS odd, count(*) AS c, sum(p.year) AS s",
+                     "MATCH (p:Paper) WHERE p.year > 2005 RETURN max(p.name), min(p.year)",
+                     "MATCH (p:Paper {year: 2004}) WHERE p.year = 2004 RETURN count(p)"},
+                    true);
 }
 
 // A CALL { } body that reads an imported variable runs once per outer row: the driver keeps it
