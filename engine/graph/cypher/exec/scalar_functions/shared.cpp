@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "engine/graph/cypher/exec/scalar_functions/collection.h"
+#include "engine/graph/cypher/exec/scalar_functions/graph.h"
 #include "engine/graph/cypher/exec/scalar_functions/numeric.h"
 #include "engine/graph/cypher/exec/scalar_functions/string.h"
 #include "engine/graph/cypher/exec/scalar_functions/temporal.h"
@@ -15,8 +16,9 @@ namespace {
 
 // The families offered a call after the inline functions, in order: graph, collection, spatial,
 // timeseries, vector, utility. Those not landed yet claim nothing and are left out.
-constexpr FunctionFamily kTrailingFamilies[] = {&collection_function, &timeseries_function,
-                                                &vector_function, &utility_function};
+constexpr FunctionFamily kTrailingFamilies[] = {&graph_function, &collection_function,
+                                                &timeseries_function, &vector_function,
+                                                &utility_function};
 
 FamilyOutcome offer(std::span<const FunctionFamily> families, const CypherExecutor& executor,
                     std::string_view name, std::span<const Expression> args, const ResultRow& row) {
