@@ -5,6 +5,13 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/graph/cypher/exec/scalar_functions/family_support.h"
+#include "engine/graph/cypher/exec/scalar_functions/json_values.h"
+#include "engine/graph/cypher/exec/scalar_functions/random_values.h"
+#include "engine/graph/cypher/exec/scalar_functions/score_fuse.h"
+#include "engine/graph/cypher/exec/scalar_functions/validity.h"
+#include "engine/graph/cypher/exec/scalar_functions/vector_score.h"
+
 namespace tarnel::engine::cypher {
 namespace {
 
@@ -13,12 +20,24 @@ constexpr std::array<std::string_view, 9> kClaimedAggregates = {
 
 }  // namespace
 
-FamilyOutcome utility_function(const CypherExecutor& /*executor*/, std::string_view name,
-                               std::span<const Expression> /*args*/, const ResultRow& /*row*/) {
+FamilyOutcome utility_function(const CypherExecutor& executor, std::string_view name,
+                               std::span<const Expression> args, const ResultRow& row) {
+  if (name == "vector_score") return vector_score_call(executor, args, row);
+  if (name == "embedding_norm") return embedding_norm_call(executor, args, row);
+  if (name == "score_fuse") return score_fuse_call(executor, args, row);
+  if (name == "text_score") {
+    return function_error(
+        "text_score() requires set_embedder(). Call g.set_embedder(model) first.");
+  }
+  if (name == "valid_at") return valid_at_call(executor, args, row);
+  if (name == "valid_during") return valid_during_call(executor, args, row);
+  if (name == "rand" || name == "random") return rand_call();
+  if (name == "randomuuid") return random_uuid_call(args);
+  if (name == "parse_json" || name == "from_json") return parse_json_call(executor, args, row);
   if (std::find(kClaimedAggregates.begin(), kClaimedAggregates.end(), name) !=
       kClaimedAggregates.end()) {
-    return EvalResult(std::unexpected(EngineError::execution(
-        fmt::format("Aggregate function '{}' cannot be used outside of RETURN/WITH", name))));
+    return function_error(
+        fmt::format("Aggregate function '{}' cannot be used outside of RETURN/WITH", name));
   }
   return std::nullopt;
 }
