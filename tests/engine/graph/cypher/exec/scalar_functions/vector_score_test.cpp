@@ -1,0 +1,178 @@
+#include "engine/graph/cypher/exec/scalar_functions/vector_score.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/datatypes/value_text.h"
+#include "engine/graph/core/dir_graph.h"
+#include "engine/graph/cypher/execute_read.h"
+#include "engine/graph/io/open_graph.h"
+#include "tests/engine/graph/cypher/exec/query_fixture.h"
+#include "tests/fixtures/compact_writer.h"
+#include "tests/fixtures/container_writer.h"
+
+namespace tarnel::engine::cypher {
+namespace {
+
+using fixtures::ContainerNode;
+
+// Docs a, b, c (nodes 0 to 2): the store emb holds [1, 0] for a and [0.6, 0.8] for b, none for
+// c; summary_emb holds [0, 1] for a. Node 3 is a Note without stores; a LINKS edge joins a to b.
+std::shared_ptr<DirGraph> docs_graph() {
+  fixtures::ContainerDescription g;
+  for (const char* title : {"a", "b", "c"}) {
+    g.nodes.push_back(ContainerNode{Value::string(title), Value::string(title), "Doc", {}});
+  }
+  g.nodes.push_back(ContainerNode{Value::string("n"), Value::string("n"), "Note", {}});
+  g.edges.push_back(fixtures::ContainerEdge{0, 1, "LINKS", {}});
+  g.embeddings = fixtures::embeddings_payload({
+      {"Doc", "emb", 2, {1.0f, 0.0f, 0.6f, 0.8f}, {0, 1}},
+      {"Doc", "summary_emb", 2, {0.0f, 1.0f}, {0}},
+  });
+  auto loaded = open_graph_bytes(fixtures::byte_span(fixtures::write_container(g)), {});
+  EXPECT_TRUE(loaded.has_value());
+  return loaded ? *loaded : nullptr;
+}
+
+struct Case {
+  std::string query;
+  std::string expected;  // the rows' cells in display text, or the error
+};
+
+std::string run(const DirGraph& graph, const std::string& query,
+                const QueryParams* params = nullptr) {
+  ExecuteOptions options;
+  options.parameters = params;
+  const auto result = execute_read(graph, query, options);
+  if (!result) return "error: " + query_test::error_text(result.error());
+  std::string out;
+  for (const auto& row : result->rows) {
+    for (const Value& v : row) out += (out.empty() ? "" : " | ") + format_value(v, "%Y-%m-%d");
+  }
+  return out;
+}
+
+class VectorScore : public ::testing::Test {
+ protected:
+  void expect_all(const std::vector<Case>& cases) const {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.query);
+      EXPECT_EQ(run(*graph_, c.query), c.expected);
+    }
+  }
+
+  std::shared_ptr<DirGraph> graph_ = docs_graph();
+};
+
+std::string per_doc(const std::string& call) {
+  return "MATCH (n:Doc) RETURN n.title, " + call + " ORDER BY n.title";
+}
+
+TEST_F(VectorScore, ScoresStoredVectorsUnderTheNamedOrStoredMetric) {
+  expect_all({
+      {per_doc("vector_score(n, 'emb', [2.0, 0.0])"), "\"a\" | 1.00 | \"b\" | 0.60 | \"c\" | NULL"},
+      {per_doc("vector_score(n, 'emb', [2, 0], null)"),
+       "\"a\" | 1.00 | \"b\" | 0.60 | \"c\" | NULL"},
+      {per_doc("vector_score(n, 'emb', [2, 0], 'dot_product')"),
+       "\"a\" | 2.00 | \"b\" | 1.20 | \"c\" | NULL"},
+      {per_doc("vector_score(n, 'emb', [0.6, 0.8], 'euclidean', {exact: true})"),
+       "\"a\" | -0.89 | \"b\" | -0.00 | \"c\" | NULL"},
+      {per_doc("vector_score(n, 'emb', [2, 0], {exact: false})"),
+       "\"a\" | 1.00 | \"b\" | 0.60 | \"c\" | NULL"},
+      {per_doc("vector_score(n, 'emb', '[0, 3]')"), "\"a\" | 0.00 | \"b\" | 0.80 | \"c\" | NULL"},
+      {per_doc("vector_score(n, 'emb', [0, 1] + [])"),
+       "\"a\" | 0.00 | \"b\" | 0.80 | \"c\" | NULL"},
+      {per_doc("embedding_norm(n, 'emb')"), "\"a\" | 1.00 | \"b\" | 1.00 | \"c\" | NULL"},
+      {"MATCH (n:Doc) WHERE 0.8 < vector_score(n, 'emb', [0.1, 0.2]) RETURN n.title", "\"b\""},
+      {"MATCH (a)-[r:LINKS]->(b) RETURN vector_score(r, 'emb', [1.0, 0.0]), "
+       "embedding_norm(r, 'emb')",
+       "NULL | NULL"},
+      {"OPTIONAL MATCH (n {title: 'none'}) RETURN vector_score(n, 'emb', [1, 0])", "NULL"},
+  });
+}
+
+TEST_F(VectorScore, ParameterQueriesArePreparedPerRow) {
+  QueryParams params;
+  params.emplace("q", Value::list({Value::float64(0.0), Value::float64(1.0)}));
+  EXPECT_EQ(run(*graph_, per_doc("vector_score(n, 'emb', $q)"), &params),
+            "\"a\" | 0.00 | \"b\" | 0.80 | \"c\" | NULL");
+}
+
+TEST_F(VectorScore, ArgumentErrors) {
+  const std::string doc_a = "MATCH (n:Doc {title: 'a'}) RETURN ";
+  expect_all({
+      {doc_a + "vector_score(n, 'emb')",
+       "error: vector_score() requires 3-5 arguments: (node, property, query_vector [, metric] [, "
+       "options])"},
+      {doc_a + "vector_score(n.x, 'emb', [1, 0])",
+       "error: vector_score(): first argument must be a node variable"},
+      {doc_a + "vector_score(n, 1, [1, 0])",
+       "error: vector_score(): second argument must be a string property name"},
+      {doc_a + "vector_score(n, 'emb', [1, 'x'])",
+       "error: vector_score(): query vector elements must be numeric, got String(\"x\")"},
+      {doc_a + "vector_score(n, 'emb', [1] + ['x'])",
+       "error: vector_score(): query vector elements must be numeric, got String(\"x\")"},
+      {doc_a + "vector_score(n, 'emb', 5)",
+       "error: vector_score(): query vector must be a list of numbers"},
+      {doc_a + "vector_score(n, 'emb', '1, 2')",
+       "error: vector_score(): query vector must be a list like [1.0, 2.0, ...]"},
+      {doc_a + "vector_score(n, 'emb', [1, 0], 1, {})",
+       "error: vector_score(): expected (node, property, query [, metric] [, options])"},
+      {doc_a + "vector_score(n, 'emb', [1, 0], 'Cosine')",
+       "error: vector_score(): unknown metric 'Cosine'. Use 'cosine', 'dot_product', "
+       "'euclidean', or 'poincare'."},
+      {doc_a + "vector_score(n, 'emb', [1, 0], 'cosine', 5)",
+       "error: vector_score(): options must be a map containing an optional boolean 'exact'"},
+      {doc_a + "vector_score(n, 'emb', [1, 0], {k: 5})",
+       "error: vector_score(): unknown options key 'k'; use 'exact'"},
+      {doc_a + "vector_score(n, 'emb', [1, 0], {exact: 1})",
+       "error: vector_score(): options 'exact' must be a boolean"},
+      {"MATCH (n:Doc {title: 'c'}) RETURN vector_score(n, 'emb', [1, 0, 0])",
+       "error: vector_score(): query vector dimension 3 does not match embedding dimension 2"},
+      {"MATCH (n:Doc) WHERE vector_score(n, 'emb', [1, 0, 0]) > 0.5 RETURN n.title",
+       "error: vector_score(): query vector dimension 3 does not match embedding dimension 2"},
+      {doc_a + "vector_score(n, 'summary', [1, 0])",
+       "error: vector_score(): no embedding 'summary' found for node type 'Doc'. Did you mean "
+       "'summary_emb'? vector_score() takes the embedding store name; text_score(n, 'summary', "
+       "<query text>) takes the text column."},
+      {"MATCH (n:Note) RETURN vector_score(n, 'emb', [1, 0])",
+       "error: vector_score(): no embedding 'emb' found for node type 'Note'"},
+      {doc_a + "embedding_norm(n)",
+       "error: embedding_norm() requires 2 arguments: (node, property)"},
+      {doc_a + "embedding_norm(1, 'emb')",
+       "error: embedding_norm(): first argument must be a node variable"},
+      {doc_a + "embedding_norm(n, null)",
+       "error: embedding_norm(): second argument must be a string property name"},
+      {doc_a + "embedding_norm(n, 'summary')",
+       "error: embedding_norm(): no embedding 'summary' found for node type 'Doc'"},
+  });
+}
+
+// Calls of one shape share one prepared call per node type; other shapes, node types and
+// non-literal arguments are prepared for their own rows.
+TEST_F(VectorScore, CachesLiteralCallShapesPerNodeType) {
+  const auto executor = new_cypher_executor(*graph_, QueryParams{}, Deadline::none());
+  const auto score = [&](std::uint32_t node, const std::string& call) {
+    ResultRow row;
+    bindings_insert_node(row.node_bindings, "n", node);
+    const EvalResult result =
+        evaluate_expression(*executor, query_test::parse_expression(call), row);
+    return result ? debug_string(*result) : "error: " + query_test::error_text(result.error());
+  };
+  EXPECT_EQ(score(1, "vector_score(n, 'emb', [0, 1])"), "Float64(0.800000011920929)");
+  EXPECT_EQ(score(0, "vector_score(n, 'emb', [0, 1])"), "Float64(0.0)");
+  EXPECT_EQ(score(1, "vector_score(n, 'emb', [0, 1], 'dot_product')"),
+            "Float64(0.800000011920929)");
+  EXPECT_EQ(score(1, "vector_score(n, 'emb', [0, 1] + [])"), "Float64(0.800000011920929)");
+  std::size_t filled = 0;
+  for (const auto& slot : executor->retrieval_slots) filled += slot.get() != nullptr ? 1 : 0;
+  EXPECT_EQ(filled, 2U);
+  EXPECT_EQ(score(3, "vector_score(n, 'emb', [0, 1])"),
+            "error: vector_score(): no embedding 'emb' found for node type 'Note'");
+}
+
+}  // namespace
+}  // namespace tarnel::engine::cypher
