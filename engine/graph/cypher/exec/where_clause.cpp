@@ -14,6 +14,7 @@
 #include "engine/graph/cypher/exec/expression/evaluate_predicate.h"
 #include "engine/graph/cypher/exec/input_error.h"
 #include "engine/graph/cypher/exec/query_stop.h"
+#include "engine/graph/cypher/exec/where_vector_score.h"
 #include "engine/graph/storage/backend/backend.h"
 
 namespace tarnel::engine::cypher {
@@ -121,12 +122,19 @@ Result<RowSet, EngineError> execute_where(const CypherExecutor& executor,
   std::vector<ResultRow>& rows = batch.rows;
   narrow_through_indexes(executor.graph(), predicate, rows);
   const Predicate folded = fold_constant_predicate(executor, predicate);
+  const Predicate* remaining = &folded;
+  std::optional<VectorScoreFastPath> fast_path = recognise_vector_score_fast_path(folded);
+  if (fast_path) {
+    TARNEL_TRY_VOID(apply_vector_score_fast_path(executor, *fast_path, rows));
+    remaining = fast_path->residual ? &*fast_path->residual : nullptr;
+  }
   if (auto stop = stop_condition_error(executor.deadline, executor.cancel)) {
     return std::unexpected(EngineError::execution(std::move(*stop)));
   }
+  if (remaining == nullptr) return batch;
   std::size_t kept = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    TARNEL_TRY(const TriBool holds, evaluate_predicate(executor, folded, rows[i]));
+    TARNEL_TRY(const TriBool holds, evaluate_predicate(executor, *remaining, rows[i]));
     if (holds != TriBool::True) continue;
     if (kept != i) rows[kept] = std::move(rows[i]);
     ++kept;

@@ -102,6 +102,12 @@ EvalResult element_id_of(const CypherExecutor& ex, Args args, const ResultRow& r
   if (const EdgeBinding* edge = bound_edge(args[0], row)) {
     return Value::string(std::to_string(edge->edge));
   }
+  // A node binding that no projected value shadows evaluates to a node: answer without building it.
+  const std::string* name = variable_name(args[0]);
+  if (const std::uint32_t* node = bound_node(args[0], row);
+      node != nullptr && row.projected_value(*name) == nullptr) {
+    return Value::string(std::to_string(*node));
+  }
   ArgumentValue value(ex, args[0], row);
   if (value.get().kind() == ValueKind::Relationship) {
     return Value::string(std::to_string(value.get().as_relationship().id));

@@ -1,0 +1,94 @@
+// vector_score over 100,000 nodes through the read entry: a call whose arguments are literals
+// (prepared once per run and kept in the executor's slots) against the same call with the query
+// as a parameter (prepared again for every row).
+
+#include <benchmark/benchmark.h>
+
+#include <fmt/format.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/graph/core/dir_graph.h"
+#include "engine/graph/cypher/execute_read.h"
+#include "engine/graph/io/open_graph.h"
+#include "tests/fixtures/compact_writer.h"
+#include "tests/fixtures/container_writer.h"
+
+namespace tarnel::engine::cypher {
+namespace {
+
+constexpr std::uint32_t kNodes = 100'000;
+constexpr std::uint32_t kDimension = 16;
+
+std::shared_ptr<DirGraph> scored_graph() {
+  fixtures::ContainerDescription g;
+  fixtures::EmbeddingStoreFixture store{"Doc", "emb", kDimension, {}, {}};
+  store.data.reserve(static_cast<std::size_t>(kNodes) * kDimension);
+  for (std::uint32_t i = 0; i < kNodes; ++i) {
+    g.nodes.push_back(
+        fixtures::ContainerNode{Value::int64(i), Value::string(fmt::format("d{}", i)), "Doc", {}});
+    for (std::uint32_t d = 0; d < kDimension; ++d) {
+      store.data.push_back(static_cast<float>((i * 31 + d * 7) % 97) / 97.0f);
+    }
+    store.slot_nodes.push_back(i);
+  }
+  g.embeddings = fixtures::embeddings_payload({store});
+  auto loaded = open_graph_bytes(fixtures::byte_span(fixtures::write_container(g)), {});
+  return loaded ? *loaded : nullptr;
+}
+
+const DirGraph* graph() {
+  static const std::shared_ptr<DirGraph> g = scored_graph();
+  return g.get();
+}
+
+std::vector<Value> query_values() {
+  std::vector<Value> q;
+  for (std::uint32_t d = 0; d < kDimension; ++d) q.push_back(Value::float64(0.1 * (d + 1)));
+  return q;
+}
+
+std::string query_literal() {
+  std::string text;
+  for (std::uint32_t d = 0; d < kDimension; ++d) {
+    text += fmt::format("{}{}", d == 0 ? "" : ", ", 0.1 * (d + 1));
+  }
+  return "[" + text + "]";
+}
+
+void run_scores(benchmark::State& state, const std::string& query, const QueryParams* params) {
+  const DirGraph* g = graph();
+  if (g == nullptr) {
+    state.SkipWithError("fixture graph did not open");
+    return;
+  }
+  ExecuteOptions options;
+  options.parameters = params;
+  for (auto _ : state) {
+    auto result = execute_read(*g, query, options);
+    if (!result || result->rows.size() != 1) {
+      state.SkipWithError("scoring query failed");
+      return;
+    }
+    benchmark::DoNotOptimize(result->rows.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kNodes);
+}
+
+void BM_VectorScoreCached(benchmark::State& state) {
+  run_scores(state,
+             "MATCH (n:Doc) RETURN sum(vector_score(n, 'emb', " + query_literal() + ")) AS s",
+             nullptr);
+}
+BENCHMARK(BM_VectorScoreCached)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_VectorScorePreparedPerRow(benchmark::State& state) {
+  static const QueryParams params{{"q", Value::list(query_values())}};
+  run_scores(state, "MATCH (n:Doc) RETURN sum(vector_score(n, 'emb', $q)) AS s", &params);
+}
+BENCHMARK(BM_VectorScorePreparedPerRow)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace tarnel::engine::cypher
