@@ -40,7 +40,23 @@ std::optional<std::vector<float>> literal_query(const Expression& e) {
     return query;
   }
   const auto* literal = e.as<Expression::Literal>();
-  if (literal == nullptr || literal->value.kind() != ValueKind::String) return std::nullopt;
+  if (literal == nullptr) return std::nullopt;
+  // Folding turns a list literal of numbers into one list value.
+  if (literal->value.kind() == ValueKind::List) {
+    std::vector<float> query;
+    query.reserve(literal->value.as_list().size());
+    for (const Value& item : literal->value.as_list()) {
+      if (item.kind() == ValueKind::Int64) {
+        query.push_back(static_cast<float>(item.as_int64()));
+      } else if (item.kind() == ValueKind::Float64) {
+        query.push_back(static_cast<float>(item.as_float64()));
+      } else {
+        return std::nullopt;
+      }
+    }
+    return query;
+  }
+  if (literal->value.kind() != ValueKind::String) return std::nullopt;
   auto parsed = parse_query_vector_text(literal->value.as_string());
   if (!parsed) return std::nullopt;
   return std::move(*parsed);

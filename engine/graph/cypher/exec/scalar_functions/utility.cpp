@@ -9,6 +9,7 @@
 #include "engine/graph/cypher/exec/scalar_functions/json_values.h"
 #include "engine/graph/cypher/exec/scalar_functions/random_values.h"
 #include "engine/graph/cypher/exec/scalar_functions/score_fuse.h"
+#include "engine/graph/cypher/exec/scalar_functions/text_bm25.h"
 #include "engine/graph/cypher/exec/scalar_functions/validity.h"
 #include "engine/graph/cypher/exec/scalar_functions/vector_score.h"
 
@@ -24,6 +25,7 @@ FamilyOutcome utility_function(const CypherExecutor& executor, std::string_view 
                                std::span<const Expression> args, const ResultRow& row) {
   if (name == "vector_score") return vector_score_call(executor, args, row);
   if (name == "embedding_norm") return embedding_norm_call(executor, args, row);
+  if (name == "text_bm25") return text_bm25_call(executor, args, row);
   if (name == "score_fuse") return score_fuse_call(executor, args, row);
   if (name == "text_score") {
     return function_error(

@@ -1,8 +1,8 @@
 #pragma once
 // The utility family of scalar functions: the retrieval scores (vector_score, embedding_norm,
-// score_fuse; text_score, which query preparation rewrites before it can arrive here), the
-// validity intervals (valid_at, valid_during), random values (rand, random, randomuuid) and JSON
-// parsing (parse_json, from_json); each lives in a file of its own.
+// text_bm25, score_fuse; text_score, which query preparation rewrites before it can arrive here),
+// the validity intervals (valid_at, valid_during), random values (rand, random, randomuuid) and
+// JSON parsing (parse_json, from_json); each lives in a file of its own.
 //
 // The family also claims the aggregate names that can reach the dispatcher (an aggregate in
 // WHERE, or one the row does not hold): sum, avg, min, max, std, count, stdev, mean and collect

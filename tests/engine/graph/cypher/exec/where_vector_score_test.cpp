@@ -1,5 +1,6 @@
 #include "engine/graph/cypher/exec/where_vector_score.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -27,7 +28,7 @@ struct Shape {
 std::string shape_text(const std::optional<VectorScoreFastPath>& path) {
   if (!path) return "none";
   std::string query;
-  for (const float x : path->query) query += (query.empty() ? "" : ",") + shortest_float_text(x);
+  for (const float x : path->query) query += fmt::format("{}{}", query.empty() ? "" : ",", x);
   return path->variable + " " + path->store_name + " [" + query + "] " +
          shortest_float_text(path->threshold) + (path->greater ? " above" : " below") +
          (path->inclusive ? " inclusive" : "") +
@@ -44,6 +45,7 @@ TEST(WhereVectorScore, RecognisesThresholdsOnEitherSide) {
       {"0.5 >= vector_score(n, 'emb', [1, 2], 'dot_product', {exact: true})",
        "n emb [1,2] 0.5 below inclusive metric 1"},
       {"vector_score(n, 'emb', [1, 2], null) > 0", "n emb [1,2] 0 above metric 0"},
+      {"vector_score(n, 'emb', [1, 2] + [3]) > 0", "none"},
       {"vector_score(n, 'emb', [1, 2]) > 0 AND n.x = 1",
        "n emb [1,2] 0 above residual Comparison { left: PropertyAccess { variable: \"n\", "
        "property: \"x\" }, operator: Equals, right: Literal(Int64(1)) }"},
@@ -105,8 +107,10 @@ TEST(WhereVectorScore, FiltersRowsByTheStoredVectors) {
   const std::vector<Case> cases{
       {"0.8 < vector_score(n, 'emb', [0.1, 0.2])", "[1]"},
       {"vector_score(n, 'emb', [0.1, 0.2]) <= 0.8", "[0]"},
-      {"vector_score(n, 'emb', [1, 0]) >= 0.6", "[0,1]"},
-      {"vector_score(n, 'emb', [1, 0]) > 0.6", "[0]"},
+      {"vector_score(n, 'emb', [1, 0]) >= 0.5", "[0,1]"},
+      {"vector_score(n, 'emb', [1, 0]) >= 1", "[0]"},
+      {"vector_score(n, 'emb', [1, 0]) > 1", "[]"},
+      {"1 <= vector_score(n, 'emb', [1, 0])", "[0]"},
       {"vector_score(n, 'emb', [1, 0], 'dot_product') >= 0.6 AND n.title <> 'a'", "[1]"},
       {"vector_score(n, 'summary_emb', [0, 1]) > 0.5", "[0]"},
       {"vector_score(n, 'emb', [1, 0, 0]) > 0.5",
