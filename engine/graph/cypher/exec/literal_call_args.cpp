@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "engine/base/stack_growth.h"
+#include "engine/datatypes/value_compare.h"
 #include "engine/graph/cypher/ast/expression.h"
 
 namespace tarnel::engine::cypher {
@@ -34,6 +35,28 @@ std::optional<Value> literal_to_value(const Expression& expression) {
     return Value::map(prop_map_from_pairs(std::move(entries)));
   }
   return std::nullopt;
+}
+
+bool value_equals_literal(const Value& stored, const Expression& expression) {
+  if (const auto* literal = std::get_if<Expression::Literal>(&expression.kind)) {
+    return value_eq(stored, literal->value);
+  }
+  if (const auto* list = std::get_if<Expression::ListLiteral>(&expression.kind)) {
+    if (stored.kind() != ValueKind::List || stored.as_list().size() != list->items.size()) {
+      return false;
+    }
+    for (std::size_t i = 0; i < list->items.size(); ++i) {
+      const bool equal =
+          maybe_grow([&] { return value_equals_literal(stored.as_list()[i], list->items[i]); });
+      if (!equal) return false;
+    }
+    return true;
+  }
+  if (std::holds_alternative<Expression::MapLiteral>(expression.kind)) {
+    const std::optional<Value> value = literal_to_value(expression);
+    return value && value_eq(stored, *value);
+  }
+  return false;
 }
 
 std::optional<std::vector<Value>> literal_call_args(std::span<const Expression> args) {

@@ -13,8 +13,7 @@ bool key_matches(const RetrievalSlotEntry& entry, std::string_view name,
   const std::vector<Value>& stored = *entry.literal_args;
   if (stored.size() != args.size() - 1) return false;
   for (std::size_t i = 0; i < stored.size(); ++i) {
-    const auto value = literal_to_value(args[i + 1]);
-    if (!value || !value_eq(stored[i], *value)) return false;
+    if (!value_equals_literal(stored[i], args[i + 1])) return false;
   }
   return true;
 }

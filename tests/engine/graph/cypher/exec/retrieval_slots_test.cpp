@@ -54,6 +54,35 @@ TEST(LiteralCallArgs, ConvertsTheArgumentsAfterTheFirst) {
   EXPECT_FALSE(literal_call_args(inner_variable).has_value());
 }
 
+TEST(LiteralCallArgs, ComparesAStoredValueWithALiteralExpression) {
+  const Value pair = Value::list({Value::int64(1), Value::float64(2.0)});
+  struct Case {
+    const char* name;
+    Expression expression;
+    bool expected;
+  };
+  const std::vector<Case> cases{
+      {"scalar literal", E::Literal{Value::int64(1)}, false},
+      {"equal list", E::ListLiteral{{E::Literal{Value::int64(1)}, E::Literal{Value::float64(2.0)}}},
+       true},
+      {"element of another kind",
+       E::ListLiteral{{E::Literal{Value::int64(1)}, E::Literal{Value::int64(2)}}}, false},
+      {"shorter list", E::ListLiteral{{E::Literal{Value::int64(1)}}}, false},
+      {"folded list", E::Literal{pair}, true},
+      {"non-literal element", E::ListLiteral{{E::Literal{Value::int64(1)}, E::Variable{"x"}}},
+       false},
+      {"parameter", E::Parameter{"q"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(value_equals_literal(pair, c.expression), c.expected);
+  }
+  const Value map = Value::map(prop_map_from_pairs({{"a", Value::boolean(true)}}));
+  EXPECT_TRUE(value_equals_literal(map, E::MapLiteral{{{"a", E::Literal{Value::boolean(true)}}}}));
+  EXPECT_FALSE(
+      value_equals_literal(map, E::MapLiteral{{{"a", E::Literal{Value::boolean(false)}}}}));
+}
+
 TEST(RetrievalSlots, FindsAFilledSlotByNameAndLiteralArguments) {
   RetrievalSlots slots;
   auto entry = entry_for(call_args(5), 1);
