@@ -1,6 +1,6 @@
-// vector_score over 100,000 nodes through the read entry: a call whose arguments are literals
-// (prepared once per run and kept in the executor's slots) against the same call with the query
-// as a parameter (prepared again for every row).
+// vector_score and text_bm25 over 100,000 nodes through the read entry: a call whose arguments are
+// literals (prepared once per run and kept in the executor's slots) against the same call with
+// the query as a parameter (prepared again for every row).
 
 #include <benchmark/benchmark.h>
 
@@ -35,6 +35,19 @@ std::shared_ptr<DirGraph> scored_graph() {
     store.slot_nodes.push_back(i);
   }
   g.embeddings = fixtures::embeddings_payload({store});
+  // Every document holds "common" and one of a hundred words.
+  fixtures::TextIndexFixture text{"Doc", "body", "", 0, kNodes, 0, {}, {}, {}};
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> common;
+  std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> words(100);
+  for (std::uint32_t i = 0; i < kNodes; ++i) {
+    common.emplace_back(i, 1);
+    words[i % 100].emplace_back(i, 1);
+  }
+  text.postings.emplace_back("common", std::move(common));
+  for (std::uint32_t w = 0; w < 100; ++w) {
+    text.postings.emplace_back(fmt::format("w{}", w), std::move(words[w]));
+  }
+  g.text_index = fixtures::text_index_payload({text});
   auto loaded = open_graph_bytes(fixtures::byte_span(fixtures::write_container(g)), {});
   return loaded ? *loaded : nullptr;
 }
@@ -68,7 +81,8 @@ void run_scores(benchmark::State& state, const std::string& query, const QueryPa
   options.parameters = params;
   for (auto _ : state) {
     auto result = execute_read(*g, query, options);
-    if (!result || result->rows.size() != 1) {
+    if (!result || result->rows.size() != 1 ||
+        result->rows.front().front().kind() != ValueKind::Float64) {
       state.SkipWithError("scoring query failed");
       return;
     }
@@ -89,6 +103,17 @@ void BM_VectorScorePreparedPerRow(benchmark::State& state) {
   run_scores(state, "MATCH (n:Doc) RETURN sum(vector_score(n, 'emb', $q)) AS s", &params);
 }
 BENCHMARK(BM_VectorScorePreparedPerRow)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TextBm25Cached(benchmark::State& state) {
+  run_scores(state, "MATCH (n:Doc) RETURN sum(text_bm25(n, 'body', 'w7 common')) AS s", nullptr);
+}
+BENCHMARK(BM_TextBm25Cached)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TextBm25PreparedPerRow(benchmark::State& state) {
+  static const QueryParams params{{"q", Value::string("w7 common")}};
+  run_scores(state, "MATCH (n:Doc) RETURN sum(text_bm25(n, 'body', $q)) AS s", &params);
+}
+BENCHMARK(BM_TextBm25PreparedPerRow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace tarnel::engine::cypher
