@@ -28,6 +28,15 @@ std::vector<std::uint32_t> out_targets(const DirGraph& graph, std::uint32_t node
   return targets;
 }
 
+// A row binding two node columns.
+ResultRow node_pair_row(const std::string& first_column, std::uint32_t first,
+                        const std::string& second_column, std::uint32_t second) {
+  ResultRow row;
+  bindings_insert_node(row.node_bindings, first_column, first);
+  bindings_insert_node(row.node_bindings, second_column, second);
+  return row;
+}
+
 bool has_out_edge_to(const DirGraph& graph, std::uint32_t from, std::uint32_t to,
                      InternedKey type) {
   NodeEdgeCursor cursor = backend_node_edges(graph.backend, from, Direction::Outgoing);
@@ -87,10 +96,7 @@ RuleRows endpoint_rule(const DirGraph& graph, const PropMap& params,
   std::vector<ResultRow> rows;
   for (const auto& [source, target] :
        edges_with_unexpected_endpoint_class(graph, edge, accepted, side)) {
-    ResultRow row;
-    bindings_insert_node(row.node_bindings, source_column, source);
-    bindings_insert_node(row.node_bindings, target_column, target);
-    rows.push_back(std::move(row));
+    rows.push_back(node_pair_row(source_column, source, target_column, target));
   }
   return rows;
 }
@@ -201,10 +207,7 @@ RuleRows rule_cycle_2step(const DirGraph& graph, const PropMap& params,
   for (const std::uint32_t a : nodes) {
     for (const std::uint32_t b : out_targets(graph, a, key)) {
       if (a >= b || !members.contains(b) || !has_out_edge_to(graph, b, a, key)) continue;
-      ResultRow row;
-      bindings_insert_node(row.node_bindings, a_column, a);
-      bindings_insert_node(row.node_bindings, b_column, b);
-      rows.push_back(std::move(row));
+      rows.push_back(node_pair_row(a_column, a, b_column, b));
     }
   }
   return rows;
@@ -257,10 +260,7 @@ RuleRows rule_inverse_violation(const DirGraph& graph, const PropMap& params,
   for (const std::uint32_t a : collect_node_indices(backend_node_iter(graph.backend))) {
     for (const std::uint32_t b : out_targets(graph, a, key_a)) {
       if (has_out_edge_to(graph, b, a, key_b)) continue;
-      ResultRow row;
-      bindings_insert_node(row.node_bindings, a_column, a);
-      bindings_insert_node(row.node_bindings, b_column, b);
-      rows.push_back(std::move(row));
+      rows.push_back(node_pair_row(a_column, a, b_column, b));
     }
   }
   return rows;
@@ -282,9 +282,7 @@ RuleRows rule_transitivity_violation(const DirGraph& graph, const PropMap& param
     for (const std::uint32_t b : direct) {
       for (const std::uint32_t c : out_targets(graph, b, key)) {
         if (c == a || c == b || std::ranges::binary_search(direct, c)) continue;
-        ResultRow row;
-        bindings_insert_node(row.node_bindings, a_column, a);
-        bindings_insert_node(row.node_bindings, b_column, b);
+        ResultRow row = node_pair_row(a_column, a, b_column, b);
         bindings_insert_node(row.node_bindings, c_column, c);
         rows.push_back(std::move(row));
       }
@@ -342,9 +340,8 @@ RuleRows rule_parallel_edges(const DirGraph& graph, const PropMap& params,
   std::vector<ResultRow> rows;
   for (const auto& [pair, count] : counts) {
     if (count < 2) continue;
-    ResultRow row;
-    bindings_insert_node(row.node_bindings, a_column, static_cast<std::uint32_t>(pair >> 32));
-    bindings_insert_node(row.node_bindings, b_column, static_cast<std::uint32_t>(pair));
+    ResultRow row = node_pair_row(a_column, static_cast<std::uint32_t>(pair >> 32), b_column,
+                                  static_cast<std::uint32_t>(pair));
     bindings_insert_value(row.projected, count_column, Value::int64(count));
     rows.push_back(std::move(row));
   }

@@ -1,8 +1,10 @@
 #pragma once
 // Small pieces shared by the function families: the error value of a call, text arguments and
-// the size guard of functions whose result grows with their arguments.
+// the number a value stands for, and the size guard of functions whose result grows with
+// their arguments.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -26,6 +28,20 @@ namespace tarnel::engine::cypher {
 }
 
 [[nodiscard]] inline bool is_string(const Value& v) { return v.kind() == ValueKind::String; }
+
+// The number a value stands for (UniqueId, Int64, Float64); none for Null and every non-number.
+[[nodiscard]] inline std::optional<double> number_of(const Value& v) {
+  switch (v.kind()) {
+    case ValueKind::UniqueId:
+      return static_cast<double>(v.as_unique_id());
+    case ValueKind::Int64:
+      return static_cast<double>(v.as_int64());
+    case ValueKind::Float64:
+      return v.as_float64();
+    default:
+      return std::nullopt;
+  }
+}
 
 // The largest collection a single call may build: 256 MiB, counted as 32 bytes a value plus the
 // bytes of the texts it holds.

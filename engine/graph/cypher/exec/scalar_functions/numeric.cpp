@@ -10,26 +10,13 @@
 #include <optional>
 
 #include "engine/graph/cypher/exec/numeric_conversions.h"
+#include "engine/graph/cypher/exec/scalar_functions/family_support.h"
 
 namespace tarnel::engine::cypher {
 namespace {
 
 EvalResult fail(std::string message) {
   return std::unexpected(EngineError::execution(std::move(message)));
-}
-
-// The number a value stands for; none for Null and every non-number.
-std::optional<double> number_of(const Value& v) {
-  switch (v.kind()) {
-    case ValueKind::UniqueId:
-      return static_cast<double>(v.as_unique_id());
-    case ValueKind::Int64:
-      return static_cast<double>(v.as_int64());
-    case ValueKind::Float64:
-      return v.as_float64();
-    default:
-      return std::nullopt;
-  }
 }
 
 // Halves away from zero: the largest double below one half, with the value's sign, is added

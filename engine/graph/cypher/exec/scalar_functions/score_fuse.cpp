@@ -20,21 +20,8 @@ constexpr char kUsage[] =
     "score_fuse() takes 2 or more scores and an optional trailing weights list: score_fuse(s1, "
     "s2, … [, [w1, w2, …]])";
 
-std::optional<double> as_number(const Value& v) {
-  switch (v.kind()) {
-    case ValueKind::UniqueId:
-      return static_cast<double>(v.as_unique_id());
-    case ValueKind::Int64:
-      return static_cast<double>(v.as_int64());
-    case ValueKind::Float64:
-      return v.as_float64();
-    default:
-      return std::nullopt;
-  }
-}
-
 Result<double, EngineError> weight_at(const std::vector<Value>& weights, std::size_t i) {
-  const std::optional<double> weight = as_number(weights[i]);
+  const std::optional<double> weight = number_of(weights[i]);
   if (!weight) {
     return std::unexpected(
         EngineError::execution(fmt::format("score_fuse(): weight {} must be a number, got {}",
@@ -51,7 +38,7 @@ Result<double, EngineError> weight_at(const std::vector<Value>& weights, std::si
 // A score as a lane: none for an absent lane (Null, NaN, infinite).
 Result<std::optional<double>, EngineError> lane(const Value& score, std::size_t position) {
   if (score.is_null()) return std::optional<double>{};
-  const std::optional<double> number = as_number(score);
+  const std::optional<double> number = number_of(score);
   if (!number) {
     return std::unexpected(EngineError::execution(
         fmt::format("score_fuse(): argument {} must be a number or null, got {}", position,

@@ -7,9 +7,11 @@
 #include <memory>
 #include <string>
 
+#include "engine/datatypes/value_text.h"
 #include "engine/graph/cypher/ast/render.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/expression/evaluate.h"
+#include "engine/graph/cypher/execute_read.h"
 #include "engine/graph/cypher/parser/tokenize_and_parse.h"
 #include "tests/engine/graph/cypher/scan/scan_test_graph.h"
 
@@ -41,6 +43,21 @@ inline Predicate parse_condition(const std::string& text) {
 inline std::string error_text(const EngineError& error) {
   const auto* execution = error.as<EngineError::CypherExecution>();
   return execution != nullptr ? execution->message : fmt_engine_error(error);
+}
+
+// The cells of every row of the query's result in display text (dates as %Y-%m-%d), joined by
+// " | ", or "error: " and the error's message.
+inline std::string query_cells(const DirGraph& graph, const std::string& query,
+                               const QueryParams* params = nullptr) {
+  ExecuteOptions options;
+  options.parameters = params;
+  const auto result = execute_read(graph, query, options);
+  if (!result) return "error: " + error_text(result.error());
+  std::string out;
+  for (const auto& row : result->rows) {
+    for (const Value& v : row) out += (out.empty() ? "" : " | ") + format_value(v, "%Y-%m-%d");
+  }
+  return out;
 }
 
 class QueryFixture {

@@ -71,16 +71,6 @@ struct Case {
   std::string expected;  // the rows' cells in display text, or the error
 };
 
-std::string run(const DirGraph& graph, const char* query) {
-  const auto result = execute_read(graph, query, ExecuteOptions{});
-  if (!result) return "error: " + query_test::error_text(result.error());
-  std::string out;
-  for (const auto& row : result->rows) {
-    for (const Value& v : row) out += (out.empty() ? "" : " | ") + format_value(v, "%Y-%m-%d");
-  }
-  return out;
-}
-
 // Rows whose node type has no such store, or whose node has no vector, are dropped rather than
 // failing the query; a query of the wrong length fails it.
 TEST(WhereVectorScore, FiltersRowsByTheStoredVectors) {
@@ -131,7 +121,7 @@ TEST(WhereVectorScore, AnswersWhereClausesOfQueries) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query);
-    EXPECT_EQ(run(*graph, c.query), c.expected);
+    EXPECT_EQ(query_test::query_cells(*graph, c.query), c.expected);
   }
 }
 

@@ -14,33 +14,14 @@
 #include "engine/graph/algorithms/call_timeout.h"
 #include "engine/graph/cypher/execute_read.h"
 #include "tests/engine/graph/cypher/pattern_matching/match_test_graph.h"
+#include "tests/engine/graph/cypher/procedures/procedure_test_graph.h"
 
 namespace tarnel::engine::cypher {
 namespace {
 
 using match_test::Backend;
 using Texts = std::vector<std::string>;
-
-std::string message_of(const EngineError& error) {
-  if (const auto* e = error.as<EngineError::CypherExecution>()) return e->message;
-  if (const auto* e = error.as<EngineError::CypherTimeout>()) return e->message;
-  return fmt_engine_error(error);
-}
-
-// The rows as "cell | cell" texts, or the error's message.
-Texts rows_of(const DirGraph& graph, const std::string& text, ExecuteOptions options = {}) {
-  auto result = execute_read(graph, text, options);
-  if (!result) return {"error: " + message_of(result.error())};
-  Texts out;
-  for (const auto& row : result->rows) {
-    std::string line;
-    for (const Value& v : row) {
-      line += (line.empty() ? "" : " | ") + format_value(v, kTimestampFormatSeconds);
-    }
-    out.push_back(line);
-  }
-  return out;
-}
+using procedure_test::rows_of;
 
 // Two triangles of A nodes, n0-n1-n2 and n3-n4-n5 (the second by S edges), and n6 of type B
 // joined to n5 by an R edge of weight -1. Node i has age i; the triangles' edges weigh 4.

@@ -1,7 +1,7 @@
 #pragma once
 // A small graph for the procedure tests (Ann and Bob, Person; Acme, Company; both Persons
 // WORKS_AT Acme), opened from a container whose metadata carries the given members, and a query
-// helper that writes a result as compact text.
+// helper that writes a result as compact text, or as one text per row.
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,24 @@ inline std::shared_ptr<DirGraph> people_graph(std::vector<std::string> metadata 
 
 inline std::string message_of(const EngineError& error) {
   if (const auto* e = error.as<EngineError::CypherExecution>()) return e->message;
+  if (const auto* e = error.as<EngineError::CypherTimeout>()) return e->message;
   return fmt_engine_error(error);
+}
+
+// The rows as "cell | cell" texts in result order, or "error: <message>".
+inline std::vector<std::string> rows_of(const DirGraph& graph, const std::string& text,
+                                        const ExecuteOptions& options = {}) {
+  auto result = execute_read(graph, text, options);
+  if (!result) return {"error: " + message_of(result.error())};
+  std::vector<std::string> out;
+  for (const auto& row : result->rows) {
+    std::string line;
+    for (const Value& v : row) {
+      line += (line.empty() ? "" : " | ") + format_value(v, kTimestampFormatSeconds);
+    }
+    out.push_back(line);
+  }
+  return out;
 }
 
 // "col, col: [cell, cell] [cell, cell]" with cells in their display text, or "error: <message>".

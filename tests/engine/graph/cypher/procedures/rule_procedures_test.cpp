@@ -24,6 +24,7 @@ namespace {
 
 using match_test::Backend;
 using Texts = std::vector<std::string>;
+using procedure_test::rows_of;
 
 // Node i has age i. Persons 0 Ann, 1 Bob, 3 Ann (a second Ann), 4 with an empty name; Companies
 // 2 Acme and 5 Lone.
@@ -50,25 +51,6 @@ match_test::Graph rule_graph() {
   edge(0, 1, "T");
   edge(1, 3, "T");
   return g;
-}
-
-std::string message_of(const EngineError& error) {
-  if (const auto* e = error.as<EngineError::CypherExecution>()) return e->message;
-  return fmt_engine_error(error);
-}
-
-Texts rows_of(const DirGraph& graph, const std::string& text) {
-  auto result = execute_read(graph, text, {});
-  if (!result) return {"error: " + message_of(result.error())};
-  Texts out;
-  for (const auto& row : result->rows) {
-    std::string line;
-    for (const Value& v : row) {
-      line += (line.empty() ? "" : " | ") + format_value(v, kTimestampFormatSeconds);
-    }
-    out.push_back(line);
-  }
-  return out;
 }
 
 void add_works_at_metadata(DirGraph& graph) {

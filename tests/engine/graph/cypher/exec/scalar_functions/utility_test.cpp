@@ -59,24 +59,12 @@ const QueryParams& nan_params() {
   return params;
 }
 
-std::string run(const DirGraph& graph, const std::string& query) {
-  ExecuteOptions options;
-  options.parameters = &nan_params();
-  const auto result = execute_read(graph, query, options);
-  if (!result) return "error: " + query_test::error_text(result.error());
-  std::string out;
-  for (const auto& row : result->rows) {
-    for (const Value& v : row) out += (out.empty() ? "" : " | ") + format_value(v, "%Y-%m-%d");
-  }
-  return out;
-}
-
 class UtilityFunctions : public ::testing::Test {
  protected:
   void expect_all(const std::vector<Case>& cases) const {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.query);
-      EXPECT_EQ(run(*graph_, c.query), c.expected);
+      EXPECT_EQ(query_test::query_cells(*graph_, c.query, &nan_params()), c.expected);
     }
   }
 

@@ -22,25 +22,12 @@ struct Case {
   std::string expected;  // the rows' cells in display text, or the error
 };
 
-std::string run(const DirGraph& graph, const std::string& query,
-                const QueryParams* params = nullptr) {
-  ExecuteOptions options;
-  options.parameters = params;
-  const auto result = execute_read(graph, query, options);
-  if (!result) return "error: " + query_test::error_text(result.error());
-  std::string out;
-  for (const auto& row : result->rows) {
-    for (const Value& v : row) out += (out.empty() ? "" : " | ") + format_value(v, "%Y-%m-%d");
-  }
-  return out;
-}
-
 class VectorScore : public ::testing::Test {
  protected:
   void expect_all(const std::vector<Case>& cases) const {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.query);
-      EXPECT_EQ(run(*graph_, c.query), c.expected);
+      EXPECT_EQ(query_test::query_cells(*graph_, c.query), c.expected);
     }
   }
 
@@ -77,7 +64,7 @@ TEST_F(VectorScore, ScoresStoredVectorsUnderTheNamedOrStoredMetric) {
 TEST_F(VectorScore, ParameterQueriesArePreparedPerRow) {
   QueryParams params;
   params.emplace("q", Value::list({Value::float64(0.0), Value::float64(1.0)}));
-  EXPECT_EQ(run(*graph_, per_doc("vector_score(n, 'emb', $q)"), &params),
+  EXPECT_EQ(query_test::query_cells(*graph_, per_doc("vector_score(n, 'emb', $q)"), &params),
             "\"a\" | 0.00 | \"b\" | 0.80 | \"c\" | NULL");
 }
 
