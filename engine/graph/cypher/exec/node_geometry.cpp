@@ -2,155 +2,163 @@
 
 #include <string>
 #include <utility>
-#include <vector>
 
+#include "engine/graph/core/dir_graph.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/expression/property_access.h"
-#include "engine/graph/cypher/exec/geos_context.h"
+#include "engine/graph/cypher/exec/geometry_bounds.h"
+#include "engine/graph/cypher/exec/geometry_centroid.h"
+#include "engine/graph/cypher/exec/wkt_geometry_cache.h"
 
 namespace tarnel::engine::cypher {
 namespace {
 
-struct WktReaderDeleter {
-  GEOSContextHandle_t handle;
-  void operator()(GEOSWKTReader* r) const {
-    if (r != nullptr) GEOSWKTReader_destroy_r(handle, r);
+constexpr std::string_view kNode = "n";
+
+// Reads the properties of one node by name, as queries read them on every backend.
+class NodeReader {
+ public:
+  NodeReader(const CypherExecutor& executor, std::uint32_t node) : executor_(executor) {
+    bindings_insert_node(row_.node_bindings, std::string(kNode), node);
   }
+
+  Result<Value, EngineError> read(std::string_view name) const {
+    return evaluate_property_access(executor_, kNode, name, row_);
+  }
+
+  // The property's WKT through the graph's cache; none when it is not text that reads.
+  Result<std::optional<SpatialShape>, EngineError> shape(std::string_view name) const {
+    TARNEL_TRY(const Value value, read(name));
+    if (value.kind() != ValueKind::String) return std::nullopt;
+    auto parsed = parse_wkt_cached(executor_.graph(), value.as_string());
+    if (!parsed) return std::nullopt;
+    return spatial_shape(std::move(*parsed));
+  }
+
+  // (x = longitude, y = latitude) when both properties are numbers.
+  Result<std::optional<GeoPoint>, EngineError> point(std::string_view lat,
+                                                     std::string_view lon) const {
+    TARNEL_TRY(const Value la, read(lat));
+    TARNEL_TRY(const Value lo, read(lon));
+    const std::optional<double> y = number(la);
+    const std::optional<double> x = number(lo);
+    if (!x || !y) return std::nullopt;
+    return GeoPoint{*x, *y};
+  }
+
+ private:
+  static std::optional<double> number(const Value& v) {
+    switch (v.kind()) {
+      case ValueKind::Float64:
+        return v.as_float64();
+      case ValueKind::Int64:
+        return static_cast<double>(v.as_int64());
+      case ValueKind::UniqueId:
+        return static_cast<double>(v.as_unique_id());
+      default:
+        return std::nullopt;
+    }
+  }
+
+  const CypherExecutor& executor_;
+  ResultRow row_;
 };
 
-std::vector<GeoPoint> coordinates(GEOSContextHandle_t h, const GEOSGeometry* g) {
-  std::vector<GeoPoint> points;
-  const GEOSCoordSequence* seq = g != nullptr ? GEOSGeom_getCoordSeq_r(h, g) : nullptr;
-  unsigned size = 0;
-  if (seq == nullptr || GEOSCoordSeq_getSize_r(h, seq, &size) == 0) return points;
-  points.reserve(size);
-  for (unsigned i = 0; i < size; ++i) {
-    GeoPoint p;
-    if (GEOSCoordSeq_getXY_r(h, seq, i, &p.x, &p.y) == 0) return {};
-    points.push_back(p);
+Status<EngineError> read_configured(const NodeReader& reader, const records::SpatialConfig& config,
+                                    NodeGeometry& record) {
+  if (config.geometry) {
+    TARNEL_TRY(record.geometry, reader.shape(*config.geometry));
   }
-  return points;
-}
-
-GeoPolygon polygon_of(GEOSContextHandle_t h, const GEOSGeometry* g) {
-  GeoPolygon polygon;
-  polygon.exterior = coordinates(h, GEOSGetExteriorRing_r(h, g));
-  const int holes = GEOSGetNumInteriorRings_r(h, g);
-  for (int i = 0; i < holes; ++i) {
-    polygon.interiors.push_back(coordinates(h, GEOSGetInteriorRingN_r(h, g, i)));
+  if (config.location) {
+    TARNEL_TRY(record.location, reader.point(config.location->first, config.location->second));
   }
-  return polygon;
-}
-
-// The library's geometry in the engine's form.
-Geometry geometry_of(GEOSContextHandle_t h, const GEOSGeometry* g) {
-  const int count = GEOSGetNumGeometries_r(h, g);
-  const auto members = [&](auto each) {
-    for (int i = 0; i < count; ++i) each(GEOSGetGeometryN_r(h, g, i));
-  };
-  switch (GEOSGeomTypeId_r(h, g)) {
-    case GEOS_POINT: {
-      const std::vector<GeoPoint> p = coordinates(h, g);
-      return Geometry{p.empty() ? GeoPoint{} : p.front()};
-    }
-    case GEOS_LINESTRING:
-    case GEOS_LINEARRING:
-      return Geometry{GeoLineString{coordinates(h, g)}};
-    case GEOS_POLYGON:
-      return Geometry{polygon_of(h, g)};
-    case GEOS_MULTIPOINT: {
-      GeoMultiPoint multi;
-      members([&](const GEOSGeometry* m) {
-        const std::vector<GeoPoint> p = coordinates(h, m);
-        if (!p.empty()) multi.points.push_back(p.front());
-      });
-      return Geometry{std::move(multi)};
-    }
-    case GEOS_MULTILINESTRING: {
-      GeoMultiLineString multi;
-      members(
-          [&](const GEOSGeometry* m) { multi.lines.push_back(GeoLineString{coordinates(h, m)}); });
-      return Geometry{std::move(multi)};
-    }
-    case GEOS_MULTIPOLYGON: {
-      GeoMultiPolygon multi;
-      members([&](const GEOSGeometry* m) { multi.polygons.push_back(polygon_of(h, m)); });
-      return Geometry{std::move(multi)};
-    }
-    default: {
-      GeoGeometryCollection collection;
-      members([&](const GEOSGeometry* m) { collection.members.push_back(geometry_of(h, m)); });
-      return Geometry{std::move(collection)};
-    }
+  for (const auto& [name, property] : config.shapes) {
+    TARNEL_TRY(auto shape, reader.shape(property));
+    if (shape) record.shapes.emplace(name, std::move(*shape));
   }
-}
-
-std::optional<GeoPoint> point_of(GEOSContextHandle_t h, const GEOSGeometry* g) {
-  if (g == nullptr || GEOSisEmpty_r(h, g) != 0) return std::nullopt;
-  GeoPoint p;
-  if (GEOSGeomGetX_r(h, g, &p.x) == 0 || GEOSGeomGetY_r(h, g, &p.y) == 0) return std::nullopt;
-  return p;
-}
-
-std::optional<GeoRect> bounds_of(GEOSContextHandle_t h, const GEOSGeometry* g) {
-  GeoRect box;
-  if (GEOSGeom_getXMin_r(h, g, &box.min.x) == 0 || GEOSGeom_getYMin_r(h, g, &box.min.y) == 0 ||
-      GEOSGeom_getXMax_r(h, g, &box.max.x) == 0 || GEOSGeom_getYMax_r(h, g, &box.max.y) == 0) {
-    return std::nullopt;
+  for (const auto& [name, fields] : config.points) {
+    TARNEL_TRY(auto point, reader.point(fields.first, fields.second));
+    if (point) record.points.emplace(name, *point);
   }
-  return box;
+  return {};
 }
 
-Result<Value, EngineError> read_property(const CypherExecutor& executor, const ResultRow& row,
-                                         std::string_view name) {
-  return evaluate_property_access(executor, "n", name, row);
+Status<EngineError> read_conventional(const NodeReader& reader, NodeGeometry& record) {
+  for (const std::string_view name : {"wkt_geometry", "geometry", "geom", "wkt"}) {
+    TARNEL_TRY(record.geometry, reader.shape(name));
+    if (record.geometry) break;
+  }
+  for (const auto& [lat, lon] : {std::pair{"latitude", "longitude"}, std::pair{"lat", "lon"}}) {
+    TARNEL_TRY(record.location, reader.point(lat, lon));
+    if (record.location) break;
+  }
+  record.has_spatial_data = record.geometry || record.location;
+  return {};
+}
+
+void add_centroid(NodeGeometry& record) {
+  if (!record.geometry) return;
+  if (auto c = geometry_centroid(*record.geometry->geometry))
+    record.centroid = GeoPoint{c->lon, c->lat};
+}
+
+Result<NodeGeometry, EngineError> build_record(const CypherExecutor& executor, std::uint32_t node) {
+  const DirGraph& graph = executor.graph();
+  NodeGeometry record;
+  const std::optional<InternedKey> type = backend_node_type(graph.backend, node);
+  if (!type) {
+    record.has_spatial_data = false;
+    return record;
+  }
+  TARNEL_TRY(const std::string_view type_name, graph.interner.resolve(*type));
+  const NodeReader reader(executor, node);
+  const auto& configs = graph.declarations.spatial_configs;
+  if (const auto it = configs.find(std::string(type_name)); it != configs.end()) {
+    TARNEL_TRY_VOID(read_configured(reader, it->second, record));
+  } else {
+    TARNEL_TRY_VOID(read_conventional(reader, record));
+  }
+  add_centroid(record);
+  return record;
 }
 
 }  // namespace
 
+SpatialShape spatial_shape(SharedGeometry geometry) {
+  std::optional<GeoRect> bounds = bounding_rect(*geometry);
+  return SpatialShape{std::move(geometry), bounds};
+}
+
 std::optional<NodeGeometry> node_geometry_from_wkt(std::string_view wkt) {
-  GEOSContextHandle_t h = geos_context();
-  if (h == nullptr) return std::nullopt;
-  const std::unique_ptr<GEOSWKTReader, WktReaderDeleter> reader(GEOSWKTReader_create_r(h),
-                                                                WktReaderDeleter{h});
-  if (!reader) return std::nullopt;
-  const GeosGeometryPtr g =
-      geos_own(h, GEOSWKTReader_read_r(h, reader.get(), std::string(wkt).c_str()));
-  if (!g) return std::nullopt;
-  NodeGeometry out;
-  if (GEOSisEmpty_r(h, g.get()) != 0) return out;
-  if (GEOSGeomTypeId_r(h, g.get()) == GEOS_POINT) {
-    out.location = point_of(h, g.get());
-    out.centroid = out.location;
-    return out;
+  auto parsed = parse_wkt_geometry(wkt);
+  if (!parsed) return std::nullopt;
+  NodeGeometry record;
+  record.geometry = spatial_shape(std::make_shared<const Geometry>(std::move(*parsed)));
+  add_centroid(record);
+  return record;
+}
+
+const SpatialShape* join_shape(const NodeGeometry& record) {
+  if (!record.geometry || !record.geometry->bounds) return nullptr;
+  if (std::holds_alternative<GeoPoint>(record.geometry->geometry->kind)) return nullptr;
+  return &*record.geometry;
+}
+
+std::optional<GeoPoint> join_location(const NodeGeometry& record) {
+  if (record.location) return record.location;
+  if (record.geometry) {
+    if (const auto* p = std::get_if<GeoPoint>(&record.geometry->geometry->kind)) return *p;
   }
-  out.bounds = bounds_of(h, g.get());
-  if (out.bounds) out.shape = geometry_of(h, g.get());
-  const GeosGeometryPtr centre = geos_own(h, GEOSGetCentroid_r(h, g.get()));
-  out.centroid = point_of(h, centre.get());
-  return out;
+  return std::nullopt;
 }
 
 Result<std::shared_ptr<const NodeGeometry>, EngineError> node_geometry_cached(
-    CypherExecutor& executor, std::uint32_t node) {
-  if (auto cached = executor.geometry_cache.find(node)) return cached;
-  ResultRow row;
-  bindings_insert_node(row.node_bindings, "n", node);
-  TARNEL_TRY(Value geometry, read_property(executor, row, "geometry"));
-  TARNEL_TRY(Value location, read_property(executor, row, "location"));
-  NodeGeometry entry;
-  if (geometry.kind() == ValueKind::String) {
-    if (auto read = node_geometry_from_wkt(geometry.as_string())) entry = std::move(*read);
-  } else if (geometry.kind() == ValueKind::Point) {
-    const Point& p = geometry.as_point();
-    entry.location = entry.centroid = GeoPoint{p.lon, p.lat};
-  }
-  if (location.kind() == ValueKind::Point) {
-    const Point& p = location.as_point();
-    entry.location = GeoPoint{p.lon, p.lat};
-  }
-  return executor.geometry_cache.insert(node,
-                                        std::make_shared<const NodeGeometry>(std::move(entry)));
+    const CypherExecutor& executor, std::uint32_t node) {
+  // The cache is the run's shared, internally locked state; every executor is created mutable.
+  auto& cache = const_cast<GeometryCache&>(executor.geometry_cache);
+  if (auto cached = cache.find(node)) return cached;
+  TARNEL_TRY(NodeGeometry record, build_record(executor, node));
+  return cache.insert(node, std::make_shared<const NodeGeometry>(std::move(record)));
 }
 
 }  // namespace tarnel::engine::cypher

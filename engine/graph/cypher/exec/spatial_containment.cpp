@@ -3,7 +3,8 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/graph/cypher/exec/geos_context.h"
+#include "engine/graph/cypher/exec/geometry_bounds.h"
+#include "engine/graph/cypher/exec/geos_convert.h"
 
 namespace tarnel::engine::cypher {
 namespace {
@@ -14,85 +15,14 @@ GeomPtr own(GEOSContextHandle_t h, GEOSGeometry* g) { return geos_own(h, g); }
 
 GEOSContextHandle_t context() { return geos_context(); }
 
-GEOSCoordSequence* sequence(GEOSContextHandle_t h, const std::vector<GeoPoint>& points) {
-  GEOSCoordSequence* seq = GEOSCoordSeq_create_r(h, static_cast<unsigned>(points.size()), 2);
-  if (seq == nullptr) return nullptr;
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    if (GEOSCoordSeq_setXY_r(h, seq, static_cast<unsigned>(i), points[i].x, points[i].y) == 0) {
-      GEOSCoordSeq_destroy_r(h, seq);
-      return nullptr;
-    }
-  }
-  return seq;
-}
-
-bool same_point(const GeoPoint& a, const GeoPoint& b) { return a.x == b.x && a.y == b.y; }
-
-// The ring closed when its last point does not repeat the first.
-std::vector<GeoPoint> closed(const GeoRing& ring) {
-  std::vector<GeoPoint> points = ring;
-  if (!points.empty() && !same_point(points.front(), points.back())) {
-    points.push_back(points.front());
-  }
-  return points;
-}
-
-// A linear ring (null for an empty or degenerate ring, or one the library refuses).
-GEOSGeometry* linear_ring(GEOSContextHandle_t h, const GeoRing& ring) {
-  const std::vector<GeoPoint> points = closed(ring);
-  if (points.size() < 4) return nullptr;
-  GEOSCoordSequence* seq = sequence(h, points);
-  return seq == nullptr ? nullptr : GEOSGeom_createLinearRing_r(h, seq);
-}
-
 GeomPtr line_string(GEOSContextHandle_t h, const std::vector<GeoPoint>& points) {
-  if (points.size() < 2) return own(h, nullptr);
-  GEOSCoordSequence* seq = sequence(h, points);
-  return own(h, seq == nullptr ? nullptr : GEOSGeom_createLineString_r(h, seq));
+  return geos_line_string(h, points);
 }
 
-GEOSGeometry* polygon_raw(GEOSContextHandle_t h, const GeoPolygon& polygon) {
-  GEOSGeometry* shell = linear_ring(h, polygon.exterior);
-  if (shell == nullptr) return nullptr;
-  std::vector<GEOSGeometry*> holes;
-  for (const GeoRing& ring : polygon.interiors) {
-    GEOSGeometry* hole = linear_ring(h, ring);
-    if (hole == nullptr) {
-      for (GEOSGeometry* g : holes) GEOSGeom_destroy_r(h, g);
-      GEOSGeom_destroy_r(h, shell);
-      return nullptr;
-    }
-    holes.push_back(hole);
-  }
-  return GEOSGeom_createPolygon_r(h, shell, holes.empty() ? nullptr : holes.data(),
-                                  static_cast<unsigned>(holes.size()));
-}
-
-GeomPtr polygon(GEOSContextHandle_t h, const GeoPolygon& p) { return own(h, polygon_raw(h, p)); }
+GeomPtr polygon(GEOSContextHandle_t h, const GeoPolygon& p) { return geos_polygon(h, p); }
 
 GeomPtr multi_polygon(GEOSContextHandle_t h, const GeoMultiPolygon& multi) {
-  std::vector<GEOSGeometry*> members;
-  for (const GeoPolygon& p : multi.polygons) {
-    GEOSGeometry* g = polygon_raw(h, p);
-    if (g == nullptr) {
-      for (GEOSGeometry* m : members) GEOSGeom_destroy_r(h, m);
-      return own(h, nullptr);
-    }
-    members.push_back(g);
-  }
-  return own(h, GEOSGeom_createCollection_r(h, GEOS_MULTIPOLYGON,
-                                            members.empty() ? nullptr : members.data(),
-                                            static_cast<unsigned>(members.size())));
-}
-
-// The Rect as its closed five-point ring, without holes.
-GeoPolygon rect_polygon(const GeoRect& r) {
-  return GeoPolygon{{{r.min.x, r.min.y},
-                     {r.max.x, r.min.y},
-                     {r.max.x, r.max.y},
-                     {r.min.x, r.max.y},
-                     {r.min.x, r.min.y}},
-                    {}};
+  return geos_multi_polygon(h, multi.polygons);
 }
 
 bool relate_pattern(GEOSContextHandle_t h, const GeomPtr& a, const GeomPtr& b,
@@ -112,7 +42,7 @@ RingPosition ring_position(const GeoRing& ring, double x, double y) {
   const GeomPtr area = polygon(h, GeoPolygon{ring, {}});
   if (!area) {
     // A degenerate ring encloses nothing; a point on its segments is on its boundary.
-    const GeomPtr line = line_string(h, closed(ring));
+    const GeomPtr line = line_string(h, closed_ring(ring));
     if (line && GEOSIntersects_r(h, point.get(), line.get()) == 1) return RingPosition::Boundary;
     return RingPosition::Outside;
   }
@@ -129,7 +59,9 @@ RingPosition ring_position(const GeoRing& ring, double x, double y) {
   return position;
 }
 
-bool polygon_contains_point(const GeoPolygon& polygon, double x, double y) {
+}  // namespace
+
+bool spatial_polygon_contains_point(const GeoPolygon& polygon, double x, double y) {
   if (polygon.exterior.empty()) return false;
   if (ring_position(polygon.exterior, x, y) != RingPosition::Inside) return false;
   for (const GeoRing& hole : polygon.interiors) {
@@ -137,6 +69,8 @@ bool polygon_contains_point(const GeoPolygon& polygon, double x, double y) {
   }
   return true;
 }
+
+namespace {
 
 bool rect_contains_point(const GeoRect& r, double x, double y) {
   return r.min.x < x && x < r.max.x && r.min.y < y && y < r.max.y;
@@ -157,11 +91,11 @@ constexpr char kWithinPattern[] = "T*F**F***";
 bool spatial_contains_point(const Geometry& container, double x, double y) {
   if (const auto* r = std::get_if<GeoRect>(&container.kind)) return rect_contains_point(*r, x, y);
   if (const auto* p = std::get_if<GeoPolygon>(&container.kind)) {
-    return polygon_contains_point(*p, x, y);
+    return spatial_polygon_contains_point(*p, x, y);
   }
   if (const auto* m = std::get_if<GeoMultiPolygon>(&container.kind)) {
     for (const GeoPolygon& member : m->polygons) {
-      if (polygon_contains_point(member, x, y)) return true;
+      if (spatial_polygon_contains_point(member, x, y)) return true;
     }
   }
   return false;

@@ -66,6 +66,8 @@ struct Geometry {
 };
 
 [[nodiscard]] bool spatial_contains_point(const Geometry& container, double x, double y);
+// The Polygon rule of `spatial_contains_point` on its own.
+[[nodiscard]] bool spatial_polygon_contains_point(const GeoPolygon& polygon, double x, double y);
 [[nodiscard]] bool spatial_contains_geometry(const Geometry& container, const Geometry& other);
 
 }  // namespace tarnel::engine::cypher

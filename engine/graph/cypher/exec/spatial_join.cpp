@@ -39,7 +39,7 @@ class ContainerTree {
     if (!tree_) return;
     boxes_.reserve(containers.size());
     for (const Container& c : containers) {
-      const GeoRect& box = *c.geometry->bounds;
+      const GeoRect& box = *join_shape(*c.geometry)->bounds;
       // A diagonal of the box has the box as its envelope, even when the box is flat.
       GEOSCoordSequence* seq = GEOSCoordSeq_create_r(h, 2, 2);
       if (seq == nullptr) continue;
@@ -93,7 +93,7 @@ RowSetResult execute_spatial_join(CypherExecutor& executor, const Clause::Spatia
   std::vector<Container> containers;
   for (const std::uint32_t node : *container_nodes) {
     TARNEL_TRY(auto geometry, node_geometry_cached(executor, node));
-    if (geometry->shape && geometry->bounds) containers.push_back({node, std::move(geometry)});
+    if (join_shape(*geometry) != nullptr) containers.push_back({node, std::move(geometry)});
   }
   if (containers.empty()) return RowSet{};
 
@@ -110,11 +110,13 @@ RowSetResult execute_spatial_join(CypherExecutor& executor, const Clause::Spatia
   std::uint64_t position = 0;
   for (const std::uint32_t probe : *probe_nodes) {
     TARNEL_TRY(auto geometry, node_geometry_cached(executor, probe));
-    const std::optional<GeoPoint>& point =
-        join.probe_kind == SpatialProbeKind::Location ? geometry->location : geometry->centroid;
+    const std::optional<GeoPoint> point = join.probe_kind == SpatialProbeKind::Location
+                                              ? join_location(*geometry)
+                                              : geometry->centroid;
     if (point) {
       for (const Container* c : tree.query(*point)) {
-        if (!spatial_contains_point(*c->geometry->shape, point->x, point->y)) continue;
+        const Geometry& shape = *join_shape(*c->geometry)->geometry;
+        if (!spatial_contains_point(shape, point->x, point->y)) continue;
         if (auto e = budget_check_rows(*executor.work_budget, out.rows.size(), 1, "spatial join")) {
           return std::unexpected(failure(std::move(*e)));
         }

@@ -14,6 +14,7 @@
 #include "engine/graph/cypher/exec/expression/evaluate_predicate.h"
 #include "engine/graph/cypher/exec/input_error.h"
 #include "engine/graph/cypher/exec/query_stop.h"
+#include "engine/graph/cypher/exec/where_fast_paths.h"
 #include "engine/graph/cypher/exec/where_vector_score.h"
 #include "engine/graph/storage/backend/backend.h"
 
@@ -123,8 +124,12 @@ Result<RowSet, EngineError> execute_where(const CypherExecutor& executor,
   narrow_through_indexes(executor.graph(), predicate, rows);
   const Predicate folded = fold_constant_predicate(executor, predicate);
   const Predicate* remaining = &folded;
-  std::optional<VectorScoreFastPath> fast_path = recognise_vector_score_fast_path(folded);
-  if (fast_path) {
+  const std::optional<SpatialFastPath> spatial = recognise_spatial_fast_path(folded);
+  std::optional<VectorScoreFastPath> fast_path;
+  if (spatial) {
+    TARNEL_TRY_VOID(apply_spatial_fast_path(executor, *spatial, rows));
+    remaining = spatial->residual ? &*spatial->residual : nullptr;
+  } else if ((fast_path = recognise_vector_score_fast_path(folded))) {
     TARNEL_TRY_VOID(apply_vector_score_fast_path(executor, *fast_path, rows));
     remaining = fast_path->residual ? &*fast_path->residual : nullptr;
   }

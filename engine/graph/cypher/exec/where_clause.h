@@ -8,10 +8,11 @@
 // not among the answers are dropped (nodes of other types are left to the condition, and rows
 // that do not bind `v` as a node are dropped). An IN narrows only when the index answers every
 // one of its values. Narrowing never keeps a row on its own: every survivor is still tested.
-// Then it folds the condition's constant parts, answers a vector_score threshold on its own
-// (where_vector_score.h; the rest of the condition stays), checks the deadline and the cancel
-// flag once (even for a batch of no rows) and evaluates what remains of the condition row by row,
-// stopping at the first error.
+// Then it folds the condition's constant parts, answers the first fast path the folded condition
+// holds on its own (a spatial containment or distance test, where_fast_paths.h, else a
+// vector_score threshold, where_vector_score.h; the rest of the condition stays), checks the
+// deadline and the cancel flag once (even for a batch of no rows) and evaluates what remains of
+// the condition row by row, stopping at the first error.
 //
 // `retain_rows_matching` evaluates every row, drops the rows that fail, and returns the first
 // input error (input_error.h) once the pass is done; other errors only drop their row.

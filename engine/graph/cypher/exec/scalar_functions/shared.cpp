@@ -5,6 +5,7 @@
 #include "engine/graph/cypher/exec/scalar_functions/collection.h"
 #include "engine/graph/cypher/exec/scalar_functions/graph.h"
 #include "engine/graph/cypher/exec/scalar_functions/numeric.h"
+#include "engine/graph/cypher/exec/scalar_functions/spatial.h"
 #include "engine/graph/cypher/exec/scalar_functions/string.h"
 #include "engine/graph/cypher/exec/scalar_functions/temporal.h"
 #include "engine/graph/cypher/exec/scalar_functions/timeseries.h"
@@ -16,9 +17,9 @@ namespace {
 
 // The families offered a call after the inline functions, in order: graph, collection, spatial,
 // timeseries, vector, utility. Those not landed yet claim nothing and are left out.
-constexpr FunctionFamily kTrailingFamilies[] = {&graph_function, &collection_function,
-                                                &timeseries_function, &vector_function,
-                                                &utility_function};
+constexpr FunctionFamily kTrailingFamilies[] = {&graph_function,   &collection_function,
+                                                &spatial_function, &timeseries_function,
+                                                &vector_function,  &utility_function};
 
 FamilyOutcome offer(std::span<const FunctionFamily> families, const CypherExecutor& executor,
                     std::string_view name, std::span<const Expression> args, const ResultRow& row) {

@@ -218,23 +218,25 @@ TEST(NodeGeometryFromWkt, KeepsShapesBoxesAndCentroids) {
     const auto g = node_geometry_from_wkt(c.wkt);
     ASSERT_EQ(g.has_value(), c.read);
     if (!g) continue;
-    EXPECT_EQ(g->shape.has_value(), c.shape);
-    ASSERT_EQ(g->bounds.has_value(), c.bounds.has_value());
+    const SpatialShape* shape = join_shape(*g);
+    EXPECT_EQ(shape != nullptr, c.shape);
+    ASSERT_EQ(shape != nullptr, c.bounds.has_value());
     if (c.bounds) {
-      EXPECT_EQ(g->bounds->min.x, c.bounds->first.x);
-      EXPECT_EQ(g->bounds->min.y, c.bounds->first.y);
-      EXPECT_EQ(g->bounds->max.x, c.bounds->second.x);
-      EXPECT_EQ(g->bounds->max.y, c.bounds->second.y);
+      EXPECT_EQ(shape->bounds->min.x, c.bounds->first.x);
+      EXPECT_EQ(shape->bounds->min.y, c.bounds->first.y);
+      EXPECT_EQ(shape->bounds->max.x, c.bounds->second.x);
+      EXPECT_EQ(shape->bounds->max.y, c.bounds->second.y);
     }
     ASSERT_EQ(g->centroid.has_value(), c.centroid.has_value());
     if (c.centroid) {
       EXPECT_DOUBLE_EQ(g->centroid->x, c.centroid->x);
       EXPECT_DOUBLE_EQ(g->centroid->y, c.centroid->y);
     }
-    ASSERT_EQ(g->location.has_value(), c.location.has_value());
+    const std::optional<GeoPoint> location = join_location(*g);
+    ASSERT_EQ(location.has_value(), c.location.has_value());
     if (c.location) {
-      EXPECT_EQ(g->location->x, c.location->x);
-      EXPECT_EQ(g->location->y, c.location->y);
+      EXPECT_EQ(location->x, c.location->x);
+      EXPECT_EQ(location->y, c.location->y);
     }
   }
 }
