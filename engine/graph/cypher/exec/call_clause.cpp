@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/base/unicode_text.h"
+#include "engine/graph/cypher/exec/cluster_procedure.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/expression/evaluate.h"
 #include "engine/graph/cypher/exec/work_budget.h"
@@ -94,6 +95,19 @@ std::optional<Centrality> centrality_of(std::string_view name) {
 
 EngineError not_available(std::string_view name) {
   return failure(fmt::format("internal: CALL {} is not available yet", name));
+}
+
+// CALL cluster: the arguments once, every incoming row at once, and only its own columns after.
+Result<RowSet, EngineError> run_cluster_call(CypherExecutor& executor, const CallClause& clause,
+                                             std::span<const YieldItem> items, const RowSet& rows) {
+  TARNEL_TRY(PropMap params, evaluate_call_config(executor, clause, ResultRow{}));
+  TARNEL_TRY_VOID(
+      resolve_procedure_scope(executor, "cluster", written_parameter_keys(clause), params));
+  RowSet out;
+  TARNEL_TRY(out.rows, execute_cluster_procedure(executor, params, items, rows.rows));
+  TARNEL_TRY_VOID(check_procedure_row_budget(executor, "cluster", out.rows.size()));
+  for (const YieldItem& item : items) out.columns.push_back(output_name(item));
+  return out;
 }
 
 }  // namespace
@@ -213,7 +227,7 @@ Result<RowSet, EngineError> run_call_clause(CypherExecutor& executor, const Call
   TARNEL_TRY(const std::vector<YieldItem> items,
              validate_call_procedure(normalized, clause.procedure_name, clause.yield_items));
   TARNEL_TRY_VOID(check_yield_columns(rows, items));
-  if (normalized == "cluster") return std::unexpected(not_available(normalized));
+  if (normalized == "cluster") return run_cluster_call(executor, clause, items, rows);
   if (procedure_is_mutating(normalized)) {
     return std::unexpected(failure(fmt::format(
         "Procedure '{}' changes graph state and cannot run on the read path. Run it as its own "

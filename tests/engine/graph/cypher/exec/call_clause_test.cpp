@@ -158,8 +158,8 @@ TEST(CallClause, RefusesWhatTheCallCannotRun) {
        "CALL ready_set(): unknown config key 'edge'."},
       {"a where that does not parse", "CALL pagerank({where: 'n.age >'}) YIELD node RETURN node",
        "invalid `where` predicate 'n.age >': "},
-      {"cluster", "CALL cluster() YIELD node RETURN node",
-       "internal: CALL cluster is not available yet"},
+      {"cluster without incoming nodes", "CALL cluster() YIELD node RETURN node",
+       "cluster() requires a preceding MATCH clause that binds nodes"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
