@@ -158,7 +158,11 @@ TEST(SpatialFunctions, AnswerWithoutAGraph) {
        "error: buffer(): negative distances are not supported"},
       {"buffer of a multipoint", q("geom_buffer('MULTIPOINT((0 0))', 10)"),
        "error: buffer(): unsupported geometry type"},
-      {"buffer of a point value", q("area(geom_buffer(point(0, 0), 1000)) > 3.1e6"), "true"},
+      // 32 arcs of a 1000 m circle enclose 16 sin(2 pi / 32) km2, a little less on the ellipsoid.
+      {"buffer of a point value",
+       q("area(geom_buffer(point(0, 0), 1000)) > 3.05e6 AND "
+         "area(geom_buffer(point(0, 0), 1000)) < 3.1215e6"),
+       "true"},
       {"length", q("geom_length('LINESTRING(0 0, 1 0)')"), "111319.49"},
       {"length of a point", q("geom_length(point(1, 2))"), "0.00"},
       {"length of nothing", q("geom_length(null)"), "NULL"},
