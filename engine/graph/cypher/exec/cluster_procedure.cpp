@@ -18,6 +18,7 @@
 #include "engine/graph/cypher/exec/expression/property_access.h"
 #include "engine/graph/cypher/exec/geometry_centroid.h"
 #include "engine/graph/cypher/exec/helpers.h"
+#include "engine/graph/cypher/exec/numeric_conversions.h"
 #include "engine/graph/cypher/procedures/procedure_params.h"
 
 namespace tarnel::engine::cypher {
@@ -96,19 +97,6 @@ std::optional<double> coordinate(const Value& v) {
   }
 }
 
-std::optional<double> feature(const Value& v) {
-  switch (v.kind()) {
-    case ValueKind::Float64:
-      return v.as_float64();
-    case ValueKind::Int64:
-      return static_cast<double>(v.as_int64());
-    case ValueKind::UniqueId:
-      return static_cast<double>(v.as_unique_id());
-    default:
-      return std::nullopt;
-  }
-}
-
 // The node's type name; none for a node storage does not hold.
 Result<std::optional<std::string_view>, EngineError> type_name(const DirGraph& graph,
                                                                std::uint32_t node) {
@@ -152,7 +140,7 @@ Result<std::optional<algorithms::FeaturePoint>, EngineError> vector_of(
   algorithms::FeaturePoint point;
   for (const std::string& name : names) {
     TARNEL_TRY(const Value v, reader.read(name));
-    const auto f = feature(v);
+    const auto f = number_of(v);
     if (!f) return std::nullopt;
     point.push_back(*f);
   }

@@ -8,6 +8,7 @@
 #include "engine/graph/cypher/exec/expression/property_access.h"
 #include "engine/graph/cypher/exec/geometry_bounds.h"
 #include "engine/graph/cypher/exec/geometry_centroid.h"
+#include "engine/graph/cypher/exec/numeric_conversions.h"
 #include "engine/graph/cypher/exec/wkt_geometry_cache.h"
 
 namespace tarnel::engine::cypher {
@@ -40,26 +41,13 @@ class NodeReader {
                                                      std::string_view lon) const {
     TARNEL_TRY(const Value la, read(lat));
     TARNEL_TRY(const Value lo, read(lon));
-    const std::optional<double> y = number(la);
-    const std::optional<double> x = number(lo);
+    const std::optional<double> y = number_of(la);
+    const std::optional<double> x = number_of(lo);
     if (!x || !y) return std::nullopt;
     return GeoPoint{*x, *y};
   }
 
  private:
-  static std::optional<double> number(const Value& v) {
-    switch (v.kind()) {
-      case ValueKind::Float64:
-        return v.as_float64();
-      case ValueKind::Int64:
-        return static_cast<double>(v.as_int64());
-      case ValueKind::UniqueId:
-        return static_cast<double>(v.as_unique_id());
-      default:
-        return std::nullopt;
-    }
-  }
-
   const CypherExecutor& executor_;
   ResultRow row_;
 };

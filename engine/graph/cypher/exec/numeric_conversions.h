@@ -1,10 +1,12 @@
 #pragma once
-// Numbers among values, and conversions of one value into a number: the strict one of range() bounds, which fails with a
-// message, and the lenient ones of toInteger() and toFloat(), which give Null instead.
+// Numbers among values, and conversions of one value into a number: the strict one of range()
+// bounds, which fails with a message, and the lenient ones of toInteger() and toFloat(), which give
+// Null instead.
 //
 // Texts are read whole: no surrounding blanks, no partial reads. Pure functions.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/base/result.h"
@@ -28,6 +30,12 @@ namespace tarnel::engine::cypher {
     default:
       return v.as_float64();
   }
+}
+
+// The number a value stands for; none for Null and every non-number.
+[[nodiscard]] inline std::optional<double> number_of(const Value& v) {
+  if (!value_is_number(v)) return std::nullopt;
+  return number_as_double(v);
 }
 
 // Int64 itself; Float64 truncated toward zero (NaN gives 0, values beyond the 64-bit range

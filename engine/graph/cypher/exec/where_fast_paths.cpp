@@ -6,6 +6,7 @@
 #include "engine/graph/cypher/exec/geodesic.h"
 #include "engine/graph/cypher/exec/geometry_bounds.h"
 #include "engine/graph/cypher/exec/node_geometry.h"
+#include "engine/graph/cypher/exec/numeric_conversions.h"
 
 namespace tarnel::engine::cypher {
 namespace {
@@ -150,19 +151,6 @@ struct Unnegatable : DistanceFastPath {
   bool negated = false;
 };
 
-std::optional<double> number(const Value& v) {
-  switch (v.kind()) {
-    case ValueKind::Float64:
-      return v.as_float64();
-    case ValueKind::Int64:
-      return static_cast<double>(v.as_int64());
-    case ValueKind::UniqueId:
-      return static_cast<double>(v.as_unique_id());
-    default:
-      return std::nullopt;
-  }
-}
-
 // None drops the row; otherwise whether the containment holds, before negation.
 Result<std::optional<bool>, EngineError> contained(const CypherExecutor& executor,
                                                    const ContainsFastPath& path,
@@ -197,8 +185,8 @@ Result<bool, EngineError> within_distance(const CypherExecutor& executor,
              evaluate_property_access(executor, path.variable, path.latitude, row));
   TARNEL_TRY(const Value lon,
              evaluate_property_access(executor, path.variable, path.longitude, row));
-  const auto y = number(lat);
-  const auto x = number(lon);
+  const auto y = number_of(lat);
+  const auto x = number_of(lon);
   if (!y || !x) return false;
   const double d = geodesic_distance(*y, *x, path.centre.lat, path.centre.lon);
   return d < path.threshold || (path.inclusive && d == path.threshold);

@@ -1,7 +1,6 @@
 #pragma once
 // Small pieces shared by the function families: the error value of a call, text arguments and
-// the number a value stands for, and the size guard of functions whose result grows with
-// their arguments.
+// the size guard of functions whose result grows with their arguments.
 
 #include <cstdint>
 #include <optional>
@@ -12,6 +11,7 @@
 #include "engine/base/result.h"
 #include "engine/graph/cypher/exec/expression/evaluate.h"
 #include "engine/graph/cypher/exec/helpers.h"
+#include "engine/graph/cypher/exec/numeric_conversions.h"
 
 namespace tarnel::engine::cypher {
 
@@ -28,20 +28,6 @@ namespace tarnel::engine::cypher {
 }
 
 [[nodiscard]] inline bool is_string(const Value& v) { return v.kind() == ValueKind::String; }
-
-// The number a value stands for (UniqueId, Int64, Float64); none for Null and every non-number.
-[[nodiscard]] inline std::optional<double> number_of(const Value& v) {
-  switch (v.kind()) {
-    case ValueKind::UniqueId:
-      return static_cast<double>(v.as_unique_id());
-    case ValueKind::Int64:
-      return static_cast<double>(v.as_int64());
-    case ValueKind::Float64:
-      return v.as_float64();
-    default:
-      return std::nullopt;
-  }
-}
 
 // The largest collection a single call may build: 256 MiB, counted as 32 bytes a value plus the
 // bytes of the texts it holds.
