@@ -106,6 +106,9 @@ struct DirGraph {
   // With a locked schema, properties a node type does not declare and declared-type conflicts fail
   // a query instead of warning; plans are cached apart for each state.
   bool schema_locked = false;
+  // Set when queries may not change the graph; a query then never catches a lagging vector index
+  // up either. The openers of this product leave it clear: catching up touches memory only.
+  bool read_only = false;
   std::optional<CdcHandoff> cdc_handoff;
   std::shared_ptr<CdcLog> cdc_log;
 

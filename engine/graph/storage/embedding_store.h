@@ -8,12 +8,18 @@
 // again. Installing an index replaces `index`, `pending` (a fresh lock) and `auto_refresh_limit`
 // together.
 //
+// `lock` guards `index` and its catching up: searches hold it shared, bringing pending slots into
+// the index holds it exclusively. It is shared by pointer so that a store can still be moved while
+// a graph is loaded; a store is never copied once queries can see it.
+//
 // A graph keeps its stores in `EmbeddingStores`, keyed by (node type name, property name).
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -24,17 +30,35 @@
 
 namespace tarnel::engine {
 
+// A count read without a lock (by staleness tests) that still lets its holder be moved: a move
+// carries the value over.
+struct RelaxedCount {
+  std::atomic<std::uint64_t> value{0};
+
+  RelaxedCount() = default;
+  RelaxedCount(RelaxedCount&& other) noexcept : value(other.load()) {}
+  RelaxedCount& operator=(RelaxedCount&& other) noexcept {
+    store(other.load());
+    return *this;
+  }
+  [[nodiscard]] std::uint64_t load() const { return value.load(std::memory_order_relaxed); }
+  void store(std::uint64_t v) { value.store(v, std::memory_order_relaxed); }
+};
+
 struct EmbeddingStore {
   std::uint32_t dimension = 0;
   std::vector<float> data;                                      // slot count × dimension
   std::vector<std::uint32_t> slot_nodes;                        // slot → node index
   std::unordered_map<std::uint32_t, std::uint32_t> node_slots;  // node index → slot
   std::vector<float> norms;                                     // slot → norm
+  // The metric the vectors were made for; none means cosine.
+  std::optional<std::string> metric_name;
 
   std::optional<HnswIndex> index;
   std::shared_ptr<IndexPending> pending = std::make_shared<IndexPending>();
   // The most pending slots a search brings into the index by itself.
-  std::uint64_t auto_refresh_limit = 0;
+  RelaxedCount auto_refresh_limit;
+  std::shared_ptr<std::shared_mutex> lock = std::make_shared<std::shared_mutex>();
 };
 
 using EmbeddingStores = std::map<std::pair<std::string, std::string>, EmbeddingStore>;

@@ -27,7 +27,9 @@ std::optional<EmbeddingVector> embedding_vector_of_node(const EmbeddingStore& st
   return vector;
 }
 
-std::string_view embedding_store_metric_name(const EmbeddingStore& /*store*/) { return "cosine"; }
+std::string_view embedding_store_metric_name(const EmbeddingStore& store) {
+  return store.metric_name ? std::string_view(*store.metric_name) : std::string_view("cosine");
+}
 
 const EmbeddingStore* graph_find_embedding_store(const DirGraph& graph, std::string_view type_name,
                                                  std::string_view store_name) {

@@ -126,7 +126,7 @@ std::size_t load_vector_index_section(std::span<const std::uint8_t> payload,
     store.pending = make_index_pending(
         std::set<std::uint32_t>(entry.stale_slots.begin(), entry.stale_slots.end()),
         entry.indexed_slot_count);
-    store.auto_refresh_limit = entry.auto_refresh_limit;
+    store.auto_refresh_limit.store(entry.auto_refresh_limit);
     ++installed;
   }
   return installed;

@@ -75,7 +75,7 @@ TEST(LoadPortableSidecarSections, InstallsStoresAndIndexesIntoTheGraph) {
   ASSERT_TRUE(store.index.has_value());
   EXPECT_EQ(store.index->insertion_count, 2u);
   EXPECT_EQ(store.pending->watermark.load(), 2u);
-  EXPECT_EQ(store.auto_refresh_limit, 10u);
+  EXPECT_EQ(store.auto_refresh_limit.load(), 10u);
   EXPECT_EQ(g.timeseries.at({2, "temp"}), (std::vector<TimeseriesPoint>{{5, 1.5}}));
   ASSERT_TRUE(g.text_indexes.contains({"Person", "nickname"}));
   EXPECT_EQ(g.text_indexes.at({"Person", "nickname"})->core.total_length, 2u);

@@ -131,7 +131,7 @@ TEST(LoadVectorIndexSection, InstallsOnlyEntriesThatFit) {
     if (c.installed) {
       EXPECT_EQ(store.pending->watermark.load(), 4u);
       EXPECT_EQ(store.pending->count.load(), 1u);
-      EXPECT_EQ(store.auto_refresh_limit, 100u);
+      EXPECT_EQ(store.auto_refresh_limit.load(), 100u);
       EXPECT_EQ(store.pending->slots, (std::set<std::uint32_t>{3}));
     }
   }
