@@ -20,8 +20,8 @@ export CCACHE_NOHASHDIR=true
 # Precompiled headers are cacheable only when the cache may ignore their fresh timestamps and the
 # __DATE__/__TIME__ macros they could hold; the headers use neither.
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-# Two configurations of the whole tree need about 8 GB of cache; the default 5 GB evicts.
-export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-12G}
+# The cache's size limit is the bootstrap's setting in ccache's own configuration (room for both
+# configurations of several checkouts); an exported limit would override it, so none is set here.
 if [ ! -f "$dir/build.ninja" ]; then
   cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${extra[@]}" >/dev/null
 fi
