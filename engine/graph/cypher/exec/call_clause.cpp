@@ -205,12 +205,12 @@ Result<std::vector<ResultRow>, EngineError> dispatch_procedure(
   } else if (normalized == "list_procedures") {
     rows = list_procedures_rows(yield_items);
   } else if (is_rule_procedure(normalized)) {
-    if (rule_call_reads_ontology(executor.graph(), normalized, params)) {
-      return std::unexpected(not_available(normalized));
-    }
-    auto produced = dispatch_rule_procedure(executor.graph(), normalized, params, yield_items);
-    if (!produced) return std::unexpected(failure(std::move(produced).error()));
-    rows = std::move(*produced);
+    // The sink stops keeping rows past the ceiling the budget check below refuses anyway.
+    RuleRowSink sink(executor.work_budget->max_work_units.value_or(kSafetyCeiling));
+    auto ran = dispatch_rule_procedure(executor.graph(), normalized, params, yield_items, sink);
+    if (!ran) return std::unexpected(failure(std::move(ran).error()));
+    TARNEL_TRY_VOID(check_procedure_row_budget(executor, normalized, sink.count()));
+    rows = std::move(sink).take_rows();
   } else if (normalized.starts_with(kCdcPrefix)) {
     TARNEL_TRY(rows, execute_cdc_read(executor, normalized, params, written_keys, yield_items));
   } else {

@@ -8,6 +8,7 @@
 
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/cypher/ast/render.h"
+#include "engine/graph/cypher/procedures/ontology_declarations.h"
 #include "engine/graph/cypher/procedures/rule_dispatch.h"
 #include "engine/graph/cypher/procedures/schema_rows.h"
 #include "engine/graph/storage/backend/backend.h"
@@ -62,9 +63,9 @@ std::optional<std::uint64_t> cardinality_max(const PropMap& params) {
   return static_cast<std::uint64_t>(std::max<std::int64_t>(max, 0));
 }
 
-RuleRows missing_edge(const DirGraph& graph, const PropMap& params,
-                      std::span<const YieldItem> yield_items, std::string_view procedure,
-                      Direction direction) {
+RuleStatus missing_edge(const DirGraph& graph, const PropMap& params,
+                        std::span<const YieldItem> yield_items, std::string_view procedure,
+                        Direction direction, RuleRowSink& sink) {
   TARNEL_TRY(const std::string type, required_string_param(params, "type", procedure));
   TARNEL_TRY(const std::string edge, required_string_param(params, "edge", procedure));
   TARNEL_TRY(const std::string node_column, required_yield_column(yield_items, procedure, "node"));
@@ -74,18 +75,17 @@ RuleRows missing_edge(const DirGraph& graph, const PropMap& params,
   }
   TARNEL_TRY(const TypeNodeList nodes, resolve_rule_type_nodes(graph, type));
   const InternedKey key = InternedKey::of(edge);
-  std::vector<ResultRow> rows;
   for (const std::uint32_t node : nodes) {
     if (!node_has_edge(graph, node, direction, key.value())) {
-      rows.push_back(single_node_row(node_column, node));
+      sink.push(single_node_row(node_column, node));
     }
   }
-  return rows;
+  return {};
 }
 
-RuleRows endpoint_rule(const DirGraph& graph, const PropMap& params,
-                       std::span<const YieldItem> yield_items, std::string_view procedure,
-                       std::string_view expected_key, EndpointSide side) {
+RuleStatus endpoint_rule(const DirGraph& graph, const PropMap& params,
+                         std::span<const YieldItem> yield_items, std::string_view procedure,
+                         std::string_view expected_key, EndpointSide side, RuleRowSink& sink) {
   TARNEL_TRY(const std::string edge, required_string_param(params, "edge", procedure));
   TARNEL_TRY(std::string expected, required_string_param(params, expected_key, procedure));
   TARNEL_TRY(const std::string source_column,
@@ -93,12 +93,11 @@ RuleRows endpoint_rule(const DirGraph& graph, const PropMap& params,
   TARNEL_TRY(const std::string target_column,
              required_yield_column(yield_items, procedure, "target"));
   const std::string accepted[] = {std::move(expected)};
-  std::vector<ResultRow> rows;
-  for (const auto& [source, target] :
-       edges_with_unexpected_endpoint_class(graph, edge, accepted, side)) {
-    rows.push_back(node_pair_row(source_column, source, target_column, target));
+  TARNEL_TRY(const auto pairs, edges_with_unexpected_endpoint_class(graph, edge, accepted, side));
+  for (const auto& [source, target] : pairs) {
+    sink.push(node_pair_row(source_column, source, target_column, target));
   }
-  return rows;
+  return {};
 }
 
 // The node's id or title as text: a String as it is, any other value in its debug form; none for
@@ -112,9 +111,9 @@ std::optional<std::string> node_field_text(const std::optional<Value>& value) {
 }
 
 template <class Field>
-RuleRows duplicates(const DirGraph& graph, const PropMap& params,
-                    std::span<const YieldItem> yield_items, std::string_view procedure,
-                    Field field) {
+RuleStatus duplicates(const DirGraph& graph, const PropMap& params,
+                      std::span<const YieldItem> yield_items, std::string_view procedure,
+                      Field field, RuleRowSink& sink) {
   TARNEL_TRY(const std::string type, required_string_param(params, "type", procedure));
   TARNEL_TRY(const std::string node_column, required_yield_column(yield_items, procedure, "node"));
   TARNEL_TRY(const TypeNodeList nodes, resolve_rule_type_nodes(graph, type));
@@ -126,13 +125,12 @@ RuleRows duplicates(const DirGraph& graph, const PropMap& params,
   for (const auto& text : texts) {
     if (text) ++counts[*text];
   }
-  std::vector<ResultRow> rows;
   std::size_t i = 0;
   for (const std::uint32_t node : nodes) {
     const auto& text = texts[i++];
-    if (text && counts[*text] >= 2) rows.push_back(single_node_row(node_column, node));
+    if (text && counts[*text] >= 2) sink.push(single_node_row(node_column, node));
   }
-  return rows;
+  return {};
 }
 
 }  // namespace
@@ -144,27 +142,32 @@ Result<TypeNodeList, std::string> resolve_rule_type_nodes(const DirGraph& graph,
   return std::move(*nodes);
 }
 
-std::vector<std::pair<std::uint32_t, std::uint32_t>> edges_with_unexpected_endpoint_class(
-    const DirGraph& graph, std::string_view connection_type, std::span<const std::string> accepted,
-    EndpointSide side) {
+Result<std::vector<std::pair<std::uint32_t, std::uint32_t>>, std::string>
+edges_with_unexpected_endpoint_class(const DirGraph& graph, std::string_view connection_type,
+                                     std::span<const std::string> accepted, EndpointSide side) {
   const InternedKey key = InternedKey::of(connection_type);
   std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
-  backend_live_edges(
-      graph.backend, [&](std::uint32_t source, std::uint32_t target, InternedKey type) {
-        if (type != key) return;
-        const std::uint32_t tested = side == EndpointSide::Source ? source : target;
-        const std::optional<InternedKey> node_type = backend_node_type(graph.backend, tested);
-        if (!node_type) return;
-        const auto name = graph.interner.resolve(*node_type);
-        if (!name) return;
-        if (std::ranges::find(accepted, *name) == accepted.end())
-          pairs.emplace_back(source, target);
-      });
+  std::optional<std::string> failure;
+  backend_live_edges(graph.backend,
+                     [&](std::uint32_t source, std::uint32_t target, InternedKey type) {
+                       if (type != key) return true;
+                       const std::uint32_t tested = side == EndpointSide::Source ? source : target;
+                       auto name = node_primary_type_name(graph, tested);
+                       if (!name) {
+                         failure = std::move(name).error();
+                         return false;
+                       }
+                       if (*name && std::ranges::find(accepted, **name) == accepted.end()) {
+                         pairs.emplace_back(source, target);
+                       }
+                       return true;
+                     });
+  if (failure) return std::unexpected(std::move(*failure));
   return pairs;
 }
 
-RuleRows rule_orphan_node(const DirGraph& graph, const PropMap& params,
-                          std::span<const YieldItem> yield_items) {
+RuleStatus rule_orphan_node(const DirGraph& graph, const PropMap& params,
+                            std::span<const YieldItem> yield_items, RuleRowSink& sink) {
   constexpr std::string_view kName = "orphan_node";
   TARNEL_TRY(const std::string type, required_string_param(params, "type", kName));
   TARNEL_TRY(const std::optional<std::string> link_type,
@@ -182,17 +185,16 @@ RuleRows rule_orphan_node(const DirGraph& graph, const PropMap& params,
       link_type ? std::optional<std::uint64_t>(InternedKey::of(*link_type).value()) : std::nullopt;
   const bool out = direction != "in";
   const bool in = direction != "out";
-  std::vector<ResultRow> rows;
   for (const std::uint32_t node : nodes) {
     const bool linked = (out && node_has_edge(graph, node, Direction::Outgoing, key)) ||
                         (in && node_has_edge(graph, node, Direction::Incoming, key));
-    if (!linked) rows.push_back(single_node_row(node_column, node));
+    if (!linked) sink.push(single_node_row(node_column, node));
   }
-  return rows;
+  return {};
 }
 
-RuleRows rule_cycle_2step(const DirGraph& graph, const PropMap& params,
-                          std::span<const YieldItem> yield_items) {
+RuleStatus rule_cycle_2step(const DirGraph& graph, const PropMap& params,
+                            std::span<const YieldItem> yield_items, RuleRowSink& sink) {
   constexpr std::string_view kName = "cycle_2step";
   TARNEL_TRY(const std::string type, required_string_param(params, "type", kName));
   TARNEL_TRY(const std::string edge, required_string_param(params, "edge", kName));
@@ -203,28 +205,29 @@ RuleRows rule_cycle_2step(const DirGraph& graph, const PropMap& params,
   members.reserve(nodes.size());
   for (const std::uint32_t node : nodes) members.insert(node);
   const InternedKey key = InternedKey::of(edge);
-  std::vector<ResultRow> rows;
   for (const std::uint32_t a : nodes) {
     for (const std::uint32_t b : out_targets(graph, a, key)) {
       if (a >= b || !members.contains(b) || !has_out_edge_to(graph, b, a, key)) continue;
-      rows.push_back(node_pair_row(a_column, a, b_column, b));
+      sink.push(node_pair_row(a_column, a, b_column, b));
     }
   }
-  return rows;
+  return {};
 }
 
-RuleRows rule_missing_required_edge(const DirGraph& graph, const PropMap& params,
-                                    std::span<const YieldItem> yield_items) {
-  return missing_edge(graph, params, yield_items, "missing_required_edge", Direction::Outgoing);
+RuleStatus rule_missing_required_edge(const DirGraph& graph, const PropMap& params,
+                                      std::span<const YieldItem> yield_items, RuleRowSink& sink) {
+  return missing_edge(graph, params, yield_items, "missing_required_edge", Direction::Outgoing,
+                      sink);
 }
 
-RuleRows rule_missing_inbound_edge(const DirGraph& graph, const PropMap& params,
-                                   std::span<const YieldItem> yield_items) {
-  return missing_edge(graph, params, yield_items, "missing_inbound_edge", Direction::Incoming);
+RuleStatus rule_missing_inbound_edge(const DirGraph& graph, const PropMap& params,
+                                     std::span<const YieldItem> yield_items, RuleRowSink& sink) {
+  return missing_edge(graph, params, yield_items, "missing_inbound_edge", Direction::Incoming,
+                      sink);
 }
 
-RuleRows rule_cardinality_violation(const DirGraph& graph, const PropMap& params,
-                                    std::span<const YieldItem> yield_items) {
+RuleStatus rule_cardinality_violation(const DirGraph& graph, const PropMap& params,
+                                      std::span<const YieldItem> yield_items, RuleRowSink& sink) {
   constexpr std::string_view kName = "cardinality_violation";
   TARNEL_TRY(const std::string type, required_string_param(params, "type", kName));
   TARNEL_TRY(const std::string edge, required_string_param(params, "edge", kName));
@@ -235,20 +238,19 @@ RuleRows rule_cardinality_violation(const DirGraph& graph, const PropMap& params
   TARNEL_TRY(const std::string count_column, required_yield_column(yield_items, kName, "count"));
   TARNEL_TRY(const TypeNodeList nodes, resolve_rule_type_nodes(graph, type));
   const InternedKey key = InternedKey::of(edge);
-  std::vector<ResultRow> rows;
   for (const std::uint32_t node : nodes) {
     const std::uint64_t count = out_targets(graph, node, key).size();
     if (count >= min && (!max || count <= *max)) continue;
     ResultRow row = single_node_row(node_column, node);
     bindings_insert_value(row.projected, count_column,
                           Value::int64(static_cast<std::int64_t>(count)));
-    rows.push_back(std::move(row));
+    sink.push(std::move(row));
   }
-  return rows;
+  return {};
 }
 
-RuleRows rule_inverse_violation(const DirGraph& graph, const PropMap& params,
-                                std::span<const YieldItem> yield_items) {
+RuleStatus rule_inverse_violation(const DirGraph& graph, const PropMap& params,
+                                  std::span<const YieldItem> yield_items, RuleRowSink& sink) {
   constexpr std::string_view kName = "inverse_violation";
   TARNEL_TRY(const std::string rel_a, required_string_param(params, "rel_a", kName));
   TARNEL_TRY(const std::string rel_b, required_string_param(params, "rel_b", kName));
@@ -256,25 +258,23 @@ RuleRows rule_inverse_violation(const DirGraph& graph, const PropMap& params,
   TARNEL_TRY(const std::string b_column, required_yield_column(yield_items, kName, "b"));
   const InternedKey key_a = InternedKey::of(rel_a);
   const InternedKey key_b = InternedKey::of(rel_b);
-  std::vector<ResultRow> rows;
   for (const std::uint32_t a : collect_node_indices(backend_node_iter(graph.backend))) {
     for (const std::uint32_t b : out_targets(graph, a, key_a)) {
       if (has_out_edge_to(graph, b, a, key_b)) continue;
-      rows.push_back(node_pair_row(a_column, a, b_column, b));
+      sink.push(node_pair_row(a_column, a, b_column, b));
     }
   }
-  return rows;
+  return {};
 }
 
-RuleRows rule_transitivity_violation(const DirGraph& graph, const PropMap& params,
-                                     std::span<const YieldItem> yield_items) {
+RuleStatus rule_transitivity_violation(const DirGraph& graph, const PropMap& params,
+                                       std::span<const YieldItem> yield_items, RuleRowSink& sink) {
   constexpr std::string_view kName = "transitivity_violation";
   TARNEL_TRY(const std::string rel, required_string_param(params, "rel", kName));
   TARNEL_TRY(const std::string a_column, required_yield_column(yield_items, kName, "a"));
   TARNEL_TRY(const std::string b_column, required_yield_column(yield_items, kName, "b"));
   TARNEL_TRY(const std::string c_column, required_yield_column(yield_items, kName, "c"));
   const InternedKey key = InternedKey::of(rel);
-  std::vector<ResultRow> rows;
   for (const std::uint32_t a : collect_node_indices(backend_node_iter(graph.backend))) {
     std::vector<std::uint32_t> direct = out_targets(graph, a, key);
     std::ranges::sort(direct);
@@ -284,42 +284,41 @@ RuleRows rule_transitivity_violation(const DirGraph& graph, const PropMap& param
         if (c == a || c == b || std::ranges::binary_search(direct, c)) continue;
         ResultRow row = node_pair_row(a_column, a, b_column, b);
         bindings_insert_node(row.node_bindings, c_column, c);
-        rows.push_back(std::move(row));
+        sink.push(std::move(row));
       }
     }
   }
-  return rows;
+  return {};
 }
 
-RuleRows rule_type_domain_violation(const DirGraph& graph, const PropMap& params,
-                                    std::span<const YieldItem> yield_items) {
+RuleStatus rule_type_domain_violation(const DirGraph& graph, const PropMap& params,
+                                      std::span<const YieldItem> yield_items, RuleRowSink& sink) {
   return endpoint_rule(graph, params, yield_items, "type_domain_violation", "expected_source",
-                       EndpointSide::Source);
+                       EndpointSide::Source, sink);
 }
 
-RuleRows rule_type_range_violation(const DirGraph& graph, const PropMap& params,
-                                   std::span<const YieldItem> yield_items) {
+RuleStatus rule_type_range_violation(const DirGraph& graph, const PropMap& params,
+                                     std::span<const YieldItem> yield_items, RuleRowSink& sink) {
   return endpoint_rule(graph, params, yield_items, "type_range_violation", "expected_target",
-                       EndpointSide::Target);
+                       EndpointSide::Target, sink);
 }
 
-RuleRows rule_self_loop(const DirGraph& graph, const PropMap& params,
-                        std::span<const YieldItem> yield_items) {
+RuleStatus rule_self_loop(const DirGraph& graph, const PropMap& params,
+                          std::span<const YieldItem> yield_items, RuleRowSink& sink) {
   constexpr std::string_view kName = "self_loop";
   TARNEL_TRY(const std::string type, required_string_param(params, "type", kName));
   TARNEL_TRY(const std::string edge, required_string_param(params, "edge", kName));
   TARNEL_TRY(const std::string node_column, required_yield_column(yield_items, kName, "node"));
   TARNEL_TRY(const TypeNodeList nodes, resolve_rule_type_nodes(graph, type));
   const InternedKey key = InternedKey::of(edge);
-  std::vector<ResultRow> rows;
   for (const std::uint32_t node : nodes) {
-    if (has_out_edge_to(graph, node, node, key)) rows.push_back(single_node_row(node_column, node));
+    if (has_out_edge_to(graph, node, node, key)) sink.push(single_node_row(node_column, node));
   }
-  return rows;
+  return {};
 }
 
-RuleRows rule_parallel_edges(const DirGraph& graph, const PropMap& params,
-                             std::span<const YieldItem> yield_items) {
+RuleStatus rule_parallel_edges(const DirGraph& graph, const PropMap& params,
+                               std::span<const YieldItem> yield_items, RuleRowSink& sink) {
   constexpr std::string_view kName = "parallel_edges";
   TARNEL_TRY(const std::string edge, required_string_param(params, "edge", kName));
   TARNEL_TRY(const std::string a_column, required_yield_column(yield_items, kName, "a"));
@@ -337,51 +336,53 @@ RuleRows rule_parallel_edges(const DirGraph& graph, const PropMap& params,
                        if (added) counts.emplace_back(pair, 0);
                        ++counts[it->second].second;
                      });
-  std::vector<ResultRow> rows;
   for (const auto& [pair, count] : counts) {
     if (count < 2) continue;
     ResultRow row = node_pair_row(a_column, static_cast<std::uint32_t>(pair >> 32), b_column,
                                   static_cast<std::uint32_t>(pair));
     bindings_insert_value(row.projected, count_column, Value::int64(count));
-    rows.push_back(std::move(row));
+    sink.push(std::move(row));
   }
-  return rows;
+  return {};
 }
 
-RuleRows rule_duplicate_id(const DirGraph& graph, const PropMap& params,
-                           std::span<const YieldItem> yield_items) {
-  return duplicates(graph, params, yield_items, "duplicate_id",
-                    [](const GraphBackend& backend, std::uint32_t node) {
-                      return node_field_text(backend_node_id_value(backend, node));
-                    });
+RuleStatus rule_duplicate_id(const DirGraph& graph, const PropMap& params,
+                             std::span<const YieldItem> yield_items, RuleRowSink& sink) {
+  return duplicates(
+      graph, params, yield_items, "duplicate_id",
+      [](const GraphBackend& backend, std::uint32_t node) {
+        return node_field_text(backend_node_id_value(backend, node));
+      },
+      sink);
 }
 
-RuleRows rule_duplicate_title(const DirGraph& graph, const PropMap& params,
-                              std::span<const YieldItem> yield_items) {
-  return duplicates(graph, params, yield_items, "duplicate_title",
-                    [](const GraphBackend& backend, std::uint32_t node) {
-                      return node_field_text(backend_node_title_value(backend, node));
-                    });
+RuleStatus rule_duplicate_title(const DirGraph& graph, const PropMap& params,
+                                std::span<const YieldItem> yield_items, RuleRowSink& sink) {
+  return duplicates(
+      graph, params, yield_items, "duplicate_title",
+      [](const GraphBackend& backend, std::uint32_t node) {
+        return node_field_text(backend_node_title_value(backend, node));
+      },
+      sink);
 }
 
-RuleRows rule_null_property(const DirGraph& graph, const PropMap& params,
-                            std::span<const YieldItem> yield_items) {
+RuleStatus rule_null_property(const DirGraph& graph, const PropMap& params,
+                              std::span<const YieldItem> yield_items, RuleRowSink& sink) {
   constexpr std::string_view kName = "null_property";
   TARNEL_TRY(const std::string type, required_string_param(params, "type", kName));
   TARNEL_TRY(const std::string property, required_string_param(params, "property", kName));
   TARNEL_TRY(const std::string node_column, required_yield_column(yield_items, kName, "node"));
   TARNEL_TRY(const TypeNodeList nodes, resolve_rule_type_nodes(graph, type));
   const InternedKey key = InternedKey::of(property);
-  std::vector<ResultRow> rows;
   for (const std::uint32_t node : nodes) {
     const std::optional<NodeView> view = storage_resolve_node(graph.backend, node);
     if (!view) continue;
     const std::optional<Value> value = node_column_property_value(*view, key);
     const bool empty = !value || value->is_null() ||
                        (value->kind() == ValueKind::String && value->as_string().empty());
-    if (empty) rows.push_back(single_node_row(node_column, node));
+    if (empty) sink.push(single_node_row(node_column, node));
   }
-  return rows;
+  return {};
 }
 
 }  // namespace tarnel::engine::cypher

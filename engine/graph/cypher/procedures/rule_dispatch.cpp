@@ -10,12 +10,15 @@
 
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/cypher/exec/helpers.h"
+#include "engine/graph/cypher/procedures/ontology_declarations.h"
+#include "engine/graph/cypher/procedures/ontology_procedures.h"
 #include "engine/graph/cypher/procedures/rule_builders.h"
 
 namespace tarnel::engine::cypher {
 namespace {
 
-using RuleBuilder = RuleRows (*)(const DirGraph&, const PropMap&, std::span<const YieldItem>);
+using RuleBuilder = RuleStatus (*)(const DirGraph&, const PropMap&, std::span<const YieldItem>,
+                                   RuleRowSink&);
 
 struct RuleEntry {
   std::string_view name;
@@ -23,7 +26,7 @@ struct RuleEntry {
   bool declarable;  // has a no-parameter ontology form and a `rule` column
 };
 
-constexpr std::array<RuleEntry, 14> kRules = {{
+constexpr std::array<RuleEntry, 17> kRules = {{
     {"orphan_node", rule_orphan_node, false},
     {"cycle_2step", rule_cycle_2step, false},
     {"missing_required_edge", rule_missing_required_edge, true},
@@ -38,6 +41,9 @@ constexpr std::array<RuleEntry, 14> kRules = {{
     {"duplicate_id", rule_duplicate_id, false},
     {"duplicate_title", rule_duplicate_title, false},
     {"null_property", rule_null_property, false},
+    {"ontology_audit", ontology_audit_rows, false},
+    {"node_property_violation", node_property_violation_rows, false},
+    {"edge_property_violation", edge_property_violation_rows, false},
 }};
 
 const RuleEntry* find_rule(std::string_view name) {
@@ -66,12 +72,12 @@ bool is_rule_procedure(std::string_view name) { return find_rule(name) != nullpt
 bool rule_call_reads_ontology(const DirGraph& graph, std::string_view name, const PropMap& params) {
   const RuleEntry* entry = find_rule(name);
   if (entry == nullptr || !entry->declarable || !params.empty()) return false;
-  const records::OntologyStore& ontology = *graph.declarations.ontology;
-  return !ontology.classes.empty() || !ontology.relationships.empty();
+  return ontology_declared(graph);
 }
 
-RuleRows dispatch_rule_procedure(const DirGraph& graph, std::string_view name,
-                                 const PropMap& params, std::span<const YieldItem> yield_items) {
+RuleStatus dispatch_rule_procedure(const DirGraph& graph, std::string_view name,
+                                   const PropMap& params, std::span<const YieldItem> yield_items,
+                                   RuleRowSink& sink) {
   const RuleEntry* entry = find_rule(name);
   if (entry == nullptr) {
     return std::unexpected(
@@ -79,12 +85,16 @@ RuleRows dispatch_rule_procedure(const DirGraph& graph, std::string_view name,
                     "dispatcher: {}",
                     name));
   }
-  TARNEL_TRY(std::vector<ResultRow> rows, entry->builder(graph, params, yield_items));
-  if (entry->declarable) add_rule_column(rows, yield_items, rule_label(params));
-  return rows;
+  if (rule_call_reads_ontology(graph, name, params)) {
+    return declared_rule_rows(graph, name, yield_items, sink);
+  }
+  const std::size_t start = sink.rows().size();
+  TARNEL_TRY_VOID(entry->builder(graph, params, yield_items, sink));
+  if (entry->declarable) add_rule_column(sink.rows_from(start), yield_items, rule_label(params));
+  return {};
 }
 
-void add_rule_column(std::vector<ResultRow>& rows, std::span<const YieldItem> yield_items,
+void add_rule_column(std::span<ResultRow> rows, std::span<const YieldItem> yield_items,
                      std::string_view label) {
   const std::optional<std::string> output = yield_output_name(yield_items, "rule");
   if (!output) return;

@@ -27,6 +27,8 @@ namespace tarnel::engine::cypher {
 
 // A rule's rows, or the text it failed with.
 using RuleRows = Result<std::vector<ResultRow>, std::string>;
+// Nothing, or the text a rule failed with (its rows went to the caller's sink).
+using RuleStatus = Result<void, std::string>;
 
 // " Accepted parameters — required: [...], optional: [...]." for a procedure with a parameter
 // table entry; empty for any other.
