@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "engine/graph/cypher/exec/cypher_executor.h"
-#include "engine/graph/cypher/exec/expression/evaluate_predicate.h"
 #include "engine/graph/cypher/exec/match_indexed_join.h"
 #include "engine/graph/cypher/exec/match_paths.h"
 #include "engine/graph/cypher/exec/match_row_bindings.h"
 #include "engine/graph/cypher/exec/match_start.h"
+#include "engine/graph/cypher/exec/row_filter.h"
 #include "engine/graph/cypher/exec/shortest_path_match.h"
 #include "engine/graph/cypher/exec/variable_mentions.h"
 #include "engine/graph/cypher/pattern_matching/matcher.h"
@@ -233,9 +233,8 @@ class MatchRun {
                                      std::uint64_t& checks) {
     const Pattern& pattern = clause_.patterns[k];
     const ResultRow& row = current.row;
-    TARNEL_TRY(
-        const PatternRowRun run,
-        prepare_pattern_row_run(pattern.elements, clause_.node_anchors, executor_.graph(), row));
+    TARNEL_TRY(const PatternRowRun run,
+               prepare_pattern_row_run(executor_, pattern, clause_.node_anchors, row));
     const std::vector<PatternElement>* elements = &run.elements();
     const ResultRow* run_view = &run.row();
     std::optional<std::string> row_hint;
@@ -284,10 +283,12 @@ class MatchRun {
                execute_shortest_path_match(executor_, clause_, assignment, std::move(incoming)));
     std::vector<WorkingRow> current;
     current.reserve(found.rows.size());
+    std::optional<RowFilter> filter;
+    if (predicate_ != nullptr) filter.emplace(*predicate_);
     for (ResultRow& row : found.rows) {
-      if (predicate_ != nullptr) {
-        TARNEL_TRY(const TriBool holds, evaluate_predicate(executor_, *predicate_, row));
-        if (holds != TriBool::True) continue;
+      if (filter) {
+        TARNEL_TRY(const bool keep, filter->keeps(executor_, row));
+        if (!keep) continue;
       }
       std::vector<std::uint32_t> used;
       if (unique_edges_) {

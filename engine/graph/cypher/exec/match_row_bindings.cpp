@@ -1,7 +1,7 @@
 #include "engine/graph/cypher/exec/match_row_bindings.h"
 
 #include "engine/datatypes/value.h"
-#include "engine/graph/cypher/scan/row_conditions.h"
+#include "engine/graph/cypher/exec/row_node_properties.h"
 
 namespace tarnel::engine::cypher {
 
@@ -95,15 +95,14 @@ std::optional<Bindings<std::uint32_t>> promote_row_nodes_for_pattern(
   return added;
 }
 
-Result<PatternRowRun, EngineError> prepare_pattern_row_run(
-    const std::vector<PatternElement>& elements, std::span<const NodeAnchor> anchors,
-    const DirGraph& graph, const ResultRow& row) {
+Result<PatternRowRun, EngineError> prepare_pattern_row_run(const CypherExecutor& executor,
+                                                           const Pattern& pattern,
+                                                           std::span<const NodeAnchor> anchors,
+                                                           const ResultRow& row) {
   PatternRowRun run;
-  run.original_ = &elements;
+  run.original_ = &pattern.elements;
   run.row_ = &row;
-  if (pattern_reads_row(elements)) {
-    TARNEL_TRY(run.resolved_, bind_pattern_conditions(elements, graph, row));
-  }
+  TARNEL_TRY(run.resolved_, hydrate_row_node_properties(executor, pattern, row));
   auto promoted = promote_row_nodes_for_pattern(run.elements(), row);
   auto anchored = merge_node_anchors(anchors, promoted ? *promoted : row.node_bindings);
   if (anchored || promoted) {

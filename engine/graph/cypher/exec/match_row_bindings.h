@@ -19,11 +19,9 @@
 #include "engine/graph/cypher/ast/pattern.h"
 #include "engine/graph/cypher/exec/result_row.h"
 
-namespace tarnel::engine {
-struct DirGraph;
-}
-
 namespace tarnel::engine::cypher {
+
+class CypherExecutor;
 
 using NodeAnchor = std::pair<std::string, std::uint32_t>;
 
@@ -48,7 +46,8 @@ void add_new_binding_name(const Bindings<std::uint32_t>& row_nodes,
                           const PatternElement* element, std::uint32_t node);
 
 // What one pattern of a MATCH-like clause is matched under for one row: its elements with the
-// row's references bound (the pattern's own when it reads nothing of the row), and the row itself
+// row's references bound (hydrate_row_node_properties; the pattern's own when it reads nothing of
+// the row), and the row itself
 // or, when anchors or promoted nodes add node bindings, a row holding only those bindings.
 // Borrows the pattern and the row, which must outlive it.
 class PatternRowRun {
@@ -59,9 +58,10 @@ class PatternRowRun {
   [[nodiscard]] const ResultRow& row() const { return run_row_ ? *run_row_ : *row_; }
 
  private:
-  friend Result<PatternRowRun, EngineError> prepare_pattern_row_run(
-      const std::vector<PatternElement>&, std::span<const NodeAnchor>, const DirGraph&,
-      const ResultRow&);
+  friend Result<PatternRowRun, EngineError> prepare_pattern_row_run(const CypherExecutor&,
+                                                                    const Pattern&,
+                                                                    std::span<const NodeAnchor>,
+                                                                    const ResultRow&);
   const std::vector<PatternElement>* original_ = nullptr;
   const ResultRow* row_ = nullptr;
   std::optional<std::vector<PatternElement>> resolved_;
@@ -69,7 +69,7 @@ class PatternRowRun {
 };
 
 [[nodiscard]] Result<PatternRowRun, EngineError> prepare_pattern_row_run(
-    const std::vector<PatternElement>& elements, std::span<const NodeAnchor> anchors,
-    const DirGraph& graph, const ResultRow& row);
+    const CypherExecutor& executor, const Pattern& pattern, std::span<const NodeAnchor> anchors,
+    const ResultRow& row);
 
 }  // namespace tarnel::engine::cypher

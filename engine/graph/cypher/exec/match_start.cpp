@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "engine/graph/cypher/exec/cypher_executor.h"
-#include "engine/graph/cypher/exec/expression/evaluate_predicate.h"
 #include "engine/graph/cypher/exec/match_paths.h"
 #include "engine/graph/cypher/exec/match_row_bindings.h"
+#include "engine/graph/cypher/exec/row_filter.h"
 #include "engine/graph/cypher/exec/subquery_matches.h"
 #include "engine/graph/cypher/pattern_matching/matcher.h"
 
@@ -60,6 +60,8 @@ Result<std::optional<std::vector<ResultRow>>, EngineError> execute_match_start(
     return std::unexpected(failure(std::move(*error)));
   }
 
+  std::optional<RowFilter> filter;
+  if (predicate != nullptr) filter.emplace(*predicate);
   std::unordered_set<std::uint32_t> seen;
   if (hinted) seen.reserve(std::min(matches->size(), kSeenReserveCap));
   std::vector<ResultRow> rows;
@@ -82,9 +84,9 @@ Result<std::optional<std::vector<ResultRow>>, EngineError> execute_match_start(
     ResultRow row;
     row_bind_match(row, match);
     bind_pattern_paths(executor.graph(), clause, pattern_index, &match, row);
-    if (predicate != nullptr) {
-      TARNEL_TRY(const TriBool holds, evaluate_predicate(executor, *predicate, row));
-      if (holds != TriBool::True) {
+    if (filter) {
+      TARNEL_TRY(const bool keep, filter->keeps(executor, row));
+      if (!keep) {
         if (hinted) return std::optional<std::vector<ResultRow>>();
         continue;
       }

@@ -1,7 +1,8 @@
 #pragma once
 // The start of a MATCH that receives no rows: its first pattern matched once against the whole
-// graph, each match a fresh row, filtered by the WHERE the caller handed over, one row per node
-// of the hinted variable when asked, and cut at the clause's `limit_hint`.
+// graph, each match a fresh row, filtered by the WHERE the caller handed over (tested per row as
+// the WHERE step would test it, row_filter.h), one row per node of the hinted variable when asked,
+// and cut at the clause's `limit_hint`.
 //
 // A hinted variable drops later matches of a node already emitted; that is sound only while every
 // row passes. When the handed-over WHERE rejects a row under a hint, the call answers "undo"

@@ -144,9 +144,8 @@ class OptionalMatchRun {
                                std::vector<WorkingRow>& next) {
     const Pattern& pattern = clause_.patterns[k];
     const ResultRow& row = current.row;
-    TARNEL_TRY(
-        const PatternRowRun run,
-        prepare_pattern_row_run(pattern.elements, clause_.node_anchors, executor_.graph(), row));
+    TARNEL_TRY(const PatternRowRun run,
+               prepare_pattern_row_run(executor_, pattern, clause_.node_anchors, row));
     const std::vector<PatternElement>* elements = &run.elements();
     const ResultRow* run_view = &run.row();
     PatternExecutor record;

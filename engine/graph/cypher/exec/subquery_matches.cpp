@@ -5,9 +5,9 @@
 
 #include "engine/base/overloaded.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
+#include "engine/graph/cypher/exec/row_node_properties.h"
 #include "engine/graph/cypher/pattern_matching/matcher.h"
 #include "engine/graph/cypher/pattern_matching/pattern_executor.h"
-#include "engine/graph/cypher/scan/row_conditions.h"
 
 namespace tarnel::engine::cypher {
 namespace {
@@ -66,12 +66,8 @@ bool shares_an_edge(const std::vector<std::uint32_t>& used, const std::vector<st
 Result<std::vector<PatternMatch>, EngineError> match_subquery_pattern(
     const CypherExecutor& executor, const Pattern& pattern, const ResultRow& row,
     std::string_view operation, std::optional<std::uint64_t> max_matches) {
-  std::vector<PatternElement> bound;
-  const std::vector<PatternElement>* elements = &pattern.elements;
-  if (pattern_reads_row(pattern.elements)) {
-    TARNEL_TRY(bound, bind_pattern_conditions(pattern.elements, executor.graph(), row));
-    elements = &bound;
-  }
+  TARNEL_TRY(const auto hydrated, hydrate_row_node_properties(executor, pattern, row));
+  const std::vector<PatternElement>* elements = hydrated ? &*hydrated : &pattern.elements;
   PatternExecutor matcher;
   matcher.graph = &executor.graph();
   matcher.row = &row;

@@ -209,18 +209,22 @@ std::optional<SpatialFastPath> recognise_spatial_fast_path(const Predicate& cond
   return std::nullopt;
 }
 
+Result<bool, EngineError> spatial_fast_path_keeps(const CypherExecutor& executor,
+                                                  const SpatialFastPath& path,
+                                                  const ResultRow& row) {
+  if (const auto* contains = std::get_if<ContainsFastPath>(&path.test)) {
+    TARNEL_TRY(const std::optional<bool> inside, contained(executor, *contains, row));
+    return inside && *inside != contains->negated;
+  }
+  return within_distance(executor, std::get<DistanceFastPath>(path.test), row);
+}
+
 Status<EngineError> apply_spatial_fast_path(const CypherExecutor& executor,
                                             const SpatialFastPath& path,
                                             std::vector<ResultRow>& rows) {
   std::size_t kept = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    bool keep = false;
-    if (const auto* contains = std::get_if<ContainsFastPath>(&path.test)) {
-      TARNEL_TRY(const std::optional<bool> inside, contained(executor, *contains, rows[i]));
-      keep = inside && *inside != contains->negated;
-    } else {
-      TARNEL_TRY(keep, within_distance(executor, std::get<DistanceFastPath>(path.test), rows[i]));
-    }
+    TARNEL_TRY(const bool keep, spatial_fast_path_keeps(executor, path, rows[i]));
     if (!keep) continue;
     if (kept != i) rows[kept] = std::move(rows[i]);
     ++kept;

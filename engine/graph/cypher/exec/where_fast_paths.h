@@ -58,6 +58,12 @@ struct SpatialFastPath {
 [[nodiscard]] std::optional<SpatialFastPath> recognise_spatial_fast_path(
     const Predicate& condition);
 
+// Whether one row passes the fast path's test; the residual is not looked at. Errors: reading a
+// node's record.
+[[nodiscard]] Result<bool, EngineError> spatial_fast_path_keeps(const CypherExecutor& executor,
+                                                                const SpatialFastPath& path,
+                                                                const ResultRow& row);
+
 // Keeps the rows that pass the fast path's test, in order. Errors: reading a node's record.
 [[nodiscard]] Status<EngineError> apply_spatial_fast_path(const CypherExecutor& executor,
                                                           const SpatialFastPath& path,

@@ -151,5 +151,62 @@ TEST(WhereFastPaths, TestContainmentInNodeGeometries) {
   }
 }
 
+// A condition right after a single-pattern MATCH is applied while matching; after a WITH it is a
+// WHERE step of its own. Both must keep the same rows.
+TEST(WhereFastPaths, FilterAlikeWhenFusedIntoTheMatch) {
+  struct Condition {
+    const char* name;
+    const char* match;      // the MATCH with its variable
+    const char* condition;  // the WHERE
+    const char* ret;        // the RETURN items
+    std::string expected;
+  };
+  const std::vector<Condition> cases{
+      {"nodes without coordinates are dropped, not an error", "MATCH (n:Place)",
+       "distance(point(n.lat, n.lon), point(0, 0)) < 10", "n.title", ""},
+      {"the node at the centre is kept", "MATCH (n:Place)",
+       "distance(point(n.lat, n.lon), point(60, 10)) < 1", "n.title", "\"pair fallback\""},
+      {"a text latitude is dropped", "MATCH (n:Place)",
+       "distance(n.latitude, n.longitude, 5, 6) < 1", "n.title", "\"whole numbers\""},
+      {"with a residual", "MATCH (n:Place)",
+       "n.title STARTS WITH 'p' AND distance(n.lat, n.lon, 52.0, 4.0) < 1e7", "n.title",
+       "\"pair fallback\""},
+      {"a negated containment drops a region without geometry", "MATCH (r:Region)",
+       "NOT contains(r, point(5, 5))", "r.title", "\"centre of only polygon\""},
+      {"a containment of a constant point", "MATCH (r:Region)", "contains(r, point(12, 12))",
+       "r.title", "\"centre of only polygon\""},
+      {"a condition of no fast-path shape fails alike", "MATCH (n:Place)",
+       "distance(n.lat, n.lon, 'x', 1) < 10", "n.title", "error: distance(): args must be numeric"},
+  };
+  for (const auto backend : spatial_test::kBackends) {
+    SCOPED_TRACE(scan_test::backend_name(backend));
+    fixtures::FixtureDir dir;
+    const auto graph = spatial_test::places_graph(backend, dir);
+    for (const Condition& c : cases) {
+      SCOPED_TRACE(c.name);
+      const std::string variable = c.ret[0] == 'n' ? "n" : "r";
+      const std::string fused = fmt::format("{} WHERE {} RETURN {}", c.match, c.condition, c.ret);
+      const std::string separate = fmt::format("{} WITH DISTINCT {} WHERE {} RETURN {}", c.match,
+                                               variable, c.condition, c.ret);
+      EXPECT_EQ(run(*graph, fused), c.expected);
+      EXPECT_EQ(run(*graph, separate), c.expected);
+    }
+  }
+  // The first shape filters inside the MATCH, the second does not.
+  fixtures::FixtureDir dir;
+  const auto graph = spatial_test::places_graph(scan_test::Backend::Memory, dir);
+  const auto first_label = [&](const std::string& query) -> std::string {
+    const auto profiled = execute_read(*graph, "PROFILE " + query, {});
+    if (!profiled) return "error: " + query_test::error_text(profiled.error());
+    if (!profiled->profile || profiled->profile->empty()) return "no profile";
+    return profiled->profile->front().label;
+  };
+  EXPECT_EQ(first_label("MATCH (r:Region) WHERE NOT contains(r, point(5, 5)) RETURN r.title"),
+            "Match :Region + Where (fused)");
+  EXPECT_EQ(first_label("MATCH (r:Region) WITH DISTINCT r WHERE NOT contains(r, point(5, 5)) "
+                        "RETURN r.title"),
+            "Match :Region");
+}
+
 }  // namespace
 }  // namespace tarnel::engine::cypher
