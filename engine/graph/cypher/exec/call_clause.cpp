@@ -15,6 +15,7 @@
 #include "engine/graph/cypher/procedures/procedure_catalog.h"
 #include "engine/graph/cypher/procedures/procedure_scope.h"
 #include "engine/graph/cypher/procedures/rule_dispatch.h"
+#include "engine/graph/cypher/procedures/schema_procedures.h"
 #include "engine/graph/cypher/procedures/typed_algorithm_adapters.h"
 
 namespace tarnel::engine::cypher {
@@ -213,6 +214,8 @@ Result<std::vector<ResultRow>, EngineError> dispatch_procedure(
     rows = std::move(sink).take_rows();
   } else if (normalized.starts_with(kCdcPrefix)) {
     TARNEL_TRY(rows, execute_cdc_read(executor, normalized, params, written_keys, yield_items));
+  } else if (is_schema_procedure(normalized)) {
+    TARNEL_TRY(rows, run_schema_procedure(executor, normalized, params, yield_items));
   } else {
     return std::unexpected(not_available(normalized));
   }

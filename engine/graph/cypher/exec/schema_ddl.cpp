@@ -36,13 +36,6 @@ std::string joined(const Texts& texts, std::string_view separator = ", ") {
   return out;
 }
 
-Value string_list(const std::vector<std::string>& texts) {
-  std::vector<Value> items;
-  items.reserve(texts.size());
-  for (const std::string& text : texts) items.push_back(Value::string(text));
-  return Value::list(std::move(items));
-}
-
 Value optional_string(const std::optional<std::string>& text) {
   return text ? Value::string(*text) : Value::null();
 }
@@ -125,93 +118,36 @@ Listing show_functions(const std::vector<YieldItem>& written) {
   });
 }
 
-std::string_view index_type_text(IndexKind kind) {
-  switch (kind) {
-    case IndexKind::Equality:
-    case IndexKind::Composite:
-      return "PROPERTY";
-    case IndexKind::Range:
-      return "RANGE";
-    case IndexKind::Text:
-      return "FULLTEXT";
-    case IndexKind::Vector:
-      return "VECTOR";
-  }
-  return "PROPERTY";
-}
-
-Value optional_count(const std::optional<std::uint64_t>& n) {
-  return n ? Value::int64(static_cast<std::int64_t>(*n)) : Value::null();
-}
-
 RowSet with_columns(std::initializer_list<std::string_view> columns) {
   RowSet out;
   for (const std::string_view c : columns) out.columns.emplace_back(c);
   return out;
 }
 
+// One row per listing entry with every column of `out`, valued by `column_of`.
+template <class Entries, class ColumnOf>
+void add_listing_rows(RowSet& out, const Entries& entries, ColumnOf&& column_of) {
+  for (const auto& entry : entries) {
+    ResultRow row;
+    for (const std::string& column : out.columns) {
+      bindings_insert_value(row.projected, column,
+                            column_of(entry, column).value_or(Value::null()));
+    }
+    out.rows.push_back(std::move(row));
+  }
+}
+
 RowSet show_indexes(const DirGraph& graph) {
   RowSet out = with_columns({"name", "type", "entityType", "labelsOrTypes", "properties", "state",
                              "stale", "delta", "unembedded"});
-  for (const IndexListing& index : list_indexes(graph)) {
-    ResultRow row;
-    auto put = [&](std::string_view column, Value value) {
-      bindings_insert_value(row.projected, std::string(column), std::move(value));
-    };
-    put("name", Value::string(index.name));
-    put("type", Value::string(index_type_text(index.kind)));
-    put("entityType", Value::string(index.entity_type));
-    put("labelsOrTypes", string_list(index.labels_or_types));
-    put("properties", string_list(index.properties));
-    put("state", Value::string(index.state));
-    put("stale", index.stale ? Value::boolean(*index.stale) : Value::null());
-    put("delta", optional_count(index.delta));
-    put("unembedded", optional_count(index.unembedded));
-    out.rows.push_back(std::move(row));
-  }
+  add_listing_rows(out, list_indexes(graph), index_listing_column);
   return out;
-}
-
-Value property_type_text(const std::optional<records::PropertyTypeCode>& code) {
-  if (!code) return Value::null();
-  using records::PropertyTypeCode;
-  switch (*code) {
-    case PropertyTypeCode::Boolean:
-      return Value::string("BOOLEAN");
-    case PropertyTypeCode::String:
-      return Value::string("STRING");
-    case PropertyTypeCode::Integer:
-      return Value::string("INTEGER");
-    case PropertyTypeCode::Float:
-      return Value::string("FLOAT");
-    case PropertyTypeCode::Date:
-      return Value::string("DATE");
-    case PropertyTypeCode::LocalDateTime:
-      return Value::string("LOCAL DATETIME");
-    case PropertyTypeCode::Duration:
-      return Value::string("DURATION");
-    case PropertyTypeCode::Point:
-      return Value::string("POINT");
-  }
-  return Value::null();
 }
 
 RowSet show_constraints(const DirGraph& graph) {
   RowSet out =
       with_columns({"name", "type", "entityType", "labelsOrTypes", "properties", "propertyType"});
-  for (const ConstraintListing& constraint : schema_definition_rows(graph)) {
-    ResultRow row;
-    auto put = [&](std::string_view column, Value value) {
-      bindings_insert_value(row.projected, std::string(column), std::move(value));
-    };
-    put("name", Value::string(constraint.name));
-    put("type", Value::string(constraint_type_text(constraint)));
-    put("entityType", Value::string(constraint.on_relationships ? "RELATIONSHIP" : "NODE"));
-    put("labelsOrTypes", string_list(constraint.labels_or_types));
-    put("properties", string_list(constraint.properties));
-    put("propertyType", property_type_text(constraint.property_type));
-    out.rows.push_back(std::move(row));
-  }
+  add_listing_rows(out, schema_definition_rows(graph), constraint_listing_column);
   return out;
 }
 
@@ -253,7 +189,7 @@ RowSet show_ontology(const DirGraph& graph) {
          OntologyCell{"is_a", optional_string(decl.is_a)},
          OntologyCell{"abstract", Value::boolean(decl.abstract)},
          OntologyCell{"domain", Value::null()}, OntologyCell{"range", Value::null()},
-         OntologyCell{"required_properties", string_list(decl.required_properties)},
+         OntologyCell{"required_properties", string_slice_to_value_list(decl.required_properties)},
          OntologyCell{"property_types", property_types_map(decl.property_types)},
          OntologyCell{"enforcement", Value::string(enforcement_text(decl.enforcement,
                                                                     decl.enforcement_overrides))},
@@ -262,17 +198,18 @@ RowSet show_ontology(const DirGraph& graph) {
   }
   for (const auto& [name, decl] : ontology.relationships) {
     push_ontology_row(
-        out.rows, {OntologyCell{"kind", Value::string("relationship")},
-                   OntologyCell{"name", Value::string(name)}, OntologyCell{"is_a", Value::null()},
-                   OntologyCell{"abstract", Value::null()},
-                   OntologyCell{"domain", optional_string(decl.domain)},
-                   OntologyCell{"range", optional_string(decl.range)},
-                   OntologyCell{"required_properties", string_list(decl.required_properties)},
-                   OntologyCell{"property_types", property_types_map(decl.property_types)},
-                   OntologyCell{"enforcement", Value::string(enforcement_text(
-                                                   decl.enforcement, decl.enforcement_overrides))},
-                   OntologyCell{"exempt", exempt_text(decl.exempt)},
-                   OntologyCell{"description", optional_string(decl.description)}});
+        out.rows,
+        {OntologyCell{"kind", Value::string("relationship")},
+         OntologyCell{"name", Value::string(name)}, OntologyCell{"is_a", Value::null()},
+         OntologyCell{"abstract", Value::null()},
+         OntologyCell{"domain", optional_string(decl.domain)},
+         OntologyCell{"range", optional_string(decl.range)},
+         OntologyCell{"required_properties", string_slice_to_value_list(decl.required_properties)},
+         OntologyCell{"property_types", property_types_map(decl.property_types)},
+         OntologyCell{"enforcement", Value::string(enforcement_text(decl.enforcement,
+                                                                    decl.enforcement_overrides))},
+         OntologyCell{"exempt", exempt_text(decl.exempt)},
+         OntologyCell{"description", optional_string(decl.description)}});
   }
   return out;
 }

@@ -67,6 +67,49 @@ void add_key_list_indexes(const DirGraph& graph, std::vector<IndexListing>& out)
   }
 }
 
+Value optional_count(const std::optional<std::uint64_t>& n) {
+  return n ? Value::int64(static_cast<std::int64_t>(*n)) : Value::null();
+}
+
+std::string_view index_type_text(IndexKind kind) {
+  switch (kind) {
+    case IndexKind::Equality:
+    case IndexKind::Composite:
+      return "PROPERTY";
+    case IndexKind::Range:
+      return "RANGE";
+    case IndexKind::Text:
+      return "FULLTEXT";
+    case IndexKind::Vector:
+      return "VECTOR";
+  }
+  return "PROPERTY";
+}
+
+Value property_type_text(const std::optional<records::PropertyTypeCode>& code) {
+  if (!code) return Value::null();
+  using records::PropertyTypeCode;
+  switch (*code) {
+    case PropertyTypeCode::Boolean:
+      return Value::string("BOOLEAN");
+    case PropertyTypeCode::String:
+      return Value::string("STRING");
+    case PropertyTypeCode::Integer:
+      return Value::string("INTEGER");
+    case PropertyTypeCode::Float:
+      return Value::string("FLOAT");
+    case PropertyTypeCode::Date:
+      return Value::string("DATE");
+    case PropertyTypeCode::LocalDateTime:
+      return Value::string("LOCAL DATETIME");
+    case PropertyTypeCode::Duration:
+      return Value::string("DURATION");
+    case PropertyTypeCode::Point:
+      return Value::string("POINT");
+  }
+  return Value::null();
+}
+
 }  // namespace
 
 std::vector<IndexListing> list_indexes(const DirGraph& graph) {
@@ -89,6 +132,26 @@ std::vector<IndexListing> list_indexes(const DirGraph& graph) {
     return std::tie(a.name, a.kind) < std::tie(b.name, b.kind);
   });
   return out;
+}
+
+Value string_slice_to_value_list(std::span<const std::string> texts) {
+  std::vector<Value> items;
+  items.reserve(texts.size());
+  for (const std::string& text : texts) items.push_back(Value::string(text));
+  return Value::list(std::move(items));
+}
+
+std::optional<Value> index_listing_column(const IndexListing& index, std::string_view column) {
+  if (column == "name") return Value::string(index.name);
+  if (column == "type") return Value::string(index_type_text(index.kind));
+  if (column == "entityType") return Value::string(index.entity_type);
+  if (column == "labelsOrTypes") return string_slice_to_value_list(index.labels_or_types);
+  if (column == "properties") return string_slice_to_value_list(index.properties);
+  if (column == "state") return Value::string(index.state);
+  if (column == "stale") return index.stale ? Value::boolean(*index.stale) : Value::null();
+  if (column == "delta") return optional_count(index.delta);
+  if (column == "unembedded") return optional_count(index.unembedded);
+  return std::nullopt;
 }
 
 std::string_view constraint_type_text(const ConstraintListing& c) {
@@ -132,6 +195,19 @@ std::vector<ConstraintListing> schema_definition_rows(const DirGraph& graph) {
     return constraint_type_text(a) < constraint_type_text(b);
   });
   return out;
+}
+
+std::optional<Value> constraint_listing_column(const ConstraintListing& constraint,
+                                               std::string_view column) {
+  if (column == "name") return Value::string(constraint.name);
+  if (column == "type") return Value::string(constraint_type_text(constraint));
+  if (column == "entityType") {
+    return Value::string(constraint.on_relationships ? "RELATIONSHIP" : "NODE");
+  }
+  if (column == "labelsOrTypes") return string_slice_to_value_list(constraint.labels_or_types);
+  if (column == "properties") return string_slice_to_value_list(constraint.properties);
+  if (column == "propertyType") return property_type_text(constraint.property_type);
+  return std::nullopt;
 }
 
 }  // namespace tarnel::engine::cypher

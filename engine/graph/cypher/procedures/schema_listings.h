@@ -15,9 +15,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "engine/datatypes/value.h"
 #include "engine/graph/io/records/enumerations.h"
 #include "engine/graph/io/records/file_metadata.h"
 
@@ -26,6 +28,9 @@ struct DirGraph;
 }
 
 namespace tarnel::engine::cypher {
+
+// The texts as a List of Strings, in order.
+[[nodiscard]] Value string_slice_to_value_list(std::span<const std::string> texts);
 
 enum class IndexKind : std::uint8_t { Equality, Composite, Range, Text, Vector };
 
@@ -44,6 +49,13 @@ struct IndexListing {
 // Sorted by name in byte order, ties by kind.
 [[nodiscard]] std::vector<IndexListing> list_indexes(const DirGraph& graph);
 
+// One column of an index row (SHOW INDEXES, db.indexes): "name", "type" ("PROPERTY" for equality
+// and composite indexes, "RANGE", "FULLTEXT", "VECTOR"), "entityType", "labelsOrTypes",
+// "properties", "state", "stale", "delta", "unembedded" (the last three Null when the index has
+// none); none for any other column name.
+[[nodiscard]] std::optional<Value> index_listing_column(const IndexListing& index,
+                                                        std::string_view column);
+
 struct ConstraintListing {
   std::string name;
   bool on_relationships = false;
@@ -58,5 +70,12 @@ struct ConstraintListing {
 
 // Sorted by name in byte order, ties by `constraint_type_text`.
 [[nodiscard]] std::vector<ConstraintListing> schema_definition_rows(const DirGraph& graph);
+
+// One column of a constraint row (SHOW CONSTRAINTS, db.constraints): "name", "type",
+// "entityType" ("NODE" or "RELATIONSHIP"), "labelsOrTypes", "properties", "propertyType" (the
+// declared type as "BOOLEAN", "STRING", "INTEGER", "FLOAT", "DATE", "LOCAL DATETIME", "DURATION",
+// "POINT"; Null when none is declared); none for any other column name.
+[[nodiscard]] std::optional<Value> constraint_listing_column(const ConstraintListing& constraint,
+                                                             std::string_view column);
 
 }  // namespace tarnel::engine::cypher
