@@ -10,8 +10,10 @@
 
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/cypher/exec/helpers.h"
+#include "engine/graph/cypher/procedures/nearest_neighbours.h"
 #include "engine/graph/cypher/procedures/ontology_declarations.h"
 #include "engine/graph/cypher/procedures/ontology_procedures.h"
+#include "engine/graph/cypher/procedures/outline_procedure.h"
 #include "engine/graph/cypher/procedures/rule_builders.h"
 
 namespace tarnel::engine::cypher {
@@ -26,7 +28,7 @@ struct RuleEntry {
   bool declarable;  // has a no-parameter ontology form and a `rule` column
 };
 
-constexpr std::array<RuleEntry, 17> kRules = {{
+constexpr std::array<RuleEntry, 19> kRules = {{
     {"orphan_node", rule_orphan_node, false},
     {"cycle_2step", rule_cycle_2step, false},
     {"missing_required_edge", rule_missing_required_edge, true},
@@ -44,6 +46,8 @@ constexpr std::array<RuleEntry, 17> kRules = {{
     {"ontology_audit", ontology_audit_rows, false},
     {"node_property_violation", node_property_violation_rows, false},
     {"edge_property_violation", edge_property_violation_rows, false},
+    {"outline", rule_outline, false},
+    {"tn_knn", rule_tn_knn, false},
 }};
 
 const RuleEntry* find_rule(std::string_view name) {
