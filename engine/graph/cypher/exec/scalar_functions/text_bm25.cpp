@@ -37,23 +37,28 @@ std::string missing_index_message(const DirGraph& graph, std::string_view type_n
   return message;
 }
 
-// Catches the index up when it lags by at most its limit; otherwise warns once per distinct text.
+// Catches the index up when it lags by at most its limit on a graph queries may change;
+// otherwise warns once per distinct text.
 void check_freshness(const CypherExecutor& ex, TextIndex& index, std::string_view type_name,
                      std::string_view property) {
   const DirGraph& graph = ex.graph();
   const std::uint64_t unindexed = text_index_unindexed_count(index, graph);
   if (unindexed == 0) return;
   const std::uint64_t limit = index.auto_refresh_limit.load(std::memory_order_relaxed);
-  if (unindexed <= limit) {
-    (void)text_index_build_batch(index, graph, type_name, /*read_only=*/false);
+  std::string reason;
+  if (graph.read_only) {
+    reason = "and this graph is read-only, so a query cannot catch it up";
+  } else if (unindexed <= limit) {
+    (void)text_index_build_batch(index, graph, type_name, graph.read_only);
     return;
+  } else {
+    reason = fmt::format("over its auto_refresh_limit of {}", limit);
   }
   executor_push_warning(
       run_caches(ex),
-      fmt::format("text index '{0}.{1}' is stale: up to {2} documents are unindexed, over its "
-                  "auto_refresh_limit of {3} — those rows score null. Rebuild with "
-                  "build_text_index('{0}', '{1}').",
-                  type_name, property, unindexed, limit));
+      fmt::format("text index '{0}.{1}' is stale: up to {2} documents are unindexed, {3} — those "
+                  "rows score null. Rebuild with build_text_index('{0}', '{1}').",
+                  type_name, property, unindexed, reason));
 }
 
 // The literal text of an argument, when it is a text literal.

@@ -128,5 +128,15 @@ TEST(TextBm25, WarnsOnceWhenTheLagExceedsTheLimit) {
             "with build_text_index('Doc', 'body').");
 }
 
+// A read-only graph is never caught up, even within the limit: the lagging rows score null.
+TEST(TextBm25, WarnsInsteadOfCatchingUpOnAReadOnlyGraph) {
+  const auto graph = texts_graph(4, 3);
+  graph->read_only = true;
+  EXPECT_EQ(run(*graph, per_doc("text_bm25(n, 'body', 'c')", "n.title IN ['d0', 'd4', 'd5']")),
+            "\"d0\" | 0.000000 | \"d4\" | NULL | \"d5\" | NULL; text index 'Doc.body' is stale: "
+            "up to 3 documents are unindexed, and this graph is read-only, so a query cannot "
+            "catch it up — those rows score null. Rebuild with build_text_index('Doc', 'body').");
+}
+
 }  // namespace
 }  // namespace tarnel::engine::cypher
