@@ -41,7 +41,6 @@ struct ChangeEvent {
 
   std::string node_type;
   Value node_id;
-  std::vector<std::string> labels;
   std::optional<CdcNodeImage> node_before;
   std::optional<CdcNodeImage> node_after;
 

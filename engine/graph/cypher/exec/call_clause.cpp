@@ -11,6 +11,7 @@
 #include "engine/graph/cypher/exec/expression/evaluate.h"
 #include "engine/graph/cypher/exec/work_budget.h"
 #include "engine/graph/cypher/procedures/algorithm_adapters.h"
+#include "engine/graph/cypher/procedures/analysis_procedures.h"
 #include "engine/graph/cypher/procedures/cdc_reads.h"
 #include "engine/graph/cypher/procedures/procedure_catalog.h"
 #include "engine/graph/cypher/procedures/procedure_scope.h"
@@ -212,6 +213,8 @@ Result<std::vector<ResultRow>, EngineError> dispatch_procedure(
     if (!ran) return std::unexpected(failure(std::move(ran).error()));
     TARNEL_TRY_VOID(check_procedure_row_budget(executor, normalized, sink.count()));
     rows = std::move(sink).take_rows();
+  } else if (is_analysis_procedure(normalized)) {
+    TARNEL_TRY(rows, run_analysis_procedure(normalized, executor.graph(), params, yield_items));
   } else if (normalized.starts_with(kCdcPrefix)) {
     TARNEL_TRY(rows, execute_cdc_read(executor, normalized, params, written_keys, yield_items));
   } else if (is_schema_procedure(normalized)) {

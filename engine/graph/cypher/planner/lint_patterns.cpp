@@ -30,10 +30,8 @@ void record_label(PatternLintContext& context, const std::string& label) {
 void lint_node(PatternLintContext& context, const NodePattern& node) {
   if (node.alt_labels) {
     const auto& alternatives = *node.alt_labels;
-    const bool any_known = std::any_of(
-        alternatives.begin(), alternatives.end(),
-        [&context](const std::string& label) { return node_label_known(context.graph, label); });
-    if (any_known) return;
+    if (first_known_name(CandidateNames{std::nullopt, {}, &alternatives, {}}, context.graph))
+      return;
     for (const std::string& label : alternatives) record_label(context, label);
     return;
   }

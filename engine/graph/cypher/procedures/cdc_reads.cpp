@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <mutex>
 #include <utility>
 
@@ -211,12 +212,11 @@ std::vector<ChangeEvent> cdc_read_changes(const DirGraph& graph, std::uint64_t a
   const std::shared_ptr<CdcLog> log = graph.cdc_log;
   if (!log) return out;
   const std::scoped_lock lock(log->mutex);
-  auto it = std::ranges::partition_point(
-      log->ring, [&](const ChangeEvent& change) { return change.seq <= after_seq; });
-  for (; it != log->ring.end(); ++it) {
-    if (cap && out.size() >= *cap) break;
-    if (cdc_selectors_pass(selectors, *it)) out.push_back(*it);
-  }
+  ChangeSelection selection{
+      std::ranges::partition_point(
+          log->ring, [&](const ChangeEvent& change) { return change.seq <= after_seq; }),
+      log->ring.end(), cap.value_or(std::numeric_limits<std::uint64_t>::max()), selectors};
+  while (auto change = next_selected_change(selection)) out.push_back(std::move(*change));
   return out;
 }
 

@@ -6,8 +6,8 @@
 #include <array>
 #include <string_view>
 
+#include "engine/datatypes/value_compare.h"
 #include "engine/graph/cypher/ast/render.h"
-#include "engine/graph/cypher/filtering/filter_equality.h"
 
 namespace tarnel::engine::cypher {
 namespace {
@@ -54,17 +54,25 @@ const Value* property_of(const CdcProperties* properties, std::string_view name)
   return nullptr;
 }
 
+// Present on one side only counts as a change, and so does a value that differs; a side without
+// an image holds nothing.
 bool property_changed(const ChangeEvent& change, std::string_view name) {
   const Value* before = property_of(image_properties(change, false), name);
   const Value* after = property_of(image_properties(change, true), name);
   if (before == nullptr || after == nullptr) return (before == nullptr) != (after == nullptr);
-  return !filter_values_equal(*before, *after);
+  return !value_eq(*before, *after);
 }
 
-const std::vector<std::string>& change_labels(const ChangeEvent& change) {
-  if (change.node_after) return change.node_after->labels;
-  if (change.node_before) return change.node_before->labels;
-  return change.labels;
+const std::vector<std::string>* change_labels(const ChangeEvent& change) {
+  if (change.node_after) return &change.node_after->labels;
+  if (change.node_before) return &change.node_before->labels;
+  return nullptr;
+}
+
+bool selectors_pass(std::span<const CdcSelector> selectors, const ChangeEvent& change) {
+  if (selectors.empty()) return true;
+  return std::ranges::any_of(selectors,
+                             [&](const CdcSelector& s) { return cdc_selector_matches(s, change); });
 }
 
 }  // namespace
@@ -189,18 +197,19 @@ bool cdc_selector_matches(const CdcSelector& s, const ChangeEvent& change) {
   if (s.element && *s.element != change.element) return false;
   if (s.operation && *s.operation != change.operation) return false;
   if (s.node_type && *s.node_type != change.node_type) return false;
-  if (s.node_id && !filter_values_equal(*s.node_id, change.node_id)) return false;
+  if (s.node_id && !value_eq(*s.node_id, change.node_id)) return false;
   if (s.labels) {
-    const auto& labels = change_labels(change);
+    const std::vector<std::string>* labels = change_labels(change);
+    if (labels == nullptr) return false;
     for (const std::string& label : *s.labels) {
-      if (std::ranges::find(labels, label) == labels.end()) return false;
+      if (std::ranges::find(*labels, label) == labels->end()) return false;
     }
   }
   if (s.relationship_type && *s.relationship_type != change.relationship_type) return false;
   if (s.src_type && *s.src_type != change.src_type) return false;
   if (s.tgt_type && *s.tgt_type != change.tgt_type) return false;
-  if (s.src_id && !filter_values_equal(*s.src_id, change.src_id)) return false;
-  if (s.tgt_id && !filter_values_equal(*s.tgt_id, change.tgt_id)) return false;
+  if (s.src_id && !value_eq(*s.src_id, change.src_id)) return false;
+  if (s.tgt_id && !value_eq(*s.tgt_id, change.tgt_id)) return false;
   if (s.changes_to) {
     const bool any = std::ranges::any_of(
         *s.changes_to, [&](const std::string& name) { return property_changed(change, name); });
@@ -209,10 +218,14 @@ bool cdc_selector_matches(const CdcSelector& s, const ChangeEvent& change) {
   return true;
 }
 
-bool cdc_selectors_pass(const std::vector<CdcSelector>& selectors, const ChangeEvent& change) {
-  if (selectors.empty()) return true;
-  return std::ranges::any_of(selectors,
-                             [&](const CdcSelector& s) { return cdc_selector_matches(s, change); });
+std::optional<ChangeEvent> next_selected_change(ChangeSelection& selection) {
+  if (selection.take == 0) return std::nullopt;
+  --selection.take;
+  while (selection.next != selection.end) {
+    const ChangeEvent& change = *selection.next++;
+    if (selectors_pass(selection.selectors, change)) return change;
+  }
+  return std::nullopt;
 }
 
 }  // namespace tarnel::engine::cypher

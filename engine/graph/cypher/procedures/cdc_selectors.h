@@ -6,7 +6,10 @@
 //
 // Pure functions; any thread may call them.
 
+#include <cstdint>
+#include <deque>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -40,10 +43,22 @@ struct CdcSelector {
 [[nodiscard]] Result<std::vector<std::string>, std::string> parse_selector_string_list(
     std::string_view key, const Value& value);
 
+// Ids and property values compare structurally (`value_eq`: Int64 1 and Float64 1.0 differ). A
+// node change's labels are its after-image's, else its before-image's; with neither image a
+// `labels` selector does not match.
 [[nodiscard]] bool cdc_selector_matches(const CdcSelector& selector, const ChangeEvent& change);
 
-// True when no selectors are given or at least one matches.
-[[nodiscard]] bool cdc_selectors_pass(const std::vector<CdcSelector>& selectors,
-                                      const ChangeEvent& change);
+// A lazy walk over retained changes: the events in [next, end) that pass the selectors (any one
+// matching; none given passes every event), at most `take` of them.
+struct ChangeSelection {
+  std::deque<ChangeEvent>::const_iterator next;
+  std::deque<ChangeEvent>::const_iterator end;
+  std::uint64_t take = 0;
+  std::span<const CdcSelector> selectors;
+};
+
+// A copy of the next selected change, or none once `take` is used up or the events run out.
+// Events after the one returned are not examined.
+[[nodiscard]] std::optional<ChangeEvent> next_selected_change(ChangeSelection& selection);
 
 }  // namespace tarnel::engine::cypher

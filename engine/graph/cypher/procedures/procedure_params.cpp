@@ -18,6 +18,11 @@ std::vector<std::string> string_items(const std::vector<Value>& items) {
 
 }  // namespace
 
+bool param_flag(const PropMap& params, std::string_view key) {
+  const Value* value = prop_map_lookup(params, key);
+  return value != nullptr && value->kind() == ValueKind::Boolean && value->as_boolean();
+}
+
 double param_f64(const PropMap& params, std::string_view key, double fallback) {
   const Value* value = prop_map_lookup(params, key);
   if (value == nullptr) return fallback;

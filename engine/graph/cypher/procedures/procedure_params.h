@@ -17,6 +17,10 @@
 
 namespace tarnel::engine::cypher {
 
+// True only when the key is present and holds the Boolean true; absent, false, and every other
+// kind of value (the text "true", the integer 1) read as false.
+[[nodiscard]] bool param_flag(const PropMap& params, std::string_view key);
+
 // An Int64 as the nearest double, a Float64 as is; else `fallback`.
 [[nodiscard]] double param_f64(const PropMap& params, std::string_view key, double fallback);
 

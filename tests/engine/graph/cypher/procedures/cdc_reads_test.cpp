@@ -29,7 +29,6 @@ ChangeEvent node_change(CdcOperation operation, std::string type, std::int64_t i
   change.element = CdcElement::Node;
   change.node_type = type;
   change.node_id = Value::int64(id);
-  change.labels = {type};
   CdcNodeImage after{Value::string(name), {type}, {{"name", Value::string(name)}}};
   if (operation != CdcOperation::Create) {
     change.node_before =

@@ -1,5 +1,5 @@
-// The readers of a CALL's configuration map: numbers, counts and connection type lists, with their
-// fallbacks for absent keys and values of other kinds.
+// The readers of a CALL's configuration map: numbers, counts, flags and connection type lists, with
+// their fallbacks for absent keys and values of other kinds.
 
 #include <gtest/gtest.h>
 
@@ -41,6 +41,28 @@ TEST(ProcedureParams, CountsFromIntegersAndFloats) {
     const PropMap params = c.value ? with("max_iterations", *c.value) : PropMap();
     EXPECT_EQ(param_usize(params, "max_iterations", 100), c.expected);
   }
+}
+
+TEST(ProcedureParams, FlagsAreSetOnlyByTheBooleanTrue) {
+  struct Case {
+    const char* name;
+    std::optional<Value> value;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"true", Value::boolean(true), true},
+      {"false", Value::boolean(false), false},
+      {"the text true", Value::string("true"), false},
+      {"the integer 1", Value::int64(1), false},
+      {"null", Value::null(), false},
+      {"absent", std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PropMap params = c.value ? with("include_tests", *c.value) : PropMap();
+    EXPECT_EQ(param_flag(params, "include_tests"), c.expected);
+  }
+  EXPECT_FALSE(param_flag(with("Include_tests", Value::boolean(true)), "include_tests"));
 }
 
 TEST(ProcedureParams, RealsFromIntegersAndFloats) {
