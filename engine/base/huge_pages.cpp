@@ -28,13 +28,6 @@ void advise_huge_pages(const void* begin, std::size_t bytes) {
 #endif
 }
 
-void populate_pages(const void* begin, std::size_t bytes) {
-  if (begin == nullptr) return;
-#ifdef MADV_POPULATE_WRITE
-  advise_whole_pages(begin, bytes, MADV_POPULATE_WRITE);
-#endif
-}
-
 void release_read_pages(const void* begin, std::size_t bytes) {
   if (begin == nullptr || bytes < kHugePageAdviceMinBytes) return;
   advise_whole_pages(begin, bytes, MADV_DONTNEED);

@@ -1,6 +1,6 @@
 #pragma once
-// Page advice for large arrays: backing a fresh one with huge pages, faulting its pages in ahead
-// of the writes, and taking back the pages of a buffer that has been read for the last time.
+// Page advice for large arrays: backing a fresh one with huge pages, and taking back the pages of
+// a buffer that has been read for the last time.
 //
 // Fresh anonymous memory is mapped one page fault per 4 KiB page on first touch, which for arrays
 // of hundreds of megabytes costs more than writing them. Advising huge pages on the whole pages
@@ -23,11 +23,6 @@ template <class Vector>
 void advise_huge_pages_for(const Vector& v) {
   advise_huge_pages(v.data(), v.capacity() * sizeof(typename Vector::value_type));
 }
-
-// Faults the whole pages inside [begin, begin + bytes) in for writing now, as fresh zeroed pages
-// where none is mapped yet; the content of mapped pages is left as it is. Several threads may
-// fault disjoint ranges side by side. Does nothing where the kernel cannot do it.
-void populate_pages(const void* begin, std::size_t bytes);
 
 // Gives the whole pages inside [begin, begin + bytes) back to the system when that is at least
 // `kHugePageAdviceMinBytes`; does nothing otherwise. Their content is lost: a page touched again

@@ -1,7 +1,5 @@
 #include "engine/graph/io/container/topology_section.h"
 
-#include <oneapi/tbb/parallel_for.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -15,7 +13,6 @@
 #include "engine/base/huge_pages.h"
 #include "engine/datatypes/interner.h"
 #include "engine/datatypes/value_compact.h"
-#include "engine/graph/io/load_arena.h"
 
 namespace tarnel::engine {
 namespace {
@@ -99,49 +96,6 @@ class ReadPageRelease {
   std::size_t released_ = 0;
 };
 
-// Keeps the pages of a large reserved array faulted in a window ahead of the element appended
-// next: the load arena's threads fault each window's pages side by side, so the kernel clears
-// them in parallel instead of one at a time as the decoder first writes to them. The window
-// bounds what is faulted beyond what the payload has proven it needs; an array that outgrows its
-// reservation (and so moves) is left to the ordinary faults.
-template <class Vector>
-class FaultAhead {
- public:
-  explicit FaultAhead(const Vector& v)
-      : v_(v),
-        data_(v.data()),
-        bytes_(v.capacity() * sizeof(typename Vector::value_type)),
-        faulted_(bytes_ < kHugePageAdviceMinBytes ? bytes_ : 0) {}
-
-  void before_append() {
-    const std::size_t offset = v_.size() * sizeof(typename Vector::value_type);
-    if (offset < faulted_ || faulted_ >= bytes_ || v_.data() != data_) return;
-    const std::size_t end = std::min(bytes_, faulted_ + kWindow);
-    const auto* from = reinterpret_cast<const std::uint8_t*>(data_) + faulted_;
-    const std::size_t length = end - faulted_;
-    const std::size_t chunks = (length + kChunk - 1) / kChunk;
-    // Isolated, so that the decoding thread takes no other work of the arena (a column section
-    // decompressing ahead) while it waits for its pages.
-    load_arena().execute([&] {
-      tbb::this_task_arena::isolate([&] {
-        tbb::parallel_for(std::size_t{0}, chunks, [&](std::size_t i) {
-          populate_pages(from + i * kChunk, std::min(kChunk, length - i * kChunk));
-        });
-      });
-    });
-    faulted_ = end;
-  }
-
- private:
-  static constexpr std::size_t kWindow = std::size_t{32} << 20;
-  static constexpr std::size_t kChunk = std::size_t{2} << 20;
-
-  const Vector& v_;
-  const void* data_;
-  std::size_t bytes_;
-  std::size_t faulted_;
-};
-
 bool is_column_type(std::span<const InternedKey> column_types, InternedKey type) {
   return std::find(column_types.begin(), column_types.end(), type) != column_types.end();
 }
@@ -189,10 +143,8 @@ CompactResult<StableGraph> decode_topology_compact(CompactReader& reader,
           ? static_cast<std::size_t>(node_count)
           : codec::sequence_reservation(node_count, reader.remaining(), codec::kReserveNodes));
   advise_huge_pages_for(nodes);
-  FaultAhead nodes_ahead(nodes);
   for (std::uint64_t i = 0; i < node_count; ++i) {
     TARNEL_TRY(NodeRecord node, decode_node(reader, names, hints.column_types));
-    nodes_ahead.before_append();
     nodes.push_back(std::move(node));
     release.after(reader);
   }
@@ -243,12 +195,8 @@ CompactResult<StableGraph> decode_topology_compact(CompactReader& reader,
     advise_huge_pages_for(slots.edge_weights);
     advise_huge_pages_for(slots.edge_links);
   }
-  FaultAhead weights_ahead(slots.edge_weights);
-  FaultAhead links_ahead(slots.edge_links);
   for (std::uint64_t i = 0; i < edge_slots; ++i) {
     TARNEL_TRY(const bool present, reader.read_option_tag());
-    weights_ahead.before_append();
-    links_ahead.before_append();
     if (!present) {
       slots.edge_weights.emplace_back();
       slots.edge_links.emplace_back();
