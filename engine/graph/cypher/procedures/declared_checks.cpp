@@ -97,7 +97,7 @@ Result<CheckMarks, std::string> run_declared_check(
           endpoint_class_check(graph, relationship, decl.range, kind, yield_items, sink));
       return CheckMarks{};
     case CheckKind::Required:
-      TARNEL_TRY_VOID(per_domain_class(graph, relationship, decl, rule_missing_required_edge,
+      TARNEL_TRY_VOID(per_domain_class(graph, relationship, decl, declared_missing_required_edge,
                                        PropMap{}, yield_items, sink));
       return CheckMarks{};
     case CheckKind::RequiredProperties:

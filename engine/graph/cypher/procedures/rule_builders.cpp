@@ -63,14 +63,18 @@ std::optional<std::uint64_t> cardinality_max(const PropMap& params) {
   return static_cast<std::uint64_t>(std::max<std::int64_t>(max, 0));
 }
 
+// `direction_hint`: refuse a node type the connection type's metadata shows on the wrong side
+// (the hint a hand-written call gets) instead of scanning it.
 RuleStatus missing_edge(const DirGraph& graph, const PropMap& params,
                         std::span<const YieldItem> yield_items, std::string_view procedure,
-                        Direction direction, RuleRowSink& sink) {
+                        Direction direction, bool direction_hint, RuleRowSink& sink) {
   TARNEL_TRY(const std::string type, required_string_param(params, "type", procedure));
   TARNEL_TRY(const std::string edge, required_string_param(params, "edge", procedure));
   TARNEL_TRY(const std::string node_column, required_yield_column(yield_items, procedure, "node"));
-  if (auto hint =
-          direction_mismatch_hint(graph, type, edge, direction == Direction::Outgoing, procedure)) {
+  if (auto hint = direction_hint
+                      ? direction_mismatch_hint(graph, type, edge, direction == Direction::Outgoing,
+                                                procedure)
+                      : std::nullopt) {
     return std::unexpected(std::move(*hint));
   }
   TARNEL_TRY(const TypeNodeList nodes, resolve_rule_type_nodes(graph, type));
@@ -217,13 +221,20 @@ RuleStatus rule_cycle_2step(const DirGraph& graph, const PropMap& params,
 RuleStatus rule_missing_required_edge(const DirGraph& graph, const PropMap& params,
                                       std::span<const YieldItem> yield_items, RuleRowSink& sink) {
   return missing_edge(graph, params, yield_items, "missing_required_edge", Direction::Outgoing,
-                      sink);
+                      /*direction_hint=*/true, sink);
+}
+
+RuleStatus declared_missing_required_edge(const DirGraph& graph, const PropMap& params,
+                                          std::span<const YieldItem> yield_items,
+                                          RuleRowSink& sink) {
+  return missing_edge(graph, params, yield_items, "missing_required_edge", Direction::Outgoing,
+                      /*direction_hint=*/false, sink);
 }
 
 RuleStatus rule_missing_inbound_edge(const DirGraph& graph, const PropMap& params,
                                      std::span<const YieldItem> yield_items, RuleRowSink& sink) {
   return missing_edge(graph, params, yield_items, "missing_inbound_edge", Direction::Incoming,
-                      sink);
+                      /*direction_hint=*/true, sink);
 }
 
 RuleStatus rule_cardinality_violation(const DirGraph& graph, const PropMap& params,

@@ -33,6 +33,13 @@ namespace tarnel::engine::cypher {
 [[nodiscard]] RuleStatus rule_missing_required_edge(const DirGraph& graph, const PropMap& params,
                                                     std::span<const YieldItem> yield_items,
                                                     RuleRowSink& sink);
+// missing_required_edge as a relationship declaration runs it for each class of its domain. No
+// direction hint: a declared domain class none of whose nodes has the edge yet is exactly what the
+// check reports, not a call to redirect.
+[[nodiscard]] RuleStatus declared_missing_required_edge(const DirGraph& graph,
+                                                        const PropMap& params,
+                                                        std::span<const YieldItem> yield_items,
+                                                        RuleRowSink& sink);
 [[nodiscard]] RuleStatus rule_missing_inbound_edge(const DirGraph& graph, const PropMap& params,
                                                    std::span<const YieldItem> yield_items,
                                                    RuleRowSink& sink);

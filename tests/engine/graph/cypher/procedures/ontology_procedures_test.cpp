@@ -13,6 +13,7 @@
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/cypher/execute_read.h"
 #include "engine/graph/io/open_graph.h"
+#include "engine/graph/io/records/type_maps.h"
 #include "tests/engine/graph/cypher/pattern_matching/match_test_graph.h"
 #include "tests/engine/graph/cypher/procedures/procedure_test_graph.h"
 #include "tests/fixtures/compact_writer.h"
@@ -295,6 +296,37 @@ TEST(DeclarableRules, WithoutParametersRunEveryDeclaration) {
        "CALL type_range_violation({edge: 'WORKS_AT', expected_target: 'Person'}) "
        "YIELD source, target, rule RETURN source.title, rule",
        {R"("Ann" | "WORKS_AT")", R"("Ann" | "WORKS_AT")", R"("Bob" | "WORKS_AT")"}},
+  };
+  run_cases(*graph, cases);
+}
+
+// A declared domain none of whose nodes has the edge yet, so that the connection type's metadata
+// lists other source types: the declared check reports every node of the domain (the audit counts
+// them), while a hand-written call for that type still gets the direction hint.
+TEST(DeclarableRules, ADomainWithoutAnyEdgeIsReportedNotRedirected) {
+  const auto graph =
+      ontology_graph({R"("ontology":{"classes":{"Person":{},"Employee":{"is_a":"Person"}},)"
+                      R"("relationships":{"SUPPLIES":{"domain":"Person","required":true}}})"});
+  ASSERT_NE(graph, nullptr);
+  records::ConnectionTypeMetadata metadata;
+  metadata["SUPPLIES"].source_types = {"Robot", "Supplier", "Vendor"};
+  metadata["SUPPLIES"].target_types = {"Company"};
+  graph->declarations.connection_types =
+      std::make_shared<const records::ConnectionTypeMetadata>(std::move(metadata));
+  const Case cases[] = {
+      {"the no-parameter form",
+       "CALL missing_required_edge() YIELD node, rule RETURN node.title, rule",
+       {R"("Ann" | "SUPPLIES.required")", R"("Bob" | "SUPPLIES.required")",
+        R"("Eve" | "SUPPLIES.required")"}},
+      {"the audit",
+       "CALL ontology_audit() YIELD rule, violations, total RETURN rule, violations, total",
+       {R"("SUPPLIES.domain" | 3 | 3)", R"("SUPPLIES.required" | 3 | 3)"}},
+      {"a hand-written call",
+       "CALL missing_required_edge({type: 'Person', edge: 'SUPPLIES'}) YIELD node RETURN node",
+       {"error: DirectionMismatch in CALL missing_required_edge: 'SUPPLIES' flows [\"Robot\", "
+        "\"Supplier\", \"Vendor\"] \u2192 [\"Company\"] \u2014 'Person' isn't a source type for "
+        "this edge. Set type to one of [\"Robot\", \"Supplier\", \"Vendor\"], or pick a "
+        "different edge."}},
   };
   run_cases(*graph, cases);
 }
