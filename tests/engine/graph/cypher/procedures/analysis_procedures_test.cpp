@@ -28,18 +28,8 @@ using procedure_test::rows_of;
 using Texts = std::vector<std::string>;
 using Props = std::vector<std::pair<std::string, Value>>;
 
-struct Case {
-  const char* name;
-  std::string query;
-  Texts expected;
-};
-
-void run_cases(const DirGraph& graph, std::span<const Case> cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(rows_of(graph, c.query), c.expected);
-  }
-}
+using Case = procedure_test::QueryCase;
+using procedure_test::run_cases;
 
 class GraphBuilder {
  public:

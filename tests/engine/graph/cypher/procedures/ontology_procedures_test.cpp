@@ -25,18 +25,8 @@ namespace {
 using Texts = std::vector<std::string>;
 using procedure_test::rows_of;
 
-struct Case {
-  const char* name;
-  std::string text;
-  Texts expected;
-};
-
-void run_cases(const DirGraph& graph, std::span<const Case> cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(rows_of(graph, c.text), c.expected);
-  }
-}
+using Case = procedure_test::QueryCase;
+using procedure_test::run_cases;
 
 // Persons Ann (0) and Bob (1, no name, a text age), Company Acme (2), Supplier Sup (3), Vendor
 // Ven (4), Employee Eve (5, an Employee is a Person) and Robot R2 (6).

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,20 @@ inline std::vector<std::string> rows_of(const DirGraph& graph, const std::string
     out.push_back(line);
   }
   return out;
+}
+
+// One row of a query table: the query and the rows `rows_of` must give.
+struct QueryCase {
+  const char* name;
+  std::string query;
+  std::vector<std::string> expected;
+};
+
+inline void run_cases(const DirGraph& graph, std::span<const QueryCase> cases) {
+  for (const QueryCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(rows_of(graph, c.query), c.expected);
+  }
 }
 
 // "col, col: [cell, cell] [cell, cell]" with cells in their display text, or "error: <message>".

@@ -73,18 +73,8 @@ std::shared_ptr<DirGraph> schema_graph() {
   return graph;
 }
 
-struct Case {
-  const char* name;
-  std::string query;
-  Texts expected;
-};
-
-void run_cases(const DirGraph& graph, std::span<const Case> cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(rows_of(graph, c.query), c.expected);
-  }
-}
+using Case = procedure_test::QueryCase;
+using procedure_test::run_cases;
 
 TEST(SchemaProcedures, ListNamesInByteOrder) {
   const auto graph = schema_graph();
