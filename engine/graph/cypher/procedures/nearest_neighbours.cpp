@@ -11,6 +11,7 @@
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/cypher/exec/geodesic.h"
 #include "engine/graph/cypher/exec/geometry_centroid.h"
+#include "engine/graph/cypher/exec/numeric_conversions.h"
 #include "engine/graph/cypher/procedures/rule_builders.h"
 #include "engine/graph/cypher/procedures/rule_dispatch.h"
 #include "engine/graph/storage/backend/backend.h"
@@ -29,17 +30,7 @@ struct KnnCandidate {
 
 std::optional<double> coordinate(const ValueLookup& lookup) {
   const Value* value = lookup.get();
-  if (value == nullptr) return std::nullopt;
-  switch (value->kind()) {
-    case ValueKind::Float64:
-      return value->as_float64();
-    case ValueKind::Int64:
-      return static_cast<double>(value->as_int64());
-    case ValueKind::UniqueId:
-      return static_cast<double>(value->as_unique_id());
-    default:
-      return std::nullopt;
-  }
+  return value != nullptr ? number_of(*value) : std::nullopt;
 }
 
 // Metres from (lat, lon) to the node; infinite when the node has no usable position.

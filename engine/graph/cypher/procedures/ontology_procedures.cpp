@@ -14,6 +14,7 @@
 #include "engine/graph/cypher/procedures/ontology_property_checks.h"
 #include "engine/graph/cypher/procedures/ontology_scorecard.h"
 #include "engine/graph/cypher/procedures/rule_dispatch.h"
+#include "engine/graph/cypher/procedures/schema_listings.h"
 
 namespace tarnel::engine::cypher {
 namespace {
@@ -80,13 +81,6 @@ void put_node(ResultRow& row, std::span<const YieldItem> yield_items, std::strin
 
 Value optional_text(const std::optional<std::string>& text) {
   return text ? Value::string(*text) : Value::null();
-}
-
-Value text_list(const std::vector<std::string>& texts) {
-  std::vector<Value> items;
-  items.reserve(texts.size());
-  for (const std::string& text : texts) items.push_back(Value::string(text));
-  return Value::list(std::move(items));
 }
 
 }  // namespace
@@ -158,7 +152,7 @@ RuleStatus node_property_violation_rows(const DirGraph& graph, const PropMap& pa
         put_value(row, yield_items, "class", Value::string(class_name));
         put_value(row, yield_items, "check", Value::string(check));
         put_value(row, yield_items, "property", Value::string(violation.properties.front()));
-        put_value(row, yield_items, "properties", text_list(violation.properties));
+        put_value(row, yield_items, "properties", string_slice_to_value_list(violation.properties));
         sink.push(std::move(row));
       }
     }
@@ -192,7 +186,7 @@ RuleStatus edge_property_violation_rows(const DirGraph& graph, const PropMap& pa
         put_value(
             row, yield_items, "property",
             finding.properties.empty() ? Value::null() : Value::string(finding.properties.front()));
-        put_value(row, yield_items, "properties", text_list(finding.properties));
+        put_value(row, yield_items, "properties", string_slice_to_value_list(finding.properties));
         put_value(row, yield_items, "exempt", Value::boolean(finding.exempt));
         sink.push(std::move(row));
       }

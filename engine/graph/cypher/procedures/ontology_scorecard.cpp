@@ -50,9 +50,12 @@ std::uint64_t count_containing(const std::vector<std::vector<std::string>>& list
   return count;
 }
 
+// `edge_total` holds the relationship's edge count once a check of it has counted the edges, so
+// that its checks share one pass over the edges.
 Status<std::string> relationship_records(const DirGraph& graph, const std::string& name,
                                          const records::RelationshipDecl& decl, CheckKind kind,
-                                         AuditAxis axis, std::vector<ScorecardRecord>& records) {
+                                         AuditAxis axis, std::optional<std::uint64_t>& edge_total,
+                                         std::vector<ScorecardRecord>& records) {
   const std::vector<YieldItem> yield_items = synthetic_yield(kind);
   RuleRowSink sink;
   TARNEL_TRY(CheckMarks marks, run_declared_check(graph, name, decl, kind, yield_items, sink));
@@ -64,7 +67,8 @@ Status<std::string> relationship_records(const DirGraph& graph, const std::strin
   const bool per_domain_node = kind == CheckKind::Required || kind == CheckKind::Cardinality;
   std::uint64_t total = 0;
   if (!per_domain_node) {
-    total = relationship_edge_count(graph, name);
+    if (!edge_total) edge_total = relationship_edge_count(graph, name);
+    total = *edge_total;
   } else if (decl.domain) {
     total = class_node_count(graph, *decl.domain);
   }
@@ -150,8 +154,9 @@ Result<std::vector<ScorecardRecord>, std::string> compute_ontology_scorecard(con
   const records::OntologyStore& ontology = *graph.declarations.ontology;
   std::vector<ScorecardRecord> records;
   for (const auto& [name, decl] : ontology.relationships) {
+    std::optional<std::uint64_t> edge_total;
     for (const CheckKind kind : declared_check_kinds(decl)) {
-      TARNEL_TRY_VOID(relationship_records(graph, name, decl, kind, axis, records));
+      TARNEL_TRY_VOID(relationship_records(graph, name, decl, kind, axis, edge_total, records));
     }
   }
   for (const auto& [name, decl] : ontology.classes) {

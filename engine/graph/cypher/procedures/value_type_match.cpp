@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 
+#include "engine/graph/cypher/parser/parser.h"
+
 namespace tarnel::engine::cypher {
 namespace {
 
@@ -15,10 +17,7 @@ bool one_of(const std::string& name, const std::array<std::string_view, N>& alia
 }  // namespace
 
 bool value_matches_type_name(ValueKind kind, std::string_view type_name) {
-  std::string name(type_name);
-  for (char& c : name) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string name = ascii_lower(type_name);
   using Names2 = std::array<std::string_view, 2>;
   using Names4 = std::array<std::string_view, 4>;
   if (one_of(name, Names2{"str", "string"})) return kind == ValueKind::String;

@@ -60,6 +60,21 @@ inline std::string query_cells(const DirGraph& graph, const std::string& query,
   return out;
 }
 
+// The rows of the query's result in display text (dates as %Y-%m-%d): cells joined by " | "
+// within a row, rows by "; "; or "error: " and the error's message.
+inline std::string query_rows(const DirGraph& graph, const std::string& query) {
+  const auto result = execute_read(graph, query, ExecuteOptions{});
+  if (!result) return "error: " + error_text(result.error());
+  std::string out;
+  for (const auto& row : result->rows) {
+    if (!out.empty()) out += "; ";
+    std::string line;
+    for (const Value& v : row) line += (line.empty() ? "" : " | ") + format_value(v, "%Y-%m-%d");
+    out += line;
+  }
+  return out;
+}
+
 class QueryFixture {
  public:
   explicit QueryFixture(scan_test::Backend backend = scan_test::Backend::Memory)

@@ -32,20 +32,6 @@ std::vector<TestNode> people() {
           person(4, "Dee", nullptr)};
 }
 
-// The rows' cells ("a | b" within a row, "; " between rows), or "error: " and the message.
-std::string run(const DirGraph& graph, const std::string& query) {
-  const auto result = execute_read(graph, query, ExecuteOptions{});
-  if (!result) return "error: " + query_test::error_text(result.error());
-  std::string out;
-  for (const auto& row : result->rows) {
-    if (!out.empty()) out += "; ";
-    std::string line;
-    for (const Value& v : row) line += (line.empty() ? "" : " | ") + format_value(v, "%Y-%m-%d");
-    out += line;
-  }
-  return out;
-}
-
 TEST(RowNodeProperties, PatternConditionsReadNodesOfEarlierClauses) {
   struct Case {
     const char* name;
@@ -81,7 +67,7 @@ TEST(RowNodeProperties, PatternConditionsReadNodesOfEarlierClauses) {
     const auto graph = fused_test::make_node_graph(backend, dir, people());
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
-      EXPECT_EQ(run(*graph, c.query), c.expected);
+      EXPECT_EQ(query_test::query_rows(*graph, c.query), c.expected);
     }
   }
 }

@@ -96,16 +96,7 @@ inline std::unique_ptr<DirGraph> places_graph(Backend backend, const fixtures::F
 // The rows' cells in display text ("a | b" within a row, "; " between rows), or "error: " and the
 // error's message.
 inline std::string run(const DirGraph& graph, const std::string& query) {
-  const auto result = execute_read(graph, query, ExecuteOptions{});
-  if (!result) return "error: " + query_test::error_text(result.error());
-  std::string out;
-  for (const auto& row : result->rows) {
-    if (!out.empty()) out += "; ";
-    std::string line;
-    for (const Value& v : row) line += (line.empty() ? "" : " | ") + format_value(v, "%Y-%m-%d");
-    out += line;
-  }
-  return out;
+  return query_test::query_rows(graph, query);
 }
 
 // The single Float64 cell of the query's single row; NaN when there is none.
