@@ -61,12 +61,12 @@ TEST(BindRetrievalHits, ProjectsEachHitInOrderWithTheScoreOfTheHit) {
        "RETURN n.name, text_bm25(n, 'body', 'x') AS s, n.age + 1 AS next",
        1,
        {"n.name", "s", "next"},
-       "[n=3] n.name=\"Alan\" s=2.5 next=42; [n=0] n.name=\"Ada\" s=0.0 next=37"},
+       "[n=3] n.name=\"Alan\" s=2.50 next=42; [n=0] n.name=\"Ada\" s=0.00 next=37"},
       {"unaliased score item named by the call's text",
        "RETURN text_bm25(n, 'body', 'x'), n.name",
        0,
        {"text_bm25(n, body, x)", "n.name"},
-       "[n=3] text_bm25(n, body, x)=2.5 n.name=\"Alan\"; [n=0] text_bm25(n, body, x)=0.0 "
+       "[n=3] text_bm25(n, body, x)=2.50 n.name=\"Alan\"; [n=0] text_bm25(n, body, x)=0.00 "
        "n.name=\"Ada\""},
       {"the score only in ORDER BY: every item evaluated",
        "RETURN n.name, 1 + 2 AS three",
@@ -93,7 +93,7 @@ TEST(BindVectorHits, GivesTheScoreItemAFloat) {
   const std::vector<VectorHit> hits = {{1, 0.75}, {2, -1.0}};
   auto bound = bind_vector_hits(f.executor(), hits, items[0].expression, source, items, 0);
   ASSERT_TRUE(bound.has_value()) << error_text(bound.error());
-  EXPECT_EQ(describe(*bound), "[p=2] s=0.75; [p=3] s=-1.0");
+  EXPECT_EQ(describe(*bound), "[p=2] s=0.75; [p=3] s=-1.00");
   for (const ResultRow& row : bound->rows) {
     EXPECT_EQ(row.projected.front().second.kind(), ValueKind::Float64);
   }
@@ -115,7 +115,7 @@ TEST(BindRetrievalHits, CopiesTheBindingsOfRowSources) {
   ASSERT_TRUE(bound.has_value()) << error_text(bound.error());
   ASSERT_EQ(bound->rows.size(), 1u);
   const ResultRow& row = bound->rows.front();
-  EXPECT_EQ(describe(*bound), "[n=2] who=\"Bob\" text_bm25(n, b, q)=1.5");
+  EXPECT_EQ(describe(*bound), "[n=2] who=\"Bob\" text_bm25(n, b, q)=1.50");
   ASSERT_EQ(row.edge_bindings.size(), 1u);
   EXPECT_EQ(row.edge_bindings.front().second, (EdgeBinding{2, 0, 9}));
   EXPECT_EQ(row.projected_value("old"), nullptr);
@@ -136,7 +136,7 @@ TEST(BindRetrievalHits, AnItemFailingOnOneHitFailsTheBinding) {
     auto bound = bind_retrieval_hits(f.executor(), hits, call, source, items, 0);
     return bound ? describe(*bound) : "error: " + error_text(bound.error());
   };
-  EXPECT_EQ(run({0, 2}), "[n=0] s=1.0 q=0; [n=3] s=1.0 q=0");
+  EXPECT_EQ(run({0, 2}), "[n=0] s=1.00 q=0; [n=3] s=1.00 q=0");
   const std::string failure = run({0, 1, 2});
   EXPECT_EQ(failure,
             "error: " + query_test::error_text(
