@@ -20,6 +20,7 @@
 #include "engine/graph/cypher/exec/ordering/order_by_limit_stream.h"
 #include "engine/graph/cypher/exec/ordering/top_k_projection.h"
 #include "engine/graph/cypher/exec/ordering/unwind_clause.h"
+#include "engine/graph/cypher/exec/retrieval/text_retrieval_clause.h"
 #include "engine/graph/cypher/exec/schema_ddl.h"
 #include "engine/graph/cypher/exec/spatial_join.h"
 #include "engine/graph/cypher/exec/stream/aggregate.h"
@@ -108,8 +109,11 @@ std::optional<RowSetResult> run_streaming_aggregation(CypherExecutor& executor,
   return collect_row_stream(std::move(*grouped));
 }
 
-std::optional<RowSetResult> try_fused_retrieval(CypherExecutor&, const MatchClause&,
-                                                const Clause&) {
+std::optional<RowSetResult> try_fused_retrieval(CypherExecutor& executor, const MatchClause& match,
+                                                const Clause& retrieval) {
+  if (const auto* text = retrieval.as<Clause::FusedTextBm25TopK>()) {
+    return try_text_retrieval(executor, match, *text);
+  }
   return std::nullopt;
 }
 
@@ -141,6 +145,9 @@ RowSetResult run_fused_clause(CypherExecutor& executor, const Clause& clause, Ro
   }
   if (const auto* top_k = clause.as<Clause::FusedNodeScanTopK>()) {
     return run_fused_node_scan_top_k(executor, *top_k);
+  }
+  if (const auto* text = clause.as<Clause::FusedTextBm25TopK>()) {
+    return execute_fused_text_bm25_top_k(executor, *text, std::move(rows));
   }
   if (const auto* optional = clause.as<Clause::FusedOptionalMatchAggregate>()) {
     return run_fused_optional_match_aggregate(executor, *optional, std::move(rows));

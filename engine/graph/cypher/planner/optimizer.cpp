@@ -57,10 +57,10 @@ constexpr std::array<OptimizerPass, kOptimizerPassCount> kPassTable = {{
     {"fuse_match_with_aggregate_top_k", fuse_match_with_aggregate_top_k},
     {"fuse_node_scan_aggregate", fuse_node_scan_aggregate},
     {"fuse_node_scan_top_k", fuse_node_scan_top_k},
-    // The retrieval top-k clauses have no operator yet: their recognisers (topk_passes.h) stay out
-    // of the table until they do, and fuse_order_by_top_k takes these shapes meanwhile.
+    // The vector top-k clause has no operator yet: its recogniser (topk_passes.h) stays out of the
+    // table until it does, and fuse_order_by_top_k takes that shape meanwhile.
     {"fuse_vector_score_order_limit", leave_unchanged},
-    {"fuse_text_bm25_order_limit", leave_unchanged},
+    {"fuse_text_bm25_order_limit", fuse_text_bm25_order_limit},
     {"fuse_order_by_top_k", fuse_order_by_top_k},
     {"reorder_predicates_by_cost", reorder_predicates_by_cost},
     {"mark_fast_var_length_paths", mark_fast_var_length_paths},
