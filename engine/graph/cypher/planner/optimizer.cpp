@@ -57,9 +57,9 @@ constexpr std::array<OptimizerPass, kOptimizerPassCount> kPassTable = {{
     {"fuse_match_with_aggregate_top_k", fuse_match_with_aggregate_top_k},
     {"fuse_node_scan_aggregate", fuse_node_scan_aggregate},
     {"fuse_node_scan_top_k", fuse_node_scan_top_k},
-    // The retrieval top-k clauses have no operator yet: their recognisers (topk_passes.h) stay out
-    // of the table until they do, and fuse_order_by_top_k takes these shapes meanwhile.
-    {"fuse_vector_score_order_limit", leave_unchanged},
+    // The text top-k clause has no operator yet: its recogniser (topk_passes.h) stays out of the
+    // table until it does, and fuse_order_by_top_k takes that shape meanwhile.
+    {"fuse_vector_score_order_limit", fuse_vector_score_order_limit},
     {"fuse_text_bm25_order_limit", leave_unchanged},
     {"fuse_order_by_top_k", fuse_order_by_top_k},
     {"reorder_predicates_by_cost", reorder_predicates_by_cost},
