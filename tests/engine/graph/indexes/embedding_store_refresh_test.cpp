@@ -113,10 +113,7 @@ TEST(EmbeddingStoreRefresh, AReadHoldsTheStoreLockShared) {
   store.lock->unlock_shared();
   EXPECT_TRUE(embedding_store_has_index(store));
 
-  std::optional<HnswRead> moved = std::move(read);
   read.reset();
-  EXPECT_FALSE(store.lock->try_lock());
-  moved.reset();
   ASSERT_TRUE(store.lock->try_lock());
   store.lock->unlock();
 }

@@ -31,12 +31,13 @@ Docs random_docs() {
   return docs;
 }
 
-struct Result {
+struct Outcome {
   std::string rows;
   std::string served;  // the diagnostics' served paths
 };
 
-Result run(const DirGraph& graph, const std::string& query, bool fused, const QueryParams& params) {
+Outcome run(const DirGraph& graph, const std::string& query, bool fused,
+            const QueryParams& params) {
   static const NameSet kUnfused{"fuse_vector_score_order_limit"};
   ExecuteOptions options;
   options.parameters = &params;
@@ -44,7 +45,7 @@ Result run(const DirGraph& graph, const std::string& query, bool fused, const Qu
   if (!fused) options.disabled_passes = &kUnfused;
   auto result = execute_read(graph, query, options);
   if (!result) return {"error: " + query_test::error_text(result.error()), ""};
-  Result out;
+  Outcome out;
   for (const auto& row : result->rows) {
     std::string line;
     for (const Value& v : row) line += (line.empty() ? "" : " | ") + format_value(v, "%Y-%m-%d");
@@ -98,8 +99,8 @@ TEST(VectorRetrievalDifferential, ServedRowsEqualTheOrdinaryPlan) {
       for (const Query& q : queries) {
         SCOPED_TRACE(std::string(vector_test::backend_name(backend)) +
                      (with_index ? " with index: " : ": ") + q.text);
-        const Result ordinary = run(*graph, q.text, false, params);
-        const Result fused = run(*graph, q.text, true, params);
+        const Outcome ordinary = run(*graph, q.text, false, params);
+        const Outcome fused = run(*graph, q.text, true, params);
         EXPECT_EQ(fused.rows, ordinary.rows);
         EXPECT_EQ(fused.rows.find("error"), std::string::npos) << fused.rows;
         EXPECT_EQ(fused.served, with_index ? q.with_index : q.without_index);

@@ -30,20 +30,20 @@ Docs six_docs() {
   return docs;
 }
 
-struct Run {
+struct QueryRun {
   std::string rows;  // cells joined by " | ", rows by "; "; or "error: " and the message
   std::vector<RetrievalDiagnostic> diagnostics;
   std::vector<std::string> warnings;
 };
 
-Run run(const DirGraph& graph, const std::string& query, bool fused = true,
-        const QueryParams* params = nullptr) {
+QueryRun run(const DirGraph& graph, const std::string& query, bool fused = true,
+             const QueryParams* params = nullptr) {
   static const NameSet kUnfused{"fuse_vector_score_order_limit"};
   ExecuteOptions options;
   options.parameters = params;
   options.parallel = true;
   if (!fused) options.disabled_passes = &kUnfused;
-  Run out;
+  QueryRun out;
   auto result = execute_read(graph, query, options);
   if (!result) {
     out.rows = "error: " + query_test::error_text(result.error());
@@ -82,9 +82,10 @@ TEST(VectorRetrieval, ServesTheIndexInScoreOrder) {
   docs.index = vector_test::full_index(docs);
   fixtures::FixtureDir dir;
   const auto graph = vector_test::open_docs(docs, Backend::Memory, dir);
-  const Run served = run(*graph,
-                         "MATCH (n:Doc) RETURN n.title AS t, vector_score(n, 'emb', [1.0, 0.0]) "
-                         "AS s ORDER BY s DESC LIMIT 4");
+  const QueryRun served =
+      run(*graph,
+          "MATCH (n:Doc) RETURN n.title AS t, vector_score(n, 'emb', [1.0, 0.0]) "
+          "AS s ORDER BY s DESC LIMIT 4");
   // Equal vectors: the lower position first.
   EXPECT_EQ(served.rows,
             "d0 | 1.0; d3 | 0.800000011920929; d5 | 0.800000011920929; d2 | 0.6000000238418579");
@@ -173,8 +174,15 @@ TEST(VectorRetrieval, RecordsHowEachShapeWasServed) {
        false,
        "auto exact row_dependent_selectors -",
        ""},
-      {"row-dependent options", ret + q + ", {exact: n.rank > 100})" + order, true, 0, {}, 0,
-       false, "per_row exact row_dependent_selectors -", ""},
+      {"row-dependent options",
+       ret + q + ", {exact: n.rank > 100})" + order,
+       true,
+       0,
+       {},
+       0,
+       false,
+       "per_row exact row_dependent_selectors -",
+       ""},
       {"repeated rows",
        "UNWIND [1, 2] AS x MATCH (n:Doc) RETURN n.title AS t, " + q + ")" + order,
        true,
@@ -224,8 +232,8 @@ TEST(VectorRetrieval, RecordsHowEachShapeWasServed) {
     const auto graph = vector_test::open_docs(docs, Backend::Memory, dir);
     graph->read_only = c.read_only;
     // The unfused plan first: it never touches the index.
-    const Run ordinary = run(*graph, c.query, false);
-    const Run fused = run(*graph, c.query);
+    const QueryRun ordinary = run(*graph, c.query, false);
+    const QueryRun fused = run(*graph, c.query);
     EXPECT_EQ(fused.rows, ordinary.rows);
     EXPECT_NE(fused.rows.substr(0, 6), "error:") << fused.rows;
     EXPECT_EQ(diagnostic_text(fused.diagnostics), c.diagnostics);
@@ -249,7 +257,7 @@ TEST(VectorRetrieval, RefreshLeavesTheStoreCaughtUp) {
   const auto graph = vector_test::open_docs(docs, Backend::Memory, dir);
   const EmbeddingStore& store = graph->embedding_stores.at({"Doc", "emb"});
   EXPECT_EQ(embedding_store_lag(store), 2u);
-  const Run served =
+  const QueryRun served =
       run(*graph,
           "MATCH (n:Doc) RETURN n.title AS t, vector_score(n, 'emb', [0.0, 1.0]) AS s "
           "ORDER BY s DESC LIMIT 2");
@@ -383,7 +391,7 @@ TEST(VectorRetrieval, FilteredRowsSearchFourTimesTheLimit) {
         std::to_string(first + 10) +
         " RETURN n.title AS t, vector_score(n, 'emb', [0.0, 0.0], 'euclidean') AS s "
         "ORDER BY s DESC LIMIT 5";
-    const Run fused = run(*graph, query);
+    const QueryRun fused = run(*graph, query);
     EXPECT_EQ(fused.rows, run(*graph, query, false).rows);
     EXPECT_EQ(fused.rows.substr(0, 6), "d" + std::to_string(first) + " | ");
     EXPECT_EQ(diagnostic_text(fused.diagnostics), first == 15 ? "auto hnsw - Doc.emb"
@@ -391,9 +399,9 @@ TEST(VectorRetrieval, FilteredRowsSearchFourTimesTheLimit) {
                                                                 "Doc.emb");
   }
   // A limit beyond the store: every slot, served whole.
-  const Run all = run(*graph,
-                      "MATCH (n:Doc) RETURN n.title AS t, vector_score(n, 'emb', [0.0, 0.0], "
-                      "'euclidean') AS s ORDER BY s DESC LIMIT 5000");
+  const QueryRun all = run(*graph,
+                           "MATCH (n:Doc) RETURN n.title AS t, vector_score(n, 'emb', [0.0, 0.0], "
+                           "'euclidean') AS s ORDER BY s DESC LIMIT 5000");
   EXPECT_EQ(std::count(all.rows.begin(), all.rows.end(), ';'), 999);
   EXPECT_EQ(diagnostic_text(all.diagnostics), "auto hnsw - Doc.emb");
 }

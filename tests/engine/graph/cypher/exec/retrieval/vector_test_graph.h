@@ -101,7 +101,9 @@ inline std::shared_ptr<DirGraph> open_docs(const Docs& docs, Backend backend,
   auto opened = open_graph_bytes(fixtures::byte_span(fixtures::write_container(g)), options);
   EXPECT_TRUE(opened.has_value());
   if (!opened) return nullptr;
-  if (docs.index) EXPECT_TRUE(opened->get()->embedding_stores.at({"Doc", "emb"}).index);
+  if (docs.index) {
+    EXPECT_TRUE(opened->get()->embedding_stores.at({"Doc", "emb"}).index);
+  }
   return *opened;
 }
 
