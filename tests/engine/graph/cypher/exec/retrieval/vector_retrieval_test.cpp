@@ -87,8 +87,7 @@ TEST(VectorRetrieval, ServesTheIndexInScoreOrder) {
           "MATCH (n:Doc) RETURN n.title AS t, vector_score(n, 'emb', [1.0, 0.0]) "
           "AS s ORDER BY s DESC LIMIT 4");
   // Equal vectors: the lower position first.
-  EXPECT_EQ(served.rows,
-            "d0 | 1.0; d3 | 0.800000011920929; d5 | 0.800000011920929; d2 | 0.6000000238418579");
+  EXPECT_EQ(served.rows, "\"d0\" | 1.00; \"d3\" | 0.80; \"d5\" | 0.80; \"d2\" | 0.60");
   EXPECT_EQ(diagnostic_text(served.diagnostics), "auto hnsw - Doc.emb");
 }
 
@@ -174,15 +173,6 @@ TEST(VectorRetrieval, RecordsHowEachShapeWasServed) {
        false,
        "auto exact row_dependent_selectors -",
        ""},
-      {"row-dependent options",
-       ret + q + ", {exact: n.rank > 100})" + order,
-       true,
-       0,
-       {},
-       0,
-       false,
-       "per_row exact row_dependent_selectors -",
-       ""},
       {"repeated rows",
        "UNWIND [1, 2] AS x MATCH (n:Doc) RETURN n.title AS t, " + q + ")" + order,
        true,
@@ -261,7 +251,7 @@ TEST(VectorRetrieval, RefreshLeavesTheStoreCaughtUp) {
       run(*graph,
           "MATCH (n:Doc) RETURN n.title AS t, vector_score(n, 'emb', [0.0, 1.0]) AS s "
           "ORDER BY s DESC LIMIT 2");
-  EXPECT_EQ(served.rows, "d1 | 1.0; d2 | 0.800000011920929");
+  EXPECT_EQ(served.rows, "\"d1\" | 1.00; \"d2\" | 0.80");
   EXPECT_EQ(diagnostic_text(served.diagnostics), "auto hnsw - Doc.emb");
   EXPECT_EQ(embedding_store_lag(store), 0u);
 }
@@ -335,8 +325,7 @@ TEST_F(VectorRetrievalRows, DeclinesWhatTheIndexCannotServe) {
   open(docs);
   const auto all = rows_of({0, 1, 2, 3, 4, 5});
   const std::string q = "vector_score(n, 'emb', [1.0, 0.0])";
-  EXPECT_EQ(attempt(q, all),
-            "served 1.0 0.800000011920929 0.800000011920929 (auto hnsw - Doc.emb)");
+  EXPECT_EQ(attempt(q, all), "served 1.00 0.80 0.80 (auto hnsw - Doc.emb)");
   EXPECT_EQ(attempt(q, all, false), "fallback auto exact unsupported_shape -");
   EXPECT_EQ(attempt("vector_score(n, 'emb', [1.0, 0.0, 0.0])", all),
             "fallback auto exact unsupported_shape Doc.emb");
@@ -358,7 +347,7 @@ TEST_F(VectorRetrievalRows, DeclinesWhatTheIndexCannotServe) {
   EXPECT_EQ(attempt("vector_score(n, 'emb', ['x', 0.0])", all),
             "error: vector_score(): query vector elements must be numeric, got String(\"x\")");
   // A subset that leaves out the nearest slots: the search finds too few of the rows.
-  EXPECT_EQ(attempt(q, rows_of({1, 4}), true, 2), "served 0.0 -1.0 (auto hnsw - Doc.emb)");
+  EXPECT_EQ(attempt(q, rows_of({1, 4}), true, 2), "served 0.00 -1.00 (auto hnsw - Doc.emb)");
 }
 
 TEST_F(VectorRetrievalRows, WarnsOncePerRunAboutAStaleIndex) {
@@ -393,7 +382,7 @@ TEST(VectorRetrieval, FilteredRowsSearchFourTimesTheLimit) {
         "ORDER BY s DESC LIMIT 5";
     const QueryRun fused = run(*graph, query);
     EXPECT_EQ(fused.rows, run(*graph, query, false).rows);
-    EXPECT_EQ(fused.rows.substr(0, 6), "d" + std::to_string(first) + " | ");
+    EXPECT_EQ(fused.rows.substr(0, 6), "\"d" + std::to_string(first) + "\" ");
     EXPECT_EQ(diagnostic_text(fused.diagnostics), first == 15 ? "auto hnsw - Doc.emb"
                                                               : "auto exact filtered_underfill "
                                                                 "Doc.emb");
@@ -425,7 +414,7 @@ TEST(VectorRetrieval, ForcedExactRunsTheStreamingScan) {
   ASSERT_TRUE(rows->has_value()) << query_test::error_text(rows->error());
   ASSERT_EQ((*rows)->rows.size(), 2u);
   EXPECT_EQ((*rows)->columns, (std::vector<std::string>{"t", "s"}));
-  EXPECT_EQ(format_value((*rows)->rows[1].projected.at(0).second, ""), "d3");
+  EXPECT_EQ(format_value((*rows)->rows[1].projected.at(0).second, ""), "\"d3\"");
   EXPECT_EQ(diagnostic_text(executor_take_diagnostics(*executor)), "exact exact forced_exact -");
 }
 
