@@ -20,6 +20,7 @@
 #include "engine/graph/cypher/exec/ordering/order_by_limit_stream.h"
 #include "engine/graph/cypher/exec/ordering/top_k_projection.h"
 #include "engine/graph/cypher/exec/ordering/unwind_clause.h"
+#include "engine/graph/cypher/exec/retrieval/fused_vector_score_top_k.h"
 #include "engine/graph/cypher/exec/retrieval/text_retrieval_clause.h"
 #include "engine/graph/cypher/exec/schema_ddl.h"
 #include "engine/graph/cypher/exec/spatial_join.h"
@@ -111,6 +112,9 @@ std::optional<RowSetResult> run_streaming_aggregation(CypherExecutor& executor,
 
 std::optional<RowSetResult> try_fused_retrieval(CypherExecutor& executor, const MatchClause& match,
                                                 const Clause& retrieval) {
+  if (const auto* vector = retrieval.as<Clause::FusedVectorScoreTopK>()) {
+    return try_fused_vector_retrieval(executor, match, *vector);
+  }
   if (const auto* text = retrieval.as<Clause::FusedTextBm25TopK>()) {
     return try_text_retrieval(executor, match, *text);
   }
@@ -133,6 +137,9 @@ RowSetResult run_call_subquery(CypherExecutor& executor, const SubqueryImport& i
 RowSetResult run_fused_clause(CypherExecutor& executor, const Clause& clause, RowSet rows) {
   if (const auto* top_k = clause.as<Clause::FusedOrderByTopK>()) {
     return execute_fused_order_by_top_k(executor, *top_k, std::move(rows));
+  }
+  if (const auto* vector = clause.as<Clause::FusedVectorScoreTopK>()) {
+    return execute_fused_vector_score_top_k(executor, *vector, std::move(rows));
   }
   if (const auto* scan = clause.as<Clause::FusedNodeScanAggregate>()) {
     return run_fused_node_scan_aggregate(executor, *scan);

@@ -23,9 +23,6 @@
 namespace tarnel::engine::cypher {
 namespace {
 
-// The rows whose rewrite is not part of the engine yet leave the query as it is.
-void leave_unchanged(CypherQuery&, const OptimizerContext&) {}
-
 constexpr std::array<OptimizerPass, kOptimizerPassCount> kPassTable = {{
     {"optimize_nested_queries", optimize_nested_queries},
     {"lower_fixed_var_length_hops", lower_fixed_var_length_hops},
@@ -57,9 +54,7 @@ constexpr std::array<OptimizerPass, kOptimizerPassCount> kPassTable = {{
     {"fuse_match_with_aggregate_top_k", fuse_match_with_aggregate_top_k},
     {"fuse_node_scan_aggregate", fuse_node_scan_aggregate},
     {"fuse_node_scan_top_k", fuse_node_scan_top_k},
-    // The vector top-k clause has no operator yet: its recogniser (topk_passes.h) stays out of the
-    // table until it does, and fuse_order_by_top_k takes that shape meanwhile.
-    {"fuse_vector_score_order_limit", leave_unchanged},
+    {"fuse_vector_score_order_limit", fuse_vector_score_order_limit},
     {"fuse_text_bm25_order_limit", fuse_text_bm25_order_limit},
     {"fuse_order_by_top_k", fuse_order_by_top_k},
     {"reorder_predicates_by_cost", reorder_predicates_by_cost},

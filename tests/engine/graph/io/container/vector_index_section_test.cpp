@@ -7,6 +7,7 @@
 
 #include "tests/fixtures/column_files.h"
 #include "tests/fixtures/compact_writer.h"
+#include "tests/fixtures/vector_index_writer.h"
 
 namespace tarnel::engine {
 namespace {
@@ -15,42 +16,27 @@ using fixtures::byte_span;
 using fixtures::CompactWriter;
 
 // An index over four slots: all on layer 0 except slot 0, which also sits on layer 1.
-struct EntryFixture {
-  std::uint64_t m = 2;
-  std::uint32_t metric = 0;
-  std::vector<std::uint8_t> levels{1, 0, 0, 0};
-  std::vector<std::vector<std::vector<std::uint32_t>>> layers{
-      {{1, 2, 3}, {}}, {{0}}, {{0, 3}}, {{2}}};
-  std::uint32_t entry_point = 0;
-  std::uint64_t max_level = 1;
-  std::uint32_t indexed = 4;
-  std::vector<std::uint32_t> stale{3};
+fixtures::VectorIndexFixture entry() {
+  fixtures::VectorIndexFixture e;
+  e.node_type = "Doc";
+  e.property = "vec";
+  e.m = 2;
+  e.dimension = 2;
+  e.node_count = 4;
+  e.levels = {1, 0, 0, 0};
+  e.layers = {{{1, 2, 3}, {}}, {{0}}, {{0, 3}}, {{2}}};
+  e.entry_point = 0;
+  e.max_level = 1;
+  e.insertion_count = 4;
+  e.indexed_slot_count = 4;
+  e.auto_refresh_limit = 100;
+  e.stale_slots = {3};
+  return e;
+}
 
-  void write(CompactWriter& w) const {
-    w.str("Doc").str("vec").varint(m).varint(8).varint(8).variant(metric).varint(2).varint(4);
-    w.count(levels.size());
-    for (auto l : levels) w.byte(l);
-    w.count(layers.size());
-    for (const auto& slot : layers) {
-      w.count(slot.size());
-      for (const auto& ids : slot) {
-        w.count(ids.size());
-        for (auto id : ids) w.varint(id);
-      }
-    }
-    w.option(true).varint(entry_point).varint(max_level).varint(42).varint(4).varint(indexed);
-    w.varint(100).count(stale.size());
-    for (auto s : stale) w.varint(s);
-  }
-};
-
-std::string section(const std::vector<EntryFixture>& entries, std::uint32_t version = 3) {
-  std::string out = "TRNVIDX1";
-  fixtures::put_le32(out, version);
-  CompactWriter w;
-  w.count(entries.size());
-  for (const auto& e : entries) e.write(w);
-  return out + w.take();
+std::string section(const std::vector<fixtures::VectorIndexFixture>& entries,
+                    std::uint32_t version = 3) {
+  return fixtures::vector_index_payload(entries, version);
 }
 
 EmbeddingStores stores() {
@@ -66,57 +52,57 @@ EmbeddingStores stores() {
 TEST(LoadVectorIndexSection, InstallsOnlyEntriesThatFit) {
   struct Case {
     const char* name;
-    EntryFixture entry;
+    fixtures::VectorIndexFixture entry;
     bool installed;
   };
   std::vector<Case> cases;
-  cases.push_back({"layer 0 above M, within 2 × M", {}, true});
+  cases.push_back({"layer 0 above M, within 2 × M", entry(), true});
   {
-    EntryFixture e;
+    fixtures::VectorIndexFixture e = entry();
     e.m = 1;  // below the smallest M
     cases.push_back({"M of 1", e, false});
   }
   {
-    EntryFixture e;
+    fixtures::VectorIndexFixture e = entry();
     e.m = 2;
     e.levels = {1, 0, 0, 0, 0};
     cases.push_back({"levels longer than N", e, false});
   }
   {
-    EntryFixture e;
+    fixtures::VectorIndexFixture e = entry();
     e.levels = {1, 1, 0, 0};
     e.layers[1] = {{0}, {0}};
     e.layers[0][1] = {1, 2, 3};
     cases.push_back({"M + 1 on layer 1", e, false});
   }
   {
-    EntryFixture e;
+    fixtures::VectorIndexFixture e = entry();
     e.layers[3][0] = {3};
     cases.push_back({"own neighbour", e, false});
   }
   {
-    EntryFixture e;
+    fixtures::VectorIndexFixture e = entry();
     e.layers[3][0] = {2, 2};
     cases.push_back({"repeated neighbour", e, false});
   }
   {
-    EntryFixture e;
+    fixtures::VectorIndexFixture e = entry();
     e.layers[1][0] = {0};
     e.layers[0][1] = {1};  // slot 1 has level 0: not on layer 1
     cases.push_back({"neighbour below the layer", e, false});
   }
   {
-    EntryFixture e;
-    e.stale = {4};
+    fixtures::VectorIndexFixture e = entry();
+    e.stale_slots = {4};
     cases.push_back({"stale slot at the count", e, false});
   }
   {
-    EntryFixture e;
+    fixtures::VectorIndexFixture e = entry();
     e.max_level = 2;
     cases.push_back({"max level disagrees", e, false});
   }
   {
-    EntryFixture e;
+    fixtures::VectorIndexFixture e = entry();
     // 2 × M wraps to 2 in 64 bits; the bound saturates instead, so three ids still fit.
     e.m = (std::uint64_t{1} << 63) + 1;
     cases.push_back({"huge M saturates", e, true});
@@ -138,15 +124,15 @@ TEST(LoadVectorIndexSection, InstallsOnlyEntriesThatFit) {
 }
 
 TEST(LoadVectorIndexSection, LeavesOutWholeSectionsItCannotRead) {
-  EntryFixture bad_metric;
+  fixtures::VectorIndexFixture bad_metric = entry();
   bad_metric.metric = 3;
   const struct {
     const char* name;
     std::string payload;
   } cases[] = {
-      {"version 2", section({EntryFixture{}}, 2)},
-      {"metric 3", section({EntryFixture{}, bad_metric})},
-      {"trailing byte", section({EntryFixture{}}) + "x"},
+      {"version 2", section({entry()}, 2)},
+      {"metric 3", section({entry(), bad_metric})},
+      {"trailing byte", section({entry()}) + "x"},
       {"short", "TRNVIDX1"},
   };
   for (const auto& c : cases) {
@@ -163,12 +149,12 @@ TEST(LoadVectorIndexSection, DropsAnEntryWithoutAStoreAndKeepsTheNext) {
   fixtures::put_le32(payload, 3);
   CompactWriter w;
   w.count(2);
-  EntryFixture{}.write(w);
+  fixtures::write_vector_index_entry(w, entry());
   std::string first = w.take();
   // Rename the first entry's node type: "Doc" → "Dog".
   first[2] = 'g';
   CompactWriter second;
-  EntryFixture{}.write(second);
+  fixtures::write_vector_index_entry(second, entry());
   payload += first + second.take();
   EXPECT_EQ(load_vector_index_section(byte_span(payload), s), 1u);
   EXPECT_TRUE(s.at({"Doc", "vec"}).index.has_value());

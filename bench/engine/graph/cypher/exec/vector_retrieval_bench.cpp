@@ -1,0 +1,152 @@
+// RETURN id(n), vector_score(n, 'emb', $q) AS s ORDER BY s DESC LIMIT 10 over 100,000 nodes with
+// vectors of 128 floats, through the read entry: served by the HNSW index (at several search
+// breadths, with recall@10 against the exact answer) against the exact scan of the store and the
+// ordinary per-row plan.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bench/engine/bench_support.h"
+#include "bench/engine/graph/cypher/exec/typed_node_graph.h"
+#include "engine/datatypes/vector_metric.h"
+#include "engine/datatypes/vector_similarity.h"
+#include "engine/graph/cypher/execute_read.h"
+#include "engine/graph/indexes/hnsw_build.h"
+
+namespace tarnel::engine::cypher {
+namespace {
+
+constexpr std::uint64_t kNodes = 100'000;
+constexpr std::uint32_t kDimension = 128;
+constexpr std::uint64_t kQueries = 50;
+
+std::vector<float> random_vectors(std::uint64_t count, std::uint64_t seed) {
+  bench::Random rng{seed};
+  std::vector<float> out(count * kDimension);
+  for (float& x : out) x = static_cast<float>(rng.next() >> 40) * 0x1.0p-23f - 1.0f;
+  return out;
+}
+
+const char* const kServed =
+    "MATCH (n:T) RETURN id(n) AS i, vector_score(n, 'emb', $q) AS s ORDER BY s DESC LIMIT 10";
+const char* const kExact =
+    "MATCH (n:T) RETURN id(n) AS i, vector_score(n, 'emb', $q, {exact: true}) AS s "
+    "ORDER BY s DESC LIMIT 10";
+
+struct Setup {
+  std::unique_ptr<DirGraph> graph = bench::typed_node_graph(
+      kNodes, false, [](std::uint64_t i) { return static_cast<std::int64_t>(i); });
+  std::vector<QueryParams> queries;
+  std::vector<std::set<std::int64_t>> truth;
+  double build_seconds = 0;
+
+  Setup() {
+    EmbeddingStore store;
+    store.dimension = kDimension;
+    store.data = random_vectors(kNodes, 1);
+    for (std::uint32_t s = 0; s < kNodes; ++s) {
+      const std::span<const float> v(store.data.data() + std::size_t{s} * kDimension, kDimension);
+      store.norms.push_back(std::sqrt(dot_product_f32(v, v)));
+      store.slot_nodes.push_back(s);
+      store.node_slots.emplace(s, s);
+    }
+    HnswIndex index;
+    index.metric = kMetricCosine;
+    index.dimension = kDimension;
+    index.m = 12;
+    index.ef_construction = 64;
+    index.ef_search = 16;
+    index.level_seed = 42;
+    const auto start = std::chrono::steady_clock::now();
+    for (std::uint64_t s = 0; s < kNodes; ++s) {
+      if (!hnsw_insert_incremental(index, s, store.data, store.norms, kDimension)) std::abort();
+    }
+    build_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    store.index = std::move(index);
+    store.pending->watermark = static_cast<std::uint32_t>(kNodes);
+    graph->embedding_stores.emplace(std::make_pair(std::string("T"), std::string("emb")),
+                                    std::move(store));
+    (void)graph->interner.intern("emb");
+
+    const std::vector<float> q = random_vectors(kQueries, 2);
+    for (std::uint64_t i = 0; i < kQueries; ++i) {
+      std::vector<Value> items;
+      for (std::uint32_t d = 0; d < kDimension; ++d) {
+        items.push_back(Value::float64(q[i * kDimension + d]));
+      }
+      QueryParams params;
+      params.emplace("q", Value::list(std::move(items)));
+      queries.push_back(std::move(params));
+      truth.push_back(ids(kExact, i));
+    }
+  }
+
+  std::set<std::int64_t> ids(const char* query, std::uint64_t q,
+                             const NameSet* disabled = nullptr) const {
+    ExecuteOptions options;
+    options.parameters = &queries[q];
+    options.disabled_passes = disabled;
+    auto result = execute_read(*graph, query, options);
+    if (!result) std::abort();
+    std::set<std::int64_t> out;
+    for (const auto& row : result->rows) out.insert(row.at(0).as_int64());
+    return out;
+  }
+
+  void set_ef_search(std::uint64_t ef) {
+    graph->embedding_stores.at({"T", "emb"}).index->ef_search = ef;
+  }
+};
+
+Setup& setup() {
+  static Setup s;
+  return s;
+}
+
+void BM_VectorTopK_Hnsw(benchmark::State& state) {
+  Setup& s = setup();
+  s.set_ef_search(static_cast<std::uint64_t>(state.range(0)));
+  std::uint64_t q = 0, hits = 0, runs = 0;
+  for (auto _ : state) {
+    for (const std::int64_t id : s.ids(kServed, q)) hits += s.truth[q].count(id);
+    ++runs;
+    q = (q + 1) % kQueries;
+  }
+  state.counters["recall_at_10"] = static_cast<double>(hits) / (10.0 * static_cast<double>(runs));
+  state.counters["index_build_s"] = s.build_seconds;
+}
+BENCHMARK(BM_VectorTopK_Hnsw)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
+
+void BM_VectorTopK_ExactScan(benchmark::State& state) {
+  Setup& s = setup();
+  std::uint64_t q = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(s.ids(kExact, q));
+    q = (q + 1) % kQueries;
+  }
+}
+BENCHMARK(BM_VectorTopK_ExactScan)->Unit(benchmark::kMicrosecond);
+
+void BM_VectorTopK_PerRowPlan(benchmark::State& state) {
+  Setup& s = setup();
+  static const NameSet kUnfused{"fuse_vector_score_order_limit"};
+  std::uint64_t q = 0, hits = 0, runs = 0;
+  for (auto _ : state) {
+    for (const std::int64_t id : s.ids(kServed, q, &kUnfused)) hits += s.truth[q].count(id);
+    ++runs;
+    q = (q + 1) % kQueries;
+  }
+  state.counters["recall_at_10"] = static_cast<double>(hits) / (10.0 * static_cast<double>(runs));
+}
+BENCHMARK(BM_VectorTopK_PerRowPlan)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace tarnel::engine::cypher
