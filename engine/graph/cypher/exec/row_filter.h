@@ -1,7 +1,8 @@
 #pragma once
 // A WHERE condition tested one row at a time, with the answers the WHERE step gives a batch of
 // rows (where_clause.h): a containment or distance shape in the condition is decided by its
-// fast-path row test (where_fast_paths.h), whatever remains by the predicate evaluator. A first
+// fast-path row test (where_fast_paths.h), else a vector-score threshold by its own
+// (where_vector_score.h), whatever remains by the predicate evaluator. A first
 // MATCH that filters while it matches uses it, so that a condition keeps or drops the same rows
 // whether it follows the MATCH directly or comes after a WITH.
 //
@@ -15,6 +16,7 @@
 #include "engine/graph/cypher/ast/expression.h"
 #include "engine/graph/cypher/exec/result_row.h"
 #include "engine/graph/cypher/exec/where_fast_paths.h"
+#include "engine/graph/cypher/exec/where_vector_score.h"
 
 namespace tarnel::engine::cypher {
 
@@ -33,6 +35,7 @@ class RowFilter {
  private:
   const Predicate& condition_;
   std::optional<SpatialFastPath> spatial_;
+  std::optional<VectorScoreFastPath> vector_score_;  // only when there is no spatial shape
 };
 
 }  // namespace tarnel::engine::cypher

@@ -11,6 +11,7 @@
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/helpers.h"
 #include "engine/graph/cypher/exec/literal_call_args.h"
+#include "engine/graph/cypher/exec/retrieval_diagnostics.h"
 #include "engine/graph/cypher/exec/scalar_functions/vector_score.h"
 #include "engine/graph/storage/backend/backend.h"
 #include "engine/graph/storage/embedding_vectors.h"
@@ -78,17 +79,18 @@ std::optional<VectorScoreFastPath> call_shape(const Expression& e) {
   if (!query) return std::nullopt;
   std::vector<Value> extras;
   for (std::size_t i = 3; i < call->args.size(); ++i) {
-    std::optional<Value> extra = literal_to_value(call->args[i]);
+    const std::optional<LiteralValue> form = literal_to_value(call->args[i]);
+    std::optional<Value> extra = form ? literal_form_value(*form) : std::nullopt;
     if (!extra) return std::nullopt;
     extras.push_back(std::move(*extra));
   }
-  auto metric = read_vector_score_extras(extras);
-  if (!metric) return std::nullopt;
+  const auto options = parse_vector_score_options(extras);
+  if (!options) return std::nullopt;
   VectorScoreFastPath path;
   path.variable = variable->name;
   path.store_name = std::string(store->value.as_string());
-  path.named_metric = *metric;
-  path.prepared = vector_metric_prepare(metric->value_or(kMetricCosine), *query);
+  if (options->metric) path.named_metric = static_cast<std::uint8_t>(*options->metric);
+  path.prepared = vector_metric_prepare(path.named_metric.value_or(kMetricCosine), *query);
   path.query = std::move(*query);
   return path;
 }
@@ -170,6 +172,13 @@ std::optional<VectorScoreFastPath> recognise_vector_score_fast_path(const Predic
     path->residual = *a->right;
   }
   return path;
+}
+
+Result<bool, EngineError> vector_score_fast_path_keeps(const CypherExecutor& executor,
+                                                       const VectorScoreFastPath& path,
+                                                       const ResultRow& row) {
+  TARNEL_TRY(const std::optional<double> score, row_score(executor.graph(), path, row));
+  return score.has_value() && passes(path, *score);
 }
 
 Status<EngineError> apply_vector_score_fast_path(const CypherExecutor& executor,

@@ -44,6 +44,11 @@ struct VectorScoreFastPath {
 [[nodiscard]] std::optional<VectorScoreFastPath> recognise_vector_score_fast_path(
     const Predicate& condition);
 
+// Whether one row passes the test; the residual is not looked at. Errors: the dimension and
+// stored-metric texts.
+[[nodiscard]] Result<bool, EngineError> vector_score_fast_path_keeps(
+    const CypherExecutor& executor, const VectorScoreFastPath& path, const ResultRow& row);
+
 // Keeps the rows that pass the test, in order.
 [[nodiscard]] Status<EngineError> apply_vector_score_fast_path(const CypherExecutor& executor,
                                                                const VectorScoreFastPath& path,

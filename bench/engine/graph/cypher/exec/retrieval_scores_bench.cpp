@@ -1,6 +1,7 @@
-// vector_score and text_bm25 over 100,000 nodes through the read entry: a call whose arguments are
-// literals (prepared once per run and kept in the executor's slots) against the same call with
-// the query as a parameter (prepared again for every row).
+// vector_score and text_bm25 over 100,000 nodes through the read entry. Three shapes of one call:
+// the query written as a literal and the query given as a parameter (both keyed, so prepared once
+// per run and kept in the executor's slots), against the same parameter reached through an
+// expression that reads the row (no key, so prepared again for every row).
 
 #include <benchmark/benchmark.h>
 
@@ -98,22 +99,51 @@ void BM_VectorScoreCached(benchmark::State& state) {
 }
 BENCHMARK(BM_VectorScoreCached)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_VectorScorePreparedPerRow(benchmark::State& state) {
-  static const QueryParams params{{"q", Value::list(query_values())}};
-  run_scores(state, "MATCH (n:Doc) RETURN sum(vector_score(n, 'emb', $q)) AS s", &params);
+const QueryParams& vector_params() {
+  static const QueryParams params{{"q", Value::list(query_values())},
+                                  {"exact", Value::boolean(false)}};
+  return params;
 }
-BENCHMARK(BM_VectorScorePreparedPerRow)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+const QueryParams& text_params() {
+  static const QueryParams params{{"q", Value::string("w7 common")}};
+  return params;
+}
+
+// A parameter of a RETURN item is folded into its value before the call sees it; one inside a map
+// literal reaches the call as written, and its name is part of the key.
+void BM_VectorScoreParameterCached(benchmark::State& state) {
+  run_scores(state, "MATCH (n:Doc) RETURN sum(vector_score(n, 'emb', $q, {exact: $exact})) AS s",
+             &vector_params());
+}
+BENCHMARK(BM_VectorScoreParameterCached)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// CASE is evaluated per row, so the query it yields has no key.
+void BM_VectorScoreRowDependent(benchmark::State& state) {
+  run_scores(state,
+             "MATCH (n:Doc) RETURN sum(vector_score(n, 'emb', CASE WHEN n IS NOT NULL THEN $q "
+             "END)) AS s",
+             &vector_params());
+}
+BENCHMARK(BM_VectorScoreRowDependent)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_TextBm25Cached(benchmark::State& state) {
   run_scores(state, "MATCH (n:Doc) RETURN sum(text_bm25(n, 'body', 'w7 common')) AS s", nullptr);
 }
 BENCHMARK(BM_TextBm25Cached)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_TextBm25PreparedPerRow(benchmark::State& state) {
-  static const QueryParams params{{"q", Value::string("w7 common")}};
-  run_scores(state, "MATCH (n:Doc) RETURN sum(text_bm25(n, 'body', $q)) AS s", &params);
+void BM_TextBm25ParameterCached(benchmark::State& state) {
+  run_scores(state, "MATCH (n:Doc) RETURN sum(text_bm25(n, 'body', $q)) AS s", &text_params());
 }
-BENCHMARK(BM_TextBm25PreparedPerRow)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TextBm25ParameterCached)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TextBm25RowDependent(benchmark::State& state) {
+  run_scores(state,
+             "MATCH (n:Doc) RETURN sum(text_bm25(n, 'body', CASE WHEN n IS NOT NULL THEN $q "
+             "END)) AS s",
+             &text_params());
+}
+BENCHMARK(BM_TextBm25RowDependent)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace tarnel::engine::cypher

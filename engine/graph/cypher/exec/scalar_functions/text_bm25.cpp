@@ -8,6 +8,7 @@
 
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
+#include "engine/graph/cypher/exec/literal_call_args.h"
 #include "engine/graph/cypher/exec/scalar_functions/family_support.h"
 #include "engine/graph/cypher/exec/scalar_functions/run_caches.h"
 #include "engine/graph/indexes/text_index_refresh.h"
@@ -61,13 +62,6 @@ void check_freshness(const CypherExecutor& ex, TextIndex& index, std::string_vie
                   type_name, property, unindexed, reason));
 }
 
-// The literal text of an argument, when it is a text literal.
-std::optional<std::string_view> text_literal(const Expression& arg) {
-  const auto* literal = arg.as<Expression::Literal>();
-  if (literal == nullptr || literal->value.kind() != ValueKind::String) return std::nullopt;
-  return literal->value.as_string();
-}
-
 }  // namespace
 
 std::vector<std::pair<std::string, std::string>> graph_list_text_indexes(const DirGraph& graph) {
@@ -114,6 +108,7 @@ Result<Bm25Call, EngineError> prepare_bm25_call(const CypherExecutor& ex, Args a
   const std::shared_lock lock(index->lock);
   if (call.query_text) call.terms = bm25_query_terms(*index, *call.query_text);
   call.index_stamp = index->refresh_counter.load(std::memory_order_acquire);
+  call.literal_forms = literal_call_args(args);
   return call;
 }
 
@@ -147,22 +142,20 @@ EvalResult text_bm25_call(const CypherExecutor& ex, Args args, const ResultRow& 
   if (!type) return Value::null();
   TARNEL_TRY(const std::string_view type_name, graph.interner.resolve(*type));
 
-  // Only calls whose property and query are text literals are kept for the run.
-  const std::optional<std::string_view> property = text_literal(args[1]);
-  const std::optional<std::string_view> query = text_literal(args[2]);
+  // The slot keeps the first call with a key (its property and query written as literals or
+  // parameters) for this node type; any other call is prepared for its own row.
   TextScoreSlot& slot = run_caches(ex).text_score_slot;
-  if (property && query) {
-    if (const TextScoreEntry* hit = text_score_lookup(slot, type_name, *property, *query)) {
-      return score_bm25_call(ex, static_cast<const Bm25Call&>(*hit->prepared), *node);
-    }
+  if (const TextScoreEntry* hit = bm25_slot_lookup(slot, type_name, args)) {
+    return score_bm25_call(ex, static_cast<const Bm25Call&>(*hit->prepared), *node);
   }
   TARNEL_TRY(Bm25Call fresh, prepare_bm25_call(ex, args, row, type_name));
+  TextScoreEntry entry{std::string(type_name), fresh.property, fresh.query_text.value_or(""),
+                       nullptr};
   auto prepared = std::make_shared<const Bm25Call>(std::move(fresh));
   EvalResult score = score_bm25_call(ex, *prepared, *node);
-  if (property && query && slot.get() == nullptr) {
-    TextScoreEntry entry{std::string(type_name), std::string(*property), std::string(*query),
-                         prepared};
-    (void)slot.try_fill(entry);
+  if (slot.get() == nullptr) {
+    entry.prepared = std::move(prepared);
+    TARNEL_TRY_VOID(bm25_slot_offer(slot, entry));
   }
   return score;
 }

@@ -4,9 +4,10 @@
 //
 // A call needs a text index for the node's type and property; without one it fails with a message
 // naming how one is built and the properties of the type that have one. Preparing a call finds the
-// index, checks its freshness and analyses the query; a call whose property and query are text
-// literals is prepared once per run and kept in the executor's text-query slot (the first such
-// call wins; others are prepared for every row). An index that lags the graph by at most its
+// index, checks its freshness and analyses the query; a call whose property and query are
+// literals or parameters is prepared once per run and kept in the executor's text-query slot,
+// keyed by the node type and the literal forms of those two arguments (retrieval_key.h; the first
+// such call wins, others are prepared for every row). An index that lags the graph by at most its
 // auto-refresh limit is caught up on the spot; one that lags by more is reported with a warning
 // and its unindexed nodes score Null. A Null query, a node that is not bound or no longer lives,
 // and a node without a document score Null.
@@ -21,14 +22,14 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/graph/cypher/exec/retrieval_slots.h"
+#include "engine/graph/cypher/exec/retrieval_key.h"
 #include "engine/graph/cypher/exec/scalar_functions/shared.h"
 #include "engine/graph/indexes/bm25.h"
 
 namespace tarnel::engine::cypher {
 
-// A text_bm25 call prepared for one node type.
-struct Bm25Call final : PreparedTextQuery {
+// A text_bm25 call prepared for one node type, with the forms of its property and query.
+struct Bm25Call final : KeyedTextQuery {
   std::string type_name;
   std::string property;
   std::optional<std::string> query_text;

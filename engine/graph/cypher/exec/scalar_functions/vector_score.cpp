@@ -12,6 +12,7 @@
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/helpers.h"
 #include "engine/graph/cypher/exec/literal_call_args.h"
+#include "engine/graph/cypher/exec/retrieval_diagnostics.h"
 #include "engine/graph/cypher/exec/scalar_functions/family_support.h"
 #include "engine/graph/cypher/exec/scalar_functions/run_caches.h"
 #include "engine/graph/storage/backend/backend.h"
@@ -41,31 +42,6 @@ Result<std::vector<float>, EngineError> query_of_values(std::span<const Value> i
   return query;
 }
 
-Status<EngineError> check_metric_name(std::string_view name) {
-  if (vector_metric_from_name(name) != kMetricUnknown) return {};
-  return std::unexpected(failure(fmt::format(
-      "vector_score(): unknown metric '{}'. Use 'cosine', 'dot_product', 'euclidean', or "
-      "'poincare'.",
-      name)));
-}
-
-Status<EngineError> check_options(const Value& options) {
-  if (options.kind() != ValueKind::Map) {
-    return std::unexpected(
-        failure("vector_score(): options must be a map containing an optional boolean 'exact'"));
-  }
-  for (const PropEntry& entry : options.as_map().entries()) {
-    if (entry.name != "exact") {
-      return std::unexpected(failure(
-          fmt::format("vector_score(): unknown options key '{}'; use 'exact'", entry.name)));
-    }
-    if (entry.value.kind() != ValueKind::Boolean) {
-      return std::unexpected(failure("vector_score(): options 'exact' must be a boolean"));
-    }
-  }
-  return {};
-}
-
 // The node's type name; none when the node does not resolve.
 Result<std::optional<std::string>, EngineError> node_type_name(const DirGraph& graph,
                                                                std::uint32_t node) {
@@ -82,30 +58,6 @@ const std::uint32_t* bound_node(const Expression& arg, const ResultRow& row) {
 }
 
 }  // namespace
-
-Result<std::optional<std::uint8_t>, EngineError> read_vector_score_extras(
-    std::span<const Value> extras) {
-  if (extras.empty()) return std::optional<std::uint8_t>{};
-  if (extras.size() == 1) {
-    const Value& only = extras[0];
-    if (only.kind() == ValueKind::String) {
-      TARNEL_TRY_VOID(check_metric_name(only.as_string()));
-      return std::optional<std::uint8_t>(vector_metric_from_name(only.as_string()));
-    }
-    if (only.kind() == ValueKind::Map) {
-      TARNEL_TRY_VOID(check_options(only));
-      return std::optional<std::uint8_t>{};
-    }
-    return std::optional<std::uint8_t>(kMetricCosine);
-  }
-  if (extras[0].kind() != ValueKind::String) {
-    return std::unexpected(
-        failure("vector_score(): expected (node, property, query [, metric] [, options])"));
-  }
-  TARNEL_TRY_VOID(check_metric_name(extras[0].as_string()));
-  TARNEL_TRY_VOID(check_options(extras[1]));
-  return std::optional<std::uint8_t>(vector_metric_from_name(extras[0].as_string()));
-}
 
 Result<std::vector<float>, EngineError> eval_query_vector(const CypherExecutor& ex,
                                                           const Expression& query,
@@ -158,7 +110,8 @@ Result<VectorScoreCall, EngineError> prepare_vector_score_call(const CypherExecu
     TARNEL_TRY(Value extra, evaluate_expression(ex, args[i], row));
     extras.push_back(std::move(extra));
   }
-  TARNEL_TRY(const std::optional<std::uint8_t> named, read_vector_score_extras(extras));
+  auto options = parse_vector_score_options(extras);
+  if (!options) return std::unexpected(failure(std::move(options).error()));
   const DirGraph& graph = ex.graph();
   const EmbeddingStore* store =
       graph_find_embedding_store(graph, type_name, store_name.as_string());
@@ -167,8 +120,8 @@ Result<VectorScoreCall, EngineError> prepare_vector_score_call(const CypherExecu
         failure(missing_embedding_message(graph, store_name.as_string(), type_name)));
   }
   std::uint8_t metric = kMetricCosine;
-  if (named) {
-    metric = *named;
+  if (options->metric) {
+    metric = static_cast<std::uint8_t>(*options->metric);
   } else {
     const std::string_view stored = embedding_store_metric_name(*store);
     metric = vector_metric_from_name(stored);
@@ -182,7 +135,26 @@ Result<VectorScoreCall, EngineError> prepare_vector_score_call(const CypherExecu
   call.store_name = store_name.as_string();
   call.prepared = vector_metric_prepare(metric, query);
   call.query = std::move(query);
+  call.literal_forms = literal_call_args(args);
   return call;
+}
+
+Result<std::shared_ptr<const VectorScoreCall>, EngineError> vector_score_call_for(
+    const CypherExecutor& ex, Args args, const ResultRow& row, std::string_view type_name) {
+  RetrievalSlots& slots = run_caches(ex).retrieval_slots;
+  std::shared_ptr<const PreparedRetrieval> prepared;
+  if (const RetrievalSlotEntry* hit = retrieval_cache_lookup(slots, type_name, args)) {
+    prepared = hit->prepared;
+  } else {
+    TARNEL_TRY(VectorScoreCall fresh, prepare_vector_score_call(ex, args, row, type_name));
+    std::optional<std::vector<Value>> has_key;
+    if (fresh.literal_forms) has_key.emplace();
+    RetrievalSlotEntry entry{std::string(type_name), std::move(has_key),
+                             std::make_shared<const VectorScoreCall>(std::move(fresh))};
+    TARNEL_TRY(const RetrievalSlotEntry* cached, executor_slot_cache_offer(slots, entry));
+    prepared = cached != nullptr ? cached->prepared : std::move(entry.prepared);
+  }
+  return std::static_pointer_cast<const VectorScoreCall>(std::move(prepared));
 }
 
 EvalResult vector_score_call(const CypherExecutor& ex, Args args, const ResultRow& row) {
@@ -200,19 +172,9 @@ EvalResult vector_score_call(const CypherExecutor& ex, Args args, const ResultRo
   TARNEL_TRY(const std::optional<std::string> type_name, node_type_name(graph, *node));
   if (!type_name) return Value::null();
 
-  // The slots are keyed by the node type's name and the literal arguments after the node.
-  RetrievalSlots& slots = run_caches(ex).retrieval_slots;
-  std::shared_ptr<const PreparedRetrieval> prepared;
-  if (const RetrievalSlotEntry* hit = retrieval_cache_lookup(slots, *type_name, args)) {
-    prepared = hit->prepared;
-  } else {
-    TARNEL_TRY(VectorScoreCall fresh, prepare_vector_score_call(ex, args, row, *type_name));
-    RetrievalSlotEntry entry{*type_name, literal_call_args(args),
-                             std::make_shared<const VectorScoreCall>(std::move(fresh))};
-    const RetrievalSlotEntry* cached = executor_slot_cache_get(slots, entry);
-    prepared = cached != nullptr ? cached->prepared : entry.prepared;
-  }
-  const auto& call = static_cast<const VectorScoreCall&>(*prepared);
+  TARNEL_TRY(const std::shared_ptr<const VectorScoreCall> prepared,
+             vector_score_call_for(ex, args, row, *type_name));
+  const VectorScoreCall& call = *prepared;
 
   const EmbeddingStore* store = graph_find_embedding_store(graph, call.type_name, call.store_name);
   if (store == nullptr) {

@@ -2,122 +2,259 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/datatypes/value_compare.h"
 #include "engine/graph/cypher/ast/expression.h"
 #include "engine/graph/cypher/exec/literal_call_args.h"
+#include "engine/graph/cypher/exec/retrieval_key.h"
+#include "tests/engine/graph/cypher/exec/query_fixture.h"
+#include "tests/engine/graph/cypher/exec/retrieval_cache_probe.h"
 
 namespace tarnel::engine::cypher {
 namespace {
 
+using cache_probe::form_text;
 using E = Expression;
 
-struct Prepared : PreparedRetrieval {
+struct Prepared : KeyedRetrieval {
   explicit Prepared(int tag) : tag(tag) {}
   int tag;
 };
 
-std::vector<Expression> call_args(std::int64_t k) {
-  return {E::Variable{"n"}, E::Literal{Value::string("embedding")}, E::Literal{Value::int64(k)}};
+// The arguments of "f(n, <text>)" as the parser gives them, the node first.
+std::vector<Expression> parsed_args(const std::string& text) {
+  const Expression call = query_test::parse_expression("f(n, " + text + ")");
+  const auto* f = call.as<E::FunctionCall>();
+  EXPECT_NE(f, nullptr) << text;
+  return f != nullptr ? f->args : std::vector<Expression>{};
 }
 
-RetrievalSlotEntry entry_for(const std::vector<Expression>& args, int tag) {
-  return RetrievalSlotEntry{"vector_score", literal_call_args(args),
-                            std::make_shared<Prepared>(tag)};
+// The one argument of "f(n, <text>)".
+Expression parsed_arg(const std::string& text) { return parsed_args(text).back(); }
+
+RetrievalSlotEntry entry_for(const std::string& type_name, const std::vector<Expression>& args,
+                             int tag) {
+  auto prepared = std::make_shared<Prepared>(tag);
+  prepared->literal_forms = literal_call_args(args);
+  std::optional<std::vector<Value>> has_key;
+  if (prepared->literal_forms) has_key.emplace();
+  return RetrievalSlotEntry{type_name, std::move(has_key), std::move(prepared)};
 }
 
 int tag_of(const RetrievalSlotEntry* entry) {
-  return static_cast<const Prepared&>(*entry->prepared).tag;
+  return entry != nullptr ? static_cast<const Prepared&>(*entry->prepared).tag : -1;
 }
 
-TEST(LiteralCallArgs, ConvertsTheArgumentsAfterTheFirst) {
+TEST(LiteralForms, ReadsTheFormOfEachExpressionKind) {
+  struct Case {
+    const char* expression;
+    const char* form;  // or "none"
+  };
+  const std::vector<Case> cases{
+      {"1", "Int64(1)"},
+      {"'emb'", "String(\"emb\")"},
+      {"null", "Null"},
+      {"[1, 2, 3]", "list[Int64(1), Int64(2), Int64(3)]"},
+      {"[]", "list[]"},
+      {"[[1], 2]", "none"},
+      {"[1, n.x]", "none"},
+      {"[1, $p]", "none"},
+      {"$q", "$q"},
+      {"{exact: true}", "map{exact: Boolean(true)}"},
+      {"{b: $p, a: [1, 2], c: {d: 'x'}}",
+       "map{b: $p, a: list[Int64(1), Int64(2)], c: map{d: String(\"x\")}}"},
+      {"{}", "map{}"},
+      {"{a: n.x}", "none"},
+      {"{a: [[1]]}", "none"},
+      {"n", "none"},
+      {"n.vec", "none"},
+      {"1 + 2", "none"},
+      {"toFloat(1)", "none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expression);
+    const std::optional<LiteralValue> form = literal_to_value(parsed_arg(c.expression));
+    EXPECT_EQ(form ? form_text(*form) : "none", c.form);
+  }
+  // A literal holding a list (as folding leaves one) is a value form, not a list form.
+  const std::optional<LiteralValue> folded =
+      literal_to_value(E::Literal{Value::list({Value::int64(1)})});
+  ASSERT_TRUE(folded.has_value());
+  EXPECT_EQ(form_text(*folded), "List([Int64(1)])");
+}
+
+TEST(LiteralForms, ComparesAFormWithAnExpressionAsWritten) {
+  struct Case {
+    const char* stored;
+    const char* expression;
+    bool equal;
+  };
+  const std::vector<Case> cases{
+      {"{exact: true}", "{exact: true}", true},
+      {"{exact: true}", "{exact: false}", false},
+      {"{exact: true}", "{exact: true, k: 1}", false},
+      {"{a: 1, b: 2}", "{b: 2, a: 1}", false},
+      {"{a: [1, 2], b: $p}", "{a: [1, 2], b: $p}", true},
+      {"{a: [1, 2], b: $p}", "{a: [1, 2], b: $q}", false},
+      {"{a: 1}", "{a: n.x}", false},
+      {"$a", "$a", true},
+      {"$a", "$b", false},
+      {"$a", "[0, 1]", false},
+      {"$a", "'a'", false},
+      {"[1, 2, 3]", "[1, 2, 3]", true},
+      {"[1, 2, 3]", "[1, 2]", false},
+      {"[1, 2, 3]", "[1, 2, 3.0]", false},
+      {"[1, 2, 3]", "[1, 2, n.x]", false},
+      {"[1, 2, 3]", "$a", false},
+      {"[]", "[]", true},
+      {"1", "1", true},
+      {"1", "1.0", false},
+      {"1", "[1]", false},
+      {"'emb'", "'emb'", true},
+      {"'emb'", "'summary'", false},
+      {"null", "null", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.stored) + " against " + c.expression);
+    const std::optional<LiteralValue> stored = literal_to_value(parsed_arg(c.stored));
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(value_equals_literal(*stored, parsed_arg(c.expression)), c.equal);
+  }
+  // A value form holding a list answers only a literal of that value, never a list literal.
+  const LiteralValue value_list{Value::list({Value::int64(1), Value::int64(2)})};
+  EXPECT_TRUE(value_equals_literal(value_list,
+                                   E::Literal{Value::list({Value::int64(1), Value::int64(2)})}));
+  EXPECT_FALSE(value_equals_literal(value_list, parsed_arg("[1, 2]")));
+}
+
+TEST(LiteralForms, ConvertsTheArgumentsAfterTheFirst) {
   const std::vector<Expression> one{E::Variable{"n"}};
   ASSERT_TRUE(literal_call_args(one).has_value());
   EXPECT_TRUE(literal_call_args(one)->empty());
 
-  const std::vector<Expression> nested{
-      E::Variable{"n"}, E::ListLiteral{{E::Literal{Value::int64(1)}, E::Literal{Value::int64(2)}}},
-      E::MapLiteral{{{"b", E::Literal{Value::boolean(true)}}, {"a", E::Literal{Value::null()}}}}};
-  const auto values = literal_call_args(nested);
-  ASSERT_TRUE(values.has_value());
-  ASSERT_EQ(values->size(), 2u);
-  EXPECT_TRUE(value_eq((*values)[0], Value::list({Value::int64(1), Value::int64(2)})));
-  EXPECT_EQ((*values)[1].kind(), ValueKind::Map);
+  const auto forms = literal_call_args(parsed_args("'emb', $q, {exact: true}"));
+  ASSERT_TRUE(forms.has_value());
+  ASSERT_EQ(forms->size(), 3U);
+  EXPECT_EQ(form_text((*forms)[0]), "String(\"emb\")");
+  EXPECT_EQ(form_text((*forms)[1]), "$q");
+  EXPECT_EQ(form_text((*forms)[2]), "map{exact: Boolean(true)}");
 
-  const std::vector<Expression> parameter{E::Variable{"n"}, E::Literal{Value::int64(1)},
-                                          E::Parameter{"q"}};
-  EXPECT_FALSE(literal_call_args(parameter).has_value());
-  const std::vector<Expression> inner_variable{
-      E::Variable{"n"}, E::ListLiteral{{E::Literal{Value::int64(1)}, E::Variable{"x"}}}};
-  EXPECT_FALSE(literal_call_args(inner_variable).has_value());
+  EXPECT_FALSE(literal_call_args(parsed_args("'emb', n.vec")).has_value());
+  EXPECT_FALSE(literal_call_args(parsed_args("'emb', [[1], 2]")).has_value());
 }
 
-TEST(LiteralCallArgs, ComparesAStoredValueWithALiteralExpression) {
-  const Value pair = Value::list({Value::int64(1), Value::float64(2.0)});
+TEST(LiteralForms, GivesTheValueOfAFormWithoutParameters) {
   struct Case {
-    const char* name;
-    Expression expression;
-    bool expected;
+    const char* expression;
+    const char* value;  // or "none"
   };
   const std::vector<Case> cases{
-      {"scalar literal", E::Literal{Value::int64(1)}, false},
-      {"equal list", E::ListLiteral{{E::Literal{Value::int64(1)}, E::Literal{Value::float64(2.0)}}},
-       true},
-      {"element of another kind",
-       E::ListLiteral{{E::Literal{Value::int64(1)}, E::Literal{Value::int64(2)}}}, false},
-      {"shorter list", E::ListLiteral{{E::Literal{Value::int64(1)}}}, false},
-      {"folded list", E::Literal{pair}, true},
-      {"non-literal element", E::ListLiteral{{E::Literal{Value::int64(1)}, E::Variable{"x"}}},
-       false},
-      {"parameter", E::Parameter{"q"}, false},
+      {"[1, 2]", "List([Int64(1), Int64(2)])"},
+      {"'cosine'", "String(\"cosine\")"},
+      {"$p", "none"},
+      {"{exact: $e}", "none"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(value_equals_literal(pair, c.expression), c.expected);
+    SCOPED_TRACE(c.expression);
+    const std::optional<LiteralValue> form = literal_to_value(parsed_arg(c.expression));
+    ASSERT_TRUE(form.has_value());
+    const std::optional<Value> value = literal_form_value(*form);
+    EXPECT_EQ(value ? debug_string(*value) : "none", c.value);
   }
-  const Value map = Value::map(prop_map_from_pairs({{"a", Value::boolean(true)}}));
-  EXPECT_TRUE(value_equals_literal(map, E::MapLiteral{{{"a", E::Literal{Value::boolean(true)}}}}));
-  EXPECT_FALSE(
-      value_equals_literal(map, E::MapLiteral{{{"a", E::Literal{Value::boolean(false)}}}}));
+  const std::optional<Value> map =
+      literal_form_value(*literal_to_value(parsed_arg("{exact: true}")));
+  ASSERT_TRUE(map.has_value());
+  EXPECT_TRUE(value_eq(*map, Value::map(prop_map_from_pairs({{"exact", Value::boolean(true)}}))));
 }
 
-TEST(RetrievalSlots, FindsAFilledSlotByNameAndLiteralArguments) {
+TEST(RetrievalSlots, FindsAFilledSlotByNodeTypeAndForms) {
   RetrievalSlots slots;
-  auto entry = entry_for(call_args(5), 1);
+  auto entry = entry_for("Doc", parsed_args("'emb', [1, 0], {exact: true}"), 1);
   const RetrievalSlotEntry* cached = executor_slot_cache_get(slots, entry);
   ASSERT_NE(cached, nullptr);
-  EXPECT_EQ(retrieval_cache_lookup(slots, "vector_score", call_args(5)), cached);
-  EXPECT_EQ(retrieval_cache_lookup(slots, "vector_score", call_args(6)), nullptr);
-  EXPECT_EQ(retrieval_cache_lookup(slots, "text_score", call_args(5)), nullptr);
-  auto shorter = call_args(5);
-  shorter.pop_back();
-  EXPECT_EQ(retrieval_cache_lookup(slots, "vector_score", shorter), nullptr);
+  EXPECT_EQ(retrieval_cache_lookup(slots, "Doc", parsed_args("'emb', [1, 0], {exact: true}")),
+            cached);
+  const std::vector<std::string> misses{"'emb', [1, 0], {exact: false}", "'emb', [1, 0]",
+                                        "'emb', [0, 1], {exact: true}",
+                                        "'emb2', [1, 0], {exact: true}"};
+  for (const std::string& args : misses) {
+    SCOPED_TRACE(args);
+    EXPECT_EQ(retrieval_cache_lookup(slots, "Doc", parsed_args(args)), nullptr);
+  }
+  EXPECT_EQ(retrieval_cache_lookup(slots, "Note", parsed_args("'emb', [1, 0], {exact: true}")),
+            nullptr);
 }
 
-TEST(RetrievalSlots, AFifthCallWorksUncached) {
+TEST(RetrievalSlots, ParametersAreKeyedByName) {
   RetrievalSlots slots;
+  auto a = entry_for("Doc", parsed_args("'emb', $a"), 1);
+  ASSERT_NE(executor_slot_cache_get(slots, a), nullptr);
+  EXPECT_EQ(tag_of(retrieval_cache_lookup(slots, "Doc", parsed_args("'emb', $a"))), 1);
+  EXPECT_EQ(retrieval_cache_lookup(slots, "Doc", parsed_args("'emb', $b")), nullptr);
+  auto b = entry_for("Doc", parsed_args("'emb', $b"), 2);
+  ASSERT_NE(executor_slot_cache_get(slots, b), nullptr);
+  EXPECT_EQ(tag_of(retrieval_cache_lookup(slots, "Doc", parsed_args("'emb', $b"))), 2);
+  EXPECT_EQ(tag_of(retrieval_cache_lookup(slots, "Doc", parsed_args("'emb', $a"))), 1);
+}
+
+TEST(RetrievalSlots, AFifthKeyWorksUncached) {
+  RetrievalSlots slots;
+  const auto args = [](int k) { return parsed_args("'emb', [" + std::to_string(k) + ", 0]"); };
   for (int k = 0; k < 4; ++k) {
-    auto entry = entry_for(call_args(k), k);
+    auto entry = entry_for("Doc", args(k), k);
     ASSERT_NE(executor_slot_cache_get(slots, entry), nullptr);
   }
-  auto fifth = entry_for(call_args(4), 4);
-  EXPECT_EQ(executor_slot_cache_get(slots, fifth), nullptr);
+  auto fifth = entry_for("Doc", args(4), 4);
+  const auto offered = executor_slot_cache_offer(slots, fifth);
+  ASSERT_TRUE(offered.has_value());
+  EXPECT_EQ(*offered, nullptr);
   ASSERT_NE(fifth.prepared, nullptr);  // handed back whole
   EXPECT_EQ(static_cast<const Prepared&>(*fifth.prepared).tag, 4);
   for (int k = 0; k < 4; ++k) {
-    EXPECT_EQ(tag_of(retrieval_cache_lookup(slots, "vector_score", call_args(k))), k);
+    EXPECT_EQ(tag_of(retrieval_cache_lookup(slots, "Doc", args(k))), k);
   }
-  EXPECT_EQ(retrieval_cache_lookup(slots, "vector_score", call_args(4)), nullptr);
+  EXPECT_EQ(retrieval_cache_lookup(slots, "Doc", args(4)), nullptr);
 }
 
-TEST(RetrievalSlots, ANonLiteralCallIsNeverCached) {
+TEST(RetrievalSlots, ACallWithoutAKeyIsNeverCached) {
   RetrievalSlots slots;
-  const std::vector<Expression> args{E::Variable{"n"}, E::Variable{"v"}};
-  auto entry = entry_for(args, 1);
-  EXPECT_EQ(executor_slot_cache_get(slots, entry), nullptr);
-  EXPECT_EQ(slots[0].get(), nullptr);
+  auto row_dependent = entry_for("Doc", parsed_args("'emb', n.vec"), 1);
+  EXPECT_EQ(executor_slot_cache_get(slots, row_dependent), nullptr);
+  // Prepared state that carries no forms has no key either, whatever the entry says.
+  RetrievalSlotEntry unkeyed{"Doc", std::vector<Value>{}, std::make_shared<PreparedRetrieval>()};
+  EXPECT_EQ(executor_slot_cache_get(slots, unkeyed), nullptr);
+  ASSERT_NE(unkeyed.prepared, nullptr);
+  for (const auto& slot : slots) EXPECT_EQ(slot.get(), nullptr);
+}
+
+// Threads offering the same key at once: each slot is filled by exactly one of them, and every
+// thread ends with a usable prepared call, cached or its own.
+TEST(RetrievalSlots, ConcurrentOffersFillEachSlotOnce) {
+  RetrievalSlots slots;
+  constexpr int kThreads = 8;
+  std::vector<int> used(kThreads, -1);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      auto entry = entry_for("Doc", parsed_args("'emb', $q"), t);
+      const auto cached = executor_slot_cache_offer(slots, entry);
+      ASSERT_TRUE(cached.has_value());
+      used[t] = *cached != nullptr ? tag_of(*cached) : tag_of(&entry);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  std::vector<int> slot_tags;
+  for (const auto& slot : slots) {
+    ASSERT_NE(slot.get(), nullptr);
+    slot_tags.push_back(tag_of(slot.get()));
+  }
+  std::sort(slot_tags.begin(), slot_tags.end());
+  EXPECT_EQ(std::unique(slot_tags.begin(), slot_tags.end()), slot_tags.end());
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(used[t], t);
 }
 
 TEST(TextScoreSlot, AnswersOnlyItsOwnKey) {
@@ -129,6 +266,36 @@ TEST(TextScoreSlot, AnswersOnlyItsOwnKey) {
   TextScoreEntry other{"Doc", "title", "x", nullptr};
   EXPECT_EQ(slot.try_fill(other), nullptr);
   EXPECT_EQ(other.property, "title");
+}
+
+TEST(Bm25Slot, KeysByNodeTypeAndTheFormsOfPropertyAndQuery) {
+  struct Query : KeyedTextQuery {};
+  const auto entry_of = [](const std::string& args) {
+    auto prepared = std::make_shared<Query>();
+    prepared->literal_forms = literal_call_args(parsed_args(args));
+    return TextScoreEntry{"Doc", "body", "", std::move(prepared)};
+  };
+  TextScoreSlot slot;
+  auto row_dependent = entry_of("'body', n.body");
+  const auto refused = bm25_slot_offer(slot, row_dependent);
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_EQ(*refused, nullptr);
+  EXPECT_EQ(slot.get(), nullptr);
+
+  auto entry = entry_of("'body', $q");
+  const auto cached = bm25_slot_offer(slot, entry);
+  ASSERT_TRUE(cached.has_value());
+  ASSERT_NE(*cached, nullptr);
+  EXPECT_EQ(bm25_slot_lookup(slot, "Doc", parsed_args("'body', $q")), *cached);
+  EXPECT_EQ(bm25_slot_lookup(slot, "Doc", parsed_args("'body', $r")), nullptr);
+  EXPECT_EQ(bm25_slot_lookup(slot, "Doc", parsed_args("'title', $q")), nullptr);
+  EXPECT_EQ(bm25_slot_lookup(slot, "Note", parsed_args("'body', $q")), nullptr);
+
+  auto later = entry_of("'body', 'graph'");
+  const auto handed_back = bm25_slot_offer(slot, later);
+  ASSERT_TRUE(handed_back.has_value());
+  EXPECT_EQ(*handed_back, nullptr);
+  EXPECT_NE(later.prepared, nullptr);
 }
 
 }  // namespace

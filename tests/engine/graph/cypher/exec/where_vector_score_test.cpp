@@ -13,6 +13,7 @@
 #include "engine/graph/cypher/exec/where_clause.h"
 #include "engine/graph/cypher/execute_read.h"
 #include "tests/engine/graph/cypher/exec/query_fixture.h"
+#include "tests/engine/graph/cypher/exec/retrieval_cache_probe.h"
 #include "tests/engine/graph/cypher/exec/scalar_functions/docs_graph.h"
 
 namespace tarnel::engine::cypher {
@@ -122,6 +123,40 @@ TEST(WhereVectorScore, AnswersWhereClausesOfQueries) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query);
     EXPECT_EQ(query_test::query_cells(*graph, c.query), c.expected);
+  }
+}
+
+// The same threshold keeps the same rows whether the WHERE is fused into the first MATCH or runs
+// as its own step after a WITH: a node whose type has no such store, or that has no vector, is
+// dropped on both; a stored vector of another length fails both with the dimension text.
+TEST(WhereVectorScore, FusedAndStepWhereAgree) {
+  const auto graph = query_test::docs_graph();
+  struct ShapeCase {
+    const char* match;
+    const char* condition;
+    std::string expected;
+  };
+  const std::string dimension_error =
+      "error: vector_score(): query vector dimension 3 does not match embedding dimension 2";
+  const std::vector<ShapeCase> cases{
+      {"MATCH (n)", "vector_score(n, 'emb', [1, 0]) >= 0.5", "\"a\" | \"b\""},
+      {"MATCH (n)", "vector_score(n, 'emb', [1, 0]) < 0.7", "\"b\""},
+      {"MATCH (n:Note)", "vector_score(n, 'emb', [1, 0, 0]) > 0.5", ""},
+      {"MATCH (n:Doc {title: 'c'})", "vector_score(n, 'emb', [1, 0, 0]) > 0.5", ""},
+      {"MATCH (n)", "vector_score(n, 'emb', [1, 0, 0]) > 0.5", dimension_error},
+      {"MATCH (n:Doc)", "vector_score(n, 'emb', [1, 2, 3]) > 0.5", dimension_error},
+  };
+  const QueryParams params;
+  for (const ShapeCase& c : cases) {
+    const std::string fused =
+        std::string(c.match) + " WHERE " + c.condition + " RETURN n.title ORDER BY n.title";
+    const std::string step =
+        std::string(c.match) + " WITH n WHERE " + c.condition + " RETURN n.title ORDER BY n.title";
+    for (const std::string& query : {fused, step}) {
+      SCOPED_TRACE(query);
+      EXPECT_EQ(cache_probe::run_keeping_executor(*graph, query, params).cells, c.expected);
+      EXPECT_EQ(query_test::query_cells(*graph, query), c.expected);
+    }
   }
 }
 

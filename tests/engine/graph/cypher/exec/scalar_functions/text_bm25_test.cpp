@@ -11,6 +11,7 @@
 #include "engine/graph/cypher/execute_read.h"
 #include "engine/graph/io/open_graph.h"
 #include "tests/engine/graph/cypher/exec/query_fixture.h"
+#include "tests/engine/graph/cypher/exec/retrieval_cache_probe.h"
 #include "tests/fixtures/compact_writer.h"
 #include "tests/fixtures/container_writer.h"
 
@@ -136,6 +137,41 @@ TEST(TextBm25, WarnsInsteadOfCatchingUpOnAReadOnlyGraph) {
             "\"d0\" | 0.000000 | \"d4\" | NULL | \"d5\" | NULL; text index 'Doc.body' is stale: "
             "up to 3 documents are unindexed, and this graph is read-only, so a query cannot "
             "catch it up — those rows score null. Rebuild with build_text_index('Doc', 'body').");
+}
+
+// The one slot keeps the first call whose property and query are written as literals or
+// parameters, keyed by the node type and those forms; a query read from the row is never kept.
+TEST(TextBm25, CachesTheFirstKeyedCallOfTheRun) {
+  const auto graph = texts_graph(7, 0);
+  QueryParams params;
+  params.emplace("q", Value::string("b"));
+  struct SlotCase {
+    const char* query;
+    const char* cells;
+    const char* key;
+  };
+  const std::vector<SlotCase> cases{
+      {"MATCH (n:Doc) WHERE n.title IN ['d0', 'd1'] RETURN text_bm25(n, 'body', 'a') AS s "
+       "ORDER BY n.title",
+       "0.16 | 0.21", "Doc: String(\"body\"), String(\"a\")"},
+      {"MATCH (n:Doc) WHERE n.title IN ['d0', 'd1'] "
+       "RETURN CASE WHEN n.title <> '' THEN text_bm25(n, 'body', $q) END AS s ORDER BY n.title",
+       "0.61 | 0.00", "Doc: String(\"body\"), $q"},
+      {"MATCH (n:Doc) WHERE n.title IN ['d0', 'd1'] RETURN text_bm25(n, 'body', 'a') AS a, "
+       "text_bm25(n, 'body', 'b') AS b ORDER BY n.title",
+       "0.16 | 0.61 | 0.21 | 0.00", "Doc: String(\"body\"), String(\"a\")"},
+      {"MATCH (n:Doc) WHERE n.title IN ['d0', 'd1'] "
+       "RETURN text_bm25(n, 'body', substring(n.body, 0, 1)) AS s ORDER BY n.title",
+       "0.16 | 0.21", "empty"},
+      {"MATCH (n:Doc) WHERE n.title IN ['d0', 'd1'] RETURN text_bm25(n, 'body', null) AS s",
+       "NULL | NULL", "Doc: String(\"body\"), Null"},
+  };
+  for (const SlotCase& c : cases) {
+    SCOPED_TRACE(c.query);
+    const auto run = cache_probe::run_keeping_executor(*graph, c.query, params);
+    EXPECT_EQ(run.cells, c.cells);
+    EXPECT_EQ(cache_probe::bm25_slot_key(*run.executor), c.key);
+  }
 }
 
 }  // namespace

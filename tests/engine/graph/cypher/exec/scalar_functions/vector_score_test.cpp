@@ -10,12 +10,16 @@
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/cypher/execute_read.h"
 #include "tests/engine/graph/cypher/exec/query_fixture.h"
+#include "tests/engine/graph/cypher/exec/retrieval_cache_probe.h"
 #include "tests/engine/graph/cypher/exec/scalar_functions/docs_graph.h"
 
 namespace tarnel::engine::cypher {
 namespace {
 
+using cache_probe::run_keeping_executor;
+using cache_probe::vector_slot_keys;
 using query_test::docs_graph;
+using Keys = std::vector<std::string>;
 
 struct Case {
   std::string query;
@@ -139,6 +143,85 @@ TEST_F(VectorScore, CachesLiteralCallShapesPerNodeType) {
   EXPECT_EQ(filled, 2U);
   EXPECT_EQ(score(3, "vector_score(n, 'emb', [0, 1])"),
             "error: vector_score(): no embedding 'emb' found for node type 'Note'");
+}
+
+// Five query vectors in one run: the first four keys take the four slots, the fifth is prepared
+// for every row and still scores right.
+TEST_F(VectorScore, FiveQueryVectorsInOneRunCacheTheFirstFour) {
+  const QueryParams params;
+  const auto run = run_keeping_executor(
+      *graph_,
+      "MATCH (n:Doc) WHERE n.title <> 'c' RETURN vector_score(n, 'emb', [1, 0]) AS s1, "
+      "vector_score(n, 'emb', [0, 1]) AS s2, vector_score(n, 'emb', [1, 1]) AS s3, "
+      "vector_score(n, 'emb', [2, 1]) AS s4, vector_score(n, 'emb', [1, 2]) AS s5 "
+      "ORDER BY s1 DESC",
+      params);
+  EXPECT_EQ(run.cells, "1.00 | 0.00 | 0.71 | 0.89 | 0.45 | 0.60 | 0.80 | 0.99 | 0.89 | 0.98");
+  EXPECT_EQ(vector_slot_keys(*run.executor),
+            (Keys{"Doc: String(\"emb\"), List([Int64(1), Int64(0)])",
+                  "Doc: String(\"emb\"), List([Int64(0), Int64(1)])",
+                  "Doc: String(\"emb\"), List([Int64(1), Int64(1)])",
+                  "Doc: String(\"emb\"), List([Int64(2), Int64(1)])"}));
+}
+
+// A query vector read from the row has no key: nothing is cached, and every row is prepared
+// with its own vector.
+TEST_F(VectorScore, ARowDependentQueryVectorIsNeverCached) {
+  const QueryParams params;
+  const auto run = run_keeping_executor(
+      *graph_,
+      "MATCH (n:Doc) RETURN n.title, "
+      "vector_score(n, 'emb', [toFloat(size(n.title)) - 1.0, 1.0]) AS s ORDER BY n.title",
+      params);
+  EXPECT_EQ(run.cells, "\"a\" | 0.00 | \"b\" | 0.80 | \"c\" | NULL");
+  EXPECT_EQ(vector_slot_keys(*run.executor), Keys{});
+}
+
+// Parameters are keyed by name: two parameters holding the same vector take two slots. (A
+// parameter directly in a RETURN item is folded into its value before the call sees it; inside
+// CASE it reaches the call as written.)
+TEST_F(VectorScore, ParameterArgumentsAreCachedByName) {
+  QueryParams params;
+  params.emplace("a", Value::list({Value::float64(0.0), Value::float64(1.0)}));
+  params.emplace("b", Value::list({Value::float64(0.0), Value::float64(1.0)}));
+  params.emplace("e", Value::boolean(true));
+  const auto run =
+      run_keeping_executor(*graph_,
+                           "MATCH (n:Doc) RETURN n.title, "
+                           "CASE WHEN n.title <> '' THEN vector_score(n, 'emb', $a) END AS a, "
+                           "CASE WHEN n.title <> '' THEN vector_score(n, 'emb', $b) END AS b, "
+                           "vector_score(n, 'emb', [0, 1], {exact: $e}) AS c ORDER BY n.title",
+                           params);
+  EXPECT_EQ(run.cells,
+            "\"a\" | 0.00 | 0.00 | 0.00 | \"b\" | 0.80 | 0.80 | 0.80 | \"c\" | NULL | NULL | NULL");
+  EXPECT_EQ(vector_slot_keys(*run.executor),
+            (Keys{"Doc: String(\"emb\"), $a", "Doc: String(\"emb\"), $b",
+                  "Doc: String(\"emb\"), List([Int64(0), Int64(1)]), map{exact: $e}"}));
+}
+
+// A store that names a metric outside the four fails every call that relies on it; a call that
+// names its metric does not read the store's.
+TEST_F(VectorScore, AnUnknownStoredMetricFailsTheCallsThatUseIt) {
+  graph_->embedding_stores.at({"Doc", "emb"}).metric_name = "hamming";
+  expect_all({
+      {per_doc("vector_score(n, 'emb', [1, 0])"),
+       "error: vector_score(): unknown stored metric 'hamming'"},
+      {per_doc("vector_score(n, 'emb', [1, 0], {exact: true})"),
+       "error: vector_score(): unknown stored metric 'hamming'"},
+      {"MATCH (n:Doc) WHERE vector_score(n, 'emb', [1, 0]) > 0.5 RETURN n.title",
+       "error: vector_score(): unknown stored metric 'hamming'"},
+      {"MATCH (n:Doc) WITH n WHERE vector_score(n, 'emb', [1, 0]) > 0.5 RETURN n.title",
+       "error: vector_score(): unknown stored metric 'hamming'"},
+      {per_doc("vector_score(n, 'emb', [1, 0], 'cosine')"),
+       "\"a\" | 1.00 | \"b\" | 0.60 | \"c\" | NULL"},
+      {per_doc("vector_score(n, 'emb', [1, 0], null)"),
+       "\"a\" | 1.00 | \"b\" | 0.60 | \"c\" | NULL"},
+      {per_doc("vector_score(n, 'summary_emb', [0, 1])"),
+       "\"a\" | 1.00 | \"b\" | NULL | \"c\" | NULL"},
+  });
+  graph_->embedding_stores.at({"Doc", "emb"}).metric_name = "dot_product";
+  expect_all(
+      {{per_doc("vector_score(n, 'emb', [2, 0])"), "\"a\" | 2.00 | \"b\" | 1.20 | \"c\" | NULL"}});
 }
 
 }  // namespace
