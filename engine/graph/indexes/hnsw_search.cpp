@@ -1,6 +1,7 @@
 #include "engine/graph/indexes/hnsw_search.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <queue>
 #include <unordered_set>
@@ -91,6 +92,19 @@ std::vector<HnswCandidate> hnsw_search_layer_multi(
                       [&](std::uint32_t s) { return hnsw_slot_distance(view, query, s); });
 }
 
+namespace {
+
+// Nearer first; a NaN distance after every number and equal to another NaN, so that the order is
+// a strict weak order whatever the distances.
+bool nearer(const HnswCandidate& a, const HnswCandidate& b) {
+  const bool a_nan = std::isnan(a.distance);
+  const bool b_nan = std::isnan(b.distance);
+  if (a_nan || b_nan) return !a_nan && b_nan;
+  return a.distance < b.distance;
+}
+
+}  // namespace
+
 std::vector<HnswCandidate> hnsw_knn_search(const HnswIndex& index, std::span<const float> query,
                                            std::uint64_t k,
                                            std::optional<std::uint64_t> override_ef,
@@ -102,15 +116,12 @@ std::vector<HnswCandidate> hnsw_knn_search(const HnswIndex& index, std::span<con
     const auto found = hnsw_search_layer(index.layers, index.node_count, current, 1, layer, view,
                                          query, query_norm);
     if (!found.empty()) {
-      current = std::min_element(found.begin(), found.end(), [](const auto& a, const auto& b) {
-                  return a.distance < b.distance;
-                })->slot;
+      current = std::min_element(found.begin(), found.end(), nearer)->slot;
     }
   }
   auto found =
       hnsw_search_layer(index.layers, index.node_count, current, ef, 0, view, query, query_norm);
-  std::stable_sort(found.begin(), found.end(),
-                   [](const auto& a, const auto& b) { return a.distance < b.distance; });
+  std::stable_sort(found.begin(), found.end(), nearer);
   if (found.size() > k) found.resize(k);
   return found;
 }

@@ -2,11 +2,10 @@
 // The index side of vector retrieval: the k-nearest search over a store's HNSW index and the
 // order of the hits it serves.
 //
-// `hnsw_search` descends from the entry point with breadth 1 on every upper layer, then searches
-// layer 0 with breadth max(ef, k) and keeps the k nearest. Its sort is stable up to 20 entries and
-// unstable beyond, so among equal distances at the cut either entry may stay. A NaN distance sorts
-// after every number: a search never hands a comparison that is not a strict weak order to the
-// standard sorts.
+// `hnsw_search` is the index's k-nearest search (hnsw_search.h) with `ef` as the layer-0 breadth:
+// it descends from the entry point with breadth 1 on every upper layer, then searches layer 0 with
+// breadth max(ef, k) and keeps the k nearest, equal distances in the order found and NaN
+// distances last.
 //
 // `sort_vector_hits` orders hits by score descending, equal scores by ascending position. A NaN
 // score compares as equal to any score, so only the position decides its place; that relation is

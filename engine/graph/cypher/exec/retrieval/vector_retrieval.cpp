@@ -279,20 +279,9 @@ Result<std::optional<RowSet>, EngineError> vector_exact_top_k(
   if (function == nullptr) return None{};
 
   // The prepared query is shared through the run's cache, keyed by type name and literal forms.
-  const std::span<const Expression> args = function->args;
-  std::shared_ptr<const PreparedRetrieval> prepared;
-  if (const RetrievalSlotEntry* hit =
-          retrieval_cache_lookup(executor.retrieval_slots, found->type_name, args)) {
-    prepared = hit->prepared;
-  } else {
-    TARNEL_TRY(VectorScoreCall fresh,
-               prepare_vector_score_call(executor, args, first, found->type_name));
-    RetrievalSlotEntry entry{found->type_name, literal_call_args(args),
-                             std::make_shared<const VectorScoreCall>(std::move(fresh))};
-    const RetrievalSlotEntry* cached = executor_slot_cache_get(executor.retrieval_slots, entry);
-    prepared = cached != nullptr ? cached->prepared : entry.prepared;
-  }
-  const auto& query = static_cast<const VectorScoreCall&>(*prepared);
+  TARNEL_TRY(const std::shared_ptr<const VectorScoreCall> prepared,
+             vector_score_call_for(executor, function->args, first, found->type_name));
+  const VectorScoreCall& query = *prepared;
   if (query.query.size() != store.dimension) {
     return std::unexpected(
         failure(fmt::format("vector_score(): query vector dimension {} does not match embedding "
