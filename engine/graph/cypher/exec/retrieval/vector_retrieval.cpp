@@ -126,15 +126,9 @@ Result<std::optional<ParsedVectorScoreCall>, EngineError> parse_vector_score_cal
   parsed.variable = variable->name;
   parsed.property = property.as_string();
   TARNEL_TRY(parsed.query, eval_query_vector(executor, args[2], row));
-  std::vector<Value> extras;
-  for (std::size_t i = 3; i < args.size(); ++i) {
-    TARNEL_TRY(Value extra, evaluate_expression(executor, args[i], row));
-    extras.push_back(std::move(extra));
-  }
-  auto options = parse_vector_score_options(extras);
-  if (!options) return std::unexpected(failure(std::move(options).error()));
-  parsed.exact = options->exact;
-  parsed.metric = options->metric;
+  TARNEL_TRY(const VectorScoreOptions options, eval_vector_score_options(executor, args, row));
+  parsed.exact = options.exact;
+  parsed.metric = options.metric;
   return None(std::move(parsed));
 }
 

@@ -96,6 +96,18 @@ std::string missing_embedding_message(const DirGraph& graph, std::string_view st
   return message;
 }
 
+Result<VectorScoreOptions, EngineError> eval_vector_score_options(const CypherExecutor& ex,
+                                                                  Args args, const ResultRow& row) {
+  std::vector<Value> extras;
+  for (std::size_t i = 3; i < args.size(); ++i) {
+    TARNEL_TRY(Value extra, evaluate_expression(ex, args[i], row));
+    extras.push_back(std::move(extra));
+  }
+  auto options = parse_vector_score_options(extras);
+  if (!options) return std::unexpected(failure(std::move(options).error()));
+  return *options;
+}
+
 Result<VectorScoreCall, EngineError> prepare_vector_score_call(const CypherExecutor& ex, Args args,
                                                                const ResultRow& row,
                                                                std::string_view type_name) {
@@ -105,13 +117,7 @@ Result<VectorScoreCall, EngineError> prepare_vector_score_call(const CypherExecu
         failure("vector_score(): second argument must be a string property name"));
   }
   TARNEL_TRY(std::vector<float> query, eval_query_vector(ex, args[2], row));
-  std::vector<Value> extras;
-  for (std::size_t i = 3; i < args.size(); ++i) {
-    TARNEL_TRY(Value extra, evaluate_expression(ex, args[i], row));
-    extras.push_back(std::move(extra));
-  }
-  auto options = parse_vector_score_options(extras);
-  if (!options) return std::unexpected(failure(std::move(options).error()));
+  TARNEL_TRY(const VectorScoreOptions options, eval_vector_score_options(ex, args, row));
   const DirGraph& graph = ex.graph();
   const EmbeddingStore* store =
       graph_find_embedding_store(graph, type_name, store_name.as_string());
@@ -120,8 +126,8 @@ Result<VectorScoreCall, EngineError> prepare_vector_score_call(const CypherExecu
         failure(missing_embedding_message(graph, store_name.as_string(), type_name)));
   }
   std::uint8_t metric = kMetricCosine;
-  if (options->metric) {
-    metric = static_cast<std::uint8_t>(*options->metric);
+  if (options.metric) {
+    metric = static_cast<std::uint8_t>(*options.metric);
   } else {
     const std::string_view stored = embedding_store_metric_name(*store);
     metric = vector_metric_from_name(stored);

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "engine/datatypes/vector_similarity.h"
+#include "engine/graph/cypher/exec/retrieval_diagnostics.h"
 #include "engine/graph/cypher/exec/retrieval_key.h"
 #include "engine/graph/cypher/exec/scalar_functions/shared.h"
 
@@ -40,6 +41,10 @@ struct VectorScoreCall final : KeyedRetrieval {
 // The query vector argument: a list literal, or a value that is a list or a bracketed text.
 [[nodiscard]] Result<std::vector<float>, EngineError> eval_query_vector(
     const CypherExecutor& executor, const Expression& query, const ResultRow& row);
+
+// The options of a call's arguments after the query (metric, options map), evaluated on `row`.
+[[nodiscard]] Result<VectorScoreOptions, EngineError> eval_vector_score_options(
+    const CypherExecutor& executor, std::span<const Expression> args, const ResultRow& row);
 
 // Prepares args (node, store, query [, metric] [, options]) for nodes of `type_name`.
 [[nodiscard]] Result<VectorScoreCall, EngineError> prepare_vector_score_call(

@@ -18,6 +18,7 @@
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/io/container/vector_index_section.h"
 #include "engine/graph/io/open_graph.h"
+#include "tests/engine/graph/cypher/scan/scan_test_graph.h"
 #include "tests/fixtures/compact_writer.h"
 #include "tests/fixtures/container_writer.h"
 #include "tests/fixtures/dir_graph_writer.h"
@@ -26,20 +27,9 @@
 
 namespace tarnel::engine::cypher::vector_test {
 
-enum class Backend { Memory, Mapped, Disk };
+using scan_test::Backend;
+using scan_test::backend_name;
 inline constexpr Backend kBackends[] = {Backend::Memory, Backend::Mapped, Backend::Disk};
-
-inline const char* backend_name(Backend backend) {
-  switch (backend) {
-    case Backend::Memory:
-      return "memory";
-    case Backend::Mapped:
-      return "mapped";
-    case Backend::Disk:
-      return "disk";
-  }
-  return "?";
-}
 
 struct Docs {
   std::vector<std::array<float, 2>> vectors;  // one per Doc
