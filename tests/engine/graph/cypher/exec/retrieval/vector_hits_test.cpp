@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/datatypes/vector_similarity.h"
+#include "tests/fixtures/vector_index_writer.h"
 
 namespace tarnel::engine::cypher {
 namespace {
@@ -94,14 +95,7 @@ HnswIndex complete_index(std::uint32_t slots, std::uint8_t metric) {
   index.dimension = 2;
   index.node_count = slots;
   index.levels.assign(slots, 0);
-  index.layers.resize(slots);
-  for (std::uint32_t s = 0; s < slots; ++s) {
-    std::vector<std::uint32_t> others;
-    for (std::uint32_t t = 0; t < slots; ++t) {
-      if (t != s) others.push_back(t);
-    }
-    index.layers[s].push_back(others);
-  }
+  index.layers = fixtures::complete_layer_zero(slots);
   index.entry_point = 0;
   return index;
 }
