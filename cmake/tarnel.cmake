@@ -57,6 +57,15 @@ function(tarnel_module name)
   endif()
 endfunction()
 
+# Test files compile in batches: one unit per folder includes up to this many of its test files, so
+# GoogleTest, the precompiled headers and the inline code they share are compiled once per batch
+# instead of once per file. Each test file keeps its helpers in a namespace named after the file,
+# so the files of a batch cannot clash.
+set(TARNEL_TEST_BATCH 8)
+# Under the sanitizers a test executable runs as shards of this many test files' worth of tests,
+# one process each, instead of one process per test.
+set(TARNEL_TEST_SHARD_FILES 6)
+
 # tarnel_test(<name> DIRS <dir>... LIBS <target>... [PCH <header>...])
 #   One GoogleTest executable made of every *_test.cpp below DIRS (FLAT_DIRS: top level only);
 #   skipped while there is none. GoogleTest's headers and the PCH headers are precompiled once for
@@ -75,10 +84,74 @@ function(tarnel_test name)
   if(NOT srcs)
     return()
   endif()
-  add_executable(${name} ${srcs})
+  list(REMOVE_DUPLICATES srcs)
+  list(SORT srcs)
+  tarnel_test_batches(units ${name} ${srcs})
+  add_executable(${name} ${units})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} tarnel_fixtures GTest::gtest GTest::gmock GTest::gtest_main)
   tarnel_pch_headers(pch <gtest/gtest.h> <gmock/gmock.h> ${ARG_PCH})
   target_precompile_headers(${name} PRIVATE ${pch})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES ENVIRONMENT "TARNEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  if(CMAKE_BUILD_TYPE STREQUAL "Asan")
+    # A sanitizer process start costs about a second, so the tests run in shards.
+    list(LENGTH srcs files)
+    math(EXPR shards "(${files} + ${TARNEL_TEST_SHARD_FILES} - 1) / ${TARNEL_TEST_SHARD_FILES}")
+    math(EXPR last "${shards} - 1")
+    foreach(i RANGE ${last})
+      add_test(NAME ${name}.shard${i} COMMAND ${name})
+      set_tests_properties(${name}.shard${i} PROPERTIES ENVIRONMENT
+        "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i};TARNEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    endforeach()
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+                         PROPERTIES ENVIRONMENT "TARNEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  endif()
 endfunction()
+
+# tarnel_test_batches(<out> <name> <source>...)
+#   Writes the batch units of test executable <name> into the build folder and returns their paths.
+#   A batch includes its files by their path from the repository root, so its text is the same in
+#   every checkout and a clone elsewhere reuses the compiler cache. A unit is rewritten only when
+#   its text changes.
+function(tarnel_test_batches out name)
+  set(units)
+  set(dirs)
+  foreach(src IN LISTS ARGN)
+    get_filename_component(src_dir ${src} DIRECTORY)
+    list(APPEND dirs ${src_dir})
+  endforeach()
+  list(REMOVE_DUPLICATES dirs)
+  list(SORT dirs)
+  foreach(dir IN LISTS dirs)
+    set(text "")
+    set(count 0)
+    set(index 0)
+    foreach(src IN LISTS ARGN)
+      get_filename_component(src_dir ${src} DIRECTORY)
+      if(NOT src_dir STREQUAL dir)
+        continue()
+      endif()
+      if(count EQUAL TARNEL_TEST_BATCH)
+        tarnel_write_test_batch()
+        math(EXPR index "${index} + 1")
+      endif()
+      file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
+      string(APPEND text "#include \"${rel}\"\n")
+      math(EXPR count "${count} + 1")
+    endforeach()
+    tarnel_write_test_batch()
+  endforeach()
+  set(${out} ${units} PARENT_SCOPE)
+endfunction()
+
+# Writes the batch collected in `text` (files of folder `dir`, batch number `index`), if any.
+macro(tarnel_write_test_batch)
+  if(count GREATER 0)
+    file(RELATIVE_PATH rel_dir ${PROJECT_SOURCE_DIR} ${dir})
+    string(REPLACE "/" "_" stem "${rel_dir}")
+    set(unit ${CMAKE_CURRENT_BINARY_DIR}/test_batches/${name}/${stem}_${index}.cpp)
+    file(CONFIGURE OUTPUT ${unit} CONTENT "${text}" @ONLY)
+    list(APPEND units ${unit})
+    set(text "")
+    set(count 0)
+  endif()
+endmacro()

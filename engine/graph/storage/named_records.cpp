@@ -4,7 +4,7 @@
 
 namespace tarnel::engine {
 
-Result<PropertyList, EngineError> named_property_pairs(NamedProperties properties,
+Result<PropertyList, EngineError> named_property_pairs(NamedPropertyMap properties,
                                                        StringInterner& interner) {
   PropertyList pairs;
   pairs.reserve(properties.size());
@@ -16,7 +16,7 @@ Result<PropertyList, EngineError> named_property_pairs(NamedProperties propertie
 }
 
 Result<NodeRecord, EngineError> named_node_record(std::string_view type_name, Value id, Value title,
-                                                  NamedProperties properties,
+                                                  NamedPropertyMap properties,
                                                   StringInterner& interner) {
   TARNEL_TRY(const InternedKey type, interner.intern(type_name));
   TARNEL_TRY(PropertyList pairs, named_property_pairs(std::move(properties), interner));
@@ -32,7 +32,7 @@ Result<NodeRecord, EngineError> named_node_record(std::string_view type_name, Va
 }
 
 Result<EdgeRecord, EngineError> named_edge_record(std::string_view connection_type_name,
-                                                  NamedProperties properties,
+                                                  NamedPropertyMap properties,
                                                   StringInterner& interner) {
   TARNEL_TRY(const InternedKey type, interner.intern(connection_type_name));
   TARNEL_TRY(PropertyList pairs, named_property_pairs(std::move(properties), interner));

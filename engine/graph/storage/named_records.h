@@ -19,19 +19,19 @@
 namespace tarnel::engine {
 
 // Property values by name. Names are case-sensitive: "Name" and "name" are two properties.
-using NamedProperties = std::unordered_map<std::string, Value>;
+using NamedPropertyMap = std::unordered_map<std::string, Value>;
 
 // Each (name, value) as (interned key, value), in the table's iteration order.
-[[nodiscard]] Result<PropertyList, EngineError> named_property_pairs(NamedProperties properties,
+[[nodiscard]] Result<PropertyList, EngineError> named_property_pairs(NamedPropertyMap properties,
                                                                      StringInterner& interner);
 
 // A node record with its own property map.
 [[nodiscard]] Result<NodeRecord, EngineError> named_node_record(std::string_view type_name,
                                                                 Value id, Value title,
-                                                                NamedProperties properties,
+                                                                NamedPropertyMap properties,
                                                                 StringInterner& interner);
 
 [[nodiscard]] Result<EdgeRecord, EngineError> named_edge_record(
-    std::string_view connection_type_name, NamedProperties properties, StringInterner& interner);
+    std::string_view connection_type_name, NamedPropertyMap properties, StringInterner& interner);
 
 }  // namespace tarnel::engine

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace tarnel::engine {
+namespace byte_size_tests {
 namespace {
 
 TEST(FormatByteSize, UsesBinaryUnits) {
@@ -32,4 +33,5 @@ TEST(FormatByteSize, UsesBinaryUnits) {
 }
 
 }  // namespace
+}  // namespace byte_size_tests
 }  // namespace tarnel::engine

@@ -6,6 +6,7 @@
 #include <limits>
 
 namespace tarnel::engine {
+namespace deadline_tests {
 namespace {
 
 using namespace std::chrono_literals;
@@ -64,4 +65,5 @@ TEST(CancelFlag, CopiesShareOneFlag) {
 }
 
 }  // namespace
+}  // namespace deadline_tests
 }  // namespace tarnel::engine

@@ -6,6 +6,7 @@
 #include <limits>
 
 namespace tarnel::engine {
+namespace debug_text_tests {
 namespace {
 
 TEST(FloatDebugText, ShortestFormWithFractionOrExponent) {
@@ -86,4 +87,5 @@ TEST(LossyUtf8, ReplacesEachMaximalInvalidSubpart) {
 }
 
 }  // namespace
+}  // namespace debug_text_tests
 }  // namespace tarnel::engine

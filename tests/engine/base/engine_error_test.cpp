@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace tarnel::engine {
+namespace engine_error_tests {
 namespace {
 
 using E = EngineError;
@@ -160,4 +161,5 @@ TEST(EngineError, DerivedFormNamesVariantAndFields) {
 }
 
 }  // namespace
+}  // namespace engine_error_tests
 }  // namespace tarnel::engine

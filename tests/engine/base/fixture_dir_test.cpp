@@ -8,6 +8,7 @@
 #include <string>
 
 namespace tarnel::fixtures {
+namespace fixture_dir_tests {
 namespace {
 
 TEST(FixtureDir, WritesFilesAndRemovesEverythingEvenReadOnly) {
@@ -26,4 +27,5 @@ TEST(FixtureDir, WritesFilesAndRemovesEverythingEvenReadOnly) {
 }
 
 }  // namespace
+}  // namespace fixture_dir_tests
 }  // namespace tarnel::fixtures

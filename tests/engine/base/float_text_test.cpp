@@ -8,6 +8,7 @@
 #include <string>
 
 namespace tarnel::engine {
+namespace float_text_tests {
 namespace {
 
 TEST(ReadDecimalDouble, ReadsInRangeAndRoundsOutOfRangeLikeC) {
@@ -38,4 +39,5 @@ TEST(ReadDecimalDouble, ReadsInRangeAndRoundsOutOfRangeLikeC) {
 }
 
 }  // namespace
+}  // namespace float_text_tests
 }  // namespace tarnel::engine

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace tarnel::engine {
+namespace io_error_tests {
 namespace {
 
 TEST(IoError, FromErrnoCarriesKindAndOsNumber) {
@@ -22,4 +23,5 @@ TEST(IoError, WrapNamesContextAndPathAndKeepsKind) {
 }
 
 }  // namespace
+}  // namespace io_error_tests
 }  // namespace tarnel::engine

@@ -10,6 +10,7 @@
 #include "tests/fixtures/fixture_dir.h"
 
 namespace tarnel::engine {
+namespace read_file_tests {
 namespace {
 
 using fixtures::FixtureDir;
@@ -92,4 +93,5 @@ TEST(OpenRegularFile, ReportsTheLengthAndHandsTheDescriptorOver) {
 }
 
 }  // namespace
+}  // namespace read_file_tests
 }  // namespace tarnel::engine

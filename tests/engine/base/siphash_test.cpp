@@ -9,6 +9,7 @@
 #include "engine/base/fnv.h"
 
 namespace tarnel::engine {
+namespace siphash_tests {
 namespace {
 
 std::vector<std::uint8_t> iota_bytes(std::size_t n) {
@@ -89,4 +90,5 @@ TEST(Fnv1a64, KnownValues) {
 }
 
 }  // namespace
+}  // namespace siphash_tests
 }  // namespace tarnel::engine

@@ -5,6 +5,7 @@
 #include <thread>
 
 namespace tarnel::engine {
+namespace stack_growth_tests {
 namespace {
 
 // A recursion whose every level keeps a large frame; without growth it would need far more than a
@@ -46,4 +47,5 @@ TEST(StackGrowth, RunsDirectlyWhileStackRemains) {
 }
 
 }  // namespace
+}  // namespace stack_growth_tests
 }  // namespace tarnel::engine

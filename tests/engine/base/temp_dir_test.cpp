@@ -13,6 +13,7 @@
 #include "tests/fixtures/fixture_dir.h"
 
 namespace tarnel::engine {
+namespace temp_dir_tests {
 namespace {
 
 // Points TARNEL_TMPDIR at a fixture directory for one test.
@@ -108,4 +109,5 @@ TEST(TempDir, WritePrivateFileReplacesFilesButNotThroughLinks) {
 }
 
 }  // namespace
+}  // namespace temp_dir_tests
 }  // namespace tarnel::engine

@@ -5,6 +5,7 @@
 #include <string>
 
 namespace tarnel::engine {
+namespace utf8_tests {
 namespace {
 
 TEST(Utf8, ValidUpTo) {
@@ -49,4 +50,5 @@ TEST(Utf8, CharBoundary) {
 }
 
 }  // namespace
+}  // namespace utf8_tests
 }  // namespace tarnel::engine

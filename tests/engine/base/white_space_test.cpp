@@ -5,6 +5,7 @@
 #include <string>
 
 namespace tarnel::engine {
+namespace white_space_tests {
 namespace {
 
 TEST(TrimWhiteSpace, RemovesUnicodeWhiteSpaceAtBothEndsOnly) {
@@ -40,4 +41,5 @@ TEST(IsUnicodeWhiteSpace, KnowsThePropertyBoundaries) {
 }
 
 }  // namespace
+}  // namespace white_space_tests
 }  // namespace tarnel::engine

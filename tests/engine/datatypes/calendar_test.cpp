@@ -9,6 +9,7 @@
 #include "engine/datatypes/date_parse.h"
 
 namespace tarnel::engine {
+namespace calendar_tests {
 namespace {
 
 TEST(Calendar, DayCountsRoundTripAcrossEras) {
@@ -140,4 +141,5 @@ TEST(DateParse, DatetimeAnyFormatFallsBackToMidnight) {
 }
 
 }  // namespace
+}  // namespace calendar_tests
 }  // namespace tarnel::engine

@@ -11,6 +11,7 @@
 #include "engine/datatypes/value_compare.h"
 
 namespace tarnel::engine {
+namespace composite_order_tests {
 namespace {
 
 PropMap props(std::vector<std::pair<std::string, Value>> pairs) {
@@ -227,4 +228,5 @@ TEST(CompositeOrder, RelationshipsWithMixedPropertyKindsSortInAStrictWeakOrder) 
 }
 
 }  // namespace
+}  // namespace composite_order_tests
 }  // namespace tarnel::engine

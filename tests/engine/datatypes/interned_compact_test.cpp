@@ -9,6 +9,7 @@
 #include "tests/fixtures/compact_writer.h"
 
 namespace tarnel::engine {
+namespace interned_compact_tests {
 namespace {
 
 using codec::CompactDecodeErrorKind;
@@ -137,4 +138,5 @@ TEST(DecodeInternedValueMapCompact, AHugeCountReservesAboutOneMebibyteAtMost) {
 }
 
 }  // namespace
+}  // namespace interned_compact_tests
 }  // namespace tarnel::engine

@@ -8,6 +8,7 @@
 #include <vector>
 
 namespace tarnel::engine {
+namespace interner_tests {
 namespace {
 
 // Two different names with one FNV-1a 64 key, found once by a parallel rho search.
@@ -188,4 +189,5 @@ TEST(ActiveInterner, DecodersInternOnlyWhileAScopeIsOpen) {
 }
 
 }  // namespace
+}  // namespace interner_tests
 }  // namespace tarnel::engine

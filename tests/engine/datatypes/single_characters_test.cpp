@@ -6,6 +6,7 @@
 #include <vector>
 
 namespace tarnel::engine {
+namespace single_characters_tests {
 namespace {
 
 std::vector<std::string> characters(std::string_view text) {
@@ -47,4 +48,5 @@ TEST(SingleCharacters, YieldsEachCharactersBytes) {
 }
 
 }  // namespace
+}  // namespace single_characters_tests
 }  // namespace tarnel::engine

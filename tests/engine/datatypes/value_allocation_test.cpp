@@ -8,6 +8,7 @@
 #include "tests/fixtures/allocation_probe.h"
 
 namespace tarnel::engine {
+namespace value_allocation_tests {
 namespace {
 
 // A failed allocation while a value is made or copied leaves no half-made value behind: the
@@ -28,4 +29,5 @@ TEST(ValueAllocation, AFailedTextAllocationLeavesNothingToFree) {
 }
 
 }  // namespace
+}  // namespace value_allocation_tests
 }  // namespace tarnel::engine

@@ -14,6 +14,7 @@
 #include "tests/fixtures/compact_writer.h"
 
 namespace tarnel::engine {
+namespace value_compact_tests {
 namespace {
 
 using codec::CompactDecodeErrorKind;
@@ -407,4 +408,5 @@ TEST(DecodePropMapCompact, TakesTheCountFromTheCaller) {
 }
 
 }  // namespace
+}  // namespace value_compact_tests
 }  // namespace tarnel::engine

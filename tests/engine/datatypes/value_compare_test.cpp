@@ -10,6 +10,7 @@
 #include "engine/datatypes/calendar.h"
 
 namespace tarnel::engine {
+namespace value_compare_tests {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -287,4 +288,5 @@ TEST(CmpFloatWithInteger, ExactAtTheEdges) {
 }
 
 }  // namespace
+}  // namespace value_compare_tests
 }  // namespace tarnel::engine

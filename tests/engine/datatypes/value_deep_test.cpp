@@ -12,6 +12,7 @@
 #include "engine/datatypes/value_text.h"
 
 namespace tarnel::engine {
+namespace value_deep_tests {
 namespace {
 
 constexpr int kDepth = 1'000'000;
@@ -63,4 +64,5 @@ TEST(DeepValues, EveryOperationHandlesAMillionLevels) {
 }
 
 }  // namespace
+}  // namespace value_deep_tests
 }  // namespace tarnel::engine

@@ -14,6 +14,7 @@
 #include "engine/datatypes/value_compare.h"
 
 namespace tarnel::engine {
+namespace value_hash_tests {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -189,4 +190,5 @@ TEST(ValueHash, KindsAndStructureChangeTheHash) {
 }
 
 }  // namespace
+}  // namespace value_hash_tests
 }  // namespace tarnel::engine

@@ -14,6 +14,7 @@
 #include "engine/datatypes/value_text.h"
 
 namespace tarnel::engine {
+namespace value_json_tests {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -163,4 +164,5 @@ TEST(ValueJson, DeepListsConvertWithoutRecursion) {
 }
 
 }  // namespace
+}  // namespace value_json_tests
 }  // namespace tarnel::engine

@@ -6,6 +6,7 @@
 #include <vector>
 
 namespace tarnel::engine {
+namespace value_tests {
 namespace {
 
 std::vector<std::string> names_of(const PropMap& map) {
@@ -235,4 +236,5 @@ TEST(Value, DeeplyNestedMapsDropWithoutRecursion) {
 }
 
 }  // namespace
+}  // namespace value_tests
 }  // namespace tarnel::engine

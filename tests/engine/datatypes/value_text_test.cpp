@@ -10,6 +10,7 @@
 #include "engine/datatypes/calendar.h"
 
 namespace tarnel::engine {
+namespace value_text_tests {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -158,4 +159,5 @@ TEST(ShortestFloatText, PlainDecimalWithoutExponent) {
 }
 
 }  // namespace
+}  // namespace value_text_tests
 }  // namespace tarnel::engine

@@ -9,6 +9,7 @@
 #include "engine/datatypes/value_compare.h"
 
 namespace tarnel::engine {
+namespace value_total_cmp_tests {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -159,4 +160,5 @@ TEST(ValueTotalCmp, HandlesDeeplyNestedLists) {
 }
 
 }  // namespace
+}  // namespace value_total_cmp_tests
 }  // namespace tarnel::engine

@@ -7,6 +7,7 @@
 #include <string>
 
 namespace tarnel::engine {
+namespace vector_metric_tests {
 namespace {
 
 TEST(VectorMetric, NamesMapToCodesExactly) {
@@ -51,4 +52,5 @@ TEST(VectorMetric, ARequestedMetricWinsOverTheStoredName) {
 }
 
 }  // namespace
+}  // namespace vector_metric_tests
 }  // namespace tarnel::engine

@@ -9,6 +9,7 @@
 #include "engine/datatypes/vector_metric.h"
 
 namespace tarnel::engine {
+namespace vector_similarity_tests {
 namespace {
 
 using Vec = std::vector<float>;
@@ -76,4 +77,5 @@ TEST(VectorSimilarity, SumsBlocksAndTailsAlike) {
 }
 
 }  // namespace
+}  // namespace vector_similarity_tests
 }  // namespace tarnel::engine

@@ -22,6 +22,7 @@
 #include "tools/package_graph/package_index.h"
 
 namespace tarnel::tools {
+namespace package_graph_tests {
 namespace {
 
 using engine::DirGraph;
@@ -232,4 +233,5 @@ TEST(PackageGraphFiles, SameIndexSameBytes) {
 }
 
 }  // namespace
+}  // namespace package_graph_tests
 }  // namespace tarnel::tools

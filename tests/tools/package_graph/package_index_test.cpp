@@ -6,6 +6,7 @@
 #include <vector>
 
 namespace tarnel::tools {
+namespace package_index_tests {
 namespace {
 
 TEST(FirstAlternatives, KeepsTheFirstNameOfEachGroupOnce) {
@@ -100,4 +101,5 @@ TEST(ParsePackageIndex, ReadsStanzasFirstOfANameWins) {
 }
 
 }  // namespace
+}  // namespace package_index_tests
 }  // namespace tarnel::tools

@@ -14,6 +14,7 @@
 #include "tests/fixtures/zstd_frames.h"
 
 namespace tarnel::engine::codec {
+namespace bounded_zstd_tests {
 namespace {
 
 using fixtures::byte_span;
@@ -279,4 +280,5 @@ TEST(MagicHead, StopsOtherMagicsAndPassesItsOwnOn) {
 }
 
 }  // namespace
+}  // namespace bounded_zstd_tests
 }  // namespace tarnel::engine::codec

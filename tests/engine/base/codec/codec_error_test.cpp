@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace tarnel::engine::codec {
+namespace codec_error_tests {
 namespace {
 
 TEST(CodecError, HasFixedTexts) {
@@ -80,4 +81,5 @@ TEST(CheckPayloadEnvelope, ChecksLengthBeforeAllocation) {
 }
 
 }  // namespace
+}  // namespace codec_error_tests
 }  // namespace tarnel::engine::codec

@@ -10,6 +10,7 @@
 #include "tests/fixtures/zstd_frames.h"
 
 namespace tarnel::engine::codec {
+namespace compact_head_tests {
 namespace {
 
 using fixtures::byte_span;
@@ -79,4 +80,5 @@ TEST(CompactHead, ARecordBeforeAZeroBombIsKeptAloneAndTheBombCounted) {
 }
 
 }  // namespace
+}  // namespace compact_head_tests
 }  // namespace tarnel::engine::codec

@@ -10,6 +10,7 @@
 #include "tests/fixtures/compact_writer.h"
 
 namespace tarnel::engine::codec {
+namespace compact_reader_tests {
 namespace {
 
 using fixtures::CompactWriter;
@@ -203,4 +204,5 @@ TEST(Reservation, NeverTrustsACountBeyondItsCap) {
 }
 
 }  // namespace
+}  // namespace compact_reader_tests
 }  // namespace tarnel::engine::codec

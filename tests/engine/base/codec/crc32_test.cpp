@@ -5,6 +5,7 @@
 #include "tests/fixtures/compact_writer.h"
 
 namespace tarnel::engine::codec {
+namespace crc32_tests {
 namespace {
 
 TEST(Crc32, MatchesTheIsoHdlcCheckValues) {
@@ -25,4 +26,5 @@ TEST(Crc32, MatchesTheIsoHdlcCheckValues) {
 }
 
 }  // namespace
+}  // namespace crc32_tests
 }  // namespace tarnel::engine::codec

@@ -10,6 +10,7 @@
 #include "tests/fixtures/zstd_frames.h"
 
 namespace tarnel::engine::codec {
+namespace payload_frame_tests {
 namespace {
 
 using fixtures::byte_span;
@@ -178,4 +179,5 @@ TEST(DecodeSectionPayload, ChecksTheEnvelopeThenDecodesExactly) {
 }
 
 }  // namespace
+}  // namespace payload_frame_tests
 }  // namespace tarnel::engine::codec

@@ -14,6 +14,7 @@
 #include "engine/base/json/reader.h"
 
 namespace tarnel::engine::json {
+namespace counting_writer_tests {
 namespace {
 
 // A small record with nested maps, written in field order by one function for every sink.
@@ -232,4 +233,5 @@ TEST(CountingWriter, RandomRecordsCountTheirWrittenLength) {
 }
 
 }  // namespace
+}  // namespace counting_writer_tests
 }  // namespace tarnel::engine::json

@@ -7,6 +7,7 @@
 #include <vector>
 
 namespace tarnel::engine::json {
+namespace messages_tests {
 namespace {
 
 TEST(Messages, Templates) {
@@ -93,4 +94,5 @@ TEST(Messages, ExpectedForms) {
 }
 
 }  // namespace
+}  // namespace messages_tests
 }  // namespace tarnel::engine::json

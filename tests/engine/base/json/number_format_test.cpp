@@ -10,6 +10,7 @@
 #include <string>
 
 namespace tarnel::engine::json {
+namespace number_format_tests {
 namespace {
 
 std::string f64_text(double v) {
@@ -125,4 +126,5 @@ TEST(NumberFormat, DescribesFoundFloatsWithAPoint) {
 }
 
 }  // namespace
+}  // namespace number_format_tests
 }  // namespace tarnel::engine::json

@@ -9,6 +9,7 @@
 #include "engine/base/json/writer.h"
 
 namespace tarnel::engine::json {
+namespace reader_tests {
 namespace {
 
 std::string error_text(std::string_view text) {
@@ -179,4 +180,5 @@ TEST(Reader, WrittenTreesReadBack) {
 }
 
 }  // namespace
+}  // namespace reader_tests
 }  // namespace tarnel::engine::json

@@ -99,6 +99,7 @@ inline const Record<Request>& json_record(Tag<Request>) {
 }  // namespace tarnel::engine::json::test_records
 
 namespace tarnel::engine::json {
+namespace record_decoder_tests {
 namespace {
 
 using namespace test_records;
@@ -501,4 +502,5 @@ TEST(RecordDecoder, ValueTreeAndContentEntryPoints) {
 }
 
 }  // namespace
+}  // namespace record_decoder_tests
 }  // namespace tarnel::engine::json

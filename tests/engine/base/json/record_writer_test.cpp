@@ -64,6 +64,7 @@ inline const Record<Entry>& json_record(Tag<Entry>) {
 }  // namespace tarnel::engine::json::test_writing
 
 namespace tarnel::engine::json {
+namespace record_writer_tests {
 namespace {
 
 using namespace test_writing;
@@ -145,9 +146,11 @@ TEST(RecordWriter, CustomFieldsNeedAWriter) {
 }
 
 }  // namespace
+}  // namespace record_writer_tests
 }  // namespace tarnel::engine::json
 
 namespace tarnel::engine::json {
+namespace record_writer_tests {
 namespace {
 
 TEST(RecordWriter, ValueTreesSortKeysAndWidenFloats) {
@@ -169,4 +172,5 @@ TEST(RecordWriter, ValueTreesSortKeysAndWidenFloats) {
 }
 
 }  // namespace
+}  // namespace record_writer_tests
 }  // namespace tarnel::engine::json

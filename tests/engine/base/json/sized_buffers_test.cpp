@@ -8,6 +8,7 @@
 #include "engine/base/json/writer.h"
 
 namespace tarnel::engine::json {
+namespace sized_buffers_tests {
 namespace {
 
 Value strings_abc_de() { return Value(Array{Value("abc"), Value("de")}); }
@@ -90,4 +91,5 @@ TEST(SizeLimitedBuffer, SavedViewShape) {
 }
 
 }  // namespace
+}  // namespace sized_buffers_tests
 }  // namespace tarnel::engine::json

@@ -74,6 +74,7 @@ inline const TaggedUnion<Shape>& json_union(Tag<Shape>) {
 }  // namespace tarnel::engine::json::test_unions
 
 namespace tarnel::engine::json {
+namespace tagged_union_tests {
 namespace {
 
 using namespace test_unions;
@@ -218,4 +219,5 @@ TEST(TaggedUnion, UnitVariantsIgnoreTheRest) {
 }
 
 }  // namespace
+}  // namespace tagged_union_tests
 }  // namespace tarnel::engine::json

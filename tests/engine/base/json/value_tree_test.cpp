@@ -7,6 +7,7 @@
 #include "engine/base/json/writer.h"
 
 namespace tarnel::engine::json {
+namespace value_tree_tests {
 namespace {
 
 TEST(ValueTree, ObjectsReplaceAndSortByUnsignedBytes) {
@@ -37,4 +38,5 @@ TEST(ValueTree, NumbersKeepTheirKind) {
 }
 
 }  // namespace
+}  // namespace value_tree_tests
 }  // namespace tarnel::engine::json

@@ -6,6 +6,7 @@
 #include <limits>
 
 namespace tarnel::engine::json {
+namespace writer_tests {
 namespace {
 
 TEST(JsonWriter, EscapesBytewise) {
@@ -86,4 +87,5 @@ TEST(JsonWriter, EmptyContainers) {
 }
 
 }  // namespace
+}  // namespace writer_tests
 }  // namespace tarnel::engine::json

@@ -13,6 +13,7 @@
 #include "tests/engine/graph/algorithms/algorithm_test_graph.h"
 
 namespace tarnel::engine::algorithms {
+namespace algorithm_scope_tests {
 namespace {
 
 using Nodes = std::vector<std::uint32_t>;
@@ -126,4 +127,5 @@ TEST(ScopedAdjacency, StopsAtTheMillionthEdgeWhenLate) {
 }
 
 }  // namespace
+}  // namespace algorithm_scope_tests
 }  // namespace tarnel::engine::algorithms

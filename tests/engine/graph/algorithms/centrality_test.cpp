@@ -12,6 +12,7 @@
 #include "tests/engine/graph/algorithms/algorithm_test_graph.h"
 
 namespace tarnel::engine::algorithms {
+namespace centrality_tests {
 namespace {
 
 using algorithm_test::by_node;
@@ -240,4 +241,5 @@ TEST(Centrality, PooledSearchesOnALargeStar) {
 }
 
 }  // namespace
+}  // namespace centrality_tests
 }  // namespace tarnel::engine::algorithms

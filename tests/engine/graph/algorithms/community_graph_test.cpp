@@ -11,6 +11,7 @@
 #include "tests/engine/graph/algorithms/community_test_graph.h"
 
 namespace tarnel::engine::algorithms {
+namespace community_graph_tests {
 namespace {
 
 using algorithm_test::on_every_backend;
@@ -198,4 +199,5 @@ TEST(CommunityGraph, LevelResultPairsScopedNodesWithEveryLevel) {
 }
 
 }  // namespace
+}  // namespace community_graph_tests
 }  // namespace tarnel::engine::algorithms

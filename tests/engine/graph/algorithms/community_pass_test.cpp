@@ -12,6 +12,7 @@
 #include "tests/engine/graph/algorithms/community_test_graph.h"
 
 namespace tarnel::engine::algorithms {
+namespace community_pass_tests {
 namespace {
 
 using community_test::passed_deadline;
@@ -142,4 +143,5 @@ TEST(CommunityPass, StorageFormMatchesTheListFormOnTieFreeGraphs) {
 }
 
 }  // namespace
+}  // namespace community_pass_tests
 }  // namespace tarnel::engine::algorithms

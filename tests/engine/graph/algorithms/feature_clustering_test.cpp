@@ -13,6 +13,7 @@
 #include "tests/engine/graph/algorithms/algorithm_test_graph.h"
 
 namespace tarnel::engine::algorithms {
+namespace feature_clustering_tests {
 namespace {
 
 using Clusters = std::vector<std::int64_t>;
@@ -213,4 +214,5 @@ TEST(FeatureClustering, AStopGivesAnEmptyList) {
 }
 
 }  // namespace
+}  // namespace feature_clustering_tests
 }  // namespace tarnel::engine::algorithms

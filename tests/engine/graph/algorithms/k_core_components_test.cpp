@@ -14,6 +14,7 @@
 #include "tests/engine/graph/algorithms/algorithm_test_graph.h"
 
 namespace tarnel::engine::algorithms {
+namespace k_core_components_tests {
 namespace {
 
 using algorithm_test::by_node;
@@ -143,4 +144,5 @@ TEST(ConnectedComponents, TypeScopesAndNoDeadlineTestBelowTheStride) {
 }
 
 }  // namespace
+}  // namespace k_core_components_tests
 }  // namespace tarnel::engine::algorithms

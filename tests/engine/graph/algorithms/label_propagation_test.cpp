@@ -11,6 +11,7 @@
 #include "tests/engine/graph/algorithms/community_test_graph.h"
 
 namespace tarnel::engine::algorithms {
+namespace label_propagation_tests {
 namespace {
 
 using algorithm_test::on_every_backend;
@@ -132,4 +133,5 @@ TEST(LabelPropagation, NoNodesNoEntries) {
 }
 
 }  // namespace
+}  // namespace label_propagation_tests
 }  // namespace tarnel::engine::algorithms

@@ -12,6 +12,7 @@
 #include "tests/engine/graph/algorithms/community_test_graph.h"
 
 namespace tarnel::engine::algorithms {
+namespace louvain_tests {
 namespace {
 
 using algorithm_test::on_every_backend;
@@ -194,4 +195,5 @@ TEST(LeidenStep, RefinesCommunitiesIntoConnectedParts) {
 }
 
 }  // namespace
+}  // namespace louvain_tests
 }  // namespace tarnel::engine::algorithms

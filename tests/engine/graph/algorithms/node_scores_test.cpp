@@ -8,6 +8,7 @@
 #include "engine/graph/algorithms/node_scores.h"
 
 namespace tarnel::engine::algorithms {
+namespace node_scores_tests {
 namespace {
 
 std::vector<std::uint32_t> nodes_of(const std::vector<NodeScore>& scores) {
@@ -64,4 +65,5 @@ TEST(SortNodeScores, LongListsAreDescendingWithNaNLast) {
 }
 
 }  // namespace
+}  // namespace node_scores_tests
 }  // namespace tarnel::engine::algorithms

@@ -14,6 +14,7 @@
 #include "tests/engine/graph/algorithms/algorithm_test_graph.h"
 
 namespace tarnel::engine::algorithms {
+namespace pagerank_tests {
 namespace {
 
 using algorithm_test::graph_of;
@@ -191,4 +192,5 @@ TEST(PageRank, PooledIterationKeepsTheRankSum) {
 }
 
 }  // namespace
+}  // namespace pagerank_tests
 }  // namespace tarnel::engine::algorithms

@@ -12,6 +12,7 @@
 #include "tests/engine/graph/algorithms/algorithm_test_graph.h"
 
 namespace tarnel::engine::algorithms {
+namespace ready_set_tests {
 namespace {
 
 using algorithm_test::graph_of;
@@ -79,4 +80,5 @@ TEST(ReadySet, StopsOnDeadlineOrCancel) {
 }
 
 }  // namespace
+}  // namespace ready_set_tests
 }  // namespace tarnel::engine::algorithms

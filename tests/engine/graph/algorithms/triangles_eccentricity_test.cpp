@@ -13,6 +13,7 @@
 #include "tests/engine/graph/algorithms/algorithm_test_graph.h"
 
 namespace tarnel::engine::algorithms {
+namespace triangles_eccentricity_tests {
 namespace {
 
 using algorithm_test::by_node;
@@ -143,4 +144,5 @@ TEST(TrianglesAndEccentricity, EccentricityCapsTheScopeAt20000Nodes) {
 }
 
 }  // namespace
+}  // namespace triangles_eccentricity_tests
 }  // namespace tarnel::engine::algorithms

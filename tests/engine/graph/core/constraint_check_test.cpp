@@ -11,6 +11,7 @@
 #include "tests/engine/graph/storage/node_test_graph.h"
 
 namespace tarnel::engine {
+namespace constraint_check_tests {
 namespace {
 
 using namespace node_test;
@@ -204,4 +205,5 @@ TEST(ConstraintKind, PrintsTheDeclaredTypeByNameOrRequired) {
 }
 
 }  // namespace
+}  // namespace constraint_check_tests
 }  // namespace tarnel::engine

@@ -11,6 +11,7 @@
 #include "tests/engine/graph/storage/node_test_graph.h"
 
 namespace tarnel::engine {
+namespace dir_graph_caches_tests {
 namespace {
 
 const InternedKey kPerson = InternedKey::of("Person");
@@ -126,4 +127,5 @@ TEST(CachedPropertyStats, NodeLimit) {
 }
 
 }  // namespace
+}  // namespace dir_graph_caches_tests
 }  // namespace tarnel::engine

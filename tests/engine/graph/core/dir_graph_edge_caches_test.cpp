@@ -12,6 +12,7 @@
 #include "tests/engine/graph/storage/disk/disk_test_graph.h"
 
 namespace tarnel::engine {
+namespace dir_graph_edge_caches_tests {
 namespace {
 
 const std::uint64_t kA = InternedKey::of("A").value();
@@ -188,4 +189,5 @@ TEST(EdgeCaches, AKeyTheInternerLacksIsAnInternalError) {
 }
 
 }  // namespace
+}  // namespace dir_graph_edge_caches_tests
 }  // namespace tarnel::engine

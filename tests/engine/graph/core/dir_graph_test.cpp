@@ -12,6 +12,7 @@
 #include "engine/graph/core/storage_mode.h"
 
 namespace tarnel::engine {
+namespace dir_graph_tests {
 namespace {
 
 TEST(DirGraph, NewGraphIsEmptyButComplete) {
@@ -167,4 +168,5 @@ TEST(StorageMode, ParsesTheFourNamesExactly) {
 }
 
 }  // namespace
+}  // namespace dir_graph_tests
 }  // namespace tarnel::engine

@@ -15,6 +15,7 @@
 #include "tests/fixtures/fixture_dir.h"
 
 namespace tarnel::engine {
+namespace id_lookup_tests {
 namespace {
 
 using node_test::own_record;
@@ -264,4 +265,5 @@ TEST(IdIndexChanges, WritersLayerChangesOrMarkFileTypesStale) {
 }
 
 }  // namespace
+}  // namespace id_lookup_tests
 }  // namespace tarnel::engine

@@ -11,6 +11,7 @@
 #include "engine/graph/core/dir_graph.h"
 
 namespace tarnel::engine {
+namespace index_lookups_tests {
 namespace {
 
 using Nodes = std::vector<std::uint32_t>;
@@ -187,4 +188,5 @@ TEST(TypesForIndexedScan, ListsTheManagedLabelAndItsSubtypes) {
 }
 
 }  // namespace
+}  // namespace index_lookups_tests
 }  // namespace tarnel::engine

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace tarnel::engine {
+namespace node_labels_tests {
 namespace {
 
 NodeRecord typed(InternedKey type) {
@@ -86,4 +87,5 @@ TEST(NodeLabels, NodesOfTypeAppendTheSameNamedLabelUnchanged) {
 }
 
 }  // namespace
+}  // namespace node_labels_tests
 }  // namespace tarnel::engine

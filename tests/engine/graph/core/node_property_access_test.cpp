@@ -5,6 +5,7 @@
 #include "tests/engine/graph/storage/node_test_graph.h"
 
 namespace tarnel::engine {
+namespace node_property_access_tests {
 namespace {
 
 using namespace node_test;
@@ -283,4 +284,5 @@ TEST(NodePropertyAccess, CellTextMatchesInPlace) {
 }
 
 }  // namespace
+}  // namespace node_property_access_tests
 }  // namespace tarnel::engine

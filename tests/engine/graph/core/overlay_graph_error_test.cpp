@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace tarnel::engine {
+namespace overlay_graph_error_tests {
 namespace {
 
 TEST(OverlayGraphError, DerivedFormsNameTheVariants) {
@@ -24,4 +25,5 @@ TEST(OverlayGraphError, DerivedFormsNameTheVariants) {
 }
 
 }  // namespace
+}  // namespace overlay_graph_error_tests
 }  // namespace tarnel::engine

@@ -7,6 +7,7 @@
 #include "tests/engine/graph/storage/node_test_graph.h"
 
 namespace tarnel::engine {
+namespace property_names_tests {
 namespace {
 
 using namespace node_test;
@@ -170,4 +171,5 @@ TEST(PropertyNames, TypeNameQueriesJoinTheIndexAndTheMetadata) {
 }
 
 }  // namespace
+}  // namespace property_names_tests
 }  // namespace tarnel::engine

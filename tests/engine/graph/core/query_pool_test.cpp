@@ -13,6 +13,7 @@
 #include <vector>
 
 namespace tarnel::engine {
+namespace query_pool_tests {
 namespace {
 
 TEST(ParseQueryThreads, AcceptsAPositiveCountWithBlanksAndAPlus) {
@@ -144,4 +145,5 @@ TEST(ParallelRanges, CoversEveryIndexOnceAndSkipsAfterAStop) {
 }
 
 }  // namespace
+}  // namespace query_pool_tests
 }  // namespace tarnel::engine

@@ -6,6 +6,7 @@
 #include "tests/engine/graph/storage/node_test_graph.h"
 
 namespace tarnel::engine {
+namespace schema_rebuild_tests {
 namespace {
 
 using namespace node_test;
@@ -115,9 +116,11 @@ TEST(SchemaRebuild, FailuresComeBackAsErrors) {
 }
 
 }  // namespace
+}  // namespace schema_rebuild_tests
 }  // namespace tarnel::engine
 
 namespace tarnel::engine {
+namespace schema_rebuild_tests {
 namespace {
 
 TEST(SchemaRebuild, DiskNodesAreListedWithoutKeys) {
@@ -139,4 +142,5 @@ TEST(SchemaRebuild, DiskNodesAreListedWithoutKeys) {
 }
 
 }  // namespace
+}  // namespace schema_rebuild_tests
 }  // namespace tarnel::engine

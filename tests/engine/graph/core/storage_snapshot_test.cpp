@@ -7,6 +7,7 @@
 #include "tests/engine/graph/storage/node_test_graph.h"
 
 namespace tarnel::engine {
+namespace storage_snapshot_tests {
 namespace {
 
 using namespace node_test;
@@ -42,4 +43,5 @@ TEST(StorageSnapshot, MemoryGraphHasNone) {
 }
 
 }  // namespace
+}  // namespace storage_snapshot_tests
 }  // namespace tarnel::engine

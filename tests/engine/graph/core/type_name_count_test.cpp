@@ -9,6 +9,7 @@
 #include "engine/graph/storage/disk/type_index_file.h"
 
 namespace tarnel::engine {
+namespace type_name_count_tests {
 namespace {
 
 TypeIndex index_of(const std::vector<std::string>& own, const std::vector<std::string>& base,
@@ -44,4 +45,5 @@ TEST(TypeNameCount, CountsEachNameOfOwnAndBaseOnce) {
 }
 
 }  // namespace
+}  // namespace type_name_count_tests
 }  // namespace tarnel::engine

@@ -6,6 +6,7 @@
 #include <vector>
 
 namespace tarnel::engine::cypher {
+namespace closest_name_tests {
 namespace {
 
 TEST(OsaDistance, CountsEditsAndAdjacentSwapsOverCharacters) {
@@ -66,4 +67,5 @@ TEST(ClosestNameHint, FirstCandidateAtTheSmallestDistanceWithinTheThreshold) {
 }
 
 }  // namespace
+}  // namespace closest_name_tests
 }  // namespace tarnel::engine::cypher

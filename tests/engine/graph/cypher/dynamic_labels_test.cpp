@@ -9,6 +9,7 @@
 #include "engine/graph/cypher/parser/tokenize_and_parse.h"
 
 namespace tarnel::engine::cypher {
+namespace dynamic_labels_tests {
 namespace {
 
 CypherQuery parse(std::string_view text) {
@@ -158,4 +159,5 @@ TEST(MissingMatcherParameter, NamesOnlyAnAbsentEqualsParameter) {
 }
 
 }  // namespace
+}  // namespace dynamic_labels_tests
 }  // namespace tarnel::engine::cypher

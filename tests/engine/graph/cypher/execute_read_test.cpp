@@ -15,6 +15,7 @@
 #include "tests/fixtures/container_writer.h"
 
 namespace tarnel::engine::cypher {
+namespace execute_read_tests {
 namespace {
 
 // Ten nodes: A 0-1, B 2-3, Person 4-6 (ids 1-3), Other 7-9; A→B edges of type R.
@@ -170,9 +171,11 @@ TEST(ExecuteReadPlanCache, StoresPlansOnlyWhenNothingShapesThemFromOutside) {
 }
 
 }  // namespace
+}  // namespace execute_read_tests
 }  // namespace tarnel::engine::cypher
 
 namespace tarnel::engine::cypher {
+namespace execute_read_tests {
 namespace {
 
 TEST(ExecuteReadRun, RunsThePlanAndFinishesTheResult) {
@@ -223,9 +226,11 @@ TEST(ExecuteReadRun, ReportsAFailedRunAsCancelledTimedOutOrExecutionError) {
 }
 
 }  // namespace
+}  // namespace execute_read_tests
 }  // namespace tarnel::engine::cypher
 
 namespace tarnel::engine::cypher {
+namespace execute_read_tests {
 namespace {
 
 TEST(ExecuteReadMatch, RunsMatchQueriesEndToEnd) {
@@ -340,4 +345,5 @@ TEST(ExecuteReadWith, LaterClausesSeeOnlyWhatTheWithNames) {
 }
 
 }  // namespace
+}  // namespace execute_read_tests
 }  // namespace tarnel::engine::cypher

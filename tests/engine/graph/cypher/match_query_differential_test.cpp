@@ -15,6 +15,7 @@
 #include "tests/engine/graph/cypher/pattern_matching/match_test_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace match_query_differential_tests {
 namespace {
 
 using match_test::Backend;
@@ -127,4 +128,5 @@ TEST(MatchQueryDifferential, PoolRunsGiveTheSequentialRows) {
 }
 
 }  // namespace
+}  // namespace match_query_differential_tests
 }  // namespace tarnel::engine::cypher

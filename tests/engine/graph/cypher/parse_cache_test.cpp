@@ -13,6 +13,7 @@
 #include "engine/graph/cypher/parser/tokenize_and_parse.h"
 
 namespace tarnel::engine::cypher {
+namespace parse_cache_tests {
 namespace {
 
 // A cache whose parser counts its calls.
@@ -132,4 +133,5 @@ TEST(ParseCache, ProcessWideEntry) {
 }
 
 }  // namespace
+}  // namespace parse_cache_tests
 }  // namespace tarnel::engine::cypher

@@ -8,6 +8,7 @@
 #include <vector>
 
 namespace tarnel::engine::cypher {
+namespace plan_cache_tests {
 namespace {
 
 SharedPlan plan_with_tag(std::string tag) {
@@ -123,4 +124,5 @@ TEST(PlanCache, ConcurrentInsertsAndLookupsKeepOrderAndEntriesInStep) {
 }
 
 }  // namespace
+}  // namespace plan_cache_tests
 }  // namespace tarnel::engine::cypher

@@ -14,6 +14,7 @@
 #include "tests/engine/graph/cypher/planner/people_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace text_embedder_tests {
 namespace {
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
@@ -178,4 +179,5 @@ TEST(EmbedTextScoreInputs, ReadEntryFailsWithTheModelsTextAndCallsNothingWithout
 }
 
 }  // namespace
+}  // namespace text_embedder_tests
 }  // namespace tarnel::engine::cypher

@@ -8,6 +8,7 @@
 #include <vector>
 
 namespace tarnel::engine::cypher {
+namespace tokenizer_tests {
 namespace {
 
 // Tokens as their debug forms joined by spaces, or "error: <message>".
@@ -207,4 +208,5 @@ TEST(Tokenizer, KeywordWords) {
 }
 
 }  // namespace
+}  // namespace tokenizer_tests
 }  // namespace tarnel::engine::cypher

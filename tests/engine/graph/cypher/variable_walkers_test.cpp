@@ -9,6 +9,7 @@
 #include "engine/graph/cypher/parser/tokenize_and_parse.h"
 
 namespace tarnel::engine::cypher {
+namespace variable_walkers_tests {
 namespace {
 
 CypherQuery parse(const std::string& text) {
@@ -150,4 +151,5 @@ TEST(PredicateContainsAggregate, LooksIntoExistsOnlyThroughItsWhere) {
 }
 
 }  // namespace
+}  // namespace variable_walkers_tests
 }  // namespace tarnel::engine::cypher

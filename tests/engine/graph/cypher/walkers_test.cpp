@@ -5,6 +5,7 @@
 #include "tests/engine/graph/cypher/ast/samples.h"
 
 namespace tarnel::engine::cypher {
+namespace walkers_tests {
 namespace {
 
 using namespace samples;
@@ -133,4 +134,5 @@ TEST(ExpressionContainsAggregate, WalksDeepChainsOfEitherLeaning) {
 }
 
 }  // namespace
+}  // namespace walkers_tests
 }  // namespace tarnel::engine::cypher

@@ -9,6 +9,7 @@
 #include "engine/graph/indexes/text_index_documents.h"
 
 namespace tarnel::engine {
+namespace bm25_tests {
 namespace {
 
 // Documents 1 «a b» and 2 «a»: N = 2, total length 3, avgdl 1.5.
@@ -111,4 +112,5 @@ TEST(Bm25, DocumentsOfLengthZeroScoreZero) {
 }
 
 }  // namespace
+}  // namespace bm25_tests
 }  // namespace tarnel::engine

@@ -11,6 +11,7 @@
 #include "tests/engine/graph/indexes/hnsw_test_store.h"
 
 namespace tarnel::engine {
+namespace embedding_store_refresh_tests {
 namespace {
 
 using hnsw_test::empty_index;
@@ -127,4 +128,5 @@ TEST(EmbeddingStoreRefresh, GivesNothingWhenCatchingUpDropsTheIndex) {
 }
 
 }  // namespace
+}  // namespace embedding_store_refresh_tests
 }  // namespace tarnel::engine

@@ -9,6 +9,7 @@
 #include "tests/engine/graph/indexes/hnsw_test_store.h"
 
 namespace tarnel::engine {
+namespace embedding_store_sync_tests {
 namespace {
 
 using hnsw_test::empty_index;
@@ -69,4 +70,5 @@ TEST(EmbeddingStoreSync, DropsTheIndexAtTheFirstFailure) {
 }
 
 }  // namespace
+}  // namespace embedding_store_sync_tests
 }  // namespace tarnel::engine

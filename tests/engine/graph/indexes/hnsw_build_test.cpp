@@ -12,6 +12,7 @@
 #include "tests/engine/graph/indexes/hnsw_test_store.h"
 
 namespace tarnel::engine {
+namespace hnsw_build_tests {
 namespace {
 
 using hnsw_test::Buffers;
@@ -239,4 +240,5 @@ TEST(HnswValidation, ANeighbourWithoutTheLayerIsAnInternalError) {
 }
 
 }  // namespace
+}  // namespace hnsw_build_tests
 }  // namespace tarnel::engine

@@ -13,6 +13,7 @@
 #include "tests/engine/graph/indexes/hnsw_test_store.h"
 
 namespace tarnel::engine {
+namespace hnsw_search_tests {
 namespace {
 
 using hnsw_test::Buffers;
@@ -139,4 +140,5 @@ TEST(HnswKnnSearch, AnswersNothingForKZeroOrAnEmptyIndex) {
 }
 
 }  // namespace
+}  // namespace hnsw_search_tests
 }  // namespace tarnel::engine

@@ -11,6 +11,7 @@
 #include <vector>
 
 namespace tarnel::engine {
+namespace index_probe_keys_tests {
 namespace {
 
 // Each key as its kind and payload, so that Int64 7 and Float64 7.0 read apart.
@@ -123,4 +124,5 @@ TEST(BracketedInnerText, NeedsBothQuotedBrackets) {
 }
 
 }  // namespace
+}  // namespace index_probe_keys_tests
 }  // namespace tarnel::engine

@@ -6,6 +6,7 @@
 #include <vector>
 
 namespace tarnel::engine {
+namespace text_analyzer_tests {
 namespace {
 
 struct Tokens {
@@ -77,4 +78,5 @@ TEST(TextAnalyzer, ViewsTokensInTheAnalysedText) {
 }
 
 }  // namespace
+}  // namespace text_analyzer_tests
 }  // namespace tarnel::engine

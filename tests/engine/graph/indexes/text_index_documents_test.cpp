@@ -8,6 +8,7 @@
 #include "tests/engine/graph/indexes/text_core_view.h"
 
 namespace tarnel::engine {
+namespace text_index_documents_tests {
 namespace {
 
 using text_test::document_texts;
@@ -89,4 +90,5 @@ TEST(TextIndexDocuments, RemovalFindsPostingsInAListThatIsNotAscending) {
 }
 
 }  // namespace
+}  // namespace text_index_documents_tests
 }  // namespace tarnel::engine

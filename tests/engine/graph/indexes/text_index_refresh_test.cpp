@@ -16,6 +16,7 @@
 #include "tests/engine/graph/storage/node_test_graph.h"
 
 namespace tarnel::engine {
+namespace text_index_refresh_tests {
 namespace {
 
 using node_test::own_record;
@@ -239,4 +240,5 @@ TEST(IndexTakePending, TakesTheSetAndRaisesTheWatermark) {
 }
 
 }  // namespace
+}  // namespace text_index_refresh_tests
 }  // namespace tarnel::engine

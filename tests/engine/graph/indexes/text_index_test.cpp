@@ -7,6 +7,7 @@
 #include <vector>
 
 namespace tarnel::engine {
+namespace text_index_tests {
 namespace {
 
 void name_term(TextIndexCore& core, std::uint32_t id, const std::string& text) {
@@ -138,4 +139,5 @@ TEST(TextIndexValidate, ReportsTheFirstProblemFound) {
 }
 
 }  // namespace
+}  // namespace text_index_tests
 }  // namespace tarnel::engine

@@ -11,6 +11,7 @@
 #include "engine/graph/core/dir_graph.h"
 
 namespace tarnel::engine {
+namespace introspection_rules_tests {
 namespace {
 
 void add_type(DirGraph& graph, const std::string& name, std::vector<std::uint32_t> nodes) {
@@ -128,4 +129,5 @@ TEST(IntrospectionRules, PropertiesDifferOnTheNamedValues) {
 }
 
 }  // namespace
+}  // namespace introspection_rules_tests
 }  // namespace tarnel::engine

@@ -13,6 +13,7 @@
 #include "tests/engine/graph/io/graph_builder.h"
 
 namespace tarnel::engine {
+namespace apply_metadata_tests {
 namespace {
 
 using io_test::memory_backend;
@@ -307,4 +308,5 @@ TEST(FillConnectionTypeKeys, CollectsEveryTypeOfManyInterleavedOnes) {
 }
 
 }  // namespace
+}  // namespace apply_metadata_tests
 }  // namespace tarnel::engine

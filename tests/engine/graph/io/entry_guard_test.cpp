@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 namespace tarnel::engine {
+namespace entry_guard_tests {
 namespace {
 
 TEST(GuardLoad, PassesResultsThrough) {
@@ -35,4 +36,5 @@ TEST(GuardLoad, TurnsEveryEscapingExceptionIntoAnInternalError) {
 }
 
 }  // namespace
+}  // namespace entry_guard_tests
 }  // namespace tarnel::engine

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 namespace tarnel::engine {
+namespace file_errors_tests {
 namespace {
 
 TEST(IoErrorWithContext, PutsTheActionAndQuotedPathFirstAndKeepsTheKind) {
@@ -20,4 +21,5 @@ TEST(FileTooSmallError, HasItsFixedText) {
 }
 
 }  // namespace
+}  // namespace file_errors_tests
 }  // namespace tarnel::engine

@@ -11,6 +11,7 @@
 #include "tests/engine/graph/io/graph_builder.h"
 
 namespace tarnel::engine {
+namespace index_rebuild_tests {
 namespace {
 
 using io_test::index_node_types;
@@ -244,4 +245,5 @@ TEST(RangeIndexSegment, PlacesValuesAsTheLinearScanDoes) {
 }
 
 }  // namespace
+}  // namespace index_rebuild_tests
 }  // namespace tarnel::engine

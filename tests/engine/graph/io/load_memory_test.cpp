@@ -7,6 +7,7 @@
 #include "engine/graph/io/records/file_metadata.h"
 
 namespace tarnel::engine {
+namespace load_memory_tests {
 namespace {
 
 using records::FileMetadata;
@@ -203,4 +204,5 @@ TEST(CheckLoadMemory, RefusesAnyNonEmptyContainerUnderAZeroCeiling) {
 }
 
 }  // namespace
+}  // namespace load_memory_tests
 }  // namespace tarnel::engine

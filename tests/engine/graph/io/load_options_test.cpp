@@ -9,6 +9,7 @@
 #include "engine/graph/io/records/file_metadata.h"
 
 namespace tarnel::engine {
+namespace load_options_tests {
 namespace {
 
 constexpr char kDeferWarning2[] =
@@ -102,9 +103,9 @@ class ReadLoadEnv : public ::testing::Test {
 TEST_F(ReadLoadEnv, TakesDefaultsFromTheEnvironmentEachCall) {
   unsetenv(kMaxLoadMbVar);
   unsetenv(kDeferIndexRebuildVar);
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   LoadOptions none = read_load_env();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_FALSE(none.max_load_bytes);
   EXPECT_FALSE(none.defer_index_rebuild);
   EXPECT_FALSE(none.storage_mode);
@@ -120,9 +121,9 @@ TEST_F(ReadLoadEnv, TakesDefaultsFromTheEnvironmentEachCall) {
 TEST_F(ReadLoadEnv, WritesOneWarningLinePerUnparsableVariable) {
   setenv(kMaxLoadMbVar, "1.5", 1);
   setenv(kDeferIndexRebuildVar, "2", 1);
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   LoadOptions options = read_load_env();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             fmt::format("{}\n{}\n", kDeferWarning2, ceiling_warning("\"1.5\"")));
   EXPECT_FALSE(options.max_load_bytes);
   EXPECT_FALSE(options.defer_index_rebuild);
@@ -131,9 +132,9 @@ TEST_F(ReadLoadEnv, WritesOneWarningLinePerUnparsableVariable) {
 TEST_F(ReadLoadEnv, IgnoresValuesThatAreNotUtf8) {
   setenv(kMaxLoadMbVar, "\xff", 1);
   setenv(kDeferIndexRebuildVar, "\xfe", 1);
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   LoadOptions options = read_load_env();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_FALSE(options.max_load_bytes);
   EXPECT_FALSE(options.defer_index_rebuild);
 }
@@ -174,4 +175,5 @@ TEST(StorageModeTexts, NameEachModeInTheRefusals) {
 }
 
 }  // namespace
+}  // namespace load_options_tests
 }  // namespace tarnel::engine

@@ -12,6 +12,7 @@
 #include "tests/fixtures/container_writer.h"
 
 namespace tarnel::engine {
+namespace secondary_labels_tests {
 namespace {
 
 using fixtures::byte_span;
@@ -132,4 +133,5 @@ TEST(DecodeSecondaryLabels, AcceptsANameAlreadyRegistered) {
 }
 
 }  // namespace
+}  // namespace secondary_labels_tests
 }  // namespace tarnel::engine

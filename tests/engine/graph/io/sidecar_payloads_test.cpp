@@ -9,6 +9,7 @@
 #include "tests/fixtures/container_writer.h"
 
 namespace tarnel::engine {
+namespace sidecar_payloads_tests {
 namespace {
 
 using fixtures::byte_span;
@@ -73,4 +74,5 @@ TEST(DecodeTimeseriesCompact, ReadsSeriesInOrder) {
 }
 
 }  // namespace
+}  // namespace sidecar_payloads_tests
 }  // namespace tarnel::engine

@@ -11,6 +11,7 @@
 #include "tests/fixtures/fixture_dir.h"
 
 namespace tarnel::engine {
+namespace spill_cleanup_tests {
 namespace {
 
 namespace fs = std::filesystem;
@@ -80,4 +81,5 @@ TEST(CleanupSpillDirs, RemovesOnlyOldDirectoriesOfDeadProcesses) {
 }
 
 }  // namespace
+}  // namespace spill_cleanup_tests
 }  // namespace tarnel::engine

@@ -9,6 +9,7 @@
 #include "tests/engine/graph/io/graph_builder.h"
 
 namespace tarnel::engine {
+namespace storage_mode_switch_tests {
 namespace {
 
 using io_test::memory_backend;
@@ -65,4 +66,5 @@ TEST(SetStorageMode, RefusesConversionsToAndFromDisk) {
 }
 
 }  // namespace
+}  // namespace storage_mode_switch_tests
 }  // namespace tarnel::engine

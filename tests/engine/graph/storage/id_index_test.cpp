@@ -12,6 +12,7 @@
 #include "tests/fixtures/fixture_dir.h"
 
 namespace tarnel::engine {
+namespace id_index_tests {
 namespace {
 
 using Pairs = std::vector<std::pair<Value, std::uint32_t>>;
@@ -143,7 +144,7 @@ TEST(IdIndexDuplicates, WarnsFiveTimesThenOnceMore) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStderr();
         bool last_wins = true;
         for (int t = 0; t < 7; ++t) {
           const std::string type = "T" + std::to_string(t);
@@ -154,7 +155,7 @@ TEST(IdIndexDuplicates, WarnsFiveTimesThenOnceMore) {
                                           type);
           last_wins = last_wins && body_lookup_exact(body, Value::int64(1)) == 1u;
         }
-        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string err = ::testing::internal::GetCapturedStderr();
         std::string want;
         for (int t = 0; t < 5; ++t) {
           want += "warning: 2 duplicate id(s) on type 'T" + std::to_string(t) +
@@ -169,4 +170,5 @@ TEST(IdIndexDuplicates, WarnsFiveTimesThenOnceMore) {
 }
 
 }  // namespace
+}  // namespace id_index_tests
 }  // namespace tarnel::engine

@@ -8,6 +8,7 @@
 #include "engine/base/result.h"
 
 namespace tarnel::engine {
+namespace lazy_cache_tests {
 namespace {
 
 TEST(LazyCache, RacePolicyDecidesWhichInsertStays) {
@@ -44,4 +45,5 @@ TEST(LazyCache, FailedBuildCachesNothingAndCopiesStartEmpty) {
 }
 
 }  // namespace
+}  // namespace lazy_cache_tests
 }  // namespace tarnel::engine

@@ -7,6 +7,7 @@
 #include <utility>
 
 namespace tarnel::engine {
+namespace named_records_tests {
 namespace {
 
 std::map<std::string, std::string> texts_of(const OwnProperties& own,
@@ -43,7 +44,7 @@ TEST(NamedRecords, NodeRecordInternsEveryNameAndKeepsNamesCaseSensitive) {
 
 TEST(NamedRecords, EdgeRecordKeepsTheTablesOrder) {
   StringInterner interner;
-  NamedProperties props{
+  NamedPropertyMap props{
       {"since", Value::int64(2001)}, {"weight", Value::int64(7)}, {"note", Value::string("n")}};
   std::vector<std::string> order;
   for (const auto& [name, value] : props) order.push_back(name);
@@ -87,4 +88,5 @@ TEST(NamedRecords, ACollisionInTheInternerIsAnErrorValue) {
 }
 
 }  // namespace
+}  // namespace named_records_tests
 }  // namespace tarnel::engine

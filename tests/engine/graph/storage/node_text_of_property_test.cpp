@@ -9,6 +9,7 @@
 #include "tests/engine/graph/storage/node_test_graph.h"
 
 namespace tarnel::engine {
+namespace node_text_of_property_tests {
 namespace {
 
 using node_test::own_record;
@@ -39,4 +40,5 @@ TEST(NodeTextOfProperty, GivesStringsAndListsOfStrings) {
 }
 
 }  // namespace
+}  // namespace node_text_of_property_tests
 }  // namespace tarnel::engine

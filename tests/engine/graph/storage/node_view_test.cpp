@@ -5,6 +5,7 @@
 #include "tests/engine/graph/storage/node_test_graph.h"
 
 namespace tarnel::engine {
+namespace node_view_tests {
 namespace {
 
 using namespace node_test;
@@ -211,4 +212,5 @@ TEST(NodeView, NamesIntoSkipReservedNamesAndReportMissingKeys) {
 }
 
 }  // namespace
+}  // namespace node_view_tests
 }  // namespace tarnel::engine

@@ -8,6 +8,7 @@
 #include "tests/fixtures/compact_writer.h"
 
 namespace tarnel::engine {
+namespace overflow_tests {
 namespace {
 
 using fixtures::OverflowRowWriter;
@@ -151,4 +152,5 @@ TEST(OverflowRow, DamagedRowsGiveNothing) {
 }
 
 }  // namespace
+}  // namespace overflow_tests
 }  // namespace tarnel::engine

@@ -9,6 +9,7 @@
 #include "tests/fixtures/fixture_dir.h"
 
 namespace tarnel::engine {
+namespace packed_codec_tests {
 namespace {
 
 using fixtures::PackedRecord;
@@ -232,4 +233,5 @@ TEST(PackedColumnStore, LargeColumnsSpill) {
 }
 
 }  // namespace
+}  // namespace packed_codec_tests
 }  // namespace tarnel::engine

@@ -6,6 +6,7 @@
 #include "engine/graph/storage/slot_graph.h"
 
 namespace tarnel::engine {
+namespace slot_graph_add_at_tests {
 namespace {
 
 using Graph = SlotGraph<std::string, int>;
@@ -49,4 +50,5 @@ TEST(SlotGraphAddAt, AnOccupiedIndexFallsBackToAPlainInsert) {
 }
 
 }  // namespace
+}  // namespace slot_graph_add_at_tests
 }  // namespace tarnel::engine

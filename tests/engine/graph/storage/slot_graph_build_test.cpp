@@ -9,6 +9,7 @@
 #include "engine/graph/storage/slot_graph.h"
 
 namespace tarnel::engine {
+namespace slot_graph_build_tests {
 namespace {
 
 using Graph = SlotGraph<std::string, int>;
@@ -234,4 +235,5 @@ TEST(SlotGraphBuild, VacantSlotsAreEmptyAndRefilledFromTheFreeList) {
 }
 
 }  // namespace
+}  // namespace slot_graph_build_tests
 }  // namespace tarnel::engine

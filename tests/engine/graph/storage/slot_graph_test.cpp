@@ -6,6 +6,7 @@
 #include <vector>
 
 namespace tarnel::engine {
+namespace slot_graph_tests {
 namespace {
 
 using Graph = SlotGraph<std::string, int>;
@@ -88,4 +89,5 @@ TEST(SlotGraph, RefusesEdgesToVacantOrUnknownNodes) {
 }
 
 }  // namespace
+}  // namespace slot_graph_tests
 }  // namespace tarnel::engine

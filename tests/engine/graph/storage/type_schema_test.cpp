@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace tarnel::engine {
+namespace type_schema_tests {
 namespace {
 
 TEST(TypeSchema, InsertAppendsAndKeepsSlots) {
@@ -40,4 +41,5 @@ TEST(TypeSchema, PrivateCopyLeavesOtherHoldersAlone) {
 }
 
 }  // namespace
+}  // namespace type_schema_tests
 }  // namespace tarnel::engine

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace tarnel::engine {
+namespace utf8_text_tests {
 namespace {
 
 TEST(Utf8Text, LossyReplacesEachMaximalInvalidPrefix) {
@@ -30,4 +31,5 @@ TEST(Utf8Text, ErrorTexts) {
 }
 
 }  // namespace
+}  // namespace utf8_text_tests
 }  // namespace tarnel::engine

@@ -13,6 +13,7 @@
 #include "tests/engine/graph/storage/node_test_graph.h"
 
 namespace tarnel::engine {
+namespace element_values_tests {
 namespace {
 
 using namespace node_test;
@@ -283,4 +284,5 @@ TEST(ElementValues, InternedKeysBecomeStringValues) {
 }
 
 }  // namespace
+}  // namespace element_values_tests
 }  // namespace tarnel::engine

@@ -19,6 +19,7 @@
 #include "tests/engine/graph/storage/node_test_graph.h"
 
 namespace tarnel::engine {
+namespace name_steps_tests {
 namespace {
 
 using namespace node_test;
@@ -314,4 +315,5 @@ TEST(NameSteps, ReadDiskGraphRecords) {
 }
 
 }  // namespace
+}  // namespace name_steps_tests
 }  // namespace tarnel::engine

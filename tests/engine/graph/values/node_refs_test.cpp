@@ -13,6 +13,7 @@
 #include "tests/engine/graph/storage/node_test_graph.h"
 
 namespace tarnel::engine {
+namespace node_refs_tests {
 namespace {
 
 using namespace node_test;
@@ -263,4 +264,5 @@ TEST(NodeRefs, ContainsNodeRefLooksEverywhere) {
 }
 
 }  // namespace
+}  // namespace node_refs_tests
 }  // namespace tarnel::engine

@@ -16,6 +16,7 @@
 #include "tests/engine/graph/cypher/pattern_matching/match_test_graph.h"
 
 namespace tarnel::engine {
+namespace shortest_paths_tests {
 namespace {
 
 using match_test::Backend;
@@ -262,4 +263,5 @@ TEST(ShortestPaths, UndirectedNeighboursComeOnceAndAscending) {
 }
 
 }  // namespace
+}  // namespace shortest_paths_tests
 }  // namespace tarnel::engine

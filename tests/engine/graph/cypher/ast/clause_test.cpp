@@ -8,6 +8,7 @@
 #include "tests/engine/graph/cypher/ast/samples.h"
 
 namespace tarnel::engine::cypher {
+namespace clause_tests {
 namespace {
 
 using namespace samples;
@@ -144,4 +145,5 @@ TEST(ClauseTree, MoveAssigningNestedQueryKeepsIt) {
 }
 
 }  // namespace
+}  // namespace clause_tests
 }  // namespace tarnel::engine::cypher

@@ -10,6 +10,7 @@
 #include "engine/graph/cypher/ast/render.h"
 
 namespace tarnel::engine::cypher {
+namespace derived_forms_tests {
 namespace {
 
 PropMap props(std::vector<std::pair<std::string, Value>> pairs) {
@@ -136,4 +137,5 @@ TEST(DerivedForms, DeepCopiesRenderLikeTheirOriginals) {
 }
 
 }  // namespace
+}  // namespace derived_forms_tests
 }  // namespace tarnel::engine::cypher

@@ -8,6 +8,7 @@
 #include "tests/engine/graph/cypher/ast/samples.h"
 
 namespace tarnel::engine::cypher {
+namespace expression_tests {
 namespace {
 
 using namespace samples;
@@ -206,4 +207,5 @@ TEST(PredicateTree, DeepChainsCopyRenderAndReleaseSafely) {
 }
 
 }  // namespace
+}  // namespace expression_tests
 }  // namespace tarnel::engine::cypher

@@ -8,6 +8,7 @@
 #include "tests/engine/graph/cypher/ast/samples.h"
 
 namespace tarnel::engine::cypher {
+namespace pattern_tests {
 namespace {
 
 using namespace samples;
@@ -115,4 +116,5 @@ TEST(PatternTree, PathAssignmentRendersEveryField) {
 }
 
 }  // namespace
+}  // namespace pattern_tests
 }  // namespace tarnel::engine::cypher

@@ -16,6 +16,7 @@
 #include "tests/fixtures/container_writer.h"
 
 namespace tarnel::engine::cypher {
+namespace codec_execute_read_tests {
 namespace {
 
 // Person nodes with ids 1, 2, 7, 42 (names Ann, Bob, Cy, Ada), and one Pet with id 1.
@@ -163,4 +164,5 @@ TEST(ExecuteReadCodecs, DecodesTheCallersCopyAndKeepsThePlanOutOfTheCache) {
 }
 
 }  // namespace
+}  // namespace codec_execute_read_tests
 }  // namespace tarnel::engine::cypher

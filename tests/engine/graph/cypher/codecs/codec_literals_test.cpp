@@ -10,6 +10,7 @@
 #include "engine/graph/cypher/parse_cache.h"
 
 namespace tarnel::engine::cypher {
+namespace codec_literals_tests {
 namespace {
 
 const std::vector<PropertyCodec>& codecs() {
@@ -171,4 +172,5 @@ TEST(CodecMap, ALaterCodecForTheSamePropertyWins) {
 }
 
 }  // namespace
+}  // namespace codec_literals_tests
 }  // namespace tarnel::engine::cypher

@@ -9,6 +9,7 @@
 #include "engine/graph/cypher/ast/render.h"
 
 namespace tarnel::engine::cypher {
+namespace property_codec_tests {
 namespace {
 
 PropertyCodec prefix_codec(std::string prefix, PropertyCodec::ValueType type) {
@@ -122,4 +123,5 @@ TEST(PropertyCodec, EncodesOnlyCellsOfTheCodecsKind) {
 }
 
 }  // namespace
+}  // namespace property_codec_tests
 }  // namespace tarnel::engine::cypher

@@ -18,6 +18,7 @@
 #include "tests/engine/graph/cypher/pattern_matching/match_test_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace call_clause_tests {
 namespace {
 
 using match_test::Backend;
@@ -324,4 +325,5 @@ TEST(CallClause, NormalizesNames) {
 }
 
 }  // namespace
+}  // namespace call_clause_tests
 }  // namespace tarnel::engine::cypher

@@ -10,6 +10,7 @@
 #include "tests/engine/graph/cypher/exec/run_fixture.h"
 
 namespace tarnel::engine::cypher {
+namespace call_subquery_tests {
 namespace {
 
 using run_test::error_text;
@@ -135,4 +136,5 @@ TEST(ExecutorAbsorbSubrun, MergesEachWarningAndDiagnosticOnceWithoutPrinting) {
 }
 
 }  // namespace
+}  // namespace call_subquery_tests
 }  // namespace tarnel::engine::cypher

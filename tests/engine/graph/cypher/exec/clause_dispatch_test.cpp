@@ -8,6 +8,7 @@
 #include "tests/engine/graph/cypher/exec/run_fixture.h"
 
 namespace tarnel::engine::cypher {
+namespace clause_dispatch_tests {
 namespace {
 
 using run_test::error_text;
@@ -126,4 +127,5 @@ TEST(OuterNamesOf, CollectsNamesBoundInAnyRow) {
 }
 
 }  // namespace
+}  // namespace clause_dispatch_tests
 }  // namespace tarnel::engine::cypher

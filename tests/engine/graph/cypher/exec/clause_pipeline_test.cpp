@@ -10,6 +10,7 @@
 #include "tests/engine/graph/cypher/exec/run_fixture.h"
 
 namespace tarnel::engine::cypher {
+namespace clause_pipeline_tests {
 namespace {
 
 using run_test::column_texts;
@@ -201,4 +202,5 @@ TEST(ExecuteWith, ProjectsItsItemsOnly) {
 }
 
 }  // namespace
+}  // namespace clause_pipeline_tests
 }  // namespace tarnel::engine::cypher

@@ -12,6 +12,7 @@
 #include "tests/engine/graph/cypher/exec/spatial_test_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace cluster_procedure_tests {
 namespace {
 
 using fused_test::TestNode;
@@ -150,4 +151,5 @@ TEST(ClusterProcedure, RefusesWhatItCannotCluster) {
 }
 
 }  // namespace
+}  // namespace cluster_procedure_tests
 }  // namespace tarnel::engine::cypher

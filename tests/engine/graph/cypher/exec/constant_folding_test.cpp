@@ -10,6 +10,7 @@
 #include "tests/engine/graph/cypher/exec/query_fixture.h"
 
 namespace tarnel::engine::cypher {
+namespace constant_folding_tests {
 namespace {
 
 using query_test::parse_condition;
@@ -125,4 +126,5 @@ TEST_F(ConstantFolding, WalksDeepChainsOnce) {
 }
 
 }  // namespace
+}  // namespace constant_folding_tests
 }  // namespace tarnel::engine::cypher

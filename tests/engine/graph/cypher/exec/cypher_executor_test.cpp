@@ -11,6 +11,7 @@
 #include "tests/engine/graph/cypher/scan/scan_test_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace cypher_executor_tests {
 namespace {
 
 using scan_test::Backend;
@@ -190,4 +191,5 @@ TEST(ExecutorScanContext, CarriesTheStopConditionsAndParameters) {
 }
 
 }  // namespace
+}  // namespace cypher_executor_tests
 }  // namespace tarnel::engine::cypher

@@ -9,6 +9,7 @@
 #include "tests/engine/graph/cypher/exec/subquery_test_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace exists_subquery_tests {
 namespace {
 
 using subquery_test::SocialGraph;
@@ -96,4 +97,5 @@ TEST(EvaluateExists, SkipsRowDataErrorsButNotInputErrorsOnTheGeneralPath) {
 }
 
 }  // namespace
+}  // namespace exists_subquery_tests
 }  // namespace tarnel::engine::cypher

@@ -16,6 +16,7 @@
 #include "engine/graph/cypher/exec/wkt_reader.h"
 
 namespace tarnel::engine::cypher {
+namespace geometry_measures_tests {
 namespace {
 
 constexpr double kA = 6378137.0;
@@ -222,4 +223,5 @@ TEST(GeometryMeasures, MeasuresDistancesToClosestPointsOrBetweenCentroids) {
 }
 
 }  // namespace
+}  // namespace geometry_measures_tests
 }  // namespace tarnel::engine::cypher

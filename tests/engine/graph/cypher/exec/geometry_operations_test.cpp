@@ -14,6 +14,7 @@
 #include "engine/graph/cypher/exec/wkt_writer.h"
 
 namespace tarnel::engine::cypher {
+namespace geometry_operations_tests {
 namespace {
 
 Geometry wkt(const std::string& text) {
@@ -174,4 +175,5 @@ TEST(GeometryValidity, FollowsTheSimpleFeaturesRules) {
 }
 
 }  // namespace
+}  // namespace geometry_operations_tests
 }  // namespace tarnel::engine::cypher

@@ -10,6 +10,7 @@
 #include "engine/graph/cypher/ast/render.h"
 
 namespace tarnel::engine::cypher {
+namespace helpers_tests {
 namespace {
 
 // The debug text of the items, without the List( ) around them.
@@ -191,4 +192,5 @@ TEST(Helpers, ParamStringTakesOnlyAStringUnderTheExactName) {
 }
 
 }  // namespace
+}  // namespace helpers_tests
 }  // namespace tarnel::engine::cypher

@@ -11,6 +11,7 @@
 #include "tests/engine/graph/cypher/pattern_matching/match_test_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace hop_counts_tests {
 namespace {
 
 using match_test::Backend;
@@ -283,4 +284,5 @@ TEST(CountTwoHopPaths, StopsWithTheLongTexts) {
 }
 
 }  // namespace
+}  // namespace hop_counts_tests
 }  // namespace tarnel::engine::cypher

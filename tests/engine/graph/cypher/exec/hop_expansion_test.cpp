@@ -9,6 +9,7 @@
 #include "engine/graph/cypher/exec/work_budget.h"
 
 namespace tarnel::engine::cypher {
+namespace hop_expansion_tests {
 namespace {
 
 using Pairs = ExtendedMatches<int>;
@@ -96,4 +97,5 @@ TEST(HopExpansion, NoticesAPassedDeadlineAtTheNextPair) {
 }
 
 }  // namespace
+}  // namespace hop_expansion_tests
 }  // namespace tarnel::engine::cypher

@@ -5,6 +5,7 @@
 #include <vector>
 
 namespace tarnel::engine::cypher {
+namespace input_error_tests {
 namespace {
 
 TEST(IsInputErrorMessage, ClassesTextsByTheirBeginnings) {
@@ -35,4 +36,5 @@ TEST(IsInputErrorMessage, ClassesTextsByTheirBeginnings) {
 }
 
 }  // namespace
+}  // namespace input_error_tests
 }  // namespace tarnel::engine::cypher

@@ -17,6 +17,7 @@
 #include "tests/engine/graph/cypher/exec/run_fixture.h"
 
 namespace tarnel::engine::cypher {
+namespace load_csv_driver_tests {
 namespace {
 
 namespace fs = std::filesystem;
@@ -361,4 +362,5 @@ TEST(LoadCsvInSubquery, IsRefusedByTheNestedPolicy) {
 }
 
 }  // namespace
+}  // namespace load_csv_driver_tests
 }  // namespace tarnel::engine::cypher

@@ -13,6 +13,7 @@
 #include "tests/fixtures/fixture_dir.h"
 
 namespace tarnel::engine::cypher {
+namespace load_csv_tests {
 namespace {
 
 using Records = std::vector<std::vector<std::string>>;
@@ -227,4 +228,5 @@ TEST(LoadCsvPaths, StripPrefixIgnoresAsciiCaseOnly) {
 }
 
 }  // namespace
+}  // namespace load_csv_tests
 }  // namespace tarnel::engine::cypher

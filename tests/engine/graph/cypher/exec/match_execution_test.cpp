@@ -11,6 +11,7 @@
 #include "tests/engine/graph/cypher/exec/match_test_support.h"
 
 namespace tarnel::engine::cypher {
+namespace match_execution_tests {
 namespace {
 
 using namespace match_clause_test;
@@ -442,4 +443,5 @@ TEST(ClauseNeedsUniqueEdges, CountsThePatternsWithAnEdge) {
 }
 
 }  // namespace
+}  // namespace match_execution_tests
 }  // namespace tarnel::engine::cypher

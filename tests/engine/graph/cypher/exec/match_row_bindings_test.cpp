@@ -9,6 +9,7 @@
 #include "engine/graph/cypher/exec/subquery_matches.h"
 
 namespace tarnel::engine::cypher {
+namespace match_row_bindings_tests {
 namespace {
 
 using NodeList = Bindings<std::uint32_t>;
@@ -189,4 +190,5 @@ TEST(MatchEdgeIds, ListsEachEdgeOnceInFixedPathThenBindingOrder) {
 }
 
 }  // namespace
+}  // namespace match_row_bindings_tests
 }  // namespace tarnel::engine::cypher

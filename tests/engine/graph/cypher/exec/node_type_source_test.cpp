@@ -9,6 +9,7 @@
 #include "tests/engine/graph/cypher/exec/match_test_support.h"
 
 namespace tarnel::engine::cypher {
+namespace node_type_source_tests {
 namespace {
 
 using namespace match_clause_test;
@@ -93,4 +94,5 @@ TEST(MatchNodeTypeStreamSource, ChecksTheDeadlineAndCancelFlagOnce) {
 }
 
 }  // namespace
+}  // namespace node_type_source_tests
 }  // namespace tarnel::engine::cypher

@@ -10,6 +10,7 @@
 #include "engine/graph/cypher/ast/render.h"
 
 namespace tarnel::engine::cypher {
+namespace numeric_conversions_tests {
 namespace {
 
 struct Case {
@@ -92,4 +93,5 @@ TEST(ToIntegerValue, GivesNullWhereTheStrictConversionFails) {
 }
 
 }  // namespace
+}  // namespace numeric_conversions_tests
 }  // namespace tarnel::engine::cypher

@@ -9,6 +9,7 @@
 #include "tests/engine/graph/storage/disk/disk_test_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace one_hop_edge_count_tests {
 namespace {
 
 using engine::testing::kTypeA;
@@ -72,4 +73,5 @@ TEST(OneHopEdgeCount, CountsASelfLoopOnceWithoutDirection) {
 }
 
 }  // namespace
+}  // namespace one_hop_edge_count_tests
 }  // namespace tarnel::engine::cypher

@@ -9,6 +9,7 @@
 #include "tests/engine/graph/cypher/exec/match_test_support.h"
 
 namespace tarnel::engine::cypher {
+namespace optional_match_tests {
 namespace {
 
 using namespace match_clause_test;
@@ -156,4 +157,5 @@ TEST(ExecuteOptionalMatch, CountsProducedRowsAndEachRunsMatchesAgainstTheBudget)
 }
 
 }  // namespace
+}  // namespace optional_match_tests
 }  // namespace tarnel::engine::cypher

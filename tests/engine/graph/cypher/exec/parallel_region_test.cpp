@@ -14,6 +14,7 @@
 #include "engine/graph/cypher/exec/query_stop.h"
 
 namespace tarnel::engine::cypher {
+namespace parallel_region_tests {
 namespace {
 
 const Deadline kPassed = Deadline::at(Deadline::Clock::now() - std::chrono::seconds(1));
@@ -143,4 +144,5 @@ TEST(ParMapRows, AnEmptyInputGivesAnEmptyList) {
 }
 
 }  // namespace
+}  // namespace parallel_region_tests
 }  // namespace tarnel::engine::cypher

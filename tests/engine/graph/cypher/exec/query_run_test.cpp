@@ -10,6 +10,7 @@
 #include "tests/engine/graph/storage/node_test_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace query_run_tests {
 namespace {
 
 using run_test::error_text;
@@ -212,4 +213,5 @@ TEST(MaterializeResultRows, DeferredItemsKeepTheBindingRows) {
 }
 
 }  // namespace
+}  // namespace query_run_tests
 }  // namespace tarnel::engine::cypher

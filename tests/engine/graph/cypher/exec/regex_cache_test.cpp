@@ -7,6 +7,7 @@
 #include <thread>
 
 namespace tarnel::engine::cypher {
+namespace regex_cache_tests {
 namespace {
 
 std::string full_match(const Value& text, const Value& pattern) {
@@ -86,4 +87,5 @@ TEST(PatternFullMatch, ThreadsKeepTheirOwnLists) {
 }
 
 }  // namespace
+}  // namespace regex_cache_tests
 }  // namespace tarnel::engine::cypher

@@ -7,6 +7,7 @@
 #include "engine/datatypes/value_compare.h"
 
 namespace tarnel::engine::cypher {
+namespace result_row_tests {
 namespace {
 
 TEST(Bindings, InsertingABoundNameReplacesInPlace) {
@@ -84,4 +85,5 @@ TEST(CopyNamedBindings, CopiesNodeEdgeAndPathBindingsOfTheNamesOnly) {
 }
 
 }  // namespace
+}  // namespace result_row_tests
 }  // namespace tarnel::engine::cypher

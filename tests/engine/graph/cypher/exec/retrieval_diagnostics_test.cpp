@@ -8,6 +8,7 @@
 #include "tests/engine/graph/cypher/exec/row_set_test_support.h"
 
 namespace tarnel::engine::cypher {
+namespace retrieval_diagnostics_tests {
 namespace {
 
 using row_test::error_text;
@@ -106,4 +107,5 @@ TEST(RetrievalDiagnostic, DefaultsAndReasons) {
 }
 
 }  // namespace
+}  // namespace retrieval_diagnostics_tests
 }  // namespace tarnel::engine::cypher

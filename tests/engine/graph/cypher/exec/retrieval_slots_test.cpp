@@ -15,6 +15,7 @@
 #include "tests/engine/graph/cypher/exec/retrieval_cache_probe.h"
 
 namespace tarnel::engine::cypher {
+namespace retrieval_slots_tests {
 namespace {
 
 using cache_probe::form_text;
@@ -299,4 +300,5 @@ TEST(Bm25Slot, KeysByNodeTypeAndTheFormsOfPropertyAndQuery) {
 }
 
 }  // namespace
+}  // namespace retrieval_slots_tests
 }  // namespace tarnel::engine::cypher

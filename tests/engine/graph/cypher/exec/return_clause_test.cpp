@@ -11,6 +11,7 @@
 #include "tests/engine/graph/cypher/exec/run_fixture.h"
 
 namespace tarnel::engine::cypher {
+namespace return_clause_tests {
 namespace {
 
 using run_test::column_texts;
@@ -194,4 +195,5 @@ TEST(EvaluateCallParameters, LaterParameterOfTheSameNameWins) {
 }
 
 }  // namespace
+}  // namespace return_clause_tests
 }  // namespace tarnel::engine::cypher

@@ -16,6 +16,7 @@
 #include "tests/engine/graph/cypher/exec/query_fixture.h"
 
 namespace tarnel::engine::cypher {
+namespace row_node_properties_tests {
 namespace {
 
 using fused_test::TestNode;
@@ -112,4 +113,5 @@ TEST(RowNodeProperties, BindOnlyPatternsThatReadTheRow) {
 }
 
 }  // namespace
+}  // namespace row_node_properties_tests
 }  // namespace tarnel::engine::cypher

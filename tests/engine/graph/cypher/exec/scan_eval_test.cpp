@@ -12,6 +12,7 @@
 #include "tests/engine/graph/cypher/exec/query_fixture.h"
 
 namespace tarnel::engine::cypher::scan_eval {
+namespace scan_eval_tests {
 namespace {
 
 const char* const kTextOps[] = {"Equals",     "NotEquals",   "LessThan",
@@ -251,4 +252,5 @@ TEST(ScanEval, ReadsNamesTypesAndNegations) {
 }
 
 }  // namespace
+}  // namespace scan_eval_tests
 }  // namespace tarnel::engine::cypher::scan_eval

@@ -20,6 +20,7 @@
 #include "tests/engine/graph/cypher/procedures/procedure_test_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace schema_ddl_tests {
 namespace {
 
 using procedure_test::people_graph;
@@ -213,4 +214,5 @@ TEST(EnforcementText, SeverityWithItsOverrides) {
 }
 
 }  // namespace
+}  // namespace schema_ddl_tests
 }  // namespace tarnel::engine::cypher

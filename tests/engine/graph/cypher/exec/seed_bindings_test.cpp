@@ -6,6 +6,7 @@
 #include <vector>
 
 namespace tarnel::engine::cypher {
+namespace seed_bindings_tests {
 namespace {
 
 ResultRow seed_row() {
@@ -51,4 +52,5 @@ TEST(CopySeedBindings, OverwritesOrAppendsTheCarriedNamesInEveryRow) {
 }
 
 }  // namespace
+}  // namespace seed_bindings_tests
 }  // namespace tarnel::engine::cypher

@@ -9,6 +9,7 @@
 #include "tests/engine/graph/cypher/exec/run_fixture.h"
 
 namespace tarnel::engine::cypher {
+namespace set_operations_tests {
 namespace {
 
 using run_test::column_texts;
@@ -165,4 +166,5 @@ TEST(RowValuesHash, IsSipHashOfTheValuesInColumnOrder) {
 }
 
 }  // namespace
+}  // namespace set_operations_tests
 }  // namespace tarnel::engine::cypher

@@ -20,6 +20,7 @@
 #include "tests/engine/graph/cypher/pattern_matching/match_test_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace shortest_path_match_tests {
 namespace {
 
 using match_test::Backend;
@@ -408,4 +409,5 @@ TEST(ShortestPathMatch, PairsAboveTheSafetyCeilingFailWithoutABudget) {
 }
 
 }  // namespace
+}  // namespace shortest_path_match_tests
 }  // namespace tarnel::engine::cypher

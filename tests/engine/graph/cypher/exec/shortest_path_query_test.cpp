@@ -15,6 +15,7 @@
 #include "tests/engine/graph/cypher/pattern_matching/match_test_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace shortest_path_query_tests {
 namespace {
 
 using match_test::Backend;
@@ -135,4 +136,5 @@ TEST(ShortestPathQuery, PairsCountAgainstTheBudget) {
 }
 
 }  // namespace
+}  // namespace shortest_path_query_tests
 }  // namespace tarnel::engine::cypher

@@ -6,6 +6,7 @@
 #include <vector>
 
 namespace tarnel::engine::cypher {
+namespace spatial_containment_tests {
 namespace {
 
 GeoRing square(double x0, double y0, double x1, double y1) {
@@ -120,4 +121,5 @@ TEST(SpatialContainsGeometry, RunsOnManyThreadsAtOnce) {
 }
 
 }  // namespace
+}  // namespace spatial_containment_tests
 }  // namespace tarnel::engine::cypher

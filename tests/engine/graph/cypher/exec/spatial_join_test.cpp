@@ -18,6 +18,7 @@
 #include "tests/engine/graph/cypher/exec/run_fixture.h"
 
 namespace tarnel::engine::cypher {
+namespace spatial_join_tests {
 namespace {
 
 using fused_test::TestNode;
@@ -242,4 +243,5 @@ TEST(NodeGeometryFromWkt, KeepsShapesBoxesAndCentroids) {
 }
 
 }  // namespace
+}  // namespace spatial_join_tests
 }  // namespace tarnel::engine::cypher

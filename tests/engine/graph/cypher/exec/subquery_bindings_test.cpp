@@ -8,6 +8,7 @@
 #include "tests/engine/graph/cypher/exec/run_fixture.h"
 
 namespace tarnel::engine::cypher {
+namespace subquery_bindings_tests {
 namespace {
 
 TEST(ReattachImportedBindings, CopiesOnlyNamesTheRowDoesNotBind) {
@@ -50,4 +51,5 @@ TEST(SubqueryStarItems, NamesEveryColumnOfTheStar) {
 }
 
 }  // namespace
+}  // namespace subquery_bindings_tests
 }  // namespace tarnel::engine::cypher

@@ -8,6 +8,7 @@
 #include "tests/engine/graph/cypher/exec/match_test_support.h"
 
 namespace tarnel::engine::cypher {
+namespace variable_mentions_tests {
 namespace {
 
 TEST(PredicateMentionsVariable, LooksIntoPlainFormsAndCountsOtherFormsAsMentions) {
@@ -42,4 +43,5 @@ TEST(PredicateMentionsVariable, LooksIntoPlainFormsAndCountsOtherFormsAsMentions
 }
 
 }  // namespace
+}  // namespace variable_mentions_tests
 }  // namespace tarnel::engine::cypher

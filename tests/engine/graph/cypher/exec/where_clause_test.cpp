@@ -12,6 +12,7 @@
 #include "tests/engine/graph/cypher/exec/query_fixture.h"
 
 namespace tarnel::engine::cypher {
+namespace where_clause_tests {
 namespace {
 
 using query_test::parse_condition;
@@ -177,4 +178,5 @@ TEST(RetainRowsMatching, DropsRowsWhoseDataFailsButReportsInputErrors) {
 }
 
 }  // namespace
+}  // namespace where_clause_tests
 }  // namespace tarnel::engine::cypher

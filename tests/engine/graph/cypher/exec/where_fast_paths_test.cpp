@@ -15,6 +15,7 @@
 #include "tests/engine/graph/cypher/exec/spatial_test_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace where_fast_paths_tests {
 namespace {
 
 using spatial_test::Case;
@@ -209,4 +210,5 @@ TEST(WhereFastPaths, FilterAlikeWhenFusedIntoTheMatch) {
 }
 
 }  // namespace
+}  // namespace where_fast_paths_tests
 }  // namespace tarnel::engine::cypher

@@ -17,6 +17,7 @@
 #include "tests/engine/graph/cypher/exec/scalar_functions/docs_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace where_vector_score_tests {
 namespace {
 
 using query_test::parse_condition;
@@ -161,4 +162,5 @@ TEST(WhereVectorScore, FusedAndStepWhereAgree) {
 }
 
 }  // namespace
+}  // namespace where_vector_score_tests
 }  // namespace tarnel::engine::cypher

@@ -13,6 +13,7 @@
 #include "engine/graph/cypher/exec/wkt_writer.h"
 
 namespace tarnel::engine::cypher {
+namespace wkt_geometry_cache_tests {
 namespace {
 
 TEST(WktGeometryCache, SharesParsedTextsPerGraph) {
@@ -80,4 +81,5 @@ TEST(WktGeometryCache, ReadersOfOneTextOnManyThreadsAgree) {
 }
 
 }  // namespace
+}  // namespace wkt_geometry_cache_tests
 }  // namespace tarnel::engine::cypher

@@ -12,6 +12,7 @@
 #include "engine/graph/cypher/exec/wkt_writer.h"
 
 namespace tarnel::engine::cypher {
+namespace wkt_reader_tests {
 namespace {
 
 struct Case {
@@ -119,4 +120,5 @@ TEST(WktWriter, WritesRectanglesAndTrianglesAsPolygons) {
 }
 
 }  // namespace
+}  // namespace wkt_reader_tests
 }  // namespace tarnel::engine::cypher

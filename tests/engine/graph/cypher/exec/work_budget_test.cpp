@@ -8,6 +8,7 @@
 #include <vector>
 
 namespace tarnel::engine::cypher {
+namespace work_budget_tests {
 namespace {
 
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
@@ -108,4 +109,5 @@ TEST(MaterializationCeiling, ExistsOnlyWithoutABudget) {
 }
 
 }  // namespace
+}  // namespace work_budget_tests
 }  // namespace tarnel::engine::cypher

@@ -7,6 +7,7 @@
 #include <vector>
 
 namespace tarnel::engine::cypher {
+namespace edge_condition_tests {
 namespace {
 
 using P = EdgeFilterPredicate;
@@ -96,4 +97,5 @@ TEST(EvalPropertyCondition, SelfLoopIsPeerAtBothEnds) {
 }
 
 }  // namespace
+}  // namespace edge_condition_tests
 }  // namespace tarnel::engine::cypher

@@ -11,6 +11,7 @@
 #include "engine/graph/indexes/index_probe_keys.h"
 
 namespace tarnel::engine::cypher {
+namespace filter_equality_tests {
 namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -169,4 +170,5 @@ TEST(IndexProbeKeys, PickOutWhatTheFilterEqualityAccepts) {
 }
 
 }  // namespace
+}  // namespace filter_equality_tests
 }  // namespace tarnel::engine::cypher

@@ -9,6 +9,7 @@
 #include "engine/datatypes/calendar.h"
 
 namespace tarnel::engine::cypher {
+namespace membership_set_tests {
 namespace {
 
 Value i(std::int64_t v) { return Value::int64(v); }
@@ -119,4 +120,5 @@ TEST(MembershipIndex, NormalisesKeysAndKeepsTheRestForTheScan) {
 }
 
 }  // namespace
+}  // namespace membership_set_tests
 }  // namespace tarnel::engine::cypher

@@ -7,6 +7,7 @@
 #include <vector>
 
 namespace tarnel::engine::cypher {
+namespace ternary_equality_tests {
 namespace {
 
 Value i(std::int64_t v) { return Value::int64(v); }
@@ -77,4 +78,5 @@ TEST(ListAnyEqualTernary, AnswersMembership) {
 }
 
 }  // namespace
+}  // namespace ternary_equality_tests
 }  // namespace tarnel::engine::cypher

@@ -10,6 +10,7 @@
 #include "tests/engine/graph/cypher/parser/tree_text.h"
 
 namespace tarnel::engine::cypher {
+namespace clause_parser_tests {
 namespace {
 
 using testing::expr_text;
@@ -371,4 +372,5 @@ TEST(ClauseParser, UnionColumnCheck) {
 }
 
 }  // namespace
+}  // namespace clause_parser_tests
 }  // namespace tarnel::engine::cypher

@@ -9,6 +9,7 @@
 #include "engine/graph/cypher/parser/tokenize_and_parse.h"
 
 namespace tarnel::engine::cypher {
+namespace column_name_tests {
 namespace {
 
 struct Case {
@@ -101,4 +102,5 @@ TEST(ExpressionColumnName, WritesOutOnlyComparisonsTextTestsAndLabels) {
 }
 
 }  // namespace
+}  // namespace column_name_tests
 }  // namespace tarnel::engine::cypher

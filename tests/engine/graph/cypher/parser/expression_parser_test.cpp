@@ -7,6 +7,7 @@
 #include "tests/engine/graph/cypher/parser/tree_text.h"
 
 namespace tarnel::engine::cypher {
+namespace expression_parser_tests {
 namespace {
 
 using testing::expr_text;
@@ -208,4 +209,5 @@ TEST(ExpressionParser, ExpressionToPredicate) {
 }
 
 }  // namespace
+}  // namespace expression_parser_tests
 }  // namespace tarnel::engine::cypher

@@ -5,6 +5,7 @@
 #include <string>
 
 namespace tarnel::engine::cypher {
+namespace parse_error_tests {
 namespace {
 
 TEST(LineColAt, CountsCharactersAndLineFeeds) {
@@ -68,4 +69,5 @@ TEST(RenderParseError, VeryLongLineHasNoSnippet) {
 }
 
 }  // namespace
+}  // namespace parse_error_tests
 }  // namespace tarnel::engine::cypher

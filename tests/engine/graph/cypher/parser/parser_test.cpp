@@ -5,6 +5,7 @@
 #include <string>
 
 namespace tarnel::engine::cypher {
+namespace parser_tests {
 namespace {
 
 Parser parser_for(const std::string& text) {
@@ -151,4 +152,5 @@ TEST(QuoteNameIfNeeded, QuotesEveryNameThePatternLexerWouldSplit) {
 }
 
 }  // namespace
+}  // namespace parser_tests
 }  // namespace tarnel::engine::cypher

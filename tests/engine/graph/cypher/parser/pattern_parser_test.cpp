@@ -8,6 +8,7 @@
 #include "tests/engine/graph/cypher/parser/tree_text.h"
 
 namespace tarnel::engine::cypher {
+namespace pattern_parser_tests {
 namespace {
 
 using testing::parse_error_head;
@@ -138,4 +139,5 @@ TEST(PatternParser, Errors) {
 }
 
 }  // namespace
+}  // namespace pattern_parser_tests
 }  // namespace tarnel::engine::cypher

@@ -8,6 +8,7 @@
 #include "engine/graph/cypher/parser/pattern_lexer.h"
 
 namespace tarnel::engine::cypher {
+namespace pattern_string_tests {
 namespace {
 
 std::string value_text(const Value& v) {
@@ -221,4 +222,5 @@ TEST(PatternLexer, TokensAndForms) {
 }
 
 }  // namespace
+}  // namespace pattern_string_tests
 }  // namespace tarnel::engine::cypher

@@ -8,6 +8,7 @@
 #include "engine/graph/cypher/parser/tokenize_and_parse.h"
 
 namespace tarnel::engine::cypher {
+namespace return_columns_tests {
 namespace {
 
 using Names = std::vector<std::string>;
@@ -121,4 +122,5 @@ TEST(ReturnColumns, PushesEachNameOnce) {
 }
 
 }  // namespace
+}  // namespace return_columns_tests
 }  // namespace tarnel::engine::cypher

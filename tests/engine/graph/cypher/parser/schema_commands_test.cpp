@@ -8,6 +8,7 @@
 #include "tests/engine/graph/cypher/parser/tree_text.h"
 
 namespace tarnel::engine::cypher {
+namespace schema_commands_tests {
 namespace {
 
 using testing::parse_error_head;
@@ -177,4 +178,5 @@ TEST(SchemaCommands, Errors) {
 }
 
 }  // namespace
+}  // namespace schema_commands_tests
 }  // namespace tarnel::engine::cypher

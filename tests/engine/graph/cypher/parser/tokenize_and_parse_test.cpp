@@ -7,6 +7,7 @@
 #include "tests/engine/graph/cypher/parser/tree_text.h"
 
 namespace tarnel::engine::cypher {
+namespace tokenize_and_parse_tests {
 namespace {
 
 struct Failure {
@@ -159,4 +160,5 @@ TEST(TokenizeAndParse, LegalDepthParses) {
 }
 
 }  // namespace
+}  // namespace tokenize_and_parse_tests
 }  // namespace tarnel::engine::cypher

@@ -6,6 +6,7 @@
 #include "tests/engine/graph/cypher/parser/tree_text.h"
 
 namespace tarnel::engine::cypher {
+namespace write_clauses_tests {
 namespace {
 
 using testing::expr_text;
@@ -222,4 +223,5 @@ TEST(WriteClauses, Errors) {
 }
 
 }  // namespace
+}  // namespace write_clauses_tests
 }  // namespace tarnel::engine::cypher

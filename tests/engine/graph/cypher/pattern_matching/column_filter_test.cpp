@@ -9,6 +9,7 @@
 #include "tests/engine/graph/cypher/pattern_matching/match_test_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace column_filter_tests {
 namespace {
 
 using C = PropertyCondition;
@@ -90,4 +91,5 @@ TEST(ColumnFilterMatchNode, LeavesARecordWithItsOwnTitleUndecided) {
 }
 
 }  // namespace
+}  // namespace column_filter_tests
 }  // namespace tarnel::engine::cypher

@@ -10,6 +10,7 @@
 #include "tests/engine/graph/cypher/pattern_matching/match_test_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace hop_match_tests {
 namespace {
 
 using match_test::Backend;
@@ -308,4 +309,5 @@ TEST(VisitedSet, GenerationWrapsAfter255Searches) {
 }
 
 }  // namespace
+}  // namespace hop_match_tests
 }  // namespace tarnel::engine::cypher

@@ -16,6 +16,7 @@
 #include "tests/engine/graph/cypher/pattern_matching/match_text.h"
 
 namespace tarnel::engine::cypher {
+namespace matcher_differential_tests {
 namespace {
 
 using match_test::Backend;
@@ -225,4 +226,5 @@ TEST(MatcherDifferential, ParallelDistinctTargetsSkipProducedNodes) {
 }
 
 }  // namespace
+}  // namespace matcher_differential_tests
 }  // namespace tarnel::engine::cypher

@@ -11,6 +11,7 @@
 #include "tests/engine/graph/cypher/pattern_matching/match_text.h"
 
 namespace tarnel::engine::cypher {
+namespace matcher_tests {
 namespace {
 
 using match_test::Backend;
@@ -218,4 +219,5 @@ TEST(ExecutePatternWithFallback, FailsPastTheMaterializationCeiling) {
 }
 
 }  // namespace
+}  // namespace matcher_tests
 }  // namespace tarnel::engine::cypher

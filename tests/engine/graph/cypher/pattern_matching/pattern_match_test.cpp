@@ -8,6 +8,7 @@
 #include "tests/engine/graph/cypher/pattern_matching/match_test_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace pattern_match_tests {
 namespace {
 
 TEST(MaterializeNodeBinding, CopiesTheNodeOrNamesItUnknown) {
@@ -126,4 +127,5 @@ TEST(MatcherPreboundNode, PrefersTheRowThenTheMatch) {
 }
 
 }  // namespace
+}  // namespace pattern_match_tests
 }  // namespace tarnel::engine::cypher

@@ -10,6 +10,7 @@
 #include "tests/engine/graph/cypher/pattern_matching/match_test_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace property_filter_tests {
 namespace {
 
 using C = PropertyCondition;
@@ -143,4 +144,5 @@ TEST(NodeMatchesPropertyFilter, ReadsPseudoPropertiesOnEveryBackend) {
 }
 
 }  // namespace
+}  // namespace property_filter_tests
 }  // namespace tarnel::engine::cypher

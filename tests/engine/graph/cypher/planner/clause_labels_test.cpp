@@ -8,6 +8,7 @@
 #include "engine/graph/cypher/parser/tokenize_and_parse.h"
 
 namespace tarnel::engine::cypher {
+namespace clause_labels_tests {
 namespace {
 
 // The labels of every clause of a parsed statement, joined by " | ".
@@ -113,4 +114,5 @@ TEST(ClausePlanLabel, LabelsFusedClauses) {
 }
 
 }  // namespace
+}  // namespace clause_labels_tests
 }  // namespace tarnel::engine::cypher

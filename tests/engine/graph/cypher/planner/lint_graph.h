@@ -70,10 +70,10 @@ inline Outcome read_query(const DirGraph& graph, const std::string& text,
                           const QueryParams* params = nullptr) {
   ExecuteOptions options;
   options.parameters = params;
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   auto result = execute_read(graph, text, options);
   Outcome out;
-  out.stderr_text = testing::internal::GetCapturedStderr();
+  out.stderr_text = ::testing::internal::GetCapturedStderr();
   if (result) {
     out.warnings = result->stats ? result->stats->warnings : std::vector<std::string>{};
   } else {

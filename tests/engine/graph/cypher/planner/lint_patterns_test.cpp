@@ -9,6 +9,7 @@
 #include "tests/engine/graph/cypher/planner/lint_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace lint_patterns_tests {
 namespace {
 
 using lint_testing::Case;
@@ -147,4 +148,5 @@ TEST(LintPatterns, RecordsEachFindingOnceWithItsAlternatives) {
 }
 
 }  // namespace
+}  // namespace lint_patterns_tests
 }  // namespace tarnel::engine::cypher

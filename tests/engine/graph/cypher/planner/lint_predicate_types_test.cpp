@@ -9,6 +9,7 @@
 #include "tests/engine/graph/cypher/planner/lint_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace lint_predicate_types_tests {
 namespace {
 
 using lint_testing::cached;
@@ -202,4 +203,5 @@ TEST(LintPredicateTypes, ADeclaredDiagnosticKeepsThePlanOutOfTheCache) {
 }
 
 }  // namespace
+}  // namespace lint_predicate_types_tests
 }  // namespace tarnel::engine::cypher

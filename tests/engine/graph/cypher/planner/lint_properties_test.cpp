@@ -12,6 +12,7 @@
 #include "tests/engine/graph/cypher/planner/lint_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace lint_properties_tests {
 namespace {
 
 using lint_testing::cached;
@@ -183,4 +184,5 @@ TEST(LintProperties, PatternWarningsAreCachedAndShownAgainOnAHit) {
 }
 
 }  // namespace
+}  // namespace lint_properties_tests
 }  // namespace tarnel::engine::cypher

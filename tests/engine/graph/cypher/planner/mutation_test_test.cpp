@@ -12,6 +12,7 @@
 #include "engine/graph/cypher/planner/config_keys.h"
 
 namespace tarnel::engine::cypher {
+namespace mutation_test_tests {
 namespace {
 
 TEST(StatementIsMutation, SaysWhichQueriesWrite) {
@@ -128,4 +129,5 @@ TEST(ParseVectorComponent, ReadsEachPieceOfAVectorText) {
 }
 
 }  // namespace
+}  // namespace mutation_test_tests
 }  // namespace tarnel::engine::cypher

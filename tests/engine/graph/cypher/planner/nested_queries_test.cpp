@@ -11,6 +11,7 @@
 #include "tests/engine/graph/cypher/planner/planner_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace nested_queries_tests {
 namespace {
 
 using testing::parse_query;
@@ -136,4 +137,5 @@ TEST(OptimizeNestedQueries, RunsThroughTheReadEntryWithoutChangingResults) {
 }
 
 }  // namespace
+}  // namespace nested_queries_tests
 }  // namespace tarnel::engine::cypher

@@ -11,6 +11,7 @@
 #include "tests/engine/graph/cypher/planner/people_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace node_type_validation_tests {
 namespace {
 
 using testing::locked_people;
@@ -135,4 +136,5 @@ TEST(NodeTypeValidation, GraphWithoutNodeTypesValidatesNothing) {
 }
 
 }  // namespace
+}  // namespace node_type_validation_tests
 }  // namespace tarnel::engine::cypher

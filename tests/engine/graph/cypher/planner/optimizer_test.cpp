@@ -12,6 +12,7 @@
 #include "engine/graph/cypher/parser/tokenize_and_parse.h"
 
 namespace tarnel::engine::cypher {
+namespace optimizer_tests {
 namespace {
 
 CypherQuery parse(std::string_view text) {
@@ -149,4 +150,5 @@ TEST(MarkReturnLazyEligible, MarksOnlyPlainPropertyProjections) {
 }
 
 }  // namespace
+}  // namespace optimizer_tests
 }  // namespace tarnel::engine::cypher

@@ -10,6 +10,7 @@
 #include "tests/engine/graph/cypher/planner/lint_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace schema_errors_tests {
 namespace {
 
 using lint_testing::cached;
@@ -173,4 +174,5 @@ TEST(SchemaErrors, ChecksTheFindingsOnTheirOwn) {
 }
 
 }  // namespace
+}  // namespace schema_errors_tests
 }  // namespace tarnel::engine::cypher

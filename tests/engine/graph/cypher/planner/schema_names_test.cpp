@@ -10,6 +10,7 @@
 #include "tests/engine/graph/cypher/planner/lint_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace schema_names_tests {
 namespace {
 
 TEST(SchemaNames, KnowsLabelsFromMetadataTypeIndexAndSecondaryLabels) {
@@ -77,4 +78,5 @@ TEST(SchemaNames, AnEmptyGraphKnowsNoNodeType) {
 }
 
 }  // namespace
+}  // namespace schema_names_tests
 }  // namespace tarnel::engine::cypher

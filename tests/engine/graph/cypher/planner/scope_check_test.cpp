@@ -10,6 +10,7 @@
 #include "tests/engine/graph/cypher/planner/people_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace scope_check_tests {
 namespace {
 
 using testing::unlocked_people;
@@ -171,4 +172,5 @@ TEST(ScopeCheck, RefusesANameListedTwiceInACallScope) {
 }
 
 }  // namespace
+}  // namespace scope_check_tests
 }  // namespace tarnel::engine::cypher

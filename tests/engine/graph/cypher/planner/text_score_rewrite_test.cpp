@@ -15,6 +15,7 @@
 #include "tests/engine/graph/cypher/planner/people_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace text_score_rewrite_tests {
 namespace {
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
@@ -207,4 +208,5 @@ TEST(TextScoreRewrite, ReadEntryEmbedsTheTextsOnceAndNeverCachesSuchAPlan) {
 }
 
 }  // namespace
+}  // namespace text_score_rewrite_tests
 }  // namespace tarnel::engine::cypher

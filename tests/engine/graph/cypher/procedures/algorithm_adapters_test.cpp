@@ -12,6 +12,7 @@
 #include "tests/engine/graph/cypher/procedures/procedure_test_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace algorithm_adapters_tests {
 namespace {
 
 using match_test::Backend;
@@ -168,4 +169,5 @@ TEST(AlgorithmAdapters, ReadySet) {
 }
 
 }  // namespace
+}  // namespace algorithm_adapters_tests
 }  // namespace tarnel::engine::cypher

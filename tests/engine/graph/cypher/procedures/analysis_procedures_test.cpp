@@ -22,6 +22,7 @@
 #include "tests/fixtures/container_writer.h"
 
 namespace tarnel::engine::cypher {
+namespace analysis_procedures_tests {
 namespace {
 
 using procedure_test::rows_of;
@@ -441,4 +442,5 @@ TEST(RefreshStats, AGraphWithoutEdgesHasNoRows) {
 }
 
 }  // namespace
+}  // namespace analysis_procedures_tests
 }  // namespace tarnel::engine::cypher

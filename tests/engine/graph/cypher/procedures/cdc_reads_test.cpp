@@ -17,6 +17,7 @@
 #include "tests/engine/graph/cypher/procedures/procedure_test_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace cdc_reads_tests {
 namespace {
 
 using procedure_test::people_graph;
@@ -325,4 +326,5 @@ TEST(CdcReads, CursorOfAnEarlierEpochExplainsTheHandOff) {
 }
 
 }  // namespace
+}  // namespace cdc_reads_tests
 }  // namespace tarnel::engine::cypher

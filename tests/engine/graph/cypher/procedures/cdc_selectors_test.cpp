@@ -16,6 +16,7 @@
 #include "engine/graph/cypher/procedures/cdc_reads.h"
 
 namespace tarnel::engine::cypher {
+namespace cdc_selectors_tests {
 namespace {
 
 CdcNodeImage image(std::vector<std::string> labels, CdcProperties properties = {}) {
@@ -253,4 +254,5 @@ TEST(CdcSelectors, RowsOfSelectedChanges) {
 }
 
 }  // namespace
+}  // namespace cdc_selectors_tests
 }  // namespace tarnel::engine::cypher

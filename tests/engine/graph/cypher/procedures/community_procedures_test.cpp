@@ -17,6 +17,7 @@
 #include "tests/engine/graph/cypher/procedures/procedure_test_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace community_procedures_tests {
 namespace {
 
 using match_test::Backend;
@@ -164,4 +165,5 @@ TEST(CommunityProcedures, AStopInsideTheAlgorithmGivesTheTimeOutText) {
 }
 
 }  // namespace
+}  // namespace community_procedures_tests
 }  // namespace tarnel::engine::cypher

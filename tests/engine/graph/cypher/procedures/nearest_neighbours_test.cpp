@@ -12,6 +12,7 @@
 #include "tests/engine/graph/cypher/procedures/procedure_test_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace nearest_neighbours_tests {
 namespace {
 
 using procedure_test::rows_of;
@@ -128,4 +129,5 @@ TEST(NearestNeighbours, RefusesMalformedCalls) {
 }
 
 }  // namespace
+}  // namespace nearest_neighbours_tests
 }  // namespace tarnel::engine::cypher

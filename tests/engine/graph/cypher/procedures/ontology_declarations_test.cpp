@@ -14,6 +14,7 @@
 #include "tests/engine/graph/cypher/procedures/procedure_test_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace ontology_declarations_tests {
 namespace {
 
 using Names = std::vector<std::string>;
@@ -177,4 +178,5 @@ TEST(ClassPropertyChecks, ATypedListNameWithoutADeclaredTypeIsAnInvariantFailure
 }
 
 }  // namespace
+}  // namespace ontology_declarations_tests
 }  // namespace tarnel::engine::cypher

@@ -20,6 +20,7 @@
 #include "tests/fixtures/container_writer.h"
 
 namespace tarnel::engine::cypher {
+namespace ontology_procedures_tests {
 namespace {
 
 using Texts = std::vector<std::string>;
@@ -383,4 +384,5 @@ TEST(OntologyAudit, AnswersAlikeOnEveryBackend) {
 }
 
 }  // namespace
+}  // namespace ontology_procedures_tests
 }  // namespace tarnel::engine::cypher

@@ -15,6 +15,7 @@
 #include "tests/engine/graph/cypher/procedures/procedure_test_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace outline_procedure_tests {
 namespace {
 
 using procedure_test::rows_of;
@@ -189,4 +190,5 @@ TEST(OutlineProcedure, WalksEveryStorageBackend) {
 }
 
 }  // namespace
+}  // namespace outline_procedure_tests
 }  // namespace tarnel::engine::cypher

@@ -9,6 +9,7 @@
 #include "engine/graph/cypher/procedures/procedure_catalog.h"
 
 namespace tarnel::engine::cypher {
+namespace procedure_catalog_tests {
 namespace {
 
 TEST(ProcedureCatalog, HoldsSixtyOneEntriesInTableOrder) {
@@ -116,4 +117,5 @@ TEST(ProcedureCatalog, KnowsTheFourStateChangingProcedures) {
 }
 
 }  // namespace
+}  // namespace procedure_catalog_tests
 }  // namespace tarnel::engine::cypher

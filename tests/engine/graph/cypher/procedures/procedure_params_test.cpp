@@ -12,6 +12,7 @@
 #include "engine/graph/cypher/procedures/procedure_params.h"
 
 namespace tarnel::engine::cypher {
+namespace procedure_params_tests {
 namespace {
 
 PropMap with(std::string_view key, Value value) {
@@ -118,4 +119,5 @@ TEST(ProcedureParams, ConnectionTypesFromTextsAndLists) {
 }
 
 }  // namespace
+}  // namespace procedure_params_tests
 }  // namespace tarnel::engine::cypher

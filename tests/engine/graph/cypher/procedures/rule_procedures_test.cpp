@@ -20,6 +20,7 @@
 #include "tests/engine/graph/cypher/procedures/procedure_test_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace rule_procedures_tests {
 namespace {
 
 using match_test::Backend;
@@ -340,4 +341,5 @@ TEST(RuleParams, IntegerParameterNeverFails) {
 }
 
 }  // namespace
+}  // namespace rule_procedures_tests
 }  // namespace tarnel::engine::cypher

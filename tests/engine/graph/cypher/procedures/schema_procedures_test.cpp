@@ -18,6 +18,7 @@
 #include "tests/engine/graph/cypher/procedures/procedure_test_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace schema_procedures_tests {
 namespace {
 
 using procedure_test::rows_of;
@@ -319,4 +320,5 @@ TEST(SchemaProcedures, AnUnroutedNameIsAnInternalError) {
 }
 
 }  // namespace
+}  // namespace schema_procedures_tests
 }  // namespace tarnel::engine::cypher

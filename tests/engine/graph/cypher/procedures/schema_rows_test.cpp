@@ -14,6 +14,7 @@
 #include "tests/engine/graph/cypher/procedures/procedure_test_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace schema_rows_tests {
 namespace {
 
 // "name=value, name=value" of a row's projected values, in insertion order.
@@ -94,7 +95,7 @@ TEST(OntologyAuditRows, RuleSeverityAndPercentage) {
   person.enforcement = records::EnforcementLevel::Warn;
   person.enforcement_overrides = {{"required", records::EnforcementLevel::Error}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.violations << " of " << c.total);
+    SCOPED_TRACE(::testing::Message() << c.violations << " of " << c.total);
     const auto row = node_check_audit_row("Person", "property_types", person, c.total, c.violations,
                                           std::nullopt, std::nullopt);
     EXPECT_EQ(row.pct, c.pct);
@@ -159,4 +160,5 @@ TEST(TraversalScratch, OneClearedSlotPerItem) {
 }
 
 }  // namespace
+}  // namespace schema_rows_tests
 }  // namespace tarnel::engine::cypher

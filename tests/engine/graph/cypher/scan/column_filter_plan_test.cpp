@@ -9,6 +9,7 @@
 #include "tests/engine/graph/storage/node_test_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace column_filter_plan_tests {
 namespace {
 
 using C = PropertyCondition;
@@ -123,4 +124,5 @@ TEST(ColumnFilterPlan, HasNoAccessorsWithoutPlainColumns) {
 }
 
 }  // namespace
+}  // namespace column_filter_plan_tests
 }  // namespace tarnel::engine::cypher

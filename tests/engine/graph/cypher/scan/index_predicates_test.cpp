@@ -20,6 +20,7 @@
 #include "tests/fixtures/container_writer.h"
 
 namespace tarnel::engine::cypher {
+namespace index_predicates_tests {
 namespace {
 
 using scan_test::Backend;
@@ -372,4 +373,5 @@ TEST(EqualityPropertyNames, SkipsParametersThatAreNotGiven) {
 }
 
 }  // namespace
+}  // namespace index_predicates_tests
 }  // namespace tarnel::engine::cypher

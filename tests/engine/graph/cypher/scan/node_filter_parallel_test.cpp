@@ -9,6 +9,7 @@
 #include "tests/engine/graph/storage/node_test_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace node_filter_parallel_tests {
 namespace {
 
 using C = PropertyCondition;
@@ -172,4 +173,5 @@ TEST(ParallelNodeScan, NeverMatchesANodeOfAnUnnamedType) {
 }
 
 }  // namespace
+}  // namespace node_filter_parallel_tests
 }  // namespace tarnel::engine::cypher

@@ -10,6 +10,7 @@
 #include "tests/engine/graph/cypher/scan/scan_test_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace node_filter_tests {
 namespace {
 
 using C = PropertyCondition;
@@ -73,4 +74,5 @@ TEST(NodeMatchesPattern, NeedsALiveNodeAndEveryCondition) {
 }
 
 }  // namespace
+}  // namespace node_filter_tests
 }  // namespace tarnel::engine::cypher

@@ -8,6 +8,7 @@
 #include "tests/engine/graph/cypher/exec/run_fixture.h"
 
 namespace tarnel::engine::cypher {
+namespace par_scan_node_chunks_tests {
 namespace {
 
 using Nodes = std::vector<std::uint32_t>;
@@ -60,4 +61,5 @@ TEST(ParScanNodeChunks, StopsOnACancelledQuery) {
 }
 
 }  // namespace
+}  // namespace par_scan_node_chunks_tests
 }  // namespace tarnel::engine::cypher

@@ -8,6 +8,7 @@
 #include "tests/engine/graph/storage/node_test_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace row_conditions_tests {
 namespace {
 
 using C = PropertyCondition;
@@ -100,4 +101,5 @@ TEST(ReadSampleSizeOption, AcceptsOnlyAnInteger) {
 }
 
 }  // namespace
+}  // namespace row_conditions_tests
 }  // namespace tarnel::engine::cypher

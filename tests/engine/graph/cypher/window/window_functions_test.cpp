@@ -9,6 +9,7 @@
 #include "tests/engine/graph/cypher/exec/row_set_test_support.h"
 
 namespace tarnel::engine::cypher {
+namespace window_functions_tests {
 namespace {
 
 using row_test::error_text;
@@ -144,4 +145,5 @@ TEST(PartitionText, PrintsEachKindItsOwnWay) {
 }
 
 }  // namespace
+}  // namespace window_functions_tests
 }  // namespace tarnel::engine::cypher

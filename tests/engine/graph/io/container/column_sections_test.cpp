@@ -15,6 +15,7 @@
 #include "tests/fixtures/container_writer.h"
 
 namespace tarnel::engine {
+namespace column_sections_tests {
 namespace {
 
 using fixtures::byte_span;
@@ -149,4 +150,5 @@ TEST(LoadPortableColumnSections, TheFirstFailureInListOrderIsReported) {
 }
 
 }  // namespace
+}  // namespace column_sections_tests
 }  // namespace tarnel::engine

@@ -8,6 +8,7 @@
 #include "tests/fixtures/container_writer.h"
 
 namespace tarnel::engine {
+namespace container_header_tests {
 namespace {
 
 using fixtures::byte_span;
@@ -82,4 +83,5 @@ TEST(DescribeFirstBytes, PrintsTextOnlyWhenAllFourArePrintable) {
 }
 
 }  // namespace
+}  // namespace container_header_tests
 }  // namespace tarnel::engine

@@ -17,6 +17,7 @@
 #include "tests/fixtures/zstd_frames.h"
 
 namespace tarnel::engine {
+namespace container_loader_tests {
 namespace {
 
 using fixtures::byte_span;
@@ -373,9 +374,11 @@ TEST(OpenGraph, FileErrors) {
 }
 
 }  // namespace
+}  // namespace container_loader_tests
 }  // namespace tarnel::engine
 
 namespace tarnel::engine {
+namespace container_loader_tests {
 namespace {
 
 TEST(LoadPortableGraph, BuildsDeclaredIndexesUnlessDeferred) {
@@ -396,4 +399,5 @@ TEST(LoadPortableGraph, BuildsDeclaredIndexesUnlessDeferred) {
 }
 
 }  // namespace
+}  // namespace container_loader_tests
 }  // namespace tarnel::engine

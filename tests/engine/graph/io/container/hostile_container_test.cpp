@@ -19,6 +19,7 @@
 #include "tests/fixtures/zstd_frames.h"
 
 namespace tarnel::engine {
+namespace hostile_container_tests {
 namespace {
 
 using fixtures::ContainerDamage;
@@ -207,4 +208,5 @@ TEST(HostileContainerSections, UndeclaredOutputCountsAgainstTheLoadCeiling) {
 }
 
 }  // namespace
+}  // namespace hostile_container_tests
 }  // namespace tarnel::engine

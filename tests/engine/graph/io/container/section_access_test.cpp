@@ -10,6 +10,7 @@
 #include "tests/fixtures/zstd_frames.h"
 
 namespace tarnel::engine {
+namespace section_access_tests {
 namespace {
 
 using fixtures::byte_span;
@@ -135,4 +136,5 @@ TEST(SectionAccess, DecompressesACheckedSection) {
 }
 
 }  // namespace
+}  // namespace section_access_tests
 }  // namespace tarnel::engine

@@ -12,6 +12,7 @@
 #include "tests/fixtures/container_writer.h"
 
 namespace tarnel::engine {
+namespace text_index_section_tests {
 namespace {
 
 using fixtures::byte_span;
@@ -164,4 +165,5 @@ TEST(TextIndexCoreFromPostings, SaturatesDocumentLengths) {
 }
 
 }  // namespace
+}  // namespace text_index_section_tests
 }  // namespace tarnel::engine

@@ -18,6 +18,7 @@
 #include "tests/fixtures/container_writer.h"
 
 namespace tarnel::engine {
+namespace topology_section_tests {
 namespace {
 
 using fixtures::ContainerDescription;
@@ -250,4 +251,5 @@ TEST(TopologySection, GivesBackTheReadPagesOfASpentPayloadAndDecodesTheSame) {
 }
 
 }  // namespace
+}  // namespace topology_section_tests
 }  // namespace tarnel::engine

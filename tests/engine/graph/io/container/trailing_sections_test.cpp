@@ -14,6 +14,7 @@
 #include "tests/fixtures/container_writer.h"
 
 namespace tarnel::engine {
+namespace trailing_sections_tests {
 namespace {
 
 using fixtures::byte_span;
@@ -171,4 +172,5 @@ TEST(LoadPortableGraph, EndsInTheRequestedOrRecordedStorageMode) {
 }
 
 }  // namespace
+}  // namespace trailing_sections_tests
 }  // namespace tarnel::engine

@@ -10,6 +10,7 @@
 #include "tests/fixtures/vector_index_writer.h"
 
 namespace tarnel::engine {
+namespace vector_index_section_tests {
 namespace {
 
 using fixtures::byte_span;
@@ -161,4 +162,5 @@ TEST(LoadVectorIndexSection, DropsAnEntryWithoutAStoreAndKeepsTheNext) {
 }
 
 }  // namespace
+}  // namespace vector_index_section_tests
 }  // namespace tarnel::engine

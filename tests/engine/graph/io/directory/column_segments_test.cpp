@@ -20,6 +20,7 @@
 #include "tests/fixtures/zstd_frames.h"
 
 namespace tarnel::engine {
+namespace column_segments_tests {
 namespace {
 
 using fixtures::SegmentBuilder;
@@ -361,9 +362,9 @@ TEST(ColumnSegments, TimingLineWithTheSwitch) {
     std::optional<ScopedEnv> timing;
     if (on) timing.emplace("TARNEL_LOAD_TIMING", "");
     DirGraph graph = new_graph();
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     const auto loaded = load_column_segments(dir.path(), graph);
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(loaded.has_value());
     if (!on) {
       EXPECT_EQ(err, "");
@@ -379,4 +380,5 @@ TEST(ColumnSegments, TimingLineWithTheSwitch) {
 }
 
 }  // namespace
+}  // namespace column_segments_tests
 }  // namespace tarnel::engine

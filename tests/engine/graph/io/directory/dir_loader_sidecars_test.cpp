@@ -17,6 +17,7 @@
 #include "tests/fixtures/zstd_frames.h"
 
 namespace tarnel::engine {
+namespace dir_loader_sidecars_tests {
 namespace {
 
 using fixtures::DirGraphFixture;
@@ -191,4 +192,5 @@ TEST(LoadDiskGraphDirSidecars, LoadsTheTypeConnectivityOnlyWhenAskedTo) {
 }
 
 }  // namespace
+}  // namespace dir_loader_sidecars_tests
 }  // namespace tarnel::engine

@@ -19,6 +19,7 @@
 #include "tests/fixtures/zstd_frames.h"
 
 namespace tarnel::engine {
+namespace dir_loader_tests {
 namespace {
 
 using fixtures::DirGraphFixture;
@@ -312,9 +313,9 @@ TEST(LoadDiskGraphDir, PrintsTheStagesInOrderWhenTimingIsPresent) {
     fixtures::write_dir_graph(dir.path() / "g", people());
     const ScopedEnv timing("TARNEL_LOAD_TIMING", "");
     const ScopedEnv prefetching("TARNEL_PREFETCH", prefetch ? "0" : nullptr);
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     const auto graph = load_disk_graph_dir(dir.path() / "g");
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(graph.has_value()) << graph.error().message;
     std::vector<std::string> expected = base;
     if (prefetch) expected.push_back("prefetch_hot_regions");
@@ -327,9 +328,9 @@ TEST(LoadDiskGraphDir, PrintsNothingWithoutTheTimingSwitch) {
   FixtureDir dir;
   fixtures::write_dir_graph(dir.path() / "g", people());
   const ScopedEnv timing("TARNEL_LOAD_TIMING", nullptr);
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   const auto graph = load_disk_graph_dir(dir.path() / "g");
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(graph.has_value());
   EXPECT_TRUE(timing_stages(err).empty()) << err;
 }
@@ -340,9 +341,9 @@ TEST(LoadDiskGraphDir, AFailedStagePrintsNoLine) {
   g.interner_json_raw = "[";
   fixtures::write_dir_graph(dir.path() / "g", g);
   const ScopedEnv timing("TARNEL_LOAD_TIMING", "1");
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   const auto graph = load_disk_graph_dir(dir.path() / "g");
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = ::testing::internal::GetCapturedStderr();
   ASSERT_FALSE(graph.has_value());
   EXPECT_EQ(timing_stages(err), (std::vector<std::string>{"metadata_json"})) << err;
 }
@@ -411,4 +412,5 @@ TEST(LoadDiskGraphDir, OpensAReadOnlyDirectoryAndAnswersReads) {
 }
 
 }  // namespace
+}  // namespace dir_loader_tests
 }  // namespace tarnel::engine

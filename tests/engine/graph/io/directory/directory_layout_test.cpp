@@ -7,6 +7,7 @@
 #include "tests/fixtures/fixture_dir.h"
 
 namespace tarnel::engine {
+namespace directory_layout_tests {
 namespace {
 
 using fixtures::FixtureDir;
@@ -128,4 +129,5 @@ TEST(DiskFiles, ExistenceFollowsLinksAndReadsAreWhole) {
 }
 
 }  // namespace
+}  // namespace directory_layout_tests
 }  // namespace tarnel::engine

@@ -14,6 +14,7 @@
 #include "tests/fixtures/zstd_frames.h"
 
 namespace tarnel::engine {
+namespace disk_sidecars_tests {
 namespace {
 
 using fixtures::DirGraphFixture;
@@ -211,4 +212,5 @@ TEST(DiskSidecars, AnUnreadableFileIsCorruptNotAbsent) {
 }
 
 }  // namespace
+}  // namespace disk_sidecars_tests
 }  // namespace tarnel::engine

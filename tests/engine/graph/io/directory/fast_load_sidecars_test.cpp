@@ -19,6 +19,7 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 namespace tarnel::engine {
+namespace fast_load_sidecars_tests {
 namespace {
 
 using fixtures::byte_span;
@@ -372,4 +373,5 @@ TEST(IdIndicesPayloadError, NamesTheVersionOneFile) {
 }
 
 }  // namespace
+}  // namespace fast_load_sidecars_tests
 }  // namespace tarnel::engine

@@ -17,6 +17,7 @@
 #include "tests/fixtures/zstd_frames.h"
 
 namespace tarnel::engine {
+namespace hostile_files_tests {
 namespace {
 
 using fixtures::DirGraphFixture;
@@ -145,4 +146,5 @@ TEST(HostileDiskGraphFiles, ZeroBombsEndLikeTheirWrongHeaders) {
 }
 
 }  // namespace
+}  // namespace hostile_files_tests
 }  // namespace tarnel::engine

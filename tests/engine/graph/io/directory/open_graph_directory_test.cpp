@@ -9,6 +9,7 @@
 #include "tests/fixtures/fixture_dir.h"
 
 namespace tarnel::engine {
+namespace open_graph_directory_tests {
 namespace {
 
 fixtures::DirGraphFixture two_nodes() {
@@ -70,4 +71,5 @@ TEST(OpenGraphPath, ReportsTheLoadersRefusalOfAnEmptyDirectory) {
 }
 
 }  // namespace
+}  // namespace open_graph_directory_tests
 }  // namespace tarnel::engine

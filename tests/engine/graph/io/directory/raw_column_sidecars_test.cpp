@@ -13,6 +13,7 @@
 #include "tests/fixtures/zstd_frames.h"
 
 namespace tarnel::engine {
+namespace raw_column_sidecars_tests {
 namespace {
 
 // A raw column sidecar of `rows` rows with an int64 column "age" holding 10 × (row + base).
@@ -196,4 +197,5 @@ TEST(RawColumnSidecars, KeepsTheGraphsSchemaWhenTheKeyCountsAgree) {
 }
 
 }  // namespace
+}  // namespace raw_column_sidecars_tests
 }  // namespace tarnel::engine

@@ -14,6 +14,7 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 namespace tarnel::engine {
+namespace type_metadata_sidecars_tests {
 namespace {
 
 using fixtures::byte_span;
@@ -224,4 +225,5 @@ TEST(TypeMetadataSidecars, ApplyFailsOnBrokenFiles) {
 }
 
 }  // namespace
+}  // namespace type_metadata_sidecars_tests
 }  // namespace tarnel::engine

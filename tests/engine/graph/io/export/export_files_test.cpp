@@ -15,6 +15,7 @@
 #include "tests/engine/graph/io/export/export_fixture.h"
 
 namespace tarnel::engine {
+namespace export_files_tests {
 namespace {
 
 void write_file(const std::filesystem::path& path, const std::string& text) {
@@ -62,4 +63,5 @@ TEST(ExportFiles, WritesFixtureExports) {
 }
 
 }  // namespace
+}  // namespace export_files_tests
 }  // namespace tarnel::engine

@@ -14,6 +14,7 @@
 #include "tests/fixtures/fixture_dir.h"
 
 namespace tarnel::engine {
+namespace export_readback_tests {
 namespace {
 
 using export_test::fill_graph;
@@ -224,4 +225,5 @@ TEST(ExportReadBack, JsonOfIllFormedTextsIsUtf8) {
 }
 
 }  // namespace
+}  // namespace export_readback_tests
 }  // namespace tarnel::engine

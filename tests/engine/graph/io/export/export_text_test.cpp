@@ -11,6 +11,7 @@
 #include "engine/datatypes/value_text.h"
 
 namespace tarnel::engine {
+namespace export_text_tests {
 namespace {
 
 struct ValueCase {
@@ -210,4 +211,5 @@ TEST(EscapeXmlText, EscapesAndRefuses) {
 }
 
 }  // namespace
+}  // namespace export_text_tests
 }  // namespace tarnel::engine

@@ -10,6 +10,7 @@
 #include "tests/engine/graph/io/export/export_fixture.h"
 
 namespace tarnel::engine {
+namespace graph_export_tests {
 namespace {
 
 using export_test::fill_graph;
@@ -476,4 +477,5 @@ TEST(ExportGraphGexf, NodesAndEdges) {
 }
 
 }  // namespace
+}  // namespace graph_export_tests
 }  // namespace tarnel::engine

@@ -8,6 +8,7 @@
 #include "tests/engine/graph/io/records/decode_helpers.h"
 
 namespace tarnel::engine::records {
+namespace byte_regions_tests {
 namespace {
 
 using testing::error_text_of;
@@ -131,4 +132,5 @@ TEST(RegionMeta, CompactFormIsTwoVarints) {
 }
 
 }  // namespace
+}  // namespace byte_regions_tests
 }  // namespace tarnel::engine::records

@@ -8,6 +8,7 @@
 #include "tests/engine/graph/io/records/decode_helpers.h"
 
 namespace tarnel::engine::records {
+namespace column_metadata_tests {
 namespace {
 
 using testing::message_of;
@@ -226,4 +227,5 @@ TEST(SegmentSummary, DecodesCountsAndConnectionTypes) {
 }
 
 }  // namespace
+}  // namespace column_metadata_tests
 }  // namespace tarnel::engine::records

@@ -8,6 +8,7 @@
 #include "tests/engine/graph/io/records/decode_helpers.h"
 
 namespace tarnel::engine::records {
+namespace constraints_tests {
 namespace {
 
 using testing::error_text_of;
@@ -210,4 +211,5 @@ TEST(ConstraintSets, RefuseMalformedElements) {
 }
 
 }  // namespace
+}  // namespace constraints_tests
 }  // namespace tarnel::engine::records

@@ -11,6 +11,7 @@
 #include "engine/graph/io/records/file_metadata.h"
 
 namespace tarnel::engine::records {
+namespace file_metadata_mutation_tests {
 namespace {
 
 constexpr const char* kDocument = R"({
@@ -70,4 +71,5 @@ TEST(FileMetadataMutations, DecodeOrRefuseWithAPosition) {
 }
 
 }  // namespace
+}  // namespace file_metadata_mutation_tests
 }  // namespace tarnel::engine::records

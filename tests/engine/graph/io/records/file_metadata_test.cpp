@@ -9,6 +9,7 @@
 #include "tests/engine/graph/io/records/decode_helpers.h"
 
 namespace tarnel::engine::records {
+namespace file_metadata_tests {
 namespace {
 
 using testing::message_of;
@@ -171,4 +172,5 @@ TEST(FileMetadata, NestingLimitIsTheReaders) {
 }
 
 }  // namespace
+}  // namespace file_metadata_tests
 }  // namespace tarnel::engine::records

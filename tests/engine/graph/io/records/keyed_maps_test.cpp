@@ -8,6 +8,7 @@
 #include "tests/engine/graph/io/records/decode_helpers.h"
 
 namespace tarnel::engine::records {
+namespace keyed_maps_tests {
 namespace {
 
 using testing::error_text_of;
@@ -133,4 +134,5 @@ TEST(TextPair, TakesExactlyTwoStrings) {
 }
 
 }  // namespace
+}  // namespace keyed_maps_tests
 }  // namespace tarnel::engine::records

@@ -8,6 +8,7 @@
 #include "tests/engine/graph/io/records/decode_helpers.h"
 
 namespace tarnel::engine::records {
+namespace ontology_tests {
 namespace {
 
 using testing::error_text_of;
@@ -156,4 +157,5 @@ TEST(OntologyDeclarations, DecodeWithDefaults) {
 }
 
 }  // namespace
+}  // namespace ontology_tests
 }  // namespace tarnel::engine::records

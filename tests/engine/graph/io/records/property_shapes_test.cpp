@@ -9,6 +9,7 @@
 #include "tests/engine/graph/io/records/decode_helpers.h"
 
 namespace tarnel::engine::records {
+namespace property_shapes_tests {
 namespace {
 
 using testing::error_text_of;
@@ -134,4 +135,5 @@ TEST(PropertyShape, TagsAreNamesInEveryInputKind) {
 }
 
 }  // namespace
+}  // namespace property_shapes_tests
 }  // namespace tarnel::engine::records

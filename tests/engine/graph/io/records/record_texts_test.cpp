@@ -11,6 +11,7 @@
 #include "tests/engine/graph/io/records/decode_helpers.h"
 
 namespace tarnel::engine::records {
+namespace record_texts_tests {
 namespace {
 
 using testing::message_of;
@@ -93,4 +94,5 @@ TEST(RecordTexts, MatchTheRecordTable) {
 }
 
 }  // namespace
+}  // namespace record_texts_tests
 }  // namespace tarnel::engine::records

@@ -8,6 +8,7 @@
 #include "tests/engine/graph/io/records/decode_helpers.h"
 
 namespace tarnel::engine::records {
+namespace schema_definitions_tests {
 namespace {
 
 using testing::message_of;
@@ -139,4 +140,5 @@ TEST(SchemaDefinition, BothMapsRequiredAndLaterTypeWins) {
 }
 
 }  // namespace
+}  // namespace schema_definitions_tests
 }  // namespace tarnel::engine::records

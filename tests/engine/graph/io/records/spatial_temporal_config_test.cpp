@@ -8,6 +8,7 @@
 #include "tests/engine/graph/io/records/decode_helpers.h"
 
 namespace tarnel::engine::records {
+namespace spatial_temporal_config_tests {
 namespace {
 
 using testing::message_of;
@@ -110,4 +111,5 @@ TEST(ConfigMaps, DecodeTheirMembers) {
 }
 
 }  // namespace
+}  // namespace spatial_temporal_config_tests
 }  // namespace tarnel::engine::records

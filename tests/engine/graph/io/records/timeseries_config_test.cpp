@@ -8,6 +8,7 @@
 #include "tests/engine/graph/io/records/decode_helpers.h"
 
 namespace tarnel::engine::records {
+namespace timeseries_config_tests {
 namespace {
 
 using testing::message_of;
@@ -92,4 +93,5 @@ TEST(TemporalConfig, BothFieldsRequired) {
 }
 
 }  // namespace
+}  // namespace timeseries_config_tests
 }  // namespace tarnel::engine::records

@@ -9,6 +9,7 @@
 #include "tests/engine/graph/io/records/decode_helpers.h"
 
 namespace tarnel::engine::records {
+namespace type_maps_tests {
 namespace {
 
 using testing::error_text_of;
@@ -123,4 +124,5 @@ TEST(ConnectionTypeInfo, ShortArrayTextsDifferByInputKindOnlyInPosition) {
 }
 
 }  // namespace
+}  // namespace type_maps_tests
 }  // namespace tarnel::engine::records

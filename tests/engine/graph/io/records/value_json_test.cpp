@@ -11,6 +11,7 @@
 #include "engine/datatypes/calendar.h"
 
 namespace tarnel::engine::records {
+namespace value_json_tests {
 namespace {
 
 std::string encode(const Value& v) {
@@ -141,4 +142,5 @@ TEST(EncodeValueJson, DeepListsDoNotGrowTheStack) {
 }
 
 }  // namespace
+}  // namespace value_json_tests
 }  // namespace tarnel::engine::records

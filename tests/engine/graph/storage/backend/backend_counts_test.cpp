@@ -11,6 +11,7 @@
 #include "tests/engine/graph/storage/disk/disk_test_graph.h"
 
 namespace tarnel::engine {
+namespace backend_counts_tests {
 namespace {
 
 NodeRecord node_of(std::uint64_t type) {
@@ -63,4 +64,5 @@ TEST(BackendCounts, EdgeTotalsFollowEveryBackendKind) {
 }
 
 }  // namespace
+}  // namespace backend_counts_tests
 }  // namespace tarnel::engine

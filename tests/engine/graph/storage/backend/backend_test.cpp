@@ -8,6 +8,7 @@
 #include "tests/engine/graph/storage/disk/disk_test_graph.h"
 
 namespace tarnel::engine {
+namespace backend_tests {
 namespace {
 
 using Nodes = std::vector<std::uint32_t>;
@@ -225,4 +226,5 @@ TEST(Backend, ColumnStoreTables) {
 }
 
 }  // namespace
+}  // namespace backend_tests
 }  // namespace tarnel::engine

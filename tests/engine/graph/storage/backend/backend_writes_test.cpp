@@ -13,6 +13,7 @@
 #include "tests/engine/graph/storage/disk/disk_write_test_graph.h"
 
 namespace tarnel::engine {
+namespace backend_writes_tests {
 namespace {
 
 using Nodes = std::vector<std::uint32_t>;
@@ -286,4 +287,5 @@ TEST(BackendWrites, AFailedAllocationIsAnErrorValue) {
 }
 
 }  // namespace
+}  // namespace backend_writes_tests
 }  // namespace tarnel::engine

@@ -10,6 +10,7 @@
 #include "tests/engine/graph/storage/disk/disk_test_graph.h"
 
 namespace tarnel::engine {
+namespace forked_graph_tests {
 namespace {
 
 using Nodes = std::vector<std::uint32_t>;
@@ -254,4 +255,5 @@ TEST(ForkedGraph, RefusesAnAppendPastTheIndexSpace) {
 }
 
 }  // namespace
+}  // namespace forked_graph_tests
 }  // namespace tarnel::engine

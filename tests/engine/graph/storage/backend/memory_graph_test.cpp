@@ -9,6 +9,7 @@
 #include "engine/graph/storage/backend/mapped_graph.h"
 
 namespace tarnel::engine {
+namespace memory_graph_tests {
 namespace {
 
 NodeRecord node(std::uint64_t type) {
@@ -210,4 +211,5 @@ TEST(MappedGraph, TypedCountsComeFromTheIndex) {
 }
 
 }  // namespace
+}  // namespace memory_graph_tests
 }  // namespace tarnel::engine

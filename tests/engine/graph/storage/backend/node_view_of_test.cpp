@@ -8,6 +8,7 @@
 #include "engine/graph/storage/backend/forked_graph.h"
 
 namespace tarnel::engine {
+namespace node_view_of_tests {
 namespace {
 
 constexpr InternedKey kPerson = InternedKey::of("Person");
@@ -61,4 +62,5 @@ TEST(NodeViewOf, AForkAnswersWithItsOverlayRecord) {
 }
 
 }  // namespace
+}  // namespace node_view_of_tests
 }  // namespace tarnel::engine

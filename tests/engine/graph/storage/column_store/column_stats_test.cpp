@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace tarnel::engine {
+namespace column_stats_tests {
 namespace {
 
 TEST(DistinctColumnValues, FloatColumnSkipsNaNAndNulls) {
@@ -54,4 +55,5 @@ TEST(DistinctColumnValues, MixedColumnsNameTheFirstKind) {
 }
 
 }  // namespace
+}  // namespace column_stats_tests
 }  // namespace tarnel::engine

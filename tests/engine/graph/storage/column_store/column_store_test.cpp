@@ -9,6 +9,7 @@
 #include "tests/fixtures/fixture_dir.h"
 
 namespace tarnel::engine {
+namespace column_store_tests {
 namespace {
 
 const InternedKey kA = InternedKey::of("a");
@@ -245,4 +246,5 @@ TEST(ColumnStore, ShortColumnsArePaddedSoWritesAreKept) {
 }
 
 }  // namespace
+}  // namespace column_store_tests
 }  // namespace tarnel::engine

@@ -13,6 +13,7 @@
 #include "tests/fixtures/fixture_dir.h"
 
 namespace tarnel::engine {
+namespace typed_column_tests {
 namespace {
 
 std::vector<std::uint64_t> offsets_of(const TypedColumn& c) {
@@ -254,4 +255,5 @@ TEST(TypedColumn, StatNames) {
 }
 
 }  // namespace
+}  // namespace typed_column_tests
 }  // namespace tarnel::engine

@@ -9,6 +9,7 @@
 #include "tests/engine/graph/storage/disk/disk_write_test_graph.h"
 
 namespace tarnel::engine {
+namespace disk_changes_tests {
 namespace {
 
 using testing::kAge;
@@ -109,4 +110,5 @@ TEST(DiskSetNodeProperty, ReachesTheColumnStoreAtTheFlush) {
 }
 
 }  // namespace
+}  // namespace disk_changes_tests
 }  // namespace tarnel::engine

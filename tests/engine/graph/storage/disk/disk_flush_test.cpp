@@ -13,6 +13,7 @@
 #include "tests/fixtures/allocation_probe.h"
 
 namespace tarnel::engine {
+namespace disk_flush_tests {
 namespace {
 
 using testing::kAge;
@@ -212,4 +213,5 @@ TEST(DiskFlush, AGrowthFailureIsAnErrorAndKeepsTheRecords) {
 }
 
 }  // namespace
+}  // namespace disk_flush_tests
 }  // namespace tarnel::engine

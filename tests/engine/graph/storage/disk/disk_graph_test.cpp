@@ -7,6 +7,7 @@
 #include "tests/engine/graph/storage/disk/disk_test_graph.h"
 
 namespace tarnel::engine {
+namespace disk_graph_tests {
 namespace {
 
 using testing::append_edge;
@@ -284,4 +285,5 @@ TEST(DiskGraph, CursorWalksLiveEdgesThenOverflowWithTheTypeFilter) {
 }
 
 }  // namespace
+}  // namespace disk_graph_tests
 }  // namespace tarnel::engine

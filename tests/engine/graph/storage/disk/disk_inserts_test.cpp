@@ -19,6 +19,7 @@
 #include "tests/fixtures/allocation_probe.h"
 
 namespace tarnel::engine {
+namespace disk_inserts_tests {
 namespace {
 
 using testing::kAge;
@@ -397,4 +398,5 @@ TEST(DiskInserts, AGrowthFailureIsAnErrorAndChangesNothing) {
 }
 
 }  // namespace
+}  // namespace disk_inserts_tests
 }  // namespace tarnel::engine

@@ -12,6 +12,7 @@
 #include "tests/fixtures/fixture_dir.h"
 
 namespace tarnel::engine {
+namespace disk_open_checks_tests {
 namespace {
 
 constexpr std::uint64_t kType = 0x77;
@@ -101,4 +102,5 @@ TEST(DiskOpenChecks, AnOpenedGraphInsertsAtItsCheckedIndexes) {
 }
 
 }  // namespace
+}  // namespace disk_open_checks_tests
 }  // namespace tarnel::engine

@@ -8,6 +8,7 @@
 #include "tests/engine/graph/storage/disk/disk_test_graph.h"
 
 namespace tarnel::engine {
+namespace disk_peer_counts_tests {
 namespace {
 
 using testing::open_disk;
@@ -138,4 +139,5 @@ TEST(DiskPeerCounts, MergeSumsPerTypeAndNodeAndSaturates) {
 }
 
 }  // namespace
+}  // namespace disk_peer_counts_tests
 }  // namespace tarnel::engine

@@ -5,6 +5,7 @@
 #include "tests/engine/graph/storage/disk/disk_test_graph.h"
 
 namespace tarnel::engine {
+namespace disk_property_indexes_tests {
 namespace {
 
 TEST(DiskPropertyIndexes, AnsweredThroughTheDiskGraph) {
@@ -31,4 +32,5 @@ TEST(DiskPropertyIndexes, AnsweredThroughTheDiskGraph) {
 }
 
 }  // namespace
+}  // namespace disk_property_indexes_tests
 }  // namespace tarnel::engine

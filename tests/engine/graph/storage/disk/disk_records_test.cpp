@@ -8,6 +8,7 @@
 #include "tests/engine/graph/storage/disk/disk_test_graph.h"
 
 namespace tarnel::engine {
+namespace disk_records_tests {
 namespace {
 
 using testing::kTypeA;
@@ -134,4 +135,5 @@ TEST(DiskRecords, EdgePropertiesComeFromOverridesThenTheStoredPart) {
 }
 
 }  // namespace
+}  // namespace disk_records_tests
 }  // namespace tarnel::engine

@@ -8,6 +8,7 @@
 #include <vector>
 
 namespace tarnel::engine {
+namespace graph_property_index_tests {
 namespace {
 
 namespace fs = std::filesystem;
@@ -229,4 +230,5 @@ TEST(StoredPropertyIndex, NoteChangeRecordsTheNodeAndDropsBothSnapshotCaches) {
 }
 
 }  // namespace
+}  // namespace graph_property_index_tests
 }  // namespace tarnel::engine

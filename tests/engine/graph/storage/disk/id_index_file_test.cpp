@@ -12,6 +12,7 @@
 #include "tests/fixtures/fixture_dir.h"
 
 namespace tarnel::engine {
+namespace id_index_file_tests {
 namespace {
 
 using fixtures::IdIndicesFile;
@@ -273,4 +274,5 @@ TEST(IdIndexFile, SkipsUnresolvedTypesWithoutIds) {
 }
 
 }  // namespace
+}  // namespace id_index_file_tests
 }  // namespace tarnel::engine

@@ -9,6 +9,7 @@
 #include <vector>
 
 namespace tarnel::engine::disk {
+namespace keep_alive_arena_tests {
 namespace {
 
 // A record that counts its own destruction, so the test sees what the arena frees.
@@ -158,4 +159,5 @@ TEST(KeepAliveArena, ConcurrentScopesAndRetentionsLeaveNothingBehind) {
 }
 
 }  // namespace
+}  // namespace keep_alive_arena_tests
 }  // namespace tarnel::engine::disk

@@ -9,6 +9,7 @@
 #include "tests/fixtures/zstd_frames.h"
 
 namespace tarnel::engine {
+namespace load_disk_csr_tests {
 namespace {
 
 using testing::counts_of;
@@ -143,4 +144,5 @@ TEST(LoadDiskCsr, CompressedSizedArrayMayNotOutgrowItsLayout) {
 }
 
 }  // namespace
+}  // namespace load_disk_csr_tests
 }  // namespace tarnel::engine

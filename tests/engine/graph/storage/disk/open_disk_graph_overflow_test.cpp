@@ -13,6 +13,7 @@
 #include "tests/fixtures/zstd_frames.h"
 
 namespace tarnel::engine {
+namespace open_disk_graph_overflow_tests {
 namespace {
 
 fixtures::DiskGraphDir small_graph() {
@@ -83,9 +84,9 @@ TEST(OpenDiskGraphTiming, PrintsFivePhaseLinesInOrder) {
   fixtures::FixtureDir fx;
   fixtures::write_disk_graph_dir(fx.path() / "g", small_graph());
   ::setenv("TARNEL_LOAD_TIMING", "", 1);
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   auto opened = open_disk_graph(fx.path() / "g");
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = ::testing::internal::GetCapturedStderr();
   ::unsetenv("TARNEL_LOAD_TIMING");
   ASSERT_TRUE(opened) << opened.error().message;
   const std::vector<std::string> stages = {"dg.meta_parse", "dg.segment_csr", "dg.edge_properties",
@@ -110,17 +111,18 @@ TEST(OpenDiskGraphTiming, SilentWithoutTheSwitchAndForFailedPhases) {
   dir.meta.edge_properties_format = 3;
   fixtures::write_disk_graph_dir(fx.path() / "g", dir);
   ::unsetenv("TARNEL_LOAD_TIMING");
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   ASSERT_FALSE(open_disk_graph(fx.path() / "g"));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   ::setenv("TARNEL_LOAD_TIMING", "1", 1);
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   ASSERT_FALSE(open_disk_graph(fx.path() / "g"));
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = ::testing::internal::GetCapturedStderr();
   ::unsetenv("TARNEL_LOAD_TIMING");
   EXPECT_NE(err.find("stage=dg.segment_csr"), std::string::npos);
   EXPECT_EQ(err.find("stage=dg.edge_properties"), std::string::npos);
 }
 
 }  // namespace
+}  // namespace open_disk_graph_overflow_tests
 }  // namespace tarnel::engine

@@ -14,6 +14,7 @@
 #include "tests/fixtures/fixture_dir.h"
 
 namespace tarnel::engine {
+namespace open_disk_graph_tests {
 namespace {
 
 constexpr std::uint64_t kType = 0x1234;
@@ -286,4 +287,5 @@ TEST(ColumnMetaJsonError, NamesThePathAndCause) {
 }
 
 }  // namespace
+}  // namespace open_disk_graph_tests
 }  // namespace tarnel::engine

@@ -10,6 +10,7 @@
 #include "tests/fixtures/fixture_dir.h"
 
 namespace tarnel::engine {
+namespace type_index_entries_tests {
 namespace {
 
 using fixtures::entry;
@@ -65,4 +66,5 @@ TEST(TypeIndexEntries, EmptyIndexHasNoEntries) {
 }
 
 }  // namespace
+}  // namespace type_index_entries_tests
 }  // namespace tarnel::engine

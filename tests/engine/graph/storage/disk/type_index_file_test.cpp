@@ -9,6 +9,7 @@
 #include "tests/fixtures/fixture_dir.h"
 
 namespace tarnel::engine::disk {
+namespace type_index_file_tests {
 namespace {
 
 using fixtures::entry;
@@ -161,4 +162,5 @@ TEST(TypeIndicesFile, MappingFailureIsReturnedAsTheSystemError) {
 }
 
 }  // namespace
+}  // namespace type_index_file_tests
 }  // namespace tarnel::engine::disk

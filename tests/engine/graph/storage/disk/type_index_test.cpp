@@ -6,6 +6,7 @@
 #include "tests/fixtures/fixture_dir.h"
 
 namespace tarnel::engine {
+namespace type_index_tests {
 namespace {
 
 using fixtures::entry;
@@ -133,4 +134,5 @@ TEST(TypeIndex, NodeListContainsSearchesEveryForm) {
 }
 
 }  // namespace
+}  // namespace type_index_tests
 }  // namespace tarnel::engine

@@ -8,6 +8,7 @@
 #include "tests/engine/graph/storage/node_test_graph.h"
 
 namespace tarnel::engine {
+namespace column_before_images_tests {
 namespace {
 
 using node_test::Column;
@@ -131,4 +132,5 @@ TEST(ColumnBeforeImages, AnImageWithoutSchemaAppendsOnlyCells) {
 }
 
 }  // namespace
+}  // namespace column_before_images_tests
 }  // namespace tarnel::engine

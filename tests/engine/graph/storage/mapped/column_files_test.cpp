@@ -16,6 +16,7 @@
 #include "tests/fixtures/zstd_frames.h"
 
 namespace tarnel::engine {
+namespace column_files_tests {
 namespace {
 
 std::string u64_bytes(std::initializer_list<std::uint64_t> values) {
@@ -221,4 +222,5 @@ TEST(LoadOptionalColumnFile, NeverFails) {
 }
 
 }  // namespace
+}  // namespace column_files_tests
 }  // namespace tarnel::engine

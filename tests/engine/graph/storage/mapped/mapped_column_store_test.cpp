@@ -9,6 +9,7 @@
 #include "tests/fixtures/fixture_dir.h"
 
 namespace tarnel::engine {
+namespace mapped_column_store_tests {
 namespace {
 
 using fixtures::ColumnsFileWriter;
@@ -259,4 +260,5 @@ TEST(MappedColumnStore, RegionValidationAndSafeReads) {
 }
 
 }  // namespace
+}  // namespace mapped_column_store_tests
 }  // namespace tarnel::engine

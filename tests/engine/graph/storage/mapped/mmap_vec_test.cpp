@@ -11,6 +11,7 @@
 #include "tests/fixtures/fixture_dir.h"
 
 namespace tarnel::engine {
+namespace mmap_vec_tests {
 namespace {
 
 struct Rec16 {
@@ -214,4 +215,5 @@ TEST(CollectLivePeers, SkipsHolesInArrayAndExtra) {
 }
 
 }  // namespace
+}  // namespace mmap_vec_tests
 }  // namespace tarnel::engine

@@ -7,6 +7,7 @@
 #include "tests/fixtures/compact_writer.h"
 
 namespace tarnel::engine {
+namespace payload_decode_tests {
 namespace {
 
 using fixtures::byte_span;
@@ -92,4 +93,5 @@ TEST(DecodeBinaryPayload, Failures) {
 }
 
 }  // namespace
+}  // namespace payload_decode_tests
 }  // namespace tarnel::engine

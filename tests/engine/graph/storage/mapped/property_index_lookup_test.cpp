@@ -10,6 +10,7 @@
 #include "engine/graph/storage/backend/memory_graph.h"
 
 namespace tarnel::engine {
+namespace property_index_lookup_tests {
 namespace {
 
 using Nodes = std::vector<std::uint32_t>;
@@ -76,4 +77,5 @@ TEST(IndexLookupAny, PicksTheBackendsIndex) {
 }
 
 }  // namespace
+}  // namespace property_index_lookup_tests
 }  // namespace tarnel::engine

@@ -11,6 +11,7 @@
 #include "tests/fixtures/fixture_dir.h"
 
 namespace tarnel::engine {
+namespace spill_tests {
 namespace {
 
 std::span<const std::uint8_t> as_bytes(const std::string& s) {
@@ -114,4 +115,5 @@ TEST(ColumnErrors, Texts) {
 }
 
 }  // namespace
+}  // namespace spill_tests
 }  // namespace tarnel::engine

@@ -10,6 +10,7 @@
 #include "tests/engine/graph/cypher/exec/row_set_test_support.h"
 
 namespace tarnel::engine::cypher {
+namespace aggregate_expression_tests {
 namespace {
 
 using row_test::error_text;
@@ -263,4 +264,5 @@ TEST(AggregateExpressions, RefusesAnAggregateWithoutArguments) {
 }
 
 }  // namespace
+}  // namespace aggregate_expression_tests
 }  // namespace tarnel::engine::cypher

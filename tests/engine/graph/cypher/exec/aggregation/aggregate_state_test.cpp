@@ -9,6 +9,7 @@
 #include "engine/graph/cypher/ast/render.h"
 
 namespace tarnel::engine::cypher {
+namespace aggregate_state_tests {
 namespace {
 
 constexpr std::int64_t kTwo62 = std::int64_t{1} << 62;
@@ -174,4 +175,5 @@ TEST(AggregateState, MergeUnitesDistinctCollections) {
 }
 
 }  // namespace
+}  // namespace aggregate_state_tests
 }  // namespace tarnel::engine::cypher

@@ -10,6 +10,7 @@
 #include "tests/engine/graph/cypher/exec/row_set_test_support.h"
 
 namespace tarnel::engine::cypher {
+namespace materialized_tests {
 namespace {
 
 using row_test::error_text;
@@ -173,4 +174,5 @@ TEST(AggregateMaterialized, ParallelGroupsMatchSequentialOnes) {
 }
 
 }  // namespace
+}  // namespace materialized_tests
 }  // namespace tarnel::engine::cypher

@@ -10,6 +10,7 @@
 #include "tests/fixtures/allocation_probe.h"
 
 namespace tarnel::engine::cypher {
+namespace condition_allocation_tests {
 namespace {
 
 Expression property(const char* variable, const char* name) {
@@ -43,4 +44,5 @@ TEST(EvaluatePredicate, ScalarConditionsAllocateNothing) {
 }
 
 }  // namespace
+}  // namespace condition_allocation_tests
 }  // namespace tarnel::engine::cypher

@@ -9,6 +9,7 @@
 #include "tests/engine/graph/cypher/exec/subquery_test_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace count_subquery_tests {
 namespace {
 
 using subquery_test::SocialGraph;
@@ -81,4 +82,5 @@ TEST(EvaluateCountSubquery, NamesTheStageThatExceedsTheBudget) {
 }
 
 }  // namespace
+}  // namespace count_subquery_tests
 }  // namespace tarnel::engine::cypher

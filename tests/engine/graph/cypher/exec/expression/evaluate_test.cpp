@@ -15,6 +15,7 @@
 #include "tests/engine/graph/cypher/scan/scan_test_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace evaluate_tests {
 namespace {
 
 using scan_test::Backend;
@@ -288,4 +289,5 @@ TEST(EvalReturnItems, ReplacesTheProjectedValuesOnlyWhenAllSucceed) {
 }
 
 }  // namespace
+}  // namespace evaluate_tests
 }  // namespace tarnel::engine::cypher

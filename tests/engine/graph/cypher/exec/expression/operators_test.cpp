@@ -10,6 +10,7 @@
 #include "engine/graph/cypher/ast/render.h"
 
 namespace tarnel::engine::cypher {
+namespace operators_tests {
 namespace {
 
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
@@ -187,4 +188,5 @@ TEST(AggregateExtremumUpdate, TakesOnlyAStrictlyBetterCandidate) {
 }
 
 }  // namespace
+}  // namespace operators_tests
 }  // namespace tarnel::engine::cypher

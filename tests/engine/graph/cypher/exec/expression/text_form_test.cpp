@@ -8,6 +8,7 @@
 #include "engine/datatypes/calendar.h"
 
 namespace tarnel::engine::cypher {
+namespace text_form_tests {
 namespace {
 
 TEST(ValueTextForm, WritesEachKind) {
@@ -49,4 +50,5 @@ TEST(ValueTextForm, WritesEachKind) {
 }
 
 }  // namespace
+}  // namespace text_form_tests
 }  // namespace tarnel::engine::cypher

@@ -16,6 +16,7 @@
 #include "tests/engine/graph/cypher/pattern_matching/match_test_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace fused_count_emit_tests {
 namespace {
 
 using match_test::Backend;
@@ -251,4 +252,5 @@ TEST(SubstituteCountCalls, LeavesTheInputUnchanged) {
 }
 
 }  // namespace
+}  // namespace fused_count_emit_tests
 }  // namespace tarnel::engine::cypher

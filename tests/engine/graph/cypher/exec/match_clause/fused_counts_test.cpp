@@ -12,6 +12,7 @@
 #include "tests/engine/graph/cypher/pattern_matching/match_test_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace fused_counts_tests {
 namespace {
 
 using fused_test::fused_only;
@@ -200,4 +201,5 @@ TEST(FusedCounts, EdgeTotalBeyondTheIntegerRangeFails) {
 }
 
 }  // namespace
+}  // namespace fused_counts_tests
 }  // namespace tarnel::engine::cypher

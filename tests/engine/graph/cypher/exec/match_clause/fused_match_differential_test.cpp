@@ -13,6 +13,7 @@
 #include "tests/engine/graph/cypher/pattern_matching/match_test_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace fused_match_differential_tests {
 namespace {
 
 using fused_match_test::Rank;
@@ -147,4 +148,5 @@ TEST(FusedMatchDifferential, EqualsTheUnfusedPlanOnEveryBackend) {
 }
 
 }  // namespace
+}  // namespace fused_match_differential_tests
 }  // namespace tarnel::engine::cypher

@@ -14,6 +14,7 @@
 #include "tests/engine/graph/cypher/pattern_matching/match_test_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace fused_match_tests {
 namespace {
 
 using fused_match_test::Rank;
@@ -385,4 +386,5 @@ TEST(FusedMatchRank, CandidateEmitThroughThePipeline) {
 }
 
 }  // namespace
+}  // namespace fused_match_tests
 }  // namespace tarnel::engine::cypher

@@ -14,6 +14,7 @@
 #include "tests/engine/graph/cypher/exec/match_clause/fused_scan_test_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace fused_node_scan_top_k_tests {
 namespace {
 
 using fused_test::Backend;
@@ -183,4 +184,5 @@ TEST(FusedNodeScanTopK, StopsWhenCancelled) {
 }
 
 }  // namespace
+}  // namespace fused_node_scan_top_k_tests
 }  // namespace tarnel::engine::cypher

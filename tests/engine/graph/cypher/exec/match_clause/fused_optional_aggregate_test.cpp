@@ -12,6 +12,7 @@
 #include "tests/engine/graph/cypher/pattern_matching/match_test_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace fused_optional_aggregate_tests {
 namespace {
 
 using fused_test::run_text;
@@ -123,4 +124,5 @@ TEST(FusedOptionalMatchAggregate, KeepsTheFirstRowsBindingsAndRefusesAnOverBudge
 }
 
 }  // namespace
+}  // namespace fused_optional_aggregate_tests
 }  // namespace tarnel::engine::cypher

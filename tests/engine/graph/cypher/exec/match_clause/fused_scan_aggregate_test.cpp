@@ -14,6 +14,7 @@
 #include "tests/engine/graph/cypher/exec/run_fixture.h"
 
 namespace tarnel::engine::cypher {
+namespace fused_scan_aggregate_tests {
 namespace {
 
 using fused_test::Backend;
@@ -293,4 +294,5 @@ TEST(FusedNodeScanAggregate, ACancelStopsAParallelScan) {
 }
 
 }  // namespace
+}  // namespace fused_scan_aggregate_tests
 }  // namespace tarnel::engine::cypher

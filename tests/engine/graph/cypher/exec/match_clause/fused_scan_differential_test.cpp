@@ -18,6 +18,7 @@
 #include "tests/engine/graph/cypher/exec/run_fixture.h"
 
 namespace tarnel::engine::cypher {
+namespace fused_scan_differential_tests {
 namespace {
 
 using fused_test::Backend;
@@ -181,4 +182,5 @@ TEST(FusedScanDifferential, LargeScansRunInParallelChunksOutsideDisk) {
 }
 
 }  // namespace
+}  // namespace fused_scan_differential_tests
 }  // namespace tarnel::engine::cypher

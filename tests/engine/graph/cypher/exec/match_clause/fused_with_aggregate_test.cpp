@@ -12,6 +12,7 @@
 #include "tests/engine/graph/cypher/pattern_matching/match_test_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace fused_with_aggregate_tests {
 namespace {
 
 using fused_test::run_text;
@@ -208,4 +209,5 @@ TEST(FusedMatchWithAggregate, RefusesClausesOfAnotherShape) {
 }
 
 }  // namespace
+}  // namespace fused_with_aggregate_tests
 }  // namespace tarnel::engine::cypher

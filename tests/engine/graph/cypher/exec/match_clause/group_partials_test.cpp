@@ -10,6 +10,7 @@
 #include "engine/graph/cypher/ast/render.h"
 
 namespace tarnel::engine::cypher {
+namespace group_partials_tests {
 namespace {
 
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
@@ -103,4 +104,5 @@ TEST(GroupPartials, MergesInChunkOrder) {
 }
 
 }  // namespace
+}  // namespace group_partials_tests
 }  // namespace tarnel::engine::cypher

@@ -8,6 +8,7 @@
 #include "tests/engine/graph/cypher/exec/row_set_test_support.h"
 
 namespace tarnel::engine::cypher {
+namespace order_by_clause_tests {
 namespace {
 
 using row_test::error_text;
@@ -126,4 +127,5 @@ TEST(SkipAndLimit, CutRowsByANonNegativeIntegerCount) {
 }
 
 }  // namespace
+}  // namespace order_by_clause_tests
 }  // namespace tarnel::engine::cypher

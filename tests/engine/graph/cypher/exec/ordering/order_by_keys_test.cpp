@@ -8,6 +8,7 @@
 #include "engine/graph/cypher/ast/render.h"
 
 namespace tarnel::engine::cypher {
+namespace order_by_keys_tests {
 namespace {
 
 std::string render(const std::vector<Value>& values) {
@@ -101,4 +102,5 @@ TEST(StableOrderByKeys, KeepsEqualKeysInInputOrderOnBothSortPaths) {
 }
 
 }  // namespace
+}  // namespace order_by_keys_tests
 }  // namespace tarnel::engine::cypher

@@ -10,6 +10,7 @@
 #include "tests/engine/graph/cypher/exec/row_set_test_support.h"
 
 namespace tarnel::engine::cypher {
+namespace order_by_limit_stream_tests {
 namespace {
 
 using row_test::error_text;
@@ -153,4 +154,5 @@ TEST(OrderByLimitStream, KeepsAtMostKOfManyRows) {
 }
 
 }  // namespace
+}  // namespace order_by_limit_stream_tests
 }  // namespace tarnel::engine::cypher

@@ -9,6 +9,7 @@
 #include "tests/engine/graph/cypher/exec/run_fixture.h"
 
 namespace tarnel::engine::cypher {
+namespace row_operator_queries_tests {
 namespace {
 
 using run_test::error_text;
@@ -72,4 +73,5 @@ TEST(RowOperatorQueries, ShapeRowsFromQueryText) {
 }
 
 }  // namespace
+}  // namespace row_operator_queries_tests
 }  // namespace tarnel::engine::cypher

@@ -10,6 +10,7 @@
 #include "tests/engine/graph/cypher/exec/row_set_test_support.h"
 
 namespace tarnel::engine::cypher {
+namespace top_k_projection_tests {
 namespace {
 
 using row_test::error_text;
@@ -150,4 +151,5 @@ TEST(FusedOrderByTopK, RecordsThatVectorScoreKeysAreScoredExactly) {
 }
 
 }  // namespace
+}  // namespace top_k_projection_tests
 }  // namespace tarnel::engine::cypher

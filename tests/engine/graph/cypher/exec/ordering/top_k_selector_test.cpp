@@ -7,6 +7,7 @@
 #include <vector>
 
 namespace tarnel::engine::cypher {
+namespace top_k_selector_tests {
 namespace {
 
 std::vector<std::uint64_t> payloads(std::vector<KeyedRow<std::uint64_t>> rows) {
@@ -84,4 +85,5 @@ TEST(TopKSelector, AgreesWithAFullStableSort) {
 }
 
 }  // namespace
+}  // namespace top_k_selector_tests
 }  // namespace tarnel::engine::cypher

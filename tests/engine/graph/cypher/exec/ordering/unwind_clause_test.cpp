@@ -8,6 +8,7 @@
 #include "tests/engine/graph/cypher/exec/row_set_test_support.h"
 
 namespace tarnel::engine::cypher {
+namespace unwind_clause_tests {
 namespace {
 
 using row_test::error_text;
@@ -130,4 +131,5 @@ TEST(UnwindClause, ChecksTheBudgets) {
 }
 
 }  // namespace
+}  // namespace unwind_clause_tests
 }  // namespace tarnel::engine::cypher

@@ -10,6 +10,7 @@
 #include "tests/engine/graph/cypher/exec/retrieval/vector_test_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace population_filter_tests {
 namespace {
 
 // Docs 0 to 3 hold slots 0 to 3; nodes 4 and 5 are notes.
@@ -94,4 +95,5 @@ TEST_F(PopulationFilterTest, CoverageOfTheStore) {
 }
 
 }  // namespace
+}  // namespace population_filter_tests
 }  // namespace tarnel::engine::cypher

@@ -8,6 +8,7 @@
 #include "tests/engine/graph/cypher/exec/query_fixture.h"
 
 namespace tarnel::engine::cypher {
+namespace retrieval_hits_tests {
 namespace {
 
 using query_test::error_text;
@@ -147,4 +148,5 @@ TEST(BindRetrievalHits, AnItemFailingOnOneHitFailsTheBinding) {
 }
 
 }  // namespace
+}  // namespace retrieval_hits_tests
 }  // namespace tarnel::engine::cypher

@@ -11,6 +11,7 @@
 #include "engine/graph/storage/disk/type_index.h"
 
 namespace tarnel::engine::cypher {
+namespace retrieval_source_tests {
 namespace {
 
 NodeChunk chunk(std::vector<std::uint32_t> nodes) {
@@ -135,4 +136,5 @@ TEST(RetrievalSource, APositionOutsideTheSourceIsAnInternalError) {
 }
 
 }  // namespace
+}  // namespace retrieval_source_tests
 }  // namespace tarnel::engine::cypher

@@ -15,6 +15,7 @@
 #include "tests/engine/graph/cypher/exec/retrieval/text_retrieval_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace text_retrieval_differential_tests {
 namespace {
 
 using text_retrieval_test::corpus_graph;
@@ -105,4 +106,5 @@ TEST(TextRetrievalDifferential, GivesTheRowsOfTheOrdinaryPath) {
 }
 
 }  // namespace
+}  // namespace text_retrieval_differential_tests
 }  // namespace tarnel::engine::cypher

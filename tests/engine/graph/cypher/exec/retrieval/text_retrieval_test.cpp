@@ -20,6 +20,7 @@
 #include "tests/engine/graph/cypher/exec/retrieval/text_retrieval_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace text_retrieval_tests {
 namespace {
 
 using match_clause_test::error_text;
@@ -437,4 +438,5 @@ TEST(TextRetrievalClause, FallsBackToTheOrdinaryProjection) {
 }
 
 }  // namespace
+}  // namespace text_retrieval_tests
 }  // namespace tarnel::engine::cypher

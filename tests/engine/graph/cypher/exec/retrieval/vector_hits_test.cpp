@@ -14,6 +14,7 @@
 #include "tests/fixtures/vector_index_writer.h"
 
 namespace tarnel::engine::cypher {
+namespace vector_hits_tests {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -156,4 +157,5 @@ TEST(HnswSearch, PutsNaNDistancesLast) {
 }
 
 }  // namespace
+}  // namespace vector_hits_tests
 }  // namespace tarnel::engine::cypher

@@ -15,6 +15,7 @@
 #include "tests/engine/graph/cypher/exec/retrieval/vector_test_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace vector_retrieval_differential_tests {
 namespace {
 
 using vector_test::Backend;
@@ -110,4 +111,5 @@ TEST(VectorRetrievalDifferential, ServedRowsEqualTheOrdinaryPlan) {
 }
 
 }  // namespace
+}  // namespace vector_retrieval_differential_tests
 }  // namespace tarnel::engine::cypher

@@ -18,6 +18,7 @@
 #include "tests/engine/graph/cypher/exec/retrieval/vector_test_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace vector_retrieval_tests {
 namespace {
 
 using vector_test::Backend;
@@ -419,4 +420,5 @@ TEST(VectorRetrieval, ForcedExactRunsTheStreamingScan) {
 }
 
 }  // namespace
+}  // namespace vector_retrieval_tests
 }  // namespace tarnel::engine::cypher

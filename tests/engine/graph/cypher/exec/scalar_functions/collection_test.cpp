@@ -9,6 +9,7 @@
 #include "tests/engine/graph/cypher/exec/query_fixture.h"
 
 namespace tarnel::engine::cypher {
+namespace collection_tests {
 namespace {
 
 using query_test::QueryFixture;
@@ -163,4 +164,5 @@ TEST(RangeFunction, StopsOnACancelledQuery) {
 }
 
 }  // namespace
+}  // namespace collection_tests
 }  // namespace tarnel::engine::cypher

@@ -11,6 +11,7 @@
 #include "tests/engine/graph/cypher/exec/query_fixture.h"
 
 namespace tarnel::engine::cypher {
+namespace function_catalog_tests {
 namespace {
 
 std::string lower(std::string_view text) {
@@ -214,4 +215,5 @@ TEST(FunctionCatalog, NumericAndAggregateNamesRouteAsTheDispatcherClaimsThem) {
 }
 
 }  // namespace
+}  // namespace function_catalog_tests
 }  // namespace tarnel::engine::cypher

@@ -10,6 +10,7 @@
 #include "tests/engine/graph/cypher/exec/query_fixture.h"
 
 namespace tarnel::engine::cypher {
+namespace function_queries_tests {
 namespace {
 
 struct Case {
@@ -44,4 +45,5 @@ TEST(FunctionQueries, RunWithoutMatch) {
 }
 
 }  // namespace
+}  // namespace function_queries_tests
 }  // namespace tarnel::engine::cypher

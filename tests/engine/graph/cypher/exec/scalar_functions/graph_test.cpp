@@ -16,6 +16,7 @@
 #include "tests/fixtures/container_writer.h"
 
 namespace tarnel::engine::cypher {
+namespace graph_tests {
 namespace {
 
 using fixtures::ContainerEdge;
@@ -181,4 +182,5 @@ TEST_F(GraphFunctions, RemovedElementsGiveNull) {
 }
 
 }  // namespace
+}  // namespace graph_tests
 }  // namespace tarnel::engine::cypher

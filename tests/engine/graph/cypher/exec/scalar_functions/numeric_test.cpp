@@ -10,6 +10,7 @@
 #include "tests/engine/graph/cypher/exec/query_fixture.h"
 
 namespace tarnel::engine::cypher {
+namespace numeric_tests {
 namespace {
 
 using query_test::QueryFixture;
@@ -144,4 +145,5 @@ TEST_F(NumericFunctions, ConvertToIntegerAndFloatWithoutFailing) {
 }
 
 }  // namespace
+}  // namespace numeric_tests
 }  // namespace tarnel::engine::cypher

@@ -9,6 +9,7 @@
 #include "tests/engine/graph/cypher/exec/query_fixture.h"
 
 namespace tarnel::engine::cypher {
+namespace shared_tests {
 namespace {
 
 using query_test::QueryFixture;
@@ -67,4 +68,5 @@ TEST(CallScalarFunction, ReadsAnAggregateTheRowAlreadyHolds) {
 }
 
 }  // namespace
+}  // namespace shared_tests
 }  // namespace tarnel::engine::cypher

@@ -12,6 +12,7 @@
 #include "tests/engine/graph/cypher/exec/spatial_test_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace spatial_tests {
 namespace {
 
 using spatial_test::Case;
@@ -249,4 +250,5 @@ TEST(SpatialFunctions, IntersectsNamesTheWaysToStoreSpatialData) {
 }
 
 }  // namespace
+}  // namespace spatial_tests
 }  // namespace tarnel::engine::cypher

@@ -9,6 +9,7 @@
 #include "tests/engine/graph/cypher/exec/query_fixture.h"
 
 namespace tarnel::engine::cypher {
+namespace string_tests {
 namespace {
 
 using query_test::QueryFixture;
@@ -276,4 +277,5 @@ TEST(VerbosePatterns, DropBlanksAndCommentsOutsideClasses) {
 }
 
 }  // namespace
+}  // namespace string_tests
 }  // namespace tarnel::engine::cypher

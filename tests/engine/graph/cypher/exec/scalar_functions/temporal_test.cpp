@@ -10,6 +10,7 @@
 #include "tests/engine/graph/cypher/exec/query_fixture.h"
 
 namespace tarnel::engine::cypher {
+namespace temporal_tests {
 namespace {
 
 using query_test::QueryFixture;
@@ -248,4 +249,5 @@ TEST(DateKeys, EndPeriodsOnTheirLastDay) {
 }
 
 }  // namespace
+}  // namespace temporal_tests
 }  // namespace tarnel::engine::cypher

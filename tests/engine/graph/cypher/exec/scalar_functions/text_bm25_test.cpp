@@ -16,6 +16,7 @@
 #include "tests/fixtures/container_writer.h"
 
 namespace tarnel::engine::cypher {
+namespace text_bm25_tests {
 namespace {
 
 using fixtures::ContainerNode;
@@ -175,4 +176,5 @@ TEST(TextBm25, CachesTheFirstKeyedCallOfTheRun) {
 }
 
 }  // namespace
+}  // namespace text_bm25_tests
 }  // namespace tarnel::engine::cypher

@@ -15,6 +15,7 @@
 #include "tests/fixtures/container_writer.h"
 
 namespace tarnel::engine::cypher {
+namespace timeseries_tests {
 namespace {
 
 std::int64_t day(std::int64_t y, unsigned m, unsigned d) {
@@ -166,4 +167,5 @@ TEST_F(TimeseriesFunctions, ReadDateArgumentsAfterTheChannel) {
 }
 
 }  // namespace
+}  // namespace timeseries_tests
 }  // namespace tarnel::engine::cypher

@@ -20,6 +20,7 @@
 #include "tests/fixtures/container_writer.h"
 
 namespace tarnel::engine::cypher {
+namespace utility_tests {
 namespace {
 
 using fixtures::ContainerNode;
@@ -237,4 +238,5 @@ TEST(UtilityFamily, TextScoreReachingTheFamilyAsksForAnEmbedder) {
 }
 
 }  // namespace
+}  // namespace utility_tests
 }  // namespace tarnel::engine::cypher

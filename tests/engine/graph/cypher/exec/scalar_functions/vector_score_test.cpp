@@ -14,6 +14,7 @@
 #include "tests/engine/graph/cypher/exec/scalar_functions/docs_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace vector_score_tests {
 namespace {
 
 using cache_probe::run_keeping_executor;
@@ -225,4 +226,5 @@ TEST_F(VectorScore, AnUnknownStoredMetricFailsTheCallsThatUseIt) {
 }
 
 }  // namespace
+}  // namespace vector_score_tests
 }  // namespace tarnel::engine::cypher

@@ -8,6 +8,7 @@
 #include "tests/engine/graph/cypher/exec/query_fixture.h"
 
 namespace tarnel::engine::cypher {
+namespace vector_tests {
 namespace {
 
 using query_test::QueryFixture;
@@ -69,4 +70,5 @@ TEST(VectorFunctions, NameTheFunctionAndTheArgumentInErrors) {
 }
 
 }  // namespace
+}  // namespace vector_tests
 }  // namespace tarnel::engine::cypher

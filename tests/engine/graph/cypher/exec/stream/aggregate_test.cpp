@@ -15,6 +15,7 @@
 #include "tests/engine/graph/cypher/exec/run_fixture.h"
 
 namespace tarnel::engine::cypher {
+namespace aggregate_tests {
 namespace {
 
 using row_test::error_text;
@@ -164,4 +165,5 @@ TEST(StreamingAggregation, EndsWithTheInputsOrTheDeadlinesError) {
 }
 
 }  // namespace
+}  // namespace aggregate_tests
 }  // namespace tarnel::engine::cypher

@@ -13,6 +13,7 @@
 #include "tests/engine/graph/cypher/exec/run_fixture.h"
 
 namespace tarnel::engine::cypher {
+namespace streaming_differential_tests {
 namespace {
 
 using run_test::error_text;
@@ -90,4 +91,5 @@ TEST(StreamingDifferential, MatchesTheMaterialisedPaths) {
 }
 
 }  // namespace
+}  // namespace streaming_differential_tests
 }  // namespace tarnel::engine::cypher

@@ -10,6 +10,7 @@
 #include "tests/engine/graph/cypher/exec/run_fixture.h"
 
 namespace tarnel::engine::cypher {
+namespace streaming_limit_tests {
 namespace {
 
 using run_test::error_text;
@@ -44,4 +45,5 @@ TEST(StreamingDifferential, LiteralAndParameterLimitsAgree) {
 }
 
 }  // namespace
+}  // namespace streaming_limit_tests
 }  // namespace tarnel::engine::cypher

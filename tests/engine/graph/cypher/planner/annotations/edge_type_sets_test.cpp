@@ -9,6 +9,7 @@
 #include "tests/engine/graph/cypher/planner/pass_runner.h"
 
 namespace tarnel::engine::cypher {
+namespace edge_type_sets_tests {
 namespace {
 
 TEST(EdgeTypeSet, ListsTheTypesAnEdgeAllows) {
@@ -31,4 +32,5 @@ TEST(EdgeTypeSet, ListsTheTypesAnEdgeAllows) {
 }
 
 }  // namespace
+}  // namespace edge_type_sets_tests
 }  // namespace tarnel::engine::cypher

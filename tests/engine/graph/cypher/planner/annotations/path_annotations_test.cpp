@@ -10,6 +10,7 @@
 #include "tests/engine/graph/cypher/planner/planner_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace path_annotations_tests {
 namespace {
 
 using testing::occurrences;
@@ -167,4 +168,5 @@ TEST(PathAnnotations, RunThroughTheReadEntryWithoutChangingResults) {
 }
 
 }  // namespace
+}  // namespace path_annotations_tests
 }  // namespace tarnel::engine::cypher

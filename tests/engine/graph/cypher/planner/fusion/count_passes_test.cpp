@@ -18,6 +18,7 @@
 #include "tests/engine/graph/cypher/planner/planner_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace count_passes_tests {
 namespace {
 
 using testing::add_edge;
@@ -339,4 +340,5 @@ TEST(SingleCountResult, TheCountIsCheckedAgainstTheWorkBudget) {
 }
 
 }  // namespace
+}  // namespace count_passes_tests
 }  // namespace tarnel::engine::cypher

@@ -11,6 +11,7 @@
 #include "tests/engine/graph/cypher/planner/planner_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace count_shapes_tests {
 namespace {
 
 using testing::parse_query;
@@ -139,4 +140,5 @@ TEST(EdgeEndpointsFit, ComparesWrittenLabelsWithRecordedEndpointTypes) {
 }
 
 }  // namespace
+}  // namespace count_shapes_tests
 }  // namespace tarnel::engine::cypher

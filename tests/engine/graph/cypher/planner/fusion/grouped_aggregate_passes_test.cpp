@@ -17,6 +17,7 @@
 #include "tests/engine/graph/cypher/planner/planner_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace grouped_aggregate_passes_tests {
 namespace {
 
 using testing::edited_plan;
@@ -510,4 +511,5 @@ TEST(GroupedAggregateFusion, SkippedInACallBodyThatReadsImports) {
 }
 
 }  // namespace
+}  // namespace grouped_aggregate_passes_tests
 }  // namespace tarnel::engine::cypher

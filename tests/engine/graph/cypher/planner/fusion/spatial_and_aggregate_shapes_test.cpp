@@ -10,6 +10,7 @@
 #include "tests/engine/graph/cypher/planner/planner_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace spatial_and_aggregate_shapes_tests {
 namespace {
 
 using testing::parse_query;
@@ -127,4 +128,5 @@ TEST(AggregateShapes, IdTestsAndGroupNodes) {
 }
 
 }  // namespace
+}  // namespace spatial_and_aggregate_shapes_tests
 }  // namespace tarnel::engine::cypher

@@ -17,6 +17,7 @@
 #include "tests/engine/graph/cypher/planner/planner_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace spatial_join_pass_tests {
 namespace {
 
 using testing::add_node;
@@ -214,4 +215,5 @@ TEST(FuseSpatialJoin, JoinedRowsAreTheContainedPairs) {
 }
 
 }  // namespace
+}  // namespace spatial_join_pass_tests
 }  // namespace tarnel::engine::cypher

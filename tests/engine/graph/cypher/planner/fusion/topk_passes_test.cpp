@@ -17,6 +17,7 @@
 #include "tests/engine/graph/cypher/planner/town_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace topk_passes_tests {
 namespace {
 
 using testing::parse_query;
@@ -321,4 +322,5 @@ TEST(TopKFusions, AHavingKeepsTheReturnUnfused) {
 }
 
 }  // namespace
+}  // namespace topk_passes_tests
 }  // namespace tarnel::engine::cypher

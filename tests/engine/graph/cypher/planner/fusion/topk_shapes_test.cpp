@@ -9,6 +9,7 @@
 #include "tests/engine/graph/cypher/planner/pass_runner.h"
 
 namespace tarnel::engine::cypher {
+namespace topk_shapes_tests {
 namespace {
 
 using testing::parse_query;
@@ -118,4 +119,5 @@ TEST(ResolveSortKeys, TiesKeysToReturnItemsAndRefusesAliasReads) {
 }
 
 }  // namespace
+}  // namespace topk_shapes_tests
 }  // namespace tarnel::engine::cypher

@@ -8,6 +8,7 @@
 #include "tests/engine/graph/cypher/planner/pass_runner.h"
 
 namespace tarnel::engine::cypher {
+namespace element_id_anchors_tests {
 namespace {
 
 TEST(CollectElementIdAnchors, AnchorsTopLevelEqualitiesOnNodeVariables) {
@@ -63,4 +64,5 @@ TEST(CollectElementIdAnchors, KeepsAnAnchorAlreadyListed) {
 }
 
 }  // namespace
+}  // namespace element_id_anchors_tests
 }  // namespace tarnel::engine::cypher

@@ -11,6 +11,7 @@
 #include "tests/engine/graph/cypher/planner/plan_edits.h"
 
 namespace tarnel::engine::cypher {
+namespace match_anchor_sort_key_tests {
 namespace {
 
 // Replaces the "id" condition of the node named `variable` in the first clause.
@@ -70,4 +71,5 @@ TEST(MatchAnchorSortKey, SortsAnchoredClausesFirstInWrittenOrder) {
 }
 
 }  // namespace
+}  // namespace match_anchor_sort_key_tests
 }  // namespace tarnel::engine::cypher

@@ -8,6 +8,7 @@
 #include "tests/engine/graph/cypher/planner/pass_runner.h"
 
 namespace tarnel::engine::cypher {
+namespace predicate_cost_tests {
 namespace {
 
 using testing::first_where;
@@ -71,4 +72,5 @@ TEST(ReorderPredicateByCost, PutsTheCheaperOperandOfAndAndOrFirst) {
 }
 
 }  // namespace
+}  // namespace predicate_cost_tests
 }  // namespace tarnel::engine::cypher

@@ -13,6 +13,7 @@
 #include "tests/engine/graph/cypher/planner/town_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace reordering_passes_tests {
 namespace {
 
 using testing::expect_same_results;
@@ -270,4 +271,5 @@ TEST(ReorderPredicatesByCost, KeepsTheRows) {
 }
 
 }  // namespace
+}  // namespace reordering_passes_tests
 }  // namespace tarnel::engine::cypher

@@ -11,6 +11,7 @@
 #include "tests/engine/graph/cypher/planner/planner_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace row_estimates_tests {
 namespace {
 
 using testing::parse_query;
@@ -126,4 +127,5 @@ TEST(EstimateMatchClauseCost, CountsTheRelationshipsOfAnchoredPatterns) {
 }
 
 }  // namespace
+}  // namespace row_estimates_tests
 }  // namespace tarnel::engine::cypher

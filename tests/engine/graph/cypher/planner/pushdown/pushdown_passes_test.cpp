@@ -11,6 +11,7 @@
 #include "tests/engine/graph/cypher/planner/town_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace pushdown_passes_tests {
 namespace {
 
 using testing::edited_plan;
@@ -255,4 +256,5 @@ TEST(PushDistinctIntoMatch, KeepsTheRows) {
 }
 
 }  // namespace
+}  // namespace pushdown_passes_tests
 }  // namespace tarnel::engine::cypher

@@ -10,6 +10,7 @@
 #include "tests/engine/graph/cypher/planner/planner_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace or_to_in_tests {
 namespace {
 
 Predicate where(const std::string& condition) {
@@ -86,4 +87,5 @@ TEST(PatternUsesSecondaryLabels, AsksWhetherTheLabelTestNeedsSecondaryLabels) {
 }
 
 }  // namespace
+}  // namespace or_to_in_tests
 }  // namespace tarnel::engine::cypher

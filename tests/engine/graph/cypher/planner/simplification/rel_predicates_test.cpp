@@ -8,6 +8,7 @@
 #include "tests/engine/graph/cypher/planner/pass_runner.h"
 
 namespace tarnel::engine::cypher {
+namespace rel_predicates_tests {
 namespace {
 
 using R = EdgeFilterPredicate;
@@ -89,4 +90,5 @@ TEST(AndRelPredicates, SimplifiesAndFlattens) {
 }
 
 }  // namespace
+}  // namespace rel_predicates_tests
 }  // namespace tarnel::engine::cypher

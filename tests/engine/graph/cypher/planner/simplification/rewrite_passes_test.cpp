@@ -12,6 +12,7 @@
 #include "tests/engine/graph/cypher/planner/town_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace rewrite_passes_tests {
 namespace {
 
 using testing::edited_plan;
@@ -269,4 +270,5 @@ TEST(DesugarMultiMatchReturnAggregate, KeepsTheRows) {
 }
 
 }  // namespace
+}  // namespace rewrite_passes_tests
 }  // namespace tarnel::engine::cypher

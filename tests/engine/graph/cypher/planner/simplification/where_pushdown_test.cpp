@@ -8,6 +8,7 @@
 #include "tests/engine/graph/cypher/planner/pass_runner.h"
 
 namespace tarnel::engine::cypher {
+namespace where_pushdown_tests {
 namespace {
 
 using testing::parse_query;
@@ -206,4 +207,5 @@ TEST(WherePushdownInputs, CollectOuterNodesAndProjectedNames) {
 }
 
 }  // namespace
+}  // namespace where_pushdown_tests
 }  // namespace tarnel::engine::cypher

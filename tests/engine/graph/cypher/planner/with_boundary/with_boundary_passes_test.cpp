@@ -9,6 +9,7 @@
 #include "tests/engine/graph/cypher/planner/planner_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace with_boundary_passes_tests {
 namespace {
 
 using testing::parsed_plan;
@@ -200,4 +201,5 @@ TEST(WithBoundaryPasses, RunThroughTheReadEntryWithoutChangingResults) {
 }
 
 }  // namespace
+}  // namespace with_boundary_passes_tests
 }  // namespace tarnel::engine::cypher
