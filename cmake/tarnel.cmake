@@ -15,6 +15,14 @@ find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 find_package(Threads REQUIRED)
 pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
 
+# Sources compile in batches: one unit per folder includes up to this many of its files, so the
+# headers, the precompiled headers and the inline code they share are compiled once per batch
+# instead of once per file. A file's local helpers must therefore not clash with those of the other
+# files of its folder: test files keep theirs in a namespace named after the file, and library
+# files give theirs names of their own. A file that must be compiled alone (its own defines or
+# pragmas ahead of its includes) sets SKIP_UNITY_BUILD_INCLUSION or SKIP_PRECOMPILE_HEADERS.
+set(TARNEL_BATCH 8)
+
 # tarnel_module(<name> [DIRS <dir>...] [FLAT_DIRS <dir>...] [DEPS <target>...] [PCH <header>...])
 #   DIRS are relative to the calling CMakeLists.txt and searched recursively; FLAT_DIRS only at
 #   their top level. PCH names the headers that most of the module's sources include and that cost
@@ -45,7 +53,10 @@ function(tarnel_module name)
     list(APPEND srcs ${found})
   endforeach()
   if(srcs)
-    add_library(${name} STATIC ${srcs})
+    list(REMOVE_DUPLICATES srcs)
+    list(SORT srcs)
+    tarnel_batches(units ${name} ${srcs})
+    add_library(${name} STATIC ${units})
     target_link_libraries(${name} PUBLIC tarnel_options ${ARG_DEPS})
     if(ARG_PCH)
       tarnel_pch_headers(pch ${ARG_PCH})
@@ -57,11 +68,6 @@ function(tarnel_module name)
   endif()
 endfunction()
 
-# Test files compile in batches: one unit per folder includes up to this many of its test files, so
-# GoogleTest, the precompiled headers and the inline code they share are compiled once per batch
-# instead of once per file. Each test file keeps its helpers in a namespace named after the file,
-# so the files of a batch cannot clash.
-set(TARNEL_TEST_BATCH 8)
 # Under the sanitizers a test executable runs as shards of this many test files' worth of tests,
 # one process each, instead of one process per test.
 set(TARNEL_TEST_SHARD_FILES 6)
@@ -86,7 +92,7 @@ function(tarnel_test name)
   endif()
   list(REMOVE_DUPLICATES srcs)
   list(SORT srcs)
-  tarnel_test_batches(units ${name} ${srcs})
+  tarnel_batches(units ${name} ${srcs})
   add_executable(${name} ${units})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} tarnel_fixtures GTest::gtest GTest::gmock GTest::gtest_main)
   tarnel_pch_headers(pch <gtest/gtest.h> <gmock/gmock.h> ${ARG_PCH})
@@ -107,12 +113,13 @@ function(tarnel_test name)
   endif()
 endfunction()
 
-# tarnel_test_batches(<out> <name> <source>...)
-#   Writes the batch units of test executable <name> into the build folder and returns their paths.
+# tarnel_batches(<out> <name> <source>...)
+#   Writes the batch units of target <name> into the build folder and returns their paths, with the
+#   sources compiled alone.
 #   A batch includes its files by their path from the repository root, so its text is the same in
 #   every checkout and a clone elsewhere reuses the compiler cache. A unit is rewritten only when
 #   its text changes.
-function(tarnel_test_batches out name)
+function(tarnel_batches out name)
   set(units)
   set(dirs)
   foreach(src IN LISTS ARGN)
@@ -130,25 +137,31 @@ function(tarnel_test_batches out name)
       if(NOT src_dir STREQUAL dir)
         continue()
       endif()
-      if(count EQUAL TARNEL_TEST_BATCH)
-        tarnel_write_test_batch()
+      get_source_file_property(no_batch ${src} SKIP_UNITY_BUILD_INCLUSION)
+      get_source_file_property(no_pch ${src} SKIP_PRECOMPILE_HEADERS)
+      if(no_batch OR no_pch)
+        list(APPEND units ${src})
+        continue()
+      endif()
+      if(count EQUAL TARNEL_BATCH)
+        tarnel_write_batch()
         math(EXPR index "${index} + 1")
       endif()
       file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
       string(APPEND text "#include \"${rel}\"\n")
       math(EXPR count "${count} + 1")
     endforeach()
-    tarnel_write_test_batch()
+    tarnel_write_batch()
   endforeach()
   set(${out} ${units} PARENT_SCOPE)
 endfunction()
 
 # Writes the batch collected in `text` (files of folder `dir`, batch number `index`), if any.
-macro(tarnel_write_test_batch)
+macro(tarnel_write_batch)
   if(count GREATER 0)
     file(RELATIVE_PATH rel_dir ${PROJECT_SOURCE_DIR} ${dir})
     string(REPLACE "/" "_" stem "${rel_dir}")
-    set(unit ${CMAKE_CURRENT_BINARY_DIR}/test_batches/${name}/${stem}_${index}.cpp)
+    set(unit ${CMAKE_CURRENT_BINARY_DIR}/batches/${name}/${stem}_${index}.cpp)
     file(CONFIGURE OUTPUT ${unit} CONTENT "${text}" @ONLY)
     list(APPEND units ${unit})
     set(text "")

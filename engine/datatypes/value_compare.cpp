@@ -35,7 +35,7 @@ constexpr std::array<int, kValueKindCount> kRank = {
 constexpr std::array<int, kValueKindCount> kTotalClass = {11, 11, 11, 9, 10, 6, 8, 12,
                                                           2,  7,  1,  3, 5,  4, 0, 6};
 
-bool is_container(ValueKind k) {
+bool is_container_kind(ValueKind k) {
   return k == ValueKind::List || k == ValueKind::Map || k == ValueKind::Node ||
          k == ValueKind::Relationship || k == ValueKind::Path;
 }
@@ -367,7 +367,7 @@ int value_kind_rank(ValueKind kind) { return kRank[static_cast<std::size_t>(kind
 
 bool value_eq(const Value& a, const Value& b) {
   if (a.kind() != b.kind()) return false;
-  if (!is_container(a.kind())) return head_eq(a, b);
+  if (!is_container_kind(a.kind())) return head_eq(a, b);
   ValueWalker wa(a), wb(b);
   while (!wa.done() && !wb.done()) {
     WalkEvent ea = wa.next(), eb = wb.next();
@@ -408,7 +408,7 @@ bool value_eq(const Value& a, const Value& b) {
 
 std::strong_ordering value_cmp(const Value& a, const Value& b) {
   if (a.kind() != b.kind()) return value_kind_rank(a.kind()) <=> value_kind_rank(b.kind());
-  if (!is_container(a.kind())) return head_cmp(a, b);
+  if (!is_container_kind(a.kind())) return head_cmp(a, b);
   ValueWalker wa(a), wb(b);
   while (!wa.done() && !wb.done()) {
     WalkEvent ea = wa.next(), eb = wb.next();

@@ -9,7 +9,7 @@
 namespace tarnel::engine::algorithms {
 namespace {
 
-constexpr std::uint64_t kEdgeScanStride = std::uint64_t{1} << 20;
+constexpr std::uint64_t kDegreeCentralityEdgeScanStride = std::uint64_t{1} << 20;
 
 }  // namespace
 
@@ -45,20 +45,20 @@ Result<std::vector<NodeScore>, std::string> centrality_degree(const DirGraph& gr
   std::vector<std::uint64_t> counter(backend_node_bound(graph.backend), 0);
   std::uint64_t visited = 0;
   bool stopped = false;
-  backend_live_edges(graph.backend,
-                     [&](std::uint32_t source, std::uint32_t target, InternedKey type) {
-                       if (++visited % kEdgeScanStride == 0 && deadline_expired(params.deadline)) {
-                         stopped = true;
-                         return false;
-                       }
-                       if (!connection_type_in(filter, type)) return true;
-                       if (set != nullptr && (!set->contains(source) || !set->contains(target))) {
-                         return true;
-                       }
-                       if (source < counter.size()) ++counter[source];
-                       if (target < counter.size()) ++counter[target];
-                       return true;
-                     });
+  backend_live_edges(
+      graph.backend, [&](std::uint32_t source, std::uint32_t target, InternedKey type) {
+        if (++visited % kDegreeCentralityEdgeScanStride == 0 && deadline_expired(params.deadline)) {
+          stopped = true;
+          return false;
+        }
+        if (!connection_type_in(filter, type)) return true;
+        if (set != nullptr && (!set->contains(source) || !set->contains(target))) {
+          return true;
+        }
+        if (source < counter.size()) ++counter[source];
+        if (target < counter.size()) ++counter[target];
+        return true;
+      });
   if (stopped) return std::unexpected(call_timeout_error());
 
   std::vector<NodeScore> scores;

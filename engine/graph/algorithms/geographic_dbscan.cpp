@@ -9,7 +9,7 @@
 namespace tarnel::engine::algorithms {
 namespace {
 
-constexpr std::uint64_t kStride = 1024;
+constexpr std::uint64_t kGeographicDbscanStride = 1024;
 
 }  // namespace
 
@@ -33,7 +33,7 @@ std::vector<ClusterLabel> cluster_geographic_dbscan(const std::vector<GeoPoint>&
       const double metres = i < j ? geodesic_distance_m(points[i], points[j])
                                   : geodesic_distance_m(points[j], points[i]);
       if (metres <= eps) out.push_back(j);
-      if (++evaluations % kStride == 0 && deadline_expired(deadline)) return false;
+      if (++evaluations % kGeographicDbscanStride == 0 && deadline_expired(deadline)) return false;
     }
     return true;
   };

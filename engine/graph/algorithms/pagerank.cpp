@@ -17,7 +17,7 @@
 namespace tarnel::engine::algorithms {
 namespace {
 
-constexpr std::size_t kPoolGrain = 1024;
+constexpr std::size_t kPagerankPoolGrain = 1024;
 
 // The kept edges as in-lists: the sources of node v's incoming edges are
 // `sources[offsets[v] .. offsets[v + 1])`, in edge-scan order.
@@ -113,7 +113,7 @@ class Iteration {
       return total;
     }
     return tbb::parallel_reduce(
-        tbb::blocked_range<std::size_t>(0, count, kPoolGrain), 0.0,
+        tbb::blocked_range<std::size_t>(0, count, kPagerankPoolGrain), 0.0,
         [&term](const tbb::blocked_range<std::size_t>& range, double partial) {
           for (std::size_t i = range.begin(); i < range.end(); ++i) partial += term(i);
           return partial;
@@ -127,7 +127,7 @@ class Iteration {
       for (std::size_t i = 0; i < count; ++i) body(i);
       return;
     }
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, kPoolGrain),
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, kPagerankPoolGrain),
                       [&body](const tbb::blocked_range<std::size_t>& range) {
                         for (std::size_t i = range.begin(); i < range.end(); ++i) body(i);
                       });

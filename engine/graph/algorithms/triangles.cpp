@@ -10,7 +10,7 @@
 namespace tarnel::engine::algorithms {
 namespace {
 
-constexpr std::size_t kNodeStride = 65536;
+constexpr std::size_t kTrianglesNodeStride = 65536;
 
 using List = std::vector<std::uint32_t>;
 
@@ -59,7 +59,7 @@ Result<TriangleCount, std::string> graph_triangle_count(const DirGraph& graph,
   std::uint64_t closed = 0;
   std::uint64_t wedges = 0;
   for (std::size_t v = 0; v < adjacency->nodes.size(); ++v) {
-    if (v % kNodeStride == 0 && deadline_expired(deadline)) {
+    if (v % kTrianglesNodeStride == 0 && deadline_expired(deadline)) {
       return std::unexpected(call_timeout_error());
     }
     const std::uint64_t f = adjacency->neighbours[v].size();
@@ -82,7 +82,7 @@ Result<std::vector<NodeScore>, std::string> graph_local_clustering_coefficient(
   std::vector<NodeScore> coefficients;
   coefficients.reserve(adjacency->nodes.size());
   for (std::size_t v = 0; v < adjacency->nodes.size(); ++v) {
-    if (v % kNodeStride == 0 && deadline_expired(deadline)) {
+    if (v % kTrianglesNodeStride == 0 && deadline_expired(deadline)) {
       return std::unexpected(call_timeout_error());
     }
     const auto k = static_cast<double>(adjacency->neighbours[v].size());

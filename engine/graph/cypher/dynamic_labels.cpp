@@ -12,12 +12,8 @@
 namespace tarnel::engine::cypher {
 namespace {
 
-EngineError execution_error(std::string message) {
-  return EngineError::CypherExecution{std::move(message), std::nullopt};
-}
-
 EngineError missing_parameter(std::string_view name) {
-  return execution_error(fmt::format("Missing parameter: ${}", name));
+  return EngineError::execution(fmt::format("Missing parameter: ${}", name));
 }
 
 // ---- resolution ------------------------------------------------------------------------------
@@ -407,11 +403,11 @@ std::expected<std::string, EngineError> dynamic_label_param_value(const QueryPar
                                                                   std::string_view name) {
   const auto it = params.find(name);
   if (it == params.end()) {
-    return std::unexpected(execution_error(
+    return std::unexpected(EngineError::execution(
         fmt::format("Missing parameter: ${} (used as a label or relationship type)", name)));
   }
   if (it->second.kind() == ValueKind::String) return std::string(it->second.as_string());
-  return std::unexpected(execution_error(fmt::format(
+  return std::unexpected(EngineError::execution(fmt::format(
       "Parameter ${} is used as a label or relationship type, so it must be a string, but a {} "
       "was supplied.",
       name, value_type_name(it->second.kind()))));

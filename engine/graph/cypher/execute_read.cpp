@@ -35,10 +35,6 @@ const QueryParams& no_parameters() {
   return empty;
 }
 
-EngineError execution_error(std::string message) {
-  return EngineError::CypherExecution{std::move(message), std::nullopt};
-}
-
 // The text a failed run reports: its own message for execution errors, else the error's text.
 std::string run_failure_text(const EngineError& error) {
   if (const auto* e = error.as<EngineError::CypherExecution>()) return e->message;
@@ -79,7 +75,7 @@ Result<PreparedQuery, EngineError> prepare_plan(const DirGraph& graph, std::stri
   for (const Clause& clause : query.clauses) collect_parameter_names(clause, names);
   for (const std::string& name : names) {
     if (!params.contains(name)) {
-      return std::unexpected(execution_error(fmt::format("Missing parameter: ${}", name)));
+      return std::unexpected(EngineError::execution(fmt::format("Missing parameter: ${}", name)));
     }
   }
   // The output codecs follow the RETURN as written, before a pass fuses it into another clause.
@@ -110,7 +106,7 @@ Result<PreparedQuery, EngineError> prepare_plan(const DirGraph& graph, std::stri
   std::vector<std::string> warnings = render_lint_warnings(std::move(findings));
   format_warning_line(warnings);
   auto texts = prepare_text_score_parameters(query.clauses, params);
-  if (!texts) return std::unexpected(execution_error(std::move(texts.error())));
+  if (!texts) return std::unexpected(EngineError::execution(std::move(texts.error())));
   QueryParams run_parameters = params;
   if (!texts->empty() && !query.explain) {
     auto embedded = embed_text_score_inputs(options.embedder, params, *texts);
@@ -222,7 +218,7 @@ Result<QueryResult, EngineError> execute_read(const DirGraph& graph, std::string
     }
     if (ran.error().is<EngineError::CypherExecution>())
       return std::unexpected(std::move(ran.error()));
-    return std::unexpected(execution_error(run_failure_text(ran.error())));
+    return std::unexpected(EngineError::execution(run_failure_text(ran.error())));
   }
   QueryResult result = std::move(*ran);
   encode_result_rows(prepared.output_codecs, result.rows);

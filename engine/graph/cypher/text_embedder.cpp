@@ -5,29 +5,25 @@
 namespace tarnel::engine::cypher {
 namespace {
 
-EngineError execution_error(std::string message) {
-  return EngineError::CypherExecution{std::move(message), std::nullopt};
-}
-
 }  // namespace
 
 Result<QueryParams, EngineError> embed_text_score_inputs(
     const std::shared_ptr<TextEmbedder>& embedder, const QueryParams& params,
     const std::vector<std::pair<std::string, std::string>>& pairs) {
-  if (!embedder) return std::unexpected(execution_error(std::string(kNoEmbedderMessage)));
+  if (!embedder) return std::unexpected(EngineError::execution(std::string(kNoEmbedderMessage)));
   if (auto ready = embedder->ready(); !ready) {
-    return std::unexpected(execution_error(std::move(ready.error())));
+    return std::unexpected(EngineError::execution(std::move(ready.error())));
   }
   std::vector<std::string> texts;
   texts.reserve(pairs.size());
   for (const auto& [name, text] : pairs) texts.push_back(text);
   auto vectors = embedder->embed(texts);
   embedder->close();
-  if (!vectors) return std::unexpected(execution_error(std::move(vectors.error())));
+  if (!vectors) return std::unexpected(EngineError::execution(std::move(vectors.error())));
   if (vectors->size() != texts.size()) {
-    return std::unexpected(
-        execution_error(fmt::format("text_score: model.embed() returned {} vectors for {} texts",
-                                    vectors->size(), texts.size())));
+    return std::unexpected(EngineError::execution(
+        fmt::format("text_score: model.embed() returned {} vectors for {} texts", vectors->size(),
+                    texts.size())));
   }
   QueryParams bound = params;
   for (std::size_t i = 0; i < pairs.size(); ++i) {

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "engine/graph/core/dir_graph.h"
+#include "engine/graph/core/property_names.h"
 #include "engine/graph/indexes/index_tables.h"
 
 namespace tarnel::engine {
@@ -97,20 +98,9 @@ Result<void, EngineError> build_unique_keys(DirGraph& graph, const std::string& 
 
 }  // namespace
 
-std::string canonical_property_name(const DirGraph& graph, std::string_view node_type,
-                                    std::string_view property) {
-  auto matches = [&](const NameTable<std::string>& aliases) {
-    auto it = aliases.find(node_type);
-    return it != aliases.end() && it->second == property;
-  };
-  if (matches(*graph.id_field_aliases)) return "id";
-  if (matches(*graph.title_field_aliases)) return "title";
-  return std::string(property);
-}
-
 Result<std::pair<std::string, InternedKey>, EngineError> resolve_index_property(
     DirGraph& graph, std::string_view node_type, std::string_view property) {
-  std::string stored = canonical_property_name(graph, node_type, property);
+  std::string stored(canonical_property_name(graph, node_type, property));
   TARNEL_TRY(InternedKey key, graph.interner.intern(stored));
   return std::pair{std::move(stored), key};
 }

@@ -46,8 +46,4 @@ void normalize_index_key_lists(DirGraph& graph);
 [[nodiscard]] Result<std::pair<std::string, InternedKey>, EngineError> resolve_index_property(
     DirGraph& graph, std::string_view node_type, std::string_view property);
 
-// "id" for the type's id-field alias, "title" for its title-field alias, else the name unchanged.
-[[nodiscard]] std::string canonical_property_name(const DirGraph& graph, std::string_view node_type,
-                                                  std::string_view property);
-
 }  // namespace tarnel::engine

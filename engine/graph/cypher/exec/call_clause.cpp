@@ -25,8 +25,6 @@ namespace {
 constexpr std::string_view kTarnelPrefix = "tarnel.";
 constexpr std::string_view kCdcPrefix = "db.cdc.";
 
-EngineError failure(std::string text) { return EngineError::execution(std::move(text)); }
-
 template <class Names>
 std::string joined(const Names& names) {
   std::string out;
@@ -38,11 +36,6 @@ std::string joined(const Names& names) {
 }
 
 std::string output_name(const YieldItem& item) { return item.alias.value_or(item.name); }
-
-Status<EngineError> check_stop(const CypherExecutor& executor) {
-  if (auto stop = check_deadline_or_cancel(executor, 0)) return std::unexpected(failure(*stop));
-  return {};
-}
 
 // The clause's arguments evaluated against `row`.
 Result<PropMap, EngineError> evaluate_call_config(const CypherExecutor& executor,
@@ -96,7 +89,7 @@ std::optional<Centrality> centrality_of(std::string_view name) {
 }
 
 EngineError not_available(std::string_view name) {
-  return failure(fmt::format("internal: CALL {} is not available yet", name));
+  return EngineError::execution(fmt::format("internal: CALL {} is not available yet", name));
 }
 
 // CALL cluster: the arguments once, every incoming row at once, and only its own columns after.
@@ -126,8 +119,8 @@ Result<std::vector<YieldItem>, EngineError> validate_call_procedure(
   if (entry == nullptr) {
     std::vector<std::string_view> names;
     for (const ProcedureInfo& info : procedure_catalog()) names.push_back(info.name);
-    return std::unexpected(
-        failure(fmt::format("Unknown procedure '{}'. Available: {}", written, joined(names))));
+    return std::unexpected(EngineError::execution(
+        fmt::format("Unknown procedure '{}'. Available: {}", written, joined(names))));
   }
   if (items.empty()) {
     std::vector<YieldItem> all;
@@ -139,8 +132,8 @@ Result<std::vector<YieldItem>, EngineError> validate_call_procedure(
   for (const YieldItem& item : items) {
     if (std::ranges::find(entry->yield_columns, item.name) == entry->yield_columns.end()) {
       return std::unexpected(
-          failure(fmt::format("Procedure '{}' does not yield '{}'. Available: {}", written,
-                              item.name, joined(entry->yield_columns))));
+          EngineError::execution(fmt::format("Procedure '{}' does not yield '{}'. Available: {}",
+                                             written, item.name, joined(entry->yield_columns))));
     }
   }
   return std::vector<YieldItem>(items.begin(), items.end());
@@ -152,7 +145,7 @@ Status<EngineError> check_yield_columns(const RowSet& rows, std::span<const Yiel
     const bool taken = std::ranges::find(rows.columns, name) != rows.columns.end() ||
                        (!rows.rows.empty() && row_binds(rows.rows.front(), name));
     if (taken) {
-      return std::unexpected(failure(fmt::format(
+      return std::unexpected(EngineError::execution(fmt::format(
           "CALL procedure YIELD column `{}` already exists in the outer scope; rename it with "
           "YIELD ... AS ...",
           name)));
@@ -165,11 +158,12 @@ Status<EngineError> check_procedure_row_budget(const CypherExecutor& executor,
                                                std::string_view normalized, std::uint64_t rows) {
   const std::string operation = fmt::format("CALL {}", normalized);
   if (auto over = budget_check_work_units(*executor.work_budget, rows, operation)) {
-    return std::unexpected(failure(std::move(*over)));
+    return std::unexpected(EngineError::execution(std::move(*over)));
   }
   if (const auto ceiling = materialization_ceiling_for(*executor.work_budget, operation);
       ceiling && rows > ceiling->ceiling) {
-    return std::unexpected(failure(format_materialization_ceiling_error(*ceiling, rows)));
+    return std::unexpected(
+        EngineError::execution(format_materialization_ceiling_error(*ceiling, rows)));
   }
   return {};
 }
@@ -177,7 +171,7 @@ Status<EngineError> check_procedure_row_budget(const CypherExecutor& executor,
 Result<std::vector<ResultRow>, EngineError> dispatch_procedure(
     CypherExecutor& executor, std::string_view normalized, const CallClause& clause,
     std::span<const YieldItem> yield_items, PropMap params) {
-  TARNEL_TRY_VOID(check_stop(executor));
+  TARNEL_TRY_VOID(check_stop(executor, 0));
   const std::vector<std::string> written_keys = written_parameter_keys(clause);
   TARNEL_TRY_VOID(resolve_procedure_scope(executor, normalized, written_keys, params));
   std::optional<algorithms::NodeSet> scope;
@@ -210,7 +204,7 @@ Result<std::vector<ResultRow>, EngineError> dispatch_procedure(
     // The sink stops keeping rows past the ceiling the budget check below refuses anyway.
     RuleRowSink sink(executor.work_budget->max_work_units.value_or(kSafetyCeiling));
     auto ran = dispatch_rule_procedure(executor.graph(), normalized, params, yield_items, sink);
-    if (!ran) return std::unexpected(failure(std::move(ran).error()));
+    if (!ran) return std::unexpected(EngineError::execution(std::move(ran).error()));
     TARNEL_TRY_VOID(check_procedure_row_budget(executor, normalized, sink.count()));
     rows = std::move(sink).take_rows();
   } else if (is_analysis_procedure(normalized)) {
@@ -228,14 +222,14 @@ Result<std::vector<ResultRow>, EngineError> dispatch_procedure(
 
 Result<RowSet, EngineError> run_call_clause(CypherExecutor& executor, const CallClause& clause,
                                             RowSet rows) {
-  TARNEL_TRY_VOID(check_stop(executor));
+  TARNEL_TRY_VOID(check_stop(executor, 0));
   const std::string normalized = normalize_procedure_name(clause.procedure_name);
   TARNEL_TRY(const std::vector<YieldItem> items,
              validate_call_procedure(normalized, clause.procedure_name, clause.yield_items));
   TARNEL_TRY_VOID(check_yield_columns(rows, items));
   if (normalized == "cluster") return run_cluster_call(executor, clause, items, rows);
   if (procedure_is_mutating(normalized)) {
-    return std::unexpected(failure(fmt::format(
+    return std::unexpected(EngineError::execution(fmt::format(
         "Procedure '{}' changes graph state and cannot run on the read path. Run it as its own "
         "statement on a writable graph \u2014 a read-only transaction or a read-only graph cannot "
         "execute it.",
@@ -253,7 +247,7 @@ Result<RowSet, EngineError> run_call_clause(CypherExecutor& executor, const Call
   const std::string join_operation = fmt::format("CALL {} row join", normalized);
   for (std::size_t i = 0; i < rows.rows.size(); ++i) {
     if (auto stop = check_deadline_or_cancel(executor, i)) {
-      return std::unexpected(failure(std::move(*stop)));
+      return std::unexpected(EngineError::execution(std::move(*stop)));
     }
     const ResultRow& incoming = rows.rows[i];
     TARNEL_TRY(PropMap params, evaluate_call_config(executor, clause, incoming));
@@ -261,7 +255,7 @@ Result<RowSet, EngineError> run_call_clause(CypherExecutor& executor, const Call
                dispatch_procedure(executor, normalized, clause, items, std::move(params)));
     if (auto over = budget_check_rows(*executor.work_budget, out.rows.size(), produced.size(),
                                       join_operation)) {
-      return std::unexpected(failure(std::move(*over)));
+      return std::unexpected(EngineError::execution(std::move(*over)));
     }
     for (const ResultRow& row : produced) out.rows.push_back(joined_row(incoming, row));
   }

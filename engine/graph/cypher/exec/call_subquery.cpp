@@ -23,13 +23,6 @@
 namespace tarnel::engine::cypher {
 namespace {
 
-EngineError failure(std::string text) { return EngineError::execution(std::move(text)); }
-
-Status<EngineError> check_stop(const CypherExecutor& executor, std::uint64_t index) {
-  if (auto stop = check_deadline_or_cancel(executor, index)) return std::unexpected(failure(*stop));
-  return {};
-}
-
 std::string column_exists_text(const std::string& name) {
   return fmt::format(
       "CALL {{ }} subquery returns a column `{}` that already exists in the outer scope; rename "
@@ -123,7 +116,7 @@ Result<RowSet, EngineError> execute_call_subquery(CypherExecutor& executor,
                                                   const CypherQuery& body, RowSet input,
                                                   const NameSet& outer_scope) {
   if (auto stop = stop_condition_error(executor.deadline, executor.cancel)) {
-    return std::unexpected(failure(std::move(*stop)));
+    return std::unexpected(EngineError::execution(std::move(*stop)));
   }
 
   // Imports.
@@ -150,7 +143,7 @@ Result<RowSet, EngineError> execute_call_subquery(CypherExecutor& executor,
   std::sort(imports.begin(), imports.end());
   for (const std::string& name : imports) {
     if (!outer_scope.contains(name)) {
-      return std::unexpected(failure(fmt::format(
+      return std::unexpected(EngineError::execution(fmt::format(
           "CALL {{ }} subquery imports variable `{0}`, but `{0}` is not bound in the outer scope "
           "at the CALL",
           name)));
@@ -160,9 +153,11 @@ Result<RowSet, EngineError> execute_call_subquery(CypherExecutor& executor,
   // Static columns.
   const std::vector<std::string> kept = keeps_imports ? imports : std::vector<std::string>{};
   auto static_columns = check_union_column_names(body.clauses, imports, kept);
-  if (!static_columns) return std::unexpected(failure(std::move(static_columns).error()));
+  if (!static_columns)
+    return std::unexpected(EngineError::execution(std::move(static_columns).error()));
   for (const std::string& column : *static_columns) {
-    if (outer_scope.contains(column)) return std::unexpected(failure(column_exists_text(column)));
+    if (outer_scope.contains(column))
+      return std::unexpected(EngineError::execution(column_exists_text(column)));
   }
   if (input.rows.empty()) {
     input.columns = joined_columns(std::move(input.columns), *static_columns);
@@ -198,7 +193,7 @@ Result<RowSet, EngineError> execute_call_subquery(CypherExecutor& executor,
       inner = result.rows.empty() ? *static_columns : result.columns;
       for (const std::string& column : *inner) {
         if (outer_scope.contains(column)) {
-          return std::unexpected(failure(
+          return std::unexpected(EngineError::execution(
               column_exists_text(column) +
               " (re-returning an imported variable under the same name is a collision in Neo4j)"));
         }
@@ -207,7 +202,7 @@ Result<RowSet, EngineError> execute_call_subquery(CypherExecutor& executor,
     if (result.rows.empty()) continue;
     if (auto e = budget_check_rows(*executor.work_budget, out.size(), result.rows.size(),
                                    "CALL subquery row join")) {
-      return std::unexpected(failure(std::move(*e)));
+      return std::unexpected(EngineError::execution(std::move(*e)));
     }
     for (std::size_t j = 0; j < result.rows.size(); ++j) {
       const bool last = j + 1 == result.rows.size();

@@ -61,15 +61,6 @@ Settings read_settings(const PropMap& params) {
   return s;
 }
 
-EngineError failure(std::string text) { return EngineError::execution(std::move(text)); }
-
-Status<EngineError> check_stop(const CypherExecutor& executor, std::uint64_t position) {
-  if (auto stop = check_deadline_or_cancel(executor, position)) {
-    return std::unexpected(failure(std::move(*stop)));
-  }
-  return {};
-}
-
 class PropertyReader {
  public:
   PropertyReader(const CypherExecutor& executor, std::uint32_t node) : executor_(executor) {
@@ -172,10 +163,11 @@ Result<std::vector<ResultRow>, EngineError> execute_cluster_procedure(
     }
   }
   if (nodes.empty()) {
-    return std::unexpected(failure("cluster() requires a preceding MATCH clause that binds nodes"));
+    return std::unexpected(
+        EngineError::execution("cluster() requires a preceding MATCH clause that binds nodes"));
   }
   if (settings.method != "dbscan" && settings.method != "kmeans") {
-    return std::unexpected(failure(
+    return std::unexpected(EngineError::execution(
         fmt::format("Unknown clustering method '{}'. Available: dbscan, kmeans", settings.method)));
   }
 
@@ -193,8 +185,8 @@ Result<std::vector<ResultRow>, EngineError> execute_cluster_procedure(
     }
     if (points.empty()) {
       return std::unexpected(
-          failure(fmt::format("No nodes have all required numeric properties: {}",
-                              quoted_names(*settings.properties))));
+          EngineError::execution(fmt::format("No nodes have all required numeric properties: {}",
+                                             quoted_names(*settings.properties))));
     }
     if (settings.normalize) algorithms::clustering_normalize_features(points);
     labels =
@@ -212,9 +204,9 @@ Result<std::vector<ResultRow>, EngineError> execute_cluster_procedure(
       node_of.push_back(i);
     }
     if (points.empty()) {
-      return std::unexpected(
-          failure("No nodes have spatial data. Either configure spatial fields with "
-                  "set_spatial_config() or provide explicit 'properties' parameter."));
+      return std::unexpected(EngineError::execution(
+          "No nodes have spatial data. Either configure spatial fields with "
+          "set_spatial_config() or provide explicit 'properties' parameter."));
     }
     if (settings.method == "dbscan") {
       labels = algorithms::cluster_geographic_dbscan(points, settings.min_points, deadline,

@@ -53,6 +53,13 @@ std::optional<std::string> check_deadline_or_cancel(const CypherExecutor& execut
   return stop_condition_error(executor.deadline, executor.cancel);
 }
 
+Status<EngineError> check_stop(const CypherExecutor& executor, std::uint64_t row_index) {
+  if (auto stop = check_deadline_or_cancel(executor, row_index)) {
+    return std::unexpected(EngineError::execution(std::move(*stop)));
+  }
+  return {};
+}
+
 ScanContext executor_scan_context(const CypherExecutor& executor) {
   ScanContext context;
   context.graph = &executor.graph();

@@ -25,6 +25,8 @@
 #include <vector>
 
 #include "engine/base/deadline.h"
+#include "engine/base/engine_error.h"
+#include "engine/base/result.h"
 #include "engine/datatypes/interner.h"
 #include "engine/graph/cypher/exec/csv_import_policy.h"
 #include "engine/graph/cypher/exec/executor_messages.h"
@@ -98,6 +100,9 @@ class CypherExecutor {
 // `row_index` are zero.
 [[nodiscard]] std::optional<std::string> check_deadline_or_cancel(const CypherExecutor& executor,
                                                                   std::uint64_t row_index);
+// The same check as an execution error, for loops that stop with the run.
+[[nodiscard]] Status<EngineError> check_stop(const CypherExecutor& executor,
+                                             std::uint64_t row_index);
 
 // The context of a node candidate scan run by this executor (no variables bound yet).
 [[nodiscard]] ScanContext executor_scan_context(const CypherExecutor& executor);

@@ -206,8 +206,6 @@ void merge_profile(std::vector<ProfileEntry>& total, std::vector<ProfileEntry>& 
   }
 }
 
-EngineError failure(std::string text) { return EngineError::execution(std::move(text)); }
-
 }  // namespace
 
 std::optional<std::string> load_csv_whole_input_reason(std::span<const Clause> clauses) {
@@ -227,13 +225,13 @@ RowSetResult run_load_csv(CypherExecutor& executor, const CypherQuery& query,
   TARNEL_TRY(Value source,
              evaluate_expression(executor, load.source, outer != nullptr ? *outer : empty_row));
   if (source.is_null()) {
-    return std::unexpected(
-        failure("LOAD CSV FROM evaluated to null \u2014 check the parameter you passed"));
+    return std::unexpected(EngineError::execution(
+        "LOAD CSV FROM evaluated to null \u2014 check the parameter you passed"));
   }
   if (source.kind() != ValueKind::String) {
-    return std::unexpected(
-        failure(fmt::format("LOAD CSV FROM expects a string path or file:// URL, got {}",
-                            value_type_name(source.kind()))));
+    return std::unexpected(EngineError::execution(
+        fmt::format("LOAD CSV FROM expects a string path or file:// URL, got {}",
+                    value_type_name(source.kind()))));
   }
 
   const std::optional<std::string> reason = load_csv_whole_input_reason(query.clauses);
@@ -245,12 +243,12 @@ RowSetResult run_load_csv(CypherExecutor& executor, const CypherQuery& query,
   scope.insert(load.variable);
 
   auto path = source_path(std::string(source.as_string()));
-  if (!path) return std::unexpected(failure(std::move(path).error()));
+  if (!path) return std::unexpected(EngineError::execution(std::move(path).error()));
   auto canonical = authorise(executor.csv_import, *path);
-  if (!canonical) return std::unexpected(failure(std::move(canonical).error()));
+  if (!canonical) return std::unexpected(EngineError::execution(std::move(canonical).error()));
   // The reader owns the open file: it is closed when the reader goes out of scope, on every path.
   auto reader = open_load_csv_reader(load, *canonical);
-  if (!reader) return std::unexpected(failure(std::move(reader).error()));
+  if (!reader) return std::unexpected(EngineError::execution(std::move(reader).error()));
 
   const std::size_t limit = reason ? kLoadCsvMaxHeldRows + 1 : kLoadCsvBatchRows;
   std::optional<RowSet> accumulated;
@@ -260,14 +258,14 @@ RowSetResult run_load_csv(CypherExecutor& executor, const CypherQuery& query,
     batch.rows.reserve(std::min(limit, kLoadCsvBatchRows));
     while (batch.rows.size() < limit) {
       auto record = reader->next_record();
-      if (!record) return std::unexpected(failure(std::move(record).error()));
+      if (!record) return std::unexpected(EngineError::execution(std::move(record).error()));
       if (!*record) break;
       batch.rows.push_back(record_row(*reader, std::move(**record)));
     }
     const std::size_t read = batch.rows.size();
     if (read == 0) break;
     if (reason && read > kLoadCsvMaxHeldRows) {
-      return std::unexpected(failure(fmt::format(
+      return std::unexpected(EngineError::execution(fmt::format(
           "LOAD CSV cannot stream this query because {}, so every row must be held in memory at "
           "once \u2014 and {} has more than {} rows. Restructure the query so the clauses after "
           "LOAD CSV act on one row at a time (CREATE / MERGE / SET / DELETE ingest streams at any "
@@ -288,7 +286,7 @@ RowSetResult run_load_csv(CypherExecutor& executor, const CypherQuery& query,
     const std::size_t held = accumulated ? accumulated->rows.size() : 0;
     if (auto e = budget_check_rows(*executor.work_budget, held, output.rows.size(),
                                    "LOAD CSV accumulated result")) {
-      return std::unexpected(failure(std::move(*e)));
+      return std::unexpected(EngineError::execution(std::move(*e)));
     }
     if (!accumulated) {
       accumulated = std::move(output);

@@ -20,8 +20,6 @@ namespace {
 
 using Limit = std::optional<std::uint64_t>;
 
-EngineError failure(std::string text) { return EngineError::execution(std::move(text)); }
-
 bool binds_variable(const ResultRow& row, const std::string& name) {
   return row.node_binding(name) != nullptr || row.projected_value(name) != nullptr;
 }
@@ -186,7 +184,7 @@ class MatchRun {
     for (ResultRow& incoming_row : incoming) {
       if (hint_reached(out.size())) break;
       if (auto stop = check_deadline_or_cancel(executor_, steps++)) {
-        return std::unexpected(failure(std::move(*stop)));
+        return std::unexpected(EngineError::execution(std::move(*stop)));
       }
       std::vector<WorkingRow> current;
       current.push_back(WorkingRow{std::move(incoming_row), {}});
@@ -213,10 +211,10 @@ class MatchRun {
       }
       for (WorkingRow& row : current) {
         if (auto stop = check_deadline_or_cancel(executor_, steps++)) {
-          return std::unexpected(failure(std::move(*stop)));
+          return std::unexpected(EngineError::execution(std::move(*stop)));
         }
         if (auto error = budget_check_rows(budget_, out.size(), 1, "MATCH join")) {
-          return std::unexpected(failure(std::move(*error)));
+          return std::unexpected(EngineError::execution(std::move(*error)));
         }
         out.push_back(std::move(row.row));
         if (hint_reached(out.size())) break;
@@ -250,12 +248,12 @@ class MatchRun {
       row_hint.reset();
     }
     if (auto error = budget_check_work_units(budget_, matches.size(), "MATCH join")) {
-      return std::unexpected(failure(std::move(*error)));
+      return std::unexpected(EngineError::execution(std::move(*error)));
     }
 
     for (const PatternMatch& match : matches) {
       if (auto stop = check_deadline_or_cancel(executor_, checks++)) {
-        return std::unexpected(failure(std::move(*stop)));
+        return std::unexpected(EngineError::execution(std::move(*stop)));
       }
       if (!row_compatible_with_match(row, match.bindings)) continue;
       auto used = joined_edges(match, current.used_edges, unique_edges_);
@@ -267,7 +265,7 @@ class MatchRun {
       row_bind_match(joined.row, match);
       bind_pattern_paths(executor_.graph(), clause_, k, &match, joined.row);
       if (auto error = budget_check_rows(budget_, out.size(), 1, "MATCH join")) {
-        return std::unexpected(failure(std::move(*error)));
+        return std::unexpected(EngineError::execution(std::move(*error)));
       }
       out.push_back(std::move(joined));
       if (stop_at && out.size() >= *stop_at) return true;
@@ -315,7 +313,7 @@ class MatchRun {
   Result<RowSet, EngineError> finish(std::vector<ResultRow> rows,
                                      std::vector<std::string> columns) {
     if (auto error = budget_check_rows(budget_, 0, rows.size(), "MATCH")) {
-      return std::unexpected(failure(std::move(*error)));
+      return std::unexpected(EngineError::execution(std::move(*error)));
     }
     return RowSet{std::move(rows), std::move(columns), std::nullopt};
   }
@@ -350,7 +348,7 @@ Result<std::vector<PatternMatch>, EngineError> run_match_join_pattern(
     record.exclude_nodes = seen;
   }
   auto matches = execute_pattern_with_fallback(record, elements);
-  if (!matches) return std::unexpected(failure(std::move(matches).error()));
+  if (!matches) return std::unexpected(EngineError::execution(std::move(matches).error()));
   return std::move(*matches);
 }
 

@@ -16,8 +16,6 @@ namespace {
 
 using C = PropertyCondition;
 
-EngineError failure(std::string text) { return EngineError::execution(std::move(text)); }
-
 // The property `name` of the node; Null when absent, none when the node does not resolve.
 Result<std::optional<Value>, EngineError> node_value(const DirGraph& graph, std::uint32_t node,
                                                      std::string_view name) {
@@ -82,11 +80,11 @@ Status<EngineError> indexed_join_row(const CypherExecutor& executor, const Index
   if (found == entry.index.end()) return {};
   for (const std::uint32_t node : found->second) {
     if (auto stop = check_deadline_or_cancel(executor, checks++)) {
-      return std::unexpected(failure(std::move(*stop)));
+      return std::unexpected(EngineError::execution(std::move(*stop)));
     }
     if (auto error =
             budget_check_rows(*executor.work_budget, out.size(), 1, "MATCH indexed join")) {
-      return std::unexpected(failure(std::move(*error)));
+      return std::unexpected(EngineError::execution(std::move(*error)));
     }
     WorkingRow joined{clone_binding_row(row.row), row.used_edges};
     bindings_insert_node(joined.row.node_bindings, entry.variable, node);

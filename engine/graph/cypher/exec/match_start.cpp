@@ -16,8 +16,6 @@ namespace {
 
 constexpr std::size_t kSeenReserveCap = 10'000;
 
-EngineError failure(std::string text) { return EngineError::execution(std::move(text)); }
-
 std::optional<std::uint32_t> hinted_node(const PatternMatch& match, const std::string& name) {
   for (const MatchBinding& binding : match.bindings) {
     if (binding.name == name) return binding_node(binding.value);
@@ -55,9 +53,9 @@ Result<std::optional<std::vector<ResultRow>>, EngineError> execute_match_start(
   record.max_matches = match_limit;
   record.distinct_node_var = hinted;
   auto matches = execute_pattern_with_fallback(record, pattern.elements);
-  if (!matches) return std::unexpected(failure(std::move(matches).error()));
+  if (!matches) return std::unexpected(EngineError::execution(std::move(matches).error()));
   if (auto error = budget_check_work_units(budget, matches->size(), "MATCH expansion")) {
-    return std::unexpected(failure(std::move(*error)));
+    return std::unexpected(EngineError::execution(std::move(*error)));
   }
 
   std::optional<RowFilter> filter;
@@ -73,7 +71,7 @@ Result<std::optional<std::vector<ResultRow>>, EngineError> execute_match_start(
   for (std::size_t i = 0; i < matches->size(); ++i) {
     if (limit_hint && rows.size() >= *limit_hint) break;
     if (auto stop = check_deadline_or_cancel(executor, i)) {
-      return std::unexpected(failure(std::move(*stop)));
+      return std::unexpected(EngineError::execution(std::move(*stop)));
     }
     const PatternMatch& match = (*matches)[i];
     std::optional<std::uint32_t> node;
@@ -93,7 +91,7 @@ Result<std::optional<std::vector<ResultRow>>, EngineError> execute_match_start(
     }
     if (node) seen.insert(*node);
     if (auto error = budget_check_rows(budget, rows.size(), 1, "MATCH")) {
-      return std::unexpected(failure(std::move(*error)));
+      return std::unexpected(EngineError::execution(std::move(*error)));
     }
     rows.push_back(std::move(row));
     if (limit_hint && rows.size() >= *limit_hint) break;

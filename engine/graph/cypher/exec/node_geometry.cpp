@@ -14,17 +14,17 @@
 namespace tarnel::engine::cypher {
 namespace {
 
-constexpr std::string_view kNode = "n";
+constexpr std::string_view kGeometryNodeVariable = "n";
 
 // Reads the properties of one node by name, as queries read them on every backend.
 class NodeReader {
  public:
   NodeReader(const CypherExecutor& executor, std::uint32_t node) : executor_(executor) {
-    bindings_insert_node(row_.node_bindings, std::string(kNode), node);
+    bindings_insert_node(row_.node_bindings, std::string(kGeometryNodeVariable), node);
   }
 
   Result<Value, EngineError> read(std::string_view name) const {
-    return evaluate_property_access(executor_, kNode, name, row_);
+    return evaluate_property_access(executor_, kGeometryNodeVariable, name, row_);
   }
 
   // The property's WKT through the graph's cache; none when it is not text that reads.

@@ -18,8 +18,6 @@
 namespace tarnel::engine::cypher {
 namespace {
 
-EngineError failure(std::string text) { return EngineError::execution(std::move(text)); }
-
 // Keeps, in order, the rows for which the folded WHERE holds.
 Status<EngineError> keep_passing(const CypherExecutor& executor, const Predicate& where,
                                  std::vector<ResultRow>& rows) {
@@ -77,7 +75,7 @@ class OptionalMatchRun {
     std::vector<ResultRow> out;
     for (std::size_t i = 0; i < incoming.rows.size(); ++i) {
       if (auto stop = check_deadline_or_cancel(executor_, i)) {
-        return std::unexpected(failure(std::move(*stop)));
+        return std::unexpected(EngineError::execution(std::move(*stop)));
       }
       ResultRow& row = incoming.rows[i];
       std::vector<ResultRow> matched;
@@ -107,7 +105,7 @@ class OptionalMatchRun {
  private:
   Status<EngineError> check_produced(std::uint64_t produced) const {
     if (auto error = budget_check_rows(budget_, produced, 1, "OPTIONAL MATCH")) {
-      return std::unexpected(failure(std::move(*error)));
+      return std::unexpected(EngineError::execution(std::move(*error)));
     }
     return {};
   }
@@ -152,10 +150,10 @@ class OptionalMatchRun {
     fill_pattern_executor(executor_, record, run_view, "OPTIONAL MATCH expansion");
     record.max_matches = match_limit_;
     auto matches = execute_pattern_with_fallback(record, *elements);
-    if (!matches) return std::unexpected(failure(std::move(matches).error()));
+    if (!matches) return std::unexpected(EngineError::execution(std::move(matches).error()));
     if (auto error =
             budget_check_work_units(budget_, matches->size(), "OPTIONAL MATCH expansion")) {
-      return std::unexpected(failure(std::move(*error)));
+      return std::unexpected(EngineError::execution(std::move(*error)));
     }
     std::size_t cursor = 0;
     while (auto joinable =

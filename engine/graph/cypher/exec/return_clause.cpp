@@ -22,7 +22,7 @@ namespace tarnel::engine::cypher {
 namespace {
 
 // Rows from which projection fans out to the query pool.
-constexpr std::size_t kParallelRowThreshold = 4096;
+constexpr std::size_t kReturnClauseParallelRowThreshold = 4096;
 
 bool is_lone_star(const ReturnClause& clause) {
   return clause.items.size() == 1 && !clause.items[0].alias &&
@@ -77,7 +77,7 @@ Status<EngineError> project_rows(const CypherExecutor& executor, std::span<const
                                  std::span<const Expression> folded,
                                  std::span<const std::string> carry_names,
                                  std::vector<ResultRow>& rows) {
-  if (rows.size() < kParallelRowThreshold) {
+  if (rows.size() < kReturnClauseParallelRowThreshold) {
     for (ResultRow& row : rows) {
       if (auto r = project_row(executor, items, folded, carry_names, row); !r) return r;
     }

@@ -18,8 +18,6 @@
 namespace tarnel::engine::cypher::scan_eval {
 namespace {
 
-EngineError failure(std::string message) { return EngineError::execution(std::move(message)); }
-
 // The name under which node views read a slot of this kind: the built-in fields, the "name" and
 // type-name aliases, or (empty) a stored property only.
 std::string_view view_name_of(SlotKind kind) {
@@ -173,13 +171,13 @@ Result<Value, EngineError> scan_eval_expr(const ScanExpr& expr, const CypherExec
     TARNEL_TRY(const Value right, scan_eval_expr(*x->right, executor, context, view, row));
     auto result = apply_binary_operator(
         static_cast<BinaryOperator>(static_cast<std::uint8_t>(x->op)), left, right);
-    if (!result) return std::unexpected(failure(std::move(result).error()));
+    if (!result) return std::unexpected(EngineError::execution(std::move(result).error()));
     return std::move(*result);
   }
   if (const auto* n = std::get_if<SE::Negate>(&expr.kind)) {
     TARNEL_TRY(const Value value, scan_eval_expr(*n->operand, executor, context, view, row));
     auto negated = value_negate(value);
-    if (!negated) return std::unexpected(failure(std::move(negated).error()));
+    if (!negated) return std::unexpected(EngineError::execution(std::move(negated).error()));
     return std::move(*negated);
   }
   return evaluate_expression(executor, *std::get<SE::Fallback>(expr.kind).expression, row);

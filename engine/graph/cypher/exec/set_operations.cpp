@@ -20,15 +20,6 @@ struct IdentityHash {
 };
 using HashSet = std::unordered_set<std::uint64_t, IdentityHash>;
 
-EngineError failure(std::string text) { return EngineError::execution(std::move(text)); }
-
-Status<EngineError> check_stop(const CypherExecutor& executor, std::uint64_t index) {
-  if (auto stop = check_deadline_or_cancel(executor, index)) {
-    return std::unexpected(failure(std::move(*stop)));
-  }
-  return {};
-}
-
 std::uint64_t positional_row_hash(const std::vector<Value>& row, std::size_t columns) {
   SipHasher13 hasher(0, 0);
   const Value null = Value::null();
@@ -40,7 +31,7 @@ RowSetResult combine_union(const CypherExecutor& executor, bool all, RowSet left
                            QueryResult right) {
   if (auto e =
           budget_check_rows(*executor.work_budget, left.rows.size(), right.rows.size(), "UNION")) {
-    return std::unexpected(failure(std::move(*e)));
+    return std::unexpected(EngineError::execution(std::move(*e)));
   }
   RowSet out;
   out.columns = std::move(right.columns);
@@ -75,7 +66,7 @@ RowSetResult combine_filtering(CypherExecutor& executor, SetOperationKind kind, 
                                QueryResult right) {
   const std::string operation = fmt::format("{} right-side hash set", set_operation_word(kind));
   if (auto e = budget_check_consumed(*executor.work_budget, right.rows.size(), operation)) {
-    return std::unexpected(failure(std::move(*e)));
+    return std::unexpected(EngineError::execution(std::move(*e)));
   }
   HashSet right_hashes;
   right_hashes.reserve(right.rows.size());
@@ -113,7 +104,7 @@ RowSetResult execute_set_operation(CypherExecutor& executor, SetOperationKind ki
                                    RowSet left, QueryResult right) {
   if (!left.columns.empty() && left.columns != right.columns) {
     return std::unexpected(
-        failure(set_operation_column_mismatch(kind, left.columns, right.columns)));
+        EngineError::execution(set_operation_column_mismatch(kind, left.columns, right.columns)));
   }
   if (kind == SetOperationKind::Union) {
     return combine_union(executor, all, std::move(left), std::move(right));

@@ -21,8 +21,6 @@ namespace {
 constexpr char kOperation[] = "shortestPath";
 using Nodes = std::vector<std::uint32_t>;
 
-EngineError failure(std::string text) { return EngineError::execution(std::move(text)); }
-
 // What the searches read from the assignment's pattern.
 struct ShortestPathShape {
   const NodePattern* start = nullptr;
@@ -36,20 +34,21 @@ struct ShortestPathShape {
 Result<ShortestPathShape, EngineError> shape_of(const MatchClause& clause,
                                                 const PathAssignment& assignment) {
   if (assignment.pattern_index >= clause.patterns.size()) {
-    return std::unexpected(failure("Invalid pattern index for shortestPath"));
+    return std::unexpected(EngineError::execution("Invalid pattern index for shortestPath"));
   }
   const std::vector<PatternElement>& elements = clause.patterns[assignment.pattern_index].elements;
   if (elements.size() < 3) {
-    return std::unexpected(failure("shortestPath requires a pattern like (a)-[:REL*..N]->(b)"));
+    return std::unexpected(
+        EngineError::execution("shortestPath requires a pattern like (a)-[:REL*..N]->(b)"));
   }
   ShortestPathShape shape;
   shape.start = elements.front().node();
   if (shape.start == nullptr) {
-    return std::unexpected(failure("shortestPath pattern must start with a node"));
+    return std::unexpected(EngineError::execution("shortestPath pattern must start with a node"));
   }
   shape.end = elements.back().node();
   if (shape.end == nullptr) {
-    return std::unexpected(failure("shortestPath pattern must end with a node"));
+    return std::unexpected(EngineError::execution("shortestPath pattern must end with a node"));
   }
   const auto first_edge = std::ranges::find_if(
       elements, [](const PatternElement& element) { return element.edge() != nullptr; });
@@ -102,7 +101,7 @@ class EndCandidates {
  private:
   Result<Nodes, EngineError> scan(const ScanContext& context) const {
     auto nodes = scan_index_predicates(context, pattern_);
-    if (!nodes) return std::unexpected(failure(std::move(nodes).error()));
+    if (!nodes) return std::unexpected(EngineError::execution(std::move(nodes).error()));
     return std::move(*nodes);
   }
 
@@ -280,7 +279,7 @@ Result<RowSet, EngineError> execute_shortest_path_match(CypherExecutor& executor
     rows.reserve(incoming.rows.size());
     for (std::uint64_t i = 0; i < incoming.rows.size(); ++i) {
       if (auto stop = check_deadline_or_cancel(executor, i)) {
-        return std::unexpected(failure(std::move(*stop)));
+        return std::unexpected(EngineError::execution(std::move(*stop)));
       }
       TARNEL_TRY_VOID(add_row(&incoming.rows[i]));
     }
@@ -289,9 +288,9 @@ Result<RowSet, EngineError> execute_shortest_path_match(CypherExecutor& executor
   sizes.reserve(rows.size());
   for (const RowPairs& row : rows) sizes.emplace_back(row.starts->size(), row.ends->size());
   auto pair_count = shortest_path_pair_count(sizes);
-  if (!pair_count) return std::unexpected(failure(std::move(pair_count).error()));
+  if (!pair_count) return std::unexpected(EngineError::execution(std::move(pair_count).error()));
   if (auto over = budget_check_rows(*executor.work_budget, 0, *pair_count, kOperation)) {
-    return std::unexpected(failure(std::move(*over)));
+    return std::unexpected(EngineError::execution(std::move(*over)));
   }
 
   const CallDeadline deadline{executor.deadline, executor.cancel};
@@ -303,7 +302,7 @@ Result<RowSet, EngineError> execute_shortest_path_match(CypherExecutor& executor
     for (const std::uint32_t start : *row.starts) {
       for (const std::uint32_t end : *row.ends) {
         if (auto stop = check_deadline_or_cancel(executor, pair_index++)) {
-          return std::unexpected(failure(std::move(*stop)));
+          return std::unexpected(EngineError::execution(std::move(*stop)));
         }
         if (start == end) {
           if (shape.zero_length) {

@@ -75,8 +75,6 @@ class ContainerTree {
   std::vector<GeosGeometryPtr> boxes_;
 };
 
-EngineError failure(std::string text) { return EngineError::execution(std::move(text)); }
-
 }  // namespace
 
 RowSetResult execute_spatial_join(CypherExecutor& executor, const Clause::SpatialJoin& join) {
@@ -99,11 +97,13 @@ RowSetResult execute_spatial_join(CypherExecutor& executor, const Clause::Spatia
 
   GEOSContextHandle_t h = geos_context();
   if (h == nullptr) {
-    return std::unexpected(failure("internal error: the geometry library could not start"));
+    return std::unexpected(
+        EngineError::execution("internal error: the geometry library could not start"));
   }
   const ContainerTree tree(h, containers);
   if (!tree.ok()) {
-    return std::unexpected(failure("internal error: the geometry library could not start"));
+    return std::unexpected(
+        EngineError::execution("internal error: the geometry library could not start"));
   }
 
   RowSet out;
@@ -118,7 +118,7 @@ RowSetResult execute_spatial_join(CypherExecutor& executor, const Clause::Spatia
         const Geometry& shape = *join_shape(*c->geometry)->geometry;
         if (!spatial_contains_point(shape, point->x, point->y)) continue;
         if (auto e = budget_check_rows(*executor.work_budget, out.rows.size(), 1, "spatial join")) {
-          return std::unexpected(failure(std::move(*e)));
+          return std::unexpected(EngineError::execution(std::move(*e)));
         }
         ResultRow row;
         bindings_insert_node(row.node_bindings, join.container_var, c->node);
@@ -128,7 +128,7 @@ RowSetResult execute_spatial_join(CypherExecutor& executor, const Clause::Spatia
     }
     if (position % kProbeStopStride == 0) {
       if (auto stop = stop_condition_error(executor.deadline, executor.cancel)) {
-        return std::unexpected(failure(std::move(*stop)));
+        return std::unexpected(EngineError::execution(std::move(*stop)));
       }
     }
     ++position;

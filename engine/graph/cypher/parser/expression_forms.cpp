@@ -10,7 +10,9 @@
 namespace tarnel::engine::cypher {
 namespace {
 
-Expression predicate_expr(Predicate p) { return Expression::PredicateExpr{box(std::move(p))}; }
+Expression as_predicate_expression(Predicate p) {
+  return Expression::PredicateExpr{box(std::move(p))};
+}
 
 // `parse_expression` with the nesting depth restored afterwards.
 ParseResult<Expression> parse_expression_restoring(Parser& p) {
@@ -280,9 +282,9 @@ ParseResult<Expression> parse_exists(Parser& p) {
   if (p.next_is(TokenKind::LBrace)) {
     auto braced = parse_braced_patterns(p);
     if (!braced) return std::unexpected(braced.error());
-    return predicate_expr(Predicate::Exists{std::move(braced->patterns.patterns),
-                                            std::move(braced->patterns.groups),
-                                            std::move(braced->where_clause)});
+    return as_predicate_expression(Predicate::Exists{std::move(braced->patterns.patterns),
+                                                     std::move(braced->patterns.groups),
+                                                     std::move(braced->where_clause)});
   }
   if (p.next_is(TokenKind::LParen)) {
     if (p.next_is(TokenKind::LParen, 1)) {
@@ -295,7 +297,7 @@ ParseResult<Expression> parse_exists(Parser& p) {
       Predicate::Exists exists;
       exists.patterns.push_back(std::move(*pattern));
       exists.pattern_groups.push_back(0);
-      return predicate_expr(std::move(exists));
+      return as_predicate_expression(std::move(exists));
     }
     if (p.next_is(TokenKind::Identifier, 1) && p.next_is(TokenKind::Dot, 2) &&
         p.next_is(TokenKind::Identifier, 3)) {

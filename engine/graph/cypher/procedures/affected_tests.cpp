@@ -27,8 +27,6 @@ namespace {
 constexpr std::string_view kName = "affected_tests";
 constexpr std::uint64_t kDefaultMaxDepth = 10;
 
-EngineError failure(std::string text) { return EngineError::execution(std::move(text)); }
-
 std::vector<std::string> string_items(const std::vector<Value>& items) {
   std::vector<std::string> texts;
   for (const Value& item : items) {
@@ -42,7 +40,7 @@ std::vector<std::string> string_items(const std::vector<Value>& items) {
 Result<std::vector<std::string>, EngineError> read_files(const PropMap& params) {
   const Value* value = prop_map_lookup(params, "files");
   if (value == nullptr) {
-    return std::unexpected(failure(
+    return std::unexpected(EngineError::execution(
         fmt::format("CALL {0}: missing required parameter 'files'. Use map syntax \u2014 e.g. CALL "
                     "{0}({{files: ['src/foo.py'], max_depth: 5}}).",
                     kName)));
@@ -52,9 +50,9 @@ Result<std::vector<std::string>, EngineError> read_files(const PropMap& params) 
     if (value->as_string().starts_with('[')) return string_items(value_to_list(*value));
     return std::vector<std::string>{std::string(value->as_string())};
   }
-  return std::unexpected(
-      failure(fmt::format("CALL {}: parameter 'files' must be a list of file paths (got {}).",
-                          kName, debug_string(*value))));
+  return std::unexpected(EngineError::execution(
+      fmt::format("CALL {}: parameter 'files' must be a list of file paths (got {}).", kName,
+                  debug_string(*value))));
 }
 
 std::uint64_t read_max_depth(const PropMap& params) {
@@ -103,8 +101,8 @@ AnalysisRows affected_tests(const DirGraph& graph, const PropMap& params,
   const std::optional<std::string> file_column = yield_output_name(yield_items, "test_file");
   const std::optional<std::string> depth_column = yield_output_name(yield_items, "depth");
   if (!file_column && !depth_column) {
-    return std::unexpected(
-        failure(fmt::format("CALL {}: must YIELD at least one of 'test_file', 'depth'.", kName)));
+    return std::unexpected(EngineError::execution(
+        fmt::format("CALL {}: must YIELD at least one of 'test_file', 'depth'.", kName)));
   }
   const std::optional<TypeNodeList> file_nodes =
       type_index_lookup(graph.type_index, code_graph::kFile);

@@ -19,8 +19,6 @@ namespace {
 
 using Rows = Result<std::vector<ResultRow>, EngineError>;
 
-EngineError failure(std::string text) { return EngineError::execution(std::move(text)); }
-
 std::string output_name(const YieldItem& item) { return item.alias.value_or(item.name); }
 
 Value count_value(std::uint64_t n) { return Value::int64(static_cast<std::int64_t>(n)); }
@@ -135,19 +133,19 @@ Rows cdc_query(const DirGraph& graph, const CdcStatus& status, const PropMap& pa
                std::span<const std::string> written_keys, std::span<const YieldItem> yield_items) {
   static constexpr std::array<std::string_view, 3> kAccepted = {"from", "selectors", "maxRows"};
   if (auto ok = reject_unknown_params("db.cdc.query", written_keys, kAccepted); !ok) {
-    return std::unexpected(failure(std::move(ok).error()));
+    return std::unexpected(EngineError::execution(std::move(ok).error()));
   }
   std::vector<CdcSelector> selectors;
   if (const Value* value = prop_map_lookup(params, "selectors");
       value != nullptr && !value->is_null()) {
     auto parsed = parse_cdc_selectors(*value);
-    if (!parsed) return std::unexpected(failure(std::move(parsed).error()));
+    if (!parsed) return std::unexpected(EngineError::execution(std::move(parsed).error()));
     selectors = std::move(*parsed);
   }
   const bool wants_before = std::ranges::any_of(
       selectors, [](const CdcSelector& s) { return s.changes_to && !s.changes_to->empty(); });
   if (wants_before && status.enrichment == 0) {
-    return std::unexpected(failure(fmt::format(
+    return std::unexpected(EngineError::execution(fmt::format(
         "db.cdc.query: the 'changesTo' selector compares an event's before- and after-images, and "
         "this log captures no before-image (enrichment is '{}'). Every listed property would read "
         "as newly set, so the filter would match changes it was not asked for. Restart capture "
@@ -156,18 +154,18 @@ Rows cdc_query(const DirGraph& graph, const CdcStatus& status, const PropMap& pa
         "off")));
   }
   auto cap = read_max_rows(params);
-  if (!cap) return std::unexpected(failure(std::move(cap).error()));
+  if (!cap) return std::unexpected(EngineError::execution(std::move(cap).error()));
   std::uint64_t after = read_floor(status);
   if (const Value* from = prop_map_lookup(params, "from"); from != nullptr && !from->is_null()) {
     if (from->kind() != ValueKind::String) {
-      return std::unexpected(failure(
+      return std::unexpected(EngineError::execution(
           fmt::format("db.cdc.query: 'from' must be a cursor string from db.cdc.current() or "
                       "db.cdc.earliest(), got {}.",
                       debug_string(*from))));
     }
     auto seq = parse_cdc_cursor(from->as_string(), status.epoch, status.earliest, status.current,
                                 graph.cdc_handoff);
-    if (!seq) return std::unexpected(failure(std::move(seq).error()));
+    if (!seq) return std::unexpected(EngineError::execution(std::move(seq).error()));
     after = *seq;
   }
   const auto changes = cdc_read_changes(graph, after, *cap, selectors);
@@ -269,7 +267,7 @@ Result<std::vector<ResultRow>, EngineError> execute_cdc_read(
     const CypherExecutor& executor, std::string_view name, const PropMap& params,
     std::span<const std::string> written_keys, std::span<const YieldItem> yield_items) {
   if (procedure_is_mutating(name)) {
-    return std::unexpected(failure(fmt::format(
+    return std::unexpected(EngineError::execution(fmt::format(
         "Procedure '{}' changes graph state and cannot run on the read path. Run it as its own "
         "statement on a writable graph \u2014 a read-only transaction or a read-only graph cannot "
         "execute it.",
@@ -278,7 +276,7 @@ Result<std::vector<ResultRow>, EngineError> execute_cdc_read(
   const DirGraph& graph = executor.graph();
   if (name == "db.cdc.status") {
     if (auto ok = reject_unknown_params(name, written_keys, {}); !ok) {
-      return std::unexpected(failure(std::move(ok).error()));
+      return std::unexpected(EngineError::execution(std::move(ok).error()));
     }
     const bool enabled = graph.cdc_log != nullptr;
     std::vector<ResultRow> rows;
@@ -286,7 +284,7 @@ Result<std::vector<ResultRow>, EngineError> execute_cdc_read(
     return rows;
   }
   if (graph.cdc_log == nullptr) {
-    return std::unexpected(failure(fmt::format(
+    return std::unexpected(EngineError::execution(fmt::format(
         "{}: change data capture is not enabled on this graph. Start it with CALL "
         "db.cdc.enable() \u2014 the log is opt-in runtime state, so nothing was recorded before "
         "it was enabled.",
@@ -295,13 +293,13 @@ Result<std::vector<ResultRow>, EngineError> execute_cdc_read(
   const bool known =
       name == "db.cdc.current" || name == "db.cdc.earliest" || name == "db.cdc.query";
   if (!known) {
-    return std::unexpected(failure(
+    return std::unexpected(EngineError::execution(
         fmt::format("internal: '{}' is not a CDC read procedure but was routed as one", name)));
   }
   const CdcStatus status = cdc_status_snapshot(graph);
   if (name == "db.cdc.query") return cdc_query(graph, status, params, written_keys, yield_items);
   if (auto ok = reject_unknown_params(name, written_keys, {}); !ok) {
-    return std::unexpected(failure(std::move(ok).error()));
+    return std::unexpected(EngineError::execution(std::move(ok).error()));
   }
   const std::uint64_t seq = name == "db.cdc.current" ? status.current : read_floor(status);
   std::vector<ResultRow> rows;

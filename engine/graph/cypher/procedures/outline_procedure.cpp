@@ -21,7 +21,7 @@
 namespace tarnel::engine::cypher {
 namespace {
 
-constexpr std::string_view kProcedure = "outline";
+constexpr std::string_view kOutlineProcedure = "outline";
 
 // What `root` matches: the value itself, and for a small integer the UniqueId of that number.
 struct RootId {
@@ -177,13 +177,13 @@ Result<OutlineFields, std::string> outline_node_identity(const DirGraph& graph, 
 
 RuleStatus rule_outline(const DirGraph& graph, const PropMap& params,
                         std::span<const YieldItem> yield_items, RuleRowSink& sink) {
-  TARNEL_TRY(const std::string edge, required_string_param(params, "edge", kProcedure));
+  TARNEL_TRY(const std::string edge, required_string_param(params, "edge", kOutlineProcedure));
   const Value* root = prop_map_lookup(params, "root");
   if (root == nullptr) {
     return std::unexpected(std::string("CALL outline: missing required parameter 'root'"));
   }
   TARNEL_TRY(const std::optional<std::string> root_type,
-             optional_string_param(params, "root_type", kProcedure));
+             optional_string_param(params, "root_type", kOutlineProcedure));
   std::optional<std::uint64_t> max_depth;
   if (const Value* depth = prop_map_lookup(params, "max_depth")) {
     if (depth->kind() != ValueKind::Int64) {

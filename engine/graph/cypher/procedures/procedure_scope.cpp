@@ -76,8 +76,6 @@ std::string joined(std::span<const std::string> names) {
   return out;
 }
 
-EngineError failure(std::string text) { return EngineError::execution(std::move(text)); }
-
 // Relationship type names the graph does not know: warnings, or an error for a ready-set call or
 // on a locked schema.
 Status<EngineError> check_relationship_types(const DirGraph& graph, std::string_view name,
@@ -97,7 +95,7 @@ Status<EngineError> check_relationship_types(const DirGraph& graph, std::string_
   std::ranges::sort(valid);
   if (name == "ready_set" || name == "dependency_frontier" || graph.schema_locked) {
     const std::string& first = unknown.front();
-    return std::unexpected(failure(fmt::format(
+    return std::unexpected(EngineError::execution(fmt::format(
         "CALL {}(): unknown relationship type '{}'.{}\n  Valid types: {}\n  A relationship type "
         "that matches no edges would report every node as ready (an empty dependency list "
         "satisfies the 'all dependencies done' test vacuously), so this is refused rather than "
@@ -135,9 +133,9 @@ Status<EngineError> check_node_types(const DirGraph& graph, std::string_view nam
   all.erase(std::ranges::unique(all).begin(), all.end());
   if (graph.schema_locked) {
     const std::string& first = unknown.front();
-    return std::unexpected(
-        failure(fmt::format("CALL {}(): unknown node type '{}'.{}\n  Valid types: {}", name, first,
-                            closest_name_hint(first, all), joined(all))));
+    return std::unexpected(EngineError::execution(
+        fmt::format("CALL {}(): unknown node type '{}'.{}\n  Valid types: {}", name, first,
+                    closest_name_hint(first, all), joined(all))));
   }
   for (const std::string& type : unknown) {
     warnings.push_back(fmt::format(
@@ -197,8 +195,8 @@ Status<EngineError> resolve_procedure_scope(CypherExecutor& executor, std::strin
   // Mirroring adds only accepted keys, so the written keys are all that can be unknown.
   for (const std::string& key : written_keys) {
     if (contains(*keys, key)) continue;
-    return std::unexpected(failure(fmt::format("CALL {}(): unknown config key '{}'.{}", name, key,
-                                               closest_name_hint(key, *keys))));
+    return std::unexpected(EngineError::execution(fmt::format(
+        "CALL {}(): unknown config key '{}'.{}", name, key, closest_name_hint(key, *keys))));
   }
   const DirGraph& graph = executor.graph();
   std::vector<std::string> warnings;
@@ -212,7 +210,7 @@ Result<Predicate, EngineError> parse_scope_predicate(std::string_view text) {
   auto parsed = tokenize_and_parse(fmt::format("MATCH (n) WHERE {} RETURN n", text));
   if (!parsed) {
     const auto* syntax = parsed.error().as<EngineError::CypherSyntax>();
-    return std::unexpected(failure(
+    return std::unexpected(EngineError::execution(
         fmt::format("invalid `where` predicate '{}': {}", text,
                     syntax != nullptr ? syntax->message : fmt_engine_error(parsed.error()))));
   }
@@ -222,8 +220,8 @@ Result<Predicate, EngineError> parse_scope_predicate(std::string_view text) {
       return std::move(match->clause.where_clause->predicate);
     }
   }
-  return std::unexpected(
-      failure(fmt::format("`where` predicate '{}' did not parse to a condition", text)));
+  return std::unexpected(EngineError::execution(
+      fmt::format("`where` predicate '{}' did not parse to a condition", text)));
 }
 
 Result<std::optional<algorithms::NodeSet>, EngineError> build_procedure_scope(
@@ -258,7 +256,7 @@ Result<std::optional<algorithms::NodeSet>, EngineError> build_procedure_scope(
   for (std::uint64_t k = 0; k < candidates.size(); ++k) {
     if (k % kScopeStopStride == 0) {
       if (auto stop = stop_condition_error(executor.deadline, executor.cancel)) {
-        return std::unexpected(failure(std::move(*stop)));
+        return std::unexpected(EngineError::execution(std::move(*stop)));
       }
     }
     const std::uint32_t node = candidates[k];
@@ -279,7 +277,7 @@ Status<EngineError> check_whole_graph_guard(const CypherExecutor& executor,
   if (executor.deadline.is_none() || scope) return {};
   const std::uint64_t nodes = backend_node_count(executor.graph().backend);
   if (nodes <= kWholeGraphGuardNodes) return {};
-  return std::unexpected(failure(fmt::format(
+  return std::unexpected(EngineError::execution(fmt::format(
       "CALL {}() on a graph with {} nodes would scan the whole graph. Scope it with {{node_type: "
       "'...', where: '...'}}, try a smaller graph, or pass timeout_ms=0 to override this guard.",
       written_name, nodes)));

@@ -25,15 +25,13 @@
 namespace tarnel::engine::cypher {
 namespace {
 
-constexpr std::string_view kName = "rev_diff";
-
-EngineError failure(std::string text) { return EngineError::execution(std::move(text)); }
+constexpr std::string_view kRevDiffName = "rev_diff";
 
 std::string no_revisions_message() {
   return fmt::format(
       "CALL {}: this graph has no `revs` property \u2014 it is not a multi-rev graph. Build one "
       "with a multi-rev code-graph builder ({}: build --revs v1,v2).",
-      kName, kCodeGraphBuilderProgram);
+      kRevDiffName, kCodeGraphBuilderProgram);
 }
 
 // The node types of `node_type`: one text, or a List's String items; none means every node.
@@ -86,7 +84,7 @@ std::string missing_revision_message(std::string_view revision,
     listed += name;
   }
   return fmt::format("CALL {}: revision {} is not present in this graph. Available revs: [{}].",
-                     kName, quoted, listed);
+                     kRevDiffName, quoted, listed);
 }
 
 struct Finding {
@@ -105,9 +103,9 @@ struct Record {
 AnalysisRows rev_diff(const DirGraph& graph, const PropMap& params,
                       std::span<const YieldItem> yield_items) {
   auto from = required_revision_param(params, "from");
-  if (!from) return std::unexpected(failure(std::move(from).error()));
+  if (!from) return std::unexpected(EngineError::execution(std::move(from).error()));
   auto to = required_revision_param(params, "to");
-  if (!to) return std::unexpected(failure(std::move(to).error()));
+  if (!to) return std::unexpected(EngineError::execution(std::move(to).error()));
   const std::vector<std::string> types = scope_types(params);
   const auto bucket_column = yield_output_name(yield_items, "bucket");
   const auto type_column = yield_output_name(yield_items, "type");
@@ -117,7 +115,7 @@ AnalysisRows rev_diff(const DirGraph& graph, const PropMap& params,
   const auto line_column = yield_output_name(yield_items, "line");
 
   const std::vector<std::uint32_t> nodes = candidates(graph, types);
-  if (nodes.empty()) return std::unexpected(failure(no_revisions_message()));
+  if (nodes.empty()) return std::unexpected(EngineError::execution(no_revisions_message()));
   bool has_revisions = false;
   std::set<std::string, std::less<>> known;
   std::vector<Finding> findings;
@@ -147,10 +145,11 @@ AnalysisRows rev_diff(const DirGraph& graph, const PropMap& params,
       }
     }
   }
-  if (!has_revisions) return std::unexpected(failure(no_revisions_message()));
+  if (!has_revisions) return std::unexpected(EngineError::execution(no_revisions_message()));
   if (!known.contains(*from))
-    return std::unexpected(failure(missing_revision_message(*from, known)));
-  if (!known.contains(*to)) return std::unexpected(failure(missing_revision_message(*to, known)));
+    return std::unexpected(EngineError::execution(missing_revision_message(*from, known)));
+  if (!known.contains(*to))
+    return std::unexpected(EngineError::execution(missing_revision_message(*to, known)));
 
   std::vector<Record> records;
   records.reserve(findings.size());

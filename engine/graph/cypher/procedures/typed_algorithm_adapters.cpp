@@ -25,8 +25,6 @@ constexpr std::uint64_t kDoneSetStride = 65536;
 constexpr char kReadySetDoneText[] =
     "CALL ready_set(): requires a `done` predicate over `n`, e.g. done: 'n.status = \"done\"'";
 
-EngineError failure(std::string text) { return EngineError::execution(std::move(text)); }
-
 CallDeadline call_deadline(const CypherExecutor& executor) {
   return CallDeadline{executor.deadline, executor.cancel};
 }
@@ -63,7 +61,7 @@ ProcedureRows component_rows(const CypherExecutor& executor,
     for (const std::uint32_t node : components[c]) {
       if (built++ % kComponentRowStride == 0) {
         if (auto stop = check_deadline_or_cancel(executor, 0)) {
-          return std::unexpected(failure(std::move(*stop)));
+          return std::unexpected(EngineError::execution(std::move(*stop)));
         }
       }
       rows.push_back(
@@ -82,7 +80,7 @@ ProcedureRows component_rows(const CypherExecutor& executor,
 
 template <class T>
 Result<T, EngineError> or_failure(Result<T, std::string> result) {
-  if (!result) return std::unexpected(failure(std::move(result).error()));
+  if (!result) return std::unexpected(EngineError::execution(std::move(result).error()));
   return std::move(*result);
 }
 
@@ -176,7 +174,7 @@ ProcedureRows run_ready_set_procedure(const CypherExecutor& executor, const Prop
   const Value* done_value = prop_map_lookup(params, "done");
   if (done_value == nullptr || done_value->kind() != ValueKind::String ||
       trim_white_space(done_value->as_string()).empty()) {
-    return std::unexpected(failure(kReadySetDoneText));
+    return std::unexpected(EngineError::execution(kReadySetDoneText));
   }
   TARNEL_TRY(const Predicate condition, parse_scope_predicate(done_value->as_string()));
   const DirGraph& graph = executor.graph();
@@ -188,7 +186,7 @@ ProcedureRows run_ready_set_procedure(const CypherExecutor& executor, const Prop
     for (std::uint64_t k = 0; k < nodes.size(); ++k) {
       if (k % kDoneSetStride == 0) {
         if (auto stop = check_deadline_or_cancel(executor, 0)) {
-          return std::unexpected(failure(std::move(*stop)));
+          return std::unexpected(EngineError::execution(std::move(*stop)));
         }
       }
       row.node_bindings.clear();

@@ -23,8 +23,6 @@ namespace {
 
 constexpr std::size_t kParallelProjectionRows = 4096;
 
-EngineError failure(std::string message) { return EngineError::execution(std::move(message)); }
-
 std::string message_of(const EngineError& error) {
   const auto* execution = error.as<EngineError::CypherExecution>();
   return execution != nullptr ? execution->message : fmt_engine_error(error);
@@ -88,7 +86,8 @@ Status<EngineError> number_group(const CypherExecutor& executor, const WindowGro
     });
     for (const auto& [name, column] : group.functions) {
       if (name != "row_number" && name != "rank" && name != "dense_rank") {
-        return std::unexpected(failure(fmt::format("Unknown window function: {}", name)));
+        return std::unexpected(
+            EngineError::execution(fmt::format("Unknown window function: {}", name)));
       }
       std::int64_t previous = 0;
       for (std::size_t p = 0; p < partition.size(); ++p) {
@@ -151,7 +150,7 @@ Result<RowSet, EngineError> evaluate_window(const CypherExecutor& executor,
                                     if (!done) return std::unexpected(message_of(done.error()));
                                     return true;
                                   });
-    if (!projected) return std::unexpected(failure(std::move(projected).error()));
+    if (!projected) return std::unexpected(EngineError::execution(std::move(projected).error()));
   }
   if (!rows.empty() && !groups.empty()) {
     std::vector<ResultRow> key_rows = rows;

@@ -14,8 +14,8 @@ namespace {
 using codec::CompactReader;
 using codec::CompactResult;
 
-constexpr std::string_view kMagic = "TRNVIDX1";
-constexpr std::uint32_t kVersion = 3;
+constexpr std::string_view kVectorIndexSectionMagic = "TRNVIDX1";
+constexpr std::uint32_t kVectorIndexSectionVersion = 3;
 
 std::uint64_t saturating_double(std::uint64_t m) {
   return m > std::numeric_limits<std::uint64_t>::max() / 2
@@ -109,13 +109,14 @@ bool vector_index_entry_fits(const VectorIndexEntry& entry, const EmbeddingStore
 }
 
 codec::HeadVerdict vector_index_section_head(std::span<const std::uint8_t> head) {
-  return index_section_head(head, kMagic, kVersion, decode_vector_index_entry);
+  return index_section_head(head, kVectorIndexSectionMagic, kVectorIndexSectionVersion,
+                            decode_vector_index_entry);
 }
 
 std::size_t load_vector_index_section(std::span<const std::uint8_t> payload,
                                       EmbeddingStores& stores) {
-  auto entries = decode_index_section_entries<VectorIndexEntry>(payload, kMagic, kVersion,
-                                                                decode_vector_index_entry);
+  auto entries = decode_index_section_entries<VectorIndexEntry>(
+      payload, kVectorIndexSectionMagic, kVectorIndexSectionVersion, decode_vector_index_entry);
   if (!entries) return 0;
   std::size_t installed = 0;
   for (auto& entry : *entries) {

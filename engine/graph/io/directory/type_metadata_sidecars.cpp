@@ -12,7 +12,7 @@
 namespace tarnel::engine {
 namespace {
 
-constexpr std::size_t kHeaderSize = 16;
+constexpr std::size_t kTypeMetadataSidecarsHeaderSize = 16;
 constexpr std::uint32_t kVersion = 1;
 constexpr std::string_view kNodeMagic{"TRNNTM1\0", 8};
 constexpr std::string_view kConnectionMagic{"TRNCTM1\0", 8};
@@ -27,7 +27,7 @@ std::uint32_t load_u32(std::span<const std::uint8_t> bytes, std::size_t at) {
 // The entry count of a recognised header, or none.
 std::optional<std::uint32_t> recognise(std::span<const std::uint8_t> bytes,
                                        std::string_view magic) {
-  if (bytes.size() < kHeaderSize) return std::nullopt;
+  if (bytes.size() < kTypeMetadataSidecarsHeaderSize) return std::nullopt;
   if (std::memcmp(bytes.data(), magic.data(), magic.size()) != 0) return std::nullopt;
   if (load_u32(bytes, 8) != kVersion) return std::nullopt;
   return load_u32(bytes, 12);
@@ -70,7 +70,7 @@ Result<std::optional<Map>, IoError> decode_entries(std::span<const std::uint8_t>
                                                    std::string_view magic, Decode decode_entry) {
   const auto count = recognise(bytes, magic);
   if (!count) return std::optional<Map>();
-  std::size_t position = kHeaderSize;
+  std::size_t position = kTypeMetadataSidecarsHeaderSize;
   Map map;
   map.reserve(bounded_reserve(*count, bytes, position, kMinEntryBytes));
   for (std::uint32_t i = 0; i < *count; ++i) {

@@ -9,7 +9,7 @@ namespace tarnel::engine {
 
 namespace {
 
-constexpr std::size_t kXmlReserve = 65536;
+constexpr std::size_t kGraphmlExportXmlReserve = 65536;
 
 // The schemaLocation value holds a line feed: readers take it as the whitespace between the
 // namespace and the location.
@@ -52,7 +52,7 @@ std::expected<std::string, std::string> export_graph_graphml(const DirGraph& gra
   ExportWalk walk(graph, selection);
   const std::size_t listed = walk.node_list().size();
   std::string out;
-  DocumentBuffer buffer(out, kXmlReserve);
+  DocumentBuffer buffer(out, kGraphmlExportXmlReserve);
   out += kGraphmlHeader;
   // The property text of one node or edge and the plain texts of a node, reused from one to the
   // next: `{"name":value,...}` is built whole, then escaped as a whole.

@@ -5,7 +5,7 @@
 namespace tarnel::engine {
 namespace {
 
-constexpr std::uint64_t kDeadlineStride = std::uint64_t{1} << 20;
+constexpr std::uint64_t kMemoryGraphDeadlineStride = std::uint64_t{1} << 20;
 
 }  // namespace
 
@@ -29,7 +29,8 @@ Result<std::shared_ptr<const PeerCountPair>, std::string> memory_peer_counts(con
         for (std::uint32_t e = 0; e < g.graph.edge_bound(); ++e) {
           const EdgeRecord* weight = g.graph.edge_weight(e);
           if (weight == nullptr) continue;
-          if (!deadline.is_none() && visited % kDeadlineStride == 0 && deadline.passed()) {
+          if (!deadline.is_none() && visited % kMemoryGraphDeadlineStride == 0 &&
+              deadline.passed()) {
             return std::unexpected(std::string(kQueryTimedOut));
           }
           ++visited;
@@ -63,7 +64,7 @@ Result<std::uint64_t, std::string> slot_graph_count_node_edges(
   std::uint64_t count = 0;
   std::uint64_t walked = 0;
   for (auto e = g.first_edge(n, dir); e != kNoIndex; e = g.next_edge(e, dir)) {
-    if (!deadline.is_none() && walked % kDeadlineStride == 0 && deadline.passed()) {
+    if (!deadline.is_none() && walked % kMemoryGraphDeadlineStride == 0 && deadline.passed()) {
       return std::unexpected(std::string(kQueryTimedOut));
     }
     ++walked;

@@ -9,7 +9,7 @@
 namespace tarnel::engine {
 namespace {
 
-IoError misfit(std::string_view what) {
+IoError meta_misfit(std::string_view what) {
   return IoError::invalid_data(fmt::format("invalid disk_graph_meta.json: {}", what));
 }
 
@@ -20,7 +20,7 @@ Status<IoError> check_disk_graph_counts(const DiskArrays& arrays,
                                         std::uint32_t next_edge_idx) {
   const std::uint64_t stored_edges = arrays.edge_endpoints.size();
   if (next_edge_idx < stored_edges) {
-    return std::unexpected(misfit(
+    return std::unexpected(meta_misfit(
         fmt::format("next_edge_idx {} is below the {} stored edges", next_edge_idx, stored_edges)));
   }
   const std::uint64_t bound = arrays.node_slots.size();
@@ -28,14 +28,14 @@ Status<IoError> check_disk_graph_counts(const DiskArrays& arrays,
   seen.reserve(free_node_slots.size());
   for (const std::uint32_t slot : free_node_slots) {
     if (slot >= bound) {
-      return std::unexpected(
-          misfit(fmt::format("free node slot {} is at or past the node bound {}", slot, bound)));
+      return std::unexpected(meta_misfit(
+          fmt::format("free node slot {} is at or past the node bound {}", slot, bound)));
     }
     if (arrays.node_slots.get(slot).is_live()) {
-      return std::unexpected(misfit(fmt::format("free node slot {} holds a live node", slot)));
+      return std::unexpected(meta_misfit(fmt::format("free node slot {} holds a live node", slot)));
     }
     if (!seen.insert(slot).second) {
-      return std::unexpected(misfit(fmt::format("free node slot {} is listed twice", slot)));
+      return std::unexpected(meta_misfit(fmt::format("free node slot {} is listed twice", slot)));
     }
   }
   return {};

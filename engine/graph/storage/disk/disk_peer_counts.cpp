@@ -9,7 +9,7 @@
 namespace tarnel::engine {
 namespace {
 
-constexpr std::uint64_t kDeadlineStride = std::uint64_t{1} << 20;
+constexpr std::uint64_t kDiskPeerCountsDeadlineStride = std::uint64_t{1} << 20;
 
 std::uintptr_t page_size() {
   static const std::uintptr_t size = [] {
@@ -73,7 +73,7 @@ Result<PeerCounts, std::string> disk_peer_count_scan(const DiskGraph& g, std::ui
   advise_endpoints(g, MADV_SEQUENTIAL);
   PeerCounts counts;
   for (std::uint64_t i = 0; i < g.next_edge_idx; ++i) {
-    if (!deadline.is_none() && i % kDeadlineStride == 0 && deadline.passed()) {
+    if (!deadline.is_none() && i % kDiskPeerCountsDeadlineStride == 0 && deadline.passed()) {
       advise_endpoints(g, MADV_DONTNEED);
       return std::unexpected(std::string(kQueryTimedOut));
     }

@@ -11,8 +11,8 @@
 namespace tarnel::engine::disk {
 namespace {
 
-constexpr std::size_t kHeaderSize = 32;
-constexpr std::size_t kEntrySize = 24;
+constexpr std::size_t kTypeIndexFileHeaderSize = 32;
+constexpr std::size_t kTypeIndexFileEntrySize = 24;
 constexpr char kMagic[8] = {'T', 'R', 'N', 'T', 'I', 'D', 'X', 'R'};
 // The largest payload whose node count still fits a u32.
 constexpr std::uint64_t kMaxPayloadBytes = 0x3fffffffcULL;
@@ -32,7 +32,8 @@ Result<std::optional<MappedTypeIndex>, IoError> load_type_indices(
   TARNEL_TRY(auto file, open_read_only(path));
   struct stat st {};
   if (::fstat(file->get(), &st) != 0) return std::unexpected(IoError::from_errno(errno));
-  if (st.st_size < static_cast<off_t>(kHeaderSize)) return std::optional<MappedTypeIndex>();
+  if (st.st_size < static_cast<off_t>(kTypeIndexFileHeaderSize))
+    return std::optional<MappedTypeIndex>();
   const auto file_size = static_cast<std::uint64_t>(st.st_size);
   if (file_size > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
     return std::unexpected(IoError::invalid_data("memory map length overflows isize"));
@@ -47,7 +48,8 @@ Result<std::optional<MappedTypeIndex>, IoError> load_type_indices(
   const std::uint64_t n = load_u32_le(bytes, 12);
   const std::uint64_t header_total = load_u64_le(bytes, 16);
   const std::uint64_t data_start = load_u64_le(bytes, 24);
-  const std::uint64_t directory_end = kHeaderSize + kEntrySize * n;  // n < 2^32: no overflow
+  const std::uint64_t directory_end =
+      kTypeIndexFileHeaderSize + kTypeIndexFileEntrySize * n;  // n < 2^32: no overflow
   if (directory_end > file_size || data_start != directory_end) {
     return std::unexpected(
         IoError::invalid_data("type_indices.bin has an invalid directory/data boundary"));
@@ -59,7 +61,7 @@ Result<std::optional<MappedTypeIndex>, IoError> load_type_indices(
   std::uint64_t total = 0;
   std::uint64_t previous_key = 0;
   for (std::uint64_t i = 0; i < n; ++i) {
-    const std::size_t at = kHeaderSize + kEntrySize * i;
+    const std::size_t at = kTypeIndexFileHeaderSize + kTypeIndexFileEntrySize * i;
     const std::uint64_t key = load_u64_le(bytes, at);
     const std::uint64_t offset = load_u64_le(bytes, at + 8);
     const std::uint64_t length = load_u64_le(bytes, at + 16);

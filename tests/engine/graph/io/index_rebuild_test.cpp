@@ -8,6 +8,7 @@
 #include "engine/base/engine_error.h"
 #include "engine/datatypes/value_compare.h"
 #include "engine/graph/core/dir_graph.h"
+#include "engine/graph/core/property_names.h"
 #include "tests/engine/graph/io/graph_builder.h"
 
 namespace tarnel::engine {

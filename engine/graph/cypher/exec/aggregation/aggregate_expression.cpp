@@ -23,8 +23,6 @@ namespace {
 using E = Expression;
 using P = Predicate;
 
-EngineError failure(std::string message) { return EngineError::execution(std::move(message)); }
-
 const ResultRow& empty_row() {
   static const ResultRow kEmpty;
   return kEmpty;
@@ -156,7 +154,7 @@ Result<Value, EngineError> binary(const CypherExecutor& executor, const Expressi
   TARNEL_TRY(Value l, evaluate_aggregate_expression(executor, left, group));
   TARNEL_TRY(Value r, evaluate_aggregate_expression(executor, right, group));
   auto result = apply_binary_operator(op, l, r);
-  if (!result) return std::unexpected(failure(std::move(result).error()));
+  if (!result) return std::unexpected(EngineError::execution(std::move(result).error()));
   return std::move(*result);
 }
 
@@ -187,8 +185,8 @@ Result<std::int64_t, EngineError> slice_bound(const CypherExecutor& executor,
     if (x <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
     return static_cast<std::int64_t>(x);
   }
-  return std::unexpected(
-      failure(fmt::format("Slice {} must be integer, got {}", which, debug_string(v))));
+  return std::unexpected(EngineError::execution(
+      fmt::format("Slice {} must be integer, got {}", which, debug_string(v))));
 }
 
 Result<Value, EngineError> list_slice(const CypherExecutor& executor, const E::ListSlice& x,
@@ -236,7 +234,8 @@ Result<Value, EngineError> evaluate_aggregate_expression(const CypherExecutor& e
   if (const auto* call = expression.as<E::FunctionCall>()) {
     if (is_aggregate_function_name(call->name)) {
       if (call->args.empty()) {
-        return std::unexpected(failure(fmt::format("{}() requires an argument", call->name)));
+        return std::unexpected(
+            EngineError::execution(fmt::format("{}() requires an argument", call->name)));
       }
       return evaluate_aggregate_call(executor, *call, group);
     }

@@ -27,13 +27,6 @@ namespace {
 
 using ValueSet = std::unordered_set<Value, ValueHash, ValueEq>;
 
-EngineError failure(std::string message) { return EngineError::execution(std::move(message)); }
-
-Status<EngineError> check_stop(const CypherExecutor& executor, std::size_t j) {
-  if (auto stop = check_deadline_or_cancel(executor, j)) return std::unexpected(failure(*stop));
-  return {};
-}
-
 // Calls `take(value)` for each argument value that passes `keep` and, with DISTINCT, occurs for
 // the first time; tests the stop conditions before every row.
 template <class Keep, class Take>
@@ -107,7 +100,7 @@ Result<Value, EngineError> percentile(const CypherExecutor& executor,
   const bool cont = call.name == "percentile_cont";
   if (call.args.size() != 2) {
     return std::unexpected(
-        failure(fmt::format("{0}() requires 2 arguments: {0}(expr, p)", call.name)));
+        EngineError::execution(fmt::format("{0}() requires 2 arguments: {0}(expr, p)", call.name)));
   }
   TARNEL_TRY(std::vector<double> values,
              collect_numeric_values(executor, call.args[0], group, call.distinct));
@@ -115,11 +108,13 @@ Result<Value, EngineError> percentile(const CypherExecutor& executor,
   const ResultRow& p_row = group.empty() ? kEmptyRow : *group.front();
   TARNEL_TRY(Value p_value, evaluate_expression(executor, call.args[1], p_row));
   if (!value_is_number(p_value)) {
-    return std::unexpected(failure(fmt::format("{}(): p must be numeric", call.name)));
+    return std::unexpected(
+        EngineError::execution(fmt::format("{}(): p must be numeric", call.name)));
   }
   double p = number_as_double(p_value);
   if (!(p >= 0.0 && p <= 1.0)) {
-    return std::unexpected(failure(fmt::format("{}(): p must be between 0 and 1", call.name)));
+    return std::unexpected(
+        EngineError::execution(fmt::format("{}(): p must be between 0 and 1", call.name)));
   }
   if (values.empty()) return Value::null();
   sort_floats(values);
@@ -141,7 +136,7 @@ Result<Value, EngineError> percentile(const CypherExecutor& executor,
 Result<std::int64_t, EngineError> ExactIntegerSum::result() const {
   if (overflowed_ || total_ > std::numeric_limits<std::int64_t>::max() ||
       total_ < std::numeric_limits<std::int64_t>::min()) {
-    return std::unexpected(failure(kSumOverflowText));
+    return std::unexpected(EngineError::execution(kSumOverflowText));
   }
   return static_cast<std::int64_t>(total_);
 }
@@ -208,7 +203,7 @@ Result<Value, EngineError> aggregate_collect(const CypherExecutor& executor,
   TARNEL_TRY_VOID(for_each_value(
       executor, argument, group, distinct, non_null, [&](Value v) -> Status<EngineError> {
         if (auto refused = budget_check_consumed(*executor.work_budget, 1, "collect()")) {
-          return std::unexpected(failure(std::move(*refused)));
+          return std::unexpected(EngineError::execution(std::move(*refused)));
         }
         items.push_back(std::move(v));
         return {};

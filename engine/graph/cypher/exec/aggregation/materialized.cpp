@@ -27,18 +27,9 @@ namespace {
 constexpr std::size_t kParallelGroupRows = 5000;
 constexpr std::size_t kParallelNodeKeyGroupRows = 20000;
 
-EngineError failure(std::string message) { return EngineError::execution(std::move(message)); }
-
 std::string message_of(const EngineError& error) {
   const auto* execution = error.as<EngineError::CypherExecution>();
   return execution != nullptr ? execution->message : fmt_engine_error(error);
-}
-
-Status<EngineError> check_stop(const CypherExecutor& executor, std::uint64_t index) {
-  if (auto stop = check_deadline_or_cancel(executor, index)) {
-    return std::unexpected(failure(std::move(*stop)));
-  }
-  return {};
 }
 
 // One part of a row's key while scanning: a value, or the identity of a bound node.
@@ -262,7 +253,7 @@ Result<RowSet, EngineError> aggregate_materialized(const CypherExecutor& executo
                                 if (!row) return std::unexpected(message_of(row.error()));
                                 return std::move(*row);
                               });
-    if (!built) return std::unexpected(failure(std::move(built).error()));
+    if (!built) return std::unexpected(EngineError::execution(std::move(built).error()));
     result.rows = std::move(*built);
   } else {
     result.rows.reserve(groups.size());

@@ -22,11 +22,9 @@ using CountResult = Result<std::uint64_t, EngineError>;
 
 constexpr char kPatternStage[] = "COUNT subquery pattern";
 
-EngineError failure(std::string message) { return EngineError::execution(std::move(message)); }
-
 Status<EngineError> check_final_count(const WorkBudget& budget, std::uint64_t count) {
   if (auto error = budget_check_count_subquery(budget, count)) {
-    return std::unexpected(failure(std::move(*error)));
+    return std::unexpected(EngineError::execution(std::move(*error)));
   }
   return {};
 }
@@ -41,7 +39,7 @@ Result<std::vector<PatternMatch>, EngineError> count_subquery_matches(
   TARNEL_TRY(std::vector<PatternMatch> matches,
              match_subquery_pattern(executor, pattern, row, kPatternStage, limit));
   if (auto error = budget_check_work_units(budget, matches.size(), kPatternStage)) {
-    return std::unexpected(failure(std::move(*error)));
+    return std::unexpected(EngineError::execution(std::move(*error)));
   }
   return matches;
 }
@@ -52,7 +50,7 @@ CountResult count_single_pattern(const CypherExecutor& executor, const Pattern& 
   if (executor.graph().backend.kind() != BackendKind::Mapped &&
       pattern_is_simple_hop(pattern.elements, row)) {
     auto counted = expand_one_hop_targets(executor, pattern.elements, row.node_bindings, false);
-    if (!counted) return std::unexpected(failure(std::move(counted).error()));
+    if (!counted) return std::unexpected(EngineError::execution(std::move(counted).error()));
     if (*counted) {
       TARNEL_TRY_VOID(check_final_count(budget, **counted));
       return **counted;
@@ -103,7 +101,7 @@ CountResult count_rows_where(const CypherExecutor& executor, const std::vector<W
     TARNEL_TRY(const TriBool holds, evaluate_predicate(executor, where, working.row));
     if (holds != TriBool::True) continue;
     if (auto error = budget_check_rows(*executor.work_budget, counted, 1, "COUNT subquery WHERE")) {
-      return std::unexpected(failure(std::move(*error)));
+      return std::unexpected(EngineError::execution(std::move(*error)));
     }
     ++counted;
   }

@@ -28,8 +28,6 @@
 namespace tarnel::engine::cypher {
 namespace {
 
-EngineError failure(std::string message) { return EngineError::execution(std::move(message)); }
-
 EvalResult node_variable(const DirGraph& graph, std::uint32_t node) {
   TARNEL_TRY(std::optional<NodeValue> value, node_value_of_index(graph, node));
   if (value) return Value::node(std::move(*value));
@@ -73,13 +71,13 @@ EvalResult variable(const CypherExecutor& ex, const std::string& name, const Res
 
 EvalResult parameter(const CypherExecutor& ex, const std::string& name) {
   if (const Value* value = executor_param(ex, name)) return *value;
-  return std::unexpected(failure(fmt::format("Missing parameter: ${}", name)));
+  return std::unexpected(EngineError::execution(fmt::format("Missing parameter: ${}", name)));
 }
 
 EvalResult negate(const CypherExecutor& ex, const Expression& operand, const ResultRow& row) {
   TARNEL_TRY(const Value value, evaluate_expression(ex, operand, row));
   auto negated = value_negate(value);
-  if (!negated) return std::unexpected(failure(std::move(negated).error()));
+  if (!negated) return std::unexpected(EngineError::execution(std::move(negated).error()));
   return std::move(*negated);
 }
 
@@ -193,7 +191,7 @@ EvalResult evaluate_binary_operator(const CypherExecutor& ex, const Expression& 
   TARNEL_TRY(const Value l, evaluate_expression(ex, left, row));
   TARNEL_TRY(const Value r, evaluate_expression(ex, right, row));
   auto result = apply_binary_operator(op, l, r);
-  if (!result) return std::unexpected(failure(std::move(result).error()));
+  if (!result) return std::unexpected(EngineError::execution(std::move(result).error()));
   return std::move(*result);
 }
 
@@ -253,7 +251,8 @@ EvalResult evaluate_expression(const CypherExecutor& ex, const Expression& expre
             return computed_value_property(ex, base, e.property);
           },
           [&](const E::WindowFunction&) -> EvalResult {
-            return std::unexpected(failure("Window function must appear in RETURN/WITH clause"));
+            return std::unexpected(
+                EngineError::execution("Window function must appear in RETURN/WITH clause"));
           },
           [&](const E::CountSubquery& e) { return evaluate_count_subquery(ex, e, row); },
       },

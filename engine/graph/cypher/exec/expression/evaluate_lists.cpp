@@ -16,8 +16,6 @@
 namespace tarnel::engine::cypher {
 namespace {
 
-EngineError failure(std::string message) { return EngineError::execution(std::move(message)); }
-
 // The argument of `name(v)` when `e` is that call on a variable, else nullptr.
 const std::string* call_on_variable(const Expression& e, std::string_view name) {
   const auto* call = e.as<Expression::FunctionCall>();
@@ -151,8 +149,8 @@ Result<std::size_t, EngineError> resolve_slice_bound(const CypherExecutor& ex,
   if (!bound) return fallback;
   TARNEL_TRY(const Value value, evaluate_expression(ex, **bound, row));
   if (value.kind() != ValueKind::Int64) {
-    return std::unexpected(
-        failure(fmt::format("Slice {} must be integer, got {}", name, debug_string(value))));
+    return std::unexpected(EngineError::execution(
+        fmt::format("Slice {} must be integer, got {}", name, debug_string(value))));
   }
   const auto n = static_cast<std::int64_t>(length);
   std::int64_t b = value.as_int64();
@@ -249,15 +247,15 @@ EvalResult evaluate_index_access(const CypherExecutor& ex, const Expression::Ind
         case ValueKind::Null:
           return Value::null();
         default:
-          return std::unexpected(failure(fmt::format(
+          return std::unexpected(EngineError::execution(fmt::format(
               "String index requires a map, node, or relationship; got {}", debug_string(base))));
       }
     }
     case ValueKind::Null:
       return Value::null();
     default:
-      return std::unexpected(
-          failure(fmt::format("List index must be an integer, got {}", debug_string(index))));
+      return std::unexpected(EngineError::execution(
+          fmt::format("List index must be an integer, got {}", debug_string(index))));
   }
 }
 

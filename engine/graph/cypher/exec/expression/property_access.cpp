@@ -18,7 +18,7 @@ namespace {
 
 using ValueResult = Result<Value, EngineError>;
 
-constexpr std::int64_t kSecondsPerDay = 86400;
+constexpr std::int64_t kSecondsPerDayOfDuration = 86400;
 
 // Which form reads a value: a projected variable (n.p) or a computed value ((expr).p).
 enum class Form { Projected, Computed };
@@ -155,7 +155,9 @@ ValueResult node_property(const CypherExecutor& ex, std::uint32_t node, std::str
 
 }  // namespace
 
-std::int64_t date_epoch_seconds(Date date) { return std::int64_t{date.days} * kSecondsPerDay; }
+std::int64_t date_epoch_seconds(Date date) {
+  return std::int64_t{date.days} * kSecondsPerDayOfDuration;
+}
 
 Value point_component(const Value& value, std::string_view name) {
   if (value.kind() != ValueKind::Point) return Value::null();

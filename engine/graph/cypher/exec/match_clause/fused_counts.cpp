@@ -23,12 +23,11 @@ using C = Clause;
 
 constexpr char kEdgeCountRange[] = "edge count exceeds Cypher integer range";
 
-EngineError failure(std::string message) { return EngineError::execution(std::move(message)); }
-
 // The estimate check, as an error value.
 std::optional<EngineError> refused(const CypherExecutor& executor, std::uint64_t estimate,
                                    std::string_view label) {
-  if (auto text = check_work_estimate(executor, estimate, label)) return failure(std::move(*text));
+  if (auto text = check_work_estimate(executor, estimate, label))
+    return EngineError::execution(std::move(*text));
   return std::nullopt;
 }
 
@@ -51,7 +50,7 @@ RowSetResult count_all_edges(const CypherExecutor& executor, const C::FusedCount
     return std::unexpected(std::move(*error));
   }
   if (edges > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-    return std::unexpected(failure(kEdgeCountRange));
+    return std::unexpected(EngineError::execution(kEdgeCountRange));
   }
   return single_count_result(clause.alias, edges);
 }
@@ -138,12 +137,12 @@ RowSetResult count_anchored_edges(const CypherExecutor& executor,
   std::uint64_t count = 0;
   if (!clause.edge_types) {
     auto all = count_of(std::nullopt);
-    if (!all) return std::unexpected(failure(std::move(all).error()));
+    if (!all) return std::unexpected(EngineError::execution(std::move(all).error()));
     count = *all;
   } else {
     for (const std::string& name : *clause.edge_types) {
       auto typed = count_of(InternedKey::of(name).value());
-      if (!typed) return std::unexpected(failure(std::move(typed).error()));
+      if (!typed) return std::unexpected(EngineError::execution(std::move(typed).error()));
       count += *typed;
     }
   }

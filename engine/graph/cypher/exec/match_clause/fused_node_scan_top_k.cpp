@@ -31,8 +31,6 @@ using scan_eval::Truth;
 constexpr char kDefaultNodeVariable[] = "_n";
 constexpr std::uint64_t kStopCheckStride = 10'000;
 
-EngineError failure(std::string message) { return EngineError::execution(std::move(message)); }
-
 // The scan row: only the node variable, bound to `node`.
 ResultRow scan_row(const std::string& variable, std::uint32_t node) {
   ResultRow row;
@@ -47,7 +45,7 @@ RowSetResult run_fused_node_scan_top_k(CypherExecutor& executor,
   const DirGraph& graph = executor.graph();
   if (auto refused = check_work_estimate(executor, backend_node_count(graph.backend),
                                          "fused node-scan top-k")) {
-    return std::unexpected(failure(std::move(*refused)));
+    return std::unexpected(EngineError::execution(std::move(*refused)));
   }
   const NodePattern* pattern = nullptr;
   const auto& patterns = clause.match_clause.patterns;
@@ -55,9 +53,9 @@ RowSetResult run_fused_node_scan_top_k(CypherExecutor& executor,
     pattern = patterns.front().elements.front().node();
   }
   if (pattern == nullptr)
-    return std::unexpected(failure("FusedNodeScanTopK: expected node pattern"));
+    return std::unexpected(EngineError::execution("FusedNodeScanTopK: expected node pattern"));
   auto candidates = scan_nodes_with_index_predicates(executor, *pattern);
-  if (!candidates) return std::unexpected(failure(std::move(candidates).error()));
+  if (!candidates) return std::unexpected(EngineError::execution(std::move(candidates).error()));
   const std::string variable = pattern->variable.value_or(kDefaultNodeVariable);
 
   // Folded trees; the lowered forms borrow them until the scan ends.
@@ -85,7 +83,7 @@ RowSetResult run_fused_node_scan_top_k(CypherExecutor& executor,
   for (std::uint64_t i = 0; i < candidates->size(); ++i) {
     if (i % kStopCheckStride == 0) {
       if (auto stop = stop_condition_error(executor.deadline, executor.cancel)) {
-        return std::unexpected(failure(std::move(*stop)));
+        return std::unexpected(EngineError::execution(std::move(*stop)));
       }
     }
     const std::uint32_t node = (*candidates)[i];

@@ -24,9 +24,7 @@ namespace tarnel::engine::cypher {
 namespace {
 
 constexpr char kCountExpansion[] = "OPTIONAL MATCH count expansion";
-constexpr std::uint64_t kStopCheckStride = 2'048;
-
-EngineError failure(std::string message) { return EngineError::execution(std::move(message)); }
+constexpr std::uint64_t kFusedOptionalAggregateStopCheckStride = 2'048;
 
 enum class ItemClass { Key, Count, OtherAggregate };
 
@@ -63,7 +61,7 @@ Result<std::uint64_t, EngineError> count_row_matches(const CypherExecutor& execu
   for (const Pattern& pattern : match.patterns) {
     if (pattern_is_simple_hop(pattern.elements, row)) {
       auto counted = expand_one_hop_targets(executor, pattern.elements, row.node_bindings, false);
-      if (!counted) return std::unexpected(failure(std::move(counted).error()));
+      if (!counted) return std::unexpected(EngineError::execution(std::move(counted).error()));
       if (*counted) {
         matches = saturating_add(matches, **counted);
         continue;
@@ -85,7 +83,7 @@ RowSetResult run_fused_optional_match_aggregate(CypherExecutor& executor,
                                                 RowSet rows) {
   const std::uint64_t nodes = backend_node_count(executor.graph().backend);
   if (auto refused = check_work_estimate(executor, nodes, "fused OPTIONAL MATCH aggregate")) {
-    return std::unexpected(failure(std::move(*refused)));
+    return std::unexpected(EngineError::execution(std::move(*refused)));
   }
   if (rows.rows.empty()) return rows;
 
@@ -105,9 +103,9 @@ RowSetResult run_fused_optional_match_aggregate(CypherExecutor& executor,
   std::unordered_map<std::vector<Value>, std::size_t, ValueKeyHash, ValueKeyEq> index;
   std::vector<Value> keys(key_items.size());
   for (std::size_t i = 0; i < rows.rows.size(); ++i) {
-    if (i % kStopCheckStride == 0) {
+    if (i % kFusedOptionalAggregateStopCheckStride == 0) {
       if (auto stop = stop_condition_error(executor.deadline, executor.cancel)) {
-        return std::unexpected(failure(std::move(*stop)));
+        return std::unexpected(EngineError::execution(std::move(*stop)));
       }
     }
     const ResultRow& row = rows.rows[i];

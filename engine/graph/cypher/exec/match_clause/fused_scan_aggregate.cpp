@@ -39,11 +39,9 @@ using scan_eval::ScanPredicate;
 using scan_eval::Truth;
 
 constexpr char kClauseName[] = "FusedNodeScanAggregate";
-constexpr char kDefaultNodeVariable[] = "_n";
+constexpr char kFusedScanAggregateDefaultNodeVariable[] = "_n";
 constexpr char kNodeBindingMissing[] =
     "invariant: node_var binding inserted upstream by pattern match";
-
-EngineError failure(std::string message) { return EngineError::execution(std::move(message)); }
 
 struct Group {
   std::vector<Value> keys;
@@ -145,11 +143,12 @@ Result<GroupTable, EngineError> scan_aggregate_chunk(const ScanPlan& plan,
   std::vector<Value> arguments(plan.arguments.size());
 
   for (std::size_t p = 0; p < nodes.size(); ++p) {
-    if (auto stop = region.check(p, CheckRule::Every4096th)) return std::unexpected(failure(*stop));
+    if (auto stop = region.check(p, CheckRule::Every4096th))
+      return std::unexpected(EngineError::execution(*stop));
     const std::uint32_t node = nodes[p];
     auto* binding = row.node_bindings.empty() ? nullptr : &row.node_bindings.front();
     if (binding == nullptr || binding->first != plan.node_variable) {
-      return std::unexpected(failure(kNodeBindingMissing));
+      return std::unexpected(EngineError::execution(kNodeBindingMissing));
     }
     binding->second = node;
     const NodeView view =
@@ -234,9 +233,9 @@ Result<GroupTable, EngineError> scan_parallel(const ScanPlan& plan, CypherExecut
         try {
           run_chunk(chunk);
         } catch (const std::exception& e) {
-          errors.store(failure(std::string("internal error: ") + e.what()));
+          errors.store(EngineError::execution(std::string("internal error: ") + e.what()));
         } catch (...) {
-          errors.store(failure("internal error: unknown exception"));
+          errors.store(EngineError::execution("internal error: unknown exception"));
         }
       }
     });
@@ -245,7 +244,7 @@ Result<GroupTable, EngineError> scan_parallel(const ScanPlan& plan, CypherExecut
 
   GroupTable merged;
   for (auto& table : tables) {
-    if (!table) return std::unexpected(failure(kRegionFailed));
+    if (!table) return std::unexpected(EngineError::execution(kRegionFailed));
     merge_table(merged, std::move(*table));
   }
   return merged;
@@ -262,11 +261,12 @@ RowSetResult execute_fused_node_scan_aggregate(CypherExecutor& executor, const M
     pattern = match.patterns.front().elements.front().node();
   }
   if (pattern == nullptr) {
-    return std::unexpected(failure(fmt::format("{}: expected node pattern", kClauseName)));
+    return std::unexpected(
+        EngineError::execution(fmt::format("{}: expected node pattern", kClauseName)));
   }
 
   auto candidates = scan_nodes_with_index_predicates(executor, *pattern);
-  if (!candidates) return std::unexpected(failure(std::move(candidates).error()));
+  if (!candidates) return std::unexpected(EngineError::execution(std::move(candidates).error()));
 
   // Key and aggregate items, folded.
   std::vector<std::size_t> key_items;
@@ -276,7 +276,7 @@ RowSetResult execute_fused_node_scan_aggregate(CypherExecutor& executor, const M
         .push_back(i);
   }
   ScanPlan plan;
-  plan.node_variable = pattern->variable.value_or(kDefaultNodeVariable);
+  plan.node_variable = pattern->variable.value_or(kFusedScanAggregateDefaultNodeVariable);
   FoldedTrees folded;
   folded.keys.reserve(key_items.size());
   for (std::size_t i : key_items) {
@@ -287,8 +287,8 @@ RowSetResult execute_fused_node_scan_aggregate(CypherExecutor& executor, const M
   for (std::size_t i : aggregate_items) {
     const auto* call = return_clause.items[i].expression.as<Expression::FunctionCall>();
     if (call == nullptr) {
-      return std::unexpected(
-          failure(fmt::format("{}: expected an aggregate function call", kClauseName)));
+      return std::unexpected(EngineError::execution(
+          fmt::format("{}: expected an aggregate function call", kClauseName)));
     }
     const bool is_count = ascii_iequals(call->name, "count");
     plan.distinct.push_back(call->distinct && is_count);
@@ -371,7 +371,7 @@ RowSetResult run_fused_node_scan_aggregate(CypherExecutor& executor,
                                            const Clause::FusedNodeScanAggregate& clause) {
   const std::uint64_t nodes = backend_node_count(executor.graph().backend);
   if (auto refused = check_work_estimate(executor, nodes, "fused node-scan aggregate")) {
-    return std::unexpected(failure(std::move(*refused)));
+    return std::unexpected(EngineError::execution(std::move(*refused)));
   }
   return execute_fused_node_scan_aggregate(executor, clause.match_clause, clause.where_predicate,
                                            clause.return_clause);

@@ -29,13 +29,11 @@
 namespace tarnel::engine::cypher {
 namespace {
 
-constexpr char kClauseName[] = "FusedMatchWithAggregate";
+constexpr char kFusedWithAggregateClauseName[] = "FusedMatchWithAggregate";
 constexpr std::size_t kParallelCandidates = 4'096;
 
-EngineError failure(std::string message) { return EngineError::execution(std::move(message)); }
-
 EngineError shape_failure(std::string_view what) {
-  return failure(fmt::format("{}: {}", kClauseName, what));
+  return EngineError::execution(fmt::format("{}: {}", kFusedWithAggregateClauseName, what));
 }
 
 struct WithPlan {
@@ -145,7 +143,7 @@ Result<std::optional<FusedCountMap>, EngineError> fast_path_counts(const CypherE
   context.executor = &executor;
   context.peer_type = InternedKey::of(*peer.node_type).value();
   fused_count_edges_by_peer(*disk, type, context);
-  if (context.error) return std::unexpected(failure(std::move(*context.error)));
+  if (context.error) return std::unexpected(EngineError::execution(std::move(*context.error)));
   return std::optional<FusedCountMap>(std::move(context.counts));
 }
 
@@ -169,7 +167,7 @@ Result<std::vector<std::uint32_t>, EngineError> secondary_candidates(
   matcher.node_refs_only = true;
   matcher.parallel = executor.parallel;
   auto matches = execute_pattern_with_fallback(matcher, elements);
-  if (!matches) return std::unexpected(failure(std::move(matches).error()));
+  if (!matches) return std::unexpected(EngineError::execution(std::move(matches).error()));
   std::vector<std::uint32_t> nodes;
   std::unordered_map<std::uint32_t, std::size_t> position;
   for (const std::uint32_t node : fused_group_nodes_from_matches(*matches, variable)) {
@@ -223,13 +221,13 @@ RowSetResult general_path(CypherExecutor& executor, const Clause::FusedMatchWith
   if (candidates.size() >= kParallelCandidates) {
     auto counts =
         par_map_rows(executor, std::span<std::uint32_t>(candidates), CheckRule::EveryItem, count);
-    if (!counts) return std::unexpected(failure(std::move(counts).error()));
+    if (!counts) return std::unexpected(EngineError::execution(std::move(counts).error()));
     for (std::size_t i = 0; i < candidates.size(); ++i)
       list.emplace_back(candidates[i], (*counts)[i]);
   } else {
     for (std::uint32_t& node : candidates) {
       auto n = count(node);
-      if (!n) return std::unexpected(failure(std::move(n).error()));
+      if (!n) return std::unexpected(EngineError::execution(std::move(n).error()));
       list.emplace_back(node, *n);
     }
   }
@@ -260,7 +258,7 @@ RowSetResult run_fused_match_with_aggregate(CypherExecutor& executor,
   const DirGraph& graph = executor.graph();
   if (auto refused = check_work_estimate(executor, backend_node_count(graph.backend),
                                          "fused MATCH/WITH aggregate")) {
-    return std::unexpected(failure(std::move(*refused)));
+    return std::unexpected(EngineError::execution(std::move(*refused)));
   }
   TARNEL_TRY(const WithPlan plan, plan_of(clause));
   if (const std::string* type = fast_path_type(clause, plan)) {

@@ -17,15 +17,13 @@ namespace {
 
 constexpr std::size_t kParallelOrderRows = 5000;
 
-EngineError failure(std::string message) { return EngineError::execution(std::move(message)); }
-
 // The count of SKIP or LIMIT: a non-negative Int64 evaluated against an empty row.
 Result<std::uint64_t, EngineError> row_count(const CypherExecutor& executor,
                                              const Expression& count, const char* refusal) {
   static const ResultRow kEmptyRow;
   TARNEL_TRY(Value value, evaluate_expression(executor, count, kEmptyRow));
   if (value.kind() != ValueKind::Int64 || value.as_int64() < 0) {
-    return std::unexpected(failure(refusal));
+    return std::unexpected(EngineError::execution(refusal));
   }
   return static_cast<std::uint64_t>(value.as_int64());
 }
@@ -45,7 +43,8 @@ std::vector<Value> evaluate_sort_keys(const CypherExecutor& executor,
 
 Result<RowSet, EngineError> execute_order_by(const CypherExecutor& executor,
                                              const OrderByClause& clause, RowSet input) {
-  if (auto stop = check_deadline_or_cancel(executor, 0)) return std::unexpected(failure(*stop));
+  if (auto stop = check_deadline_or_cancel(executor, 0))
+    return std::unexpected(EngineError::execution(*stop));
   std::vector<Expression> keys;
   keys.reserve(clause.items.size());
   for (const OrderItem& item : clause.items) {
@@ -61,7 +60,7 @@ Result<RowSet, EngineError> execute_order_by(const CypherExecutor& executor,
                      [&](const ResultRow& row) -> Result<std::vector<Value>, std::string> {
                        return evaluate_sort_keys(executor, keys, row);
                      });
-    if (!evaluated) return std::unexpected(failure(std::move(evaluated).error()));
+    if (!evaluated) return std::unexpected(EngineError::execution(std::move(evaluated).error()));
     row_keys = std::move(*evaluated);
   } else {
     row_keys.reserve(rows.size());

@@ -18,15 +18,6 @@ namespace tarnel::engine::cypher {
 
 namespace {
 
-EngineError failure(std::string message) { return EngineError::execution(std::move(message)); }
-
-Status<EngineError> check_stop(const CypherExecutor& executor, std::uint64_t index) {
-  if (auto stop = check_deadline_or_cancel(executor, index)) {
-    return std::unexpected(failure(*stop));
-  }
-  return {};
-}
-
 // Splits at commas outside quotes and at bracket depth 0; an empty last piece does not count.
 std::vector<std::string_view> split_list_pieces(std::string_view inner) {
   std::vector<std::string_view> pieces;
@@ -127,7 +118,7 @@ Result<RowSet, EngineError> execute_unwind(const CypherExecutor& executor,
     }
     if (!is_list) {
       if (auto refused = budget_check_rows(budget, produced, 1, "UNWIND")) {
-        return std::unexpected(failure(std::move(*refused)));
+        return std::unexpected(EngineError::execution(std::move(*refused)));
       }
       ++produced;
       bindings_insert_value(row.projected, clause.alias, std::move(value));
@@ -136,10 +127,10 @@ Result<RowSet, EngineError> execute_unwind(const CypherExecutor& executor,
     }
     const std::uint64_t n = elements.size();
     if (auto refused = budget_check_work_units(budget, n, "UNWIND collection")) {
-      return std::unexpected(failure(std::move(*refused)));
+      return std::unexpected(EngineError::execution(std::move(*refused)));
     }
     if (auto refused = budget_check_rows(budget, produced, n, "UNWIND")) {
-      return std::unexpected(failure(std::move(*refused)));
+      return std::unexpected(EngineError::execution(std::move(*refused)));
     }
     produced += n;
     for (std::size_t j = 0; j < n; ++j) {

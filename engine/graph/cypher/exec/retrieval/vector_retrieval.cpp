@@ -26,8 +26,6 @@ namespace {
 
 constexpr std::uint64_t kStopCheckStride = 4096;
 
-EngineError failure(std::string message) { return EngineError::execution(std::move(message)); }
-
 RetrievalOutcome error_outcome(EngineError error) {
   return RetrievalOutcome{RetrievalOutcome::Error{std::move(error)}};
 }
@@ -142,7 +140,7 @@ Result<bool, EngineError> population_matches_store(const CypherExecutor& executo
   for (const std::uint32_t node : nodes->nodes.list()) {
     if (i % kStopCheckStride == 0) {
       if (auto stop = check_deadline_or_cancel(executor, i)) {
-        return std::unexpected(failure(std::move(*stop)));
+        return std::unexpected(EngineError::execution(std::move(*stop)));
       }
     }
     if (i >= store.slot_nodes.size() || node != store.slot_nodes[i]) return false;
@@ -277,10 +275,10 @@ Result<std::optional<RowSet>, EngineError> vector_exact_top_k(
              vector_score_call_for(executor, function->args, first, found->type_name));
   const VectorScoreCall& query = *prepared;
   if (query.query.size() != store.dimension) {
-    return std::unexpected(
-        failure(fmt::format("vector_score(): query vector dimension {} does not match embedding "
-                            "dimension {}",
-                            query.query.size(), store.dimension)));
+    return std::unexpected(EngineError::execution(
+        fmt::format("vector_score(): query vector dimension {} does not match embedding "
+                    "dimension {}",
+                    query.query.size(), store.dimension)));
   }
 
   TopKSelector<std::uint64_t> selector({SortKeyFlags{false, false}}, limit);
@@ -288,7 +286,7 @@ Result<std::optional<RowSet>, EngineError> vector_exact_top_k(
   for (std::uint64_t slot = 0; slot < slots; ++slot) {
     if (slot % kStopCheckStride == 0) {
       if (auto stop = check_deadline_or_cancel(executor, slot)) {
-        return std::unexpected(failure(std::move(*stop)));
+        return std::unexpected(EngineError::execution(std::move(*stop)));
       }
     }
     const float score = vector_metric_score(query.prepared, query.query, slot_vector(store, slot),

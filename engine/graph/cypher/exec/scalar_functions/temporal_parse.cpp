@@ -12,9 +12,9 @@
 namespace tarnel::engine::cypher {
 namespace {
 
-constexpr std::int64_t kSecondsPerDay = 86'400;
+constexpr std::int64_t kParseSecondsPerDay = 86'400;
 
-constexpr std::int64_t floor_div(std::int64_t a, std::int64_t b) {
+constexpr std::int64_t floor_quotient(std::int64_t a, std::int64_t b) {
   return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
 }
 
@@ -204,25 +204,26 @@ std::optional<Date> add_months_clamped(Date date, std::int64_t months) {
   }
   const CivilDate c = civil_from_days(date.days);
   const std::int64_t index = c.year * 12 + (c.month - 1) + months;
-  const std::int64_t year = floor_div(index, 12);
+  const std::int64_t year = floor_quotient(index, 12);
   const auto month = static_cast<unsigned>(index - year * 12 + 1);
   if (!year_in_range(year)) return std::nullopt;
   return temporal_date(year, month, std::min(c.day, days_in_month(year, month)));
 }
 
 std::int64_t timestamp_seconds(const Timestamp& ts) {
-  return std::int64_t{ts.date.days} * kSecondsPerDay + ts.seconds_of_day;
+  return std::int64_t{ts.date.days} * kParseSecondsPerDay + ts.seconds_of_day;
 }
 
 std::optional<Timestamp> timestamp_from_seconds(std::int64_t seconds, std::uint32_t nanoseconds) {
-  const std::int64_t days = floor_div(seconds, kSecondsPerDay);
+  const std::int64_t days = floor_quotient(seconds, kParseSecondsPerDay);
   if (days < std::numeric_limits<std::int32_t>::min() ||
       days > std::numeric_limits<std::int32_t>::max()) {
     return std::nullopt;
   }
   const Date date{static_cast<std::int32_t>(days)};
   if (!date_in_range(date)) return std::nullopt;
-  return Timestamp{date, static_cast<std::uint32_t>(seconds - days * kSecondsPerDay), nanoseconds};
+  return Timestamp{date, static_cast<std::uint32_t>(seconds - days * kParseSecondsPerDay),
+                   nanoseconds};
 }
 
 }  // namespace tarnel::engine::cypher

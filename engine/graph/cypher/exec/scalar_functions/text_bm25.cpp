@@ -19,8 +19,6 @@ namespace {
 
 using Args = std::span<const Expression>;
 
-EngineError failure(std::string message) { return EngineError::execution(std::move(message)); }
-
 std::string missing_index_message(const DirGraph& graph, std::string_view type_name,
                                   std::string_view property) {
   std::string message = fmt::format(
@@ -89,16 +87,19 @@ Result<Bm25Call, EngineError> prepare_bm25_call(const CypherExecutor& ex, Args a
                                                 const ResultRow& row, std::string_view type_name) {
   TARNEL_TRY(const Value property, evaluate_expression(ex, args[1], row));
   if (!is_string(property)) {
-    return std::unexpected(failure("text_bm25(): second argument must be a string property name"));
+    return std::unexpected(
+        EngineError::execution("text_bm25(): second argument must be a string property name"));
   }
   TARNEL_TRY(const Value query, evaluate_expression(ex, args[2], row));
   if (!is_string(query) && !query.is_null()) {
-    return std::unexpected(failure("text_bm25(): third argument must be a query string"));
+    return std::unexpected(
+        EngineError::execution("text_bm25(): third argument must be a query string"));
   }
   const DirGraph& graph = ex.graph();
   TextIndex* index = graph_find_text_index(graph, type_name, property.as_string());
   if (index == nullptr) {
-    return std::unexpected(failure(missing_index_message(graph, type_name, property.as_string())));
+    return std::unexpected(
+        EngineError::execution(missing_index_message(graph, type_name, property.as_string())));
   }
   check_freshness(ex, *index, type_name, property.as_string());
   Bm25Call call;

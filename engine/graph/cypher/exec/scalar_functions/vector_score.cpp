@@ -23,12 +23,10 @@ namespace {
 
 using Args = std::span<const Expression>;
 
-EngineError failure(std::string message) { return EngineError::execution(std::move(message)); }
-
 Result<float, EngineError> query_element(const Value& v) {
   if (v.kind() == ValueKind::Int64) return static_cast<float>(v.as_int64());
   if (v.kind() == ValueKind::Float64) return static_cast<float>(v.as_float64());
-  return std::unexpected(failure(fmt::format(
+  return std::unexpected(EngineError::execution(fmt::format(
       "vector_score(): query vector elements must be numeric, got {}", debug_string(v))));
 }
 
@@ -76,10 +74,11 @@ Result<std::vector<float>, EngineError> eval_query_vector(const CypherExecutor& 
   if (v.kind() == ValueKind::List) return query_of_values(v.as_list());
   if (v.kind() == ValueKind::String) {
     auto parsed = parse_query_vector_text(v.as_string());
-    if (!parsed) return std::unexpected(failure(std::move(parsed).error()));
+    if (!parsed) return std::unexpected(EngineError::execution(std::move(parsed).error()));
     return std::move(*parsed);
   }
-  return std::unexpected(failure("vector_score(): query vector must be a list of numbers"));
+  return std::unexpected(
+      EngineError::execution("vector_score(): query vector must be a list of numbers"));
 }
 
 std::string missing_embedding_message(const DirGraph& graph, std::string_view store_name,
@@ -104,7 +103,7 @@ Result<VectorScoreOptions, EngineError> eval_vector_score_options(const CypherEx
     extras.push_back(std::move(extra));
   }
   auto options = parse_vector_score_options(extras);
-  if (!options) return std::unexpected(failure(std::move(options).error()));
+  if (!options) return std::unexpected(EngineError::execution(std::move(options).error()));
   return *options;
 }
 
@@ -114,7 +113,7 @@ Result<VectorScoreCall, EngineError> prepare_vector_score_call(const CypherExecu
   TARNEL_TRY(const Value store_name, evaluate_expression(ex, args[1], row));
   if (!is_string(store_name)) {
     return std::unexpected(
-        failure("vector_score(): second argument must be a string property name"));
+        EngineError::execution("vector_score(): second argument must be a string property name"));
   }
   TARNEL_TRY(std::vector<float> query, eval_query_vector(ex, args[2], row));
   TARNEL_TRY(const VectorScoreOptions options, eval_vector_score_options(ex, args, row));
@@ -122,8 +121,8 @@ Result<VectorScoreCall, EngineError> prepare_vector_score_call(const CypherExecu
   const EmbeddingStore* store =
       graph_find_embedding_store(graph, type_name, store_name.as_string());
   if (store == nullptr) {
-    return std::unexpected(
-        failure(missing_embedding_message(graph, store_name.as_string(), type_name)));
+    return std::unexpected(EngineError::execution(
+        missing_embedding_message(graph, store_name.as_string(), type_name)));
   }
   std::uint8_t metric = kMetricCosine;
   if (options.metric) {
@@ -132,8 +131,8 @@ Result<VectorScoreCall, EngineError> prepare_vector_score_call(const CypherExecu
     const std::string_view stored = embedding_store_metric_name(*store);
     metric = vector_metric_from_name(stored);
     if (metric == kMetricUnknown) {
-      return std::unexpected(
-          failure(fmt::format("vector_score(): unknown stored metric '{}'", stored)));
+      return std::unexpected(EngineError::execution(
+          fmt::format("vector_score(): unknown stored metric '{}'", stored)));
     }
   }
   VectorScoreCall call;

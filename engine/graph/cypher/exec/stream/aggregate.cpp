@@ -71,13 +71,6 @@ bool key_eq(const std::vector<Value>& a, const std::vector<Value>& b) {
   return true;
 }
 
-Status<EngineError> check_stop(const CypherExecutor& executor, std::uint64_t index) {
-  if (auto stop = check_deadline_or_cancel(executor, index)) {
-    return std::unexpected(EngineError::execution(std::move(*stop)));
-  }
-  return {};
-}
-
 std::vector<AggState> fresh_states(std::span<const StreamAggSpec> specs) {
   std::vector<AggState> states;
   states.reserve(specs.size());

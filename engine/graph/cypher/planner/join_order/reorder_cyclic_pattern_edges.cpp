@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::uint64_t kEstimateCeiling = std::uint64_t{1} << 62;
 
-bool named_by_path(const MatchClause& match, std::size_t index) {
+bool pattern_named_by_path(const MatchClause& match, std::size_t index) {
   return std::any_of(match.path_assignments.begin(), match.path_assignments.end(),
                      [&](const PathAssignment& p) { return p.pattern_index == index; });
 }
@@ -111,7 +111,7 @@ void reorder_cyclic_pattern_edges(CypherQuery& query, const OptimizerContext& co
     auto* match = clause.as<Clause::Match>();
     if (match == nullptr) continue;
     for (std::size_t i = 0; i < match->clause.patterns.size(); ++i) {
-      if (!named_by_path(match->clause, i)) {
+      if (!pattern_named_by_path(match->clause, i)) {
         reorder_cycle(match->clause.patterns[i], context.graph, counts);
       }
     }

@@ -7,7 +7,7 @@
 namespace tarnel::engine::cypher {
 namespace {
 
-bool has_star_item(const std::vector<ReturnItem>& items) {
+bool items_have_star(const std::vector<ReturnItem>& items) {
   return std::any_of(items.begin(), items.end(),
                      [](const ReturnItem& item) { return item.expression.is<Expression::Star>(); });
 }
@@ -15,8 +15,8 @@ bool has_star_item(const std::vector<ReturnItem>& items) {
 // Clauses whose references the variable walkers list completely; a RETURN * or WITH * reads
 // every name in scope without naming it.
 bool references_are_listed(const Clause& clause) {
-  if (const auto* ret = clause.as<Clause::Return>()) return !has_star_item(ret->clause.items);
-  if (const auto* with = clause.as<Clause::With>()) return !has_star_item(with->clause.items);
+  if (const auto* ret = clause.as<Clause::Return>()) return !items_have_star(ret->clause.items);
+  if (const auto* with = clause.as<Clause::With>()) return !items_have_star(with->clause.items);
   return clause.is<Clause::Match>() || clause.is<Clause::OptionalMatch>() ||
          clause.is<Clause::Where>() || clause.is<Clause::Filter>() ||
          clause.is<Clause::OrderBy>() || clause.is<Clause::Skip>() || clause.is<Clause::Limit>() ||

@@ -25,7 +25,7 @@ std::optional<std::string> shared_endpoint_variable(const std::string& name,
   return std::nullopt;
 }
 
-bool plain_hop(const EdgePattern& edge) { return !edge.var_length && !edge_has_conditions(edge); }
+bool plain_edge(const EdgePattern& edge) { return !edge.var_length && !edge_has_conditions(edge); }
 
 // The one variable every group key names (each key a bare variable); none when the keys differ,
 // a key is anything else, or there is no key.
@@ -51,7 +51,7 @@ std::optional<Clause> form_a(const std::vector<Clause>& clauses) {
     return std::nullopt;
   }
   const std::vector<PatternElement>& hop = first->clause.patterns.front().elements;
-  if (!is_one_hop(hop) || !plain_hop(*hop[1].edge())) return std::nullopt;
+  if (!is_one_hop(hop) || !plain_edge(*hop[1].edge())) return std::nullopt;
   const std::vector<PatternElement>& next = second->clause.patterns.front().elements;
   if (!is_one_hop(next)) return std::nullopt;
   const std::optional<std::string> bare = unlabeled_node_variable(next[0]);
@@ -62,7 +62,7 @@ std::optional<Clause> form_a(const std::vector<Clause>& clauses) {
   const std::optional<std::string> join = shared_endpoint_variable(*bare, left, right);
   if (!join) return std::nullopt;
   const EdgePattern& edge = *next[1].edge();
-  if (!plain_hop(edge) || !edge.variable) return std::nullopt;
+  if (!plain_edge(edge) || !edge.variable) return std::nullopt;
   const auto taken = [&](const std::optional<std::string>& name) {
     return name && (name == first_edge || name == left || name == right);
   };
@@ -138,7 +138,7 @@ std::optional<Clause> form_b(const std::vector<Clause>& clauses, const DirGraph&
   for (const NodePattern* node : {&left_node, &right_node}) {
     if (!node->extra_labels.empty() || node->alt_labels) return std::nullopt;
   }
-  if (!plain_hop(edge) || node_has_conditions(right_node)) return std::nullopt;
+  if (!plain_edge(edge) || node_has_conditions(right_node)) return std::nullopt;
   const std::optional<std::string>& left = left_node.variable;
   const std::optional<std::string>& right = right_node.variable;
   if (!left && !right) return std::nullopt;

@@ -58,7 +58,8 @@ NameSet outer_variables(const std::vector<Clause>& clauses, std::size_t end) {
 }
 
 // Whether the items group by outer values and aggregate only by counting the new variables.
-bool items_fit(const std::vector<ReturnItem>& items, bool is_return, const NameSet& fresh) {
+bool optional_items_fit(const std::vector<ReturnItem>& items, bool is_return,
+                        const NameSet& fresh) {
   std::size_t keys = 0;
   std::size_t aggregates = 0;
   for (const ReturnItem& item : items) {
@@ -102,7 +103,7 @@ std::optional<Clause> fused_at(const std::vector<Clause>& clauses, std::size_t i
     if (edge != nullptr && edge->variable && outer.contains(*edge->variable)) return std::nullopt;
   }
   const std::vector<ReturnItem>& items = ret != nullptr ? ret->clause.items : with->clause.items;
-  if (!items_fit(items, ret != nullptr, fresh)) return std::nullopt;
+  if (!optional_items_fit(items, ret != nullptr, fresh)) return std::nullopt;
   // The fused clause filters its group rows by their columns: a HAVING that repeats an aggregate
   // call instead of naming its column is left to the unfused RETURN, which reads it.
   const Predicate* filter = nullptr;
