@@ -114,11 +114,10 @@ function(tarnel_test name)
 endfunction()
 
 # tarnel_batches(<out> <name> <source>...)
-#   Writes the batch units of target <name> into the build folder and returns their paths, with the
-#   sources compiled alone.
-#   A batch includes its files by their path from the repository root, so its text is the same in
-#   every checkout and a clone elsewhere reuses the compiler cache. A unit is rewritten only when
-#   its text changes.
+#   Writes the batch units of target <name> into the build folder and returns their paths, together
+#   with the sources that compile alone. A batch includes its files by their path from the
+#   repository root, so its text is the same in every checkout and a clone elsewhere reuses the
+#   compiler cache. A unit is rewritten only when its text changes.
 function(tarnel_batches out name)
   set(units)
   set(dirs)
