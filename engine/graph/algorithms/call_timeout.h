@@ -3,6 +3,7 @@
 // cancel flag alike, never a partial result. The stop test itself is `deadline_expired`
 // (engine/base/call_deadline.h); each algorithm runs it at its own fixed strides.
 
+#include <cstdint>
 #include <string>
 
 namespace tarnel::engine::algorithms {
@@ -13,5 +14,8 @@ inline constexpr char kCallTimeoutText[] =
     "with {node_type: '...', where: '...'} to run on fewer nodes.";
 
 [[nodiscard]] inline std::string call_timeout_error() { return kCallTimeoutText; }
+
+// The stride of the stop test in a scan over every edge of the graph.
+inline constexpr std::uint64_t kEdgeScanStride = std::uint64_t{1} << 20;
 
 }  // namespace tarnel::engine::algorithms

@@ -12,6 +12,9 @@
 
 namespace tarnel::engine::algorithms {
 
+// Units of work between two stop tests of a clustering function.
+inline constexpr std::uint64_t kClusterStride = 1024;
+
 // One point's features; all points of a call have the same number of features.
 using FeaturePoint = std::vector<double>;
 

@@ -10,8 +10,6 @@
 namespace tarnel::engine::algorithms {
 namespace {
 
-constexpr std::uint64_t kEdgeScanStride = std::uint64_t{1} << 20;
-
 class UnionFind {
  public:
   explicit UnionFind(std::size_t n) : parent_(n), rank_(n, 0) {

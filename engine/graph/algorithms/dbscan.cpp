@@ -3,7 +3,6 @@
 namespace tarnel::engine::algorithms {
 namespace {
 
-constexpr std::uint64_t kDbscanStride = 1024;
 constexpr std::int64_t kUnvisited = -2;
 
 }  // namespace
@@ -17,7 +16,7 @@ std::vector<ClusterLabel> dbscan_expand_clusters(const NeighbourQuery& neighbour
   std::vector<std::uint64_t> seeds;
   std::int64_t cluster = 0;
   for (std::uint64_t k = 0; k < n; ++k) {
-    if (k % kDbscanStride == 0 && deadline_expired(deadline)) return {};
+    if (k % kClusterStride == 0 && deadline_expired(deadline)) return {};
     if (label[k] != kUnvisited) continue;
     if (!neighbours(k, list)) return {};
     if (list.size() < min_points) {
@@ -28,7 +27,7 @@ std::vector<ClusterLabel> dbscan_expand_clusters(const NeighbourQuery& neighbour
     seeds = list;
     for (const std::uint64_t s : seeds) queued[s] = true;
     for (std::size_t j = 0; j < seeds.size(); ++j) {
-      if (j % kDbscanStride == 0 && deadline_expired(deadline)) return {};
+      if (j % kClusterStride == 0 && deadline_expired(deadline)) return {};
       const std::uint64_t s = seeds[j];
       if (label[s] == kNoiseCluster) {
         label[s] = cluster;  // a border point: not expanded
@@ -62,7 +61,7 @@ std::vector<ClusterLabel> clustering_dbscan_neighbors(const std::vector<FeatureP
     out.clear();
     for (std::uint64_t j = 0; j < points.size(); ++j) {
       if (j == i) continue;
-      if (++evaluations % kDbscanStride == 0 && deadline_expired(deadline)) return false;
+      if (++evaluations % kClusterStride == 0 && deadline_expired(deadline)) return false;
       if (feature_distance(points[i], points[j]) <= eps) out.push_back(j);
     }
     return true;

@@ -7,11 +7,6 @@
 #include "engine/graph/values/shortest_paths.h"
 
 namespace tarnel::engine::algorithms {
-namespace {
-
-constexpr std::uint64_t kDegreeCentralityEdgeScanStride = std::uint64_t{1} << 20;
-
-}  // namespace
 
 Result<std::vector<std::uint64_t>, std::string> sample_sources(
     std::uint64_t n, std::optional<std::uint64_t> sample_size) {
@@ -45,20 +40,20 @@ Result<std::vector<NodeScore>, std::string> centrality_degree(const DirGraph& gr
   std::vector<std::uint64_t> counter(backend_node_bound(graph.backend), 0);
   std::uint64_t visited = 0;
   bool stopped = false;
-  backend_live_edges(
-      graph.backend, [&](std::uint32_t source, std::uint32_t target, InternedKey type) {
-        if (++visited % kDegreeCentralityEdgeScanStride == 0 && deadline_expired(params.deadline)) {
-          stopped = true;
-          return false;
-        }
-        if (!connection_type_in(filter, type)) return true;
-        if (set != nullptr && (!set->contains(source) || !set->contains(target))) {
-          return true;
-        }
-        if (source < counter.size()) ++counter[source];
-        if (target < counter.size()) ++counter[target];
-        return true;
-      });
+  backend_live_edges(graph.backend,
+                     [&](std::uint32_t source, std::uint32_t target, InternedKey type) {
+                       if (++visited % kEdgeScanStride == 0 && deadline_expired(params.deadline)) {
+                         stopped = true;
+                         return false;
+                       }
+                       if (!connection_type_in(filter, type)) return true;
+                       if (set != nullptr && (!set->contains(source) || !set->contains(target))) {
+                         return true;
+                       }
+                       if (source < counter.size()) ++counter[source];
+                       if (target < counter.size()) ++counter[target];
+                       return true;
+                     });
   if (stopped) return std::unexpected(call_timeout_error());
 
   std::vector<NodeScore> scores;

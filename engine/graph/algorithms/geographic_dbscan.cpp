@@ -7,11 +7,6 @@
 #include "engine/graph/algorithms/dbscan.h"
 
 namespace tarnel::engine::algorithms {
-namespace {
-
-constexpr std::uint64_t kGeographicDbscanStride = 1024;
-
-}  // namespace
 
 double geodesic_distance_m(const GeoPoint& a, const GeoPoint& b) {
   // The solver returns NaN for latitudes outside [-90, 90] and for NaN input; it does not throw.
@@ -33,7 +28,7 @@ std::vector<ClusterLabel> cluster_geographic_dbscan(const std::vector<GeoPoint>&
       const double metres = i < j ? geodesic_distance_m(points[i], points[j])
                                   : geodesic_distance_m(points[j], points[i]);
       if (metres <= eps) out.push_back(j);
-      if (++evaluations % kGeographicDbscanStride == 0 && deadline_expired(deadline)) return false;
+      if (++evaluations % kClusterStride == 0 && deadline_expired(deadline)) return false;
     }
     return true;
   };

@@ -6,8 +6,6 @@
 namespace tarnel::engine::algorithms {
 namespace {
 
-constexpr std::uint64_t kKmeansStride = 1024;
-
 std::vector<ClusterLabel> labelled(const std::vector<std::uint64_t>& assignment) {
   std::vector<ClusterLabel> labels;
   labels.reserve(assignment.size());
@@ -53,7 +51,7 @@ std::vector<ClusterLabel> clustering_kmeans(const std::vector<FeaturePoint>& poi
   }
   std::vector<double> nearest_centroid(n, std::numeric_limits<double>::infinity());
   for (std::uint64_t m = 1; m < clusters; ++m) {
-    if (m % kKmeansStride == 0 && deadline_expired(deadline)) return {};
+    if (m % kClusterStride == 0 && deadline_expired(deadline)) return {};
     std::uint64_t farthest = 0;
     double best = -std::numeric_limits<double>::infinity();
     for (std::uint64_t i = 0; i < n; ++i) {
@@ -71,10 +69,10 @@ std::vector<ClusterLabel> clustering_kmeans(const std::vector<FeaturePoint>& poi
   std::vector<std::uint64_t> assignment(n, 0);
   if (max_iterations == 0) return labelled(assignment);
   for (std::uint64_t t = 0;;) {
-    if (t % kKmeansStride == 0 && deadline_expired(deadline)) return {};
+    if (t % kClusterStride == 0 && deadline_expired(deadline)) return {};
     bool changed = false;
     for (std::uint64_t i = 0; i < n; ++i) {
-      if (i % kKmeansStride == 0 && deadline_expired(deadline)) return {};
+      if (i % kClusterStride == 0 && deadline_expired(deadline)) return {};
       std::uint64_t chosen = 0;
       if (clusters > 1) {
         double best = feature_distance(points[i], centroids[0]);

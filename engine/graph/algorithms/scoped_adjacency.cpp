@@ -7,11 +7,6 @@
 #include "engine/graph/storage/backend/backend_edge_walk.h"
 
 namespace tarnel::engine::algorithms {
-namespace {
-
-constexpr std::uint64_t kScopedAdjacencyEdgeScanStride = std::uint64_t{1} << 20;
-
-}  // namespace
 
 Result<ScopedAdjacency, std::string> build_scoped_adjacency(const DirGraph& graph,
                                                             std::vector<std::uint32_t> nodes,
@@ -23,20 +18,20 @@ Result<ScopedAdjacency, std::string> build_scoped_adjacency(const DirGraph& grap
   adjacency.nodes = std::move(nodes);
   std::uint64_t visited = 0;
   bool stopped = false;
-  backend_live_edges(
-      graph.backend, [&](std::uint32_t source, std::uint32_t target, InternedKey type) {
-        if (++visited % kScopedAdjacencyEdgeScanStride == 0 && deadline_expired(deadline)) {
-          stopped = true;
-          return false;
-        }
-        if (!connection_type_in(keys, type)) return true;
-        const std::uint32_t s = local_index_of(local, source);
-        const std::uint32_t t = local_index_of(local, target);
-        if (s == kOutOfScope || t == kOutOfScope || s == t) return true;
-        adjacency.neighbours[s].push_back(t);
-        adjacency.neighbours[t].push_back(s);
-        return true;
-      });
+  backend_live_edges(graph.backend,
+                     [&](std::uint32_t source, std::uint32_t target, InternedKey type) {
+                       if (++visited % kEdgeScanStride == 0 && deadline_expired(deadline)) {
+                         stopped = true;
+                         return false;
+                       }
+                       if (!connection_type_in(keys, type)) return true;
+                       const std::uint32_t s = local_index_of(local, source);
+                       const std::uint32_t t = local_index_of(local, target);
+                       if (s == kOutOfScope || t == kOutOfScope || s == t) return true;
+                       adjacency.neighbours[s].push_back(t);
+                       adjacency.neighbours[t].push_back(s);
+                       return true;
+                     });
   if (stopped) return std::unexpected(call_timeout_error());
   for (std::vector<std::uint32_t>& list : adjacency.neighbours) sort_unique_neighbours(list);
   return adjacency;
