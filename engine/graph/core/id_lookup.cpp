@@ -30,7 +30,7 @@ void collect_from_records(const GraphBackend& backend, const TypeNodeList& nodes
     const std::uint32_t node = *it;
     const std::optional<NodeView> view = storage_resolve_node(backend, node);
     if (!view) continue;
-    Value id = view->record->id;
+    Value id = view->record->id();
     if (id.is_null() && view->store != nullptr) {
       if (auto stored = column_store_id_value(*view->store, view->row)) id = std::move(*stored);
     }

@@ -24,10 +24,10 @@ Result<NodeRecord, EngineError> named_node_record(std::string_view type_name, Va
   own.reserve(pairs.size());
   for (auto& [key, value] : pairs) own.insert_or_assign(key, std::move(value));
   NodeRecord record;
-  record.id = std::move(id);
-  record.title = std::move(title);
+  record.set_id(std::move(id));
+  record.set_title(std::move(title));
   record.node_type = type;
-  record.properties = std::move(own);
+  record.set_own_properties(std::move(own));
   return record;
 }
 

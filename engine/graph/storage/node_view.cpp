@@ -10,7 +10,7 @@ namespace {
 
 // The placeholder rule for the id (or title) of a view.
 ValueLookup reserved_field(const NodeView& view, bool id) {
-  const Value& own = id ? view.record->id : view.record->title;
+  const Value& own = id ? view.record->id() : view.record->title();
   if (own.is_null() && view.store) {
     auto found = id ? column_store_id_value(*view.store, view.row)
                     : column_store_title_value(*view.store, view.row);
@@ -26,7 +26,7 @@ StrLookup str_of(const Value& v) {
 
 // The same rule as text: one column is read, the record's Null without a column is absent.
 StrLookup reserved_field_str(const NodeView& view, bool id) {
-  const Value& own = id ? view.record->id : view.record->title;
+  const Value& own = id ? view.record->id() : view.record->title();
   if (!own.is_null() || !view.store) return own.is_null() ? StrLookup::absent() : str_of(own);
   const ColumnStore& store = *view.store;
   if (id) {

@@ -16,7 +16,7 @@ Result<OutlineFields, EngineError> outline_fields(const DirGraph& graph, std::ui
     return std::unexpected(
         EngineError::execution(fmt::format("CALL outline: {} disappeared during traversal", node)));
   }
-  Value id = record->id;
+  Value id = record->id();
   if (id.is_null()) {
     const ColumnStore* store = backend_type_columns(graph.backend, record->node_type.value());
     const auto row = record->row();

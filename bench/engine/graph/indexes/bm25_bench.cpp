@@ -44,7 +44,7 @@ NodeRecord document(std::string text) {
   r.node_type = InternedKey::of("Doc");
   OwnProperties own;
   own.emplace(InternedKey::of("body"), Value::string(text));
-  r.properties = std::move(own);
+  r.set_own_properties(std::move(own));
   return r;
 }
 

@@ -39,7 +39,7 @@ StableGraph slot_graph() {
   for (std::uint32_t n = 0; n < kNodes; ++n) {
     NodeRecord r;
     r.node_type = InternedKey(n % 3);
-    r.properties = OwnProperties{};
+    r.set_own_properties(OwnProperties{});
     g.add_node(std::move(r));
   }
   for (const auto& e : edges()) (void)g.add_edge(e.source, e.target, {{}, InternedKey(e.type)});

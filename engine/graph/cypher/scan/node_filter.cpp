@@ -84,7 +84,7 @@ Result<std::vector<std::uint32_t>, std::string> node_scan_chunk(
       // A columnar node of a type whose columns decide every condition is tested on its row.
       if (plan->accessors && view->record->row()) {
         const std::uint8_t answer =
-            column_filter_match_node(*plan, view->record->id.kind(), view->record->title.kind(),
+            column_filter_match_node(*plan, view->record->id().kind(), view->record->title().kind(),
                                      *view->record->row(), context.params);
         if (answer == kColumnNoMatch) continue;
         if (answer == kColumnMatch) {

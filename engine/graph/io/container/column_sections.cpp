@@ -70,10 +70,10 @@ void columnarise_nodes(DirGraph& graph) {
       with_slot_backend(graph, [&](StableGraph& slots, ColumnStoreTable&) {
         NodeRecord* record = slots.node_weight_mut(node);
         if (record == nullptr) return;
-        record->properties = ColumnarRow{number};
+        record->set_row(number);
         if (non_empty) {
-          record->id = Value::null();
-          record->title = Value::null();
+          record->set_id(Value::null());
+          record->set_title(Value::null());
         }
       });
     }

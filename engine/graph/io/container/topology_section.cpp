@@ -109,9 +109,9 @@ CompactResult<NodeRecord> decode_node(CompactReader& reader, NameMemo& names,
   TARNEL_TRY(node.node_type, names.decode(reader));
   TARNEL_TRY(auto properties, decode_own_properties(reader, names));
   if (!column_types.empty() && is_column_type(column_types, node.node_type)) return node;
-  node.id = std::move(id);
-  node.title = std::move(title);
-  node.properties = std::move(properties);
+  node.set_id(std::move(id));
+  node.set_title(std::move(title));
+  node.set_own_properties(std::move(properties));
   return node;
 }
 

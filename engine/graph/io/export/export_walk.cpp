@@ -81,17 +81,17 @@ std::expected<std::optional<ExportNode>, std::string> ExportWalk::node(std::uint
   ExportNode out;
   out.index = index;
   out.view = *view;
-  out.id_ = &record.id;
-  out.title_ = &record.title;
+  out.id_ = &record.id();
+  out.title_ = &record.title();
   // A Null in the record stands for the value held in the type's column store, if any.
   if (view->store != nullptr) {
-    if (record.id.is_null()) {
+    if (record.id().is_null()) {
       if (auto id = column_store_id_value(*view->store, view->row)) {
         out.id_owned_ = std::move(*id);
         out.id_ = nullptr;
       }
     }
-    if (record.title.is_null()) {
+    if (record.title().is_null()) {
       if (auto title = column_store_title_value(*view->store, view->row)) {
         out.title_owned_ = std::move(*title);
         out.title_ = nullptr;

@@ -114,7 +114,7 @@ const ColumnStore* store_of(const ColumnStoreTable* table, std::uint64_t type) {
 // whose type's store holds one for the row.
 std::optional<Value> slot_record_value(const NodeRecord& r, const ColumnStoreTable* table,
                                        bool id) {
-  const Value& own = id ? r.id : r.title;
+  const Value& own = id ? r.id() : r.title();
   const auto row = r.row();
   const ColumnStore* store = row ? store_of(table, r.node_type.value()) : nullptr;
   if (!store || !own.is_null()) return own;

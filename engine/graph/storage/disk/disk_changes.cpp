@@ -47,7 +47,7 @@ Result<NodeRecord*, IoError> disk_materialize_node(DiskGraph& g, std::uint32_t n
   try {
     auto record = decode_node_record(g, node);
     if (!record) return nullptr;
-    record->properties = OwnProperties{};
+    record->set_own_properties(OwnProperties{});
     if (existing != g.dirty_nodes.end()) {
       existing->second = std::move(*record);
       return &existing->second;
@@ -63,7 +63,7 @@ Status<IoError> disk_set_node_property(DiskGraph& g, std::uint32_t node, Interne
   TARNEL_TRY(NodeRecord* const record, disk_materialize_node(g, node));
   if (record == nullptr) return {};
   try {
-    std::get<OwnProperties>(record->properties).insert_or_assign(key, std::move(value));
+    record->own_properties_mut()->insert_or_assign(key, std::move(value));
   } catch (const std::bad_alloc&) {
     return std::unexpected(disk_growth_error());
   }

@@ -24,8 +24,8 @@ Value stored_title(const ColumnStore& store, std::uint32_t row) {
 // Whether the record asks for a title write: it has an own map or a non-Null title, and that title
 // differs from the stored one.
 bool title_changes(const NodeRecord& record, const ColumnStore& store, std::uint32_t row) {
-  if (record.own_properties() == nullptr && record.title.is_null()) return false;
-  return !value_eq(record.title, stored_title(store, row));
+  if (record.own_properties() == nullptr && record.title().is_null()) return false;
+  return !value_eq(record.title(), stored_title(store, row));
 }
 
 // The own map's pairs in key order, so columns are added in the same order on every run.
@@ -64,7 +64,7 @@ ColumnStore write_group(const DiskGraph& g, const ColumnStore& store,
       if (row < copy.cleared.size()) copy.cleared[row] = 1;
       continue;
     }
-    if (title_changes(record, copy, row)) disk_set_title(copy, row, record.title);
+    if (title_changes(record, copy, row)) disk_set_title(copy, row, record.title());
     if (const auto* own = record.own_properties()) {
       for (const auto& [key, value] : sorted_properties(*own)) {
         // Rows past the store are skipped: the write reports nothing.

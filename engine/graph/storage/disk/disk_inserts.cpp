@@ -104,8 +104,8 @@ Result<PreparedRow, IoError> prepare_own_row(const DiskGraph& g, const NodeRecor
     const std::uint32_t row = copy.row_count;
     copy.row_count = row + 1;
     column_store_pad_columns(copy);
-    if (!record.title.is_null()) disk_set_title(copy, row, record.title);
-    if (!record.id.is_null()) disk_set_id(copy, row, record.id);
+    if (!record.title().is_null()) disk_set_title(copy, row, record.title());
+    if (!record.id().is_null()) disk_set_id(copy, row, record.id());
     std::vector<std::pair<InternedKey, const Value*>> pairs;
     pairs.reserve(own.size());
     for (const auto& [key, value] : own) pairs.emplace_back(key, &value);

@@ -13,11 +13,11 @@ std::optional<NodeRecord> decode_node_record(const DiskGraph& g, std::uint32_t n
   const auto it = g.column_stores.find(slot.node_type);
   if (it != g.column_stores.end() && it->second) {
     const ColumnStore& store = *it->second;
-    record.id = column_store_id_value(store, slot.row).value_or(Value::null());
-    record.title = column_store_title_value(store, slot.row).value_or(Value::null());
-    record.properties = ColumnarRow{slot.row};
+    record.set_id(column_store_id_value(store, slot.row).value_or(Value::null()));
+    record.set_title(column_store_title_value(store, slot.row).value_or(Value::null()));
+    record.set_row(slot.row);
   } else {
-    record.properties = OwnProperties{};
+    record.set_own_properties(OwnProperties{});
   }
   return record;
 }

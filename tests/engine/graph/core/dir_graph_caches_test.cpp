@@ -19,12 +19,12 @@ const InternedKey kCity = InternedKey::of("city");
 
 NodeRecord person(std::int64_t id, std::optional<std::string> city) {
   NodeRecord r;
-  r.id = Value::int64(id);
-  r.title = Value::string("p" + std::to_string(id));
+  r.set_id(Value::int64(id));
+  r.set_title(Value::string("p" + std::to_string(id)));
   r.node_type = kPerson;
   OwnProperties own;
   if (city) own.emplace(kCity, Value::string(*city));
-  r.properties = std::move(own);
+  r.set_own_properties(std::move(own));
   return r;
 }
 

@@ -28,7 +28,7 @@ const std::vector<std::tuple<std::uint32_t, std::uint32_t, std::uint64_t>> kEdge
 NodeRecord typed_node(std::uint64_t type) {
   NodeRecord r;
   r.node_type = InternedKey(type);
-  r.properties = OwnProperties{};
+  r.set_own_properties(OwnProperties{});
   return r;
 }
 

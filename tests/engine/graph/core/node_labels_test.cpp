@@ -9,7 +9,7 @@ namespace {
 NodeRecord typed(InternedKey type) {
   NodeRecord r;
   r.node_type = type;
-  r.properties = OwnProperties{};
+  r.set_own_properties(OwnProperties{});
   return r;
 }
 

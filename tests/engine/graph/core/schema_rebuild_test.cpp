@@ -16,7 +16,7 @@ NodeRecord keyed(std::string_view type, std::vector<std::uint64_t> keys) {
   r.node_type = InternedKey::of(type);
   OwnProperties own;
   for (std::uint64_t k : keys) own.emplace(InternedKey(k), Value::int64(1));
-  r.properties = std::move(own);
+  r.set_own_properties(std::move(own));
   return r;
 }
 

@@ -31,8 +31,8 @@ TEST(NamedRecords, NodeRecordInternsEveryNameAndKeepsNamesCaseSensitive) {
                                   interner);
   ASSERT_TRUE(record.has_value());
   EXPECT_EQ(record->node_type, InternedKey::of("Person"));
-  EXPECT_EQ(record->id.as_string(), "p1");
-  EXPECT_EQ(record->title.as_string(), "Ann");
+  EXPECT_EQ(record->id().as_string(), "p1");
+  EXPECT_EQ(record->title().as_string(), "Ann");
   ASSERT_NE(record->own_properties(), nullptr);
   EXPECT_NE(InternedKey::of("name"), InternedKey::of("Name"));
   EXPECT_EQ(

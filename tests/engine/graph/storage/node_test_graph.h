@@ -23,22 +23,22 @@ using Texts = std::vector<std::optional<std::string>>;
 inline NodeRecord own_record(std::string_view type, Props props, Value id = Value::null(),
                              Value title = Value::null()) {
   NodeRecord r;
-  r.id = std::move(id);
-  r.title = std::move(title);
+  r.set_id(std::move(id));
+  r.set_title(std::move(title));
   r.node_type = InternedKey::of(type);
   OwnProperties own;
   for (auto& [name, v] : props) own.emplace(InternedKey::of(name), std::move(v));
-  r.properties = std::move(own);
+  r.set_own_properties(std::move(own));
   return r;
 }
 
 inline NodeRecord columnar_record(std::string_view type, std::uint32_t row,
                                   Value id = Value::null(), Value title = Value::null()) {
   NodeRecord r;
-  r.id = std::move(id);
-  r.title = std::move(title);
+  r.set_id(std::move(id));
+  r.set_title(std::move(title));
   r.node_type = InternedKey::of(type);
-  r.properties = ColumnarRow{row};
+  r.set_row(row);
   return r;
 }
 

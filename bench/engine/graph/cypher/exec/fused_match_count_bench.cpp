@@ -91,7 +91,7 @@ std::unique_ptr<BenchGraph> graph_of(std::uint64_t edges, int backend) {
     for (std::uint64_t n = 0; n < persons + cities; ++n) {
       NodeRecord r;
       r.node_type = type_of(n);
-      r.id = Value::int64(static_cast<std::int64_t>(n));
+      r.set_id(Value::int64(static_cast<std::int64_t>(n)));
       slots.add_node(std::move(r));
     }
     for (const auto& [s, t] : pairs) (void)slots.add_edge(s, t, EdgeRecord{{}, lives_in});

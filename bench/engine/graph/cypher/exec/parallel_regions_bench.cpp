@@ -67,7 +67,7 @@ std::unique_ptr<DirGraph> people_graph(bool columnar) {
       (void)column_store_set_property(*store, i, age, age_of(i), "int64");
       NodeRecord r;
       r.node_type = person;
-      r.properties = ColumnarRow{i};
+      r.set_row(i);
       mapped.graph.add_node(std::move(r));
       mapped.node_index_list.push_back(i);
     }
@@ -81,7 +81,7 @@ std::unique_ptr<DirGraph> people_graph(bool columnar) {
       OwnProperties own;
       own.emplace(name, name_of(i));
       own.emplace(age, age_of(i));
-      r.properties = std::move(own);
+      r.set_own_properties(std::move(own));
       slots.add_node(std::move(r));
     }
     graph->backend = GraphBackend::memory(memory_graph_from_stable_graph(std::move(slots)));

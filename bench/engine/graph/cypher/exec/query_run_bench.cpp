@@ -22,11 +22,11 @@ std::unique_ptr<DirGraph> graph_with_x(std::uint64_t nodes) {
   StableGraph slots;
   for (std::uint64_t i = 0; i < nodes; ++i) {
     NodeRecord r;
-    r.id = Value::int64(static_cast<std::int64_t>(i));
+    r.set_id(Value::int64(static_cast<std::int64_t>(i)));
     r.node_type = InternedKey::of("T");
     OwnProperties own;
     own.emplace(InternedKey::of("x"), Value::int64(static_cast<std::int64_t>(i % 1000)));
-    r.properties = std::move(own);
+    r.set_own_properties(std::move(own));
     slots.add_node(std::move(r));
   }
   std::unique_ptr<DirGraph> graph(new DirGraph(new_graph()));

@@ -27,12 +27,12 @@ inline std::unique_ptr<DirGraph> typed_node_graph(
     StableGraph slots;
     for (std::uint64_t i = 0; i < nodes; ++i) {
       NodeRecord r;
-      r.id = Value::int64(static_cast<std::int64_t>(i));
+      r.set_id(Value::int64(static_cast<std::int64_t>(i)));
       r.node_type = type;
       OwnProperties own;
       own.emplace(x, Value::int64(x_of(i)));
       own.emplace(g, Value::string("g" + std::to_string(i % 16)));
-      r.properties = std::move(own);
+      r.set_own_properties(std::move(own));
       slots.add_node(std::move(r));
     }
     graph->backend = GraphBackend::memory(memory_graph_from_stable_graph(std::move(slots)));
@@ -50,7 +50,7 @@ inline std::unique_ptr<DirGraph> typed_node_graph(
                                       "string");
       NodeRecord r;
       r.node_type = type;
-      r.properties = ColumnarRow{row};
+      r.set_row(row);
       m.graph.add_node(std::move(r));
       m.node_index_list.push_back(row);
     }

@@ -38,7 +38,7 @@ struct ItemGraph {
       OwnProperties own;
       own.emplace(InternedKey::of("code"), Value::int64(i));
       own.emplace(InternedKey::of("group"), Value::int64(i % 1000));
-      record.properties = std::move(own);
+      record.set_own_properties(std::move(own));
       slots.add_node(std::move(record));
     }
     graph.backend = GraphBackend::memory(memory_graph_from_stable_graph(std::move(slots)));

@@ -43,7 +43,7 @@ inline StableGraph social_slots() {
     record.node_type = InternedKey::of(type);
     OwnProperties own;
     for (const auto& [name, value] : props) own.emplace(InternedKey::of(name), value);
-    record.properties = std::move(own);
+    record.set_own_properties(std::move(own));
     slots.add_node(std::move(record));
   }
   const std::vector<std::tuple<std::uint32_t, std::uint32_t, const char*>> edges{

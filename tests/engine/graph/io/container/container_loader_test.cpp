@@ -102,8 +102,8 @@ TEST(LoadPortableGraph, LoadsNodesEdgesAndColumns) {
   const NodeRecord* person = backend_node_slot(g.backend, 1);
   ASSERT_NE(person, nullptr);
   EXPECT_EQ(person->row(), 1u);
-  EXPECT_EQ(show(person->id), show(Value::null()));
-  EXPECT_EQ(show(person->title), show(Value::null()));
+  EXPECT_EQ(show(person->id()), show(Value::null()));
+  EXPECT_EQ(show(person->title()), show(Value::null()));
   // A type without a column section keeps its own record.
   EXPECT_EQ(show(backend_node_id_value(g.backend, 3)), show(Value::string("c1")));
   EXPECT_EQ(show(property(g, 3, "population")), show(Value::int64(2'100'000)));

@@ -152,7 +152,7 @@ std::string show(const Value& v) { return format_value(v, "%Y-%m-%d"); }
 std::string own_parts(const StableGraph& g, std::uint32_t n) {
   const NodeRecord* record = g.node_weight(n);
   if (record == nullptr) return "vacant";
-  std::string out = show(record->id) + " " + show(record->title);
+  std::string out = show(record->id()) + " " + show(record->title());
   const OwnProperties* own = record->own_properties();
   if (own == nullptr) return out + " columnar";
   std::vector<std::string> properties;

@@ -17,16 +17,16 @@ using testing::kTypeB;
 
 NodeRecord own_node(std::uint64_t type, Value id) {
   NodeRecord r;
-  r.id = std::move(id);
+  r.set_id(std::move(id));
   r.node_type = InternedKey(type);
-  r.properties = OwnProperties{{InternedKey::of("w"), Value::int64(3)}};
+  r.set_own_properties(OwnProperties{{InternedKey::of("w"), Value::int64(3)}});
   return r;
 }
 NodeRecord columnar_node(std::uint64_t type, std::uint32_t row, Value id = Value::null()) {
   NodeRecord r;
-  r.id = std::move(id);
+  r.set_id(std::move(id));
   r.node_type = InternedKey(type);
-  r.properties = ColumnarRow{row};
+  r.set_row(row);
   return r;
 }
 

@@ -22,12 +22,12 @@ constexpr InternedKey kKnows = InternedKey::of("KNOWS");
 
 NodeRecord named(std::string_view id, bool own_map = true) {
   NodeRecord r;
-  r.id = Value::string(std::string(id));
+  r.set_id(Value::string(std::string(id)));
   r.node_type = kPerson;
   if (own_map) {
-    r.properties = OwnProperties{};
+    r.set_own_properties(OwnProperties{});
   } else {
-    r.properties = ColumnarRow{0};
+    r.set_row(0);
   }
   return r;
 }

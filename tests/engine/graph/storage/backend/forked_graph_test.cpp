@@ -20,10 +20,10 @@ constexpr InternedKey kKnows = InternedKey::of("KNOWS");
 
 NodeRecord named(std::string_view id, InternedKey type = kPerson) {
   NodeRecord r;
-  r.id = Value::string(std::string(id));
-  r.title = Value::string(std::string(id));
+  r.set_id(Value::string(std::string(id)));
+  r.set_title(Value::string(std::string(id)));
   r.node_type = type;
-  r.properties = OwnProperties{};
+  r.set_own_properties(OwnProperties{});
   return r;
 }
 
@@ -76,7 +76,7 @@ TEST(ForkedGraph, ChangedBaseNodesStayInTheOverlayUntilFlattened) {
   auto* fork = std::get<std::unique_ptr<ForkedGraph>>(backend.handle).get();
   NodeRecord* changed = *overlay_clone_node(*fork, 1);
   ASSERT_NE(changed, nullptr);
-  changed->id = Value::string("changed");
+  changed->set_id(Value::string("changed"));
   // The same overlay record on the second request.
   EXPECT_EQ(*overlay_clone_node(*fork, 1), changed);
   EXPECT_EQ(*overlay_clone_node(*fork, 7), nullptr);
@@ -214,14 +214,14 @@ TEST(ForkedGraph, FlattenLeavesOtherKindsAndUnwrapsRecording) {
 TEST(ForkedGraph, FoldDropsOverlayRecordsOfNodesTheTargetNoLongerHas) {
   MemoryGraphHandle base = chain(3);
   ForkedGraph fork = fork_memory_graph(base);
-  (*overlay_clone_node(fork, 0))->id = Value::string("zero");
-  (*overlay_clone_node(fork, 2))->id = Value::string("two");
+  (*overlay_clone_node(fork, 0))->set_id(Value::string("zero"));
+  (*overlay_clone_node(fork, 2))->set_id(Value::string("two"));
   MemoryGraph target(*base);
   target.graph.remove_node(0);
   auto folded = fold_fork_into(fork, std::move(target));
   ASSERT_TRUE(folded.has_value());
   EXPECT_EQ(folded->graph.node_weight(0), nullptr);
-  EXPECT_EQ(folded->graph.node_weight(2)->id.as_string(), "two");
+  EXPECT_EQ(folded->graph.node_weight(2)->id().as_string(), "two");
   EXPECT_TRUE(fork.overlay.empty());
 }
 

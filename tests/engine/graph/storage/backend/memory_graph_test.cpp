@@ -15,7 +15,7 @@ namespace {
 NodeRecord node(std::uint64_t type) {
   NodeRecord r;
   r.node_type = InternedKey(type);
-  r.properties = OwnProperties{};
+  r.set_own_properties(OwnProperties{});
   return r;
 }
 EdgeRecord edge(std::uint64_t type) { return EdgeRecord{{}, InternedKey(type)}; }

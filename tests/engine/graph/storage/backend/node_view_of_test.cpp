@@ -15,10 +15,10 @@ constexpr InternedKey kPerson = InternedKey::of("Person");
 
 NodeRecord named(const std::string& id) {
   NodeRecord r;
-  r.id = Value::string(id);
-  r.title = Value::string("title " + id);
+  r.set_id(Value::string(id));
+  r.set_title(Value::string("title " + id));
   r.node_type = kPerson;
-  r.properties = OwnProperties{{InternedKey::of("age"), Value::int64(40)}};
+  r.set_own_properties(OwnProperties{{InternedKey::of("age"), Value::int64(40)}});
   return r;
 }
 
@@ -30,7 +30,7 @@ MemoryGraphHandle three_nodes_without_the_middle() {
 }
 
 std::string id_of(const std::optional<NodeRecord>& record) {
-  return record ? std::string(record->id.as_string()) : "none";
+  return record ? std::string(record->id().as_string()) : "none";
 }
 
 TEST(NodeViewOf, CopiesLiveRecordsAndNothingElse) {
@@ -38,7 +38,7 @@ TEST(NodeViewOf, CopiesLiveRecordsAndNothingElse) {
   const auto first = node_view_of(backend, 0);
   ASSERT_TRUE(first.has_value());
   EXPECT_EQ(id_of(first), "a");
-  EXPECT_EQ(first->title.as_string(), "title a");
+  EXPECT_EQ(first->title().as_string(), "title a");
   EXPECT_EQ(first->node_type, kPerson);
   ASSERT_NE(first->own_properties(), nullptr);
   EXPECT_EQ(first->own_properties()->at(InternedKey::of("age")).as_int64(), 40);
@@ -55,7 +55,7 @@ TEST(NodeViewOf, AForkAnswersWithItsOverlayRecord) {
   auto* fork = std::get<std::unique_ptr<ForkedGraph>>(backend.handle).get();
   NodeRecord* changed = *overlay_clone_node(*fork, 2);
   ASSERT_NE(changed, nullptr);
-  changed->id = Value::string("changed");
+  changed->set_id(Value::string("changed"));
   EXPECT_EQ(id_of(node_view_of(backend, 2)), "changed");
   EXPECT_EQ(id_of(node_view_of(backend, 0)), "a");
   EXPECT_EQ(id_of(node_view_of(GraphBackend{base}, 2)), "c");

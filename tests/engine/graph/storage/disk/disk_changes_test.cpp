@@ -73,8 +73,8 @@ TEST(DiskMaterializeNode, StartsFromTheStoredIdAndTitleWithAnEmptyOwnMap) {
   ASSERT_TRUE(g);
   auto record = disk_materialize_node(*g, 1);
   ASSERT_TRUE(record && *record);
-  EXPECT_TRUE(value_eq((*record)->id, Value::int64(2)));
-  EXPECT_TRUE(value_eq((*record)->title, Value::string("bob")));
+  EXPECT_TRUE(value_eq((*record)->id(), Value::int64(2)));
+  EXPECT_TRUE(value_eq((*record)->title(), Value::string("bob")));
   EXPECT_EQ((*record)->node_type.value(), kPerson);
   ASSERT_NE((*record)->own_properties(), nullptr);
   EXPECT_TRUE((*record)->own_properties()->empty());

@@ -92,13 +92,13 @@ TEST(DiskFlush, ATitleChangeIsWrittenAndTheIdIsNot) {
   ASSERT_TRUE(g);
   auto record = disk_materialize_node(*g, 1);
   ASSERT_TRUE(record && *record);
-  (*record)->title = Value::string("robert");
-  (*record)->id = Value::int64(99);
+  (*record)->set_title(Value::string("robert"));
+  (*record)->set_id(Value::int64(99));
   ASSERT_TRUE(disk_flush_pending_records(*g));
   auto decoded = decode_node_record(*g, 1);
   ASSERT_TRUE(decoded);
-  EXPECT_TRUE(value_eq(decoded->title, Value::string("robert")));
-  EXPECT_TRUE(value_eq(decoded->id, Value::int64(2)));
+  EXPECT_TRUE(value_eq(decoded->title(), Value::string("robert")));
+  EXPECT_TRUE(value_eq(decoded->id(), Value::int64(2)));
 }
 
 TEST(DiskFlush, ATitleIsWrittenIntoAStoreWithoutATitleColumn) {
@@ -111,10 +111,10 @@ TEST(DiskFlush, ATitleIsWrittenIntoAStoreWithoutATitleColumn) {
   g->column_stores[kPlace] = place;
   auto record = disk_materialize_node(*g, 2);
   ASSERT_TRUE(record && *record);
-  EXPECT_TRUE((*record)->title.is_null());
-  (*record)->title = Value::string("harbour");
+  EXPECT_TRUE((*record)->title().is_null());
+  (*record)->set_title(Value::string("harbour"));
   ASSERT_TRUE(disk_flush_pending_records(*g));
-  EXPECT_TRUE(value_eq(decode_node_record(*g, 2)->title, Value::string("harbour")));
+  EXPECT_TRUE(value_eq(decode_node_record(*g, 2)->title(), Value::string("harbour")));
   EXPECT_EQ(place->title_column, nullptr);
 }
 

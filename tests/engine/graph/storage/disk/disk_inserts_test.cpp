@@ -55,16 +55,16 @@ class TempRootScope {
 NodeRecord columnar(std::uint64_t type, std::uint32_t row) {
   NodeRecord r;
   r.node_type = InternedKey(type);
-  r.properties = ColumnarRow{row};
+  r.set_row(row);
   return r;
 }
 
 NodeRecord own(std::uint64_t type, Value id, Value title, OwnProperties props) {
   NodeRecord r;
-  r.id = std::move(id);
-  r.title = std::move(title);
+  r.set_id(std::move(id));
+  r.set_title(std::move(title));
   r.node_type = InternedKey(type);
-  r.properties = std::move(props);
+  r.set_own_properties(std::move(props));
   return r;
 }
 
@@ -82,7 +82,7 @@ TEST(DiskInsertNode, ReusesTheLastFreeIndexThroughAnOverride) {
   EXPECT_TRUE(g->free_node_slots.empty());
   EXPECT_EQ(g->node_slot_overrides.at(3), (NodeSlot{kPerson, 2, 1}));
   EXPECT_TRUE(g->appended_node_slots.empty());
-  EXPECT_TRUE(value_eq(decode_node_record(*g, 3)->title, Value::string("gone")));
+  EXPECT_TRUE(value_eq(decode_node_record(*g, 3)->title(), Value::string("gone")));
   // The reused index lies below the bound the stored indexes cover: they stop being served.
   EXPECT_TRUE(g->property_indexes->tracker->changed.contains(3));
   // With no free index left the next node goes past the node bound.
@@ -113,7 +113,7 @@ TEST(DiskInsertNode, SkipsFreeIndexesThatNameLiveOrMissingNodes) {
   g->free_node_slots = {3, 1, 77};  // 77 is past the bound, 1 is live: both are passed over
   EXPECT_EQ(*disk_insert_node(*g, columnar(kPerson, 2)), 3u);
   EXPECT_TRUE(g->free_node_slots.empty());
-  EXPECT_TRUE(value_eq(decode_node_record(*g, 1)->title, Value::string("bob")));
+  EXPECT_TRUE(value_eq(decode_node_record(*g, 1)->title(), Value::string("bob")));
 }
 
 TEST(DiskInsertNode, StoresTheOwnPropertyMapInANewRowOfTheTypeStore) {
@@ -132,8 +132,8 @@ TEST(DiskInsertNode, StoresTheOwnPropertyMapInANewRowOfTheTypeStore) {
   auto record = decode_node_record(*g, 4);
   ASSERT_TRUE(record);
   EXPECT_EQ(record->row(), 3u);
-  EXPECT_TRUE(value_eq(record->id, Value::int64(4)));
-  EXPECT_TRUE(value_eq(record->title, Value::string("cat")));
+  EXPECT_TRUE(value_eq(record->id(), Value::int64(4)));
+  EXPECT_TRUE(value_eq(record->title(), Value::string("cat")));
   const ColumnStore& store = *g->column_stores.at(kPerson);
   EXPECT_EQ(store.row_count, 4u);
   EXPECT_TRUE(value_eq(*column_store_property_value(store, 3, kAge), Value::string("unknown")));
@@ -164,8 +164,8 @@ TEST(DiskInsertNode, MakesAStoreForATypeThatHasNone) {
   auto record = decode_node_record(*g, *index);
   ASSERT_TRUE(record);
   EXPECT_EQ(record->row(), 0u);
-  EXPECT_TRUE(value_eq(record->id, Value::string("p1")));
-  EXPECT_TRUE(record->title.is_null());
+  EXPECT_TRUE(value_eq(record->id(), Value::string("p1")));
+  EXPECT_TRUE(record->title().is_null());
   EXPECT_TRUE(value_eq(*column_store_property_value(store, 0, InternedKey::of("depth")),
                        Value::float64(4.5)));
 }

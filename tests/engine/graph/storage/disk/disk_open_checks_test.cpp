@@ -93,7 +93,7 @@ TEST(DiskOpenChecks, AnOpenedGraphInsertsAtItsCheckedIndexes) {
   DiskGraph& g = opened->graph;
   NodeRecord record;
   record.node_type = InternedKey(kType);
-  record.properties = ColumnarRow{2};
+  record.set_row(2);
   EXPECT_EQ(disk_insert_node(g, record).value(), 2u);
   EXPECT_EQ(disk_insert_node(g, record).value(), 4u);
   EXPECT_EQ(disk_insert_edge(g, 2, 4, {{}, 5}).value(), 2u);

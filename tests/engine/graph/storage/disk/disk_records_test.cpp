@@ -43,16 +43,16 @@ TEST(DiskRecords, NodeRecordsTakeIdAndTitleFromTheChosenColumns) {
 
   auto one = decode_node_record(*g, 1);  // type A, row 1
   ASSERT_TRUE(one.has_value());
-  EXPECT_TRUE(value_eq(one->id, Value::int64(101)));
-  EXPECT_TRUE(value_eq(one->title, Value::string("second")));
+  EXPECT_TRUE(value_eq(one->id(), Value::int64(101)));
+  EXPECT_TRUE(value_eq(one->title(), Value::string("second")));
   EXPECT_EQ(one->node_type.value(), kTypeA);
   EXPECT_EQ(one->row(), 1u);
 
   // Type B has no column store: Null id and title, an own empty map.
   auto two = decode_node_record(*g, 2);
   ASSERT_TRUE(two.has_value());
-  EXPECT_TRUE(two->id.is_null());
-  EXPECT_TRUE(two->title.is_null());
+  EXPECT_TRUE(two->id().is_null());
+  EXPECT_TRUE(two->title().is_null());
   ASSERT_NE(two->own_properties(), nullptr);
   EXPECT_TRUE(two->own_properties()->empty());
   EXPECT_EQ(two->node_type.value(), kTypeB);
@@ -67,8 +67,8 @@ TEST(DiskRecords, RowsTheColumnsDoNotHoldReadAsNull) {
   g->column_stores[kTypeB] = b;
   auto three = decode_node_record(*g, 3);  // type B, row 1
   ASSERT_TRUE(three.has_value());
-  EXPECT_TRUE(three->id.is_null());
-  EXPECT_TRUE(three->title.is_null());
+  EXPECT_TRUE(three->id().is_null());
+  EXPECT_TRUE(three->title().is_null());
   EXPECT_TRUE(three->is_columnar());
 }
 
