@@ -21,11 +21,11 @@
 
 #include "engine/datatypes/interner.h"
 #include "engine/datatypes/value.h"
+#include "engine/graph/storage/edge_properties.h"
 
 namespace tarnel::engine {
 
 using OwnProperties = std::unordered_map<InternedKey, Value, InternedKeyHash>;
-using PropertyList = std::vector<std::pair<InternedKey, Value>>;
 
 class NodeRecord {
  public:
@@ -119,8 +119,9 @@ class NodeRecord {
 static_assert(sizeof(NodeRecord) == 24);
 
 struct EdgeRecord {
-  PropertyList properties;
+  EdgeProperties properties;
   InternedKey connection_type;
 };
+static_assert(sizeof(EdgeRecord) == 16);
 
 }  // namespace tarnel::engine

@@ -55,7 +55,7 @@ std::vector<Direction> walk_directions(PatternDirection direction, bool anchor_f
 bool edge_condition_holds(const GraphBackend& backend, const EdgePattern& edge,
                           const EdgeCursorStep& step, Direction walk) {
   if (!edge.edge_filter) return true;
-  static const PropertyList kNone;
+  static const EdgeProperties kNone;
   const EdgeRecord* record =
       step.record != nullptr ? step.record : backend_edge_record(backend, step.edge.edge);
   const bool flipped =

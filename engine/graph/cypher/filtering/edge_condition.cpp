@@ -44,7 +44,7 @@ TriBool text_test(const Value& stored, const Value& pattern, EdgeFilterOp op) {
   }
 }
 
-TriBool property_test(const EdgeFilterPredicate::Property& p, const PropertyList& properties) {
+TriBool property_test(const EdgeFilterPredicate::Property& p, const EdgeProperties& properties) {
   const InternedKey key = InternedKey::of(p.prop);
   const auto it = std::find_if(properties.begin(), properties.end(),
                                [&](const auto& entry) { return entry.first == key; });
@@ -72,7 +72,7 @@ TriBool property_test(const EdgeFilterPredicate::Property& p, const PropertyList
 
 TriBool eval_property_condition(const EdgeFilterPredicate& condition, std::uint64_t type_key,
                                 bool peer_is_start, std::uint32_t start, std::uint32_t end,
-                                const PropertyList& properties) {
+                                const EdgeProperties& properties) {
   using P = EdgeFilterPredicate;
   const auto recurse = [&](const P& operand) {
     return eval_property_condition(operand, type_key, peer_is_start, start, end, properties);

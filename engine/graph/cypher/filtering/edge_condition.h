@@ -27,6 +27,6 @@ namespace tarnel::engine::cypher {
 [[nodiscard]] TriBool eval_property_condition(const EdgeFilterPredicate& condition,
                                               std::uint64_t type_key, bool peer_is_start,
                                               std::uint32_t start, std::uint32_t end,
-                                              const PropertyList& properties);
+                                              const EdgeProperties& properties);
 
 }  // namespace tarnel::engine::cypher

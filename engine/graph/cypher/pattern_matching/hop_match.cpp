@@ -72,8 +72,8 @@ Result<bool, std::string> target_passes(const HopContext& hop, std::uint32_t nod
 
 namespace {
 
-const PropertyList& edge_properties(const HopContext& hop, const EdgeCursorStep& step) {
-  static const PropertyList kNone;
+const EdgeProperties& edge_properties(const HopContext& hop, const EdgeCursorStep& step) {
+  static const EdgeProperties kNone;
   const EdgeRecord* record =
       step.record != nullptr ? step.record : backend_edge_record(*hop.backend, step.edge.edge);
   return record != nullptr ? record->properties : kNone;
@@ -83,7 +83,7 @@ const PropertyList& edge_properties(const HopContext& hop, const EdgeCursorStep&
 
 bool edge_properties_pass(const HopContext& hop, const EdgeCursorStep& step) {
   if (!hop.edge->properties || hop.edge->properties->empty()) return true;
-  const PropertyList& properties = edge_properties(hop, step);
+  const EdgeProperties& properties = edge_properties(hop, step);
   for (const auto& [name, condition] : *hop.edge->properties) {
     const InternedKey key = InternedKey::of(name);
     const auto it = std::find_if(properties.begin(), properties.end(),

@@ -13,7 +13,7 @@
 namespace tarnel::engine::cypher {
 namespace {
 
-const Value* edge_property(const PropertyList& properties, InternedKey key) {
+const Value* edge_property(const EdgeProperties& properties, InternedKey key) {
   for (const auto& [property, value] : properties) {
     if (property == key) return &value;
   }
@@ -22,7 +22,7 @@ const Value* edge_property(const PropertyList& properties, InternedKey key) {
 
 // The names of `names` an edge's property list fails: absent or Null for the required check; a
 // present value of another type for the property_types check.
-std::vector<std::string> failing_edge_properties(const PropertyList& properties, CheckKind kind,
+std::vector<std::string> failing_edge_properties(const EdgeProperties& properties, CheckKind kind,
                                                  std::span<const std::string> required,
                                                  const std::map<std::string, std::string>& types) {
   std::vector<std::string> failing;
@@ -73,7 +73,7 @@ Result<std::vector<EdgePropertyFinding>, std::string> relationship_property_viol
                                            std::uint32_t target, InternedKey type) {
     if (type != key) return true;
     const EdgeRecord* record = backend_edge_record(graph.backend, edge);
-    static const PropertyList kNone;
+    static const EdgeProperties kNone;
     std::vector<std::string> failing = failing_edge_properties(
         record != nullptr ? record->properties : kNone, kind, required, decl.property_types);
     if (failing.empty()) return true;

@@ -115,16 +115,18 @@ CompactResult<NodeRecord> decode_node(CompactReader& reader, NameMemo& names,
   return node;
 }
 
-CompactResult<PropertyList> decode_edge_properties(CompactReader& reader, NameMemo& names) {
+// Decodes an edge's properties into `scratch` (emptied first; its room is kept from edge to edge).
+CompactResult<void> decode_edge_properties(CompactReader& reader, NameMemo& names,
+                                           PropertyList& scratch) {
   TARNEL_TRY(const std::uint64_t count, reader.read_count());
-  PropertyList properties;
-  properties.reserve(codec::map_reservation(count, codec::kReservePropertyPairs));
+  scratch.clear();
+  scratch.reserve(codec::map_reservation(count, codec::kReservePropertyPairs));
   for (std::uint64_t i = 0; i < count; ++i) {
     TARNEL_TRY(const InternedKey key, names.decode(reader));
     TARNEL_TRY(Value value, decode_value_compact(reader));
-    properties.emplace_back(key, std::move(value));
+    scratch.emplace_back(key, std::move(value));
   }
-  return properties;
+  return {};
 }
 
 }  // namespace
@@ -195,6 +197,7 @@ CompactResult<StableGraph> decode_topology_compact(CompactReader& reader,
     advise_huge_pages_for(slots.edge_weights);
     advise_huge_pages_for(slots.edge_links);
   }
+  PropertyList scratch;
   for (std::uint64_t i = 0; i < edge_slots; ++i) {
     TARNEL_TRY(const bool present, reader.read_option_tag());
     if (!present) {
@@ -212,7 +215,8 @@ CompactResult<StableGraph> decode_topology_compact(CompactReader& reader,
     }
     EdgeRecord record;
     TARNEL_TRY(record.connection_type, names.decode(reader));
-    TARNEL_TRY(record.properties, decode_edge_properties(reader, names));
+    TARNEL_TRY_VOID(decode_edge_properties(reader, names, scratch));
+    record.properties = EdgeProperties::take(scratch);
     slots.edge_weights.push_back(std::move(record));
     slots.edge_links.push_back(links);
     release.after(reader);

@@ -9,7 +9,7 @@ namespace tarnel::engine {
 
 namespace {
 
-const PropertyList kNoProperties;
+const EdgeProperties kNoProperties;
 
 // Keeps the first place of each index; the order of first places is unchanged.
 void keep_first_occurrences(std::vector<std::uint32_t>& nodes) {
@@ -127,8 +127,8 @@ void ExportWalk::gather_edge_block(std::size_t start, std::size_t count) {
 
 void ExportWalk::prefetch_properties(const EdgeCursorStep& step) {
   if (step.record == nullptr) return;
-  const PropertyList& properties = step.record->properties;
-  if (!properties.empty()) __builtin_prefetch(properties.data());
+  const EdgeProperties& properties = step.record->properties;
+  if (!properties.empty()) __builtin_prefetch(properties.begin());
 }
 
 void ExportWalk::load_row_pairs(const NodeView& view) {

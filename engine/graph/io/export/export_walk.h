@@ -55,7 +55,7 @@ struct ExportEdge {
   std::uint32_t source = 0;
   std::uint32_t target = 0;
   std::string_view type_name;
-  const PropertyList* properties = nullptr;  // never null; empty when the edge has none
+  const EdgeProperties* properties = nullptr;  // never null; empty when the edge has none
 };
 
 // The export node list: first occurrences only, in order.
@@ -115,7 +115,7 @@ class ExportWalk {
   // Calls `visit(std::string_view name, const Value&)` for each entry of an edge's property list
   // that has a name, in stored order.
   template <class F>
-  void for_each_named_edge_property(const PropertyList& properties, F&& visit) {
+  void for_each_named_edge_property(const EdgeProperties& properties, F&& visit) {
     for (const auto& [key, value] : properties) {
       if (auto text = name(key)) visit(*text, value);
     }

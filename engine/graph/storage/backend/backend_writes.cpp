@@ -217,7 +217,7 @@ Result<std::uint32_t, IoError> backend_add_edge(GraphBackend& backend, std::uint
       }
       return disk_insert_edge(
           **disk, source, target,
-          DiskEdgeData{std::move(record.properties), record.connection_type.value()});
+          DiskEdgeData{record.properties.to_list(), record.connection_type.value()});
     }
     return std::unexpected(IoError::invalid_input("the graph has no storage to add an edge to"));
   });

@@ -79,14 +79,17 @@ Status<IoError> flush_edge_records(DiskGraph& g) {
   while (!g.dirty_edges.empty()) {
     auto entry = g.dirty_edges.extract(g.dirty_edges.begin());
     const std::uint32_t edge = entry.key();
+    PropertyList properties;
     try {
-      // Make room for the override first, so a failed allocation loses nothing.
+      // Copy the list and make room for the override first, so a failed allocation loses
+      // nothing.
+      properties = entry.mapped().properties.to_list();
       g.edge_properties.overrides.try_emplace(edge, std::nullopt);
     } catch (const std::bad_alloc&) {
       g.dirty_edges.insert(std::move(entry));
       return std::unexpected(disk_growth_error());
     }
-    edge_property_set(g.edge_properties, edge, std::move(entry.mapped().properties));
+    edge_property_set(g.edge_properties, edge, std::move(properties));
   }
   return {};
 }

@@ -108,6 +108,55 @@ TEST(NodeRecord, CopiesAreIndependentAndMovesLeaveAnEmptyRecord) {
   EXPECT_TRUE(copy.id().is_null());  // NOLINT(bugprone-use-after-move): a moved record is empty
 }
 
+std::string pairs(const EdgeProperties& properties) {
+  std::string out;
+  for (const auto& [key, value] : properties) {
+    out += std::to_string(key.value()) + "=" + std::to_string(value.as_int64()) + ";";
+  }
+  return out;
+}
+
+TEST(EdgeProperties, KeepTheListOrderAndCopyIndependently) {
+  const InternedKey a = InternedKey::of("a");
+  const InternedKey b = InternedKey::of("b");
+  const std::string a_b = std::to_string(a.value()) + "=1;" + std::to_string(b.value()) + "=2;";
+  const EdgeProperties none;
+  EXPECT_TRUE(none.empty());
+  EXPECT_EQ(none.size(), 0u);
+  EXPECT_EQ(none.begin(), none.end());
+  EXPECT_TRUE(EdgeProperties(PropertyList{}).empty());
+
+  EdgeProperties two(PropertyList{{a, Value::int64(1)}, {b, Value::int64(2)}});
+  EXPECT_EQ(two.size(), 2u);
+  EXPECT_EQ(pairs(two), a_b);
+  EXPECT_EQ(two[1].first, b);
+
+  EdgeProperties copy = two;
+  copy = PropertyList{{b, Value::int64(9)}};
+  EXPECT_EQ(pairs(two), a_b);
+  EXPECT_EQ(pairs(copy), std::to_string(b.value()) + "=9;");
+  copy = two;
+  EXPECT_EQ(pairs(copy), a_b);
+  EXPECT_EQ(copy.to_list().size(), 2u);
+
+  EdgeProperties moved = std::move(two);
+  EXPECT_EQ(pairs(moved), a_b);
+  EXPECT_TRUE(two.empty());  // NOLINT(bugprone-use-after-move): a moved list is empty
+  moved = EdgeProperties();
+  EXPECT_TRUE(moved.empty());
+}
+
+TEST(EdgeProperties, TakeEmptiesTheScratchListAndKeepsItsRoom) {
+  PropertyList scratch{{InternedKey::of("w"), Value::int64(3)}};
+  scratch.reserve(16);
+  const EdgeProperties first = EdgeProperties::take(scratch);
+  EXPECT_TRUE(scratch.empty());
+  EXPECT_GE(scratch.capacity(), 16u);
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0].second.as_int64(), 3);
+  EXPECT_TRUE(EdgeProperties::take(scratch).empty());
+}
+
 }  // namespace
 }  // namespace node_record_tests
 }  // namespace tarnel::engine

@@ -291,9 +291,9 @@ TEST(LoadPortableGraph, RefusesATopologyBombByItsExactLength) {
 }
 
 TEST(LoadPortableGraph, ATopologyTooLargeForTheHostIsAnError) {
-  // 20,000 vacant edge slots: a byte each in the file, over a megabyte of slots once decoded.
+  // 40,000 vacant edge slots: a byte each in the file, over a megabyte of slots once decoded.
   ContainerDescription g = sample_graph();
-  g.edges.resize(g.edges.size() + 20'000);
+  g.edges.resize(g.edges.size() + 40'000);
   const std::string file = fixtures::write_container(g);
   {
     fixtures::RefuseAllocationsAbove refuse(512 * 1024);
@@ -305,7 +305,7 @@ TEST(LoadPortableGraph, ATopologyTooLargeForTheHostIsAnError) {
   auto loaded = load(file);
   ASSERT_TRUE(loaded) << loaded.error().message;
   EXPECT_NE(backend_edge_record((*loaded)->backend, 2), nullptr);  // LIVES_IN
-  EXPECT_EQ(backend_edge_record((*loaded)->backend, 20'002), nullptr);
+  EXPECT_EQ(backend_edge_record((*loaded)->backend, 40'002), nullptr);
 }
 
 TEST(OpenGraph, PathAndBytesGiveEqualGraphs) {

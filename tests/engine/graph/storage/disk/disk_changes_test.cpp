@@ -28,7 +28,7 @@ TEST(DiskMaterializeEdge, ReturnsTheSameRecordUntilTheFlush) {
   EXPECT_EQ((*first)->connection_type.value(), kKnows);
   ASSERT_EQ((*first)->properties.size(), 1u);
   EXPECT_TRUE(value_eq((*first)->properties[0].second, Value::int64(5)));
-  (*first)->properties[0].second = Value::int64(6);
+  (*first)->properties = PropertyList{{(*first)->properties[0].first, Value::int64(6)}};
 
   auto second = disk_materialize_edge(*g, 0);
   ASSERT_TRUE(second.has_value());
@@ -61,7 +61,7 @@ TEST(DiskFlush, AnEmptiedEdgeListClearsTheStoredProperties) {
   ASSERT_TRUE(g);
   auto record = disk_materialize_edge(*g, 0);
   ASSERT_TRUE(record && *record);
-  (*record)->properties.clear();
+  (*record)->properties = EdgeProperties();
   ASSERT_TRUE(disk_flush_pending_records(*g));
   EXPECT_TRUE(disk_edge_weight(*g, 0).properties.empty());
   EXPECT_FALSE(edge_property_lookup(g->edge_properties, 0).has_value());

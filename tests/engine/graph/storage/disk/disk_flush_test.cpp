@@ -186,7 +186,9 @@ TEST(DiskFlush, AGrowthFailureIsAnErrorAndKeepsTheRecords) {
     ASSERT_TRUE(disk_set_node_property(*g, 0, InternedKey::of("city"), Value::string("oslo")));
     auto edge = disk_materialize_edge(*g, 1);
     ASSERT_TRUE(edge && *edge);
-    (*edge)->properties.emplace_back(InternedKey::of("since"), Value::int64(2020));
+    PropertyList list = (*edge)->properties.to_list();
+    list.emplace_back(InternedKey::of("since"), Value::int64(2020));
+    (*edge)->properties = std::move(list);
     Status<IoError> status;
     bool refused = false;
     {
