@@ -56,9 +56,11 @@ class NodeRecord {
   [[nodiscard]] const Value& title() const { return parts_ ? parts_->title : null_value(); }
   void set_id(Value id) {
     if (parts_ || !id.is_null()) parts().id = std::move(id);
+    drop_empty_parts();
   }
   void set_title(Value title) {
     if (parts_ || !title.is_null()) parts().title = std::move(title);
+    drop_empty_parts();
   }
 
   [[nodiscard]] bool is_columnar() const { return columnar_; }
@@ -86,10 +88,8 @@ class NodeRecord {
   void set_row(std::uint32_t row) {
     columnar_ = true;
     row_ = row;
-    if (parts_) {
-      OwnProperties().swap(parts_->properties);
-      if (parts_->id.is_null() && parts_->title.is_null()) parts_.reset();
-    }
+    if (parts_) OwnProperties().swap(parts_->properties);
+    drop_empty_parts();
   }
 
  private:
@@ -102,6 +102,11 @@ class NodeRecord {
   Parts& parts() {
     if (!parts_) parts_ = std::make_unique<Parts>();
     return *parts_;
+  }
+  // A columnar record whose id and title are placeholders needs no box. (A record with its own
+  // map keeps it: a caller may hold the map.)
+  void drop_empty_parts() {
+    if (columnar_ && parts_ && parts_->id.is_null() && parts_->title.is_null()) parts_.reset();
   }
   static const Value& null_value() {
     static const Value kNull;
