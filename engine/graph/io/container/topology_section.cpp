@@ -11,6 +11,7 @@
 
 #include "engine/base/codec/compact_head.h"
 #include "engine/base/huge_pages.h"
+#include "engine/base/utf8.h"
 #include "engine/datatypes/interner.h"
 #include "engine/datatypes/value_compact.h"
 
@@ -27,14 +28,18 @@ constexpr std::uint64_t kMinNodeBytes = 4;
 
 // Names repeat: a handful of node types, connection types and property names across millions of
 // records. The memo keeps the names this decode has already interned (copies: the payload's read
-// pages may be given back), so a repeated name is compared instead of hashed and looked up in the
-// interner again; a name whose slot holds another one goes to the interner.
+// pages may be given back), so a repeated name is compared instead of checked, hashed and looked up
+// in the interner again; a name whose slot holds another one goes to the interner.
 class NameMemo {
  public:
   CompactResult<InternedKey> decode(CompactReader& reader) {
-    TARNEL_TRY(const std::string_view name, reader.read_str());
+    TARNEL_TRY(const std::uint64_t length, reader.read_u64());
+    TARNEL_TRY(const auto bytes, reader.read_bytes(length));
+    const std::string_view name(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     Entry& entry = entries_[slot_of(name)];
+    // Bytes equal to a name already read are valid text: only a new name is checked.
     if (entry.filled && entry.name == name) return entry.key;
+    if (!is_valid_utf8(name)) return codec::compact_error(CompactDecodeErrorKind::BadUtf8);
     auto key = intern_decoded_name(name);
     if (!key) return fault();
     entry.name.assign(name);

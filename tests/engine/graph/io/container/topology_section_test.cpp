@@ -212,6 +212,42 @@ TEST(TopologySection, NodesOfColumnTypesKeepNoPartsOfTheirOwnButEveryNameIsInter
   EXPECT_EQ(hinted_names.size(), plain_names.size());
 }
 
+// The decoder checks a name's text once and then compares repeats against it; a name that is not
+// UTF-8 is refused wherever it stands, also after a valid name of the same length and first and
+// last bytes.
+TEST(TopologySection, RefusesANameThatIsNotUtf8) {
+  const std::string valid = "x\xC3\xA9";    // "xé"
+  const std::string invalid = "x\xA9\xA9";  // a stray continuation byte
+  struct Case {
+    const char* name;
+    std::vector<std::string> edge_types;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"valid, repeated", {valid, valid, valid}, true},
+      {"invalid first", {invalid, valid}, false},
+      {"invalid after a valid look-alike", {valid, valid, invalid}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ContainerDescription d;
+    d.nodes.push_back(ContainerNode{Value::int64(1), Value::string("a"), "Person", {}});
+    for (const std::string& type : c.edge_types) d.edges.push_back(ContainerEdge{0, 0, type, {}});
+    const std::string payload = fixtures::topology_payload(d);
+    StringInterner names;
+    ActiveInternerScope scope(names);
+    codec::CompactReader reader(std::string_view{payload});
+    const auto graph = decode_topology_compact(reader, {});
+    ASSERT_EQ(graph.has_value(), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(graph->edge_count(), c.edge_types.size());
+      EXPECT_EQ(graph->edge_weight(0)->connection_type, InternedKey::of(valid));
+    } else {
+      EXPECT_EQ(graph.error().kind, codec::CompactDecodeErrorKind::BadUtf8);
+    }
+  }
+}
+
 TEST(TopologySection, GivesBackTheReadPagesOfASpentPayloadAndDecodesTheSame) {
   // Edges carrying a 512 KiB text each, so that the payload runs past a release stride.
   constexpr std::uint32_t kEdges = 40;
