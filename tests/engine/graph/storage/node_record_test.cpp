@@ -146,6 +146,38 @@ TEST(EdgeProperties, KeepTheListOrderAndCopyIndependently) {
   EXPECT_TRUE(moved.empty());
 }
 
+// Up to seven pairs the count rides in the block's address; from eight on it heads the block.
+TEST(EdgeProperties, ListsOfEveryLengthKeepTheirPairsThroughCopiesAndMoves) {
+  for (const std::size_t length : {1u, 2u, 7u, 8u, 9u, 40u}) {
+    SCOPED_TRACE(length);
+    PropertyList list;
+    for (std::size_t i = 0; i < length; ++i) {
+      list.emplace_back(InternedKey(100 + i), Value::int64(static_cast<std::int64_t>(i)));
+    }
+    const PropertyList expected = list;
+    auto same = [&](const EdgeProperties& p) {
+      ASSERT_EQ(p.size(), length);
+      ASSERT_EQ(p.end() - p.begin(), static_cast<std::ptrdiff_t>(length));
+      for (std::size_t i = 0; i < length; ++i) {
+        EXPECT_EQ(p[i].first, expected[i].first);
+        EXPECT_EQ(p[i].second.as_int64(), expected[i].second.as_int64());
+      }
+    };
+    const EdgeProperties taken = EdgeProperties::take(list);
+    same(taken);
+    EdgeProperties copy = taken;
+    same(copy);
+    EdgeProperties moved = std::move(copy);
+    same(moved);
+    EdgeProperties assigned(PropertyList{{InternedKey(1), Value::int64(-1)}});
+    assigned = moved;
+    same(assigned);
+    assigned = EdgeProperties(PropertyList(expected));
+    same(assigned);
+    EXPECT_EQ(moved.to_list().size(), length);
+  }
+}
+
 TEST(EdgeProperties, TakeEmptiesTheScratchListAndKeepsItsRoom) {
   PropertyList scratch{{InternedKey::of("w"), Value::int64(3)}};
   scratch.reserve(16);
