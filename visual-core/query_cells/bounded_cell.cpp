@@ -7,8 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "engine/base/json/counting_writer.h"
 #include "engine/base/utf8_characters.h"
 #include "engine/datatypes/calendar.h"
+#include "visual-core/protocol/wire_values.h"
 
 namespace tarnel::visual {
 
@@ -137,7 +139,11 @@ RecordCell cell_from_value(const Value& value) {
     }
     return truncated_cell(value, converted.error());
   }
-  // SERIALIZED SIZE CHECK PENDING
+  // The counting twin decides the size exactly as writing the text would, without building it.
+  const auto serialized = engine::json::measure_json(
+      kCellSerializedLimit,
+      [&](engine::json::JsonWriter& w) { return wire_write_typed_value(w, *converted); });
+  if (!serialized) return truncated_cell(value, kCellSerializedReason);
   return RecordCell::value(std::move(*converted));
 }
 

@@ -6,6 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
+
+#include "engine/base/utf8_characters.h"
+#include "visual-core/protocol/wire_values.h"
+
 namespace tarnel::visual {
 
 namespace {
@@ -18,6 +23,7 @@ constexpr std::uint32_t kPreviewNodeUnits = 96;
 constexpr std::uint32_t kPreviewRelationshipUnits = 128;
 constexpr std::size_t kPreviewMaxEntries = 64;
 constexpr std::uint32_t kPreviewMaxDepth = 8;
+constexpr std::size_t kPreviewTextCharacters = 256;
 
 using PreviewOutcome = std::optional<std::string_view>;
 
@@ -164,6 +170,43 @@ std::optional<std::string_view> preview_check(const Value& value, std::uint32_t 
     default:
       return std::nullopt;
   }
+}
+
+PreviewPair preview_pair(const Value& value, std::string_view reason) {
+  RecordCell cell;
+  if (reason == kPreviewNonFiniteReason) {
+    cell = RecordCell::unavailable(std::string(reason));
+  } else {
+    std::string preview;
+    switch (value.kind()) {
+      case ValueKind::String: {
+        const std::string_view text = value.as_string();
+        preview = text.substr(0, engine::prefix_bytes(text, kPreviewTextCharacters));
+        break;
+      }
+      case ValueKind::Node:
+        preview = "node record; inspect source fields through its row reference";
+        break;
+      case ValueKind::Relationship:
+        preview = "relationship record";
+        break;
+      case ValueKind::Path:
+        preview = "path record";
+        break;
+      case ValueKind::List:
+        preview = fmt::format("{} items", value.as_list().size());
+        break;
+      case ValueKind::Map:
+        preview = fmt::format("{} fields", value.as_map().size());
+        break;
+      default:
+        preview = "value omitted";
+        break;
+    }
+    cell = RecordCell::truncated(std::move(preview), std::string(reason));
+  }
+  engine::json::Value data = record_cell_to_json_value(cell);
+  return {std::move(data), std::move(cell)};
 }
 
 Value preview_value(const Value& value) {

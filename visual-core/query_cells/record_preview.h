@@ -26,7 +26,9 @@
 #include <optional>
 #include <string_view>
 
+#include "engine/base/json/value_tree.h"
 #include "engine/datatypes/value.h"
+#include "visual-core/view/record_cell.h"
 
 namespace tarnel::visual {
 
@@ -49,6 +51,18 @@ inline constexpr std::string_view kPreviewFieldsReason = "record exceeds 64 prev
 [[nodiscard]] std::optional<std::string_view> preview_check(const engine::Value& value,
                                                             std::uint32_t depth,
                                                             std::uint32_t& budget);
+
+// A failed value's cell and its data entry (the cell as a JSON object, keys in byte order).
+struct PreviewPair {
+  engine::json::Value data;
+  RecordCell cell;
+};
+
+// The pair of a value whose preview failed with `reason`: unavailable for "non-finite value",
+// otherwise truncated with a preview by kind (a string's first 256 characters; "node record;
+// inspect source fields through its row reference", "relationship record" or "path record" for
+// graph entities; "{n} items" for a list, "{n} fields" for a map; else "value omitted").
+[[nodiscard]] PreviewPair preview_pair(const engine::Value& value, std::string_view reason);
 
 // The value with every graph entity rewritten as a plain map. Requires: `value` passed
 // `preview_check` (which bounds the depth this walks).

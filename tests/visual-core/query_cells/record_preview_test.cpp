@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/json/writer.h"
+#include "visual-core/protocol/wire_values.h"
+#include "visual-core/query_cells/bounded_cell.h"
+
 namespace tarnel::visual {
 namespace record_preview_tests {
 namespace {
@@ -183,6 +187,99 @@ TEST(PreviewCheck, BudgetAndDepthLimitsAtTheirEdges) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(check(c.value, c.depth, c.budget).reason, c.reason);
+  }
+}
+
+std::string json_of(const RecordCell& cell) {
+  return engine::json::write_compact(
+      [&](engine::json::JsonWriter& w) { return wire_write_record_cell(w, cell); });
+}
+
+TEST(PreviewPair, BuildsTheCellAndItsDataEntry) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::string long_text;
+  for (int i = 0; i < 3000; ++i) long_text += "\xe2\x82\xac";  // three bytes each
+  std::string long_text_preview;
+  for (int i = 0; i < 256; ++i) long_text_preview += "\xe2\x82\xac";
+  engine::PathValue path;
+  path.nodes = {node_of({"A"})};
+  struct Case {
+    std::string name;
+    Value value;
+    std::string reason;
+    std::string data;
+  };
+  const std::vector<Case> cases = {
+      {"65 integers", ints(65), "collection exceeds 64 preview entries",
+       R"({"preview":"65 items","reason":"collection exceeds 64 preview entries","state":"truncated"})"},
+      {"a node", Value::node(node_of(std::vector<std::string>(80, "L"))),
+       "node exceeds 64 preview labels",
+       R"({"preview":"node record; inspect source fields through its row reference","reason":"node exceeds 64 preview labels","state":"truncated"})"},
+      {"a relationship", Value::relationship(rel_of("R", numbered_properties(65))),
+       "record exceeds 64 preview fields",
+       R"({"preview":"relationship record","reason":"record exceeds 64 preview fields","state":"truncated"})"},
+      {"a path", Value::path(path), "path exceeds 64 preview entities",
+       R"({"preview":"path record","reason":"path exceeds 64 preview entities","state":"truncated"})"},
+      {"a map", Value::map(engine::prop_map_from_pairs(numbered_properties(65))),
+       "collection exceeds 64 preview entries",
+       R"({"preview":"65 fields","reason":"collection exceeds 64 preview entries","state":"truncated"})"},
+      {"a long text", Value::string(long_text), "cell exceeds 4096 byte preview budget",
+       R"({"preview":")" + long_text_preview +
+           R"(","reason":"cell exceeds 4096 byte preview budget","state":"truncated"})"},
+      {"any other kind", Value::int64(1), "serialized cell exceeds 4096 bytes",
+       R"({"preview":"value omitted","reason":"serialized cell exceeds 4096 bytes","state":"truncated"})"},
+      {"a non-finite number", map_of({{"k", Value::list({Value::float64(nan)})}}),
+       "non-finite value", R"({"reason":"non-finite value","state":"unavailable"})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PreviewPair pair = preview_pair(c.value, c.reason);
+    EXPECT_EQ(engine::json::to_json_text(pair.data), c.data);
+    EXPECT_EQ(pair.cell.state(), c.reason == "non-finite value" ? RecordCellState::Unavailable
+                                                                : RecordCellState::Truncated);
+  }
+  EXPECT_EQ(
+      json_of(preview_pair(ints(65), "collection exceeds 64 preview entries").cell),
+      R"({"state":"truncated","preview":"65 items","reason":"collection exceeds 64 preview entries"})");
+}
+
+TEST(PreviewValue, RewritesGraphEntitiesAsPlainMaps) {
+  engine::PathValue path;
+  path.nodes = {node_of({"A"}), node_of({"B"})};
+  path.nodes[1].id = 3;
+  path.rels = {rel_of("R")};
+  struct Case {
+    std::string name;
+    Value value;
+    std::string expected;
+  };
+  const std::string node_json =
+      R"({"type":"map","value":[["id",{"type":"unique-id","value":"1"}],["labels",{"type":"list","value":[{"type":"string","value":"Person"}]}],["properties",{"type":"map","value":[["age",{"type":"int64","value":"41"}],["home",{"type":"unique-id","value":"9"}]]}]]})";
+  const std::string rel_json =
+      R"({"type":"map","value":[["end",{"type":"unique-id","value":"3"}],["id",{"type":"unique-id","value":"2"}],["properties",{"type":"map","value":[]}],["start",{"type":"unique-id","value":"1"}],["type",{"type":"string","value":"R"}]]})";
+  const std::vector<Case> cases = {
+      {"node keys id, labels, properties",
+       Value::node(node_of({"Person"}, {{"home", Value::node_ref(9)}, {"age", Value::int64(41)}})),
+       node_json},
+      {"relationship keys end, id, properties, start, type", Value::relationship(rel_of("R")),
+       rel_json},
+      {"path of node and relationship maps", Value::path(path),
+       R"({"type":"map","value":[["nodes",{"type":"list","value":[{"type":"map","value":[["id",{"type":"unique-id","value":"1"}],["labels",{"type":"list","value":[{"type":"string","value":"A"}]}],["properties",{"type":"map","value":[]}]]},{"type":"map","value":[["id",{"type":"unique-id","value":"3"}],["labels",{"type":"list","value":[{"type":"string","value":"B"}]}],["properties",{"type":"map","value":[]}]]}]}],["relationships",{"type":"list","value":[)" +
+           rel_json + "]}]]}"},
+      {"node reference", Value::node_ref(5), R"({"type":"unique-id","value":"5"})"},
+      {"inside lists and maps",
+       Value::list({map_of({{"r", Value::relationship(rel_of("R"))}}), Value::int64(4)}),
+       R"({"type":"list","value":[{"type":"map","value":[["r",)" + rel_json +
+           R"(]]},{"type":"int64","value":"4"}]})"},
+      {"other values unchanged", Value::string("x"), R"({"type":"string","value":"x"})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::uint32_t budget = kPreviewBudget;
+    ASSERT_EQ(preview_check(c.value, 0, budget), std::nullopt);
+    const RecordCell cell = cell_from_value(preview_value(c.value));
+    ASSERT_EQ(cell.state(), RecordCellState::Value) << json_of(cell);
+    EXPECT_EQ(json_of(cell), R"({"state":"value","value":)" + c.expected + "}");
   }
 }
 
