@@ -56,13 +56,17 @@ std::string long_title_preview() {
 const std::string kFullTitle(4064, 't');
 
 constexpr std::size_t kWideProperties = 5000;
+constexpr std::size_t kInspectedProperties = 4096;
+
+std::string wide_name(std::size_t i) { return "w" + std::to_string(i); }
 
 // The same small graph in each storage kind. Nodes:
 //   0 Person: id 7, a 5,000-byte title, age 41, name "Ann", note stored as null;
 //   1 Person: no id, a 4,064-byte title, age 52, a 5,000-byte bio, no name and no note;
 //   2 a vacant slot (a deleted node);
 //   3 Wide: 5,000 integer properties w0..w4999;
-//   4 City: id "c1", title "Oslo", mayor "Ann", population null, all in its type's columns.
+//   4 City: id "c1", title "Oslo", mayor "Ann", population null, all in its type's columns;
+//   5 Wide: 4,096 integer properties w0..w4095.
 // The memory and mapped graphs load from a container whose Person and Wide nodes keep their own
 // properties; the disk graph keeps every node's row in column segments, its stored null and its
 // wide row in overflow rows. A typed column keeps no null of its own: its null row reads as absent.
@@ -95,10 +99,13 @@ std::shared_ptr<engine::DirGraph> container_graph(engine::StorageMode mode) {
   g.nodes.emplace_back();
   fixtures::ContainerNode wide{Value::int64(9), Value::string("wide"), "Wide", {}};
   for (std::size_t i = 0; i < kWideProperties; ++i) {
-    wide.properties.emplace_back("w" + std::to_string(i), Value::int64(1));
+    wide.properties.emplace_back(wide_name(i), Value::int64(1));
   }
+  fixtures::ContainerNode inspected = wide;
+  inspected.properties.resize(kInspectedProperties);
   g.nodes.push_back(std::move(wide));
   g.nodes.push_back(fixtures::ContainerNode{Value::null(), Value::null(), "City", {}});
+  g.nodes.push_back(std::move(inspected));
   g.column_sections.push_back(
       {"City",
        {fixtures::PackedRecord{"__id__", "string", fixtures::packed_string({"c1"})},
@@ -135,14 +142,17 @@ std::shared_ptr<engine::DirGraph> disk_graph(const fixtures::FixtureDir& dir) {
   person.has_overflow = true;
 
   fixtures::OverflowRowWriter wide_row;
+  fixtures::OverflowRowWriter inspected_row;
   for (std::size_t i = 0; i < kWideProperties; ++i) {
-    wide_row.int64(fixtures::fixture_key("w" + std::to_string(i)), 1);
+    wide_row.int64(fixtures::fixture_key(wide_name(i)), 1);
+    if (i < kInspectedProperties) inspected_row.int64(fixtures::fixture_key(wide_name(i)), 1);
   }
-  const std::string wide_overflow = wide_row.bytes();
-  columns.type("Wide", 1).int_ids({9}).titles({"wide"});
+  const std::string wide_overflow = wide_row.bytes() + inspected_row.bytes();
+  columns.type("Wide", 2).int_ids({9, 10}).titles({"wide", "inspected"});
   auto& wide = columns.metas().back();
   wide.overflow_data = columns.append(wide_overflow);
-  wide.overflow_offsets = columns.append(fixtures::u64_array({0, wide_overflow.size()}));
+  wide.overflow_offsets =
+      columns.append(fixtures::u64_array({0, wide_row.bytes().size(), wide_overflow.size()}));
   wide.has_overflow = true;
 
   columns.type("City", 1)
@@ -152,7 +162,7 @@ std::shared_ptr<engine::DirGraph> disk_graph(const fixtures::FixtureDir& dir) {
       .int_property("population", {std::nullopt});
 
   fixtures::DirGraphFixture g;
-  g.nodes = {{"Person"}, {"Person"}, {"Person", false}, {"Wide"}, {"City"}};
+  g.nodes = {{"Person"}, {"Person"}, {"Person", false}, {"Wide"}, {"City"}, {"Wide"}};
   g.rows_per_type = true;
   g.extra_files["columns.bin"] = columns.file();
   g.extra_files["columns_meta.json"] = fixtures::columns_meta_json(columns.metas());
@@ -214,6 +224,7 @@ TEST_P(NodeFieldCellStorage, ReadsEachKindOfField) {
       {"absent on a node with 5,000 properties", 3, "nothing",
        "unavailable: null/absence inspection exceeds 4096 source properties"},
       {"present on a node with 5,000 properties", 3, "w4999", "value int64 1"},
+      {"absent on a node with 4,096 properties", 5, "w4096", "missing"},
       {"deleted node", 2, "title", "unavailable: node is absent from this source snapshot"},
       {"id from a column", 4, "id", "value string c1"},
       {"title from a column", 4, "title", "value string Oslo"},
