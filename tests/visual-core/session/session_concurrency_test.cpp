@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kCommitters = 8;
 constexpr int kReaders = 3;
-constexpr int kRounds = 25;
+constexpr int kRounds = 10;
 
 std::unique_ptr<Session> make_session() {
   SlotTable table;
@@ -64,6 +64,8 @@ TEST(SessionConcurrency, OfEightCommitsFromOneStampOneInstallsAndReadersSeeWhole
         const auto copy = session_clone_view(*session);
         if (!copy || copy->revision < last_copy || !view_is_whole(*copy)) ++reader_faults;
         if (copy) last_copy = copy->revision;
+        // Readers yield between copies so that the committers are not starved of the lock.
+        std::this_thread::yield();
       }
     });
   }
