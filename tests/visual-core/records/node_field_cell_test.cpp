@@ -1,5 +1,6 @@
 #include "visual-core/records/node_field_cell.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,6 +13,7 @@
 #include "engine/graph/io/open_graph.h"
 #include "engine/graph/io/storage_mode_switch.h"
 #include "engine/graph/storage/backend/backend.h"
+#include "engine/graph/storage/backend/backend_writes.h"
 #include "tests/fixtures/column_files.h"
 #include "tests/fixtures/compact_writer.h"
 #include "tests/fixtures/container_writer.h"
@@ -244,6 +246,21 @@ TEST_P(NodeFieldCellStorage, ReadsEachKindOfField) {
 INSTANTIATE_TEST_SUITE_P(AllStorage, NodeFieldCellStorage,
                          ::testing::Values(Storage::Memory, Storage::Mapped, Storage::Disk),
                          [](const auto& info) { return storage_name(info.param); });
+
+TEST(NodeFieldCell, ATypeTheInternerLacksIsUnavailable) {
+  engine::DirGraph graph = engine::new_graph();
+  const engine::InternedKey ghost = engine::InternedKey::of("Ghost");
+  const auto node = engine::backend_add_node(
+      graph.backend, engine::NodeRecord(Value::null(), Value::null(), ghost,
+                                        {{engine::InternedKey::of("a"), Value::int64(1)}}));
+  ASSERT_TRUE(node.has_value());
+  EXPECT_EQ(describe(node_field_cell(graph, *node, "type")),
+            fmt::format("unavailable: Internal error at StringInterner::resolve: InternedKey {} "
+                        "not found in StringInterner (0 entries)",
+                        ghost.value()));
+  // Fields other than the type need no name from the interner.
+  EXPECT_EQ(describe(node_field_cell(graph, *node, "a")), "value int64 1");
+}
 
 TEST(TextCell, CutsOnlyPastTheBudget) {
   struct Case {
