@@ -16,40 +16,33 @@ find_package(Threads REQUIRED)
 pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
 
 # Sources compile in batches: one unit per folder includes up to this many of its files, so the
-# headers, the precompiled headers and the inline code they share are compiled once per batch
-# instead of once per file. A file's local helpers must therefore not clash with those of the other
-# files of its folder: test files keep theirs in a namespace named after the file, and library
-# files give theirs names of their own. A file that must be compiled alone (its own defines or
-# pragmas ahead of its includes) sets SKIP_UNITY_BUILD_INCLUSION or SKIP_PRECOMPILE_HEADERS.
+# headers and the inline code they share are parsed and instantiated once per batch instead of once
+# per file. A file's local helpers must therefore not clash with those of the other files of its
+# folder: test files keep theirs in a namespace named after the file, and library files give theirs
+# names of their own. A file that must be compiled alone (its own defines or pragmas ahead of its
+# includes) sets SKIP_UNITY_BUILD_INCLUSION.
+#
+# There are no precompiled headers: with the batches they saved nothing measurable (a batch of
+# eight test files compiles in the same time with or without one), and a precompiled header does
+# not survive the compiler cache shared between checkouts: the cache stores it keyed on the
+# headers' text, while the compiler ties it to the paths and times of the checkout that made it.
 set(TARNEL_BATCH 8)
 
-# tarnel_module(<name> [DIRS <dir>...] [FLAT_DIRS <dir>...] [DEPS <target>...] [PCH <header>...])
-#   DIRS are relative to the calling CMakeLists.txt and searched recursively; FLAT_DIRS only at
-#   their top level. PCH names the headers that most of the module's sources include and that cost
-#   them the most to parse; they are compiled once per configuration.
-# Precompiled header names: <system> headers as they stand, project headers rooted at the
-# repository root like every include.
-function(tarnel_pch_headers out)
-  set(headers)
-  foreach(h IN LISTS ARGN)
-    if(h MATCHES "^<")
-      list(APPEND headers "${h}")
-    else()
-      list(APPEND headers "\"${h}\"")
-    endif()
-  endforeach()
-  set(${out} ${headers} PARENT_SCOPE)
-endfunction()
+# Globs are not re-checked by every build (ninja could then never tell that a build has nothing
+# to do); tools/build.sh configures again when the set of source files changes.
 
+# tarnel_module(<name> [DIRS <dir>...] [FLAT_DIRS <dir>...] [DEPS <target>...])
+#   DIRS are relative to the calling CMakeLists.txt and searched recursively; FLAT_DIRS only at
+#   their top level.
 function(tarnel_module name)
-  cmake_parse_arguments(ARG "" "" "DIRS;FLAT_DIRS;DEPS;PCH" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DIRS;FLAT_DIRS;DEPS" ${ARGN})
   set(srcs)
   foreach(d IN LISTS ARG_DIRS)
-    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp)
+    file(GLOB_RECURSE found ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp)
     list(APPEND srcs ${found})
   endforeach()
   foreach(d IN LISTS ARG_FLAT_DIRS)
-    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp)
+    file(GLOB found ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp)
     list(APPEND srcs ${found})
   endforeach()
   if(srcs)
@@ -58,10 +51,6 @@ function(tarnel_module name)
     tarnel_batches(units ${name} ${srcs})
     add_library(${name} STATIC ${units})
     target_link_libraries(${name} PUBLIC tarnel_options ${ARG_DEPS})
-    if(ARG_PCH)
-      tarnel_pch_headers(pch ${ARG_PCH})
-      target_precompile_headers(${name} PRIVATE ${pch})
-    endif()
   else()
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE tarnel_options ${ARG_DEPS})
@@ -72,19 +61,23 @@ endfunction()
 # one process each, instead of one process per test.
 set(TARNEL_TEST_SHARD_FILES 6)
 
-# tarnel_test(<name> DIRS <dir>... LIBS <target>... [PCH <header>...])
+# tarnel_test(<name> DIRS <dir>... LIBS <target>... [TSAN_FILTER <gtest filter>])
 #   One GoogleTest executable made of every *_test.cpp below DIRS (FLAT_DIRS: top level only);
-#   skipped while there is none. GoogleTest's headers and the PCH headers are precompiled once for
-#   the executable.
+#   skipped while there is none. In the Tsan configuration only executables with a TSAN_FILTER are
+#   built, and they run the tests that filter selects. Test code compiles at -O1: its time goes to parsing and template
+#   instantiation, and the code it tests keeps its library's optimisation.
 function(tarnel_test name)
-  cmake_parse_arguments(ARG "" "" "DIRS;FLAT_DIRS;LIBS;PCH" ${ARGN})
+  cmake_parse_arguments(ARG "" "TSAN_FILTER" "DIRS;FLAT_DIRS;LIBS" ${ARGN})
+  if(CMAKE_BUILD_TYPE STREQUAL "Tsan" AND NOT ARG_TSAN_FILTER)
+    return()
+  endif()
   set(srcs)
   foreach(d IN LISTS ARG_DIRS)
-    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*_test.cpp)
+    file(GLOB_RECURSE found ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*_test.cpp)
     list(APPEND srcs ${found})
   endforeach()
   foreach(d IN LISTS ARG_FLAT_DIRS)
-    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*_test.cpp)
+    file(GLOB found ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*_test.cpp)
     list(APPEND srcs ${found})
   endforeach()
   if(NOT srcs)
@@ -95,9 +88,14 @@ function(tarnel_test name)
   tarnel_batches(units ${name} ${srcs})
   add_executable(${name} ${units})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} tarnel_fixtures GTest::gtest GTest::gmock GTest::gtest_main)
-  tarnel_pch_headers(pch <gtest/gtest.h> <gmock/gmock.h> ${ARG_PCH})
-  target_precompile_headers(${name} PRIVATE ${pch})
-  if(CMAKE_BUILD_TYPE STREQUAL "Asan")
+  if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+    target_compile_options(${name} PRIVATE -O1)
+  endif()
+  if(CMAKE_BUILD_TYPE STREQUAL "Tsan")
+    add_test(NAME ${name}.concurrency COMMAND ${name} --gtest_filter=${ARG_TSAN_FILTER})
+    set_tests_properties(${name}.concurrency PROPERTIES ENVIRONMENT
+      "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1;TARNEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  elseif(CMAKE_BUILD_TYPE STREQUAL "Asan")
     # A sanitizer process start costs about a second, so the tests run in shards.
     list(LENGTH srcs files)
     math(EXPR shards "(${files} + ${TARNEL_TEST_SHARD_FILES} - 1) / ${TARNEL_TEST_SHARD_FILES}")
@@ -137,8 +135,7 @@ function(tarnel_batches out name)
         continue()
       endif()
       get_source_file_property(no_batch ${src} SKIP_UNITY_BUILD_INCLUSION)
-      get_source_file_property(no_pch ${src} SKIP_PRECOMPILE_HEADERS)
-      if(no_batch OR no_pch)
+      if(no_batch)
         list(APPEND units ${src})
         continue()
       endif()

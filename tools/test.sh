@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The one test command: installs what is missing, builds, and runs every test suite. Any failing
 # suite fails the command.
-#   TARNEL_SKIP_ASAN=1  skips the sanitizer build and its run (for quick local runs).
+#   TARNEL_SKIP_ASAN=1  skips the sanitizer builds and their runs (for quick local runs).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$here"
@@ -49,6 +49,12 @@ if [ "${TARNEL_SKIP_ASAN:-0}" != 1 ]; then
       "tests/fuzz/$fuzzer" "${TARNEL_FUZZ_SECONDS:-15}" 1 "${limits[@]}") || {
       echo "fuzz: $fuzzer failed"; exit 1; }
   done
+  # The concurrency tests under the thread sanitizer: the configuration builds only them and the
+  # libraries they link.
+  bash tools/build.sh tsan
+  ctest --test-dir build/tsan --output-on-failure >build/tsan/ctest.log 2>&1 || {
+    cat build/tsan/ctest.log; exit 1; }
+  tail -n 3 build/tsan/ctest.log | sed 's/^/tsan: /'
 fi
 echo "test command: $(( $(date +%s) - start )) s so far"
 ctest --test-dir build/release --output-on-failure -j "$(nproc)"
