@@ -126,4 +126,18 @@ json::WriteStatus wire_write_field_map_entry(json::JsonWriter& out, const FieldM
   return out.end_object();
 }
 
+json::WriteStatus wire_write_compaction(json::JsonWriter& out, const Compaction& compaction) {
+  TARNEL_TRY_VOID(out.begin_object());
+  TARNEL_TRY_VOID(out.field_u32("protocol_version", compaction.protocol_version));
+  TARNEL_TRY_VOID(out.key("old_to_new"));
+  TARNEL_TRY_VOID(out.begin_array());
+  for (const std::optional<std::uint32_t>& slot : compaction.old_to_new) {
+    TARNEL_TRY_VOID(slot ? out.u64(*slot) : out.null());
+  }
+  TARNEL_TRY_VOID(out.end_array());
+  TARNEL_TRY_VOID(out.field_u32("slot_count", compaction.slot_count));
+  TARNEL_TRY_VOID(out.field_u64("reclaimed", compaction.reclaimed));
+  return out.end_object();
+}
+
 }  // namespace tarnel::visual

@@ -10,12 +10,15 @@
 //   LastSlice       {kind, bound, link_bound, banner (string|null)}
 //   Focus           {protocol_version, slots}
 //   FieldMapEntry   {key, cell}
+//   Compaction      {protocol_version, old_to_new (new slot, or null where reclaimed), slot_count,
+//                    reclaimed}
 
 #include <optional>
 #include <span>
 #include <string_view>
 
 #include "engine/base/json/writer.h"
+#include "visual-core/slots/slot_compaction.h"
 #include "visual-core/slots/slot_table.h"
 #include "visual-core/view/slice.h"
 
@@ -66,5 +69,9 @@ namespace tarnel::visual {
 
 [[nodiscard]] engine::json::WriteStatus wire_write_field_map_entry(engine::json::JsonWriter& out,
                                                                    const FieldMapEntry& entry);
+
+// The remap of a compaction.
+[[nodiscard]] engine::json::WriteStatus wire_write_compaction(engine::json::JsonWriter& out,
+                                                              const Compaction& compaction);
 
 }  // namespace tarnel::visual

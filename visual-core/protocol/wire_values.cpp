@@ -17,13 +17,10 @@ json::WriteStatus wire_values_payload(json::JsonWriter& out, const TypedValue& v
         if constexpr (std::is_same_v<V, TypedValue::UniqueId> ||
                       std::is_same_v<V, TypedValue::Int64>) {
           return out.field_string("value", v.digits);
-        } else if constexpr (std::is_same_v<V, TypedValue::Float64> ||
-                             std::is_same_v<V, TypedValue::Boolean>) {
-          if constexpr (std::is_same_v<V, TypedValue::Float64>) {
-            return out.field_f64("value", v.value);
-          } else {
-            return out.field_bool("value", v.value);
-          }
+        } else if constexpr (std::is_same_v<V, TypedValue::Float64>) {
+          return out.field_f64("value", v.value);
+        } else if constexpr (std::is_same_v<V, TypedValue::Boolean>) {
+          return out.field_bool("value", v.value);
         } else if constexpr (std::is_same_v<V, TypedValue::String> ||
                              std::is_same_v<V, TypedValue::Date> ||
                              std::is_same_v<V, TypedValue::Timestamp>) {

@@ -1,0 +1,118 @@
+#include "visual-core/session/session.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "visual-core/session/generation.h"
+
+namespace tarnel::visual {
+namespace session_tests {
+namespace {
+
+SharedView view_with_types(std::initializer_list<std::string_view> names) {
+  SlotTable table;
+  for (std::string_view name : names) EXPECT_TRUE(slot_for_type(table, name).has_value());
+  return shared_view_new(std::move(table));
+}
+
+std::unique_ptr<Session> make_session(SharedView view) {
+  SessionIdentity identity;
+  identity.graph = "fixture.trn";
+  identity.generation = session_generation_new();
+  identity.query_timeout = QueryTimeout{30, 0};
+  return std::make_unique<Session>(std::move(identity), std::move(view));
+}
+
+TEST(Session, AFreshSessionIsAtRevisionZero) {
+  const auto session = make_session(view_with_types({"Person"}));
+  const auto stamp = session_current_stamp(*session);
+  ASSERT_TRUE(stamp.has_value());
+  EXPECT_EQ(stamp->generation, session->generation());
+  EXPECT_EQ(stamp->revision, "0");
+}
+
+TEST(Session, AnswersItsLayoutKernelAndTypeSlots) {
+  const auto session = make_session(view_with_types({"Person", "City"}));
+  EXPECT_EQ(session_layout_kernel(*session).value(), LayoutKernel::Simulation);
+  EXPECT_EQ(session_type_slot_by_name(*session, "City").value(), std::optional<std::uint32_t>(1));
+  EXPECT_EQ(session_type_slot_by_name(*session, "Ghost").value(), std::nullopt);
+  EXPECT_TRUE(session_has_type_slot(*session, "Person").value());
+  EXPECT_FALSE(session_has_type_slot(*session, "person").value());
+  EXPECT_EQ(session->meta_type_count(), 2u);
+}
+
+TEST(SessionWithView, CarriesTheIdentityAndTheGivenViewUnderALockOfItsOwn) {
+  SessionIdentity identity;
+  identity.graph = "fixture.trn";
+  identity.generation = "1-2-3";
+  identity.query_timeout = QueryTimeout{7, 0};
+  // The catalogue's type is opaque here: an aliasing pointer stands for it and still shares its
+  // owner's control block, which is what a private session value must share.
+  const auto owner = std::make_shared<int>(0);
+  identity.catalogue =
+      std::shared_ptr<const TypeCatalogue>(owner, static_cast<const TypeCatalogue*>(nullptr));
+  Session session(std::move(identity), view_with_types({"Person"}));
+
+  SharedView copy = session_clone_view(session).value();
+  copy.caption_by = "name";
+  copy.revision = 5;
+  const auto live_guard = session_write_lock(session);
+  ASSERT_TRUE(live_guard.has_value());
+  // The live session is locked for writing; the private value's lock is its own.
+  const auto private_session = session_with_view(session, std::move(copy));
+  EXPECT_EQ(private_session->graph(), "fixture.trn");
+  EXPECT_EQ(private_session->generation(), "1-2-3");
+  EXPECT_EQ(private_session->query_timeout(), (QueryTimeout{7, 0}));
+  EXPECT_FALSE(private_session->catalogue().owner_before(owner));
+  EXPECT_FALSE(owner.owner_before(private_session->catalogue()));
+  EXPECT_EQ(owner.use_count(), 3);
+  const auto stamp = session_current_stamp(*private_session);
+  ASSERT_TRUE(stamp.has_value());
+  EXPECT_EQ(stamp->revision, "5");
+  EXPECT_EQ(live_guard->view().caption_by, std::nullopt);
+}
+
+TEST(SharedStateLock, AFailureEscapingAWriteSectionPoisonsEveryLaterAcquisition) {
+  const auto session = make_session(view_with_types({"Person"}));
+  try {
+    auto guard = session_write_lock(*session).value();
+    guard.view().caption_by = "half-written";
+    throw std::runtime_error("failure inside the write section");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_TRUE(session->state().poisoned());
+  const auto stamp = session_current_stamp(*session);
+  ASSERT_FALSE(stamp.has_value());
+  EXPECT_EQ(core_error_display(stamp.error()), "shared state lock poisoned");
+  const auto read = session_read_lock(*session);
+  ASSERT_FALSE(read.has_value());
+  EXPECT_EQ(core_error_display(read.error()), "shared state lock poisoned");
+  const auto write = session_write_lock(*session);
+  ASSERT_FALSE(write.has_value());
+  EXPECT_EQ(core_error_display(write.error()), "shared state lock poisoned");
+  EXPECT_FALSE(session_clone_view(*session).has_value());
+}
+
+TEST(SharedStateLock, AWriteSectionThatEndsNormallyOrAFailureUnderAReadLockDoesNotPoison) {
+  const auto session = make_session(view_with_types({"Person"}));
+  {
+    auto guard = session_write_lock(*session).value();
+    guard.view().caption_by = "name";
+  }
+  try {
+    const auto guard = session_read_lock(*session).value();
+    throw std::runtime_error("failure while reading");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_FALSE(session->state().poisoned());
+  const auto read = session_read_lock(*session);
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->view().caption_by, std::optional<std::string>("name"));
+}
+
+}  // namespace
+}  // namespace session_tests
+}  // namespace tarnel::visual
