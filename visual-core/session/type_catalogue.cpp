@@ -4,6 +4,7 @@
 #include <limits>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/core/dir_graph_caches.h"
@@ -133,20 +134,17 @@ std::expected<TypeCatalogue, CoreError> type_catalogue_build(const engine::DirGr
 
   auto connectivity = engine::type_connectivity(graph);
   if (!connectivity) return std::unexpected(core_error_from_engine_invariant(connectivity.error()));
-  std::vector<std::string_view> relationship_names;
-  relationship_names.reserve(connectivity->size());
+  // Distinct names, compared by their bytes; a graph has few, so a set beats sorting them all.
+  std::unordered_set<std::string_view> relationship_names;
   std::vector<CataloguePair> pairs;
   for (const engine::ConnectivityTriple& triple : *connectivity) {
-    relationship_names.push_back(triple.conn);
+    relationship_names.insert(triple.conn);
     const auto source = slot_of.find(triple.src);
     const auto target = slot_of.find(triple.tgt);
     if (source == slot_of.end() || target == slot_of.end()) continue;
     pairs.push_back({source->second, target->second, &triple.conn, triple.count});
   }
-  std::ranges::sort(relationship_names);
-  meta.stats.relationship_type_count =
-      catalogue_u32(static_cast<std::uint64_t>(std::ranges::distance(
-          relationship_names.begin(), std::ranges::unique(relationship_names).begin())));
+  meta.stats.relationship_type_count = catalogue_u32(relationship_names.size());
 
   const std::size_t pairs_found = pairs.size();
   std::ranges::sort(pairs, [](const CataloguePair& a, const CataloguePair& b) {
