@@ -110,8 +110,7 @@ TEST(LoadGraphSource, FailuresAreLoadErrors) {
       {"a path that is not UTF-8", GraphPath{invalid}, std::nullopt,
        "could not load graph: graph path is not valid UTF-8: " + dir.path().string() +
            "/g\xEF\xBF\xBD\xEF\xBF\xBD.trn"},
-      {"a missing file", GraphPath{absent}, std::nullopt,
-       "could not load graph: "},
+      {"a missing file", GraphPath{absent}, std::nullopt, "could not load graph: "},
       {"a ceiling of zero for a path", GraphPath{file}, 0, "could not load graph: "},
       {"a ceiling of zero for bytes", GraphBytes{fixtures::byte_span(bytes)}, 0,
        "could not load graph: "},
