@@ -37,6 +37,39 @@ std::uint64_t count_user_node_types(const DirGraph& graph) {
   return count;
 }
 
+std::unordered_map<std::string, SpecialColumnFlags> node_type_spatial_flags(
+    const DirGraph& graph, std::span<const std::string_view> names) {
+  const GraphDeclarations& declared = graph.declarations;
+  const auto& metadata = *graph.node_type_metadata;
+  std::unordered_map<std::string, SpecialColumnFlags> out;
+  for (const std::string_view name : names) {
+    const auto recorded = metadata.find(name);
+    if (recorded == metadata.end() && !type_index_contains(graph.type_index, name)) continue;
+    SpecialColumnFlags flags{};
+    const std::string key(name);
+    flags[static_cast<std::size_t>(SpecialColumnKind::Timeseries)] =
+        declared.timeseries_configs.contains(key);
+    if (const auto spatial = declared.spatial_configs.find(key);
+        spatial != declared.spatial_configs.end()) {
+      const records::SpatialConfig& config = spatial->second;
+      flags[static_cast<std::size_t>(SpecialColumnKind::Location)] =
+          config.location.has_value() || !config.points.empty();
+      flags[static_cast<std::size_t>(SpecialColumnKind::Geometry)] =
+          config.geometry.has_value() || !config.shapes.empty();
+    }
+    if (recorded != metadata.end() && recorded->second.contains(std::string_view("point"))) {
+      flags[static_cast<std::size_t>(SpecialColumnKind::Location)] = true;
+    }
+    // Stores are keyed by (type, property): the first key at or after (type, "") is the type's
+    // first store when it has one.
+    const auto store = graph.embedding_stores.lower_bound({key, std::string()});
+    flags[static_cast<std::size_t>(SpecialColumnKind::Vector)] =
+        store != graph.embedding_stores.end() && store->first.first == key;
+    out.insert_or_assign(key, flags);
+  }
+  return out;
+}
+
 std::string special_column_kind_names(const SpecialColumnFlags& flags) {
   static constexpr std::pair<SpecialColumnKind, std::string_view> kOrder[] = {
       {SpecialColumnKind::Timeseries, "ts"},

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "engine/datatypes/value.h"
@@ -36,6 +37,14 @@ using PropertyPairSpan = std::span<const std::pair<std::string, Value>>;
 
 // The number of distinct type-index names that are user node types.
 [[nodiscard]] std::uint64_t count_user_node_types(const DirGraph& graph);
+
+// The special column flags of each of `names` that the graph knows (its type index or its type
+// metadata lists the name); other names get no entry. Timeseries: the type has a
+// `timeseries_configs` entry. Location: its `spatial_configs` entry has a `location` or some
+// `points`, or its type metadata records a property named "point". Geometry: its entry has a
+// `geometry` or some `shapes`. Vector: the graph holds an embedding store of the type.
+[[nodiscard]] std::unordered_map<std::string, SpecialColumnFlags> node_type_spatial_flags(
+    const DirGraph& graph, std::span<const std::string_view> names);
 
 // The short names of the set flags, in the fixed order ts, geo, loc, vec, joined by ","; the
 // empty text when no flag is set.

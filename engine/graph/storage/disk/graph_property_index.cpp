@@ -1,10 +1,6 @@
 #include "engine/graph/storage/disk/graph_property_index.h"
 
-#include <openssl/evp.h>
-
-#include <array>
-
-#include <fmt/format.h>
+#include "engine/base/sha256.h"
 
 namespace tarnel::engine {
 namespace {
@@ -85,12 +81,7 @@ std::string global_index_stem_v2(std::string_view property) {
   const std::uint64_t length = property.size();
   for (int i = 0; i < 8; ++i) message.push_back(static_cast<char>((length >> (8 * i)) & 0xFF));
   message.append(property);
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned int digest_len = 0;
-  EVP_Digest(message.data(), message.size(), digest.data(), &digest_len, EVP_sha256(), nullptr);
-  std::string stem = "global_index_v2_";
-  for (unsigned int i = 0; i < digest_len; ++i) stem += fmt::format("{:02x}", digest[i]);
-  return stem;
+  return "global_index_v2_" + sha256_hex(sha256_digest(message));
 }
 
 std::string sanitize_index_name(std::string_view name) {

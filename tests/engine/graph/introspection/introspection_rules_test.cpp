@@ -74,6 +74,65 @@ TEST(IntrospectionRules, SpecialColumnKindNamesKeepTheirFixedOrder) {
   }
 }
 
+TEST(IntrospectionRules, SpatialFlagsComeFromConfigurationsPropertiesAndStores) {
+  DirGraph graph = new_graph();
+  for (const char* name : {"Plain", "Sensor", "Place", "Spot", "Area", "Zone", "Marker", "Doc",
+                           "Doc2", "Everything", "EmptyConfig", "Pointy"}) {
+    add_type(graph, name, {0});
+  }
+  (*graph.node_type_metadata)["OnlyRecorded"]["point"] = "Point";
+  (*graph.node_type_metadata)["Marker"]["point"] = "Point";
+  (*graph.node_type_metadata)["Pointy"]["points"] = "String";
+  auto& declared = graph.declarations;
+  declared.timeseries_configs["Sensor"] = {};
+  declared.spatial_configs["Place"].location = records::TextPair{"lat", "lon"};
+  declared.spatial_configs["Spot"].points["home"] = records::TextPair{"hlat", "hlon"};
+  declared.spatial_configs["Area"].geometry = "wkt";
+  declared.spatial_configs["Zone"].shapes["outline"] = "outline_wkt";
+  declared.spatial_configs["EmptyConfig"] = {};
+  graph.embedding_stores.try_emplace({"Doc2", "embedding"});
+  declared.timeseries_configs["Everything"] = {};
+  declared.spatial_configs["Everything"].location = records::TextPair{"lat", "lon"};
+  declared.spatial_configs["Everything"].geometry = "wkt";
+  graph.embedding_stores.try_emplace({"Everything", "a"});
+  graph.embedding_stores.try_emplace({"Everything", "b"});
+
+  struct Case {
+    const char* name;
+    std::optional<SpecialColumnFlags> expected;  // none: no entry
+  };
+  const Case cases[] = {
+      {"Plain", SpecialColumnFlags{false, false, false, false}},
+      {"Sensor", SpecialColumnFlags{true, false, false, false}},
+      {"Place", SpecialColumnFlags{false, true, false, false}},
+      {"Spot", SpecialColumnFlags{false, true, false, false}},
+      {"Area", SpecialColumnFlags{false, false, true, false}},
+      {"Zone", SpecialColumnFlags{false, false, true, false}},
+      {"EmptyConfig", SpecialColumnFlags{false, false, false, false}},
+      {"Marker", SpecialColumnFlags{false, true, false, false}},
+      {"Pointy", SpecialColumnFlags{false, false, false, false}},
+      // "Doc2" has a store; "Doc", a prefix of its name, has none.
+      {"Doc", SpecialColumnFlags{false, false, false, false}},
+      {"Doc2", SpecialColumnFlags{false, false, false, true}},
+      {"Everything", SpecialColumnFlags{true, true, true, true}},
+      {"OnlyRecorded", SpecialColumnFlags{false, true, false, false}},
+      {"Unknown", std::nullopt},
+  };
+  std::vector<std::string_view> names;
+  for (const Case& c : cases) names.push_back(c.name);
+  const auto flags = node_type_spatial_flags(graph, names);
+  EXPECT_EQ(flags.size(), std::size(cases) - 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto found = flags.find(c.name);
+    ASSERT_EQ(found != flags.end(), c.expected.has_value());
+    if (c.expected) {
+      EXPECT_EQ(found->second, *c.expected);
+    }
+  }
+  EXPECT_TRUE(node_type_spatial_flags(graph, {}).empty());
+}
+
 using Pairs = std::vector<std::pair<std::string, Value>>;
 
 TEST(IntrospectionRules, PropertiesDifferOnTheNamedValues) {
