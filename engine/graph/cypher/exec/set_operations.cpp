@@ -3,6 +3,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "engine/base/siphash.h"
 #include "engine/datatypes/value_hash.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
