@@ -1,0 +1,94 @@
+#include "visual-cli/ws/ws_request.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/base/json/reader.h"
+
+namespace tarnel::server {
+namespace ws_request_tests {
+namespace {
+
+namespace json = engine::json;
+
+// The entries of a JSON object given as text, in text order.
+json::Content::Entries entries_of(std::string_view text) {
+  auto content = json::parse_content(text);
+  EXPECT_TRUE(content.has_value());
+  return content->entries();
+}
+
+TEST(WsRequest, ResolvesEveryKindByNameAndByIndex) {
+  const auto& names = request_kind_names();
+  ASSERT_EQ(names.size(), 22u);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(std::string(names[i]));
+    const auto kind = static_cast<RequestKind>(i);
+    EXPECT_EQ(request_kind_name(kind), names[i]);
+    EXPECT_EQ(request_kind_from_name(names[i]), kind);
+    auto by_name =
+        deserialize_ws_request(entries_of(R"({"type":")" + std::string(names[i]) + "\"}"));
+    ASSERT_TRUE(by_name.has_value());
+    EXPECT_EQ(by_name->kind, kind);
+    auto by_index = deserialize_ws_request(entries_of(R"({"type":)" + std::to_string(i) + "}"));
+    ASSERT_TRUE(by_index.has_value());
+    EXPECT_EQ(by_index->kind, kind);
+  }
+  EXPECT_EQ(request_kind_from_name("Expand"), std::nullopt);
+}
+
+TEST(WsRequest, KeepsTheBodyEntriesInOrderAndDropsThoseOfReset) {
+  auto expand =
+      deserialize_ws_request(entries_of(R"({"slot":1,"type":"expand","slot":2,"x":null})"));
+  ASSERT_TRUE(expand.has_value());
+  const json::Content::Entries body = {{"slot", json::Content(json::Number::from_u64(1))},
+                                       {"slot", json::Content(json::Number::from_u64(2))},
+                                       {"x", json::Content()}};
+  EXPECT_EQ(expand->body, body);
+
+  auto reset = deserialize_ws_request(entries_of(R"({"slot":1,"type":"reset","slot":2})"));
+  ASSERT_TRUE(reset.has_value());
+  EXPECT_EQ(reset->kind, RequestKind::Reset);
+  EXPECT_TRUE(reset->body.empty());
+}
+
+TEST(WsRequest, RefusesTagsWithoutPosition) {
+  struct Case {
+    std::string name;
+    std::string object;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"no tag", "{}", "missing field `type`"},
+      {"tag key differs in case", R"({"Type":"reset"})", "missing field `type`"},
+      {"tag twice, agreeing", R"({"type":"reset","type":"reset"})", "duplicate field `type`"},
+      {"a bad first tag is refused before the second is met", R"({"type":true,"type":"reset"})",
+       "invalid type: boolean `true`, expected variant identifier"},
+      {"a good first tag and a bad second", R"({"type":"reset","type":true})",
+       "duplicate field `type`"},
+      {"tag an array", R"({"type":["reset"]})",
+       "invalid type: sequence, expected variant identifier"},
+      {"tag an object", R"({"type":{"reset":null}})",
+       "invalid type: map, expected variant identifier"},
+      {"tag an exponent", R"({"type":1e0})",
+       "invalid type: floating point `1.0`, expected variant identifier"},
+      {"tag far too large", R"({"type":18446744073709551615})",
+       "invalid value: integer `18446744073709551615`, expected variant index 0 <= i < 22"},
+      {"tag with blanks", R"({"type":" reset"})",
+       "unknown variant ` reset`, expected one of `calculate`, `load-entities`, `field-detail`, "
+       "`reset`, `subset`, `appearance`, `presentation`, `style`, `caption`, `focus`, "
+       "`highlight`, `cypher`, `records`, `browse-type`, `load-nodes`, `preview`, `expand`, "
+       "`collapse`, `node-detail`, `search`, `property-stats`, `layout`"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto decoded = deserialize_ws_request(entries_of(c.object));
+    ASSERT_FALSE(decoded.has_value());
+    EXPECT_EQ(decoded.error().text(), c.message);
+  }
+}
+
+}  // namespace
+}  // namespace ws_request_tests
+}  // namespace tarnel::server

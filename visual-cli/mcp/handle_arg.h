@@ -1,0 +1,48 @@
+#pragma once
+// The handles of the agent tools' arguments, twins of `NodeHandle` and `RelationHandle` with the
+// same keys and rules (request/node_handle_reader.h); only their names differ, and with them the
+// texts: "struct HandleArg", "struct HandleArg with 2 elements", "struct RelationArg with 4
+// elements". Read from a value tree, a handle array longer than two elements is "invalid length
+// {n}, expected fewer elements in array", and its keys come sorted, so "generation" is read
+// before "node_id".
+
+#include <cstdint>
+#include <string>
+
+#include "engine/base/json/content.h"
+#include "engine/base/json/record_decoder.h"
+#include "engine/base/json/value_tree.h"
+
+namespace tarnel::server {
+
+namespace json = engine::json;
+
+struct HandleArg {
+  std::string generation;
+  std::uint32_t node_id = 0;
+
+  friend bool operator==(const HandleArg&, const HandleArg&) = default;
+};
+
+struct RelationArg {
+  std::string generation;
+  std::uint32_t edge_id = 0;
+  HandleArg source;
+  HandleArg target;
+
+  friend bool operator==(const RelationArg&, const RelationArg&) = default;
+};
+
+[[nodiscard]] const json::Record<HandleArg>& handle_arg_record();
+[[nodiscard]] const json::Record<RelationArg>& relation_arg_record();
+
+[[nodiscard]] json::DecodeResult<HandleArg> deserialize_handle_arg_from_content(
+    const json::Content& content);
+[[nodiscard]] json::DecodeResult<HandleArg> deserialize_handle_arg_from_value(
+    const json::Value& value);
+[[nodiscard]] json::DecodeResult<RelationArg> deserialize_relation_arg_from_content(
+    const json::Content& content);
+
+[[nodiscard]] json::DecodeResult<HandleArg> read_handle_arg(json::Source& source);
+
+}  // namespace tarnel::server

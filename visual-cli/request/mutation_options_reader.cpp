@@ -1,0 +1,24 @@
+#include "visual-cli/request/mutation_options_reader.h"
+
+#include "visual-cli/request/flat_group.h"
+#include "visual-cli/request/revision_stamp_reader.h"
+#include "visual-cli/request/source_readers.h"
+
+namespace tarnel::server {
+
+const json::Record<visual::MutationOptions>& mutation_options_record() {
+  using visual::MutationOptions;
+  static const auto record =
+      json::Record<MutationOptions>("MutationOptions")
+          .custom("expected", json::Presence::Optional, &MutationOptions::expected,
+                  [](json::Source& s) { return read_optional(s, read_revision_stamp); })
+          .optional("request_id", &MutationOptions::request_id);
+  return record;
+}
+
+json::DecodeResult<visual::MutationOptions> deserialize_mutation_options_from_flat(
+    json::Content::Entries& collection) {
+  return read_flat_group(collection, mutation_options_record());
+}
+
+}  // namespace tarnel::server

@@ -1,0 +1,25 @@
+#pragma once
+// The `MutationOptions` group of a request object:
+//
+//   "expected"    a revision stamp (revision_stamp_reader.h); absent or null: no expectation
+//   "request_id"  a string, any text; absent or null: none ("invalid type: {found}, expected a
+//                 string" otherwise)
+//
+// Read from the entries a request's outer reader gathered (flat_group.h); a key given twice is
+// "duplicate field `expected`" / "duplicate field `request_id`".
+
+#include "engine/base/json/content.h"
+#include "engine/base/json/record_decoder.h"
+#include "visual-core/session/mutation_options.h"
+
+namespace tarnel::server {
+
+namespace json = engine::json;
+
+[[nodiscard]] const json::Record<visual::MutationOptions>& mutation_options_record();
+
+// Takes "expected" and "request_id" out of `collection` and reads them.
+[[nodiscard]] json::DecodeResult<visual::MutationOptions> deserialize_mutation_options_from_flat(
+    json::Content::Entries& collection);
+
+}  // namespace tarnel::server

@@ -1,0 +1,71 @@
+#pragma once
+// Two shapes that many request readers share, over any input kind of the JSON layer:
+//
+//   read_list(source, read)      a JSON array, each element read by `read`; anything else is
+//                                "invalid type: {found}, expected a sequence"; the first failing
+//                                element ends the read
+//   read_optional(source, read)  null is absent; any other value is read by `read`
+//
+// `read` is `json::DecodeResult<T>(json::Source&)`. Both consume exactly one value.
+
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "engine/base/json/decode.h"
+
+namespace tarnel::server {
+
+template <class Read>
+using ReadValueType = typename std::invoke_result_t<Read&, engine::json::Source&>::value_type;
+
+template <class Read>
+[[nodiscard]] engine::json::DecodeResult<std::vector<ReadValueType<Read>>> read_list(
+    engine::json::Source& source, Read&& read) {
+  namespace json = engine::json;
+  using T = ReadValueType<Read>;
+  auto kind = source.peek();
+  if (!kind) return std::unexpected(std::move(kind).error());
+  if (*kind != json::ValueKind::Array) {
+    return std::unexpected(json::refuse_type(source, json::expect::kSequence));
+  }
+  if (auto st = source.begin_array(); !st) return std::unexpected(std::move(st).error());
+  std::vector<T> out;
+  while (true) {
+    auto more = source.next_element();
+    if (!more) {
+      (void)source.end_array(out.size());
+      return std::unexpected(std::move(more).error());
+    }
+    if (!*more) break;
+    json::DecodeResult<T> item = read(source);
+    if (!item) {
+      (void)source.end_array(out.size());
+      return std::unexpected(std::move(item).error());
+    }
+    out.push_back(std::move(*item));
+  }
+  if (auto st = source.end_array(out.size()); !st) return std::unexpected(std::move(st).error());
+  return out;
+}
+
+template <class Read>
+[[nodiscard]] engine::json::DecodeResult<std::optional<ReadValueType<Read>>> read_optional(
+    engine::json::Source& source, Read&& read) {
+  namespace json = engine::json;
+  using T = ReadValueType<Read>;
+  auto kind = source.peek();
+  if (!kind) return std::unexpected(std::move(kind).error());
+  if (*kind == json::ValueKind::Null) {
+    if (auto consumed = source.scalar(); !consumed) {
+      return std::unexpected(std::move(consumed).error());
+    }
+    return std::optional<T>();
+  }
+  json::DecodeResult<T> value = read(source);
+  if (!value) return std::unexpected(std::move(value).error());
+  return std::optional<T>(std::move(*value));
+}
+
+}  // namespace tarnel::server

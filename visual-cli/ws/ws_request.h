@@ -1,0 +1,43 @@
+#pragma once
+// Resolving a viewer request from the entries of a WebSocket frame's object (every key but
+// "request_id" and "expected", in text order, repeats kept):
+//
+// 1. The entries are scanned in order. The first "type" (exact, case-sensitive) is resolved the
+//    moment it is met, so a bad first tag fails before any later entry is looked at:
+//      one of the 22 names                  that kind
+//      another string                       "unknown variant `x`, expected one of `calculate`,
+//                                           ..., `layout`" (the 22 names in kind order)
+//      an integer 0..21                     the kind with that index
+//      an integer from 22                   "invalid value: integer `22`, expected variant index
+//                                           0 <= i < 22"
+//      anything else (null, a boolean, a    "invalid type: {found}, expected variant identifier"
+//      negative or fractional number, an
+//      array, an object)
+//    A second "type" is "duplicate field `type`"; none at all is "missing field `type`".
+// 2. Every other entry goes, in order and with its repeats, into the kind's body, which the kind's
+//    record reader decodes (keys it does not define are ignored; a repeated key is its refusal).
+//    "reset" has no body: its entries are read and ignored.
+//
+// Errors carry no position; the frame reader (shared_request.h) gives them the position just past
+// the object's closing brace.
+
+#include "engine/base/json/content.h"
+#include "engine/base/json/messages.h"
+#include "visual-cli/ws/request_kind.h"
+
+namespace tarnel::server {
+
+namespace json = engine::json;
+
+struct Request {
+  RequestKind kind = RequestKind::Reset;
+  // The kind's own entries in text order, repeats kept, for the kind's record reader. Empty for
+  // "reset".
+  json::Content::Entries body;
+
+  friend bool operator==(const Request&, const Request&) = default;
+};
+
+[[nodiscard]] json::DecodeResult<Request> deserialize_ws_request(json::Content::Entries entries);
+
+}  // namespace tarnel::server
