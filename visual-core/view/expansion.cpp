@@ -91,6 +91,9 @@ std::uint64_t node_record_estimate(std::string_view title, std::string_view type
 
 std::expected<bool, CoreError> expansion_admit_node(ExpansionWalk& walk, std::uint32_t node) {
   if (walk.admitted.contains(node)) return true;
+  // Checked before the estimate, which a full walk would otherwise compute for every peer it meets
+  // after the limit; the answer is the same.
+  if (walk.nodes.size() >= walk.limit) return false;
   const engine::DirGraph& graph = *walk.graph;
   std::uint64_t estimate = node_record_estimate({}, {});
   TARNEL_TRY(const std::optional<std::string_view> type_name, view_node_type_name(graph, node));
@@ -103,7 +106,6 @@ std::expected<bool, CoreError> expansion_admit_node(ExpansionWalk& walk, std::ui
     }
     estimate = node_record_estimate(title, *type_name);
   }
-  if (walk.nodes.size() >= walk.limit) return false;
   if (walk.used + estimate > walk.budget) return false;
   walk.admitted.insert(node);
   walk.nodes.push_back(node);
@@ -136,6 +138,7 @@ std::expected<ExpansionResult, CoreError> expansion_walk(const engine::DirGraph&
       timed_out = true;
       break;
     }
+    bool source_seen = false;
     for (const engine::Direction dir : directions) {
       NodeEdges edges(graph, *source, dir, relationship);
       while (true) {
@@ -145,7 +148,11 @@ std::expected<ExpansionResult, CoreError> expansion_walk(const engine::DirGraph&
           timed_out = true;
           break;
         }
-        seen.insert(*source);
+        // The source is met with its first relation; once is enough for a set.
+        if (!source_seen) {
+          seen.insert(*source);
+          source_seen = true;
+        }
         seen.insert(edge->peer);
         TARNEL_TRY(const bool source_admitted, expansion_admit_node(walk, *source));
         bool both_admitted = false;
