@@ -1,0 +1,71 @@
+#pragma once
+// The expansion preview: what expanding a slot would bring, without changing the view. One entry
+// per (relationship type, peer node type, direction) with a count: for a type slot from the
+// graph's type connectivity, for a loaded node from its own relations (entries it has none of are
+// left out). Entries are sorted by count descending, then relationship and peer type ascending
+// (byte-wise); entries equal on all three keep their order, out before in.
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "visual-core/protocol/core_error.h"
+#include "visual-core/session/session_limits.h"
+
+namespace tarnel::engine {
+struct DirGraph;
+}  // namespace tarnel::engine
+
+namespace tarnel::visual {
+
+class Session;
+
+// Out: the slot's type is the relationship's source; in: its target.
+enum class PreviewDirection : std::uint8_t { Out, In };
+
+struct PreviewEntry {
+  std::string relationship;
+  // The peer node type.
+  std::string other_type;
+  std::uint32_t count = 0;
+  PreviewDirection direction = PreviewDirection::Out;
+
+  friend bool operator==(const PreviewEntry&, const PreviewEntry&) = default;
+};
+
+struct ExpansionPreview {
+  // The slot's type name (a loaded node's node type).
+  std::string node_type;
+  // A loaded node's title; empty for a type slot.
+  std::string title;
+  std::vector<PreviewEntry> entries;
+  std::uint32_t protocol_version = 10;
+  std::uint32_t slot = 0;
+  // The sum of the entries' counts.
+  std::uint32_t total_edges = 0;
+  // The most nodes one expansion can load.
+  std::uint32_t max_nodes = kMaxExpansionNodes;
+  // True for a loaded node's slot, false for a type slot.
+  bool instance = false;
+
+  friend bool operator==(const ExpansionPreview&, const ExpansionPreview&) = default;
+};
+
+// The preview of `slot` in the view of `session` (read lock held only to copy the entry). Fails
+// with "slot {} is not in this view" or "slot {} was collapsed; there is nothing there to expand".
+[[nodiscard]] std::expected<ExpansionPreview, CoreError> expansion_preview(const Session& session,
+                                                                           std::uint32_t slot);
+
+// Every connectivity entry with a count whose source type is `type` (out) and, separately, whose
+// target type is (in; a self-referencing pair gives both), sorted.
+[[nodiscard]] std::expected<std::vector<PreviewEntry>, CoreError> type_expansion_preview(
+    const engine::DirGraph& graph, std::string_view type);
+
+// The type's entries counted over the node's own relations: of the relationship type, in the
+// direction, whose peer has the entry's other type; entries counting none are dropped. Sorted.
+[[nodiscard]] std::expected<std::vector<PreviewEntry>, CoreError> node_expansion_preview(
+    const engine::DirGraph& graph, std::uint32_t node, std::string_view type);
+
+}  // namespace tarnel::visual
