@@ -64,8 +64,10 @@ set(TARNEL_TEST_SHARD_FILES 6)
 # tarnel_test(<name> DIRS <dir>... LIBS <target>... [TSAN_FILTER <gtest filter>])
 #   One GoogleTest executable made of every *_test.cpp below DIRS (FLAT_DIRS: top level only);
 #   skipped while there is none. In the Tsan configuration only executables with a TSAN_FILTER are
-#   built, and they run the tests that filter selects. Test code compiles at -O1: its time goes to parsing and template
-#   instantiation, and the code it tests keeps its library's optimisation.
+#   built, and they run the tests that filter selects. In the release configuration test code
+#   compiles at -O1: its time goes to parsing and template instantiation, and the code it tests
+#   keeps its library's optimisation. At -O1 g++ 12's uninitialised-use analysis misfires on
+#   optional strings in aggregates (as under the sanitizers), so test code leaves that warning out.
 function(tarnel_test name)
   cmake_parse_arguments(ARG "" "TSAN_FILTER" "DIRS;FLAT_DIRS;LIBS" ${ARGN})
   if(CMAKE_BUILD_TYPE STREQUAL "Tsan" AND NOT ARG_TSAN_FILTER)
@@ -89,7 +91,7 @@ function(tarnel_test name)
   add_executable(${name} ${units})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} tarnel_fixtures GTest::gtest GTest::gmock GTest::gtest_main)
   if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
-    target_compile_options(${name} PRIVATE -O1)
+    target_compile_options(${name} PRIVATE -O1 -Wno-maybe-uninitialized)
   endif()
   if(CMAKE_BUILD_TYPE STREQUAL "Tsan")
     add_test(NAME ${name}.concurrency COMMAND ${name} --gtest_filter=${ARG_TSAN_FILTER})
