@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,9 @@
 namespace tarnel::visual {
 
 enum class CalculationKind : std::uint8_t { Degree, WeakComponents };
+
+// "degree", "weak-components".
+[[nodiscard]] std::string_view calculation_kind_name(CalculationKind kind);
 
 struct CalculationField {
   FieldRef field;

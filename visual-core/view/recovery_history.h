@@ -82,4 +82,14 @@ struct RecoveryHistory {
   std::uint64_t evicted_count = 0;
 };
 
+// The history as clients see it: every retained entry, oldest first; the id of the oldest retained
+// checkpoint, absent when none is; the eviction counter in decimal.
+struct HistoryListing {
+  std::vector<HistoryEntry> entries;
+  std::optional<std::string> oldest_available;
+  std::string evicted_count = "0";
+
+  friend bool operator==(const HistoryListing&, const HistoryListing&) = default;
+};
+
 }  // namespace tarnel::visual

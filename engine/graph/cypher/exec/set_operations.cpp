@@ -1,5 +1,7 @@
 #include "engine/graph/cypher/exec/set_operations.h"
 
+#include <fmt/format.h>
+
 #include <unordered_set>
 #include <utility>
 

@@ -1,0 +1,23 @@
+#pragma once
+// The wire form of the shared snapshot (shared/shared_snapshot.h), one serialization
+// (wire_values.h) whose members follow the record's order:
+//
+//   {stamp, topology_revision, subset_revision, content_revision, saved_view, history,
+//    presentation, slice, subset, appearance, appearance_mapping, calculations, caption_by,
+//    highlighted, selected, layout_kernel, layout, last_slice}
+//
+// The three counters are decimal strings. This is the "snapshot" member of a shared update, which
+// the change completion counts against the message limit before anything is encoded.
+
+#include "engine/base/json/writer.h"
+#include "visual-core/shared/shared_snapshot.h"
+
+namespace tarnel::visual {
+
+[[nodiscard]] engine::json::WriteStatus wire_write_shared_snapshot_meta(
+    engine::json::JsonWriter& out, const SharedSnapshotMeta& snapshot);
+// The member "snapshot".
+[[nodiscard]] engine::json::WriteStatus wire_write_field_snapshot(
+    engine::json::JsonWriter& out, const SharedSnapshotMeta& snapshot);
+
+}  // namespace tarnel::visual

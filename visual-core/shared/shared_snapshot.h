@@ -1,0 +1,61 @@
+#pragma once
+// What a view publishes: `SharedSnapshotMeta`, the complete state of one view as every client
+// sees it (members in the order of its JSON keys), and `SharedPublication`, the snapshot with the
+// two float arrays that travel beside it (the position of every slot, x then y, and one source,
+// target pair of slots per view edge). A committed change broadcasts its publication, and a newly
+// connected client receives the publication of the current view (shared_publication.h).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "visual-core/session/revision_stamp.h"
+#include "visual-core/view/appearance.h"
+#include "visual-core/view/calculation.h"
+#include "visual-core/view/layout_kernel.h"
+#include "visual-core/view/presentation_settings.h"
+#include "visual-core/view/recovery_history.h"
+#include "visual-core/view/saved_view_marker.h"
+#include "visual-core/view/server_layout.h"
+#include "visual-core/view/slice.h"
+#include "visual-core/view/subset.h"
+#include "visual-core/view/view_reference.h"
+
+namespace tarnel::visual {
+
+struct SharedSnapshotMeta {
+  RevisionStamp stamp;
+  // Decimal digits of the view's counters.
+  std::string topology_revision;
+  std::string subset_revision;
+  std::string content_revision;
+  std::optional<SavedViewMarker> saved_view;
+  HistoryListing history;
+  PresentationSettings presentation;
+  // The full slice of every live slot; its points and links travel in the publication's arrays.
+  GraphSliceMeta slice;
+  SubsetSnapshot subset;
+  Appearance appearance;
+  AppearanceMapping appearance_mapping;
+  std::vector<CalculationMeta> calculations;
+  std::optional<std::string> caption_by;
+  std::vector<ViewReference> highlighted;
+  std::vector<ViewReference> selected;
+  LayoutKernel layout_kernel = LayoutKernel::Simulation;
+  // The metadata of the view's server layout; its points are the publication's positions.
+  std::optional<LayoutMeta> layout;
+  std::optional<LastSlice> last_slice;
+
+  friend bool operator==(const SharedSnapshotMeta&, const SharedSnapshotMeta&) = default;
+};
+
+struct SharedPublication {
+  SharedSnapshotMeta meta;
+  // Two floats per slot, slots 0 to slot_count - 1.
+  std::vector<float> points;
+  // Source and target slot of every view edge, in edge order.
+  std::vector<float> links;
+};
+
+}  // namespace tarnel::visual
