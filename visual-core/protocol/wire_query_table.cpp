@@ -7,12 +7,11 @@
 
 namespace tarnel::visual {
 
-using engine::json::JsonWriter;
-using engine::json::WriteStatus;
+namespace json = engine::json;
 
 namespace {
 
-WriteStatus wire_write_relation_handle(JsonWriter& out, const RelationHandle& handle) {
+json::WriteStatus wire_write_relation_handle(json::JsonWriter& out, const RelationHandle& handle) {
   TARNEL_TRY_VOID(out.begin_object());
   TARNEL_TRY_VOID(out.field_string("generation", handle.generation));
   TARNEL_TRY_VOID(out.field_u32("edge_id", handle.edge_id));
@@ -23,7 +22,7 @@ WriteStatus wire_write_relation_handle(JsonWriter& out, const RelationHandle& ha
   return out.end_object();
 }
 
-WriteStatus wire_write_clause_profile(JsonWriter& out, const ClauseProfile& entry) {
+json::WriteStatus wire_write_clause_profile(json::JsonWriter& out, const ClauseProfile& entry) {
   TARNEL_TRY_VOID(out.begin_object());
   TARNEL_TRY_VOID(out.field_string("clause_name", entry.clause_name));
   TARNEL_TRY_VOID(out.field_u32("rows_in", entry.rows_in));
@@ -34,7 +33,8 @@ WriteStatus wire_write_clause_profile(JsonWriter& out, const ClauseProfile& entr
 
 }  // namespace
 
-WriteStatus wire_write_query_row_references(JsonWriter& out, const QueryRowReferences& references) {
+json::WriteStatus wire_write_query_row_references(json::JsonWriter& out,
+                                                  const QueryRowReferences& references) {
   TARNEL_TRY_VOID(out.begin_object());
   TARNEL_TRY_VOID(wire_write_field_node_handles(out, "nodes", references.nodes));
   TARNEL_TRY_VOID(out.key("relationships"));
@@ -47,8 +47,8 @@ WriteStatus wire_write_query_row_references(JsonWriter& out, const QueryRowRefer
   return out.end_object();
 }
 
-WriteStatus wire_write_query_relationships(JsonWriter& out,
-                                           std::span<const QueryRelationship> relationships) {
+json::WriteStatus wire_write_query_relationships(json::JsonWriter& out,
+                                                 std::span<const QueryRelationship> relationships) {
   TARNEL_TRY_VOID(out.begin_array());
   for (const QueryRelationship& r : relationships) {
     TARNEL_TRY_VOID(out.begin_object());
@@ -61,7 +61,7 @@ WriteStatus wire_write_query_relationships(JsonWriter& out,
   return out.end_array();
 }
 
-WriteStatus wire_write_query_table(JsonWriter& out, const QueryTable& table) {
+json::WriteStatus wire_write_query_table(json::JsonWriter& out, const QueryTable& table) {
   TARNEL_TRY_VOID(out.begin_object());
   TARNEL_TRY_VOID(out.key("cells"));
   TARNEL_TRY_VOID(out.begin_array());

@@ -102,10 +102,11 @@ Result<std::vector<PropertyDescription>, EngineError> describe_node_type(const D
     ++next;
     const std::optional<NodeView> view = storage_resolve_node(graph.backend, *it);
     if (!view) continue;
-    if (const Value* v = node_view_id(*view).get()) describe_record_value(id, *v, max_values);
-    if (const Value* v = node_view_title(*view).get()) {
-      describe_record_value(title, *v, max_values);
-    }
+    // Each lookup may own the value it found: keep it alive while it is described.
+    const ValueLookup id_value = node_view_id(*view);
+    if (const Value* v = id_value.get()) describe_record_value(id, *v, max_values);
+    const ValueLookup title_value = node_view_title(*view);
+    if (const Value* v = title_value.get()) describe_record_value(title, *v, max_values);
     TARNEL_TRY(const PropertyList pairs, node_view_properties(*view));
     for (const auto& [key, value] : pairs) {
       auto found = by_key.find(key);

@@ -64,7 +64,8 @@ TEST(FieldDetailPage, ATextPageEndsOnACharacterBoundary) {
   const auto& p = std::get<FieldTextPage>(*d.page);
   EXPECT_EQ(p.text.size(), 32767u);
   EXPECT_EQ(p.next_offset, 32767u);
-  const auto& rest = std::get<FieldTextPage>(*page(text, {}, 32767).page);
+  const FieldDetail rest_detail = page(text, {}, 32767);
+  const auto& rest = std::get<FieldTextPage>(*rest_detail.page);
   EXPECT_EQ(rest.text,
             "\xe2\x82\xac"
             "tail");
@@ -132,12 +133,14 @@ TEST(FieldDetailPage, PagesAMapInKeyOrder) {
     entries.push_back({key, Value::int64(i)});
   }
   const Value map = Value::map(engine::prop_map_from_pairs(std::move(entries)));
-  const auto& first = std::get<FieldMapPage>(*page(map, {}, 0).page);
+  const FieldDetail first_detail = page(map, {}, 0);
+  const auto& first = std::get<FieldMapPage>(*first_detail.page);
   EXPECT_EQ(first.total_items, 150u);
   ASSERT_EQ(first.entries.size(), 100u);
   EXPECT_EQ(first.entries[0].key, "k000");
   EXPECT_EQ(first.next_offset, 100u);
-  const auto& second = std::get<FieldMapPage>(*page(map, {}, 100).page);
+  const FieldDetail second_detail = page(map, {}, 100);
+  const auto& second = std::get<FieldMapPage>(*second_detail.page);
   ASSERT_EQ(second.entries.size(), 50u);
   EXPECT_EQ(second.entries[0].key, "k100");
   EXPECT_EQ(second.next_offset, std::nullopt);

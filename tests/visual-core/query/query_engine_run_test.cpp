@@ -67,11 +67,9 @@ TEST(QueryEngineRun, EngineFailuresAreQueryErrors) {
   };
   const std::vector<Case> cases = {
       {"a write", "CREATE (n:X)",
-       "query failed: " + std::string("Cypher execution error: ") +
-           std::string(engine::cypher::kReadOnlyRefusal)},
+       "query failed: Invalid argument: " + std::string(engine::cypher::kReadOnlyRefusal)},
       {"a syntax error", "RETURN (", "query failed: Cypher syntax error"},
-      {"the work budget", "UNWIND range(1, 3000) AS a UNWIND range(1, 3000) AS b RETURN count(*)",
-       "query failed: "},
+      {"the work budget", "UNWIND range(1, 2100000) AS a RETURN count(*)", "query failed: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -81,11 +79,12 @@ TEST(QueryEngineRun, EngineFailuresAreQueryErrors) {
     const std::string display = core_error_display(result.error());
     EXPECT_EQ(display.rfind(c.display_prefix, 0), 0u) << display;
   }
-  const auto budget = query_engine_run(
-      graph, "UNWIND range(1, 3000) AS a UNWIND range(1, 3000) AS b RETURN count(*)", none, {30, 0},
-      std::nullopt);
+  const auto budget = query_engine_run(graph, "UNWIND range(1, 2100000) AS a RETURN count(*)", none,
+                                       {30, 0}, std::nullopt);
   ASSERT_FALSE(budget.has_value());
-  EXPECT_NE(core_error_display(budget.error()).find("work"), std::string::npos)
+  EXPECT_NE(
+      core_error_display(budget.error()).find("exceeding the max_work_units budget of 2000000"),
+      std::string::npos)
       << core_error_display(budget.error());
 }
 

@@ -131,9 +131,11 @@ TEST(QueryTable, ValuesAreCarriedAsDataAndAsBoundedCells) {
 
 TEST(QueryTable, AValueWhoseJsonPassesItsBudgetIsAPreview) {
   // 64 points fit the preview check (32 units each) but their JSON takes about 75 bytes each.
-  const QueryTable table = run(
-      request("RETURN [i IN range(1, 64) | point({latitude: -1.2345678901234567e-300, longitude: "
-              "-1.2345678901234567e-300})] AS points"));
+  const QueryTable table = run(request(
+      "RETURN [i IN range(1, 64) | point(-1.2345678901234567e-300, -1.2345678901234567e-300)] "
+      "AS points"));
+  ASSERT_EQ(table.cells.size(), 1u);
+  ASSERT_EQ(table.cells[0].size(), 1u);
   EXPECT_EQ(
       cell_json(table.cells[0][0]),
       R"({"state":"truncated","preview":"64 items","reason":"serialized cell exceeds 4096 bytes"})");
@@ -229,7 +231,7 @@ TEST(QueryTable, RowsPastTheByteBudgetAreCutFromTheEnd) {
 
 TEST(QueryTable, EngineFailuresComeBackAsQueryErrors) {
   for (const std::string query :
-       {"CREATE (n:Chain {n: 1000})", "MATCH (a:Chain), (b:Chain), (c:Chain) RETURN count(*)"}) {
+       {"CREATE (n:Chain {n: 1000})", "UNWIND range(1, 2100000) AS a RETURN count(*)"}) {
     SCOPED_TRACE(query);
     const auto table = query_run_table(table_graph(), request(query), kTimeout, std::nullopt);
     ASSERT_FALSE(table.has_value());

@@ -71,10 +71,12 @@ TEST(QueryValidate, AWritingStatementGetsOneReadOnlyErrorAheadOfTheLint) {
       EXPECT_EQ(response.diagnostics[i].col, std::nullopt);
     }
   }
-  // The unknown type of the create is the lint's finding, after the read-only error.
-  const ValidateResponse create = query_validate(validate_graph(), "CREATE (n:Ghost {x: 1})");
-  ASSERT_EQ(create.diagnostics.size(), 2u);
-  EXPECT_NE(create.diagnostics[1].message.find("Ghost"), std::string::npos);
+  // The unknown type the statement matches is the lint's finding, after the read-only error.
+  const ValidateResponse set = query_validate(validate_graph(), "MATCH (n:Ghost) SET n.x = 1");
+  ASSERT_EQ(set.diagnostics.size(), 2u);
+  EXPECT_EQ(set.diagnostics[0].severity, DiagnosticSeverity::Error);
+  EXPECT_NE(set.diagnostics[1].message.find("Ghost"), std::string::npos)
+      << set.diagnostics[1].message;
 }
 
 TEST(QueryValidate, ASyntaxErrorIsTheOnlyFindingWithItsPosition) {

@@ -34,7 +34,7 @@ TEST(JsonSafeIntegers, RewritesOnlyIntegersADoubleCannotHold) {
       {"-2^53", json::Value::i64(-9007199254740992), R"("-9007199254740992")"},
       {"smallest i64", json::Value::i64(std::numeric_limits<std::int64_t>::min()),
        R"("-9223372036854775808")"},
-      {"a float stays a number", json::Value::f64(1e300), "1e300"},
+      {"a float stays a number", json::Value::f64(1e300), "1e+300"},
       {"nested", json::Value(nested), R"({"a":["9007199254740992",-5],"b":9007199254740992.0})"},
       {"text", json::Value("9007199254740992"), R"("9007199254740992")"},
   };
