@@ -9,9 +9,13 @@
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/core/storage_mode.h"
 #include "engine/graph/io/open_graph.h"
+#include "engine/graph/storage/backend/backend.h"
 #include "tests/fixtures/column_files.h"
 #include "tests/fixtures/compact_writer.h"
 #include "tests/fixtures/container_writer.h"
+#include "tests/fixtures/dir_graph_writer.h"
+#include "tests/fixtures/fixture_dir.h"
+#include "tests/fixtures/segment_columns_writer.h"
 #include "visual-core/protocol/wire_values.h"
 
 namespace tarnel::visual {
@@ -144,6 +148,48 @@ INSTANTIATE_TEST_SUITE_P(Storage, NodeDetailStorage,
                          [](const auto& info) {
                            return info.param == engine::StorageMode::Memory ? "memory" : "mapped";
                          });
+
+// The same wide node and columnar city in a disk graph, every value in its type's columns.
+TEST(NodeDetailDisk, ReadsColumnsAndClosesItsReadScope) {
+  fixtures::FixtureDir dir;
+  fixtures::SegmentBuilder columns;
+  columns.type("Wide", 1).int_ids({1}).titles({"wide"});
+  for (int i = 39; i >= 0; --i) columns.int_property(property_name(i), {i});
+  columns.type("City", 1).string_ids({"c1"}).titles({"Oslo"}).string_property("mayor", {"Ann"});
+  fixtures::DirGraphFixture g;
+  g.nodes = {{"Wide"}, {"City"}};
+  g.rows_per_type = true;
+  // A graph's interner names every property key its columns hold.
+  for (int i = 0; i < 40; ++i) g.extra_names.push_back(property_name(i));
+  g.extra_names.push_back("mayor");
+  g.extra_files["columns.bin"] = columns.file();
+  g.extra_files["columns_meta.json"] = fixtures::columns_meta_json(columns.metas());
+  const auto root = fixtures::write_dir_graph(dir.path() / "graph", g);
+  auto loaded = engine::open_graph_path(root.string(), {});
+  ASSERT_TRUE(loaded.has_value()) << loaded.error().message;
+  const engine::DirGraph& graph = **loaded;
+  const auto* disk = engine::backend_disk_graph(graph.backend);
+  ASSERT_NE(disk, nullptr);
+
+  const auto wide = query_node_lookup(graph, 0, 0);
+  ASSERT_TRUE(wide.has_value()) << core_error_display(wide.error());
+  EXPECT_EQ(wide->node_type, "Wide");
+  EXPECT_EQ(wide->title, "wide");
+  EXPECT_EQ(wide->property_bound, (BoundInfo{32, 40, true}));
+  ASSERT_EQ(wide->properties.size(), 32u);
+  EXPECT_EQ(wide->properties[31].first, "p31");
+  EXPECT_EQ(disk->arena->open_scope_count(), 0u);
+
+  const auto city = query_node_lookup(graph, 0, 1);
+  ASSERT_TRUE(city.has_value()) << core_error_display(city.error());
+  EXPECT_EQ(city->title, "Oslo");
+  EXPECT_EQ(disk->arena->open_scope_count(), 0u);
+
+  const auto absent = query_node_lookup(graph, 0, 7);
+  ASSERT_FALSE(absent.has_value());
+  EXPECT_EQ(core_error_display(absent.error()), "node 7 is not in this graph");
+  EXPECT_EQ(disk->arena->open_scope_count(), 0u);
+}
 
 }  // namespace
 }  // namespace node_detail_tests
