@@ -1,0 +1,93 @@
+#include "visual-core/query/query_engine_run.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/base/engine_error.h"
+#include "engine/graph/core/dir_graph.h"
+#include "engine/graph/cypher/execute_read.h"
+
+namespace tarnel::visual {
+namespace query_engine_run_tests {
+namespace {
+
+using Clock = engine::Deadline::Clock;
+
+TEST(QueryDeadline, AddsSecondsAndNanosecondsWithACarry) {
+  const Clock::time_point now{std::chrono::nanoseconds(5'700'000'000)};
+  struct Case {
+    std::string name;
+    QueryTimeout timeout;
+    std::chrono::nanoseconds expected;
+  };
+  const std::vector<Case> cases = {
+      {"zero", {0, 0}, std::chrono::nanoseconds(5'700'000'000)},
+      {"seconds", {30, 0}, std::chrono::nanoseconds(35'700'000'000)},
+      {"nanoseconds with a carry", {1, 500'000'000}, std::chrono::nanoseconds(7'200'000'000)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const engine::Deadline deadline = query_deadline(now, c.timeout);
+    ASSERT_TRUE(deadline.instant().has_value());
+    EXPECT_EQ(deadline.instant()->time_since_epoch(), c.expected);
+  }
+}
+
+TEST(QueryDeadline, ASumPastTheClockMeansNoDeadline) {
+  const Clock::time_point now{std::chrono::nanoseconds(5'700'000'000)};
+  const std::uint64_t clock_secs = std::numeric_limits<std::int64_t>::max() / 1'000'000'000;
+  EXPECT_TRUE(query_deadline(now, {std::numeric_limits<std::uint64_t>::max(), 0}).is_none());
+  EXPECT_TRUE(query_deadline(now, {clock_secs, 999'999'999}).is_none());
+  EXPECT_FALSE(query_deadline(now, {clock_secs - 10, 0}).is_none());
+}
+
+TEST(QueryEngineRun, AnOverflowingTimeOutStillRuns) {
+  const engine::DirGraph graph = engine::new_graph();
+  const engine::cypher::QueryParams parameters = {{"x", engine::Value::int64(41)}};
+  const auto result =
+      query_engine_run(graph, "RETURN $x + 1 AS y", parameters,
+                       {std::numeric_limits<std::uint64_t>::max(), 0}, std::nullopt);
+  ASSERT_TRUE(result.has_value()) << core_error_display(result.error());
+  ASSERT_EQ(result->rows.size(), 1u);
+  EXPECT_EQ(result->rows[0][0].as_int64(), 42);
+}
+
+TEST(QueryEngineRun, EngineFailuresAreQueryErrors) {
+  const engine::DirGraph graph = engine::new_graph();
+  const engine::cypher::QueryParams none;
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string display_prefix;
+  };
+  const std::vector<Case> cases = {
+      {"a write", "CREATE (n:X)",
+       "query failed: Invalid argument: " + std::string(engine::cypher::kReadOnlyRefusal)},
+      {"a syntax error", "RETURN (", "query failed: Cypher syntax error"},
+      {"the work budget", "UNWIND range(1, 2100000) AS a RETURN count(*)", "query failed: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = query_engine_run(graph, c.text, none, {30, 0}, 10);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().kind(), CoreErrorKind::Query);
+    const std::string display = core_error_display(result.error());
+    EXPECT_EQ(display.rfind(c.display_prefix, 0), 0u) << display;
+  }
+  const auto budget = query_engine_run(graph, "UNWIND range(1, 2100000) AS a RETURN count(*)", none,
+                                       {30, 0}, std::nullopt);
+  ASSERT_FALSE(budget.has_value());
+  EXPECT_NE(
+      core_error_display(budget.error()).find("exceeding the max_work_units budget of 2000000"),
+      std::string::npos)
+      << core_error_display(budget.error());
+}
+
+}  // namespace
+}  // namespace query_engine_run_tests
+}  // namespace tarnel::visual

@@ -1,0 +1,50 @@
+#pragma once
+// The inspector's answer about one node: its type, its title as display text (at most 4,096
+// characters) and its first 32 properties, names in byte order, as bounded cells. Property names
+// longer than 256 bytes are passed over and show only in `property_bound.total`. Oversized values
+// become truncated cells; nothing about a property's size fails the answer.
+//
+// Thread safety: reads a shared graph; a disk graph's records are read under a read scope of its
+// storage, held for the call.
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "visual-core/protocol/core_error.h"
+#include "visual-core/view/record_cell.h"
+#include "visual-core/view/slice.h"
+
+namespace tarnel::engine {
+struct DirGraph;
+}
+
+namespace tarnel::visual {
+
+inline constexpr std::size_t kNodeDetailProperties = 32;
+inline constexpr std::size_t kNodeDetailTitleCharacters = 4096;
+
+struct NodeDetail {
+  std::uint32_t protocol_version = 10;
+  // The slot the caller asked about, passed through.
+  std::uint32_t slot = 0;
+  std::uint32_t node_id = 0;
+  std::string node_type;
+  std::string title;
+  std::vector<std::pair<std::string, RecordCell>> properties;
+  // Pairs returned of the property names the node has.
+  BoundInfo property_bound;
+  bool title_truncated = false;
+
+  friend bool operator==(const NodeDetail&, const NodeDetail&) = default;
+};
+
+// The detail of node `node_id` (its index in the graph's storage); "node {} is not in this graph"
+// when there is no such node.
+[[nodiscard]] std::expected<NodeDetail, CoreError> query_node_lookup(const engine::DirGraph& graph,
+                                                                     std::uint32_t slot,
+                                                                     std::uint32_t node_id);
+
+}  // namespace tarnel::visual
