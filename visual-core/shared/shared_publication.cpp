@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "visual-core/history/history_recording.h"
-#include "visual-core/records/node_key.h"
+#include "visual-core/view/node_key.h"
 #include "visual-core/slots/spiral_positions.h"
 
 namespace tarnel::visual {

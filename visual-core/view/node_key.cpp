@@ -48,14 +48,20 @@ std::optional<engine::json::Value> plain_key_of(const engine::Value& value) {
   return json;
 }
 
-RecordCell node_typed_key(const engine::DirGraph& graph, std::uint32_t node) {
+std::optional<engine::Value> node_id_value(const engine::DirGraph& graph, std::uint32_t node) {
   // Disk records stay valid only while a read scope is open.
   const auto read_scope = engine::arena_begin_read(graph.backend);
   const std::optional<engine::NodeView> view = engine::storage_resolve_node(graph.backend, node);
-  if (!view) return RecordCell::missing();
+  if (!view) return std::nullopt;
   const engine::ValueLookup id = engine::node_view_id(*view);
   const engine::Value* value = id.get();
-  return value != nullptr ? cell_from_value(*value) : RecordCell::null();
+  return value != nullptr ? *value : engine::Value::null();
+}
+
+RecordCell node_typed_key(const engine::DirGraph& graph, std::uint32_t node) {
+  const std::optional<engine::Value> id = node_id_value(graph, node);
+  if (!id) return RecordCell::missing();
+  return id->is_null() ? RecordCell::null() : cell_from_value(*id);
 }
 
 }  // namespace tarnel::visual

@@ -31,4 +31,9 @@ inline constexpr std::uint64_t kPlainKeyMaxBytes = 4096;
 // cell.
 [[nodiscard]] RecordCell node_typed_key(const engine::DirGraph& graph, std::uint32_t node);
 
+// The node's id value as `node_typed_key` reads it (null where the node has none), or none for a
+// node that is not live.
+[[nodiscard]] std::optional<engine::Value> node_id_value(const engine::DirGraph& graph,
+                                                         std::uint32_t node);
+
 }  // namespace tarnel::visual
