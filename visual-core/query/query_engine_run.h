@@ -14,8 +14,8 @@
 #include <string_view>
 
 #include "engine/base/deadline.h"
+#include "engine/graph/cypher/binder/query_params.h"
 #include "engine/graph/cypher/exec/query_result.h"
-#include "engine/graph/cypher/scan/scan_context.h"
 #include "visual-core/protocol/core_error.h"
 #include "visual-core/session/session.h"
 

@@ -6,9 +6,9 @@
 
 #include "engine/base/engine_error.h"
 #include "engine/base/white_space.h"
-#include "engine/graph/cypher/parse_cache.h"
-#include "engine/graph/cypher/planner/lint.h"
-#include "engine/graph/cypher/planner/mutation_test.h"
+#include "engine/graph/cypher/binder/lint.h"
+#include "engine/graph/cypher/binder/mutation_test.h"
+#include "engine/graph/cypher/parser/parse_cache.h"
 
 namespace tarnel::visual {
 namespace {

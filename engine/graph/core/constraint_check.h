@@ -26,7 +26,7 @@
 
 #include "engine/base/engine_error.h"
 #include "engine/datatypes/value.h"
-#include "engine/graph/io/records/file_metadata.h"
+#include "engine/graph/records/file_metadata.h"
 
 namespace tarnel::engine {
 

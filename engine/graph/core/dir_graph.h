@@ -35,11 +35,11 @@
 
 #include "engine/datatypes/interner.h"
 #include "engine/graph/core/graph_declarations.h"
+#include "engine/graph/indexes/embedding_store.h"
 #include "engine/graph/indexes/index_tables.h"
 #include "engine/graph/indexes/text_index.h"
 #include "engine/graph/storage/backend/backend.h"
 #include "engine/graph/storage/disk/type_index.h"
-#include "engine/graph/storage/embedding_store.h"
 #include "engine/graph/storage/id_index.h"
 #include "engine/graph/storage/string_hash.h"
 #include "engine/graph/storage/timeseries_store.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "engine/datatypes/interner.h"
-#include "engine/graph/io/records/file_metadata.h"
+#include "engine/graph/records/file_metadata.h"
 
 namespace tarnel::engine {
 

@@ -264,4 +264,11 @@ std::optional<std::vector<std::string>> types_for_indexed_scan(
   return served_types_with_nodes(graph, node_type, names);
 }
 
+const EmbeddingStore* graph_find_embedding_store(const DirGraph& graph, std::string_view type_name,
+                                                 std::string_view store_name) {
+  const auto it =
+      graph.embedding_stores.find(std::make_pair(std::string(type_name), std::string(store_name)));
+  return it != graph.embedding_stores.end() ? &it->second : nullptr;
+}
+
 }  // namespace tarnel::engine

@@ -12,6 +12,8 @@
 // 2^53 or more, an infinity, a point, a duration, ...) gets none: the caller tests it on each
 // candidate. Null and NaN equal nothing and get an empty list.
 //
+// The graph's embedding stores are found here too, by (node type name, store name).
+//
 // Thread safety: reads of a shared graph; the tables' segments are immutable.
 
 #include <cstdint>
@@ -25,6 +27,7 @@
 namespace tarnel::engine {
 
 struct DirGraph;
+struct EmbeddingStore;
 
 // "node_type", "label", "name" and "type": names a node answers without a stored property.
 [[nodiscard]] bool is_pseudo_property(std::string_view name) noexcept;
@@ -84,5 +87,10 @@ struct RangeBound {
 // not served.
 [[nodiscard]] std::optional<std::vector<std::string>> types_for_indexed_scan(
     const DirGraph& graph, std::string_view node_type, const std::vector<std::string>& names);
+
+// The store registered under (node type name, store name); nullptr when there is none.
+[[nodiscard]] const EmbeddingStore* graph_find_embedding_store(const DirGraph& graph,
+                                                               std::string_view type_name,
+                                                               std::string_view store_name);
 
 }  // namespace tarnel::engine

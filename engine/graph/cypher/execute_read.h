@@ -14,6 +14,11 @@
 // has passed, and `CypherExecution` otherwise. Preparation warnings are written to standard error
 // as "warning: {}" lines, on a cache hit again, and lead the result's warnings.
 //
+// The steps are the module's folders, in the order a query travels through them: parser/ (text to
+// the tree of ast/), binder/ (parameters, codecs, scope and node-type checks, lint, the
+// text_score rewrite), optimizer/ (passes and the plan cache, EXPLAIN), exec/ (the run), which
+// calls out to exec/functions/ and procedures/; values/ and geometry/ serve the stages above them.
+//
 // Thread safety: any number of threads may call it, for one graph or many. It never writes to the
 // graph; the only shared state it touches is the two caches, each behind its own lock, never both
 // at once. Blocking: the whole query runs on the calling thread (the run may use the query pool).
@@ -26,10 +31,10 @@
 #include "engine/base/deadline.h"
 #include "engine/base/engine_error.h"
 #include "engine/base/result.h"
-#include "engine/graph/cypher/exec/csv_import_policy.h"
+#include "engine/graph/cypher/exec/load_csv/csv_import_policy.h"
+#include "engine/graph/cypher/exec/match/scan_context.h"
 #include "engine/graph/cypher/exec/query_result.h"
-#include "engine/graph/cypher/planner/optimizer.h"
-#include "engine/graph/cypher/scan/scan_context.h"
+#include "engine/graph/cypher/optimizer/optimizer.h"
 
 namespace tarnel::engine {
 struct DirGraph;

@@ -18,7 +18,7 @@
 #include <optional>
 #include <shared_mutex>
 
-#include "engine/graph/storage/embedding_store.h"
+#include "engine/graph/indexes/embedding_store.h"
 
 namespace tarnel::engine {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/graph/storage/embedding_store.h"
+#include "engine/graph/indexes/embedding_store.h"
 
 namespace tarnel::engine {
 

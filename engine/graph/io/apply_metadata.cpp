@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "engine/graph/core/dir_graph.h"
-#include "engine/graph/io/records/file_metadata.h"
+#include "engine/graph/records/file_metadata.h"
 
 namespace tarnel::engine {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "engine/base/byte_size.h"
 #include "engine/graph/io/load_options.h"
-#include "engine/graph/io/records/file_metadata.h"
+#include "engine/graph/records/file_metadata.h"
 
 namespace tarnel::engine {
 namespace {

@@ -11,7 +11,7 @@
 #include "engine/base/debug_text.h"
 #include "engine/base/utf8.h"
 #include "engine/base/white_space.h"
-#include "engine/graph/io/records/file_metadata.h"
+#include "engine/graph/records/file_metadata.h"
 
 namespace tarnel::engine {
 namespace {

@@ -20,7 +20,7 @@
 #include "engine/base/codec/compact_reader.h"
 #include "engine/base/io_error.h"
 #include "engine/base/result.h"
-#include "engine/graph/storage/embedding_store.h"
+#include "engine/graph/indexes/embedding_store.h"
 #include "engine/graph/storage/timeseries_store.h"
 
 namespace tarnel::engine {

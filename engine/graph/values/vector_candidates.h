@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/graph/storage/embedding_store.h"
+#include "engine/graph/indexes/embedding_store.h"
 
 namespace tarnel::engine {
 

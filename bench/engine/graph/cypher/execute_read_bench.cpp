@@ -8,8 +8,8 @@
 
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/cypher/execute_read.h"
+#include "engine/graph/cypher/optimizer/optimizer.h"
 #include "engine/graph/cypher/parser/tokenize_and_parse.h"
-#include "engine/graph/cypher/planner/optimizer.h"
 
 namespace tarnel::engine::cypher {
 namespace {

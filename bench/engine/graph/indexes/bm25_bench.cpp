@@ -18,8 +18,8 @@
 
 #include "bench/engine/bench_support.h"
 #include "engine/graph/core/dir_graph.h"
+#include "engine/graph/core/text_index_refresh.h"
 #include "engine/graph/indexes/bm25.h"
-#include "engine/graph/indexes/text_index_refresh.h"
 
 namespace tarnel::engine {
 namespace {

@@ -38,7 +38,7 @@
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/io/load_memory.h"
 #include "engine/graph/io/open_graph.h"
-#include "engine/graph/io/records/file_metadata.h"
+#include "engine/graph/records/file_metadata.h"
 #include "engine/graph/storage/backend/memory_graph.h"
 #include "tests/fixtures/column_files.h"
 #include "tests/fixtures/container_writer.h"

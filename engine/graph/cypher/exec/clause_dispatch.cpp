@@ -6,8 +6,8 @@
 
 #include "engine/graph/cypher/exec/clause_pipeline.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
+#include "engine/graph/cypher/exec/projection/return_clause.h"
 #include "engine/graph/cypher/exec/query_run.h"
-#include "engine/graph/cypher/exec/return_clause.h"
 #include "engine/graph/cypher/exec/work_budget.h"
 
 namespace tarnel::engine::cypher {

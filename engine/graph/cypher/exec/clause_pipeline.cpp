@@ -9,15 +9,15 @@
 #include "engine/graph/cypher/exec/clause_dispatch.h"
 #include "engine/graph/cypher/exec/constant_folding.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
-#include "engine/graph/cypher/exec/load_csv_driver.h"
+#include "engine/graph/cypher/exec/load_csv/load_csv_driver.h"
+#include "engine/graph/cypher/exec/projection/return_clause.h"
 #include "engine/graph/cypher/exec/query_run.h"
 #include "engine/graph/cypher/exec/query_stop.h"
-#include "engine/graph/cypher/exec/return_clause.h"
-#include "engine/graph/cypher/exec/set_operations.h"
-#include "engine/graph/cypher/exec/subquery_bindings.h"
+#include "engine/graph/cypher/exec/subquery/set_operations.h"
+#include "engine/graph/cypher/exec/subquery/subquery_bindings.h"
 #include "engine/graph/cypher/exec/work_budget.h"
-#include "engine/graph/cypher/planner/clause_labels.h"
-#include "engine/graph/cypher/walkers.h"
+#include "engine/graph/cypher/optimizer/clause_labels.h"
+#include "engine/graph/cypher/parser/walkers.h"
 
 namespace tarnel::engine::cypher {
 namespace {

@@ -23,7 +23,7 @@
 #include "engine/graph/cypher/ast/clause.h"
 #include "engine/graph/cypher/exec/neighbour_executors.h"
 #include "engine/graph/cypher/exec/query_result.h"
-#include "engine/graph/cypher/variable_walkers.h"
+#include "engine/graph/cypher/parser/variable_walkers.h"
 
 namespace tarnel::engine::cypher {
 

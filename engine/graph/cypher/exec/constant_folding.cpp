@@ -6,8 +6,8 @@
 #include "engine/base/overloaded.h"
 #include "engine/base/stack_growth.h"
 #include "engine/graph/cypher/exec/expression/evaluate.h"
-#include "engine/graph/cypher/filtering/membership_set.h"
-#include "engine/graph/cypher/walkers.h"
+#include "engine/graph/cypher/parser/walkers.h"
+#include "engine/graph/cypher/values/membership_set.h"
 
 namespace tarnel::engine::cypher {
 namespace {

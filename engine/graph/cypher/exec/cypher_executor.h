@@ -28,13 +28,13 @@
 #include "engine/base/engine_error.h"
 #include "engine/base/result.h"
 #include "engine/datatypes/interner.h"
-#include "engine/graph/cypher/exec/csv_import_policy.h"
 #include "engine/graph/cypher/exec/executor_messages.h"
-#include "engine/graph/cypher/exec/geometry_cache.h"
-#include "engine/graph/cypher/exec/retrieval_slots.h"
+#include "engine/graph/cypher/exec/expression/geometry_cache.h"
+#include "engine/graph/cypher/exec/functions/retrieval_slots.h"
+#include "engine/graph/cypher/exec/load_csv/csv_import_policy.h"
+#include "engine/graph/cypher/exec/match/scan_context.h"
 #include "engine/graph/cypher/exec/work_budget.h"
 #include "engine/graph/cypher/exec/write_once.h"
-#include "engine/graph/cypher/scan/scan_context.h"
 
 namespace tarnel::engine {
 struct DirGraph;

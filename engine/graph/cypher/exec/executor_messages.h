@@ -1,5 +1,6 @@
 #pragma once
-// The two side lists of a query run: warnings and retrieval diagnostics.
+// The two side lists of a query run: warnings (`WarningList`, binder/query_warnings.h, since the
+// lint meets warnings before the run) and retrieval diagnostics.
 //
 // Both keep their entries in order of first occurrence and hold each entry once: a warning by its
 // exact bytes, a diagnostic by all four fields (the optional ones equal when both are absent or
@@ -16,35 +17,22 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/graph/cypher/binder/query_warnings.h"
+
 namespace tarnel::engine::cypher {
 
 // How one vector or text retrieval was served.
 struct RetrievalDiagnostic {
-  std::string requested;               // "auto", "exact" or "per_row"
-  std::string served;                  // "exact" or "hnsw"
-  std::optional<std::string> reason;   // absent when the index served the rows
-  std::optional<std::string> index;    // "{type}.{property}" of the store consulted
+  std::string requested;              // "auto", "exact" or "per_row"
+  std::string served;                 // "exact" or "hnsw"
+  std::optional<std::string> reason;  // absent when the index served the rows
+  std::optional<std::string> index;   // "{type}.{property}" of the store consulted
 
   friend bool operator==(const RetrievalDiagnostic&, const RetrievalDiagnostic&) = default;
 };
 
 // Requested "auto", served "exact", the reason and no variable.
 [[nodiscard]] RetrievalDiagnostic retrieval_diag_default(std::string reason);
-
-// Writes the line "warning: {text}" to standard error.
-void announce_warning(std::string_view text);
-
-class WarningList {
- public:
-  // Adds `text` unless present; a new text is also written to standard error when `announce`.
-  void add(std::string text, bool announce);
-  // The whole list; leaves it empty.
-  [[nodiscard]] std::vector<std::string> take();
-
- private:
-  std::mutex mutex_;
-  std::vector<std::string> texts_;  // guarded by mutex_
-};
 
 class DiagnosticList {
  public:

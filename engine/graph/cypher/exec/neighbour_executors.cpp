@@ -5,30 +5,28 @@
 #include <utility>
 
 #include "engine/graph/cypher/exec/aggregation/materialized.h"
-#include "engine/graph/cypher/exec/call_clause.h"
-#include "engine/graph/cypher/exec/call_subquery.h"
+#include "engine/graph/cypher/exec/aggregation/streamed_aggregate.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
-#include "engine/graph/cypher/exec/match_clause/fused_counts.h"
-#include "engine/graph/cypher/exec/match_clause/fused_match.h"
-#include "engine/graph/cypher/exec/match_clause/fused_node_scan_top_k.h"
-#include "engine/graph/cypher/exec/match_clause/fused_optional_aggregate.h"
-#include "engine/graph/cypher/exec/match_clause/fused_scan_aggregate.h"
-#include "engine/graph/cypher/exec/match_clause/fused_with_aggregate.h"
-#include "engine/graph/cypher/exec/match_execution.h"
-#include "engine/graph/cypher/exec/optional_match.h"
-#include "engine/graph/cypher/exec/ordering/order_by_clause.h"
-#include "engine/graph/cypher/exec/ordering/order_by_limit_stream.h"
-#include "engine/graph/cypher/exec/ordering/top_k_projection.h"
-#include "engine/graph/cypher/exec/ordering/unwind_clause.h"
+#include "engine/graph/cypher/exec/fused/fused_counts.h"
+#include "engine/graph/cypher/exec/fused/fused_match.h"
+#include "engine/graph/cypher/exec/fused/fused_node_scan_top_k.h"
+#include "engine/graph/cypher/exec/fused/fused_optional_aggregate.h"
+#include "engine/graph/cypher/exec/fused/fused_scan_aggregate.h"
+#include "engine/graph/cypher/exec/fused/fused_with_aggregate.h"
+#include "engine/graph/cypher/exec/fused/spatial_join.h"
+#include "engine/graph/cypher/exec/match/match_execution.h"
+#include "engine/graph/cypher/exec/match/optional_match.h"
+#include "engine/graph/cypher/exec/projection/order_by_clause.h"
+#include "engine/graph/cypher/exec/projection/order_by_limit_stream.h"
+#include "engine/graph/cypher/exec/projection/top_k_projection.h"
+#include "engine/graph/cypher/exec/projection/unwind_clause.h"
+#include "engine/graph/cypher/exec/projection/window_functions.h"
 #include "engine/graph/cypher/exec/retrieval/fused_vector_score_top_k.h"
 #include "engine/graph/cypher/exec/retrieval/text_retrieval_clause.h"
-#include "engine/graph/cypher/exec/schema_ddl.h"
-#include "engine/graph/cypher/exec/spatial_join.h"
-#include "engine/graph/cypher/exec/stream/aggregate.h"
-#include "engine/graph/cypher/exec/stream/row_stream.h"
-#include "engine/graph/cypher/exec/where_clause.h"
-#include "engine/graph/cypher/planner/clause_labels.h"
-#include "engine/graph/cypher/window/window_functions.h"
+#include "engine/graph/cypher/exec/row_stream.h"
+#include "engine/graph/cypher/exec/subquery/call_subquery.h"
+#include "engine/graph/cypher/exec/where/where_clause.h"
+#include "engine/graph/cypher/optimizer/clause_labels.h"
 
 namespace tarnel::engine::cypher {
 namespace {
@@ -119,14 +117,6 @@ std::optional<RowSetResult> try_fused_retrieval(CypherExecutor& executor, const 
     return try_text_retrieval(executor, match, *text);
   }
   return std::nullopt;
-}
-
-RowSetResult run_call_procedure(CypherExecutor& executor, const CallClause& clause, RowSet rows) {
-  return run_call_clause(executor, clause, std::move(rows));
-}
-
-RowSetResult run_schema_command(CypherExecutor& executor, const SchemaCommand& command) {
-  return execute_schema_command(executor.graph(), command);
 }
 
 RowSetResult run_call_subquery(CypherExecutor& executor, const SubqueryImport& import,

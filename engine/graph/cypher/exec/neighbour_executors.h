@@ -16,7 +16,7 @@
 #include "engine/base/result.h"
 #include "engine/graph/cypher/ast/clause.h"
 #include "engine/graph/cypher/exec/query_result.h"
-#include "engine/graph/cypher/variable_walkers.h"
+#include "engine/graph/cypher/parser/variable_walkers.h"
 
 namespace tarnel::engine::cypher {
 
@@ -69,6 +69,9 @@ struct StreamingAggregation {
                                                               const MatchClause& match,
                                                               const Clause& retrieval);
 
+// The two steps the procedures answer, which stand above the executor: declared here, defined by
+// procedures/call_clause.cpp and procedures/schema_ddl.cpp, so the executor needs none of their
+// headers.
 [[nodiscard]] RowSetResult run_call_procedure(CypherExecutor& executor, const CallClause& clause,
                                               RowSet rows);
 // A reading schema command; the input rows are dropped.

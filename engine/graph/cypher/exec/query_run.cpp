@@ -13,7 +13,7 @@
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/executor_messages.h"
 #include "engine/graph/cypher/exec/par_map_rows.h"
-#include "engine/graph/cypher/exec/set_operations.h"
+#include "engine/graph/cypher/exec/subquery/set_operations.h"
 
 namespace tarnel::engine::cypher {
 namespace {

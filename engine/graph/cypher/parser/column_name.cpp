@@ -6,8 +6,8 @@
 
 #include "engine/base/debug_text.h"
 #include "engine/base/stack_growth.h"
-#include "engine/graph/cypher/exec/expression/text_form.h"
-#include "engine/graph/cypher/tokenizer.h"
+#include "engine/graph/cypher/parser/tokenizer.h"
+#include "engine/graph/cypher/values/text_form.h"
 
 namespace tarnel::engine::cypher {
 namespace {

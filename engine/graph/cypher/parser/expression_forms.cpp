@@ -5,7 +5,7 @@
 #include "engine/graph/cypher/parser/expression_parser.h"
 #include "engine/graph/cypher/parser/pattern_parser.h"
 #include "engine/graph/cypher/parser/pattern_string.h"
-#include "engine/graph/cypher/walkers.h"
+#include "engine/graph/cypher/parser/walkers.h"
 
 namespace tarnel::engine::cypher {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/graph/cypher/text_chars.h"
+#include "engine/graph/cypher/parser/text_chars.h"
 
 namespace tarnel::engine::cypher {
 namespace {

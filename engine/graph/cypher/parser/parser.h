@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/graph/cypher/tokenizer.h"
+#include "engine/graph/cypher/parser/tokenizer.h"
 
 namespace tarnel::engine::cypher {
 

@@ -9,7 +9,7 @@
 
 #include "engine/base/debug_text.h"
 #include "engine/base/float_text.h"
-#include "engine/graph/cypher/text_chars.h"
+#include "engine/graph/cypher/parser/text_chars.h"
 
 namespace tarnel::engine::cypher {
 namespace {

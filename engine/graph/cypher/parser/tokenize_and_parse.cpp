@@ -3,8 +3,8 @@
 #include "engine/graph/cypher/parser/parse_error.h"
 #include "engine/graph/cypher/parser/parser.h"
 #include "engine/graph/cypher/parser/statement_parser.h"
-#include "engine/graph/cypher/text_chars.h"
-#include "engine/graph/cypher/tokenizer.h"
+#include "engine/graph/cypher/parser/text_chars.h"
+#include "engine/graph/cypher/parser/tokenizer.h"
 
 namespace tarnel::engine::cypher {
 

@@ -16,8 +16,8 @@
 
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/cypher/ast/render.h"
-#include "engine/graph/cypher/exec/helpers.h"
 #include "engine/graph/cypher/procedures/analysis_procedures.h"
+#include "engine/graph/cypher/values/value_coercions.h"
 #include "engine/graph/storage/backend/backend.h"
 #include "engine/graph/storage/node_view.h"
 

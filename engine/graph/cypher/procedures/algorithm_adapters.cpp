@@ -11,13 +11,13 @@
 #include "engine/graph/algorithms/leiden.h"
 #include "engine/graph/algorithms/louvain.h"
 #include "engine/graph/algorithms/pagerank.h"
+#include "engine/graph/cypher/binder/procedure_catalog.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
-#include "engine/graph/cypher/exec/helpers.h"
-#include "engine/graph/cypher/procedures/procedure_catalog.h"
+#include "engine/graph/cypher/exec/match/row_conditions.h"
 #include "engine/graph/cypher/procedures/procedure_params.h"
 #include "engine/graph/cypher/procedures/procedure_rows.h"
 #include "engine/graph/cypher/procedures/procedure_scope.h"
-#include "engine/graph/cypher/scan/row_conditions.h"
+#include "engine/graph/cypher/values/value_coercions.h"
 
 namespace tarnel::engine::cypher {
 namespace {

@@ -10,9 +10,9 @@
 
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/cypher/ast/render.h"
+#include "engine/graph/cypher/binder/procedure_catalog.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/procedures/cdc_cursor.h"
-#include "engine/graph/cypher/procedures/procedure_catalog.h"
 
 namespace tarnel::engine::cypher {
 namespace {

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "engine/graph/core/dir_graph.h"
-#include "engine/graph/cypher/exec/geodesic.h"
-#include "engine/graph/cypher/exec/geometry_centroid.h"
-#include "engine/graph/cypher/exec/numeric_conversions.h"
+#include "engine/graph/cypher/geometry/geodesic.h"
+#include "engine/graph/cypher/geometry/geometry_centroid.h"
 #include "engine/graph/cypher/procedures/rule_builders.h"
 #include "engine/graph/cypher/procedures/rule_dispatch.h"
+#include "engine/graph/cypher/values/numeric_conversions.h"
 #include "engine/graph/storage/backend/backend.h"
 #include "engine/graph/storage/node_view.h"
 

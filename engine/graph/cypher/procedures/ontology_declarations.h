@@ -18,7 +18,7 @@
 #include "engine/base/result.h"
 #include "engine/datatypes/interner.h"
 #include "engine/graph/cypher/procedures/schema_rows.h"
-#include "engine/graph/io/records/ontology.h"
+#include "engine/graph/records/ontology.h"
 
 namespace tarnel::engine {
 struct DirGraph;

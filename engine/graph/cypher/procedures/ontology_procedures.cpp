@@ -9,12 +9,12 @@
 
 #include "engine/datatypes/value_text.h"
 #include "engine/graph/core/dir_graph.h"
-#include "engine/graph/cypher/exec/helpers.h"
 #include "engine/graph/cypher/procedures/declared_checks.h"
 #include "engine/graph/cypher/procedures/ontology_property_checks.h"
 #include "engine/graph/cypher/procedures/ontology_scorecard.h"
 #include "engine/graph/cypher/procedures/rule_dispatch.h"
 #include "engine/graph/cypher/procedures/schema_listings.h"
+#include "engine/graph/cypher/values/value_coercions.h"
 
 namespace tarnel::engine::cypher {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/graph/cypher/exec/helpers.h"
+#include "engine/graph/cypher/values/value_coercions.h"
 
 namespace tarnel::engine::cypher {
 namespace {

@@ -3,7 +3,7 @@
 // Each looks its key up once by exact bytes and never fails: a value of a kind it cannot use reads
 // exactly as an absent key, giving the default or none. Refusing unknown keys and checking values
 // belong to the callers. The text reader `param_string` lives with the other coercions
-// (exec/helpers.h).
+// (values/value_coercions.h).
 //
 // Pure functions; any thread may call them.
 

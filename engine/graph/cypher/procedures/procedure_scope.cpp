@@ -9,12 +9,12 @@
 
 #include "engine/base/white_space.h"
 #include "engine/graph/core/dir_graph.h"
-#include "engine/graph/cypher/closest_name.h"
+#include "engine/graph/cypher/binder/closest_name.h"
+#include "engine/graph/cypher/binder/config_keys.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/expression/evaluate_predicate.h"
 #include "engine/graph/cypher/exec/query_stop.h"
 #include "engine/graph/cypher/parser/tokenize_and_parse.h"
-#include "engine/graph/cypher/planner/config_keys.h"
 
 namespace tarnel::engine::cypher {
 namespace {

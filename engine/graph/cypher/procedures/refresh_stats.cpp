@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "engine/graph/core/dir_graph_caches.h"
-#include "engine/graph/cypher/exec/helpers.h"
 #include "engine/graph/cypher/procedures/analysis_procedures.h"
+#include "engine/graph/cypher/values/value_coercions.h"
 
 namespace tarnel::engine::cypher {
 

@@ -15,10 +15,10 @@
 #include "engine/datatypes/value_compare.h"
 #include "engine/datatypes/value_text.h"
 #include "engine/graph/core/dir_graph.h"
-#include "engine/graph/cypher/exec/helpers.h"
+#include "engine/graph/cypher/binder/procedure_catalog.h"
 #include "engine/graph/cypher/procedures/analysis_procedures.h"
-#include "engine/graph/cypher/procedures/procedure_catalog.h"
 #include "engine/graph/cypher/procedures/rule_params.h"
+#include "engine/graph/cypher/values/value_coercions.h"
 #include "engine/graph/storage/backend/backend.h"
 #include "engine/graph/storage/node_view.h"
 

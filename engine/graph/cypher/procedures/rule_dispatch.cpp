@@ -9,12 +9,12 @@
 #include <utility>
 
 #include "engine/graph/core/dir_graph.h"
-#include "engine/graph/cypher/exec/helpers.h"
 #include "engine/graph/cypher/procedures/nearest_neighbours.h"
 #include "engine/graph/cypher/procedures/ontology_declarations.h"
 #include "engine/graph/cypher/procedures/ontology_procedures.h"
 #include "engine/graph/cypher/procedures/outline_procedure.h"
 #include "engine/graph/cypher/procedures/rule_builders.h"
+#include "engine/graph/cypher/values/value_coercions.h"
 
 namespace tarnel::engine::cypher {
 namespace {

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "engine/datatypes/value.h"
-#include "engine/graph/io/records/enumerations.h"
-#include "engine/graph/io/records/file_metadata.h"
+#include "engine/graph/records/enumerations.h"
+#include "engine/graph/records/file_metadata.h"
 
 namespace tarnel::engine {
 struct DirGraph;

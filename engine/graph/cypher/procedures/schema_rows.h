@@ -16,7 +16,7 @@
 
 #include "engine/graph/cypher/ast/schema_command.h"
 #include "engine/graph/cypher/exec/result_row.h"
-#include "engine/graph/io/records/ontology.h"
+#include "engine/graph/records/ontology.h"
 #include "engine/graph/storage/direction.h"
 
 namespace tarnel::engine {

@@ -22,8 +22,8 @@
 #include "engine/graph/io/container/trailing_sections.h"
 #include "engine/graph/io/index_rebuild.h"
 #include "engine/graph/io/load_memory.h"
-#include "engine/graph/io/records/file_metadata.h"
 #include "engine/graph/io/storage_mode_switch.h"
+#include "engine/graph/records/file_metadata.h"
 
 namespace tarnel::engine {
 namespace {

@@ -15,7 +15,7 @@
 
 #include "engine/base/codec/bounded_zstd.h"
 #include "engine/base/codec/compact_reader.h"
-#include "engine/graph/storage/embedding_store.h"
+#include "engine/graph/indexes/embedding_store.h"
 
 namespace tarnel::engine {
 

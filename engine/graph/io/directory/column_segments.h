@@ -23,7 +23,7 @@
 #include "engine/base/io_error.h"
 #include "engine/base/result.h"
 #include "engine/graph/core/dir_graph.h"
-#include "engine/graph/io/records/column_metadata.h"
+#include "engine/graph/records/column_metadata.h"
 #include "engine/graph/storage/column_store/column_store.h"
 #include "engine/graph/storage/mapped/mapped_column_store.h"
 

@@ -26,7 +26,7 @@
 #include "engine/graph/io/index_rebuild.h"
 #include "engine/graph/io/load_options.h"
 #include "engine/graph/io/load_timing.h"
-#include "engine/graph/io/records/file_metadata.h"
+#include "engine/graph/records/file_metadata.h"
 #include "engine/graph/storage/disk/disk_graph.h"
 #include "engine/graph/storage/disk/id_index_file.h"
 #include "engine/graph/storage/disk/open_disk_graph.h"

@@ -26,8 +26,8 @@
 
 #include "engine/base/io_error.h"
 #include "engine/base/result.h"
-#include "engine/graph/io/records/file_metadata.h"
-#include "engine/graph/io/records/type_maps.h"
+#include "engine/graph/records/file_metadata.h"
+#include "engine/graph/records/type_maps.h"
 
 namespace tarnel::engine {
 

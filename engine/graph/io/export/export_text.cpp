@@ -10,7 +10,7 @@
 #include "engine/base/json/writer.h"
 #include "engine/datatypes/calendar.h"
 #include "engine/datatypes/value_text.h"
-#include "engine/graph/io/records/value_json.h"
+#include "engine/graph/records/value_json.h"
 
 namespace tarnel::engine {
 

@@ -13,7 +13,7 @@
 
 #include "engine/base/call_deadline.h"
 #include "engine/graph/algorithms/node_scores.h"
-#include "tests/engine/graph/cypher/pattern_matching/match_test_graph.h"
+#include "tests/engine/graph/cypher/exec/match/match_test_graph.h"
 
 namespace tarnel::engine::algorithms::algorithm_test {
 

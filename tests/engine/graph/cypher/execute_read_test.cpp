@@ -9,7 +9,7 @@
 
 #include "engine/datatypes/value_text.h"
 #include "engine/graph/core/dir_graph.h"
-#include "engine/graph/cypher/plan_cache.h"
+#include "engine/graph/cypher/optimizer/plan_cache.h"
 #include "engine/graph/io/open_graph.h"
 #include "tests/fixtures/compact_writer.h"
 #include "tests/fixtures/container_writer.h"

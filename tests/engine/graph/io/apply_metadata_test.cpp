@@ -9,7 +9,7 @@
 
 #include "engine/base/engine_error.h"
 #include "engine/graph/core/dir_graph.h"
-#include "engine/graph/io/records/file_metadata.h"
+#include "engine/graph/records/file_metadata.h"
 #include "tests/engine/graph/io/graph_builder.h"
 
 namespace tarnel::engine {

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "engine/graph/io/records/file_metadata.h"
+#include "engine/graph/records/file_metadata.h"
 
 namespace tarnel::engine {
 namespace load_memory_tests {

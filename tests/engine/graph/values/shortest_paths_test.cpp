@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/graph/values/shortest_paths.h"
-#include "tests/engine/graph/cypher/pattern_matching/match_test_graph.h"
+#include "tests/engine/graph/cypher/exec/match/match_test_graph.h"
 
 namespace tarnel::engine {
 namespace shortest_paths_tests {

@@ -12,8 +12,8 @@
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/core/query_pool.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
+#include "engine/graph/cypher/exec/match/node_filter.h"
 #include "engine/graph/cypher/exec/par_map_rows.h"
-#include "engine/graph/cypher/scan/node_filter.h"
 #include "engine/graph/storage/backend/backend.h"
 
 namespace tarnel::engine::cypher {

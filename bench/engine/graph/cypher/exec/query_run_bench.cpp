@@ -10,9 +10,9 @@
 #include "bench/engine/bench_support.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
+#include "engine/graph/cypher/exec/projection/return_clause.h"
 #include "engine/graph/cypher/exec/query_run.h"
-#include "engine/graph/cypher/exec/return_clause.h"
-#include "engine/graph/cypher/exec/set_operations.h"
+#include "engine/graph/cypher/exec/subquery/set_operations.h"
 #include "engine/graph/storage/backend/memory_graph.h"
 
 namespace tarnel::engine::cypher {

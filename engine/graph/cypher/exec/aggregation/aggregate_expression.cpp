@@ -13,8 +13,8 @@
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/expression/evaluate.h"
 #include "engine/graph/cypher/exec/expression/operators.h"
-#include "engine/graph/cypher/exec/helpers.h"
-#include "engine/graph/cypher/walkers.h"
+#include "engine/graph/cypher/parser/walkers.h"
+#include "engine/graph/cypher/values/value_coercions.h"
 
 namespace tarnel::engine::cypher {
 

@@ -18,8 +18,8 @@
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/expression/evaluate.h"
 #include "engine/graph/cypher/exec/expression/operators.h"
-#include "engine/graph/cypher/exec/numeric_conversions.h"
 #include "engine/graph/cypher/exec/work_budget.h"
+#include "engine/graph/cypher/values/numeric_conversions.h"
 
 namespace tarnel::engine::cypher {
 

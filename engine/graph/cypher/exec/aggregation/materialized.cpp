@@ -15,10 +15,10 @@
 #include "engine/graph/cypher/exec/expression/evaluate.h"
 #include "engine/graph/cypher/exec/par_map_rows.h"
 #include "engine/graph/cypher/exec/parallel_rows.h"
-#include "engine/graph/cypher/exec/return_clause.h"
-#include "engine/graph/cypher/exec/value_key_hash.h"
-#include "engine/graph/cypher/variable_walkers.h"
-#include "engine/graph/cypher/walkers.h"
+#include "engine/graph/cypher/exec/projection/return_clause.h"
+#include "engine/graph/cypher/parser/variable_walkers.h"
+#include "engine/graph/cypher/parser/walkers.h"
+#include "engine/graph/cypher/values/value_key_hash.h"
 
 namespace tarnel::engine::cypher {
 

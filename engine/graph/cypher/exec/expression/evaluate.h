@@ -20,6 +20,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "engine/base/engine_error.h"
@@ -61,5 +62,18 @@ using EvalResult = Result<Value, EngineError>;
 // Element `i` of a list (negative counting from the end) or of a list-shaped text; Null when out
 // of range and for every other kind.
 [[nodiscard]] Value index_value_by_integer(const Value& value, std::int64_t i);
+
+// A scalar function call: the one way out of the evaluator to the function families. Declared
+// here and defined by the dispatcher in exec/functions/function_dispatch.cpp, which stands above
+// the evaluator.
+[[nodiscard]] EvalResult call_scalar_function(const CypherExecutor& executor, std::string_view name,
+                                              std::span<const Expression> args,
+                                              const ResultRow& row);
+
+// COUNT { } (exec/subquery/count_subquery.h): declared here and defined with the subqueries,
+// which stand above the evaluator.
+[[nodiscard]] EvalResult evaluate_count_subquery(const CypherExecutor& executor,
+                                                 const Expression::CountSubquery& count,
+                                                 const ResultRow& row);
 
 }  // namespace tarnel::engine::cypher

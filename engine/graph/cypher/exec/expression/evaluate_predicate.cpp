@@ -7,14 +7,13 @@
 #include "engine/datatypes/value_compare.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/core/node_labels.h"
-#include "engine/graph/cypher/exec/exists_subquery.h"
 #include "engine/graph/cypher/exec/expression/evaluate.h"
 #include "engine/graph/cypher/exec/expression/row_scope.h"
-#include "engine/graph/cypher/exec/helpers.h"
-#include "engine/graph/cypher/exec/numeric_conversions.h"
-#include "engine/graph/cypher/exec/regex_cache.h"
-#include "engine/graph/cypher/filtering/membership_set.h"
-#include "engine/graph/cypher/filtering/ternary_equality.h"
+#include "engine/graph/cypher/values/membership_set.h"
+#include "engine/graph/cypher/values/numeric_conversions.h"
+#include "engine/graph/cypher/values/regex_cache.h"
+#include "engine/graph/cypher/values/ternary_equality.h"
+#include "engine/graph/cypher/values/value_coercions.h"
 
 namespace tarnel::engine::cypher {
 namespace {

@@ -19,7 +19,7 @@
 #include "engine/datatypes/value.h"
 #include "engine/graph/cypher/ast/expression.h"
 #include "engine/graph/cypher/exec/result_row.h"
-#include "engine/graph/cypher/filtering/tri_bool.h"
+#include "engine/graph/cypher/values/tri_bool.h"
 
 namespace tarnel::engine::cypher {
 
@@ -32,5 +32,11 @@ class CypherExecutor;
 // One comparison of two evaluated values; fails only for =~ with a pattern that does not compile.
 [[nodiscard]] Result<TriBool, EngineError> evaluate_comparison(const Value& left, ComparisonOp op,
                                                                const Value& right);
+
+// EXISTS { } (exec/subquery/exists_subquery.h): declared here and defined with the subqueries,
+// which stand above the evaluator.
+[[nodiscard]] Result<TriBool, EngineError> evaluate_exists(const CypherExecutor& executor,
+                                                           const Predicate::Exists& exists,
+                                                           const ResultRow& row);
 
 }  // namespace tarnel::engine::cypher

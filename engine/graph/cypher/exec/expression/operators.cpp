@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/datatypes/calendar.h"
-#include "engine/graph/cypher/exec/expression/text_form.h"
-#include "engine/graph/cypher/exec/numeric_conversions.h"
+#include "engine/graph/cypher/values/numeric_conversions.h"
+#include "engine/graph/cypher/values/text_form.h"
 
 namespace tarnel::engine::cypher {
 namespace {

@@ -9,7 +9,7 @@
 #include "engine/graph/core/node_property_access.h"
 #include "engine/graph/core/property_names.h"
 #include "engine/graph/cypher/exec/expression/row_scope.h"
-#include "engine/graph/cypher/exec/helpers.h"
+#include "engine/graph/cypher/values/value_coercions.h"
 #include "engine/graph/storage/backend/backend.h"
 #include "engine/graph/values/element_values.h"
 

@@ -4,9 +4,9 @@
 
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/expression/evaluate.h"
-#include "engine/graph/cypher/exec/geometry_bounds.h"
-#include "engine/graph/cypher/exec/node_geometry.h"
-#include "engine/graph/cypher/exec/wkt_geometry_cache.h"
+#include "engine/graph/cypher/exec/expression/node_geometry.h"
+#include "engine/graph/cypher/geometry/geometry_bounds.h"
+#include "engine/graph/cypher/geometry/wkt_geometry_cache.h"
 
 namespace tarnel::engine::cypher {
 namespace {

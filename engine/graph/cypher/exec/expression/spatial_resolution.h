@@ -20,7 +20,7 @@
 #include "engine/datatypes/value.h"
 #include "engine/graph/cypher/ast/expression.h"
 #include "engine/graph/cypher/exec/result_row.h"
-#include "engine/graph/cypher/exec/wkt_reader.h"
+#include "engine/graph/cypher/geometry/wkt_reader.h"
 
 namespace tarnel::engine::cypher {
 

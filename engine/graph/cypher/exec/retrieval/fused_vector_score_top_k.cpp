@@ -4,15 +4,16 @@
 #include <vector>
 
 #include "engine/graph/core/dir_graph.h"
+#include "engine/graph/core/index_lookups.h"
 #include "engine/graph/cypher/exec/constant_folding.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
-#include "engine/graph/cypher/exec/node_type_source.h"
-#include "engine/graph/cypher/exec/ordering/top_k_projection.h"
+#include "engine/graph/cypher/exec/match/node_type_source.h"
+#include "engine/graph/cypher/exec/projection/return_clause.h"
+#include "engine/graph/cypher/exec/projection/top_k_projection.h"
 #include "engine/graph/cypher/exec/retrieval/retrieval_source.h"
 #include "engine/graph/cypher/exec/retrieval/vector_retrieval.h"
-#include "engine/graph/cypher/exec/return_clause.h"
 #include "engine/graph/indexes/embedding_store_refresh.h"
-#include "engine/graph/storage/embedding_vectors.h"
+#include "engine/graph/indexes/embedding_vectors.h"
 
 namespace tarnel::engine::cypher {
 namespace {

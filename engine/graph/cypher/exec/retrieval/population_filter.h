@@ -16,7 +16,7 @@
 #include <utility>
 
 #include "engine/graph/cypher/exec/result_row.h"
-#include "engine/graph/storage/embedding_store.h"
+#include "engine/graph/indexes/embedding_store.h"
 
 namespace tarnel::engine::cypher {
 

@@ -5,7 +5,7 @@
 
 #include "engine/graph/cypher/exec/constant_folding.h"
 #include "engine/graph/cypher/exec/expression/evaluate.h"
-#include "engine/graph/cypher/exec/return_clause.h"
+#include "engine/graph/cypher/exec/projection/return_clause.h"
 
 namespace tarnel::engine::cypher {
 namespace {

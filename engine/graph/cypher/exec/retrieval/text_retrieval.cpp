@@ -7,12 +7,12 @@
 #include <utility>
 
 #include "engine/graph/core/dir_graph.h"
+#include "engine/graph/core/text_index_refresh.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/expression/evaluate.h"
-#include "engine/graph/cypher/exec/literal_call_args.h"
+#include "engine/graph/cypher/exec/functions/literal_call_args.h"
+#include "engine/graph/cypher/exec/functions/text_bm25.h"
 #include "engine/graph/cypher/exec/retrieval/text_bm25_top_k.h"
-#include "engine/graph/cypher/exec/scalar_functions/text_bm25.h"
-#include "engine/graph/indexes/text_index_refresh.h"
 #include "engine/graph/storage/backend/backend.h"
 
 namespace tarnel::engine::cypher {

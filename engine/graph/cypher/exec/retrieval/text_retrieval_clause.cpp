@@ -5,8 +5,8 @@
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/cypher/exec/constant_folding.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
-#include "engine/graph/cypher/exec/node_type_source.h"
-#include "engine/graph/cypher/exec/ordering/top_k_projection.h"
+#include "engine/graph/cypher/exec/match/node_type_source.h"
+#include "engine/graph/cypher/exec/projection/top_k_projection.h"
 #include "engine/graph/cypher/exec/retrieval/text_retrieval.h"
 
 namespace tarnel::engine::cypher {

@@ -9,17 +9,18 @@
 
 #include "engine/datatypes/vector_similarity.h"
 #include "engine/graph/core/dir_graph.h"
+#include "engine/graph/core/index_lookups.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/expression/evaluate.h"
-#include "engine/graph/cypher/exec/literal_call_args.h"
-#include "engine/graph/cypher/exec/ordering/top_k_selector.h"
+#include "engine/graph/cypher/exec/functions/literal_call_args.h"
+#include "engine/graph/cypher/exec/functions/vector_score.h"
+#include "engine/graph/cypher/exec/projection/top_k_selector.h"
 #include "engine/graph/cypher/exec/retrieval/population_filter.h"
 #include "engine/graph/cypher/exec/retrieval/retrieval_hits.h"
 #include "engine/graph/cypher/exec/retrieval/vector_hits.h"
-#include "engine/graph/cypher/exec/scalar_functions/vector_score.h"
 #include "engine/graph/indexes/embedding_store_refresh.h"
+#include "engine/graph/indexes/embedding_vectors.h"
 #include "engine/graph/storage/backend/backend.h"
-#include "engine/graph/storage/embedding_vectors.h"
 
 namespace tarnel::engine::cypher {
 namespace {

@@ -32,7 +32,7 @@
 #include "engine/graph/cypher/exec/query_result.h"
 #include "engine/graph/cypher/exec/retrieval/retrieval_source.h"
 #include "engine/graph/cypher/exec/retrieval_diagnostics.h"
-#include "engine/graph/storage/embedding_store.h"
+#include "engine/graph/indexes/embedding_store.h"
 
 namespace tarnel::engine::cypher {
 

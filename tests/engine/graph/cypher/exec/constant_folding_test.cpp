@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/graph/cypher/exec/expression/evaluate_predicate.h"
-#include "engine/graph/cypher/filtering/membership_set.h"
+#include "engine/graph/cypher/values/membership_set.h"
 #include "tests/engine/graph/cypher/exec/query_fixture.h"
 
 namespace tarnel::engine::cypher {

@@ -8,7 +8,7 @@
 
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/cypher/exec/query_stop.h"
-#include "tests/engine/graph/cypher/scan/scan_test_graph.h"
+#include "tests/engine/graph/cypher/exec/match/scan_test_graph.h"
 
 namespace tarnel::engine::cypher {
 namespace cypher_executor_tests {

@@ -13,7 +13,7 @@
 #include "engine/graph/cypher/exec/expression/evaluate.h"
 #include "engine/graph/cypher/execute_read.h"
 #include "engine/graph/cypher/parser/tokenize_and_parse.h"
-#include "tests/engine/graph/cypher/scan/scan_test_graph.h"
+#include "tests/engine/graph/cypher/exec/match/scan_test_graph.h"
 
 namespace tarnel::engine::cypher::query_test {
 

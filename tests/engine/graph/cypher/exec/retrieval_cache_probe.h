@@ -10,8 +10,8 @@
 
 #include "engine/datatypes/value_text.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
+#include "engine/graph/cypher/exec/functions/retrieval_key.h"
 #include "engine/graph/cypher/exec/query_run.h"
-#include "engine/graph/cypher/exec/retrieval_key.h"
 #include "engine/graph/cypher/parser/tokenize_and_parse.h"
 
 namespace tarnel::engine::cypher::cache_probe {

@@ -18,7 +18,7 @@
 #include "engine/graph/cypher/exec/query_stop.h"
 #include "engine/graph/cypher/exec/result_row.h"
 #include "engine/graph/cypher/parser/tokenize_and_parse.h"
-#include "tests/engine/graph/cypher/scan/scan_test_graph.h"
+#include "tests/engine/graph/cypher/exec/match/scan_test_graph.h"
 
 namespace tarnel::engine::cypher::row_test {
 

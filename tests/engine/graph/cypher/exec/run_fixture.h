@@ -11,7 +11,7 @@
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/query_result.h"
 #include "engine/graph/cypher/parser/tokenize_and_parse.h"
-#include "tests/engine/graph/cypher/scan/scan_test_graph.h"
+#include "tests/engine/graph/cypher/exec/match/scan_test_graph.h"
 
 namespace tarnel::engine::cypher::run_test {
 

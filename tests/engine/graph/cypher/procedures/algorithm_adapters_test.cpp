@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/graph/cypher/pattern_matching/match_test_graph.h"
+#include "tests/engine/graph/cypher/exec/match/match_test_graph.h"
 #include "tests/engine/graph/cypher/procedures/procedure_test_graph.h"
 
 namespace tarnel::engine::cypher {

@@ -17,7 +17,7 @@
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/core/dir_graph_caches.h"
 #include "engine/graph/io/open_graph.h"
-#include "tests/engine/graph/cypher/pattern_matching/match_test_graph.h"
+#include "tests/engine/graph/cypher/exec/match/match_test_graph.h"
 #include "tests/engine/graph/cypher/procedures/procedure_test_graph.h"
 #include "tests/fixtures/container_writer.h"
 

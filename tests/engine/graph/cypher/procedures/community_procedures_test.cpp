@@ -13,7 +13,7 @@
 #include "engine/datatypes/value_text.h"
 #include "engine/graph/algorithms/call_timeout.h"
 #include "engine/graph/cypher/execute_read.h"
-#include "tests/engine/graph/cypher/pattern_matching/match_test_graph.h"
+#include "tests/engine/graph/cypher/exec/match/match_test_graph.h"
 #include "tests/engine/graph/cypher/procedures/procedure_test_graph.h"
 
 namespace tarnel::engine::cypher {

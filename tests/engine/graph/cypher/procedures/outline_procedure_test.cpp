@@ -11,7 +11,7 @@
 
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/core/id_lookup.h"
-#include "tests/engine/graph/cypher/pattern_matching/match_test_graph.h"
+#include "tests/engine/graph/cypher/exec/match/match_test_graph.h"
 #include "tests/engine/graph/cypher/procedures/procedure_test_graph.h"
 
 namespace tarnel::engine::cypher {

@@ -16,7 +16,7 @@
 #include "engine/graph/cypher/execute_read.h"
 #include "engine/graph/cypher/procedures/rule_dispatch.h"
 #include "engine/graph/cypher/procedures/rule_params.h"
-#include "tests/engine/graph/cypher/pattern_matching/match_test_graph.h"
+#include "tests/engine/graph/cypher/exec/match/match_test_graph.h"
 #include "tests/engine/graph/cypher/procedures/procedure_test_graph.h"
 
 namespace tarnel::engine::cypher {

@@ -6,7 +6,7 @@
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/expression/evaluate_predicate.h"
-#include "engine/graph/cypher/filtering/membership_set.h"
+#include "engine/graph/cypher/values/membership_set.h"
 #include "tests/fixtures/allocation_probe.h"
 
 namespace tarnel::engine::cypher {

@@ -13,10 +13,10 @@
 
 #include "engine/datatypes/value_text.h"
 #include "engine/graph/cypher/exec/expression/evaluate.h"
-#include "engine/graph/cypher/exec/match_execution.h"
+#include "engine/graph/cypher/exec/match/match_execution.h"
 #include "engine/graph/cypher/exec/retrieval/text_retrieval_clause.h"
-#include "engine/graph/cypher/planner/optimizer.h"
-#include "tests/engine/graph/cypher/exec/match_test_support.h"
+#include "engine/graph/cypher/optimizer/optimizer.h"
+#include "tests/engine/graph/cypher/exec/match/match_test_support.h"
 #include "tests/engine/graph/cypher/exec/retrieval/text_retrieval_graph.h"
 
 namespace tarnel::engine::cypher {

@@ -18,7 +18,7 @@
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/io/container/vector_index_section.h"
 #include "engine/graph/io/open_graph.h"
-#include "tests/engine/graph/cypher/scan/scan_test_graph.h"
+#include "tests/engine/graph/cypher/exec/match/scan_test_graph.h"
 #include "tests/fixtures/compact_writer.h"
 #include "tests/fixtures/container_writer.h"
 #include "tests/fixtures/dir_graph_writer.h"

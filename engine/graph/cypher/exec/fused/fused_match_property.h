@@ -1,0 +1,25 @@
+#pragma once
+// Property grouping of the fused MATCH-RETURN aggregate: RETURN v.p, ..., count(...) where every
+// group item is a property of the group variable. Each candidate node of the group end is counted
+// (from its own edges, or from the connection type's per-node edge counts when the candidates are
+// at least 1% of the edges on an in-memory or mapped graph and the far end is bare or is the one
+// node type the connection type's endpoint record names on that side), then merged with the
+// earlier nodes of equal key values; a group keeps its first node and its first-seen position.
+//
+// Failures: "count overflow while merging property groups"; the deadline's and cancel flag's
+// texts every 2,048 candidates; the count, evaluation and HAVING errors.
+//
+// Thread safety: runs on the query's thread.
+
+#include <optional>
+
+#include "engine/graph/cypher/exec/fused/fused_match_groups.h"
+
+namespace tarnel::engine::cypher {
+
+[[nodiscard]] RowSetResult fused_property_grouping(const CypherExecutor& executor,
+                                                   const FusedGroupPlan& plan,
+                                                   const std::optional<ItemTopK>& top_k,
+                                                   const std::optional<ItemTopK>& candidate_emit);
+
+}  // namespace tarnel::engine::cypher

@@ -1,0 +1,159 @@
+#include "engine/graph/cypher/exec/fused/fused_optional_aggregate.h"
+
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "engine/graph/core/dir_graph.h"
+#include "engine/graph/cypher/exec/clause_dispatch.h"
+#include "engine/graph/cypher/exec/cypher_executor.h"
+#include "engine/graph/cypher/exec/expression/evaluate.h"
+#include "engine/graph/cypher/exec/fused/fused_count_emit.h"
+#include "engine/graph/cypher/exec/match/hop_counts.h"
+#include "engine/graph/cypher/exec/match/subquery_matches.h"
+#include "engine/graph/cypher/exec/projection/return_clause.h"
+#include "engine/graph/cypher/exec/query_stop.h"
+#include "engine/graph/cypher/exec/where/where_clause.h"
+#include "engine/graph/cypher/parser/variable_walkers.h"
+#include "engine/graph/cypher/parser/walkers.h"
+#include "engine/graph/cypher/values/value_key_hash.h"
+#include "engine/graph/storage/backend/backend.h"
+
+namespace tarnel::engine::cypher {
+namespace {
+
+constexpr char kCountExpansion[] = "OPTIONAL MATCH count expansion";
+constexpr std::uint64_t kFusedOptionalAggregateStopCheckStride = 2'048;
+
+enum class ItemClass { Key, Count, OtherAggregate };
+
+ItemClass classify(const Expression& expression) {
+  if (!expression_contains_aggregate(expression)) return ItemClass::Key;
+  const auto* call = expression.as<Expression::FunctionCall>();
+  return call != nullptr && call->name == "count" ? ItemClass::Count : ItemClass::OtherAggregate;
+}
+
+// count() and count(*) read the rows total; a count of an expression the
+// matches total.
+bool counts_rows(const Expression::FunctionCall& call) {
+  return call.args.empty() || call.args.front().is<Expression::Star>();
+}
+
+struct Group {
+  std::vector<Value> keys;
+  std::uint64_t rows = 0;
+  std::uint64_t matches = 0;
+  std::size_t first_row = 0;
+};
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+  return b > std::numeric_limits<std::uint64_t>::max() - a
+             ? std::numeric_limits<std::uint64_t>::max()
+             : a + b;
+}
+
+// The matches the OPTIONAL MATCH finds for `row`.
+Result<std::uint64_t, EngineError> count_row_matches(const CypherExecutor& executor,
+                                                     const MatchClause& match,
+                                                     const ResultRow& row) {
+  std::uint64_t matches = 0;
+  for (const Pattern& pattern : match.patterns) {
+    if (pattern_is_simple_hop(pattern.elements, row)) {
+      auto counted = expand_one_hop_targets(executor, pattern.elements, row.node_bindings, false);
+      if (!counted) return std::unexpected(EngineError::execution(std::move(counted).error()));
+      if (*counted) {
+        matches = saturating_add(matches, **counted);
+        continue;
+      }
+    }
+    TARNEL_TRY(std::vector<PatternMatch> found,
+               match_subquery_pattern(executor, pattern, row, kCountExpansion, std::nullopt));
+    for (const PatternMatch& m : found) {
+      if (row_compatible_with_match(row, m.bindings)) ++matches;
+    }
+  }
+  return matches;
+}
+
+}  // namespace
+
+RowSetResult run_fused_optional_match_aggregate(CypherExecutor& executor,
+                                                const Clause::FusedOptionalMatchAggregate& clause,
+                                                RowSet rows) {
+  const std::uint64_t nodes = backend_node_count(executor.graph().backend);
+  if (auto refused = check_work_estimate(executor, nodes, "fused OPTIONAL MATCH aggregate")) {
+    return std::unexpected(EngineError::execution(std::move(*refused)));
+  }
+  if (rows.rows.empty()) return rows;
+
+  const std::vector<ReturnItem>& items = clause.with_clause.items;
+  std::vector<ItemClass> classes;
+  std::vector<std::size_t> key_items;
+  NameSet outer_names;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    classes.push_back(classify(items[i].expression));
+    if (classes.back() == ItemClass::Key) {
+      key_items.push_back(i);
+      collect_expression_variables(items[i].expression, outer_names);
+    }
+  }
+
+  std::vector<Group> groups;
+  std::unordered_map<std::vector<Value>, std::size_t, ValueKeyHash, ValueKeyEq> index;
+  std::vector<Value> keys(key_items.size());
+  for (std::size_t i = 0; i < rows.rows.size(); ++i) {
+    if (i % kFusedOptionalAggregateStopCheckStride == 0) {
+      if (auto stop = stop_condition_error(executor.deadline, executor.cancel)) {
+        return std::unexpected(EngineError::execution(std::move(*stop)));
+      }
+    }
+    const ResultRow& row = rows.rows[i];
+    TARNEL_TRY(const std::uint64_t matches, count_row_matches(executor, clause.match_clause, row));
+    const std::uint64_t yield = std::max<std::uint64_t>(1, matches);
+    for (std::size_t k = 0; k < key_items.size(); ++k) {
+      TARNEL_TRY(keys[k], evaluate_expression(executor, items[key_items[k]].expression, row));
+    }
+    if (const auto it = index.find(keys); it != index.end()) {
+      Group& group = groups[it->second];
+      group.rows = saturating_add(group.rows, yield);
+      group.matches = saturating_add(group.matches, matches);
+      continue;
+    }
+    index.emplace(keys, groups.size());
+    groups.push_back(Group{keys, yield, matches, i});
+  }
+
+  RowSet out;
+  out.columns = projection_column_names(items);
+  out.rows.reserve(groups.size());
+  for (Group& group : groups) {
+    const ResultRow& first = rows.rows[group.first_row];
+    ResultRow row;
+    row.projected.reserve(items.size());
+    for (std::size_t k = 0; k < key_items.size(); ++k) {
+      bindings_insert_value(row.projected, out.columns[key_items[k]], std::move(group.keys[k]));
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (classes[i] != ItemClass::OtherAggregate) continue;
+      const Expression counted =
+          substitute_count_calls(items[i].expression, group.rows, group.matches);
+      TARNEL_TRY(Value value, evaluate_expression(executor, counted, first));
+      bindings_insert_value(row.projected, out.columns[i], std::move(value));
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (classes[i] != ItemClass::Count) continue;
+      const auto& call = *items[i].expression.as<Expression::FunctionCall>();
+      bindings_insert_value(row.projected, out.columns[i],
+                            fused_count_value(counts_rows(call) ? group.rows : group.matches));
+    }
+    copy_named_bindings(outer_names, first, row);
+    out.rows.push_back(std::move(row));
+  }
+  if (clause.with_clause.where_clause) {
+    return execute_where(executor, clause.with_clause.where_clause->predicate, std::move(out));
+  }
+  return out;
+}
+
+}  // namespace tarnel::engine::cypher

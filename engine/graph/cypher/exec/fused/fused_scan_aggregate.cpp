@@ -1,0 +1,380 @@
+#include "engine/graph/cypher/exec/fused/fused_scan_aggregate.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "engine/datatypes/fx_hasher.h"
+#include "engine/datatypes/value_compare.h"
+#include "engine/datatypes/value_hash.h"
+#include "engine/graph/core/dir_graph.h"
+#include "engine/graph/core/query_pool.h"
+#include "engine/graph/cypher/exec/aggregation/aggregate_expression.h"
+#include "engine/graph/cypher/exec/clause_dispatch.h"
+#include "engine/graph/cypher/exec/constant_folding.h"
+#include "engine/graph/cypher/exec/cypher_executor.h"
+#include "engine/graph/cypher/exec/fused/group_partials.h"
+#include "engine/graph/cypher/exec/fused/scan_eval.h"
+#include "engine/graph/cypher/exec/input_error.h"
+#include "engine/graph/cypher/exec/match/node_scan_entry.h"
+#include "engine/graph/cypher/exec/parallel_region.h"
+#include "engine/graph/cypher/exec/projection/return_clause.h"
+#include "engine/graph/cypher/exec/where/where_clause.h"
+#include "engine/graph/cypher/parser/walkers.h"
+#include "engine/graph/cypher/values/value_key_hash.h"
+
+namespace tarnel::engine::cypher {
+namespace {
+
+using scan_eval::ScanExpr;
+using scan_eval::ScanPredicate;
+using scan_eval::Truth;
+
+constexpr char kClauseName[] = "FusedNodeScanAggregate";
+constexpr char kFusedScanAggregateDefaultNodeVariable[] = "_n";
+constexpr char kNodeBindingMissing[] =
+    "invariant: node_var binding inserted upstream by pattern match";
+
+struct Group {
+  std::vector<Value> keys;
+  std::uint32_t first_node = 0;
+};
+
+struct GroupTable {
+  std::vector<Group> groups;
+  std::vector<GroupPartials> partials;
+  std::unordered_map<std::vector<Value>, std::size_t, ValueKeyHash, ValueKeyEq> index;
+};
+
+// The argument of one aggregate item: a lowered expression, or none for the count-all marker.
+struct ScanArgument {
+  std::optional<ScanExpr> expr;
+};
+
+// Built once per run, then read by every chunk.
+struct ScanPlan {
+  std::string node_variable;
+  std::optional<ScanPredicate> where;
+  std::vector<ScanExpr> keys;
+  std::vector<ScanArgument> arguments;
+  std::vector<bool> distinct;
+  bool needs_record = false;
+  std::vector<std::string> slot_names;
+};
+
+// The folded trees the plan borrows; they live until the run ends.
+struct FoldedTrees {
+  std::vector<Expression> keys;
+  std::vector<std::optional<Expression>> arguments;
+  std::optional<Predicate> where;
+};
+
+// The first error stored wins; its flag stops chunks not yet started.
+class ErrorCollector {
+ public:
+  void store(EngineError error) {
+    std::lock_guard lock(mutex_);
+    if (!error_) error_ = std::move(error);
+    stop_.store(true, std::memory_order_release);
+  }
+  [[nodiscard]] const std::atomic<bool>& stop_flag() const { return stop_; }
+  [[nodiscard]] std::optional<EngineError> take() {
+    std::lock_guard lock(mutex_);
+    return std::move(error_);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::optional<EngineError> error_;  // guarded by mutex_
+  std::atomic<bool> stop_{false};
+};
+
+bool parallel_allowed(const CypherExecutor& executor) {
+  const DirGraph& graph = executor.graph();
+  return executor.parallel && backend_disk_graph(graph.backend) == nullptr &&
+         graph.declarations.ontology->classes.empty();
+}
+
+bool plan_fully_lowered(const ScanPlan& plan) {
+  if (plan.where && !scan_eval::scan_predicate_is_lowered(*plan.where)) return false;
+  for (const ScanExpr& key : plan.keys) {
+    if (!scan_eval::scan_expr_is_lowered(key)) return false;
+  }
+  for (const ScanArgument& argument : plan.arguments) {
+    if (argument.expr && !scan_eval::scan_expr_is_lowered(*argument.expr)) return false;
+  }
+  return true;
+}
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return lower(x) == lower(y);
+  });
+}
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// The per-node step over one run of candidates (the whole list or one chunk).
+Result<GroupTable, EngineError> scan_aggregate_chunk(const ScanPlan& plan,
+                                                     const CypherExecutor& executor,
+                                                     ParallelRegion& region,
+                                                     std::span<const std::uint32_t> nodes) {
+  const DirGraph& graph = executor.graph();
+  scan_eval::ScanContext context(plan.slot_names);
+  ResultRow row;
+  row.node_bindings.emplace_back(plan.node_variable, 0);
+  GroupTable table;
+  std::vector<Value> keys(plan.keys.size());
+  std::vector<Value> arguments(plan.arguments.size());
+
+  for (std::size_t p = 0; p < nodes.size(); ++p) {
+    if (auto stop = region.check(p, CheckRule::Every4096th))
+      return std::unexpected(EngineError::execution(*stop));
+    const std::uint32_t node = nodes[p];
+    auto* binding = row.node_bindings.empty() ? nullptr : &row.node_bindings.front();
+    if (binding == nullptr || binding->first != plan.node_variable) {
+      return std::unexpected(EngineError::execution(kNodeBindingMissing));
+    }
+    binding->second = node;
+    const NodeView view =
+        plan.needs_record ? scan_eval::resolve_node_record(context, graph, node) : NodeView{};
+    if (plan.where) {
+      auto truth = scan_eval::scan_eval_predicate(*plan.where, executor, context, view, row);
+      if (!truth) {
+        if (is_input_error(truth.error())) return std::unexpected(std::move(truth).error());
+        continue;
+      }
+      if (*truth != Truth::True) continue;
+    }
+    for (std::size_t k = 0; k < plan.keys.size(); ++k) {
+      TARNEL_TRY(keys[k], scan_eval::scan_eval_expr(plan.keys[k], executor, context, view, row));
+    }
+    for (std::size_t a = 0; a < plan.arguments.size(); ++a) {
+      if (!plan.arguments[a].expr) {
+        arguments[a] = Value::boolean(true);
+        continue;
+      }
+      TARNEL_TRY(arguments[a],
+                 scan_eval::scan_eval_expr(*plan.arguments[a].expr, executor, context, view, row));
+    }
+    std::size_t group = 0;
+    if (const auto it = table.index.find(keys); it != table.index.end()) {
+      group = it->second;
+    } else {
+      group = table.groups.size();
+      table.index.emplace(keys, group);
+      table.groups.push_back(Group{keys, node});
+      table.partials.push_back(new_group_partials(plan.distinct));
+    }
+    for (std::size_t a = 0; a < arguments.size(); ++a) {
+      accumulate_partial(table.partials[group], a, arguments[a], plan.distinct[a]);
+    }
+  }
+  return table;
+}
+
+// Folds `chunk` into `global`: new keys are appended with the chunk's first node, known keys
+// merge their partials into the earlier ones.
+void merge_table(GroupTable& global, GroupTable&& chunk) {
+  for (std::size_t g = 0; g < chunk.groups.size(); ++g) {
+    Group& group = chunk.groups[g];
+    if (const auto it = global.index.find(group.keys); it != global.index.end()) {
+      merge_group_partials(global.partials[it->second], std::move(chunk.partials[g]));
+      continue;
+    }
+    global.index.emplace(group.keys, global.groups.size());
+    global.groups.push_back(std::move(group));
+    global.partials.push_back(std::move(chunk.partials[g]));
+  }
+}
+
+Result<GroupTable, EngineError> scan_parallel(const ScanPlan& plan, CypherExecutor& executor,
+                                              ParallelRegion& region,
+                                              std::span<const std::uint32_t> candidates,
+                                              FusedScanReport* report) {
+  (void)executor.alias_keys();  // the name cache the geometry reads consult, built up front
+  const std::size_t workers = std::max<std::size_t>(1, current_pool_concurrency());
+  const std::size_t chunk_size =
+      std::max<std::size_t>(1, (candidates.size() + 4 * workers - 1) / (4 * workers));
+  const std::size_t chunks = (candidates.size() + chunk_size - 1) / chunk_size;
+  if (report != nullptr) report->chunks = chunks;
+
+  std::vector<std::optional<GroupTable>> tables(chunks);
+  ErrorCollector errors;
+  const auto run_chunk = [&](std::size_t chunk) {
+    const std::size_t begin = chunk * chunk_size;
+    const auto part = candidates.subspan(begin, std::min(chunk_size, candidates.size() - begin));
+    auto table = scan_aggregate_chunk(plan, executor, region, part);
+    if (!table) {
+      errors.store(std::move(table).error());
+      return;
+    }
+    tables[chunk] = std::move(*table);
+  };
+  run_on_query_pool([&] {
+    parallel_ranges(chunks, 1, errors.stop_flag(), [&](std::size_t first, std::size_t last) {
+      for (std::size_t chunk = first; chunk < last; ++chunk) {
+        if (errors.stop_flag().load(std::memory_order_acquire)) return;
+        try {
+          run_chunk(chunk);
+        } catch (const std::exception& e) {
+          errors.store(EngineError::execution(std::string("internal error: ") + e.what()));
+        } catch (...) {
+          errors.store(EngineError::execution("internal error: unknown exception"));
+        }
+      }
+    });
+  });
+  if (auto error = errors.take()) return std::unexpected(std::move(*error));
+
+  GroupTable merged;
+  for (auto& table : tables) {
+    if (!table) return std::unexpected(EngineError::execution(kRegionFailed));
+    merge_table(merged, std::move(*table));
+  }
+  return merged;
+}
+
+}  // namespace
+
+RowSetResult execute_fused_node_scan_aggregate(CypherExecutor& executor, const MatchClause& match,
+                                               const std::optional<Predicate>& where,
+                                               const ReturnClause& return_clause,
+                                               FusedScanReport* report) {
+  const NodePattern* pattern = nullptr;
+  if (!match.patterns.empty() && !match.patterns.front().elements.empty()) {
+    pattern = match.patterns.front().elements.front().node();
+  }
+  if (pattern == nullptr) {
+    return std::unexpected(
+        EngineError::execution(fmt::format("{}: expected node pattern", kClauseName)));
+  }
+
+  auto candidates = scan_nodes_with_index_predicates(executor, *pattern);
+  if (!candidates) return std::unexpected(EngineError::execution(std::move(candidates).error()));
+
+  // Key and aggregate items, folded.
+  std::vector<std::size_t> key_items;
+  std::vector<std::size_t> aggregate_items;
+  for (std::size_t i = 0; i < return_clause.items.size(); ++i) {
+    (expression_contains_aggregate(return_clause.items[i].expression) ? aggregate_items : key_items)
+        .push_back(i);
+  }
+  ScanPlan plan;
+  plan.node_variable = pattern->variable.value_or(kFusedScanAggregateDefaultNodeVariable);
+  FoldedTrees folded;
+  folded.keys.reserve(key_items.size());
+  for (std::size_t i : key_items) {
+    folded.keys.push_back(
+        fold_constant_subexpressions(executor, return_clause.items[i].expression));
+  }
+  std::vector<std::string> function_names;
+  for (std::size_t i : aggregate_items) {
+    const auto* call = return_clause.items[i].expression.as<Expression::FunctionCall>();
+    if (call == nullptr) {
+      return std::unexpected(EngineError::execution(
+          fmt::format("{}: expected an aggregate function call", kClauseName)));
+    }
+    const bool is_count = ascii_iequals(call->name, "count");
+    plan.distinct.push_back(call->distinct && is_count);
+    function_names.push_back(ascii_lower(call->name));
+    const bool count_all =
+        call->args.empty() || call->args.front().is<Expression::Star>() ||
+        (is_count && !call->distinct && call->args.front().is<Expression::Variable>() &&
+         call->args.front().as<Expression::Variable>()->name == plan.node_variable);
+    if (count_all) {
+      folded.arguments.emplace_back(std::nullopt);
+    } else {
+      folded.arguments.emplace_back(fold_constant_subexpressions(executor, call->args.front()));
+    }
+  }
+  if (where) folded.where = fold_constant_predicate(executor, *where);
+
+  // Lowering: keys, then arguments, then the WHERE.
+  scan_eval::ScanLowering lowering{
+      {}, plan.node_variable, scan_eval::scan_lowering_allowed(executor.graph())};
+  for (const Expression& key : folded.keys) {
+    plan.keys.push_back(scan_eval::lower_scan_expr(lowering, key));
+  }
+  for (const auto& argument : folded.arguments) {
+    plan.arguments.push_back(ScanArgument{
+        argument ? std::optional(scan_eval::lower_scan_expr(lowering, *argument)) : std::nullopt});
+  }
+  if (folded.where) plan.where = scan_eval::lower_scan_predicate(lowering, *folded.where);
+  plan.needs_record = !lowering.slot_names.empty();
+  plan.slot_names = std::move(lowering.slot_names);
+  const std::vector<std::string> columns = projection_column_names(return_clause.items);
+
+  // The scan.
+  const std::size_t threshold =
+      plan_fully_lowered(plan) ? kFusedScanParallelThreshold : kFusedScanParallelThresholdFallback;
+  const bool parallel = parallel_allowed(executor) && candidates->size() >= threshold;
+  if (report != nullptr) *report = FusedScanReport{candidates->size(), parallel, 1};
+  ParallelRegion region = ParallelRegion::over(executor);
+  TARNEL_TRY(GroupTable table, parallel
+                                   ? scan_parallel(plan, executor, region, *candidates, report)
+                                   : scan_aggregate_chunk(plan, executor, region, *candidates));
+
+  // Finishing: one row per group, or the zero-row aggregates when nothing grouped.
+  RowSet out;
+  out.columns = columns;
+  out.rows.reserve(table.groups.size());
+  for (std::size_t g = 0; g < table.groups.size(); ++g) {
+    ResultRow row;
+    row.projected.reserve(return_clause.items.size());
+    for (std::size_t k = 0; k < key_items.size(); ++k) {
+      bindings_insert_value(row.projected, columns[key_items[k]],
+                            std::move(table.groups[g].keys[k]));
+    }
+    for (std::size_t a = 0; a < aggregate_items.size(); ++a) {
+      TARNEL_TRY(Value value,
+                 finalize_aggregate(table.partials[g], a, function_names[a], plan.distinct[a]));
+      bindings_insert_value(row.projected, columns[aggregate_items[a]], std::move(value));
+    }
+    bindings_insert_node(row.node_bindings, plan.node_variable, table.groups[g].first_node);
+    out.rows.push_back(std::move(row));
+  }
+  if (table.groups.empty() && key_items.empty()) {
+    ResultRow row;
+    for (std::size_t i : aggregate_items) {
+      TARNEL_TRY(Value value, evaluate_aggregate_expression(
+                                  executor, return_clause.items[i].expression, RowGroup{}));
+      bindings_insert_value(row.projected, columns[i], std::move(value));
+    }
+    out.rows.push_back(std::move(row));
+  }
+  if (return_clause.having) {
+    add_aggregate_text_aliases(out.rows, return_clause.items);
+    const Predicate having = fold_constant_predicate(executor, *return_clause.having);
+    TARNEL_TRY_VOID(retain_rows_matching(executor, out.rows, having));
+  }
+  if (return_clause.distinct) keep_distinct_rows(out.rows, out.columns);
+  return out;
+}
+
+RowSetResult run_fused_node_scan_aggregate(CypherExecutor& executor,
+                                           const Clause::FusedNodeScanAggregate& clause) {
+  const std::uint64_t nodes = backend_node_count(executor.graph().backend);
+  if (auto refused = check_work_estimate(executor, nodes, "fused node-scan aggregate")) {
+    return std::unexpected(EngineError::execution(std::move(*refused)));
+  }
+  return execute_fused_node_scan_aggregate(executor, clause.match_clause, clause.where_predicate,
+                                           clause.return_clause);
+}
+
+}  // namespace tarnel::engine::cypher

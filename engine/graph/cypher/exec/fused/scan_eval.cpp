@@ -1,0 +1,241 @@
+// Evaluation of lowered scan expressions and predicates (scan_eval.h).
+
+#include "engine/graph/cypher/exec/fused/scan_eval.h"
+
+#include <string_view>
+
+#include "engine/graph/core/dir_graph.h"
+#include "engine/graph/core/property_names.h"
+#include "engine/graph/cypher/exec/expression/evaluate.h"
+#include "engine/graph/cypher/exec/expression/evaluate_predicate.h"
+#include "engine/graph/cypher/exec/expression/negation.h"
+#include "engine/graph/cypher/exec/expression/operators.h"
+#include "engine/graph/cypher/values/membership_set.h"
+#include "engine/graph/cypher/values/ternary_equality.h"
+#include "engine/graph/indexes/index_probe_keys.h"
+#include "engine/graph/storage/node_view.h"
+
+namespace tarnel::engine::cypher::scan_eval {
+namespace {
+
+// The name under which node views read a slot of this kind: the built-in fields, the "name" and
+// type-name aliases, or (empty) a stored property only.
+std::string_view view_name_of(SlotKind kind) {
+  switch (kind) {
+    case SlotKind::Id:
+      return "id";
+    case SlotKind::Title:
+      return "title";
+    case SlotKind::PropertyOrTitle:
+      return "name";
+    case SlotKind::PropertyOrTypeName:
+      return "type";
+    case SlotKind::Property:
+      break;
+  }
+  return {};
+}
+
+Truth truth_of(bool b) { return b ? Truth::True : Truth::False; }
+
+Truth text_test(TextOp op, std::string_view column, std::string_view text) {
+  switch (op) {
+    case TextOp::Equals:
+      return truth_of(string_equals_lenient(column, text));
+    case TextOp::NotEquals:
+      return truth_of(!string_equals_lenient(column, text));
+    case TextOp::LessThan:
+      return truth_of(column < text);
+    case TextOp::LessThanEq:
+      return truth_of(column <= text);
+    case TextOp::GreaterThan:
+      return truth_of(column > text);
+    case TextOp::GreaterThanEq:
+      return truth_of(column >= text);
+    case TextOp::StartsWith:
+      return truth_of(column.starts_with(text));
+    case TextOp::EndsWith:
+      return truth_of(column.ends_with(text));
+    case TextOp::Contains:
+      return truth_of(column.find(text) != std::string_view::npos);
+  }
+  return Truth::Unknown;
+}
+
+Result<Truth, EngineError> column_text(const ScanPredicate::ColumnText& c,
+                                       const ScanContext& context, const NodeView& view) {
+  if (view.record == nullptr) return Truth::Unknown;
+  const SlotEntry& slot = context.slot_table[c.slot];
+  const StrLookup found =
+      node_view_property_str(view, context.type_name, view_name_of(slot.kind), slot.key);
+  switch (found.kind) {
+    case StrLookup::Kind::Borrowed:
+    case StrLookup::Kind::Owned:
+      return text_test(c.op, found.text(), c.text);
+    case StrLookup::Kind::Absent:
+      return Truth::Unknown;
+    case StrLookup::Kind::NotString:
+      break;
+  }
+  const Value value = scan_column_value(slot.kind, slot.key, view, context.type_name);
+  if (value.is_null()) return Truth::Unknown;
+  if (c.op == TextOp::StartsWith || c.op == TextOp::EndsWith || c.op == TextOp::Contains) {
+    return Truth::False;
+  }
+  const auto op = static_cast<ComparisonOp>(static_cast<std::uint8_t>(c.op));
+  return evaluate_comparison(value, op, Value::string(c.text));
+}
+
+Result<Truth, EngineError> in_literal_set(const ScanPredicate::InLiteralSet& in,
+                                          const CypherExecutor& executor,
+                                          const ScanContext& context, const NodeView& view,
+                                          const ResultRow& row) {
+  TARNEL_TRY(const Value value, scan_eval_expr(in.operand, executor, context, view, row));
+  const MembershipSet& set = *in.set;
+  if (set.values.empty()) return Truth::False;
+  if (value.is_null()) return Truth::Unknown;
+  if (set.index) {
+    if (membership_index_contains(**set.index, value) == TriBool::True) return Truth::True;
+    return set.has_null ? Truth::Unknown : Truth::False;
+  }
+  bool unknown = false;
+  for (const Value& member : set.values) {
+    const TriBool t = values_equal_ternary(value, member);
+    if (t == TriBool::True) return Truth::True;
+    if (t == TriBool::Unknown) unknown = true;
+  }
+  return unknown ? Truth::Unknown : Truth::False;
+}
+
+}  // namespace
+
+void prepare_scan_slots(ScanContext& context, const DirGraph& graph, InternedKey node_type) {
+  const auto name = graph.interner.resolve(node_type);
+  context.type_name = name ? std::string(*name) : std::string();
+  context.slot_table.clear();
+  context.slot_table.reserve(context.slot_names.size());
+  for (const std::string& slot_name : context.slot_names) {
+    const std::string_view canonical = canonical_property_name(graph, context.type_name, slot_name);
+    SlotEntry entry{SlotKind::Property, InternedKey::of(canonical)};
+    if (canonical == "title") {
+      entry.kind = SlotKind::Title;
+    } else if (canonical == "id") {
+      entry.kind = SlotKind::Id;
+    } else if (canonical == "node_type" || canonical == "label" || canonical == "type") {
+      entry.kind = SlotKind::PropertyOrTypeName;
+    } else if (canonical == "name") {
+      entry.kind = SlotKind::PropertyOrTitle;
+    }
+    context.slot_table.push_back(entry);
+  }
+  context.prepared_type = node_type;
+}
+
+NodeView resolve_node_record(ScanContext& context, const DirGraph& graph, std::uint32_t node) {
+  const NodeRecord* record = backend_node_slot(graph.backend, node);
+  if (record == nullptr) return NodeView{};
+  const InternedKey type = record->node_type;
+  if (!context.store_cache || context.store_cache->first != type) {
+    context.store_cache.emplace(type, backend_type_columns(graph.backend, type.value()));
+  }
+  if (!context.prepared_type || *context.prepared_type != type) {
+    prepare_scan_slots(context, graph, type);
+  }
+  NodeView view{record, nullptr, 0};
+  const ColumnStore* store = context.store_cache->second;
+  if (store != nullptr && record->own_properties() == nullptr) {
+    view.store = store;
+    view.row = record->row().value_or(0);
+  }
+  return view;
+}
+
+Value scan_column_value(SlotKind kind, InternedKey key, const NodeView& view,
+                        std::string_view type_name) {
+  if (view.record == nullptr) return Value::null();
+  return node_view_property(view, type_name, view_name_of(kind), key).take();
+}
+
+Result<Value, EngineError> scan_eval_expr(const ScanExpr& expr, const CypherExecutor& executor,
+                                          const ScanContext& context, const NodeView& view,
+                                          const ResultRow& row) {
+  using SE = ScanExpr;
+  if (const auto* c = std::get_if<SE::Column>(&expr.kind)) {
+    if (view.record == nullptr) return Value::null();
+    const SlotEntry& slot = context.slot_table[c->slot];
+    return scan_column_value(slot.kind, slot.key, view, context.type_name);
+  }
+  if (const auto* l = std::get_if<SE::Literal>(&expr.kind)) return l->value;
+  if (const auto* x = std::get_if<SE::Infix>(&expr.kind)) {
+    TARNEL_TRY(const Value left, scan_eval_expr(*x->left, executor, context, view, row));
+    TARNEL_TRY(const Value right, scan_eval_expr(*x->right, executor, context, view, row));
+    auto result = apply_binary_operator(
+        static_cast<BinaryOperator>(static_cast<std::uint8_t>(x->op)), left, right);
+    if (!result) return std::unexpected(EngineError::execution(std::move(result).error()));
+    return std::move(*result);
+  }
+  if (const auto* n = std::get_if<SE::Negate>(&expr.kind)) {
+    TARNEL_TRY(const Value value, scan_eval_expr(*n->operand, executor, context, view, row));
+    auto negated = value_negate(value);
+    if (!negated) return std::unexpected(EngineError::execution(std::move(negated).error()));
+    return std::move(*negated);
+  }
+  return evaluate_expression(executor, *std::get<SE::Fallback>(expr.kind).expression, row);
+}
+
+Result<Truth, EngineError> scan_eval_predicate(const ScanPredicate& predicate,
+                                               const CypherExecutor& executor,
+                                               const ScanContext& context, const NodeView& view,
+                                               const ResultRow& row) {
+  using SP = ScanPredicate;
+  const auto eval = [&](const SP& p) {
+    return scan_eval_predicate(p, executor, context, view, row);
+  };
+  if (const auto* x = std::get_if<SP::And>(&predicate.kind)) {
+    TARNEL_TRY(const Truth left, eval(*x->left));
+    if (left == Truth::False) return Truth::False;
+    TARNEL_TRY(const Truth right, eval(*x->right));
+    if (right != Truth::True) return right;
+    return left;
+  }
+  if (const auto* x = std::get_if<SP::Or>(&predicate.kind)) {
+    TARNEL_TRY(const Truth left, eval(*x->left));
+    if (left == Truth::True) return Truth::True;
+    TARNEL_TRY(const Truth right, eval(*x->right));
+    if (right != Truth::False) return right;
+    return left;
+  }
+  if (const auto* x = std::get_if<SP::Xor>(&predicate.kind)) {
+    TARNEL_TRY(const Truth left, eval(*x->left));
+    TARNEL_TRY(const Truth right, eval(*x->right));
+    if (left == Truth::Unknown || right == Truth::Unknown) return Truth::Unknown;
+    return truth_of(left != right);
+  }
+  if (const auto* x = std::get_if<SP::Not>(&predicate.kind)) {
+    TARNEL_TRY(const Truth operand, eval(*x->operand));
+    if (operand == Truth::Unknown) return Truth::Unknown;
+    return truth_of(operand == Truth::False);
+  }
+  if (const auto* x = std::get_if<SP::Compare>(&predicate.kind)) {
+    TARNEL_TRY(const Value left, scan_eval_expr(x->left, executor, context, view, row));
+    TARNEL_TRY(const Value right, scan_eval_expr(x->right, executor, context, view, row));
+    return evaluate_comparison(left, x->op, right);
+  }
+  if (const auto* x = std::get_if<SP::ColumnText>(&predicate.kind)) {
+    return column_text(*x, context, view);
+  }
+  if (const auto* x = std::get_if<SP::IsNull>(&predicate.kind)) {
+    TARNEL_TRY(const Value value, scan_eval_expr(x->operand, executor, context, view, row));
+    return truth_of(value.is_null());
+  }
+  if (const auto* x = std::get_if<SP::IsNotNull>(&predicate.kind)) {
+    TARNEL_TRY(const Value value, scan_eval_expr(x->operand, executor, context, view, row));
+    return truth_of(!value.is_null());
+  }
+  if (const auto* x = std::get_if<SP::InLiteralSet>(&predicate.kind)) {
+    return in_literal_set(*x, executor, context, view, row);
+  }
+  return evaluate_predicate(executor, *std::get<SP::Fallback>(predicate.kind).predicate, row);
+}
+
+}  // namespace tarnel::engine::cypher::scan_eval

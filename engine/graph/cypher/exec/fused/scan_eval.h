@@ -1,0 +1,198 @@
+#pragma once
+// Scan-time evaluation: the WHERE predicate, grouping keys and aggregate arguments of a fused
+// node scan are lowered once, before the scan, into compact forms (`ScanExpr`, `ScanPredicate`)
+// in which every property read of the scanned node variable is a numbered column slot. Per node a
+// slot is read straight from the node's record or its type's column store, through a slot table
+// that is resolved once per node type. Whatever cannot be lowered stays a `Fallback` to the
+// general evaluator, run against a row in which the node variable is bound to the current node.
+//
+// Slots read stored properties with the built-in fields and aliases of node views: "id" and
+// "title" (after a type's declared id and title fields) read the built-in fields; "name" falls
+// back to the title and "type", "label" and "node_type" to the type name when nothing is stored.
+// Lowering is enabled by the caller only where these reads equal the general evaluator's (not on a
+// disk graph, nor with ontology class declarations or spatial configurations).
+//
+// Errors are the general evaluator's and the operators' texts, passed on unchanged, plus the
+// negation overflow "Integer overflow in negation: -({}) is outside the 64-bit integer range".
+//
+// Lifetimes: lowered forms borrow the (folded) trees they were made from; keep those alive and
+// unmoved for the whole scan. Thread safety: lowered forms are immutable and shared by every
+// worker; a `ScanContext` and its `NodeView`s belong to one worker.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "engine/base/engine_error.h"
+#include "engine/base/result.h"
+#include "engine/datatypes/interner.h"
+#include "engine/datatypes/value.h"
+#include "engine/graph/cypher/ast/expression.h"
+#include "engine/graph/cypher/exec/result_row.h"
+#include "engine/graph/cypher/values/tri_bool.h"
+#include "engine/graph/storage/backend/backend.h"
+
+namespace tarnel::engine {
+struct DirGraph;
+}
+
+namespace tarnel::engine::cypher {
+
+class CypherExecutor;
+
+namespace scan_eval {
+
+// The lowering context of one operator run.
+struct ScanLowering {
+  std::vector<std::string> slot_names;  // property names as written, first reference first
+  std::string node_variable;
+  bool enabled = false;
+};
+
+enum class ScanInfixOp : std::uint8_t { Add, Subtract, Multiply, Divide, Modulo, Concat };
+
+struct ScanExpr {
+  struct Column {
+    std::uint32_t slot = 0;
+  };
+  struct Literal {
+    Value value;
+  };
+  struct Infix {
+    ScanInfixOp op = ScanInfixOp::Add;
+    std::unique_ptr<ScanExpr> left;
+    std::unique_ptr<ScanExpr> right;
+  };
+  struct Negate {
+    std::unique_ptr<ScanExpr> operand;
+  };
+  struct Fallback {
+    const Expression* expression = nullptr;  // borrowed
+  };
+  using Kind = std::variant<Column, Literal, Infix, Negate, Fallback>;
+  Kind kind;
+};
+
+enum class TextOp : std::uint8_t {
+  Equals,
+  NotEquals,
+  LessThan,
+  LessThanEq,
+  GreaterThan,
+  GreaterThanEq,
+  StartsWith,
+  EndsWith,
+  Contains
+};
+
+struct ScanPredicate {
+  struct And {
+    std::unique_ptr<ScanPredicate> left;
+    std::unique_ptr<ScanPredicate> right;
+  };
+  struct Or {
+    std::unique_ptr<ScanPredicate> left;
+    std::unique_ptr<ScanPredicate> right;
+  };
+  struct Xor {
+    std::unique_ptr<ScanPredicate> left;
+    std::unique_ptr<ScanPredicate> right;
+  };
+  struct Not {
+    std::unique_ptr<ScanPredicate> operand;
+  };
+  struct Compare {
+    ComparisonOp op = ComparisonOp::Equals;
+    ScanExpr left;
+    ScanExpr right;
+  };
+  struct ColumnText {
+    TextOp op = TextOp::Equals;
+    std::uint32_t slot = 0;
+    std::string text;
+  };
+  struct IsNull {
+    ScanExpr operand;
+  };
+  struct IsNotNull {
+    ScanExpr operand;
+  };
+  struct InLiteralSet {
+    ScanExpr operand;
+    const MembershipSet* set = nullptr;  // borrowed from the predicate
+  };
+  struct Fallback {
+    const Predicate* predicate = nullptr;  // borrowed
+  };
+  using Kind = std::variant<And, Or, Xor, Not, Compare, ColumnText, IsNull, IsNotNull, InLiteralSet,
+                            Fallback>;
+  Kind kind;
+};
+
+using Truth = TriBool;
+
+enum class SlotKind : std::uint8_t { Id, Title, Property, PropertyOrTitle, PropertyOrTypeName };
+
+struct SlotEntry {
+  SlotKind kind = SlotKind::Property;
+  InternedKey key;
+};
+
+// One worker's per-scan state; re-prepared when a node of another type is met.
+struct ScanContext {
+  std::vector<std::string> slot_names;
+  std::vector<SlotEntry> slot_table;
+  std::optional<InternedKey> prepared_type;
+  std::string type_name;
+  std::optional<std::pair<InternedKey, const ColumnStore*>> store_cache;
+
+  explicit ScanContext(std::vector<std::string> names) : slot_names(std::move(names)) {}
+};
+
+// Whether lowering may be enabled on the graph: slot reads equal the general evaluator's only
+// outside disk graphs and without ontology class declarations or spatial configurations.
+[[nodiscard]] bool scan_lowering_allowed(const DirGraph& graph);
+
+// The slot of `n.p` when lowering is enabled and `n` is the node variable (appending `p`).
+[[nodiscard]] std::optional<std::uint32_t> resolve_scan_column(ScanLowering& lowering,
+                                                               const Expression& expression);
+[[nodiscard]] ScanExpr lower_scan_expr(ScanLowering& lowering, const Expression& expression);
+[[nodiscard]] ScanExpr lower_scan_binary(ScanLowering& lowering, ScanInfixOp op,
+                                         const Expression& left, const Expression& right,
+                                         const Expression& whole);
+[[nodiscard]] ScanPredicate lower_scan_predicate(ScanLowering& lowering,
+                                                 const Predicate& predicate);
+
+// Whether no `Fallback` occurs anywhere in the tree.
+[[nodiscard]] bool scan_expr_is_lowered(const ScanExpr& expr);
+[[nodiscard]] bool scan_predicate_is_lowered(const ScanPredicate& predicate);
+
+// Fills the context's slot table for the node type.
+void prepare_scan_slots(ScanContext& context, const DirGraph& graph, InternedKey node_type);
+
+// The node's view, its slot table prepared for its type; no record for a free or missing node.
+// Requires: a read scope of a disk graph's arena open for as long as the view is used.
+[[nodiscard]] NodeView resolve_node_record(ScanContext& context, const DirGraph& graph,
+                                           std::uint32_t node);
+
+// A slot's value on a view with a record; Null when absent.
+[[nodiscard]] Value scan_column_value(SlotKind kind, InternedKey key, const NodeView& view,
+                                      std::string_view type_name);
+
+// `row` binds the node variable to the current node (read only by fallbacks).
+[[nodiscard]] Result<Value, EngineError> scan_eval_expr(const ScanExpr& expr,
+                                                        const CypherExecutor& executor,
+                                                        const ScanContext& context,
+                                                        const NodeView& view, const ResultRow& row);
+[[nodiscard]] Result<Truth, EngineError> scan_eval_predicate(const ScanPredicate& predicate,
+                                                             const CypherExecutor& executor,
+                                                             const ScanContext& context,
+                                                             const NodeView& view,
+                                                             const ResultRow& row);
+
+}  // namespace scan_eval
+}  // namespace tarnel::engine::cypher

@@ -1,0 +1,221 @@
+// Lowering of the expressions and predicates of a fused node scan (scan_eval.h).
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "engine/graph/core/dir_graph.h"
+#include "engine/graph/cypher/ast/mirrored_comparison.h"
+#include "engine/graph/cypher/exec/fused/scan_eval.h"
+
+namespace tarnel::engine::cypher::scan_eval {
+namespace {
+
+bool is_fallback(const ScanExpr& e) { return std::holds_alternative<ScanExpr::Fallback>(e.kind); }
+
+ScanExpr fallback(const Expression& e) { return ScanExpr{ScanExpr::Fallback{&e}}; }
+ScanPredicate fallback(const Predicate& p) { return ScanPredicate{ScanPredicate::Fallback{&p}}; }
+
+std::optional<std::string_view> string_literal(const Expression& e) {
+  const auto* literal = e.as<Expression::Literal>();
+  if (literal == nullptr || literal->value.kind() != ValueKind::String) return std::nullopt;
+  return literal->value.as_string();
+}
+
+TextOp text_op_of(ComparisonOp op) { return static_cast<TextOp>(static_cast<std::uint8_t>(op)); }
+
+ScanPredicate generic_compare(ScanLowering& lowering, const Predicate& whole,
+                              const Predicate::Comparison& c) {
+  ScanExpr left = lower_scan_expr(lowering, c.left);
+  ScanExpr right = lower_scan_expr(lowering, c.right);
+  if (is_fallback(left) && is_fallback(right)) return fallback(whole);
+  return ScanPredicate{ScanPredicate::Compare{c.op, std::move(left), std::move(right)}};
+}
+
+ScanPredicate lower_comparison(ScanLowering& lowering, const Predicate& whole,
+                               const Predicate::Comparison& c) {
+  if (c.op == ComparisonOp::RegexMatch) return generic_compare(lowering, whole, c);
+  if (const auto text = string_literal(c.right)) {
+    if (const auto slot = resolve_scan_column(lowering, c.left)) {
+      return ScanPredicate{ScanPredicate::ColumnText{text_op_of(c.op), *slot, std::string(*text)}};
+    }
+  }
+  if (const auto text = string_literal(c.left)) {
+    if (const auto slot = resolve_scan_column(lowering, c.right)) {
+      return ScanPredicate{
+          ScanPredicate::ColumnText{text_op_of(mirrored(c.op)), *slot, std::string(*text)}};
+    }
+  }
+  return generic_compare(lowering, whole, c);
+}
+
+ScanPredicate lower_text_test(ScanLowering& lowering, const Predicate& whole,
+                              const Expression& operand, const Expression& pattern, TextOp op) {
+  if (const auto text = string_literal(pattern)) {
+    if (const auto slot = resolve_scan_column(lowering, operand)) {
+      return ScanPredicate{ScanPredicate::ColumnText{op, *slot, std::string(*text)}};
+    }
+  }
+  return fallback(whole);
+}
+
+bool has_fallback(const ScanExpr& e) {
+  return std::visit(
+      [](const auto& k) -> bool {
+        using T = std::decay_t<decltype(k)>;
+        if constexpr (std::is_same_v<T, ScanExpr::Fallback>) {
+          return true;
+        } else if constexpr (std::is_same_v<T, ScanExpr::Infix>) {
+          return has_fallback(*k.left) || has_fallback(*k.right);
+        } else if constexpr (std::is_same_v<T, ScanExpr::Negate>) {
+          return has_fallback(*k.operand);
+        } else {
+          return false;
+        }
+      },
+      e.kind);
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> resolve_scan_column(ScanLowering& lowering,
+                                                 const Expression& expression) {
+  if (!lowering.enabled) return std::nullopt;
+  const auto* access = expression.as<Expression::PropertyAccess>();
+  if (access == nullptr || access->variable != lowering.node_variable) return std::nullopt;
+  auto& names = lowering.slot_names;
+  const auto it = std::find(names.begin(), names.end(), access->property);
+  if (it != names.end()) return static_cast<std::uint32_t>(it - names.begin());
+  names.push_back(access->property);
+  return static_cast<std::uint32_t>(names.size() - 1);
+}
+
+ScanExpr lower_scan_binary(ScanLowering& lowering, ScanInfixOp op, const Expression& left,
+                           const Expression& right, const Expression& whole) {
+  ScanExpr l = lower_scan_expr(lowering, left);
+  ScanExpr r = lower_scan_expr(lowering, right);
+  if (is_fallback(l) && is_fallback(r)) return fallback(whole);
+  return ScanExpr{ScanExpr::Infix{op, std::make_unique<ScanExpr>(std::move(l)),
+                                  std::make_unique<ScanExpr>(std::move(r))}};
+}
+
+ScanExpr lower_scan_expr(ScanLowering& lowering, const Expression& e) {
+  if (const auto slot = resolve_scan_column(lowering, e)) return ScanExpr{ScanExpr::Column{*slot}};
+  if (!lowering.enabled) return fallback(e);
+  using E = Expression;
+  if (const auto* literal = e.as<E::Literal>()) return ScanExpr{ScanExpr::Literal{literal->value}};
+  if (const auto* x = e.as<E::Add>()) {
+    return lower_scan_binary(lowering, ScanInfixOp::Add, *x->left, *x->right, e);
+  }
+  if (const auto* x = e.as<E::Subtract>()) {
+    return lower_scan_binary(lowering, ScanInfixOp::Subtract, *x->left, *x->right, e);
+  }
+  if (const auto* x = e.as<E::Multiply>()) {
+    return lower_scan_binary(lowering, ScanInfixOp::Multiply, *x->left, *x->right, e);
+  }
+  if (const auto* x = e.as<E::Divide>()) {
+    return lower_scan_binary(lowering, ScanInfixOp::Divide, *x->left, *x->right, e);
+  }
+  if (const auto* x = e.as<E::Modulo>()) {
+    return lower_scan_binary(lowering, ScanInfixOp::Modulo, *x->left, *x->right, e);
+  }
+  if (const auto* x = e.as<E::Concat>()) {
+    return lower_scan_binary(lowering, ScanInfixOp::Concat, *x->left, *x->right, e);
+  }
+  if (const auto* x = e.as<E::Negate>()) {
+    ScanExpr operand = lower_scan_expr(lowering, *x->operand);
+    if (is_fallback(operand)) return fallback(e);
+    return ScanExpr{ScanExpr::Negate{std::make_unique<ScanExpr>(std::move(operand))}};
+  }
+  return fallback(e);
+}
+
+ScanPredicate lower_scan_predicate(ScanLowering& lowering, const Predicate& p) {
+  if (!lowering.enabled) return fallback(p);
+  using P = Predicate;
+  if (const auto* c = p.as<P::Comparison>()) return lower_comparison(lowering, p, *c);
+  if (const auto* x = p.as<P::And>()) {
+    auto left = lower_scan_predicate(lowering, *x->left);
+    auto right = lower_scan_predicate(lowering, *x->right);
+    return ScanPredicate{ScanPredicate::And{std::make_unique<ScanPredicate>(std::move(left)),
+                                            std::make_unique<ScanPredicate>(std::move(right))}};
+  }
+  if (const auto* x = p.as<P::Or>()) {
+    auto left = lower_scan_predicate(lowering, *x->left);
+    auto right = lower_scan_predicate(lowering, *x->right);
+    return ScanPredicate{ScanPredicate::Or{std::make_unique<ScanPredicate>(std::move(left)),
+                                           std::make_unique<ScanPredicate>(std::move(right))}};
+  }
+  if (const auto* x = p.as<P::Xor>()) {
+    auto left = lower_scan_predicate(lowering, *x->left);
+    auto right = lower_scan_predicate(lowering, *x->right);
+    return ScanPredicate{ScanPredicate::Xor{std::make_unique<ScanPredicate>(std::move(left)),
+                                            std::make_unique<ScanPredicate>(std::move(right))}};
+  }
+  if (const auto* x = p.as<P::Not>()) {
+    auto operand = lower_scan_predicate(lowering, *x->operand);
+    return ScanPredicate{ScanPredicate::Not{std::make_unique<ScanPredicate>(std::move(operand))}};
+  }
+  if (const auto* x = p.as<P::IsNull>()) {
+    ScanExpr operand = lower_scan_expr(lowering, x->operand);
+    if (is_fallback(operand)) return fallback(p);
+    return ScanPredicate{ScanPredicate::IsNull{std::move(operand)}};
+  }
+  if (const auto* x = p.as<P::IsNotNull>()) {
+    ScanExpr operand = lower_scan_expr(lowering, x->operand);
+    if (is_fallback(operand)) return fallback(p);
+    return ScanPredicate{ScanPredicate::IsNotNull{std::move(operand)}};
+  }
+  if (const auto* x = p.as<P::InLiteralSet>()) {
+    ScanExpr operand = lower_scan_expr(lowering, x->expr);
+    if (is_fallback(operand)) return fallback(p);
+    return ScanPredicate{ScanPredicate::InLiteralSet{std::move(operand), &x->values}};
+  }
+  if (const auto* x = p.as<P::StartsWith>()) {
+    return lower_text_test(lowering, p, x->expr, x->pattern, TextOp::StartsWith);
+  }
+  if (const auto* x = p.as<P::EndsWith>()) {
+    return lower_text_test(lowering, p, x->expr, x->pattern, TextOp::EndsWith);
+  }
+  if (const auto* x = p.as<P::Contains>()) {
+    return lower_text_test(lowering, p, x->expr, x->pattern, TextOp::Contains);
+  }
+  return fallback(p);
+}
+
+bool scan_expr_is_lowered(const ScanExpr& expr) { return !has_fallback(expr); }
+
+bool scan_predicate_is_lowered(const ScanPredicate& predicate) {
+  return std::visit(
+      [](const auto& k) -> bool {
+        using T = std::decay_t<decltype(k)>;
+        using SP = ScanPredicate;
+        if constexpr (std::is_same_v<T, SP::And> || std::is_same_v<T, SP::Or> ||
+                      std::is_same_v<T, SP::Xor>) {
+          return scan_predicate_is_lowered(*k.left) && scan_predicate_is_lowered(*k.right);
+        } else if constexpr (std::is_same_v<T, SP::Not>) {
+          return scan_predicate_is_lowered(*k.operand);
+        } else if constexpr (std::is_same_v<T, SP::Compare>) {
+          return !has_fallback(k.left) && !has_fallback(k.right);
+        } else if constexpr (std::is_same_v<T, SP::IsNull> || std::is_same_v<T, SP::IsNotNull> ||
+                             std::is_same_v<T, SP::InLiteralSet>) {
+          return !has_fallback(k.operand);
+        } else if constexpr (std::is_same_v<T, SP::Fallback>) {
+          return false;
+        } else {
+          return true;
+        }
+      },
+      predicate.kind);
+}
+
+bool scan_lowering_allowed(const DirGraph& graph) {
+  return backend_disk_graph(graph.backend) == nullptr &&
+         graph.declarations.ontology->classes.empty() && graph.declarations.spatial_configs.empty();
+}
+
+}  // namespace tarnel::engine::cypher::scan_eval

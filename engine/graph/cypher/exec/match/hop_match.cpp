@@ -1,0 +1,200 @@
+#include "engine/graph/cypher/exec/match/hop_match.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/graph/core/dir_graph.h"
+#include "engine/graph/cypher/exec/match/edge_condition.h"
+#include "engine/graph/cypher/exec/match/hop_walk.h"
+#include "engine/graph/cypher/exec/match/node_filter.h"
+#include "engine/graph/cypher/exec/match/pattern_labels.h"
+#include "engine/graph/cypher/exec/match/property_filter.h"
+#include "engine/graph/cypher/exec/query_stop.h"
+#include "engine/graph/storage/query_timeout.h"
+
+namespace tarnel::engine::cypher {
+namespace hop_detail {
+
+std::optional<std::string> HopContext::stop() const {
+  return stop_condition_error(executor->deadline, executor->cancel, kQueryTimedOut);
+}
+
+std::optional<std::uint64_t> HopContext::cursor_type() const {
+  if (types.kind == ConnectionTypeKeys::Kind::One) return types.keys.front().value();
+  return std::nullopt;
+}
+
+HopContext make_hop_context(const PatternExecutor& executor, const EdgePattern& edge,
+                            const NodePattern& target) {
+  HopContext hop;
+  hop.executor = &executor;
+  hop.backend = &resolve(executor.graph->backend);
+  hop.edge = &edge;
+  hop.target = &target;
+  hop.types = pattern_label_keys(edge);
+  switch (edge.direction) {
+    case PatternDirection::Outgoing:
+      hop.directions = {Direction::Outgoing};
+      break;
+    case PatternDirection::Incoming:
+      hop.directions = {Direction::Incoming};
+      break;
+    case PatternDirection::Both:
+      hop.directions = {Direction::Outgoing, Direction::Incoming};
+      break;
+  }
+  hop.node_context.graph = executor.graph;
+  hop.node_context.params = executor.params;
+  hop.node_context.deadline = executor.deadline;
+  hop.node_context.cancel = executor.cancel;
+  return hop;
+}
+
+bool edge_types_known(const PatternExecutor& executor, const EdgePattern& edge) {
+  const DirGraph& graph = *executor.graph;
+  if (edge.connection_types) {
+    return std::any_of(edge.connection_types->begin(), edge.connection_types->end(),
+                       [&](const std::string& name) { return graph_lookup_type_key(graph, name); });
+  }
+  if (edge.connection_type) return graph_lookup_type_key(graph, *edge.connection_type);
+  return true;
+}
+
+Result<bool, std::string> target_passes(const HopContext& hop, std::uint32_t node) {
+  const NodePattern& target = *hop.target;
+  const DirGraph& graph = *hop.executor->graph;
+  if (!hop.edge->skip_target_type_check && !node_carries_pattern_labels(graph, node, target)) {
+    return false;
+  }
+  if (target.properties) return node_matches_pattern(hop.node_context, node, *target.properties);
+  return true;
+}
+
+namespace {
+
+const EdgeProperties& edge_properties(const HopContext& hop, const EdgeCursorStep& step) {
+  static const EdgeProperties kNone;
+  const EdgeRecord* record =
+      step.record != nullptr ? step.record : backend_edge_record(*hop.backend, step.edge.edge);
+  return record != nullptr ? record->properties : kNone;
+}
+
+}  // namespace
+
+bool edge_properties_pass(const HopContext& hop, const EdgeCursorStep& step) {
+  if (!hop.edge->properties || hop.edge->properties->empty()) return true;
+  const EdgeProperties& properties = edge_properties(hop, step);
+  for (const auto& [name, condition] : *hop.edge->properties) {
+    const InternedKey key = InternedKey::of(name);
+    const auto it = std::find_if(properties.begin(), properties.end(),
+                                 [&](const auto& entry) { return entry.first == key; });
+    if (it == properties.end()) return false;
+    if (!value_matches_condition(hop.executor->params, it->second, condition)) return false;
+  }
+  return true;
+}
+
+namespace {
+
+bool edge_filter_passes(const HopContext& hop, const EdgeCursorStep& step, Direction pass) {
+  const RelEdgeFilter& filter = *hop.edge->edge_filter;
+  const bool anchor = filter.anchor == EdgeFilterAnchor::Target;
+  const bool incoming = pass == Direction::Incoming;
+  return eval_property_condition(filter.predicate, step.edge.connection_type, anchor != incoming,
+                                 step.edge.source, step.edge.target,
+                                 edge_properties(hop, step)) == TriBool::True;
+}
+
+// Anonymous hops without conditions on a disk graph: neighbour lists, no edge records.
+Result<HopResults, std::string> disk_neighbour_hop(const HopContext& hop, std::uint32_t start,
+                                                   bool limited, std::uint64_t limit,
+                                                   std::optional<std::uint32_t> prebound) {
+  HopResults out;
+  std::optional<std::uint64_t> type;
+  if (hop.edge->connection_type) type = InternedKey::of(*hop.edge->connection_type).value();
+  for (const Direction dir : hop.directions) {
+    const std::vector<std::uint32_t> peers = storage_edges_collect(*hop.backend, start, dir, type);
+    for (const std::uint32_t peer : peers) {
+      if (limited && out.size() >= limit) return out;
+      if (prebound && peer != *prebound) continue;
+      if (hop.edge->direction == PatternDirection::Both && dir == Direction::Incoming &&
+          peer == start) {
+        continue;
+      }
+      auto passes = target_passes(hop, peer);
+      if (!passes) return std::unexpected(std::move(passes).error());
+      if (*passes) out.emplace_back(peer, BoundNodeRef{peer});
+    }
+  }
+  return out;
+}
+
+Result<HopResults, std::string> single_hop(const HopContext& hop, std::uint32_t start, bool limited,
+                                           std::uint64_t limit,
+                                           std::optional<std::uint32_t> prebound) {
+  const EdgePattern& edge = *hop.edge;
+  // The neighbour lists know no edge condition: a hop that has one takes the general path, so
+  // every backend answers alike.
+  if (!edge.variable && !edge.connection_types && (!edge.properties || edge.properties->empty()) &&
+      !edge.needs_path_info && !edge.edge_filter && backend_disk_graph(*hop.backend) != nullptr) {
+    return disk_neighbour_hop(hop, start, limited, limit, prebound);
+  }
+  HopResults out;
+  std::optional<std::string> failure;
+  auto stopped = for_each_typed_edge(hop, start, [&](const EdgeCursorStep& step, Direction dir) {
+    const EdgeStep& e = step.edge;
+    if (edge.direction == PatternDirection::Both && dir == Direction::Incoming &&
+        e.source == start && e.target == start) {
+      return false;
+    }
+    if (edge.edge_filter && !edge_filter_passes(hop, step, dir)) return false;
+    if (!edge_properties_pass(hop, step)) return false;
+    const std::uint32_t peer = dir == Direction::Outgoing ? e.target : e.source;
+    if (prebound && peer != *prebound) return false;
+    auto passes = target_passes(hop, peer);
+    if (!passes) {
+      failure = std::move(passes).error();
+      return true;
+    }
+    if (!*passes) return false;
+    out.emplace_back(peer, BoundEdge{e.connection_type, start, peer, e.edge});
+    return limited && out.size() >= limit;
+  });
+  if (stopped) return std::unexpected(std::move(*stopped));
+  if (failure) return std::unexpected(std::move(*failure));
+  return out;
+}
+
+}  // namespace
+}  // namespace hop_detail
+
+void visited_set_densify(VisitedSet& visited, std::uint64_t bound) {
+  const std::uint64_t size = std::max<std::uint64_t>(visited.sparse.size(), bound);
+  visited.dense.assign(size, 0);
+  for (const std::uint32_t node : visited.sparse) {
+    if (node >= visited.dense.size()) visited.dense.resize(std::uint64_t{node} + 1, 0);
+    visited.dense[node] = 1;
+  }
+  visited.sparse.clear();
+  visited.generation = 1;
+}
+
+Result<HopResults, std::string> match_pattern_core(const PatternExecutor& executor,
+                                                   std::uint32_t start, const EdgePattern& edge,
+                                                   const NodePattern& target, bool limited,
+                                                   std::uint64_t limit,
+                                                   std::optional<std::uint32_t> prebound,
+                                                   VisitedSet& visited) {
+  using namespace hop_detail;
+  const auto scope = arena_begin_read(executor.graph->backend);
+  const bool zero_minimum = edge.var_length && edge.var_length->first == 0;
+  if (!zero_minimum && !edge_types_known(executor, edge)) return HopResults{};
+  const HopContext hop = make_hop_context(executor, edge, target);
+  if (!edge.var_length) return single_hop(hop, start, limited, limit, prebound);
+  if (edge.var_length->first <= 1 && !edge.needs_path_info) {
+    return reachability_search(hop, start, limited, limit, visited);
+  }
+  return path_enumeration(hop, start, limited, limit);
+}
+
+}  // namespace tarnel::engine::cypher

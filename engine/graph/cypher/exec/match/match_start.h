@@ -1,0 +1,41 @@
+#pragma once
+// The start of a MATCH that receives no rows: its first pattern matched once against the whole
+// graph, each match a fresh row, filtered by the WHERE the caller handed over (tested per row as
+// the WHERE step would test it, row_filter.h), one row per node of the hinted variable when asked,
+// and cut at the clause's `limit_hint`.
+//
+// A hinted variable drops later matches of a node already emitted; that is sound only while every
+// row passes. When the handed-over WHERE rejects a row under a hint, the call answers "undo"
+// (none) and the caller runs it again without the hint.
+//
+// Also here: the filling of the matcher's record that every MATCH-like run shares.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/base/engine_error.h"
+#include "engine/base/result.h"
+#include "engine/graph/cypher/ast/clause.h"
+#include "engine/graph/cypher/exec/match/pattern_executor.h"
+#include "engine/graph/cypher/exec/result_row.h"
+
+namespace tarnel::engine::cypher {
+
+class CypherExecutor;
+
+// Fills the graph, parameters, deadline, cancel flag and parallel switch of the executor, binds
+// node variables as references, and sets the safety ceiling named `ceiling_label` when the run
+// has no `max_work_units`.
+void fill_pattern_executor(const CypherExecutor& executor, PatternExecutor& record,
+                           const ResultRow* row, std::string_view ceiling_label);
+
+// The rows of pattern `pattern_index` (the clause's first) in match order, or none for "undo".
+[[nodiscard]] Result<std::optional<std::vector<ResultRow>>, EngineError> execute_match_start(
+    const CypherExecutor& executor, const MatchClause& clause, std::size_t pattern_index,
+    std::optional<std::uint64_t> match_limit, std::optional<std::uint64_t> limit_hint,
+    const Predicate* predicate, const std::optional<std::string>& hinted);
+
+}  // namespace tarnel::engine::cypher

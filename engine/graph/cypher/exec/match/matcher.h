@@ -1,0 +1,62 @@
+#pragma once
+// The pattern executor: turns one pattern chain of a MATCH-like clause, such as
+// (a:Person)-[:KNOWS]->(b)-[*1..3]-(c {name: 'x'}), into its matches for one input row.
+//
+// It validates the chain hop by hop, picks the start nodes of the first node (the row's bound
+// node, an index, a scan, or on mapped and disk graphs the source list of a typed outgoing first
+// edge), then extends every partial match by one hop at a time (hop_match.h) and builds the
+// extended matches (pattern_match.h). Matches come back in a defined order: start candidates in
+// scan order, then per partial match the hop's result order.
+//
+// Limits. With `max_matches` = m, a first run cuts its work: at most m start nodes for a single
+// node pattern, else max(1,000, 100 m); at most max(1,000, 50 m) results of a hop that is not the
+// last, and m of the last. When a cut may have lost matches and fewer than m came back, the
+// pattern runs once more without the cuts (last hop still m). A hop with 8,192 or more partial
+// matches and no match limit runs on the query pool; its results keep frontier order, so they
+// equal the sequential ones.
+//
+// Failures (the partial results are discarded): the chain texts below; "Query timed out" /
+// "Query cancelled" at hop boundaries and every 1,024 results; the materialisation ceiling; a
+// parallel worker's first message or "parallel region failed"; the start scan's and the
+// expansion's errors unchanged.
+//
+// Thread safety: one call per executor record at a time; a parallel hop shares the record, the
+// graph and the frontier read-only with the pool's workers.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/base/result.h"
+#include "engine/graph/cypher/ast/pattern.h"
+#include "engine/graph/cypher/exec/match/pattern_executor.h"
+#include "engine/graph/cypher/exec/match/pattern_match.h"
+
+namespace tarnel::engine::cypher {
+
+inline constexpr char kPatternMustStartWithNode[] =
+    "Pattern must start with a node in parentheses. Example: (n:Person) or ()";
+inline constexpr char kExpectedEdgeAfterNode[] =
+    "Expected edge pattern after node. Use -[:TYPE]-> for outgoing, <-[:TYPE]- for incoming.";
+inline constexpr char kEdgeNeedsTargetNode[] =
+    "Edge pattern must be followed by a node pattern. Example: ()-[:KNOWS]->(n:Person)";
+inline constexpr char kExpectedNodeAfterEdge[] =
+    "Expected node pattern after edge. Complete the pattern with a node: ()-[:EDGE]->(node)";
+
+// A hop runs on the query pool from this many partial matches (without a match limit).
+inline constexpr std::size_t kParallelHopFrontier = 8'192;
+
+enum class PatternRunMode : std::uint8_t { Limited = 0, Complete = 1 };
+
+using PatternMatches = std::vector<PatternMatch>;
+
+// The entry of every caller: a limited run, repeated once without cut-offs when it lost matches.
+[[nodiscard]] Result<PatternMatches, std::string> execute_pattern_with_fallback(
+    const PatternExecutor& executor, const std::vector<PatternElement>& elements);
+
+// One run in the given mode; raises `executor.retry_needed` when a cut may have lost matches.
+[[nodiscard]] Result<PatternMatches, std::string> run_pattern(
+    const PatternExecutor& executor, const std::vector<PatternElement>& elements,
+    PatternRunMode mode);
+
+}  // namespace tarnel::engine::cypher

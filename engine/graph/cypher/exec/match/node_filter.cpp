@@ -1,0 +1,184 @@
+#include "engine/graph/cypher/exec/match/node_filter.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "engine/graph/core/dir_graph.h"
+#include "engine/graph/core/node_labels.h"
+#include "engine/graph/core/node_property_access.h"
+#include "engine/graph/core/property_names.h"
+#include "engine/graph/core/query_pool.h"
+#include "engine/graph/cypher/exec/match/column_filter.h"
+#include "engine/graph/cypher/exec/match/column_filter_plan.h"
+#include "engine/graph/cypher/exec/match/property_filter.h"
+#include "engine/graph/cypher/exec/match/scan_stop.h"
+#include "engine/graph/cypher/exec/parallel_region.h"
+#include "engine/graph/storage/backend/backend.h"
+
+namespace tarnel::engine::cypher {
+namespace {
+
+// `node_matches_pattern` for a caller that holds the arena's read scope.
+Result<bool, std::string> matches_in_scope(const ScanContext& context, std::uint32_t node,
+                                           const PropertyConditions& conditions) {
+  const DirGraph& graph = *context.graph;
+  const std::optional<NodeView> view = storage_resolve_node(graph.backend, node);
+  if (!view) return false;
+  auto type_name = graph.interner.resolve(view->record->node_type);
+  if (!type_name) return std::unexpected(fmt_engine_error(type_name.error()));
+  for (const auto& [name, condition] : conditions) {
+    const std::string_view canonical = canonical_property_name(graph, *type_name, name);
+    if (!node_matches_property_filter(context.params, *view, *type_name, canonical,
+                                      InternedKey::of(canonical), condition)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Every condition of the plan, in its order, on the node behind `view`.
+bool matches_planned(const ScanContext& context, const NodeView& view,
+                     const ColumnFilterPlan& plan) {
+  return std::all_of(
+      plan.conditions.begin(), plan.conditions.end(), [&](const PlannedCondition& planned) {
+        return node_matches_property_filter(context.params, view, plan.type_name, planned.name,
+                                            planned.key, *planned.condition);
+      });
+}
+
+bool carries_labels(const DirGraph& graph, std::uint32_t node,
+                    std::span<const InternedKey> extra_labels) {
+  return std::all_of(extra_labels.begin(), extra_labels.end(),
+                     [&](InternedKey label) { return node_has_type(graph, node, label); });
+}
+
+// The per-node test of a scan over one chunk (or the whole list), with the plan of the last
+// node type met cached for the chunk. `check(i)` is the stop test before the node at index i.
+template <class Check>
+Result<std::vector<std::uint32_t>, std::string> node_scan_chunk(
+    const ScanContext& context, std::span<const std::uint32_t> nodes,
+    const PropertyConditions* conditions, std::span<const InternedKey> extra_labels,
+    Check&& check) {
+  const DirGraph& graph = *context.graph;
+  const bool test_properties = conditions != nullptr && !conditions->empty();
+  const auto scope = arena_begin_read(graph.backend);
+  std::optional<InternedKey> plan_key;
+  std::optional<ColumnFilterPlan> plan;
+  std::vector<std::uint32_t> kept;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (auto error = check(i)) return std::unexpected(std::move(*error));
+    const std::uint32_t node = nodes[i];
+    // A deleted or vacant index never matches, with or without conditions.
+    const std::optional<InternedKey> type = backend_node_type(graph.backend, node);
+    if (!type) continue;
+    if (!carries_labels(graph, node, extra_labels)) continue;
+    if (test_properties) {
+      const std::optional<NodeView> view = storage_resolve_node(graph.backend, node);
+      if (!view) continue;
+      if (plan_key != type) {
+        plan_key = type;
+        plan = column_filter_plan(graph, *type, *conditions);
+      }
+      if (!plan) continue;
+      // A columnar node of a type whose columns decide every condition is tested on its row.
+      if (plan->accessors && view->record->row()) {
+        const std::uint8_t answer =
+            column_filter_match_node(*plan, view->record->id().kind(), view->record->title().kind(),
+                                     *view->record->row(), context.params);
+        if (answer == kColumnNoMatch) continue;
+        if (answer == kColumnMatch) {
+          kept.push_back(node);
+          continue;
+        }
+      }
+      if (!matches_planned(context, *view, *plan)) continue;
+    }
+    kept.push_back(node);
+  }
+  return kept;
+}
+
+}  // namespace
+
+Result<bool, std::string> node_matches_pattern(const ScanContext& context, std::uint32_t node,
+                                               const PropertyConditions& conditions) {
+  const auto scope = arena_begin_read(context.graph->backend);
+  // A node whose type the graph does not name never matches, even without conditions.
+  const std::optional<InternedKey> type = backend_node_type(context.graph->backend, node);
+  if (!type || !context.graph->interner.resolve(*type)) return false;
+  return matches_in_scope(context, node, conditions);
+}
+
+namespace {
+
+// The candidate count from which a scan goes parallel.
+std::size_t node_scan_threshold(const ScanContext& context,
+                                std::span<const std::uint32_t> candidates,
+                                const PropertyConditions* conditions) {
+  if (conditions == nullptr || conditions->empty()) return kNodeScanThreshold;
+  if (candidates.empty()) return kNodeScanThresholdGeneral;
+  const DirGraph& graph = *context.graph;
+  const NodeRecord* record = backend_node_slot(graph.backend, candidates.front());
+  if (record == nullptr) return kNodeScanThresholdGeneral;
+  const auto plan = column_filter_plan(graph, record->node_type, *conditions);
+  return plan && plan->accessors ? kNodeScanThreshold : kNodeScanThresholdGeneral;
+}
+
+}  // namespace
+
+bool node_scan_goes_parallel(const ScanContext& context, std::span<const std::uint32_t> candidates,
+                             const PropertyConditions* conditions) {
+  if (!context.parallel || candidates.empty()) return false;
+  if (backend_disk_graph(context.graph->backend) != nullptr) return false;
+  return candidates.size() >= node_scan_threshold(context, candidates, conditions);
+}
+
+Result<std::vector<std::uint32_t>, std::string> parallel_node_scan(
+    const ScanContext& context, std::span<const std::uint32_t> candidates,
+    const PropertyConditions* conditions, std::span<const InternedKey> extra_labels) {
+  if (!node_scan_goes_parallel(context, candidates, conditions)) {
+    const ScanStop stop(context.deadline, context.cancel);
+    return node_scan_chunk(context, candidates, conditions, extra_labels,
+                           [&](std::size_t i) { return stop.poll(i); });
+  }
+
+  // Four chunks per worker of the pool the caller belongs to, counted before entering the pool.
+  const std::size_t workers = current_pool_concurrency();
+  const std::size_t chunk_size =
+      std::max<std::size_t>(1, (candidates.size() + 4 * workers - 1) / (4 * workers));
+  return par_scan_node_chunks(context, candidates, chunk_size, conditions, extra_labels);
+}
+
+Result<std::vector<std::uint32_t>, std::string> par_scan_node_chunks(
+    const ScanContext& context, std::span<const std::uint32_t> candidates, std::size_t chunk_size,
+    const PropertyConditions* conditions, std::span<const InternedKey> extra_labels) {
+  chunk_size = std::max<std::size_t>(1, chunk_size);
+  const std::size_t chunks = (candidates.size() + chunk_size - 1) / chunk_size;
+  ParallelRegion region(context.deadline, context.cancel, kNodeScanTimedOut);
+  std::vector<std::vector<std::uint32_t>> kept(chunks);
+  region_run(region, chunks, 1, [&](std::size_t first, std::size_t last) {
+    for (std::size_t chunk = first; chunk < last; ++chunk) {
+      const std::size_t begin = chunk * chunk_size;
+      const auto part = candidates.subspan(begin, std::min(chunk_size, candidates.size() - begin));
+      auto matched = node_scan_chunk(context, part, conditions, extra_labels, [&](std::size_t i) {
+        return region.check(i, CheckRule::Every4096th);
+      });
+      if (!matched) {
+        region.record_error(std::move(matched).error());
+        return;
+      }
+      kept[chunk] = std::move(*matched);
+    }
+  });
+  if (region.stopped()) return std::unexpected(region.message());
+
+  std::size_t total = 0;
+  for (const auto& part : kept) total += part.size();
+  std::vector<std::uint32_t> out;
+  out.reserve(total);
+  for (const auto& part : kept) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+}  // namespace tarnel::engine::cypher

@@ -1,0 +1,62 @@
+#pragma once
+// `PatternExecutor`: what a clause hands to the pattern matcher for one pattern and one input row:
+// the graph, the row whose node bindings anchor already-bound variables, the parameters, the stop
+// conditions, the match limit and the distinct-node hint, and the materialisation ceiling.
+//
+// The record borrows the graph, the row, the parameters and the excluded-node set; all must
+// outlive every matcher call that uses it. Every field but `retry_needed` is read-only while the
+// matcher runs; `retry_needed` is raised by a run whose limits may have cut matches off, from the
+// calling thread or a parallel worker.
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_set>
+
+#include "engine/base/deadline.h"
+#include "engine/graph/cypher/exec/match/scan_context.h"
+#include "engine/graph/cypher/exec/result_row.h"
+#include "engine/graph/cypher/exec/work_budget.h"
+
+namespace tarnel::engine {
+struct DirGraph;
+}
+
+namespace tarnel::engine::cypher {
+
+struct PatternExecutor {
+  const DirGraph* graph = nullptr;
+  const ResultRow* row = nullptr;       // none: an empty row
+  const QueryParams* params = nullptr;  // none: no parameters
+  Deadline deadline;
+  std::optional<CancelFlag> cancel;
+  // Match limit of the call; none is unlimited.
+  std::optional<std::uint64_t> max_matches;
+  // The variable whose node must be distinct among the results (the clause's DISTINCT hint).
+  std::optional<std::string> distinct_node_var;
+  // Nodes the caller has already produced for `distinct_node_var`.
+  const std::unordered_set<std::uint32_t>* exclude_nodes = nullptr;
+  // Present only when the query sets no max_work_units.
+  std::optional<MaterializationCeiling> ceiling;
+  // Bind node variables as node indexes instead of materialised nodes.
+  bool node_refs_only = false;
+  bool parallel = false;
+  mutable std::atomic<bool> retry_needed{false};
+
+  PatternExecutor() = default;
+  PatternExecutor(const PatternExecutor&) = delete;
+  PatternExecutor& operator=(const PatternExecutor&) = delete;
+
+  // The node the row binds to `name`, if any.
+  [[nodiscard]] std::optional<std::uint32_t> row_node(std::string_view name) const {
+    if (row == nullptr) return std::nullopt;
+    if (const std::uint32_t* node = row->node_binding(name)) return *node;
+    return std::nullopt;
+  }
+};
+
+// The context of the candidate scans and node tests of a matcher run.
+[[nodiscard]] ScanContext pattern_scan_context(const PatternExecutor& executor);
+
+}  // namespace tarnel::engine::cypher

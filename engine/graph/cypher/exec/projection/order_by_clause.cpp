@@ -1,0 +1,97 @@
+#include "engine/graph/cypher/exec/projection/order_by_clause.h"
+
+#include <span>
+#include <string>
+#include <utility>
+
+#include "engine/graph/cypher/exec/constant_folding.h"
+#include "engine/graph/cypher/exec/cypher_executor.h"
+#include "engine/graph/cypher/exec/expression/evaluate.h"
+#include "engine/graph/cypher/exec/par_map_rows.h"
+#include "engine/graph/cypher/exec/parallel_rows.h"
+#include "engine/graph/cypher/exec/projection/order_by_keys.h"
+
+namespace tarnel::engine::cypher {
+
+namespace {
+
+constexpr std::size_t kParallelOrderRows = 5000;
+
+// The count of SKIP or LIMIT: a non-negative Int64 evaluated against an empty row.
+Result<std::uint64_t, EngineError> row_count(const CypherExecutor& executor,
+                                             const Expression& count, const char* refusal) {
+  static const ResultRow kEmptyRow;
+  TARNEL_TRY(Value value, evaluate_expression(executor, count, kEmptyRow));
+  if (value.kind() != ValueKind::Int64 || value.as_int64() < 0) {
+    return std::unexpected(EngineError::execution(refusal));
+  }
+  return static_cast<std::uint64_t>(value.as_int64());
+}
+
+}  // namespace
+
+std::vector<Value> evaluate_sort_keys(const CypherExecutor& executor,
+                                      std::span<const Expression> keys, const ResultRow& row) {
+  std::vector<Value> values;
+  values.reserve(keys.size());
+  for (const Expression& key : keys) {
+    auto value = evaluate_expression(executor, key, row);
+    values.push_back(value ? std::move(*value) : Value::null());
+  }
+  return values;
+}
+
+Result<RowSet, EngineError> execute_order_by(const CypherExecutor& executor,
+                                             const OrderByClause& clause, RowSet input) {
+  if (auto stop = check_deadline_or_cancel(executor, 0))
+    return std::unexpected(EngineError::execution(*stop));
+  std::vector<Expression> keys;
+  keys.reserve(clause.items.size());
+  for (const OrderItem& item : clause.items) {
+    keys.push_back(fold_constant_subexpressions(executor, item.expression));
+  }
+  const std::vector<SortKeyFlags> flags = sort_key_flags(clause.items);
+
+  std::vector<std::vector<Value>> row_keys;
+  std::vector<ResultRow>& rows = input.rows;
+  if (parallel_rows_allowed(executor, rows.size(), kParallelOrderRows)) {
+    auto evaluated =
+        par_map_rows(executor, std::span<ResultRow>(rows), CheckRule::Every4096th,
+                     [&](const ResultRow& row) -> Result<std::vector<Value>, std::string> {
+                       return evaluate_sort_keys(executor, keys, row);
+                     });
+    if (!evaluated) return std::unexpected(EngineError::execution(std::move(evaluated).error()));
+    row_keys = std::move(*evaluated);
+  } else {
+    row_keys.reserve(rows.size());
+    for (const ResultRow& row : rows) row_keys.push_back(evaluate_sort_keys(executor, keys, row));
+  }
+
+  std::vector<std::size_t> order = stable_order_by_keys(row_keys, flags);
+  std::vector<ResultRow> sorted;
+  sorted.reserve(rows.size());
+  for (std::size_t i : order) sorted.push_back(std::move(rows[i]));
+  input.rows = std::move(sorted);
+  return input;
+}
+
+Result<RowSet, EngineError> execute_skip(const CypherExecutor& executor, const SkipClause& clause,
+                                         RowSet input) {
+  TARNEL_TRY(std::uint64_t n, row_count(executor, clause.count, kSkipCountText));
+  std::vector<ResultRow>& rows = input.rows;
+  if (n >= rows.size()) {
+    rows.clear();
+  } else {
+    rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(n));
+  }
+  return input;
+}
+
+Result<RowSet, EngineError> execute_limit(const CypherExecutor& executor, const LimitClause& clause,
+                                          RowSet input) {
+  TARNEL_TRY(std::uint64_t n, row_count(executor, clause.count, kLimitCountText));
+  if (n < input.rows.size()) input.rows.resize(static_cast<std::size_t>(n));
+  return input;
+}
+
+}  // namespace tarnel::engine::cypher

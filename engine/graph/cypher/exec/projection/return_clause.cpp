@@ -1,0 +1,205 @@
+#include "engine/graph/cypher/exec/projection/return_clause.h"
+
+#include <algorithm>
+#include <mutex>
+#include <optional>
+#include <unordered_set>
+#include <utility>
+
+#include "engine/datatypes/fx_hasher.h"
+#include "engine/datatypes/value_compare.h"
+#include "engine/datatypes/value_hash.h"
+#include "engine/graph/cypher/exec/constant_folding.h"
+#include "engine/graph/cypher/exec/cypher_executor.h"
+#include "engine/graph/cypher/exec/expression/evaluate.h"
+#include "engine/graph/cypher/exec/neighbour_executors.h"
+#include "engine/graph/cypher/exec/par_map_rows.h"
+#include "engine/graph/cypher/parser/column_name.h"
+#include "engine/graph/cypher/parser/walkers.h"
+#include "engine/graph/cypher/values/value_key_hash.h"
+
+namespace tarnel::engine::cypher {
+namespace {
+
+// Rows from which projection fans out to the query pool.
+constexpr std::size_t kReturnClauseParallelRowThreshold = 4096;
+
+bool is_lone_star(const ReturnClause& clause) {
+  return clause.items.size() == 1 && !clause.items[0].alias &&
+         clause.items[0].expression.is<Expression::Star>();
+}
+
+ReturnItem variable_item(const std::string& name) {
+  return ReturnItem{Expression(Expression::Variable{name}), name};
+}
+
+// The items of a `*` over `first`: projected names, then node variables, then relationship
+// variables, each name once.
+std::vector<ReturnItem> star_items(const ResultRow& first) {
+  std::vector<ReturnItem> items;
+  std::unordered_set<std::string> taken;
+  auto add = [&](const std::string& name) {
+    if (taken.insert(name).second) items.push_back(variable_item(name));
+  };
+  for (const auto& entry : first.projected) add(entry.first);
+  for (const auto& entry : first.node_bindings) add(entry.first);
+  for (const auto& entry : first.edge_bindings) add(entry.first);
+  return items;
+}
+
+}  // namespace
+
+void keep_distinct_rows(std::vector<ResultRow>& rows, const std::vector<std::string>& columns) {
+  std::unordered_set<std::vector<Value>, ValueKeyHash, ValueKeyEq> seen;
+  std::vector<ResultRow> kept;
+  kept.reserve(rows.size());
+  for (ResultRow& row : rows) {
+    std::vector<Value> key;
+    key.reserve(columns.size());
+    for (const std::string& column : columns) {
+      const Value* v = row.projected_value(column);
+      key.push_back(v != nullptr ? *v : Value::null());
+    }
+    if (seen.insert(std::move(key)).second) kept.push_back(std::move(row));
+  }
+  rows = std::move(kept);
+}
+
+namespace {
+
+// The text of an error, as the parallel driver carries it.
+std::string error_text(const EngineError& error) {
+  if (const auto* e = error.as<EngineError::CypherExecution>()) return e->message;
+  return fmt_engine_error(error);
+}
+
+Status<EngineError> project_rows(const CypherExecutor& executor, std::span<const ReturnItem> items,
+                                 std::span<const Expression> folded,
+                                 std::span<const std::string> carry_names,
+                                 std::vector<ResultRow>& rows) {
+  if (rows.size() < kReturnClauseParallelRowThreshold) {
+    for (ResultRow& row : rows) {
+      if (auto r = project_row(executor, items, folded, carry_names, row); !r) return r;
+    }
+    return {};
+  }
+  // Workers report errors as texts; keep the errors themselves so that the first one reaches the
+  // caller with its kind.
+  std::mutex mutex;
+  std::vector<std::pair<std::string, EngineError>> failures;
+  auto projected = par_map_rows(executor, std::span<ResultRow>(rows), CheckRule::Every4096th,
+                                [&](ResultRow& row) -> Result<bool, std::string> {
+                                  auto r = project_row(executor, items, folded, carry_names, row);
+                                  if (r) return true;
+                                  std::string text = error_text(r.error());
+                                  const std::lock_guard lock(mutex);
+                                  failures.emplace_back(text, std::move(r).error());
+                                  return std::unexpected(std::move(text));
+                                });
+  if (projected) return {};
+  for (auto& [text, error] : failures) {
+    if (text == projected.error()) return std::unexpected(std::move(error));
+  }
+  return std::unexpected(EngineError::execution(std::move(projected).error()));
+}
+
+}  // namespace
+
+std::vector<std::string> projection_column_names(std::span<const ReturnItem> items) {
+  std::vector<std::string> names;
+  names.reserve(items.size());
+  for (const ReturnItem& item : items) names.push_back(return_item_name(item));
+  return names;
+}
+
+Status<EngineError> project_row(const CypherExecutor& executor, std::span<const ReturnItem> items,
+                                std::span<const Expression> folded,
+                                std::span<const std::string> carry_names, ResultRow& row) {
+  Bindings<Value> projected = projected_with_capacity(items.size() + carry_names.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    auto value = evaluate_expression(executor, folded[i], row);
+    if (!value) return std::unexpected(std::move(value).error());
+    bindings_insert_value(projected, return_item_name(items[i]), std::move(*value));
+  }
+  for (const std::string& name : carry_names) {
+    if (bindings_get_value(projected, name) != nullptr) continue;
+    if (const Value* old = row.projected_value(name)) projected.emplace_back(name, *old);
+  }
+  row.projected = std::move(projected);
+  return {};
+}
+
+void add_aggregate_text_aliases(std::vector<ResultRow>& rows, std::span<const ReturnItem> items) {
+  for (const ReturnItem& item : items) {
+    if (!expression_contains_aggregate(item.expression)) continue;
+    const std::string text = expression_column_name(item.expression);
+    const std::string name = return_item_name(item);
+    if (name == text) continue;
+    for (ResultRow& row : rows) {
+      if (row.projected_value(text) != nullptr) continue;
+      if (const Value* v = row.projected_value(name)) row.projected.emplace_back(text, *v);
+    }
+  }
+}
+
+Result<RowSet, EngineError> execute_projection(CypherExecutor& executor, const ReturnClause& clause,
+                                               RowSet rows,
+                                               std::span<const std::string> carry_names) {
+  std::optional<ReturnClause> expanded;
+  if (is_lone_star(clause) && !rows.rows.empty()) {
+    expanded = ReturnClause{star_items(rows.rows.front()), clause.distinct, clause.having,
+                            clause.lazy_eligible, clause.group_limit_hint};
+  }
+  const ReturnClause& c = expanded ? *expanded : clause;
+
+  const bool has_window = std::any_of(c.items.begin(), c.items.end(), [](const ReturnItem& i) {
+    return i.expression.is<Expression::WindowFunction>();
+  });
+  const bool has_aggregate = std::any_of(c.items.begin(), c.items.end(), [](const ReturnItem& i) {
+    return expression_contains_aggregate(i.expression);
+  });
+
+  RowSet out;
+  if (has_window) {
+    TARNEL_TRY(out, run_window_projection(executor, c, std::move(rows)));
+  } else if (has_aggregate) {
+    TARNEL_TRY(out, run_grouped_aggregation(executor, c, std::move(rows)));
+  } else if (c.lazy_eligible && !c.distinct && !c.having) {
+    out = std::move(rows);
+    out.columns = projection_column_names(c.items);
+    out.deferred_items = c.items;
+    return out;
+  } else {
+    std::vector<Expression> folded;
+    folded.reserve(c.items.size());
+    for (const ReturnItem& item : c.items) {
+      folded.push_back(fold_constant_subexpressions(executor, item.expression));
+    }
+    out = std::move(rows);
+    if (auto r = project_rows(executor, c.items, folded, carry_names, out.rows); !r) {
+      return std::unexpected(std::move(r).error());
+    }
+    out.columns = projection_column_names(c.items);
+    if (c.distinct) keep_distinct_rows(out.rows, out.columns);
+  }
+
+  if (c.having) {
+    add_aggregate_text_aliases(out.rows, c.items);
+    return run_where(executor, *c.having, std::move(out));
+  }
+  return out;
+}
+
+Result<QueryParams, EngineError> evaluate_call_parameters(
+    const CypherExecutor& executor, std::span<const std::pair<std::string, Expression>> parameters,
+    const ResultRow& row) {
+  QueryParams values;
+  for (const auto& [name, expression] : parameters) {
+    auto value = evaluate_expression(executor, expression, row);
+    if (!value) return std::unexpected(std::move(value).error());
+    values.insert_or_assign(name, std::move(*value));
+  }
+  return values;
+}
+
+}  // namespace tarnel::engine::cypher

@@ -1,0 +1,62 @@
+#pragma once
+// Projection of RETURN and WITH: turns the rows that reach the clause into rows whose projected
+// values are exactly the clause's items, named by the clause's columns.
+//
+// A lone unaliased `*` is expanded from the first row (its projected names, then its node
+// variables, then its relationship variables, each name once; paths get no column). A clause with
+// a window function at the top of an item goes to window evaluation, one with an aggregate
+// anywhere in an item to grouped aggregation; every other clause is evaluated here, row by row
+// (from 4,096 rows on by the parallel row driver, order kept), or left unevaluated when the RETURN
+// was marked deferred. DISTINCT keeps the first row of each distinct key under `value_eq` (1 and
+// 1.0 differ, NaN equals NaN); HAVING filters last.
+//
+// Carry names: values that a following ORDER BY needs although no item projects them. They stay
+// among a row's projected values but are not columns.
+//
+// Thread safety: one call per clause; the rows are processed in parallel only on the parallel
+// path, where each row is touched by one worker.
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/base/engine_error.h"
+#include "engine/base/result.h"
+#include "engine/graph/cypher/ast/clause.h"
+#include "engine/graph/cypher/exec/match/scan_context.h"
+#include "engine/graph/cypher/exec/query_result.h"
+
+namespace tarnel::engine::cypher {
+
+class CypherExecutor;
+
+[[nodiscard]] Result<RowSet, EngineError> execute_projection(
+    CypherExecutor& executor, const ReturnClause& clause, RowSet rows,
+    std::span<const std::string> carry_names);
+
+// Rewrites the row's projected values to the items, named by the items and valued by their
+// folded expressions (then the carried values it already held); on an error the row is left
+// unchanged. Requires: one folded expression per item.
+[[nodiscard]] Status<EngineError> project_row(const CypherExecutor& executor,
+                                              std::span<const ReturnItem> items,
+                                              std::span<const Expression> folded,
+                                              std::span<const std::string> carry_names,
+                                              ResultRow& row);
+
+// The column names of a projection, one per item: its alias, else its expression's text.
+[[nodiscard]] std::vector<std::string> projection_column_names(std::span<const ReturnItem> items);
+
+// DISTINCT over the columns: keeps, in order, the first row of each distinct key (the row's
+// projected value per column, Null when absent), keys compared with `value_eq`.
+void keep_distinct_rows(std::vector<ResultRow>& rows, const std::vector<std::string>& columns);
+
+// Exposes aliased aggregates under their expression text too, for a HAVING that repeats the
+// aggregate: a row that holds the alias but not the text gets a copy under the text.
+void add_aggregate_text_aliases(std::vector<ResultRow>& rows, std::span<const ReturnItem> items);
+
+// The CALL parameters evaluated against one row; a later parameter of the same name wins.
+[[nodiscard]] Result<QueryParams, EngineError> evaluate_call_parameters(
+    const CypherExecutor& executor, std::span<const std::pair<std::string, Expression>> parameters,
+    const ResultRow& row);
+
+}  // namespace tarnel::engine::cypher

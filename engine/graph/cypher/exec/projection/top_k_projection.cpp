@@ -1,0 +1,99 @@
+#include "engine/graph/cypher/exec/projection/top_k_projection.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/graph/cypher/exec/constant_folding.h"
+#include "engine/graph/cypher/exec/cypher_executor.h"
+#include "engine/graph/cypher/exec/expression/evaluate.h"
+#include "engine/graph/cypher/exec/projection/return_clause.h"
+#include "engine/graph/cypher/exec/projection/top_k_selector.h"
+#include "engine/graph/cypher/exec/retrieval_diagnostics.h"
+
+namespace tarnel::engine::cypher {
+
+Result<RowSet, EngineError> project_top_k(const CypherExecutor& executor,
+                                          std::span<const ReturnItem> items,
+                                          std::span<const FusedSortKey> sort_keys, std::uint64_t k,
+                                          RowSet input) {
+  RowSet out;
+  out.columns = projection_column_names(items);
+  if (k == 0 || input.rows.empty()) return out;
+
+  std::vector<Expression> keys;
+  keys.reserve(sort_keys.size());
+  for (const FusedSortKey& key : sort_keys) {
+    keys.push_back(fold_constant_subexpressions(executor, key.expression));
+  }
+  if (auto stop = check_deadline_or_cancel(executor, 0)) {
+    return std::unexpected(EngineError::execution(std::move(*stop)));
+  }
+
+  TopKSelector<std::uint64_t> selector(sort_key_flags(sort_keys), k);
+  std::vector<Value> row_keys(keys.size());
+  for (std::uint64_t i = 0; i < input.rows.size(); ++i) {
+    for (std::size_t j = 0; j < keys.size(); ++j) {
+      TARNEL_TRY(row_keys[j], evaluate_expression(executor, keys[j], input.rows[i]));
+    }
+    top_k_heap_push(selector, row_keys, i, i);
+  }
+  std::vector<KeyedRow<std::uint64_t>> winners = sort_keyed_rows(std::move(selector));
+
+  // Each item takes the first sort key that names it.
+  std::vector<std::optional<std::size_t>> item_key(items.size());
+  for (std::size_t j = 0; j < sort_keys.size(); ++j) {
+    const auto& named = sort_keys[j].return_item;
+    if (named && *named < items.size() && !item_key[*named]) item_key[*named] = j;
+  }
+  std::vector<Expression> expressions;
+  expressions.reserve(items.size());
+  for (const ReturnItem& item : items) {
+    expressions.push_back(fold_constant_subexpressions(executor, item.expression));
+  }
+
+  out.rows.reserve(winners.size());
+  for (KeyedRow<std::uint64_t>& winner : winners) {
+    ResultRow& source = input.rows[winner.payload];
+    ResultRow row;
+    row.projected.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      Value value;
+      if (item_key[i]) {
+        value = winner.keys[*item_key[i]];
+      } else {
+        TARNEL_TRY(value, evaluate_expression(executor, expressions[i], source));
+      }
+      bindings_insert_value(row.projected, out.columns[i], std::move(value));
+    }
+    // Each input row wins at most once: its bindings move to the output.
+    row.node_bindings = std::move(source.node_bindings);
+    row.edge_bindings = std::move(source.edge_bindings);
+    row.path_bindings = std::move(source.path_bindings);
+    out.rows.push_back(std::move(row));
+  }
+  return out;
+}
+
+Result<RowSet, EngineError> execute_fused_order_by_top_k(CypherExecutor& executor,
+                                                         const Clause::FusedOrderByTopK& clause,
+                                                         RowSet input) {
+  if (clause.limit != 0 && !input.rows.empty()) {
+    for (const FusedSortKey& key : clause.sort_keys) {
+      const auto* call = key.expression.as<Expression::FunctionCall>();
+      if (call == nullptr || call->name != "vector_score" || call->args.size() < 3 ||
+          call->args.size() > 5) {
+        continue;
+      }
+      TARNEL_TRY(std::string requested, classify_retrieval_call(executor, call->args));
+      RetrievalDiagnostic record = retrieval_diag_default("ordering_requires_exact");
+      record.requested = std::move(requested);
+      executor_record_diagnostic(executor, std::move(record));
+    }
+  }
+  return project_top_k(executor, clause.return_clause.items, clause.sort_keys, clause.limit,
+                       std::move(input));
+}
+
+}  // namespace tarnel::engine::cypher

@@ -1,0 +1,85 @@
+// MATCH (n:T) [WHERE ...] RETURN keys, count/sum/avg/min/max(...): one scan of the node pattern
+// aggregates as it goes. A WHERE that tests an id keeps the unfused plan, which answers it from
+// the id lookup instead of a scan.
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/graph/cypher/optimizer/fusion/aggregate/aggregate_clause_shapes.h"
+#include "engine/graph/cypher/optimizer/fusion/aggregate/grouped_aggregate_passes.h"
+#include "engine/graph/cypher/optimizer/fusion/aggregate_shapes.h"
+#include "engine/graph/cypher/optimizer/simplification/where_pushdown.h"
+#include "engine/graph/cypher/parser/walkers.h"
+
+namespace tarnel::engine::cypher {
+namespace {
+
+constexpr std::array<std::string_view, 7> kScanAggregates = {"count", "sum",  "avg",    "min",
+                                                             "max",   "mean", "average"};
+
+std::string lowered(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+bool scan_aggregate_item(const Expression& expression) {
+  const auto* call = expression.as<Expression::FunctionCall>();
+  if (call == nullptr) return false;
+  const std::string name = lowered(call->name);
+  if (std::find(kScanAggregates.begin(), kScanAggregates.end(), name) == kScanAggregates.end()) {
+    return false;
+  }
+  if (!call->distinct) return true;
+  return name == "count" && !call->args.empty() && !call->args.front().is<Expression::Star>();
+}
+
+bool items_fit(const ReturnClause& ret) {
+  bool aggregates = false;
+  for (const ReturnItem& item : ret.items) {
+    if (!expression_contains_aggregate(item.expression)) continue;
+    if (!scan_aggregate_item(item.expression)) return false;
+    aggregates = true;
+  }
+  return aggregates;
+}
+
+}  // namespace
+
+void fuse_node_scan_aggregate(CypherQuery& query, const OptimizerContext& context) {
+  std::vector<Clause>& clauses = query.clauses;
+  if (clauses.size() < 2) return;
+  const auto* match = clauses[0].as<Clause::Match>();
+  if (match == nullptr) return;
+  const bool has_where =
+      clauses.size() >= 3 && clauses[1].is<Clause::Where>() && clauses[2].is<Clause::Return>();
+  if (!has_where && !clauses[1].is<Clause::Return>()) return;
+  const MatchClause& m = match->clause;
+  if (m.patterns.size() != 1 || m.patterns.front().elements.size() != 1 ||
+      m.patterns.front().elements.front().node() == nullptr || !m.path_assignments.empty()) {
+    return;
+  }
+  const std::size_t return_at = has_where ? 2 : 1;
+  const ReturnClause& ret = clauses[return_at].as<Clause::Return>()->clause;
+  if (!items_fit(ret)) return;
+
+  Clause::FusedNodeScanAggregate fused;
+  if (has_where) {
+    const Predicate& predicate = clauses[1].as<Clause::Where>()->clause.predicate;
+    if (predicate_tests_id(predicate)) return;
+    if (!where_restates_pattern(predicate, m.patterns, context.parameters)) {
+      fused.where_predicate = predicate;
+    }
+  }
+  fused.match_clause = m;
+  fused.return_clause = ret;
+  replace_clause_run(clauses, 0, return_at, Clause(std::move(fused)));
+}
+
+}  // namespace tarnel::engine::cypher

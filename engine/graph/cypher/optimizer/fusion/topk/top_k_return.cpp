@@ -1,0 +1,16 @@
+#include "engine/graph/cypher/optimizer/fusion/topk/top_k_return.h"
+
+#include <algorithm>
+
+#include "engine/graph/cypher/parser/walkers.h"
+
+namespace tarnel::engine::cypher {
+
+bool return_maps_rows_one_to_one(const ReturnClause& ret) {
+  if (ret.distinct || ret.having) return false;
+  return std::none_of(ret.items.begin(), ret.items.end(), [](const ReturnItem& item) {
+    return expression_contains_aggregate(item.expression);
+  });
+}
+
+}  // namespace tarnel::engine::cypher

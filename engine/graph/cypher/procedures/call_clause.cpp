@@ -1,0 +1,270 @@
+#include "engine/graph/cypher/procedures/call_clause.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/base/unicode_text.h"
+#include "engine/graph/cypher/binder/procedure_catalog.h"
+#include "engine/graph/cypher/exec/cypher_executor.h"
+#include "engine/graph/cypher/exec/expression/evaluate.h"
+#include "engine/graph/cypher/exec/neighbour_executors.h"
+#include "engine/graph/cypher/exec/work_budget.h"
+#include "engine/graph/cypher/procedures/algorithm_adapters.h"
+#include "engine/graph/cypher/procedures/analysis_procedures.h"
+#include "engine/graph/cypher/procedures/cdc_reads.h"
+#include "engine/graph/cypher/procedures/cluster_procedure.h"
+#include "engine/graph/cypher/procedures/procedure_scope.h"
+#include "engine/graph/cypher/procedures/rule_dispatch.h"
+#include "engine/graph/cypher/procedures/schema_procedures.h"
+#include "engine/graph/cypher/procedures/typed_algorithm_adapters.h"
+
+namespace tarnel::engine::cypher {
+namespace {
+
+constexpr std::string_view kTarnelPrefix = "tarnel.";
+constexpr std::string_view kCdcPrefix = "db.cdc.";
+
+template <class Names>
+std::string joined(const Names& names) {
+  std::string out;
+  for (const auto& name : names) {
+    if (!out.empty()) out += ", ";
+    out += name;
+  }
+  return out;
+}
+
+std::string yield_output_name(const YieldItem& item) { return item.alias.value_or(item.name); }
+
+// The clause's arguments evaluated against `row`.
+Result<PropMap, EngineError> evaluate_call_config(const CypherExecutor& executor,
+                                                  const CallClause& clause, const ResultRow& row) {
+  PropMap params;
+  for (const auto& [key, expression] : clause.parameters) {
+    TARNEL_TRY(Value value, evaluate_expression(executor, expression, row));
+    prop_map_set(params, key, std::move(value));
+  }
+  return params;
+}
+
+// The argument names in the order the query wrote them: unknown ones are reported in that order.
+std::vector<std::string> written_parameter_keys(const CallClause& clause) {
+  std::vector<std::string> keys;
+  keys.reserve(clause.parameters.size());
+  for (const auto& [key, _] : clause.parameters) keys.push_back(key);
+  return keys;
+}
+
+bool row_binds(const ResultRow& row, std::string_view name) {
+  return bindings_get_node(row.node_bindings, name) != nullptr ||
+         bindings_get_edge(row.edge_bindings, name) != nullptr ||
+         bindings_get_path(row.path_bindings, name) != nullptr ||
+         bindings_get_value(row.projected, name) != nullptr;
+}
+
+// Row i joined with one produced row: the produced bindings replace those of the same name.
+ResultRow joined_row(const ResultRow& incoming, const ResultRow& produced) {
+  ResultRow out = incoming;
+  for (const auto& [name, node] : produced.node_bindings) {
+    bindings_insert_node(out.node_bindings, name, node);
+  }
+  for (const auto& [name, edge] : produced.edge_bindings) {
+    bindings_insert_edge(out.edge_bindings, name, edge);
+  }
+  for (const auto& [name, path] : produced.path_bindings) {
+    bindings_insert_path(out.path_bindings, name, path);
+  }
+  for (const auto& [name, value] : produced.projected) {
+    bindings_insert_value(out.projected, name, value);
+  }
+  return out;
+}
+
+std::optional<Centrality> centrality_of(std::string_view name) {
+  if (name == "degree" || name == "degree_centrality") return Centrality::Degree;
+  if (name == "closeness" || name == "closeness_centrality") return Centrality::Closeness;
+  if (name == "betweenness" || name == "betweenness_centrality") return Centrality::Betweenness;
+  return std::nullopt;
+}
+
+EngineError not_available(std::string_view name) {
+  return EngineError::execution(fmt::format("internal: CALL {} is not available yet", name));
+}
+
+// CALL cluster: the arguments once, every incoming row at once, and only its own columns after.
+Result<RowSet, EngineError> run_cluster_call(CypherExecutor& executor, const CallClause& clause,
+                                             std::span<const YieldItem> items, const RowSet& rows) {
+  TARNEL_TRY(PropMap params, evaluate_call_config(executor, clause, ResultRow{}));
+  TARNEL_TRY_VOID(
+      resolve_procedure_scope(executor, "cluster", written_parameter_keys(clause), params));
+  RowSet out;
+  TARNEL_TRY(out.rows, execute_cluster_procedure(executor, params, items, rows.rows));
+  TARNEL_TRY_VOID(check_procedure_row_budget(executor, "cluster", out.rows.size()));
+  for (const YieldItem& item : items) out.columns.push_back(yield_output_name(item));
+  return out;
+}
+
+}  // namespace
+
+std::string normalize_procedure_name(std::string_view written) {
+  std::string name = unicode_lower(written);
+  if (name.starts_with(kTarnelPrefix)) name.erase(0, kTarnelPrefix.size());
+  return name;
+}
+
+Result<std::vector<YieldItem>, EngineError> validate_call_procedure(
+    std::string_view normalized, std::string_view written, std::span<const YieldItem> items) {
+  const ProcedureInfo* entry = find_procedure(normalized);
+  if (entry == nullptr) {
+    std::vector<std::string_view> names;
+    for (const ProcedureInfo& info : procedure_catalog()) names.push_back(info.name);
+    return std::unexpected(EngineError::execution(
+        fmt::format("Unknown procedure '{}'. Available: {}", written, joined(names))));
+  }
+  if (items.empty()) {
+    std::vector<YieldItem> all;
+    for (const std::string_view column : entry->yield_columns) {
+      all.push_back(YieldItem{std::string(column), std::nullopt});
+    }
+    return all;
+  }
+  for (const YieldItem& item : items) {
+    if (std::ranges::find(entry->yield_columns, item.name) == entry->yield_columns.end()) {
+      return std::unexpected(
+          EngineError::execution(fmt::format("Procedure '{}' does not yield '{}'. Available: {}",
+                                             written, item.name, joined(entry->yield_columns))));
+    }
+  }
+  return std::vector<YieldItem>(items.begin(), items.end());
+}
+
+Status<EngineError> check_yield_columns(const RowSet& rows, std::span<const YieldItem> items) {
+  for (const YieldItem& item : items) {
+    const std::string name = yield_output_name(item);
+    const bool taken = std::ranges::find(rows.columns, name) != rows.columns.end() ||
+                       (!rows.rows.empty() && row_binds(rows.rows.front(), name));
+    if (taken) {
+      return std::unexpected(EngineError::execution(fmt::format(
+          "CALL procedure YIELD column `{}` already exists in the outer scope; rename it with "
+          "YIELD ... AS ...",
+          name)));
+    }
+  }
+  return {};
+}
+
+Status<EngineError> check_procedure_row_budget(const CypherExecutor& executor,
+                                               std::string_view normalized, std::uint64_t rows) {
+  const std::string operation = fmt::format("CALL {}", normalized);
+  if (auto over = budget_check_work_units(*executor.work_budget, rows, operation)) {
+    return std::unexpected(EngineError::execution(std::move(*over)));
+  }
+  if (const auto ceiling = materialization_ceiling_for(*executor.work_budget, operation);
+      ceiling && rows > ceiling->ceiling) {
+    return std::unexpected(
+        EngineError::execution(format_materialization_ceiling_error(*ceiling, rows)));
+  }
+  return {};
+}
+
+Result<std::vector<ResultRow>, EngineError> dispatch_procedure(
+    CypherExecutor& executor, std::string_view normalized, const CallClause& clause,
+    std::span<const YieldItem> yield_items, PropMap params) {
+  TARNEL_TRY_VOID(check_stop(executor, 0));
+  const std::vector<std::string> written_keys = written_parameter_keys(clause);
+  TARNEL_TRY_VOID(resolve_procedure_scope(executor, normalized, written_keys, params));
+  std::optional<algorithms::NodeSet> scope;
+  if (is_scoped_algorithm(normalized)) {
+    TARNEL_TRY(scope, build_procedure_scope(executor, params));
+    if (!is_deadline_exempt(executor, normalized)) {
+      TARNEL_TRY_VOID(check_whole_graph_guard(executor, clause.procedure_name, scope));
+    }
+  }
+  std::vector<ResultRow> rows;
+  if (normalized == "pagerank") {
+    TARNEL_TRY(rows, run_pagerank_procedure(executor, params, yield_items, std::move(scope)));
+  } else if (const auto measure = centrality_of(normalized)) {
+    TARNEL_TRY(rows,
+               run_centrality_procedure(executor, *measure, params, yield_items, std::move(scope)));
+  } else if (const auto algorithm = typed_algorithm_of(normalized)) {
+    TARNEL_TRY(rows, run_typed_algorithm_procedure(executor, *algorithm, params, yield_items));
+  } else if (normalized == "ready_set" || normalized == "dependency_frontier") {
+    TARNEL_TRY(rows, run_ready_set_procedure(executor, params, yield_items));
+  } else if (normalized == "louvain" || normalized == "louvain_communities" ||
+             normalized == "leiden" || normalized == "leiden_communities") {
+    TARNEL_TRY(
+        rows, run_community_procedure(executor, normalized, params, yield_items, std::move(scope)));
+  } else if (normalized == "label_propagation") {
+    TARNEL_TRY(rows,
+               run_label_propagation_procedure(executor, params, yield_items, std::move(scope)));
+  } else if (normalized == "list_procedures") {
+    rows = list_procedures_rows(yield_items);
+  } else if (is_rule_procedure(normalized)) {
+    // The sink stops keeping rows past the ceiling the budget check below refuses anyway.
+    RuleRowSink sink(executor.work_budget->max_work_units.value_or(kSafetyCeiling));
+    auto ran = dispatch_rule_procedure(executor.graph(), normalized, params, yield_items, sink);
+    if (!ran) return std::unexpected(EngineError::execution(std::move(ran).error()));
+    TARNEL_TRY_VOID(check_procedure_row_budget(executor, normalized, sink.count()));
+    rows = std::move(sink).take_rows();
+  } else if (is_analysis_procedure(normalized)) {
+    TARNEL_TRY(rows, run_analysis_procedure(normalized, executor.graph(), params, yield_items));
+  } else if (normalized.starts_with(kCdcPrefix)) {
+    TARNEL_TRY(rows, execute_cdc_read(executor, normalized, params, written_keys, yield_items));
+  } else if (is_schema_procedure(normalized)) {
+    TARNEL_TRY(rows, run_schema_procedure(executor, normalized, params, yield_items));
+  } else {
+    return std::unexpected(not_available(normalized));
+  }
+  TARNEL_TRY_VOID(check_procedure_row_budget(executor, normalized, rows.size()));
+  return rows;
+}
+
+Result<RowSet, EngineError> run_call_clause(CypherExecutor& executor, const CallClause& clause,
+                                            RowSet rows) {
+  TARNEL_TRY_VOID(check_stop(executor, 0));
+  const std::string normalized = normalize_procedure_name(clause.procedure_name);
+  TARNEL_TRY(const std::vector<YieldItem> items,
+             validate_call_procedure(normalized, clause.procedure_name, clause.yield_items));
+  TARNEL_TRY_VOID(check_yield_columns(rows, items));
+  if (normalized == "cluster") return run_cluster_call(executor, clause, items, rows);
+  if (procedure_is_mutating(normalized)) {
+    return std::unexpected(EngineError::execution(fmt::format(
+        "Procedure '{}' changes graph state and cannot run on the read path. Run it as its own "
+        "statement on a writable graph \u2014 a read-only transaction or a read-only graph cannot "
+        "execute it.",
+        normalized)));
+  }
+
+  RowSet out;
+  out.columns = std::move(rows.columns);
+  for (const YieldItem& item : items) {
+    std::string name = yield_output_name(item);
+    if (std::ranges::find(out.columns, name) == out.columns.end()) {
+      out.columns.push_back(std::move(name));
+    }
+  }
+  const std::string join_operation = fmt::format("CALL {} row join", normalized);
+  for (std::size_t i = 0; i < rows.rows.size(); ++i) {
+    if (auto stop = check_deadline_or_cancel(executor, i)) {
+      return std::unexpected(EngineError::execution(std::move(*stop)));
+    }
+    const ResultRow& incoming = rows.rows[i];
+    TARNEL_TRY(PropMap params, evaluate_call_config(executor, clause, incoming));
+    TARNEL_TRY(const std::vector<ResultRow> produced,
+               dispatch_procedure(executor, normalized, clause, items, std::move(params)));
+    if (auto over = budget_check_rows(*executor.work_budget, out.rows.size(), produced.size(),
+                                      join_operation)) {
+      return std::unexpected(EngineError::execution(std::move(*over)));
+    }
+    for (const ResultRow& row : produced) out.rows.push_back(joined_row(incoming, row));
+  }
+  return out;
+}
+
+RowSetResult run_call_procedure(CypherExecutor& executor, const CallClause& clause, RowSet rows) {
+  return run_call_clause(executor, clause, std::move(rows));
+}
+
+}  // namespace tarnel::engine::cypher

@@ -1,0 +1,32 @@
+#include "engine/graph/indexes/embedding_vectors.h"
+
+#include <cmath>
+#include <string>
+#include <utility>
+
+namespace tarnel::engine {
+
+std::optional<EmbeddingVector> embedding_vector_of_node(const EmbeddingStore& store,
+                                                        std::uint32_t node) {
+  const auto it = store.node_slots.find(node);
+  if (it == store.node_slots.end()) return std::nullopt;
+  const std::uint64_t slot = it->second;
+  const std::uint64_t start = slot * store.dimension;
+  if (start + store.dimension > store.data.size()) return std::nullopt;
+  EmbeddingVector vector;
+  vector.values = std::span<const float>(store.data).subspan(start, store.dimension);
+  if (slot < store.norms.size()) {
+    vector.norm = store.norms[slot];
+  } else {
+    float squares = 0;
+    for (const float x : vector.values) squares += x * x;
+    vector.norm = std::sqrt(squares);
+  }
+  return vector;
+}
+
+std::string_view embedding_store_metric_name(const EmbeddingStore& store) {
+  return store.metric_name ? std::string_view(*store.metric_name) : std::string_view("cosine");
+}
+
+}  // namespace tarnel::engine

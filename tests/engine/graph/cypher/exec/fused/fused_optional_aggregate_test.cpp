@@ -1,0 +1,128 @@
+// The fused OPTIONAL MATCH aggregate gives the rows of the unfused OPTIONAL MATCH ... WITH on
+// every backend, counting matches per input row without building them.
+
+#include "engine/graph/cypher/exec/fused/fused_optional_aggregate.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/engine/graph/cypher/exec/fused/fused_plan_run.h"
+#include "tests/engine/graph/cypher/exec/match/match_test_graph.h"
+
+namespace tarnel::engine::cypher {
+namespace fused_optional_aggregate_tests {
+namespace {
+
+using fused_test::run_text;
+using match_test::Backend;
+
+// Persons 0-5 (ages 20, 21, 20, 21, 20, 22), Cities 6-7. KNOWS: 0→1, 0→2, 0→3, 1→2, 2→2 and a
+// parallel 0→1; LIVES_IN: 1→6, 2→6, 3→7. Persons 4 and 5 know nobody.
+match_test::Graph fixture() {
+  match_test::Graph g;
+  const std::int64_t ages[] = {20, 21, 20, 21, 20, 22};
+  for (std::uint32_t i = 0; i < 6; ++i) {
+    g.nodes.push_back({"Person", "p" + std::to_string(i), ages[i]});
+  }
+  g.nodes.push_back({"City", "c6", 0});
+  g.nodes.push_back({"City", "c7", 0});
+  for (const auto& [s, t] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{
+           {0, 1}, {0, 2}, {0, 3}, {1, 2}, {2, 2}, {0, 1}}) {
+    g.edges.push_back({s, t, "KNOWS", {}});
+  }
+  g.edges.push_back({1, 6, "LIVES_IN", {}});
+  g.edges.push_back({2, 6, "LIVES_IN", {}});
+  g.edges.push_back({3, 7, "LIVES_IN", {}});
+  return g;
+}
+
+// The query's OPTIONAL MATCH (clause `at`) and the WITH after it, replaced by the fused clause.
+CypherQuery fused_plan(const std::string& text, std::size_t at = 1) {
+  CypherQuery query = run_test::parse(text);
+  Clause::FusedOptionalMatchAggregate fused;
+  fused.match_clause = std::get<Clause::OptionalMatch>(query.clauses.at(at).kind).clause;
+  fused.with_clause = std::get<Clause::With>(query.clauses.at(at + 1).kind).clause;
+  return fused_test::replace_clauses(std::move(query), at, 2, Clause(std::move(fused)));
+}
+
+TEST(FusedOptionalMatchAggregate, GivesTheUnfusedRowsOnEveryBackend) {
+  const char* const queries[] = {
+      "MATCH (p:Person) OPTIONAL MATCH (p)-[:KNOWS]->(b) WITH p, count(*) AS r, count(b) AS m "
+      "RETURN p.name AS name, r, m",
+      "MATCH (p:Person) OPTIONAL MATCH (p)-[:KNOWS]->(b) WITH p, count(b) * 2 AS twice, "
+      "count(*) + count(b) AS both RETURN p.name AS name, twice, both",
+      // Equal keys form one group, in first-seen order.
+      "MATCH (p:Person) OPTIONAL MATCH (p)-[:KNOWS]->(b) WITH p.age AS age, count(*) AS r, "
+      "count(b) AS m RETURN age, r, m",
+      "MATCH (p:Person) OPTIONAL MATCH (p)<-[:KNOWS]-(b) WITH p, count(b) AS m WHERE m > 1 "
+      "RETURN p.name AS name, m",
+      // Not a plain hop: the far node has conditions, or the pattern has two hops.
+      "MATCH (p:Person) OPTIONAL MATCH (p)-[:KNOWS]->(b:Person {age: 21}) WITH p, count(b) AS m "
+      "RETURN p.name AS name, m",
+      "MATCH (p:Person) OPTIONAL MATCH (p)-[:KNOWS]->(b)-[:LIVES_IN]->(c) WITH p, count(c) AS m, "
+      "count(*) AS r RETURN p.name AS name, m, r",
+      "MATCH (p:Person) OPTIONAL MATCH (p)-[:KNOWS]-(b) WITH p, count(b) AS m RETURN p.name AS "
+      "name, m",
+      "MATCH (p:Ghost) OPTIONAL MATCH (p)-[:KNOWS]->(b) WITH p, count(b) AS m RETURN p, m",
+  };
+  for (const Backend backend : match_test::kBackends) {
+    fixtures::FixtureDir dir;
+    const auto graph = match_test::make_graph(fixture(), backend, dir);
+    for (const char* text : queries) {
+      SCOPED_TRACE(std::string(text) + " / " + match_test::backend_name(backend));
+      const std::string expected = run_text(*graph, run_test::parse(text));
+      ASSERT_FALSE(expected.starts_with("error: ")) << expected;
+      EXPECT_EQ(run_text(*graph, fused_plan(text)), expected);
+    }
+  }
+}
+
+TEST(FusedOptionalMatchAggregate, CountsRowsAndMatchesPerGroup) {
+  fixtures::FixtureDir dir;
+  const auto graph = match_test::make_graph(fixture(), Backend::Memory, dir);
+  struct Case {
+    std::string name;
+    std::string query;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"no match adds 1 to count(*) and 0 to count(x)",
+       "MATCH (p:Person {name: 'p5'}) OPTIONAL MATCH (p)-[:KNOWS]->(b) WITH p, count(*) AS r, "
+       "count(b) AS m RETURN r, m",
+       "r, m: [Int64(1), Int64(0)]"},
+      {"four matches add 4 to both",
+       "MATCH (p:Person {name: 'p0'}) OPTIONAL MATCH (p)-[:KNOWS]->(b) WITH p, count(*) AS r, "
+       "count(b) AS m RETURN r, m",
+       "r, m: [Int64(4), Int64(4)]"},
+      {"sums of both totals",
+       "MATCH (p:Person) OPTIONAL MATCH (p)-[:KNOWS]->(b) WITH p.age AS age, count(*) + count(b) "
+       "AS s RETURN age, s",
+       "age, s: [Int64(20), Int64(11)] [Int64(21), Int64(3)] [Int64(22), Int64(1)]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run_text(*graph, fused_plan(c.query)), c.expected);
+  }
+}
+
+TEST(FusedOptionalMatchAggregate, KeepsTheFirstRowsBindingsAndRefusesAnOverBudget) {
+  fixtures::FixtureDir dir;
+  const auto graph = match_test::make_graph(fixture(), Backend::Memory, dir);
+  // p.age groups persons 0, 2, 4 under the first of them.
+  EXPECT_EQ(run_text(*graph, fused_plan("MATCH (p:Person) OPTIONAL MATCH (p)-[:KNOWS]->(b) WITH "
+                                        "p.age AS age, count(b) AS m RETURN p.name AS n, age, m")),
+            "n, age, m: [String(\"p0\"), Int64(20), Int64(5)] [String(\"p1\"), Int64(21), "
+            "Int64(1)] [String(\"p5\"), Int64(22), Int64(0)]");
+  const CypherQuery plan = fused_plan(
+      "MATCH (p:Person) OPTIONAL MATCH (p)-[:KNOWS]->(b) WITH p, count(b) AS m RETURN m");
+  EXPECT_EQ(run_text(*graph, plan, {7, false}),
+            "error: Query produced 8 work units while executing fused OPTIONAL MATCH aggregate, "
+            "exceeding the max_work_units budget of 7. Add a LIMIT clause or raise "
+            "max_work_units.");
+}
+
+}  // namespace
+}  // namespace fused_optional_aggregate_tests
+}  // namespace tarnel::engine::cypher

@@ -1,0 +1,186 @@
+// The fused node-scan aggregate gives the rows of the unfused MATCH ... RETURN, in the same group
+// order, on every backend, sequentially and in parallel chunks, with and without streaming.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/graph/cypher/exec/cypher_executor.h"
+#include "engine/graph/cypher/exec/fused/fused_scan_aggregate.h"
+#include "engine/graph/cypher/exec/query_run.h"
+#include "engine/graph/cypher/execute_read.h"
+#include "engine/graph/cypher/optimizer/optimizer.h"
+#include "tests/engine/graph/cypher/exec/fused/fused_scan_test_graph.h"
+#include "tests/engine/graph/cypher/exec/run_fixture.h"
+
+namespace tarnel::engine::cypher {
+namespace fused_scan_differential_tests {
+namespace {
+
+using fused_test::Backend;
+using fused_test::TestNode;
+using run_test::error_text;
+
+constexpr std::size_t kItems = 24'000;
+
+// Items with typed, mixed, missing, NaN and text values, with an Other node every 80 nodes.
+std::vector<TestNode> generated_nodes() {
+  std::vector<TestNode> nodes;
+  std::size_t item = 0;
+  for (std::size_t i = 0; item < kItems; ++i) {
+    if (i % 80 == 79) {
+      nodes.push_back({"Other",
+                       Value::int64(static_cast<std::int64_t>(i)),
+                       Value::string("o"),
+                       {{"v", Value::int64(1'000'000)}, {"cat", Value::string("c1")}}});
+      continue;
+    }
+    const auto n = static_cast<std::int64_t>(item++);
+    std::vector<std::pair<std::string, Value>> props;
+    // Every big value lies in group c1 (n % 7 == 1), where they cancel out.
+    const bool null_cat = n % 17 == 0 && n % 7 != 1;
+    props.emplace_back("cat",
+                       null_cat ? Value::null() : Value::string("c" + std::to_string(n % 7)));
+    Value k = Value::int64(n % 4);
+    if (n % 9 == 0) k = Value::float64(1.0);
+    if (n % 23 == 0) k = Value::float64(std::nan(""));
+    if (n % 31 == 0) k = Value::string("1");
+    if (n % 37 == 0) k = Value::null();
+    props.emplace_back("k", k);
+    Value v = Value::int64((n * 37) % 1000 - 500);
+    if (n % 11 == 0) v = Value::null();
+    if (n % 97 == 0) v = Value::float64(0.5);
+    if (n % 101 == 0) v = Value::string("12");
+    props.emplace_back("v", v);
+    props.emplace_back("w", n % 5003 == 4 ? Value::float64(std::nan(""))
+                                          : Value::float64(static_cast<double>(n % 113) / 7.0));
+    Value big = Value::int64(n % 3);
+    // Two large values, then two of the opposite sign: the running sum leaves 64 bits.
+    if (n % 7000 == 1 || n % 7000 == 8) big = Value::int64(9'000'000'000'000'000'000);
+    if (n % 7000 == 15 || n % 7000 == 22) big = Value::int64(-9'000'000'000'000'000'000);
+    props.emplace_back("big", big);
+    if (n % 13 != 0)
+      props.emplace_back("name", Value::string((n % 3 == 0 ? "a" : "b") + std::to_string(n % 40)));
+    props.emplace_back("flag", Value::boolean(n % 2 == 0));
+    nodes.push_back(
+        {"Item", Value::int64(n), Value::string("t" + std::to_string(n % 50)), std::move(props)});
+  }
+  return nodes;
+}
+
+const char* const kQueries[] = {
+    "MATCH (n:Item) RETURN count(*) AS c, count(n.v) AS cv, sum(n.v) AS s, avg(n.v) AS a, "
+    "min(n.v) AS lo, max(n.v) AS hi",
+    "MATCH (n:Item) RETURN n.cat AS cat, count(*) AS c, sum(n.big) AS sb, max(n.name) AS mx",
+    "MATCH (n:Item) WHERE n.v > 100 RETURN n.k AS k, count(n) AS c, sum(n.w) AS sw, avg(n.w) AS "
+    "aw, min(n.flag) AS f",
+    "MATCH (n:Item) WHERE n.name STARTS WITH 'a' OR n.cat = 'c3' RETURN n.cat AS cat, "
+    "count(DISTINCT n.k) AS d, min(n.k) AS lo, max(n.k) AS hi",
+    "MATCH (n:Item) WHERE toUpper(n.cat) = 'C1' RETURN n.name AS name, count(*) AS c, sum(n.v) "
+    "AS s",
+    "MATCH (n:Item) WHERE n.cat IN ['c1', 'c2', null] AND NOT n.flag RETURN n.type AS t, "
+    "count(*) AS c, sum(n.v + 1) AS s, avg(-n.w) AS a",
+    "MATCH (n:Item) RETURN n.cat AS cat, count(*) AS c HAVING count(*) > 3000",
+    "MATCH (n:Item) RETURN DISTINCT n.flag AS f, count(*) AS c",
+    "MATCH (n:Item) WHERE n.title = 't7' RETURN n.id % 2 AS parity, count(*) AS c",
+};
+
+struct Outcome {
+  std::string error;
+  QueryResult result;
+};
+
+Outcome run(const DirGraph& graph, const CypherQuery& query, bool streaming, bool parallel) {
+  const QueryParams params;
+  auto executor = new_cypher_executor(graph, params, Deadline::none());
+  executor->streaming = streaming;
+  executor->parallel = parallel;
+  auto result = run_query(*executor, query, std::nullopt);
+  if (!result) return {"error: " + error_text(result.error()), {}};
+  return {"", std::move(*result)};
+}
+
+// Equal rows in equal order; floats within a relative 1e-9 when `loose`, else equal texts.
+void expect_same(const Outcome& actual, const Outcome& expected, bool loose) {
+  ASSERT_EQ(actual.error, expected.error);
+  ASSERT_EQ(actual.result.columns, expected.result.columns);
+  ASSERT_EQ(actual.result.rows.size(), expected.result.rows.size());
+  for (std::size_t r = 0; r < actual.result.rows.size(); ++r) {
+    const auto& a = actual.result.rows[r];
+    const auto& e = expected.result.rows[r];
+    ASSERT_EQ(a.size(), e.size());
+    for (std::size_t c = 0; c < a.size(); ++c) {
+      SCOPED_TRACE("row " + std::to_string(r) + " column " + actual.result.columns[c]);
+      if (loose && a[c].kind() == ValueKind::Float64 && e[c].kind() == ValueKind::Float64 &&
+          std::isfinite(e[c].as_float64())) {
+        const double x = a[c].as_float64();
+        const double y = e[c].as_float64();
+        EXPECT_LE(std::fabs(x - y), 1e-9 * std::max(1.0, std::fabs(y))) << x << " vs " << y;
+      } else {
+        EXPECT_EQ(debug_string(a[c]), debug_string(e[c]));
+      }
+    }
+  }
+}
+
+TEST(FusedScanDifferential, EqualsTheUnfusedPlanOnEveryBackend) {
+  const std::vector<TestNode> nodes = generated_nodes();
+  for (const Backend backend : {Backend::Memory, Backend::Mapped, Backend::Disk}) {
+    fixtures::FixtureDir dir;
+    const auto graph = fused_test::make_node_graph(backend, dir, nodes);
+    for (const char* text : kQueries) {
+      SCOPED_TRACE(std::string(text) + " / " + scan_test::backend_name(backend));
+      const CypherQuery unfused = run_test::parse(text);
+      const CypherQuery fused = fused_test::fused_plan(text);
+      ASSERT_TRUE(fused.clauses.front().is<Clause::FusedNodeScanAggregate>());
+      const Outcome expected = run(*graph, unfused, false, false);
+      ASSERT_EQ(expected.error, "");
+      ASSERT_FALSE(expected.result.rows.empty());
+      for (const bool parallel : {false, true}) {
+        SCOPED_TRACE(parallel ? "parallel" : "sequential");
+        const bool chunked = parallel && backend != Backend::Disk;
+        expect_same(run(*graph, fused, true, parallel), expected, chunked);
+        expect_same(run(*graph, unfused, true, parallel), expected, parallel);
+      }
+      // The read entry with the aggregate fusions switched off runs the unfused plan.
+      ExecuteOptions options;
+      options.disabled_passes = &aggregate_fusion_pass_names();
+      auto entry = execute_read(*graph, text, options);
+      ASSERT_TRUE(entry.has_value()) << error_text(entry.error());
+      expect_same(Outcome{"", std::move(*entry)}, expected, false);
+    }
+  }
+}
+
+TEST(FusedScanDifferential, LargeScansRunInParallelChunksOutsideDisk) {
+  const std::vector<TestNode> nodes = generated_nodes();
+  for (const Backend backend : {Backend::Memory, Backend::Mapped, Backend::Disk}) {
+    SCOPED_TRACE(scan_test::backend_name(backend));
+    fixtures::FixtureDir dir;
+    const auto graph = fused_test::make_node_graph(backend, dir, nodes);
+    const CypherQuery fused = fused_test::fused_plan(kQueries[2]);
+    const auto& clause = std::get<Clause::FusedNodeScanAggregate>(fused.clauses.front().kind);
+    const QueryParams params;
+    auto executor = new_cypher_executor(*graph, params, Deadline::none());
+    executor->parallel = true;
+    FusedScanReport report;
+    auto rows = execute_fused_node_scan_aggregate(
+        *executor, clause.match_clause, clause.where_predicate, clause.return_clause, &report);
+    ASSERT_TRUE(rows.has_value()) << error_text(rows.error());
+    EXPECT_EQ(report.candidates, kItems);
+    EXPECT_EQ(report.parallel, backend != Backend::Disk);
+    if (backend != Backend::Disk) {
+      EXPECT_GT(report.chunks, 1u);
+    } else {
+      EXPECT_EQ(report.chunks, 1u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace fused_scan_differential_tests
+}  // namespace tarnel::engine::cypher

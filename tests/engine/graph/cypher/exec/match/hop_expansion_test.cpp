@@ -1,0 +1,101 @@
+#include "engine/graph/cypher/exec/match/hop_expansion.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "engine/graph/cypher/exec/work_budget.h"
+
+namespace tarnel::engine::cypher {
+namespace hop_expansion_tests {
+namespace {
+
+using Pairs = ExtendedMatches<int>;
+
+// A stand-in for the matcher's per-pair work: partial match m reached from s extends to m % 4
+// matches (m * 10 + k, s + k).
+Result<Pairs, std::string> fan_out(const int& m, std::uint32_t s) {
+  Pairs out;
+  for (int k = 0; k < m % 4; ++k) out.emplace_back(m * 10 + k, s + static_cast<std::uint32_t>(k));
+  return out;
+}
+
+TEST(HopExpansion, ConcatenatesThePairsListsInPairOrder) {
+  std::vector<int> partials;
+  std::vector<std::uint32_t> frontiers;
+  Pairs expected;
+  for (int m = 0; m < 20'000; ++m) {
+    partials.push_back(m);
+    frontiers.push_back(static_cast<std::uint32_t>(m) * 3);
+    auto part = fan_out(m, static_cast<std::uint32_t>(m) * 3);
+    expected.insert(expected.end(), part->begin(), part->end());
+  }
+  frontiers.pop_back();  // the shorter list bounds the work
+  const int last = partials.back();
+  std::erase_if(expected, [&](const auto& e) { return e.first / 10 == last; });
+  const auto result = run_hop_expansion(HopRegionLimits{}, std::span<const int>(partials),
+                                        std::span<const std::uint32_t>(frontiers), fan_out);
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(*result, expected);
+}
+
+TEST(HopExpansion, OneFailingPairFailsTheRegion) {
+  std::vector<int> partials(10'000, 5);
+  std::vector<std::uint32_t> frontiers(10'000);
+  for (std::uint32_t i = 0; i < frontiers.size(); ++i) frontiers[i] = i;
+  const auto result = run_hop_expansion(
+      HopRegionLimits{}, std::span<const int>(partials), std::span<const std::uint32_t>(frontiers),
+      [](const int& m, std::uint32_t s) -> Result<Pairs, std::string> {
+        if (s == 6'001) return std::unexpected(std::string("matcher failed at 6001"));
+        return fan_out(m, s);
+      });
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(), "matcher failed at 6001");
+}
+
+TEST(HopExpansion, StopsAtTheCeilingOnlyWhenOneIsGiven) {
+  const std::vector<int> partials{0};
+  const std::vector<std::uint32_t> frontiers{0};
+  const auto three_hundred = [](const int&, std::uint32_t) -> Result<Pairs, std::string> {
+    return Pairs(300, {1, 2});
+  };
+  HopRegionLimits limits;
+  limits.ceiling = MaterializationCeiling{"MATCH join", 100};
+  const auto capped =
+      run_hop_expansion(limits, std::span(partials), std::span(frontiers), three_hundred);
+  ASSERT_FALSE(capped.has_value());
+  EXPECT_EQ(capped.error(),
+            format_materialization_ceiling_error(MaterializationCeiling{"MATCH join", 100}, 300));
+  EXPECT_NE(capped.error().find("Query materialized 300 rows while executing MATCH join, "
+                                "exceeding the safety ceiling of 100 rows"),
+            std::string::npos);
+
+  const auto free = run_hop_expansion(HopRegionLimits{}, std::span(partials), std::span(frontiers),
+                                      three_hundred);
+  ASSERT_TRUE(free.has_value());
+  EXPECT_EQ(free->size(), 300u);
+}
+
+TEST(HopExpansion, NoticesAPassedDeadlineAtTheNextPair) {
+  const std::vector<int> partials{1, 2, 3};
+  const std::vector<std::uint32_t> frontiers{1, 2, 3};
+  HopRegionLimits limits;
+  limits.deadline = Deadline::at(Deadline::Clock::now() - std::chrono::seconds(1));
+  limits.cancel = CancelFlag();
+  limits.cancel->cancel();
+  const auto result = run_hop_expansion(limits, std::span(partials), std::span(frontiers), fan_out);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(), "Query timed out");
+
+  limits.deadline = Deadline::none();
+  const auto cancelled =
+      run_hop_expansion(limits, std::span(partials), std::span(frontiers), fan_out);
+  ASSERT_FALSE(cancelled.has_value());
+  EXPECT_EQ(cancelled.error(), "Query cancelled");
+}
+
+}  // namespace
+}  // namespace hop_expansion_tests
+}  // namespace tarnel::engine::cypher
