@@ -6,10 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include <fmt/format.h>
-
-#include "engine/base/utf8_characters.h"
 #include "visual-core/protocol/wire_values.h"
+#include "visual-core/query_cells/bounded_cell.h"
 
 namespace tarnel::visual {
 
@@ -23,7 +21,6 @@ constexpr std::uint32_t kPreviewNodeUnits = 96;
 constexpr std::uint32_t kPreviewRelationshipUnits = 128;
 constexpr std::size_t kPreviewMaxEntries = 64;
 constexpr std::uint32_t kPreviewMaxDepth = 8;
-constexpr std::size_t kPreviewTextCharacters = 256;
 
 using PreviewOutcome = std::optional<std::string_view>;
 
@@ -177,33 +174,22 @@ PreviewPair preview_pair(const Value& value, std::string_view reason) {
   if (reason == kPreviewNonFiniteReason) {
     cell = RecordCell::unavailable(std::string(reason));
   } else {
-    std::string preview;
     switch (value.kind()) {
-      case ValueKind::String: {
-        const std::string_view text = value.as_string();
-        preview = text.substr(0, engine::prefix_bytes(text, kPreviewTextCharacters));
-        break;
-      }
       case ValueKind::Node:
-        preview = "node record; inspect source fields through its row reference";
+        cell = RecordCell::truncated("node record; inspect source fields through its row reference",
+                                     std::string(reason));
         break;
       case ValueKind::Relationship:
-        preview = "relationship record";
+        cell = RecordCell::truncated("relationship record", std::string(reason));
         break;
       case ValueKind::Path:
-        preview = "path record";
-        break;
-      case ValueKind::List:
-        preview = fmt::format("{} items", value.as_list().size());
-        break;
-      case ValueKind::Map:
-        preview = fmt::format("{} fields", value.as_map().size());
+        cell = RecordCell::truncated("path record", std::string(reason));
         break;
       default:
-        preview = "value omitted";
+        // Text, lists and maps are summarised as an over-budget cell is.
+        cell = truncated_cell(value, reason);
         break;
     }
-    cell = RecordCell::truncated(std::move(preview), std::string(reason));
   }
   engine::json::Value data = record_cell_to_json_value(cell);
   return {std::move(data), std::move(cell)};

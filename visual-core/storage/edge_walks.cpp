@@ -49,6 +49,25 @@ ChainStep chain_step_kind(const engine::EdgeStep& step, engine::Direction dir) {
   return dir == engine::Direction::Outgoing ? ChainStep::EndOfWalk : ChainStep::Broken;
 }
 
+namespace {
+
+// Whether a chain step is a live relation (true) or the end of the walk (false); a vacant entry
+// in an incoming chain is a broken invariant.
+std::expected<bool, CoreError> chain_step_live(const engine::EdgeStep& step, engine::Direction dir,
+                                               std::uint32_t node) {
+  switch (chain_step_kind(step, dir)) {
+    case ChainStep::Live:
+      return true;
+    case ChainStep::EndOfWalk:
+      return false;
+    case ChainStep::Broken:
+      break;
+  }
+  return std::unexpected(broken_incoming_chain(step.edge, node));
+}
+
+}  // namespace
+
 NeighbourWalk::NeighbourWalk(const engine::GraphBackend& backend, std::uint32_t node,
                              engine::Direction dir, std::optional<std::uint64_t> type)
     : node_(node), dir_(dir), type_(type) {
@@ -72,15 +91,11 @@ std::expected<std::optional<NeighbourItem>, CoreError> NeighbourWalk::next() {
     return NeighbourItem{other, edge};
   }
   while (const auto step = chain_->next()) {
-    switch (chain_step_kind(step->edge, dir_)) {
-      case ChainStep::Live:
-        break;
-      case ChainStep::EndOfWalk:
-        done_ = true;
-        return std::nullopt;
-      case ChainStep::Broken:
-        done_ = true;
-        return std::unexpected(broken_incoming_chain(step->edge.edge, node_));
+    const std::expected<bool, CoreError> live = chain_step_live(step->edge, dir_, node_);
+    if (!live || !*live) {
+      done_ = true;
+      if (!live) return std::unexpected(live.error());
+      return std::nullopt;
     }
     // The chain holds every relation of the node; the type test is the walk's.
     if (type_ && step->edge.connection_type != *type_) continue;
@@ -128,15 +143,11 @@ std::expected<std::optional<RelationItem>, CoreError> RelationWalk::next() {
     done_ = true;
     return std::nullopt;
   }
-  switch (chain_step_kind(step->edge, dir_)) {
-    case ChainStep::Live:
-      break;
-    case ChainStep::EndOfWalk:
-      done_ = true;
-      return std::nullopt;
-    case ChainStep::Broken:
-      done_ = true;
-      return std::unexpected(broken_incoming_chain(step->edge.edge, node_));
+  const std::expected<bool, CoreError> live = chain_step_live(step->edge, dir_, node_);
+  if (!live || !*live) {
+    done_ = true;
+    if (!live) return std::unexpected(live.error());
+    return std::nullopt;
   }
   auto name = graph_->interner.resolve(engine::InternedKey(step->edge.connection_type));
   if (!name) {
