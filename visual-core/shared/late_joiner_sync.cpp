@@ -16,7 +16,8 @@ std::expected<std::vector<FrameGroup>, CoreError> protocol_encode_late_joiner_sy
   TARNEL_TRY(FrameGroup meta_graph, protocol_encode_meta_graph(session));
   TARNEL_TRY(SharedPublication current, session_sync_publication(session));
   const SharedWireMeta record = shared_wire_meta_for_sync(std::move(current.meta));
-  TARNEL_TRY(FrameGroup shared, protocol_encode_shared_update(record, current.points, current.links));
+  TARNEL_TRY(FrameGroup shared,
+             protocol_encode_shared_update(record, current.points, current.links));
   std::vector<FrameGroup> groups;
   groups.reserve(3);
   groups.push_back(std::move(info));
