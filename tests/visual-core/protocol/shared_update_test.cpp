@@ -99,6 +99,18 @@ TEST(SharedUpdate, AFreshSessionsSyncRecord) {
                                       "calculations", "caption_by", "highlighted", "selected",
                                       "layout_kernel", "layout", "last_slice"}));
   EXPECT_TRUE(json::parse_value(*text).has_value());
+  EXPECT_NE(text->find(R"("nodes":[],"tombstones":[],"edges":[{"edge_id":null,)"),
+            std::string::npos)
+      << *text;
+
+  // Nothing loaded: one POINTS frame for the two type slots, one LINKS frame for the type pair.
+  const auto group = protocol_encode_shared_update(meta, publication->points, publication->links);
+  ASSERT_TRUE(group.has_value());
+  ASSERT_EQ(group->size(), 3u);
+  EXPECT_EQ(payload_text((*group)[0]), *text);
+  EXPECT_EQ(frame_header((*group)[1]).payload_length, 16u);
+  EXPECT_EQ(payload_bytes((*group)[2]),
+            (std::vector<std::uint8_t>{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x3F}));
 }
 
 TEST(SharedUpdate, TheCloneReportsTheChange) {
