@@ -2,8 +2,9 @@
 // What a view publishes: `SharedSnapshotMeta`, the complete state of one view as every client
 // sees it (members in the order of its JSON keys), and `SharedPublication`, the snapshot with the
 // two float arrays that travel beside it (the position of every slot, x then y, and one source,
-// target pair of slots per view edge). A committed change broadcasts its publication, and a newly
-// connected client receives the publication of the current view (shared_publication.h).
+// target pair of slots per view edge), and what the publisher tells clients about the change that
+// made the revision. A committed change broadcasts its publication, and a newly connected client
+// receives the publication of the current view (shared_publication.h).
 
 #include <cstdint>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "visual-core/session/revision_stamp.h"
+#include "visual-core/slots/slot_compaction.h"
 #include "visual-core/view/appearance.h"
 #include "visual-core/view/calculation.h"
 #include "visual-core/view/layout_kernel.h"
@@ -50,12 +52,31 @@ struct SharedSnapshotMeta {
   friend bool operator==(const SharedSnapshotMeta&, const SharedSnapshotMeta&) = default;
 };
 
+// A revision made by a graph slice (an expand, collapse, query, search or sync).
+struct SliceChange {
+  MutationKind kind = MutationKind::Sync;
+  // Present when the slot space was compacted while the slice was applied, so that the slots of
+  // the new revision are renumbered.
+  std::optional<Compaction> compaction;
+
+  friend bool operator==(const SliceChange&, const SliceChange&) = default;
+};
+
 struct SharedPublication {
   SharedSnapshotMeta meta;
   // Two floats per slot, slots 0 to slot_count - 1.
   std::vector<float> points;
   // Source and target slot of every view edge, in edge order.
   std::vector<float> links;
+  // The revision replaced the view whole (a restore, a recovery, a saved-view marker) rather than
+  // applying an action to it.
+  bool restored = false;
+  // The slice that made the revision; absent for every other kind of change.
+  std::optional<SliceChange> change;
+  // The id the requesting client attached to the change.
+  std::optional<std::string> request_id;
+  // The slots the change asks clients to bring into view.
+  std::optional<Focus> focus;
 };
 
 }  // namespace tarnel::visual
