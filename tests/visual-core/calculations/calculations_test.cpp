@@ -15,6 +15,7 @@
 #include "tests/fixtures/compact_writer.h"
 #include "tests/fixtures/container_writer.h"
 #include "visual-core/calculations/calculations_validate.h"
+#include "visual-core/session/session.h"
 #include "visual-core/view/shared_view.h"
 
 namespace tarnel::visual {
@@ -261,6 +262,32 @@ TEST_F(Calculations, RefusalsLeaveTheViewAsItWas) {
     EXPECT_EQ(view.calculations, before.calculations);
     EXPECT_EQ(view.derived, before.derived);
   }
+}
+
+TEST_F(Calculations, ApplyInstallsOnlyTheCalculationsOnASession) {
+  ASSERT_NE(graph_, nullptr);
+  SessionIdentity identity;
+  identity.graph = "fixture.trn";
+  identity.generation = std::string(kGeneration);
+  identity.query_timeout = {30, 0};
+  identity.store = graph_;
+  Session session(std::move(identity), fixture_view());
+  ASSERT_TRUE(calculations_apply(session, {CalculationKind::Degree, std::nullopt}).has_value());
+  auto live = session_clone_view(session);
+  ASSERT_TRUE(live.has_value());
+  ASSERT_EQ(live->calculations.size(), 1u);
+  EXPECT_EQ(live->calculations[0].id, "calc-g-7-8");
+  EXPECT_EQ(live->derived.size(), 3u);
+  EXPECT_EQ(live->revision, 7u);  // the commit, not the calculation, moves the revision
+
+  const auto refused = calculations_apply(session, {CalculationKind::WeakComponents, "calc-g-7-8"});
+  ASSERT_FALSE(refused.has_value());
+  ASSERT_NE(refused.error().as_request(), nullptr);
+  EXPECT_EQ(*refused.error().as_request(), "recompute must preserve the existing calculation kind");
+  auto after = session_clone_view(session);
+  ASSERT_TRUE(after.has_value());
+  EXPECT_EQ(after->calculations, live->calculations);
+  EXPECT_EQ(after->derived, live->derived);
 }
 
 }  // namespace
