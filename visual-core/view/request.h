@@ -68,10 +68,13 @@ struct SubsetRequest {
 // A channel field as sent: none when the key was absent, a held none when it was an explicit null
 // (which clears the channel), else the field.
 using ChannelFieldInput = std::optional<std::optional<FieldRef>>;
+// A legacy channel name as sent, with the same three states: absent, an explicit null, a name.
+// Absent and null mean different things beside a canonical field, so both are kept.
+using ChannelNameInput = std::optional<std::optional<std::string>>;
 
 struct AppearanceInput {
-  std::optional<std::string> color_by;
-  std::optional<std::string> size_by;
+  ChannelNameInput color_by;
+  ChannelNameInput size_by;
   ChannelFieldInput color_field;
   ChannelFieldInput size_field;
   friend bool operator==(const AppearanceInput&, const AppearanceInput&) = default;
