@@ -27,7 +27,7 @@
 namespace tarnel::server {
 
 struct SharedRequest {
-  Request request;
+  visual::Request request;
   visual::MutationOptions options;
 
   friend bool operator==(const SharedRequest&, const SharedRequest&) = default;

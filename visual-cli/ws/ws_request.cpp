@@ -5,6 +5,9 @@
 
 #include "engine/base/json/content_source.h"
 #include "engine/base/json/decode.h"
+#include "visual-cli/request/appearance_input_reader.h"
+#include "visual-cli/request/presentation_settings_reader.h"
+#include "visual-cli/request/request_bodies.h"
 
 namespace tarnel::server {
 
@@ -29,9 +32,84 @@ json::DecodeResult<RequestKind> resolve_request_tag(const json::Content& tag) {
   return std::unexpected(json::refuse_type(source, json::expect::kVariantIdentifier));
 }
 
+// Reads the body object with `read` and holds the result as the alternative V of the request.
+template <class V, class Read>
+json::DecodeResult<visual::Request> read_request_alternative(const json::Content& object,
+                                                             Read&& read) {
+  json::ContentSource source(object, json::InputKind::Content);
+  auto body = read(source);
+  if (!body) return std::unexpected(std::move(body).error());
+  visual::Request request;
+  request.kind.template emplace<V>(V{std::move(*body)});
+  return request;
+}
+
+template <class V, class R>
+json::DecodeResult<visual::Request> read_request_record(const json::Content& object,
+                                                        const json::Record<R>& record) {
+  return read_request_alternative<V>(object, [&](json::Source& s) { return record.decode(s); });
+}
+
 }  // namespace
 
-json::DecodeResult<Request> deserialize_ws_request(json::Content::Entries entries) {
+RequestKind request_kind_of(const visual::Request& request) {
+  return static_cast<RequestKind>(request.kind.index());
+}
+
+json::DecodeResult<visual::Request> deserialize_request_body(RequestKind kind,
+                                                             json::Content::Entries body) {
+  using namespace visual;
+  const json::Content object(std::move(body));
+  switch (kind) {
+    case RequestKind::Calculate:
+      return read_request_record<CalculateRequest>(object, calculate_request_record());
+    case RequestKind::LoadEntities:
+      return read_request_record<LoadEntitiesRequest>(object, load_entities_request_record());
+    case RequestKind::FieldDetail:
+      return read_request_record<FieldDetailRequest>(object, field_detail_request_record());
+    case RequestKind::Reset:
+      return visual::Request{ResetRequest{}};
+    case RequestKind::Subset:
+      return read_request_record<SubsetRequest>(object, subset_request_record());
+    case RequestKind::Appearance:
+      return read_request_alternative<AppearanceInput>(object, read_appearance_input);
+    case RequestKind::Presentation:
+      return read_request_alternative<PresentationSettings>(object, read_presentation_settings);
+    case RequestKind::Style:
+      return read_request_record<StyleRequest>(object, style_request_record());
+    case RequestKind::Caption:
+      return read_request_record<CaptionRequest>(object, caption_request_record());
+    case RequestKind::Focus:
+      return read_request_record<FocusRequest>(object, focus_request_record());
+    case RequestKind::Highlight:
+      return read_request_record<HighlightRequest>(object, highlight_request_record());
+    case RequestKind::Cypher:
+      return read_request_record<CypherRequest>(object, cypher_request_record());
+    case RequestKind::Records:
+      return read_request_record<RecordsRequest>(object, records_request_record());
+    case RequestKind::BrowseType:
+      return read_request_record<BrowseTypeRequest>(object, browse_type_request_record());
+    case RequestKind::LoadNodes:
+      return read_request_record<LoadNodesRequest>(object, load_nodes_request_record());
+    case RequestKind::Preview:
+      return read_request_record<PreviewRequest>(object, slot_request_record());
+    case RequestKind::Expand:
+      return read_request_record<ExpandRequest>(object, expand_request_record());
+    case RequestKind::Collapse:
+      return read_request_record<CollapseRequest>(object, slot_request_record());
+    case RequestKind::NodeDetail:
+      return read_request_record<NodeDetailRequest>(object, slot_request_record());
+    case RequestKind::Search:
+      return read_request_record<SearchRequest>(object, search_request_record());
+    case RequestKind::PropertyStats:
+      return read_request_record<PropertyStatsRequest>(object, property_stats_request_record());
+    case RequestKind::Layout:
+      return read_request_record<LayoutRequest>(object, layout_request_record());
+  }
+  return visual::Request{ResetRequest{}};
+}
+
+json::DecodeResult<visual::Request> deserialize_ws_request(json::Content::Entries entries) {
   std::optional<RequestKind> kind;
   json::Content::Entries body;
   for (auto& entry : entries) {
@@ -45,10 +123,7 @@ json::DecodeResult<Request> deserialize_ws_request(json::Content::Entries entrie
     kind = *resolved;
   }
   if (!kind) return std::unexpected(json::missing_field(kRequestTagKey));
-  Request request;
-  request.kind = *kind;
-  if (*kind != RequestKind::Reset) request.body = std::move(body);
-  return request;
+  return deserialize_request_body(*kind, std::move(body));
 }
 
 }  // namespace tarnel::server

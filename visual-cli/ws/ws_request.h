@@ -14,8 +14,10 @@
 //      negative or fractional number, an
 //      array, an object)
 //    A second "type" is "duplicate field `type`"; none at all is "missing field `type`".
-// 2. Every other entry goes, in order and with its repeats, into the kind's body, which the kind's
-//    record reader decodes (keys it does not define are ignored; a repeated key is its refusal).
+// 2. Every other entry goes, in order and with its repeats, into the kind's body, an object that
+//    the kind's record decodes (request_bodies.h, presentation_settings_reader.h,
+//    appearance_input_reader.h): keys it does not define are ignored, a repeated key is "duplicate
+//    field `k`", defaults are filled in, and an appearance body passes the appearance check.
 //    "reset" has no body: its entries are read and ignored.
 //
 // Errors carry no position; the frame reader (shared_request.h) gives them the position just past
@@ -24,20 +26,20 @@
 #include "engine/base/json/content.h"
 #include "engine/base/json/messages.h"
 #include "visual-cli/ws/request_kind.h"
+#include "visual-core/view/request.h"
 
 namespace tarnel::server {
 
 namespace json = engine::json;
 
-struct Request {
-  RequestKind kind = RequestKind::Reset;
-  // The kind's own entries in text order, repeats kept, for the kind's record reader. Empty for
-  // "reset".
-  json::Content::Entries body;
+[[nodiscard]] json::DecodeResult<visual::Request> deserialize_ws_request(
+    json::Content::Entries entries);
 
-  friend bool operator==(const Request&, const Request&) = default;
-};
+// The kind of a decoded request (its alternative's position is the kind's index).
+[[nodiscard]] RequestKind request_kind_of(const visual::Request& request);
 
-[[nodiscard]] json::DecodeResult<Request> deserialize_ws_request(json::Content::Entries entries);
+// Decodes `body` (an object's entries) as the record of `kind`.
+[[nodiscard]] json::DecodeResult<visual::Request> deserialize_request_body(
+    RequestKind kind, json::Content::Entries body);
 
 }  // namespace tarnel::server

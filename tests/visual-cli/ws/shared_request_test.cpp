@@ -10,6 +10,13 @@ namespace tarnel::server {
 namespace shared_request_tests {
 namespace {
 
+template <class T, class F>
+T made(F change) {
+  T out{};
+  change(out);
+  return out;
+}
+
 namespace json = engine::json;
 
 const std::string kAllKinds =
@@ -18,14 +25,11 @@ const std::string kAllKinds =
     "`browse-type`, `load-nodes`, `preview`, `expand`, `collapse`, `node-detail`, `search`, "
     "`property-stats`, `layout`";
 
-json::Content integer(std::uint64_t v) { return json::Content(json::Number::from_u64(v)); }
-
-SharedRequest request(RequestKind kind, json::Content::Entries body = {},
+SharedRequest request(visual::Request::Kind kind,
                       std::optional<visual::RevisionStamp> expected = std::nullopt,
                       std::optional<std::string> request_id = std::nullopt) {
   SharedRequest out;
-  out.request.kind = kind;
-  out.request.body = std::move(body);
+  out.request.kind = std::move(kind);
   out.options.expected = std::move(expected);
   out.options.request_id = std::move(request_id);
   return out;
@@ -45,35 +49,40 @@ TEST(SharedRequestFrame, DecodesTheEnvelopeAndTheKind) {
     SharedRequest expected;
   };
   const Case cases[] = {
-      {"reset", R"({"type":"reset"})", request(RequestKind::Reset)},
-      {"reset by index", R"({"type":3})", request(RequestKind::Reset)},
+      {"reset", R"({"type":"reset"})", request(visual::ResetRequest{})},
+      {"reset by index", R"({"type":3})", request(visual::ResetRequest{})},
       {"reset ignores its other keys", R"({"slot":4,"type":"reset","kernel":[1]})",
-       request(RequestKind::Reset)},
+       request(visual::ResetRequest{})},
       {"null envelope keys mean none", R"({"type":"reset","expected":null,"request_id":null})",
-       request(RequestKind::Reset)},
+       request(visual::ResetRequest{})},
       {"keys in any order", R"({"request_id":"r1","slot":7,"type":"collapse","expected":null})",
-       request(RequestKind::Collapse, {{"slot", integer(7)}}, std::nullopt, "r1")},
+       request(visual::CollapseRequest{{7}}, std::nullopt, "r1")},
       {"integer tag", R"({"type":16,"slot":3})",
-       request(RequestKind::Expand, {{"slot", integer(3)}})},
-      {"last kind by index", R"({"type":21})", request(RequestKind::Layout)},
-      {"repeated body keys pass through in order", R"({"type":"expand","slot":1,"slot":2})",
-       request(RequestKind::Expand, {{"slot", integer(1)}, {"slot", integer(2)}})},
+       request(made<visual::ExpandRequest>([&](auto& r) { r.slot = 3; }))},
+      {"last kind by index", R"({"type":21})", request(visual::LayoutRequest{})},
+      {"the overview's frame",
+       R"({"type":"expand","slot":3,"direction":"out","expected":{"generation":"g","revision":"41"},"request_id":"r7"})",
+       request(made<visual::ExpandRequest>([&](auto& r) {
+                 r.slot = 3;
+                 r.direction = visual::EdgeDirection::Out;
+               }),
+               visual::RevisionStamp{"g", "41"}, "r7")},
       {"stamp object with an unknown key",
        R"({"type":"reset","expected":{"generation":"g","revision":"12","note":[1,2]}})",
-       request(RequestKind::Reset, {}, visual::RevisionStamp{"g", "12"})},
+       request(visual::ResetRequest{}, visual::RevisionStamp{"g", "12"})},
       {"stamp array", R"({"type":"reset","expected":["g","12"]})",
-       request(RequestKind::Reset, {}, visual::RevisionStamp{"g", "12"})},
-      {"stamp text is kept as sent", R"({"expected":{"revision":"012","generation":""},"type":0})",
-       request(RequestKind::Calculate, {}, visual::RevisionStamp{"", "012"})},
+       request(visual::ResetRequest{}, visual::RevisionStamp{"g", "12"})},
+      {"stamp text is kept as sent",
+       R"({"expected":{"revision":"012","generation":""},"type":0,"kind":"degree"})",
+       request(visual::CalculateRequest{}, visual::RevisionStamp{"", "012"})},
       {"a capitalised Expected is a body key",
-       R"({"type":"expand","Expected":{"generation":"g","revision":"1"}})",
-       request(RequestKind::Expand, {{"Expected", json::Content(json::Content::Entries{
-                                                      {"generation", "g"}, {"revision", "1"}})}})},
+       R"({"type":"expand","slot":1,"Expected":{"generation":"g","revision":"1"}})",
+       request(made<visual::ExpandRequest>([&](auto& r) { r.slot = 1; }))},
       {"empty request id", R"({"type":"reset","request_id":""})",
-       request(RequestKind::Reset, {}, std::nullopt, "")},
+       request(visual::ResetRequest{}, std::nullopt, "")},
       {"whitespace around the object", " \t\r\n{ \"type\" : \"reset\" }\n ",
-       request(RequestKind::Reset)},
-      {"127 levels", nested_frame(127), request(RequestKind::Reset)},
+       request(visual::ResetRequest{})},
+      {"127 levels", nested_frame(127), request(visual::ResetRequest{})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -107,6 +116,14 @@ TEST(SharedRequestFrame, RefusesWithPositionedMessages) {
       {"a bad first tag beats a second one", R"({"type":"render","type":"focus"})",
        "unknown variant `render`, expected " + kAllKinds + " at line 1 column 32"},
       {"no tag", "{}", "missing field `type` at line 1 column 2"},
+      {"a repeated body key is refused by the body", R"({"type":"expand","slot":1,"slot":2})",
+       "duplicate field `slot` at line 1 column 35"},
+      {"a body value error, at the closing brace",
+       R"({"type":"expand","slot":3.5,"direction":"out","expected":{"generation":"g","revision":"41"},"request_id":"r7"})",
+       "invalid type: floating point `3.5`, expected u32 at line 1 column 110"},
+      {"the appearance check, at the closing brace",
+       R"({"type":"appearance","color_by":"age","color_field":null})",
+       "legacy and canonical appearance fields contradict each other at line 1 column 57"},
       {"error on the brace's own line", "{\n\"type\": \"render\"\n}",
        "unknown variant `render`, expected " + kAllKinds + " at line 3 column 1"},
       {"empty frame", "", "EOF while parsing a value at line 1 column 0"},

@@ -10,6 +10,13 @@ namespace tarnel::server {
 namespace ws_request_tests {
 namespace {
 
+template <class T, class F>
+T made(F change) {
+  T out{};
+  change(out);
+  return out;
+}
+
 namespace json = engine::json;
 
 // The entries of a JSON object given as text, in text order.
@@ -22,35 +29,62 @@ json::Content::Entries entries_of(std::string_view text) {
 TEST(WsRequest, ResolvesEveryKindByNameAndByIndex) {
   const auto& names = request_kind_names();
   ASSERT_EQ(names.size(), 22u);
+  // The least body each kind takes.
+  const std::string bodies[] = {R"("kind":"degree")",
+                                R"("nodes":[],"relationships":[])",
+                                R"("handle":["g",1],"field":"f")",
+                                "",
+                                R"("predicates":[])",
+                                "",
+                                "",
+                                "",
+                                "",
+                                "",
+                                "",
+                                R"("query":"q")",
+                                R"("handles":[])",
+                                R"("node_type":"T")",
+                                R"("handles":[])",
+                                R"("slot":1)",
+                                R"("slot":1)",
+                                R"("slot":1)",
+                                R"("slot":1)",
+                                R"("query":"q")",
+                                R"("node_type":"T")",
+                                ""};
   for (std::size_t i = 0; i < names.size(); ++i) {
     SCOPED_TRACE(std::string(names[i]));
     const auto kind = static_cast<RequestKind>(i);
     EXPECT_EQ(request_kind_name(kind), names[i]);
     EXPECT_EQ(request_kind_from_name(names[i]), kind);
-    auto by_name =
-        deserialize_ws_request(entries_of(R"({"type":")" + std::string(names[i]) + "\"}"));
-    ASSERT_TRUE(by_name.has_value());
-    EXPECT_EQ(by_name->kind, kind);
-    auto by_index = deserialize_ws_request(entries_of(R"({"type":)" + std::to_string(i) + "}"));
-    ASSERT_TRUE(by_index.has_value());
-    EXPECT_EQ(by_index->kind, kind);
+    const std::string rest = bodies[i].empty() ? "" : "," + bodies[i];
+    auto by_name = deserialize_ws_request(
+        entries_of(R"({"type":")" + std::string(names[i]) + "\"" + rest + "}"));
+    ASSERT_TRUE(by_name.has_value()) << by_name.error().text();
+    EXPECT_EQ(request_kind_of(*by_name), kind);
+    EXPECT_EQ(visual::request_kind_name(*by_name), names[i]);
+    auto by_index =
+        deserialize_ws_request(entries_of(R"({"type":)" + std::to_string(i) + rest + "}"));
+    ASSERT_TRUE(by_index.has_value()) << by_index.error().text();
+    EXPECT_EQ(*by_index, *by_name);
   }
   EXPECT_EQ(request_kind_from_name("Expand"), std::nullopt);
 }
 
-TEST(WsRequest, KeepsTheBodyEntriesInOrderAndDropsThoseOfReset) {
+TEST(WsRequest, DecodesTheBodyAndIgnoresThatOfReset) {
   auto expand =
-      deserialize_ws_request(entries_of(R"({"slot":1,"type":"expand","slot":2,"x":null})"));
+      deserialize_ws_request(entries_of(R"({"slot":1,"type":"expand","x":null,"kernel":[1]})"));
   ASSERT_TRUE(expand.has_value());
-  const json::Content::Entries body = {{"slot", json::Content(json::Number::from_u64(1))},
-                                       {"slot", json::Content(json::Number::from_u64(2))},
-                                       {"x", json::Content()}};
-  EXPECT_EQ(expand->body, body);
+  EXPECT_EQ(expand->kind,
+            visual::Request::Kind(made<visual::ExpandRequest>([&](auto& r) { r.slot = 1; })));
+
+  auto repeated = deserialize_ws_request(entries_of(R"({"type":"expand","slot":1,"slot":2})"));
+  ASSERT_FALSE(repeated.has_value());
+  EXPECT_EQ(repeated.error().text(), "duplicate field `slot`");
 
   auto reset = deserialize_ws_request(entries_of(R"({"slot":1,"type":"reset","slot":2})"));
   ASSERT_TRUE(reset.has_value());
-  EXPECT_EQ(reset->kind, RequestKind::Reset);
-  EXPECT_TRUE(reset->body.empty());
+  EXPECT_EQ(request_kind_of(*reset), RequestKind::Reset);
 }
 
 TEST(WsRequest, RefusesTagsWithoutPosition) {

@@ -1,0 +1,114 @@
+#pragma once
+// The body records of the viewer requests, shared by the WebSocket kinds and the HTTP routes: one
+// declaration per record, so both doors read the same keys with the same defaults and messages.
+//
+//   CalculateRequest      kind (calculation kind, required), calculation_id (string or null)
+//   LoadEntitiesRequest   nodes (node handles, required), relationships (relation handles,
+//                         required)
+//   FieldDetailRequest    handle (node handle, required), field (string, required), path (field
+//                         path, default []), offset (u32, default 0), limit (u32 or null)
+//   SubsetRequest         predicates (subset filters, required)
+//   StyleRequest          appearance (AppearanceInput or null), presentation
+//                         (PresentationSettings or null); either may be an array there
+//   CaptionRequest        caption_by (string or null)
+//   FocusRequest          slots (u32 list, default [])
+//   HighlightRequest      slots (u32 list, default []), concept (default "highlighted")
+//   CypherRequest         query (string, required), params (object, default {}), limit (u32 or
+//                         null), as_graph (boolean, default false)
+//   RecordsRequest        handles (node handles, required), fields (strings, default []),
+//                         field_refs (field references or null), offset (u32, default 0), limit
+//                         (u32, default 100)
+//   BrowseTypeRequest     node_type (string, required), limit (u32 or null)
+//   LoadNodesRequest      handles (node handles, required)
+//   SlotRequest           slot (u32, required): preview, collapse and node-detail
+//   ExpandRequest         slot (u32, required), relationship (string or null), direction
+//                         (default "both"), limit (u32 or null)
+//   SearchRequest         query (string, required), node_type, property (strings or null), mode
+//                         (default "contains"), limit (u32 or null)
+//   PropertyStatsRequest  node_type (string, required)
+//   LayoutRequest         kernel (default "auto"), seed_slot (u32 or null)
+//
+// Rules of every record: a body is a JSON object whose keys match exactly; keys the record does
+// not define are skipped whatever their value; a key given twice is "duplicate field `k`" before
+// its second value is read; values are read in the order of the object and the first failure
+// ends the read; when the object closes, the first required key in key order that was not given
+// is "missing field `k`". A key that is "or null" takes null as absent; a defaulted key refuses
+// null with its type's text ("invalid type: null, expected u32", "a sequence", "a boolean", "a
+// map", "string or map"). Value readers: handles node_handle_reader.h, enumerations
+// request_enums.h, references and paths field_ref_reader.h, filters subset_filter_reader.h, the
+// two appearance records presentation_settings_reader.h and appearance_input_reader.h.
+//
+// `CypherRequest` is also read where it stands nested (the cypher source of a render): there it may
+// be the array [query, params, limit, as_graph], the elements after the query optional ("invalid
+// length 0, expected struct CypherRequest with 4 elements" for [], "invalid length 5, expected 4
+// elements in sequence" for five), and anything else is "invalid type: {found}, expected struct
+// CypherRequest". A key repeated inside "params" keeps its last value.
+
+#include <cstddef>
+#include <string_view>
+
+#include "engine/base/json/content.h"
+#include "engine/base/json/record_decoder.h"
+#include "visual-core/view/request.h"
+
+namespace tarnel::server {
+
+namespace json = engine::json;
+
+[[nodiscard]] const json::Record<visual::CalculateRequest>& calculate_request_record();
+[[nodiscard]] const json::Record<visual::LoadEntitiesRequest>& load_entities_request_record();
+[[nodiscard]] const json::Record<visual::FieldDetailRequest>& field_detail_request_record();
+[[nodiscard]] const json::Record<visual::SubsetRequest>& subset_request_record();
+[[nodiscard]] const json::Record<visual::StyleRequest>& style_request_record();
+[[nodiscard]] const json::Record<visual::CaptionRequest>& caption_request_record();
+[[nodiscard]] const json::Record<visual::FocusRequest>& focus_request_record();
+[[nodiscard]] const json::Record<visual::HighlightRequest>& highlight_request_record();
+[[nodiscard]] const json::Record<visual::CypherRequest>& cypher_request_record();
+[[nodiscard]] const json::Record<visual::RecordsRequest>& records_request_record();
+[[nodiscard]] const json::Record<visual::BrowseTypeRequest>& browse_type_request_record();
+[[nodiscard]] const json::Record<visual::LoadNodesRequest>& load_nodes_request_record();
+[[nodiscard]] const json::Record<visual::SlotRequest>& slot_request_record();
+[[nodiscard]] const json::Record<visual::ExpandRequest>& expand_request_record();
+[[nodiscard]] const json::Record<visual::SearchRequest>& search_request_record();
+[[nodiscard]] const json::Record<visual::PropertyStatsRequest>& property_stats_request_record();
+[[nodiscard]] const json::Record<visual::LayoutRequest>& layout_request_record();
+
+[[nodiscard]] json::DecodeResult<visual::SlotRequest> deserialize_slot_request_from_content(
+    const json::Content& content);
+[[nodiscard]] json::DecodeResult<visual::CypherRequest> deserialize_cypher_request_from_content(
+    const json::Content& content);
+
+// Key identifiers: the key's index in its record's key order, one past the last key for any other
+// key (which is skipped). A buffered key that is not a string is another key.
+[[nodiscard]] std::size_t calculate_request_field_from_content(const json::Content& key);
+[[nodiscard]] std::size_t load_entities_request_field_from_content(const json::Content& key);
+[[nodiscard]] std::size_t field_detail_request_field_from_content(const json::Content& key);
+[[nodiscard]] std::size_t subset_request_field_from_content(const json::Content& key);
+[[nodiscard]] std::size_t caption_request_field_from_content(const json::Content& key);
+[[nodiscard]] std::size_t focus_request_field_from_content(const json::Content& key);
+[[nodiscard]] std::size_t highlight_request_field_from_content(const json::Content& key);
+[[nodiscard]] std::size_t cypher_request_field_from_content(const json::Content& key);
+[[nodiscard]] std::size_t records_request_field_from_content(const json::Content& key);
+[[nodiscard]] std::size_t browse_type_request_field_from_content(const json::Content& key);
+[[nodiscard]] std::size_t load_nodes_request_field_from_content(const json::Content& key);
+[[nodiscard]] std::size_t slot_request_field_from_content(const json::Content& key);
+[[nodiscard]] std::size_t expand_request_field_from_content(const json::Content& key);
+[[nodiscard]] std::size_t search_request_field_from_content(const json::Content& key);
+[[nodiscard]] std::size_t property_stats_request_field_from_content(const json::Content& key);
+[[nodiscard]] std::size_t layout_request_field_from_content(const json::Content& key);
+
+// The same names compared as strings and as byte strings.
+[[nodiscard]] std::size_t visit_calculate_request_field_bytes(std::string_view bytes);
+[[nodiscard]] std::size_t visit_load_entities_request_field_bytes(std::string_view bytes);
+[[nodiscard]] std::size_t visit_field_detail_request_field(std::string_view name);
+[[nodiscard]] std::size_t visit_field_detail_request_field_bytes(std::string_view bytes);
+[[nodiscard]] std::size_t visit_style_request_field_bytes(std::string_view bytes);
+[[nodiscard]] std::size_t visit_cypher_request_field_bytes(std::string_view bytes);
+[[nodiscard]] std::size_t visit_records_request_field(std::string_view name);
+[[nodiscard]] std::size_t visit_records_request_field_bytes(std::string_view bytes);
+[[nodiscard]] std::size_t visit_expand_request_field_str(std::string_view name);
+[[nodiscard]] std::size_t visit_expand_request_field(std::string_view bytes);
+[[nodiscard]] std::size_t visit_search_request_field(std::string_view name);
+[[nodiscard]] std::size_t visit_search_request_field_bytes(std::string_view bytes);
+
+}  // namespace tarnel::server
