@@ -17,7 +17,8 @@
 // 2. Every other entry goes, in order and with its repeats, into the kind's body, an object that
 //    the kind's record decodes (request_bodies.h, presentation_settings_reader.h,
 //    appearance_input_reader.h): keys it does not define are ignored, a repeated key is "duplicate
-//    field `k`", defaults are filled in, and an appearance body passes the appearance check.
+//    field `k`", defaults are filled in, and an appearance body passes the appearance check and
+//    arrives with its legacy names folded (appearance_input_reader.h).
 //    "reset" has no body: its entries are read and ignored.
 //
 // Errors carry no position; the frame reader (shared_request.h) gives them the position just past
