@@ -22,11 +22,11 @@ json::WriteStatus wire_write_node_handle(json::JsonWriter& out, const NodeHandle
 json::WriteStatus wire_write_view_reference(json::JsonWriter& out, const ViewReference& reference) {
   TARNEL_TRY_VOID(out.begin_object());
   if (const auto* node = reference.as<ViewReference::Node>()) {
-    TARNEL_TRY_VOID(out.field_string("kind", "node"));
+    TARNEL_TRY_VOID(wire_write_field_kind(out, "node"));
     TARNEL_TRY_VOID(out.key("handle"));
     TARNEL_TRY_VOID(wire_write_node_handle(out, node->handle));
   } else {
-    TARNEL_TRY_VOID(out.field_string("kind", "type"));
+    TARNEL_TRY_VOID(wire_write_field_kind(out, "type"));
     TARNEL_TRY_VOID(out.field_string("name", reference.as<ViewReference::Type>()->name));
   }
   return out.end_object();
