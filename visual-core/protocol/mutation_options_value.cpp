@@ -1,18 +1,13 @@
 #include "visual-core/protocol/mutation_options_value.h"
 
+#include "visual-core/protocol/wire_record_values.h"
+
 namespace tarnel::visual {
 
 void serialize_mutation_options_to_value(const MutationOptions& options,
                                          engine::json::Object& object) {
   namespace json = engine::json;
-  json::Value expected;
-  if (options.expected) {
-    json::Object stamp;
-    stamp.insert("generation", json::Value(options.expected->generation));
-    stamp.insert("revision", json::Value(options.expected->revision));
-    expected = json::Value(std::move(stamp));
-  }
-  object.insert("expected", std::move(expected));
+  object.insert("expected", serialize_optional_revision_stamp_to_value(options.expected));
   object.insert("request_id",
                 options.request_id ? json::Value(*options.request_id) : json::Value());
 }

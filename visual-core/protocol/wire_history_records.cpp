@@ -15,8 +15,7 @@ json::WriteStatus wire_write_history_action(json::JsonWriter& out, const History
   TARNEL_TRY_VOID(out.begin_object());
   TARNEL_TRY_VOID(out.field_string("kind", action.kind));
   TARNEL_TRY_VOID(out.field_optional_string("label", action.label));
-  TARNEL_TRY_VOID(out.key("target"));
-  TARNEL_TRY_VOID(action.target ? wire_write_view_reference(out, *action.target) : out.null());
+  TARNEL_TRY_VOID(wire_write_field_optional_view_reference(out, "target", action.target));
   TARNEL_TRY_VOID(out.field_optional_string("node_type", action.node_type));
   TARNEL_TRY_VOID(out.field_optional_string("relationship", action.relationship));
   TARNEL_TRY_VOID(out.field_optional_string("direction", action.direction));

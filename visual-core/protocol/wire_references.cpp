@@ -22,11 +22,11 @@ json::WriteStatus wire_write_node_handle(json::JsonWriter& out, const NodeHandle
 json::WriteStatus wire_write_view_reference(json::JsonWriter& out, const ViewReference& reference) {
   TARNEL_TRY_VOID(out.begin_object());
   if (const auto* node = reference.as<ViewReference::Node>()) {
-    TARNEL_TRY_VOID(out.field_string("kind", "node"));
+    TARNEL_TRY_VOID(wire_write_field_kind(out, "node"));
     TARNEL_TRY_VOID(out.key("handle"));
     TARNEL_TRY_VOID(wire_write_node_handle(out, node->handle));
   } else {
-    TARNEL_TRY_VOID(out.field_string("kind", "type"));
+    TARNEL_TRY_VOID(wire_write_field_kind(out, "type"));
     TARNEL_TRY_VOID(out.field_string("name", reference.as<ViewReference::Type>()->name));
   }
   return out.end_object();
@@ -35,11 +35,11 @@ json::WriteStatus wire_write_view_reference(json::JsonWriter& out, const ViewRef
 json::WriteStatus wire_write_field_ref(json::JsonWriter& out, const FieldRef& field) {
   TARNEL_TRY_VOID(out.begin_object());
   if (const auto* property = field.as<FieldRef::Property>()) {
-    TARNEL_TRY_VOID(out.field_string("kind", "property"));
+    TARNEL_TRY_VOID(wire_write_field_kind(out, "property"));
     TARNEL_TRY_VOID(out.field_string("name", property->name));
   } else {
     const auto* derived = field.as<FieldRef::Derived>();
-    TARNEL_TRY_VOID(out.field_string("kind", "derived"));
+    TARNEL_TRY_VOID(wire_write_field_kind(out, "derived"));
     TARNEL_TRY_VOID(out.field_string("calculation_id", derived->calculation_id));
     TARNEL_TRY_VOID(out.field_string("column", derived->column));
   }
@@ -87,6 +87,47 @@ json::WriteStatus wire_write_field_path_segment(json::JsonWriter& out,
     TARNEL_TRY_VOID(out.field_u32("index", segment.as<FieldPathSegment::Index>()->index));
   }
   return out.end_object();
+}
+
+json::WriteStatus wire_write_bookmark_focus(json::JsonWriter& out,
+                                            const BookmarkFocusRequest& focus) {
+  TARNEL_TRY_VOID(out.begin_object());
+  if (const auto* references = std::get_if<BookmarkFocusRequest::References>(&focus.focus)) {
+    TARNEL_TRY_VOID(wire_write_field_kind(out, "references"));
+    TARNEL_TRY_VOID(out.key("references"));
+    TARNEL_TRY_VOID(out.begin_array());
+    for (const ViewReference& reference : references->references) {
+      TARNEL_TRY_VOID(wire_write_view_reference(out, reference));
+    }
+    TARNEL_TRY_VOID(out.end_array());
+  } else {
+    TARNEL_TRY_VOID(wire_write_field_kind(out, "fit"));
+  }
+  return out.end_object();
+}
+
+json::WriteStatus wire_write_field_revision_stamp(json::JsonWriter& out, std::string_view key,
+                                                  const RevisionStamp& stamp) {
+  TARNEL_TRY_VOID(out.key(key));
+  return wire_write_revision_stamp(out, stamp);
+}
+
+json::WriteStatus wire_write_field_optional_revision_stamp(
+    json::JsonWriter& out, std::string_view key, const std::optional<RevisionStamp>& stamp) {
+  TARNEL_TRY_VOID(out.key(key));
+  if (!stamp) return out.null();
+  return wire_write_revision_stamp(out, *stamp);
+}
+
+json::WriteStatus wire_write_field_kind(json::JsonWriter& out, std::string_view kind) {
+  return out.field_string("kind", kind);
+}
+
+json::WriteStatus wire_write_field_optional_view_reference(
+    json::JsonWriter& out, std::string_view key, const std::optional<ViewReference>& reference) {
+  TARNEL_TRY_VOID(out.key(key));
+  if (!reference) return out.null();
+  return wire_write_view_reference(out, *reference);
 }
 
 json::WriteStatus wire_write_field_optional_field_ref(json::JsonWriter& out, std::string_view key,

@@ -11,6 +11,7 @@
 //                      | {"kind":"handle","handle":NodeHandle}
 //   BookmarkReference  {"kind":"member","member":u32} | {"kind":"type","name":string}
 //   FieldPathSegment   {"kind":"key","key":string} | {"kind":"index","index":u32}
+//   BookmarkFocus      {"kind":"fit"} | {"kind":"references","references":[ViewReference]}
 
 #include <optional>
 #include <span>
@@ -20,6 +21,7 @@
 #include "engine/base/json/writer.h"
 #include "visual-core/bookmark/bookmark_reference.h"
 #include "visual-core/session/revision_stamp.h"
+#include "visual-core/view/bookmark_focus_request.h"
 #include "visual-core/view/field_ref.h"
 #include "visual-core/view/record_cell.h"
 #include "visual-core/view/view_reference.h"
@@ -40,6 +42,22 @@ namespace tarnel::visual {
     engine::json::JsonWriter& out, const BookmarkReference& reference);
 [[nodiscard]] engine::json::WriteStatus wire_write_field_path_segment(
     engine::json::JsonWriter& out, const FieldPathSegment& segment);
+[[nodiscard]] engine::json::WriteStatus wire_write_bookmark_focus(
+    engine::json::JsonWriter& out, const BookmarkFocusRequest& focus);
+
+// A member whose value is a stamp, under the caller's key ("stamp", "input_stamp").
+[[nodiscard]] engine::json::WriteStatus wire_write_field_revision_stamp(
+    engine::json::JsonWriter& out, std::string_view key, const RevisionStamp& stamp);
+// The same, or null when absent: an answer without a stamp still carries the member.
+[[nodiscard]] engine::json::WriteStatus wire_write_field_optional_revision_stamp(
+    engine::json::JsonWriter& out, std::string_view key, const std::optional<RevisionStamp>& stamp);
+// The tag member "kind" of a tagged record (field references, subset predicates).
+[[nodiscard]] engine::json::WriteStatus wire_write_field_kind(engine::json::JsonWriter& out,
+                                                              std::string_view kind);
+// A member whose value is a view reference, or null when absent (a history action's "target").
+[[nodiscard]] engine::json::WriteStatus wire_write_field_optional_view_reference(
+    engine::json::JsonWriter& out, std::string_view key,
+    const std::optional<ViewReference>& reference);
 
 // A member whose value is a field reference, or null when absent.
 [[nodiscard]] engine::json::WriteStatus wire_write_field_optional_field_ref(

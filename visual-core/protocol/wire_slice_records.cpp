@@ -76,6 +76,10 @@ json::WriteStatus wire_write_field_mutation_kind(json::JsonWriter& out, std::str
 
 json::WriteStatus wire_write_field_slice(json::JsonWriter& out, const GraphSliceMeta& slice) {
   TARNEL_TRY_VOID(out.key("slice"));
+  return wire_write_slice(out, slice);
+}
+
+json::WriteStatus wire_write_slice(json::JsonWriter& out, const GraphSliceMeta& slice) {
   TARNEL_TRY_VOID(out.begin_object());
   TARNEL_TRY_VOID(out.field_u32("protocol_version", slice.protocol_version));
   TARNEL_TRY_VOID(wire_write_field_mutation_kind(out, "kind", slice.kind));

@@ -52,6 +52,8 @@ namespace tarnel::visual {
 [[nodiscard]] engine::json::WriteStatus wire_write_field_mutation_kind(
     engine::json::JsonWriter& out, std::string_view key, std::optional<MutationKind> kind);
 
+[[nodiscard]] engine::json::WriteStatus wire_write_slice(engine::json::JsonWriter& out,
+                                                         const GraphSliceMeta& slice);
 // The member "slice".
 [[nodiscard]] engine::json::WriteStatus wire_write_field_slice(engine::json::JsonWriter& out,
                                                                const GraphSliceMeta& slice);

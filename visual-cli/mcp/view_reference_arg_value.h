@@ -1,0 +1,38 @@
+#pragma once
+// The value-tree forms of the `save_view` tool's arguments, written into the request object the
+// tool reads back through the save-view route's reader (request/view_groups_reader.h).
+//
+// An argument and its viewer twin have one JSON text: each is turned into the viewer's record
+// (`HandleArg` into `NodeHandle`, `ViewReferenceArg` into `ViewReference`, `BookmarkFocusArg` into
+// `BookmarkFocusRequest`) and written by that record's one writer (protocol/wire_record_values.h).
+// Absent arguments are null, a present list is always an array. None of them can fail.
+
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "engine/base/json/value_tree.h"
+#include "visual-cli/mcp/handle_arg.h"
+#include "visual-cli/mcp/view_reference_arg.h"
+#include "visual-core/view/bookmark_focus_request.h"
+#include "visual-core/view/view_reference.h"
+
+namespace tarnel::server {
+
+[[nodiscard]] visual::NodeHandle node_handle_from_arg(const HandleArg& handle);
+[[nodiscard]] visual::ViewReference view_reference_from_arg(const ViewReferenceArg& reference);
+[[nodiscard]] visual::BookmarkFocusRequest bookmark_focus_from_arg(const BookmarkFocusArg& focus);
+
+// {"generation": string, "node_id": number}, the text of the equal `NodeHandle`.
+[[nodiscard]] json::Value serialize_handle_arg_to_value(const HandleArg& handle);
+// An array of references in list order ([] when empty).
+[[nodiscard]] json::Value serialize_view_reference_args_to_value(
+    std::span<const ViewReferenceArg> references);
+// The list above, or null when the agent gave none ("selected").
+[[nodiscard]] json::Value serialize_optional_view_reference_args_to_value(
+    const std::optional<std::vector<ViewReferenceArg>>& references);
+// The focus, or null when the agent gave none ("focus").
+[[nodiscard]] json::Value serialize_optional_bookmark_focus_arg_to_value(
+    const std::optional<BookmarkFocusArg>& focus);
+
+}  // namespace tarnel::server
