@@ -411,6 +411,27 @@ TEST_P(BookmarkStorage, CaptureRefusals) {
             "bookmark preparation exceeded its deadline");
 }
 
+TEST_P(BookmarkStorage, AnEmptySimulationViewStillCarriesItsSettings) {
+  SharedView v;
+  v.layout_kernel = LayoutKernel::Simulation;
+  v.presentation.edge_opacity = 0.5f;
+  v.appearance.size_field = FieldRef::derived("c", "x");
+  const auto captured = bookmark_capture_view(
+      *graph_, kGeneration, v, BookmarkSource{BookmarkSource::SessionOnly{"g-1", "why"}}, {}, {});
+  ASSERT_TRUE(captured.has_value()) << captured.error();
+  EXPECT_TRUE(captured->members.empty());
+  EXPECT_TRUE(captured->relations.empty());
+  EXPECT_EQ(captured->layout,
+            (BookmarkLayout{LayoutKernel::Simulation, LayoutKernel::Simulation, std::nullopt, {}}));
+  EXPECT_EQ(captured->presentation.edge_opacity, 0.5f);
+  EXPECT_EQ(captured->channels, (BookmarkChannels{std::nullopt, FieldRef::derived("c", "x")}));
+  EXPECT_EQ(captured->calculations, std::vector<CalculationMeta>{});
+  // A view arranged by a kernel without a static layout saves that kernel and no positions.
+  v.layout_kernel = LayoutKernel::Radial;
+  EXPECT_EQ(bookmark_capture_view(*graph_, kGeneration, v, captured->source, {}, {})->layout,
+            (BookmarkLayout{LayoutKernel::Radial, LayoutKernel::Radial, std::nullopt, {}}));
+}
+
 TEST_P(BookmarkStorage, CaptureValidateAndRestoreAgree) {
   SharedView v = view();
   v.layout = ServerLayout{};
