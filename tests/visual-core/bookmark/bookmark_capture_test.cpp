@@ -41,21 +41,21 @@ const std::string kLongText(5000, 'x');
 //   4: 6 -> 2 KNOWS
 enum class Storage { Memory, Mapped, Disk };
 
-struct NodeSpec {
+struct FixtureNode {
   std::string type;
   std::string id;
 };
-const std::vector<NodeSpec> kNodes = {{"Person", "a"}, {"Person", "b"}, {"Person", "c"},
-                                      {"City", "a"},   {"Dup", "x"},    {"Dup", "x"},
-                                      {"Person", "d"}};
+const std::vector<FixtureNode> kNodes = {{"Person", "a"}, {"Person", "b"}, {"Person", "c"},
+                                         {"City", "a"},   {"Dup", "x"},    {"Dup", "x"},
+                                         {"Person", "d"}};
 
-struct EdgeSpec {
+struct FixtureEdge {
   std::uint32_t source;
   std::uint32_t target;
   std::string type;
   std::vector<std::pair<std::string, Value>> properties;
 };
-std::vector<EdgeSpec> edge_specs() {
+std::vector<FixtureEdge> fixture_edges() {
   return {{0, 1, "KNOWS", {{"w", Value::int64(1)}, {"k", Value::string("v")}}},
           {1, 0, "KNOWS", {{"k", Value::string("v")}, {"w", Value::int64(1)}}},
           {0, 3, "LIVES_IN", {}},
@@ -65,11 +65,11 @@ std::vector<EdgeSpec> edge_specs() {
 
 std::shared_ptr<engine::DirGraph> container_graph(engine::StorageMode mode) {
   fixtures::ContainerDescription g;
-  for (const NodeSpec& node : kNodes) {
+  for (const FixtureNode& node : kNodes) {
     g.nodes.push_back(
         fixtures::ContainerNode{Value::string(node.id), Value::string("t"), node.type, {}});
   }
-  for (const EdgeSpec& edge : edge_specs()) {
+  for (const FixtureEdge& edge : fixture_edges()) {
     g.edges.push_back(
         fixtures::ContainerEdge{edge.source, edge.target, edge.type, edge.properties});
   }
@@ -87,8 +87,8 @@ std::shared_ptr<engine::DirGraph> disk_graph(const fixtures::FixtureDir& dir) {
   columns.type("City", 1).string_ids({"a"}).titles({"t"});
   columns.type("Dup", 2).string_ids({"x", "x"}).titles({"t", "t"});
   fixtures::DirGraphFixture g;
-  for (const NodeSpec& node : kNodes) g.nodes.push_back({node.type});
-  for (const EdgeSpec& edge : edge_specs()) {
+  for (const FixtureNode& node : kNodes) g.nodes.push_back({node.type});
+  for (const FixtureEdge& edge : fixture_edges()) {
     g.edges.push_back({edge.source, edge.target, edge.type, edge.properties});
   }
   g.extra_names = {"w", "k", "big"};
