@@ -1,6 +1,7 @@
 #include "visual-core/protocol/wire_history_records.h"
 
 #include <cstdint>
+#include <string_view>
 
 #include "visual-core/protocol/wire_appearance_records.h"
 #include "visual-core/protocol/wire_layout_records.h"
@@ -57,12 +58,28 @@ json::WriteStatus wire_write_field_history(json::JsonWriter& out, const HistoryL
   return wire_write_recovery_history(out, history);
 }
 
+namespace {
+
+// The members that address a saved view, first in every record that names one.
+json::WriteStatus history_wire_view_name(json::JsonWriter& out, SavedViewStorage storage,
+                                         std::string_view name) {
+  TARNEL_TRY_VOID(out.field_string("storage", saved_view_storage_name(storage)));
+  return out.field_string("name", name);
+}
+
+}  // namespace
+
+json::WriteStatus wire_write_named_view(json::JsonWriter& out, const NamedView& view) {
+  TARNEL_TRY_VOID(out.begin_object());
+  TARNEL_TRY_VOID(history_wire_view_name(out, view.storage, view.name));
+  return out.end_object();
+}
+
 json::WriteStatus wire_write_saved_view(json::JsonWriter& out,
                                         const std::optional<SavedViewMarker>& marker) {
   if (!marker) return out.null();
   TARNEL_TRY_VOID(out.begin_object());
-  TARNEL_TRY_VOID(out.field_string("storage", saved_view_storage_name(marker->storage)));
-  TARNEL_TRY_VOID(out.field_string("name", marker->name));
+  TARNEL_TRY_VOID(history_wire_view_name(out, marker->storage, marker->name));
   TARNEL_TRY_VOID(out.field_string("content_revision", marker->content_revision));
   TARNEL_TRY_VOID(out.field_bool("dirty", marker->dirty));
   TARNEL_TRY_VOID(out.key("selected"));

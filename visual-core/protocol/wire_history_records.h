@@ -10,6 +10,7 @@
 //   RecoveryHistory   {entries, oldest_available (string|null), evicted_count (string)}
 //   SavedViewMarker   {storage ("durable"|"session"), name, content_revision, dirty, selected}
 //                     or null
+//   NamedView         {storage, name}: the marker's first two members
 //   HistoryCheckpoint [slot entries, view edges, subset filters, appearance, caption field
 //                      (string|null), presentation, highlighted, selected, server layout
 //                      ({meta, points}|null), last slice (record|null), calculated columns,
@@ -20,6 +21,7 @@
 #include <optional>
 
 #include "engine/base/json/writer.h"
+#include "visual-core/view/named_view.h"
 #include "visual-core/view/recovery_history.h"
 #include "visual-core/view/saved_view_marker.h"
 
@@ -38,6 +40,8 @@ namespace tarnel::visual {
 // A marker, or null.
 [[nodiscard]] engine::json::WriteStatus wire_write_saved_view(
     engine::json::JsonWriter& out, const std::optional<SavedViewMarker>& marker);
+[[nodiscard]] engine::json::WriteStatus wire_write_named_view(engine::json::JsonWriter& out,
+                                                              const NamedView& view);
 // The member "saved_view".
 [[nodiscard]] engine::json::WriteStatus wire_write_field_saved_view(
     engine::json::JsonWriter& out, const std::optional<SavedViewMarker>& marker);
