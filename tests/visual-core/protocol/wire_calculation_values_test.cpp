@@ -1,4 +1,5 @@
 #include "visual-core/protocol/wire_calculation_values.h"
+#include "tests/visual-core/protocol/wire_text_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -20,66 +21,10 @@ namespace wire_calculation_values_tests {
 namespace {
 
 namespace json = engine::json;
+using namespace wire_text_cases;
 
 constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-using Serialization = std::function<json::WriteStatus(json::JsonWriter&)>;
-
-struct Case {
-  std::string name;
-  Serialization field_order;
-  json::Value tree;
-  std::string field_order_text;
-  std::string tree_text;
-};
-
-// Every 32-bit float read as the double it widens to, so that the field-order text (shortest f32
-// digits) and the tree (widened) compare equal.
-json::Value narrowed(const json::Value& value) {
-  if (value.is_number() && value.as_number().is_f64()) {
-    return json::Value(json::Number::from_f64(
-        static_cast<double>(static_cast<float>(value.as_number().as_f64()))));
-  }
-  if (value.is_array()) {
-    json::Array items;
-    for (const json::Value& item : value.as_array()) items.push_back(narrowed(item));
-    return json::Value(std::move(items));
-  }
-  if (value.is_object()) {
-    json::Object object;
-    for (const auto& [key, member] : value.as_object()) object.insert(key, narrowed(member));
-    return json::Value(std::move(object));
-  }
-  return value;
-}
-
-void check_cases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(json::write_compact(c.field_order), c.field_order_text);
-    EXPECT_EQ(json::to_json_text(c.tree), c.tree_text);
-    auto parsed = json::parse_value(c.field_order_text);
-    ASSERT_TRUE(parsed.has_value()) << parsed.error().text();
-    EXPECT_EQ(narrowed(*parsed), narrowed(c.tree));
-  }
-}
-
-Serialization in_object(Serialization members) {
-  return [members = std::move(members)](json::JsonWriter& w) -> json::WriteStatus {
-    TARNEL_TRY_VOID(w.begin_object());
-    TARNEL_TRY_VOID(w.field_u32("a", 1));
-    TARNEL_TRY_VOID(members(w));
-    return w.end_object();
-  };
-}
-
-json::Value tree_object(const std::function<void(json::Object&)>& add) {
-  json::Object object;
-  object.insert("a", json::Value(json::Number::from_u64(1)));
-  add(object);
-  return json::Value(std::move(object));
-}
 
 // A calculation as the calculation code fills it, with the kind's own columns.
 CalculationMeta calculation_of(CalculationKind kind, std::string id, double elapsed_ms) {
@@ -109,28 +54,31 @@ TEST(WireCalculationValues, Calculations) {
   const std::string components_semantics(
       calculation_kind_semantics(CalculationKind::WeakComponents));
   const std::vector<CalculationMeta> both = {degree, components};
-  check_cases({
-      {"none", in_object([](json::JsonWriter& w) { return wire_write_field_calculations(w, {}); }),
-       tree_object([](json::Object& o) { serialize_calculations_field_to_value(o, {}); }),
-       R"({"a":1,"calculations":[]})", R"({"a":1,"calculations":[]})"},
-      {"degree", [&](json::JsonWriter& w) { return wire_write_calculation_meta(w, degree); },
-       serialize_calculation_meta_to_value(degree),
-       R"({"id":"calc-g-5","kind":"degree","input_stamp":{"generation":"g","revision":"5"},"input_subset_revision":"2","scope":"visible","node_count":3,"edge_count":1,"fields":[{"field":{"kind":"derived","calculation_id":"calc-g-5","column":"in"},"label":"In degree","value_type":"int64"},{"field":{"kind":"derived","calculation_id":"calc-g-5","column":"out"},"label":"Out degree","value_type":"int64"},{"field":{"kind":"derived","calculation_id":"calc-g-5","column":"total"},"label":"Total degree","value_type":"int64"}],"status":"ready","elapsed_ms":1.5,"semantics":")" +
-           degree_semantics + R"("})",
-       R"({"edge_count":1,"elapsed_ms":1.5,"fields":[{"field":{"calculation_id":"calc-g-5","column":"in","kind":"derived"},"label":"In degree","value_type":"int64"},{"field":{"calculation_id":"calc-g-5","column":"out","kind":"derived"},"label":"Out degree","value_type":"int64"},{"field":{"calculation_id":"calc-g-5","column":"total","kind":"derived"},"label":"Total degree","value_type":"int64"}],"id":"calc-g-5","input_stamp":{"generation":"g","revision":"5"},"input_subset_revision":"2","kind":"degree","node_count":3,"scope":"visible","semantics":")" +
-           degree_semantics + R"(","status":"ready"})"},
-      {"weak components, time not finite, in the list",
-       in_object([&](json::JsonWriter& w) { return wire_write_field_calculations(w, both); }),
-       tree_object([&](json::Object& o) { serialize_calculations_field_to_value(o, both); }),
-       json::write_compact([&](json::JsonWriter& w) {
-         return in_object(
-             [&](json::JsonWriter& v) { return wire_write_field_calculations(v, both); })(w);
-       }),
-       R"({"a":1,"calculations":[)" +
-           json::to_json_text(serialize_calculation_meta_to_value(degree)) +
-           R"(,{"edge_count":1,"elapsed_ms":null,"fields":[{"field":{"calculation_id":"calc-g-6","column":"component_id","kind":"derived"},"label":"Weak component","value_type":"int64"},{"field":{"calculation_id":"calc-g-6","column":"component_size","kind":"derived"},"label":"Component size","value_type":"int64"}],"id":"calc-g-6","input_stamp":{"generation":"g","revision":"5"},"input_subset_revision":"2","kind":"weak-components","node_count":3,"scope":"visible","semantics":")" +
-           components_semantics + R"(","status":"ready"}]})"},
-  });
+  check_cases(
+      {
+          {"none",
+           in_object([](json::JsonWriter& w) { return wire_write_field_calculations(w, {}); }),
+           tree_object([](json::Object& o) { serialize_calculations_field_to_value(o, {}); }),
+           R"({"a":1,"calculations":[]})", R"({"a":1,"calculations":[]})"},
+          {"degree", [&](json::JsonWriter& w) { return wire_write_calculation_meta(w, degree); },
+           serialize_calculation_meta_to_value(degree),
+           R"({"id":"calc-g-5","kind":"degree","input_stamp":{"generation":"g","revision":"5"},"input_subset_revision":"2","scope":"visible","node_count":3,"edge_count":1,"fields":[{"field":{"kind":"derived","calculation_id":"calc-g-5","column":"in"},"label":"In degree","value_type":"int64"},{"field":{"kind":"derived","calculation_id":"calc-g-5","column":"out"},"label":"Out degree","value_type":"int64"},{"field":{"kind":"derived","calculation_id":"calc-g-5","column":"total"},"label":"Total degree","value_type":"int64"}],"status":"ready","elapsed_ms":1.5,"semantics":")" +
+               degree_semantics + R"("})",
+           R"({"edge_count":1,"elapsed_ms":1.5,"fields":[{"field":{"calculation_id":"calc-g-5","column":"in","kind":"derived"},"label":"In degree","value_type":"int64"},{"field":{"calculation_id":"calc-g-5","column":"out","kind":"derived"},"label":"Out degree","value_type":"int64"},{"field":{"calculation_id":"calc-g-5","column":"total","kind":"derived"},"label":"Total degree","value_type":"int64"}],"id":"calc-g-5","input_stamp":{"generation":"g","revision":"5"},"input_subset_revision":"2","kind":"degree","node_count":3,"scope":"visible","semantics":")" +
+               degree_semantics + R"(","status":"ready"})"},
+          {"weak components, time not finite, in the list",
+           in_object([&](json::JsonWriter& w) { return wire_write_field_calculations(w, both); }),
+           tree_object([&](json::Object& o) { serialize_calculations_field_to_value(o, both); }),
+           json::write_compact([&](json::JsonWriter& w) {
+             return in_object(
+                 [&](json::JsonWriter& v) { return wire_write_field_calculations(v, both); })(w);
+           }),
+           R"({"a":1,"calculations":[)" +
+               json::to_json_text(serialize_calculation_meta_to_value(degree)) +
+               R"(,{"edge_count":1,"elapsed_ms":null,"fields":[{"field":{"calculation_id":"calc-g-6","column":"component_id","kind":"derived"},"label":"Weak component","value_type":"int64"},{"field":{"calculation_id":"calc-g-6","column":"component_size","kind":"derived"},"label":"Component size","value_type":"int64"}],"id":"calc-g-6","input_stamp":{"generation":"g","revision":"5"},"input_subset_revision":"2","kind":"weak-components","node_count":3,"scope":"visible","semantics":")" +
+               components_semantics + R"(","status":"ready"}]})"},
+      },
+      Compare::narrowed);
   // The list's field-order text ends with the weak-components calculation's null time.
   const std::string text = json::write_compact(
       [&](json::JsonWriter& w) { return wire_write_calculation_list(w, both); });
@@ -152,19 +100,22 @@ TEST(WireCalculationValues, Mapping) {
   mapping.categories = {{TypedValue::string("Oslo"), first, 2}};
   mapping.other_categories = 1;
   const AppearanceMapping empty;
-  check_cases({
-      {"empty, the entry", in_object([&](json::JsonWriter& w) {
-         return wire_write_field_appearance_mapping(w, empty);
-       }),
-       tree_object([&](json::Object& o) { serialize_appearance_mapping_field_to_value(o, empty); }),
-       R"({"a":1,"appearance_mapping":{"scope":"loaded","nodes":[],"categories":[],"other_categories":0,"size_min":null,"size_max":null}})",
-       R"({"a":1,"appearance_mapping":{"categories":[],"nodes":[],"other_categories":0,"scope":"loaded","size_max":null,"size_min":null}})"},
-      {"nodes and categories",
-       [&](json::JsonWriter& w) { return wire_write_appearance_mapping(w, mapping); },
-       serialize_appearance_mapping_to_value(mapping),
-       R"({"scope":"loaded","nodes":[{"handle":{"generation":"g","node_id":1},"color":[0.38,0.65,0.98,0.95],"radius":6.5,"color_state":"value","size_state":"null"},{"handle":{"generation":"g","node_id":2},"color":null,"radius":null,"color_state":null,"size_state":"non-numeric"},{"handle":{"generation":"g","node_id":3},"color":[null,0.5,0.25,1.0],"radius":null,"color_state":"missing","size_state":null}],"categories":[{"value":{"type":"string","value":"Oslo"},"color":[0.38,0.65,0.98,0.95],"count":2}],"other_categories":1,"size_min":null,"size_max":null})",
-       R"({"categories":[{"color":[0.3799999952316284,0.6499999761581421,0.9800000190734863,0.949999988079071],"count":2,"value":{"type":"string","value":"Oslo"}}],"nodes":[{"color":[0.3799999952316284,0.6499999761581421,0.9800000190734863,0.949999988079071],"color_state":"value","handle":{"generation":"g","node_id":1},"radius":6.5,"size_state":"null"},{"color":null,"color_state":null,"handle":{"generation":"g","node_id":2},"radius":null,"size_state":"non-numeric"},{"color":[null,0.5,0.25,1.0],"color_state":"missing","handle":{"generation":"g","node_id":3},"radius":null,"size_state":null}],"other_categories":1,"scope":"loaded","size_max":null,"size_min":null})"},
-  });
+  check_cases(
+      {
+          {"empty, the entry", in_object([&](json::JsonWriter& w) {
+             return wire_write_field_appearance_mapping(w, empty);
+           }),
+           tree_object(
+               [&](json::Object& o) { serialize_appearance_mapping_field_to_value(o, empty); }),
+           R"({"a":1,"appearance_mapping":{"scope":"loaded","nodes":[],"categories":[],"other_categories":0,"size_min":null,"size_max":null}})",
+           R"({"a":1,"appearance_mapping":{"categories":[],"nodes":[],"other_categories":0,"scope":"loaded","size_max":null,"size_min":null}})"},
+          {"nodes and categories",
+           [&](json::JsonWriter& w) { return wire_write_appearance_mapping(w, mapping); },
+           serialize_appearance_mapping_to_value(mapping),
+           R"({"scope":"loaded","nodes":[{"handle":{"generation":"g","node_id":1},"color":[0.38,0.65,0.98,0.95],"radius":6.5,"color_state":"value","size_state":"null"},{"handle":{"generation":"g","node_id":2},"color":null,"radius":null,"color_state":null,"size_state":"non-numeric"},{"handle":{"generation":"g","node_id":3},"color":[null,0.5,0.25,1.0],"radius":null,"color_state":"missing","size_state":null}],"categories":[{"value":{"type":"string","value":"Oslo"},"color":[0.38,0.65,0.98,0.95],"count":2}],"other_categories":1,"size_min":null,"size_max":null})",
+           R"({"categories":[{"color":[0.3799999952316284,0.6499999761581421,0.9800000190734863,0.949999988079071],"count":2,"value":{"type":"string","value":"Oslo"}}],"nodes":[{"color":[0.3799999952316284,0.6499999761581421,0.9800000190734863,0.949999988079071],"color_state":"value","handle":{"generation":"g","node_id":1},"radius":6.5,"size_state":"null"},{"color":null,"color_state":null,"handle":{"generation":"g","node_id":2},"radius":null,"size_state":"non-numeric"},{"color":[null,0.5,0.25,1.0],"color_state":"missing","handle":{"generation":"g","node_id":3},"radius":null,"size_state":null}],"other_categories":1,"scope":"loaded","size_max":null,"size_min":null})"},
+      },
+      Compare::narrowed);
 }
 
 TEST(WireCalculationValues, StatesAndColours) {
@@ -187,7 +138,7 @@ TEST(WireCalculationValues, StatesAndColours) {
                      R"({"a":1,"color_state":)" + text + "}",
                      R"({"a":1,"color_state":)" + text + "}"});
   }
-  check_cases(cases);
+  check_cases(cases, Compare::narrowed);
   EXPECT_EQ(json::to_json_text(serialize_rgba_to_value(appearance_palette_color(0))),
             "[0.3799999952316284,0.6499999761581421,0.9800000190734863,0.949999988079071]");
   EXPECT_EQ(json::to_json_text(serialize_rgba_to_value(Rgba{0.0f, 1.0f, kNaNf, 0.5f})),

@@ -1,4 +1,5 @@
 #include "visual-core/protocol/wire_snapshot_values.h"
+#include "tests/visual-core/protocol/wire_text_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -30,70 +31,11 @@ namespace wire_snapshot_values_tests {
 namespace {
 
 namespace json = engine::json;
+using namespace wire_text_cases;
 
 constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-using Serialization = std::function<json::WriteStatus(json::JsonWriter&)>;
-
-// One record in its two forms: the field-order text (compact buffer and HTTP body) and the tree.
-struct Case {
-  std::string name;
-  Serialization field_order;
-  json::Value tree;
-  std::string field_order_text;
-  std::string tree_text;
-};
-
-// Every 32-bit float read as the double it widens to, so that the field-order text (shortest f32
-// digits) and the tree (widened) compare equal. Doubles that are not f32 values narrow alike on
-// both sides.
-json::Value narrowed(const json::Value& value) {
-  if (value.is_number() && value.as_number().is_f64()) {
-    return json::Value(json::Number::from_f64(
-        static_cast<double>(static_cast<float>(value.as_number().as_f64()))));
-  }
-  if (value.is_array()) {
-    json::Array items;
-    for (const json::Value& item : value.as_array()) items.push_back(narrowed(item));
-    return json::Value(std::move(items));
-  }
-  if (value.is_object()) {
-    json::Object object;
-    for (const auto& [key, member] : value.as_object()) object.insert(key, narrowed(member));
-    return json::Value(std::move(object));
-  }
-  return value;
-}
-
-void check_cases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(json::write_compact(c.field_order), c.field_order_text);
-    EXPECT_EQ(json::to_json_text(c.tree), c.tree_text);
-    auto parsed = json::parse_value(c.field_order_text);
-    ASSERT_TRUE(parsed.has_value()) << parsed.error().text();
-    EXPECT_EQ(narrowed(*parsed), narrowed(c.tree));
-  }
-}
-
-// Members written into an object the caller opened, after one member of its own.
-Serialization in_object(Serialization members) {
-  return [members = std::move(members)](json::JsonWriter& w) -> json::WriteStatus {
-    TARNEL_TRY_VOID(w.begin_object());
-    TARNEL_TRY_VOID(w.field_u32("a", 1));
-    TARNEL_TRY_VOID(members(w));
-    return w.end_object();
-  };
-}
-
-json::Value tree_object(const std::function<void(json::Object&)>& add) {
-  json::Object object;
-  object.insert("a", json::Value(json::Number::from_u64(1)));
-  add(object);
-  return json::Value(std::move(object));
-}
 
 std::vector<std::string> keys_of(const json::Value& value) {
   std::vector<std::string> keys;
@@ -146,28 +88,31 @@ TEST(WireSnapshotValues, Presentation) {
   PresentationSettings faint;
   faint.edge_opacity = 0.7f;
   faint.label_density = kNaNf;
-  check_cases({
-      {"defaults",
-       [&](json::JsonWriter& w) { return wire_write_presentation_settings(w, defaults); },
-       serialize_presentation_settings_to_value(defaults),
-       R"({"label_density":1.0,"prioritize_selected_labels":true,"prioritize_hovered_labels":false,"edge_opacity":1.0,"node_size_min":4.0,"node_size_max":22.0,"legend_visible":true})",
-       R"({"edge_opacity":1.0,"label_density":1.0,"legend_visible":true,"node_size_max":22.0,"node_size_min":4.0,"prioritize_hovered_labels":false,"prioritize_selected_labels":true})"},
-      {"f32 0.7 widened in the tree, NaN null",
-       [&](json::JsonWriter& w) { return wire_write_presentation_settings(w, faint); },
-       serialize_presentation_settings_to_value(faint),
-       R"({"label_density":null,"prioritize_selected_labels":true,"prioritize_hovered_labels":false,"edge_opacity":0.7,"node_size_min":4.0,"node_size_max":22.0,"legend_visible":true})",
-       R"({"edge_opacity":0.699999988079071,"label_density":null,"legend_visible":true,"node_size_max":22.0,"node_size_min":4.0,"prioritize_hovered_labels":false,"prioritize_selected_labels":true})"},
-      {"the entry",
-       in_object([&](json::JsonWriter& w) { return wire_write_field_presentation(w, faint); }),
-       tree_object([&](json::Object& o) { serialize_presentation_field_to_value(o, faint); }),
-       R"({"a":1,"presentation":{"label_density":null,"prioritize_selected_labels":true,"prioritize_hovered_labels":false,"edge_opacity":0.7,"node_size_min":4.0,"node_size_max":22.0,"legend_visible":true}})",
-       R"({"a":1,"presentation":{"edge_opacity":0.699999988079071,"label_density":null,"legend_visible":true,"node_size_max":22.0,"node_size_min":4.0,"prioritize_hovered_labels":false,"prioritize_selected_labels":true}})"},
-      {"a body f32 member", in_object([](json::JsonWriter& w) { return w.field_f32("x", 0.7f); }),
-       tree_object([](json::Object& o) {
-         o.insert("x", json::Value(json::Number::from_f64(static_cast<double>(0.7f))));
-       }),
-       R"({"a":1,"x":0.7})", R"({"a":1,"x":0.699999988079071})"},
-  });
+  check_cases(
+      {
+          {"defaults",
+           [&](json::JsonWriter& w) { return wire_write_presentation_settings(w, defaults); },
+           serialize_presentation_settings_to_value(defaults),
+           R"({"label_density":1.0,"prioritize_selected_labels":true,"prioritize_hovered_labels":false,"edge_opacity":1.0,"node_size_min":4.0,"node_size_max":22.0,"legend_visible":true})",
+           R"({"edge_opacity":1.0,"label_density":1.0,"legend_visible":true,"node_size_max":22.0,"node_size_min":4.0,"prioritize_hovered_labels":false,"prioritize_selected_labels":true})"},
+          {"f32 0.7 widened in the tree, NaN null",
+           [&](json::JsonWriter& w) { return wire_write_presentation_settings(w, faint); },
+           serialize_presentation_settings_to_value(faint),
+           R"({"label_density":null,"prioritize_selected_labels":true,"prioritize_hovered_labels":false,"edge_opacity":0.7,"node_size_min":4.0,"node_size_max":22.0,"legend_visible":true})",
+           R"({"edge_opacity":0.699999988079071,"label_density":null,"legend_visible":true,"node_size_max":22.0,"node_size_min":4.0,"prioritize_hovered_labels":false,"prioritize_selected_labels":true})"},
+          {"the entry",
+           in_object([&](json::JsonWriter& w) { return wire_write_field_presentation(w, faint); }),
+           tree_object([&](json::Object& o) { serialize_presentation_field_to_value(o, faint); }),
+           R"({"a":1,"presentation":{"label_density":null,"prioritize_selected_labels":true,"prioritize_hovered_labels":false,"edge_opacity":0.7,"node_size_min":4.0,"node_size_max":22.0,"legend_visible":true}})",
+           R"({"a":1,"presentation":{"edge_opacity":0.699999988079071,"label_density":null,"legend_visible":true,"node_size_max":22.0,"node_size_min":4.0,"prioritize_hovered_labels":false,"prioritize_selected_labels":true}})"},
+          {"a body f32 member",
+           in_object([](json::JsonWriter& w) { return w.field_f32("x", 0.7f); }),
+           tree_object([](json::Object& o) {
+             o.insert("x", json::Value(json::Number::from_f64(static_cast<double>(0.7f))));
+           }),
+           R"({"a":1,"x":0.7})", R"({"a":1,"x":0.699999988079071})"},
+      },
+      Compare::narrowed);
 }
 
 TEST(WireSnapshotValues, Appearance) {
@@ -176,32 +121,36 @@ TEST(WireSnapshotValues, Appearance) {
   mapped.color_by = "city";
   mapped.color_field = FieldRef::property("city");
   mapped.size_field = FieldRef::derived("c1", "out");
-  check_cases({
-      {"empty", [&](json::JsonWriter& w) { return wire_write_appearance(w, empty); },
-       serialize_appearance_to_value(empty),
-       R"({"protocol_version":10,"color_by":null,"size_by":null,"color_field":null,"size_field":null})",
-       R"({"color_by":null,"color_field":null,"protocol_version":10,"size_by":null,"size_field":null})"},
-      {"mapped, the entry",
-       in_object([&](json::JsonWriter& w) { return wire_write_field_appearance(w, mapped); }),
-       tree_object([&](json::Object& o) { serialize_appearance_field_to_value(o, mapped); }),
-       R"({"a":1,"appearance":{"protocol_version":10,"color_by":"city","size_by":null,"color_field":{"kind":"property","name":"city"},"size_field":{"kind":"derived","calculation_id":"c1","column":"out"}}})",
-       R"({"a":1,"appearance":{"color_by":"city","color_field":{"kind":"property","name":"city"},"protocol_version":10,"size_by":null,"size_field":{"calculation_id":"c1","column":"out","kind":"derived"}}})"},
-      // The view-state body writes the five members with the entry writers.
-      {"body entries", in_object([&](json::JsonWriter& w) -> json::WriteStatus {
-         TARNEL_TRY_VOID(w.field_optional_string("color_by", mapped.color_by));
-         TARNEL_TRY_VOID(w.field_optional_string("size_by", mapped.size_by));
-         TARNEL_TRY_VOID(wire_write_field_optional_field_ref(w, "color_field", mapped.color_field));
-         return wire_write_field_optional_field_ref(w, "size_field", std::nullopt);
-       }),
-       tree_object([&](json::Object& o) {
-         o.insert("color_by", json::Value("city"));
-         o.insert("size_by", json::Value());
-         o.insert("color_field", json::parse_value(R"({"kind":"property","name":"city"})").value());
-         o.insert("size_field", json::Value());
-       }),
-       R"({"a":1,"color_by":"city","size_by":null,"color_field":{"kind":"property","name":"city"},"size_field":null})",
-       R"({"a":1,"color_by":"city","color_field":{"kind":"property","name":"city"},"size_by":null,"size_field":null})"},
-  });
+  check_cases(
+      {
+          {"empty", [&](json::JsonWriter& w) { return wire_write_appearance(w, empty); },
+           serialize_appearance_to_value(empty),
+           R"({"protocol_version":10,"color_by":null,"size_by":null,"color_field":null,"size_field":null})",
+           R"({"color_by":null,"color_field":null,"protocol_version":10,"size_by":null,"size_field":null})"},
+          {"mapped, the entry",
+           in_object([&](json::JsonWriter& w) { return wire_write_field_appearance(w, mapped); }),
+           tree_object([&](json::Object& o) { serialize_appearance_field_to_value(o, mapped); }),
+           R"({"a":1,"appearance":{"protocol_version":10,"color_by":"city","size_by":null,"color_field":{"kind":"property","name":"city"},"size_field":{"kind":"derived","calculation_id":"c1","column":"out"}}})",
+           R"({"a":1,"appearance":{"color_by":"city","color_field":{"kind":"property","name":"city"},"protocol_version":10,"size_by":null,"size_field":{"calculation_id":"c1","column":"out","kind":"derived"}}})"},
+          // The view-state body writes the five members with the entry writers.
+          {"body entries", in_object([&](json::JsonWriter& w) -> json::WriteStatus {
+             TARNEL_TRY_VOID(w.field_optional_string("color_by", mapped.color_by));
+             TARNEL_TRY_VOID(w.field_optional_string("size_by", mapped.size_by));
+             TARNEL_TRY_VOID(
+                 wire_write_field_optional_field_ref(w, "color_field", mapped.color_field));
+             return wire_write_field_optional_field_ref(w, "size_field", std::nullopt);
+           }),
+           tree_object([&](json::Object& o) {
+             o.insert("color_by", json::Value("city"));
+             o.insert("size_by", json::Value());
+             o.insert("color_field",
+                      json::parse_value(R"({"kind":"property","name":"city"})").value());
+             o.insert("size_field", json::Value());
+           }),
+           R"({"a":1,"color_by":"city","size_by":null,"color_field":{"kind":"property","name":"city"},"size_field":null})",
+           R"({"a":1,"color_by":"city","color_field":{"kind":"property","name":"city"},"size_by":null,"size_field":null})"},
+      },
+      Compare::narrowed);
 }
 
 TEST(WireSnapshotValues, LayoutKernelCodesGiveOneTextInBothSinks) {
@@ -222,7 +171,7 @@ TEST(WireSnapshotValues, LayoutKernelCodesGiveOneTextInBothSinks) {
                      R"({"a":1,"layout_kernel":")" + text + R"("})"});
     EXPECT_EQ(json::to_json_text(serialize_layout_kernel_to_value(kernel)), "\"" + text + "\"");
   }
-  check_cases(cases);
+  check_cases(cases, Compare::narrowed);
 }
 
 TEST(WireSnapshotValues, LayoutMeta) {
@@ -235,22 +184,24 @@ TEST(WireSnapshotValues, LayoutMeta) {
   LayoutMeta seeded = unseeded;
   seeded.seed_slot = 0;
   seeded.layout_ms = 2.25;
-  check_cases({
-      {"no seed, time not finite",
-       [&](json::JsonWriter& w) { return wire_write_layout_meta(w, unseeded); },
-       serialize_layout_meta_to_value(unseeded),
-       R"({"protocol_version":10,"kernel_requested":"auto","kernel_chosen":"islands","seed_slot":null,"slot_count":4,"live_count":3,"layout_ms":null})",
-       R"({"kernel_chosen":"islands","kernel_requested":"auto","layout_ms":null,"live_count":3,"protocol_version":10,"seed_slot":null,"slot_count":4})"},
-      {"seed slot 0, the entry",
-       in_object([&](json::JsonWriter& w) { return wire_write_field_layout(w, seeded); }),
-       tree_object([&](json::Object& o) { serialize_layout_field_to_value(o, seeded); }),
-       R"({"a":1,"layout":{"protocol_version":10,"kernel_requested":"auto","kernel_chosen":"islands","seed_slot":0,"slot_count":4,"live_count":3,"layout_ms":2.25}})",
-       R"({"a":1,"layout":{"kernel_chosen":"islands","kernel_requested":"auto","layout_ms":2.25,"live_count":3,"protocol_version":10,"seed_slot":0,"slot_count":4}})"},
-      {"no layout",
-       in_object([](json::JsonWriter& w) { return wire_write_field_layout(w, std::nullopt); }),
-       tree_object([](json::Object& o) { serialize_layout_field_to_value(o, std::nullopt); }),
-       R"({"a":1,"layout":null})", R"({"a":1,"layout":null})"},
-  });
+  check_cases(
+      {
+          {"no seed, time not finite",
+           [&](json::JsonWriter& w) { return wire_write_layout_meta(w, unseeded); },
+           serialize_layout_meta_to_value(unseeded),
+           R"({"protocol_version":10,"kernel_requested":"auto","kernel_chosen":"islands","seed_slot":null,"slot_count":4,"live_count":3,"layout_ms":null})",
+           R"({"kernel_chosen":"islands","kernel_requested":"auto","layout_ms":null,"live_count":3,"protocol_version":10,"seed_slot":null,"slot_count":4})"},
+          {"seed slot 0, the entry",
+           in_object([&](json::JsonWriter& w) { return wire_write_field_layout(w, seeded); }),
+           tree_object([&](json::Object& o) { serialize_layout_field_to_value(o, seeded); }),
+           R"({"a":1,"layout":{"protocol_version":10,"kernel_requested":"auto","kernel_chosen":"islands","seed_slot":0,"slot_count":4,"live_count":3,"layout_ms":2.25}})",
+           R"({"a":1,"layout":{"kernel_chosen":"islands","kernel_requested":"auto","layout_ms":2.25,"live_count":3,"protocol_version":10,"seed_slot":0,"slot_count":4}})"},
+          {"no layout",
+           in_object([](json::JsonWriter& w) { return wire_write_field_layout(w, std::nullopt); }),
+           tree_object([](json::Object& o) { serialize_layout_field_to_value(o, std::nullopt); }),
+           R"({"a":1,"layout":null})", R"({"a":1,"layout":null})"},
+      },
+      Compare::narrowed);
 }
 
 TEST(WireSnapshotValues, SavedViewMarkerAndNamedView) {
@@ -259,27 +210,29 @@ TEST(WireSnapshotValues, SavedViewMarkerAndNamedView) {
       "w", SavedViewStorage::Durable, "12", {ViewReference::type("City")}, true};
   const NamedView named{SavedViewStorage::Durable, "v", {}};
   const NamedView session_named{SavedViewStorage::Session, "a\"b", {}};
-  check_cases({
-      {"session marker",
-       [&](json::JsonWriter& w) { return wire_write_saved_view(w, session_marker); },
-       serialize_saved_view_marker_to_value(session_marker),
-       R"({"storage":"session","name":"v","content_revision":"3","dirty":false,"selected":[]})",
-       R"({"content_revision":"3","dirty":false,"name":"v","selected":[],"storage":"session"})"},
-      {"durable marker",
-       [&](json::JsonWriter& w) { return wire_write_saved_view(w, durable_marker); },
-       serialize_saved_view_marker_to_value(durable_marker),
-       R"({"storage":"durable","name":"w","content_revision":"12","dirty":true,"selected":[{"kind":"type","name":"City"}]})",
-       R"({"content_revision":"12","dirty":true,"name":"w","selected":[{"kind":"type","name":"City"}],"storage":"durable"})"},
-      {"no marker", [](json::JsonWriter& w) { return wire_write_saved_view(w, std::nullopt); },
-       serialize_saved_view_marker_to_value(std::nullopt), "null", "null"},
-      {"named view", [&](json::JsonWriter& w) { return wire_write_named_view(w, named); },
-       serialize_named_view_to_value(named), R"({"storage":"durable","name":"v"})",
-       R"({"name":"v","storage":"durable"})"},
-      {"named view kept in the session",
-       [&](json::JsonWriter& w) { return wire_write_named_view(w, session_named); },
-       serialize_named_view_to_value(session_named), R"({"storage":"session","name":"a\"b"})",
-       R"({"name":"a\"b","storage":"session"})"},
-  });
+  check_cases(
+      {
+          {"session marker",
+           [&](json::JsonWriter& w) { return wire_write_saved_view(w, session_marker); },
+           serialize_saved_view_marker_to_value(session_marker),
+           R"({"storage":"session","name":"v","content_revision":"3","dirty":false,"selected":[]})",
+           R"({"content_revision":"3","dirty":false,"name":"v","selected":[],"storage":"session"})"},
+          {"durable marker",
+           [&](json::JsonWriter& w) { return wire_write_saved_view(w, durable_marker); },
+           serialize_saved_view_marker_to_value(durable_marker),
+           R"({"storage":"durable","name":"w","content_revision":"12","dirty":true,"selected":[{"kind":"type","name":"City"}]})",
+           R"({"content_revision":"12","dirty":true,"name":"w","selected":[{"kind":"type","name":"City"}],"storage":"durable"})"},
+          {"no marker", [](json::JsonWriter& w) { return wire_write_saved_view(w, std::nullopt); },
+           serialize_saved_view_marker_to_value(std::nullopt), "null", "null"},
+          {"named view", [&](json::JsonWriter& w) { return wire_write_named_view(w, named); },
+           serialize_named_view_to_value(named), R"({"storage":"durable","name":"v"})",
+           R"({"name":"v","storage":"durable"})"},
+          {"named view kept in the session",
+           [&](json::JsonWriter& w) { return wire_write_named_view(w, session_named); },
+           serialize_named_view_to_value(session_named), R"({"storage":"session","name":"a\"b"})",
+           R"({"name":"a\"b","storage":"session"})"},
+      },
+      Compare::narrowed);
 }
 
 // A view with every member filled from `random`.

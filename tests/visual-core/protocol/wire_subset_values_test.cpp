@@ -1,4 +1,5 @@
 #include "visual-core/protocol/wire_subset_values.h"
+#include "tests/visual-core/protocol/wire_text_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -16,43 +17,7 @@ namespace wire_subset_values_tests {
 namespace {
 
 namespace json = engine::json;
-
-using Serialization = std::function<json::WriteStatus(json::JsonWriter&)>;
-
-struct Case {
-  std::string name;
-  Serialization field_order;
-  json::Value tree;
-  std::string field_order_text;
-  std::string tree_text;
-};
-
-void check_cases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(json::write_compact(c.field_order), c.field_order_text);
-    EXPECT_EQ(json::to_json_text(c.tree), c.tree_text);
-    auto parsed = json::parse_value(c.field_order_text);
-    ASSERT_TRUE(parsed.has_value()) << parsed.error().text();
-    EXPECT_EQ(*parsed, c.tree);
-  }
-}
-
-Serialization in_object(Serialization members) {
-  return [members = std::move(members)](json::JsonWriter& w) -> json::WriteStatus {
-    TARNEL_TRY_VOID(w.begin_object());
-    TARNEL_TRY_VOID(w.field_u32("a", 1));
-    TARNEL_TRY_VOID(members(w));
-    return w.end_object();
-  };
-}
-
-json::Value tree_object(const std::function<void(json::Object&)>& add) {
-  json::Object object;
-  object.insert("a", json::Value(json::Number::from_u64(1)));
-  add(object);
-  return json::Value(std::move(object));
-}
+using namespace wire_text_cases;
 
 TEST(WireSubsetValues, Filters) {
   const SubsetFilter hide{"h", true, {SubsetPredicate::HideIsolated{}}};
