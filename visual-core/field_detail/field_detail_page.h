@@ -23,6 +23,7 @@
 #include "engine/datatypes/value.h"
 #include "visual-core/view/field_ref.h"
 #include "visual-core/view/record_cell.h"
+#include "visual-core/view/slice.h"
 
 namespace tarnel::visual {
 
@@ -58,13 +59,6 @@ struct FieldListPage {
   std::optional<std::uint32_t> next_offset;
 
   friend bool operator==(const FieldListPage&, const FieldListPage&) = default;
-};
-
-struct FieldMapEntry {
-  std::string key;
-  RecordCell cell;
-
-  friend bool operator==(const FieldMapEntry&, const FieldMapEntry&) = default;
 };
 
 struct FieldMapPage {

@@ -1,0 +1,35 @@
+#pragma once
+// The wire forms of a records page and a field-detail answer, one serialization each (see
+// wire_values.h for how one writes or counts). A records page is written once and its length
+// compared with its ceiling; a field-detail answer is measured before it is sent.
+//
+//   RecordTable          {"stamp","subset_revision","generation","columns":[RecordColumn],
+//                         "rows":[RecordRow],"bound":BoundInfo,"next_offset":u32|null,
+//                         "missing_semantics"}
+//   RecordColumn         {"field":FieldRef,"name":string,"types":[string]}
+//   RecordRow            {"handle":NodeHandle,"slot":u32|null,"visible":bool,"cells":[RecordCell]}
+//   FieldDetailResponse  {"stamp","subset_revision","handle","field":string,
+//                         "path":[FieldPathSegment],"cell":RecordCell,"page":FieldDetailPage|null}
+//   FieldDetailPage      {"kind":"text","offset":u32,"total_bytes":string,"text",
+//                         "next_offset":u32|null}
+//                        |
+//                        {"kind":"list","offset","total_items","items":[RecordCell],"next_offset"}
+//                        | {"kind":"map","offset","total_items","entries":[{"key","cell"}],
+//                           "next_offset"}
+
+#include "engine/base/json/writer.h"
+#include "visual-core/field_detail/field_detail_response.h"
+#include "visual-core/records/record_table.h"
+
+namespace tarnel::visual {
+
+[[nodiscard]] engine::json::WriteStatus wire_write_record_table(engine::json::JsonWriter& out,
+                                                                const RecordTable& table);
+[[nodiscard]] engine::json::WriteStatus wire_write_record_row(engine::json::JsonWriter& out,
+                                                              const RecordRow& row);
+[[nodiscard]] engine::json::WriteStatus wire_write_field_detail_response(
+    engine::json::JsonWriter& out, const FieldDetailResponse& response);
+[[nodiscard]] engine::json::WriteStatus wire_write_field_detail_page(engine::json::JsonWriter& out,
+                                                                     const FieldDetailPage& page);
+
+}  // namespace tarnel::visual
