@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/graph/core/dir_graph.h"
+#include "engine/graph/io/load_options.h"
 #include "tests/fixtures/compact_writer.h"
 #include "tests/fixtures/container_writer.h"
 #include "tests/fixtures/dir_graph_writer.h"
