@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "engine/base/json/writer.h"
@@ -74,6 +75,38 @@ TEST(WireBookmark, CountsUpToExactlyFourMebibytes) {
   EXPECT_EQ(wire_count_bookmark(b), kBookmarkMaxBytes);
   b.caption_by->push_back('c');
   EXPECT_EQ(wire_count_bookmark(b).error(), "serialized value exceeds its 4194304 byte limit");
+}
+
+TEST(WireBookmark, CountsEveryFormItWrites) {
+  struct Case {
+    std::string name;
+    Bookmark bookmark;
+    std::string piece;  // found in the written text
+  };
+  Bookmark no_focus;
+  no_focus.focus.reset();
+  Bookmark fit;
+  fit.focus = BookmarkFocus{};
+  Bookmark nan_x;
+  nan_x.layout.positions = {BookmarkPosition{BookmarkReference::member(0),
+                                             std::numeric_limits<float>::quiet_NaN(), 2.0f}};
+  Bookmark session_only;
+  session_only.source = BookmarkSource{BookmarkSource::SessionOnly{"g-1", "r"}};
+  const Case cases[] = {
+      {"no focus", no_focus, R"("focus":null,)"},
+      {"fit focus", fit, R"("focus":{"kind":"fit"},)"},
+      {"NaN coordinate", nan_x, R"({"reference":{"kind":"member","member":0},"x":null,"y":2.0})"},
+      {"session-only source", session_only,
+       R"("source":{"kind":"session-only","generation":"g-1","reason":"r"},)"},
+      {"durable source", small_bookmark(),
+       R"("source":{"kind":"durable","source":{"canonical_path":"/g.trn",)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = text_of(c.bookmark);
+    EXPECT_NE(text.find(c.piece), std::string::npos) << text;
+    EXPECT_EQ(wire_count_bookmark(c.bookmark), text.size());
+  }
 }
 
 }  // namespace

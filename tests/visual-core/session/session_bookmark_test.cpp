@@ -239,6 +239,35 @@ TEST(SessionSaveBookmark, RefusesAStaleExpectedStamp) {
   EXPECT_EQ(stale.error().kind(), CoreErrorKind::Conflict);
 }
 
+TEST(SessionSaveBookmark, FrozenCalculationMembersCountForEligibility) {
+  const fixtures::FixtureDir dir;
+  const auto session = open_session(dir, Source::file, kDuplicate);
+  load_nodes(*session, kDuplicate, {0});
+  EXPECT_EQ(session_save_eligibility(*session)->storage, SaveStorage::Durable);
+  {
+    auto guard = session_write_lock(*session);
+    ASSERT_TRUE(guard.has_value());
+    guard->view().derived[{"c1", "degree"}] =
+        DerivedColumn{"", {{0, TypedValue::int64("1")}, {1, TypedValue::int64("2")}}};
+  }
+  EXPECT_EQ(session_save_eligibility(*session),
+            (SaveEligibility{std::string(kSaveDuplicateKeysText), SaveStorage::Session, false}));
+}
+
+TEST(SessionSaveBookmark, RefusesABookmarkOverFourMebibytes) {
+  const fixtures::FixtureDir dir;
+  const auto session = open_session(dir, Source::file, kDistinct);
+  {
+    auto guard = session_write_lock(*session);
+    ASSERT_TRUE(guard.has_value());
+    guard->view().caption_by = std::string(4'194'304, 'c');
+  }
+  const auto saved = session_save_bookmark(*session, SaveView{}, std::nullopt);
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_EQ(saved.error().kind(), CoreErrorKind::Request);
+  EXPECT_EQ(core_error_display(saved.error()), "serialized value exceeds its 4194304 byte limit");
+}
+
 TEST(SaveStorageName, NamesBothStorages) {
   EXPECT_EQ(save_storage_name(SaveStorage::Durable), "durable");
   EXPECT_EQ(save_storage_name(SaveStorage::Session), "session");
