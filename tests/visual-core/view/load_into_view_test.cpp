@@ -163,7 +163,9 @@ TEST(SessionLoadIntoView, BuildsSliceNodesWithKeysAndHandles) {
   EXPECT_EQ(other.title, "2.5");
   EXPECT_EQ(other.key, std::optional<engine::json::Value>(engine::json::Value("k")));
   EXPECT_EQ(other.slot, item.slot + 1);
-  const SlotEntry& entry = session_clone_view(*session)->slots.entries[other.slot];
+  const auto view = session_clone_view(*session);
+  ASSERT_TRUE(view.has_value());
+  const SlotEntry& entry = view->slots.entries[other.slot];
   ASSERT_NE(entry.as<SlotEntry::Node>(), nullptr);
   EXPECT_EQ(entry.as<SlotEntry::Node>()->title, "2.5");
 }
