@@ -17,7 +17,7 @@
 
 #include "engine/base/json/value_tree.h"
 #include "visual-cli/mcp/filter_arg.h"
-#include "visual-core/view/subset.h"
+#include "visual-core/model/subset.h"
 
 namespace tarnel::server {
 

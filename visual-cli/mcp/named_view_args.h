@@ -11,7 +11,7 @@
 
 #include "engine/base/json/value_tree.h"
 #include "visual-cli/mcp/shared_options.h"
-#include "visual-core/view/named_view.h"
+#include "visual-core/model/named_view.h"
 
 namespace tarnel::server {
 

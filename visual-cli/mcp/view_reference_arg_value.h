@@ -14,8 +14,8 @@
 #include "engine/base/json/value_tree.h"
 #include "visual-cli/mcp/handle_arg.h"
 #include "visual-cli/mcp/view_reference_arg.h"
-#include "visual-core/view/bookmark_focus_request.h"
-#include "visual-core/view/view_reference.h"
+#include "visual-core/model/bookmark_focus_request.h"
+#include "visual-core/model/view_reference.h"
 
 namespace tarnel::server {
 

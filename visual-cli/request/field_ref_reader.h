@@ -30,7 +30,7 @@
 #include "engine/base/json/content.h"
 #include "engine/base/json/tagged_union.h"
 #include "engine/base/json/value_tree.h"
-#include "visual-core/view/field_ref.h"
+#include "visual-core/model/field_ref.h"
 
 namespace tarnel::server {
 

@@ -10,7 +10,7 @@
 
 #include "engine/base/json/content.h"
 #include "engine/base/json/record_decoder.h"
-#include "visual-core/session/mutation_options.h"
+#include "visual-core/model/mutation_options.h"
 
 namespace tarnel::server {
 

@@ -20,8 +20,8 @@
 
 #include "engine/base/json/content.h"
 #include "engine/base/json/record_decoder.h"
-#include "visual-core/view/relation_handle.h"
-#include "visual-core/view/view_reference.h"
+#include "visual-core/model/relation_handle.h"
+#include "visual-core/model/view_reference.h"
 
 namespace tarnel::server {
 

@@ -28,7 +28,7 @@
 
 #include "engine/base/json/content.h"
 #include "engine/base/json/record_decoder.h"
-#include "visual-core/view/presentation_settings.h"
+#include "visual-core/model/presentation_settings.h"
 
 namespace tarnel::server {
 

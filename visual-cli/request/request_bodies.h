@@ -49,7 +49,7 @@
 
 #include "engine/base/json/content.h"
 #include "engine/base/json/record_decoder.h"
-#include "visual-core/view/request.h"
+#include "visual-core/model/request.h"
 
 namespace tarnel::server {
 

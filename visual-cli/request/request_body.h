@@ -18,8 +18,8 @@
 #include "engine/base/json/record_decoder.h"
 #include "engine/base/json/text_source.h"
 #include "visual-cli/request/mutation_options_reader.h"
-#include "visual-core/session/mutation_options.h"
-#include "visual-core/view/request.h"
+#include "visual-core/model/mutation_options.h"
+#include "visual-core/model/request.h"
 
 namespace tarnel::server {
 

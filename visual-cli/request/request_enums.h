@@ -19,13 +19,13 @@
 #include "engine/base/json/content.h"
 #include "engine/base/json/record_decoder.h"
 #include "engine/base/json/value_tree.h"
+#include "visual-core/model/calculation.h"
+#include "visual-core/model/edge_direction.h"
+#include "visual-core/model/highlight_concept.h"
+#include "visual-core/model/layout_kernel.h"
+#include "visual-core/model/saved_view_marker.h"
+#include "visual-core/model/search_mode.h"
 #include "visual-core/output/output_scope.h"
-#include "visual-core/view/calculation.h"
-#include "visual-core/view/edge_direction.h"
-#include "visual-core/view/highlight_concept.h"
-#include "visual-core/view/layout_kernel.h"
-#include "visual-core/view/saved_view_marker.h"
-#include "visual-core/view/search_mode.h"
 
 namespace tarnel::server {
 

@@ -13,7 +13,7 @@
 
 #include "engine/base/json/content.h"
 #include "engine/base/json/record_decoder.h"
-#include "visual-core/session/revision_stamp.h"
+#include "visual-core/model/revision_stamp.h"
 
 namespace tarnel::server {
 

@@ -32,7 +32,7 @@
 #include "engine/base/json/content.h"
 #include "engine/base/json/tagged_union.h"
 #include "engine/base/json/value_tree.h"
-#include "visual-core/view/subset.h"
+#include "visual-core/model/subset.h"
 
 namespace tarnel::server {
 

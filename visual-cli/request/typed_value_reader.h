@@ -40,7 +40,7 @@
 #include "engine/base/json/content.h"
 #include "engine/base/json/decode.h"
 #include "engine/base/json/value_tree.h"
-#include "visual-core/view/typed_value.h"
+#include "visual-core/model/typed_value.h"
 
 namespace tarnel::server {
 

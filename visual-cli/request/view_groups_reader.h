@@ -16,9 +16,9 @@
 
 #include "engine/base/json/content.h"
 #include "engine/base/json/record_decoder.h"
-#include "visual-core/view/bookmark_focus_request.h"
-#include "visual-core/view/named_view.h"
-#include "visual-core/view/view_reference.h"
+#include "visual-core/model/bookmark_focus_request.h"
+#include "visual-core/model/named_view.h"
+#include "visual-core/model/view_reference.h"
 
 namespace tarnel::server {
 

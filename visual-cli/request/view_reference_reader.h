@@ -23,8 +23,8 @@
 
 #include "engine/base/json/content.h"
 #include "engine/base/json/tagged_union.h"
-#include "visual-core/view/bookmark_focus_request.h"
-#include "visual-core/view/view_reference.h"
+#include "visual-core/model/bookmark_focus_request.h"
+#include "visual-core/model/view_reference.h"
 
 namespace tarnel::server {
 

@@ -22,7 +22,7 @@
 
 #include "engine/base/json/messages.h"
 #include "visual-cli/ws/ws_request.h"
-#include "visual-core/session/mutation_options.h"
+#include "visual-core/model/mutation_options.h"
 
 namespace tarnel::server {
 

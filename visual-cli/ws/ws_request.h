@@ -27,7 +27,7 @@
 #include "engine/base/json/content.h"
 #include "engine/base/json/messages.h"
 #include "visual-cli/ws/request_kind.h"
-#include "visual-core/view/request.h"
+#include "visual-core/model/request.h"
 
 namespace tarnel::server {
 

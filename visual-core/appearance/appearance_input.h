@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "visual-core/view/request.h"
+#include "visual-core/model/request.h"
 
 namespace tarnel::visual {
 

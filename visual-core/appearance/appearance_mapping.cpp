@@ -10,11 +10,11 @@
 
 #include "engine/base/json/counting_writer.h"
 #include "engine/base/json/writer.h"
+#include "visual-core/model/shared_view.h"
 #include "visual-core/protocol/wire_appearance_records.h"
 #include "visual-core/protocol/wire_values.h"
 #include "visual-core/subset/subset_field_cell.h"
 #include "visual-core/subset/typed_value_numbers.h"
-#include "visual-core/view/shared_view.h"
 
 namespace tarnel::visual {
 

@@ -24,7 +24,7 @@
 #include <string_view>
 
 #include "engine/base/deadline.h"
-#include "visual-core/view/appearance.h"
+#include "visual-core/model/appearance.h"
 
 namespace tarnel::engine {
 struct DirGraph;

@@ -38,8 +38,8 @@
 #include <vector>
 
 #include "engine/base/deadline.h"
-#include "visual-core/bookmark/bookmark.h"
-#include "visual-core/view/shared_view.h"
+#include "visual-core/model/bookmark.h"
+#include "visual-core/model/shared_view.h"
 
 namespace tarnel::engine {
 struct DirGraph;

@@ -38,8 +38,8 @@
 #include <vector>
 
 #include "engine/base/deadline.h"
-#include "visual-core/bookmark/bookmark_reference.h"
-#include "visual-core/view/typed_value.h"
+#include "visual-core/model/bookmark_reference.h"
+#include "visual-core/model/typed_value.h"
 
 namespace tarnel::engine {
 struct DirGraph;

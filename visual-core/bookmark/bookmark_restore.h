@@ -22,11 +22,11 @@
 #include <string_view>
 #include <vector>
 
-#include "visual-core/bookmark/bookmark.h"
-#include "visual-core/slots/slot_table.h"
-#include "visual-core/view/server_layout.h"
-#include "visual-core/view/slice.h"
-#include "visual-core/view/view_reference.h"
+#include "visual-core/model/bookmark.h"
+#include "visual-core/model/server_layout.h"
+#include "visual-core/model/slice.h"
+#include "visual-core/model/slot_table.h"
+#include "visual-core/model/view_reference.h"
 
 namespace tarnel::visual {
 

@@ -32,8 +32,8 @@
 #include <expected>
 #include <string>
 
-#include "visual-core/bookmark/bookmark.h"
-#include "visual-core/view/appearance.h"
+#include "visual-core/model/appearance.h"
+#include "visual-core/model/bookmark.h"
 
 namespace tarnel::visual {
 

@@ -13,8 +13,8 @@
 #include "engine/graph/storage/backend/backend.h"
 #include "engine/graph/storage/edge_endpoints.h"
 #include "visual-core/calculations/calculations_validate.h"
+#include "visual-core/model/shared_view.h"
 #include "visual-core/session/session.h"
-#include "visual-core/view/shared_view.h"
 
 namespace tarnel::visual {
 

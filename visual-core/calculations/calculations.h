@@ -28,9 +28,9 @@
 
 #include "engine/base/deadline.h"
 #include "visual-core/calculations/calculation_kernels.h"
-#include "visual-core/protocol/core_error.h"
-#include "visual-core/view/calculation.h"
-#include "visual-core/view/request.h"
+#include "visual-core/model/calculation.h"
+#include "visual-core/model/core_error.h"
+#include "visual-core/model/request.h"
 
 namespace tarnel::engine {
 struct DirGraph;

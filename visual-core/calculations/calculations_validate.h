@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "visual-core/view/calculation.h"
+#include "visual-core/model/calculation.h"
 
 namespace tarnel::visual {
 

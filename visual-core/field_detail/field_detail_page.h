@@ -21,9 +21,10 @@
 #include <vector>
 
 #include "engine/datatypes/value.h"
-#include "visual-core/view/field_ref.h"
-#include "visual-core/view/record_cell.h"
-#include "visual-core/view/slice.h"
+#include "visual-core/model/field_detail.h"
+#include "visual-core/model/field_ref.h"
+#include "visual-core/model/record_cell.h"
+#include "visual-core/model/slice.h"
 
 namespace tarnel::visual {
 
@@ -41,43 +42,6 @@ inline constexpr std::string_view kFieldPageRangeReason =
     "value exceeds the addressable field page range";
 inline constexpr std::string_view kFieldMapKeyReason =
     "map key exceeds 4096 byte addressable limit";
-
-struct FieldTextPage {
-  std::uint32_t offset = 0;
-  // The value's byte length in decimal digits.
-  std::string total_bytes;
-  std::string text;
-  std::optional<std::uint32_t> next_offset;
-
-  friend bool operator==(const FieldTextPage&, const FieldTextPage&) = default;
-};
-
-struct FieldListPage {
-  std::uint32_t offset = 0;
-  std::uint32_t total_items = 0;
-  std::vector<RecordCell> items;
-  std::optional<std::uint32_t> next_offset;
-
-  friend bool operator==(const FieldListPage&, const FieldListPage&) = default;
-};
-
-struct FieldMapPage {
-  std::uint32_t offset = 0;
-  std::uint32_t total_items = 0;
-  std::vector<FieldMapEntry> entries;
-  std::optional<std::uint32_t> next_offset;
-
-  friend bool operator==(const FieldMapPage&, const FieldMapPage&) = default;
-};
-
-using FieldDetailPage = std::variant<FieldTextPage, FieldListPage, FieldMapPage>;
-
-struct FieldDetail {
-  RecordCell cell;
-  std::optional<FieldDetailPage> page;
-
-  friend bool operator==(const FieldDetail&, const FieldDetail&) = default;
-};
 
 // The cell and page of the value `path` leads to from `source`, the page starting at `offset`.
 // Fails with one of the three texts above (boundary, range, map key).

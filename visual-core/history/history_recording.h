@@ -20,9 +20,9 @@
 #include <optional>
 #include <string_view>
 
-#include "visual-core/protocol/core_error.h"
-#include "visual-core/view/recovery_history.h"
-#include "visual-core/view/shared_view.h"
+#include "visual-core/model/core_error.h"
+#include "visual-core/model/recovery_history.h"
+#include "visual-core/model/shared_view.h"
 
 namespace tarnel::visual {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "visual-core/model/revision_stamp.h"
 #include "visual-core/output/output_scope.h"
-#include "visual-core/session/revision_stamp.h"
 
 namespace tarnel::visual {
 

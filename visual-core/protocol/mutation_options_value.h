@@ -10,7 +10,7 @@
 // back.
 
 #include "engine/base/json/value_tree.h"
-#include "visual-core/session/mutation_options.h"
+#include "visual-core/model/mutation_options.h"
 
 namespace tarnel::visual {
 

@@ -21,11 +21,11 @@
 #include <string_view>
 
 #include "engine/base/json/writer.h"
-#include "visual-core/view/appearance.h"
-#include "visual-core/view/calculation.h"
-#include "visual-core/view/presentation_settings.h"
-#include "visual-core/view/record_cell.h"
-#include "visual-core/view/view_reference.h"
+#include "visual-core/model/appearance.h"
+#include "visual-core/model/calculation.h"
+#include "visual-core/model/presentation_settings.h"
+#include "visual-core/model/record_cell.h"
+#include "visual-core/model/view_reference.h"
 
 namespace tarnel::visual {
 

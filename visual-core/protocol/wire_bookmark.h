@@ -17,7 +17,7 @@
 #include <string>
 
 #include "engine/base/json/writer.h"
-#include "visual-core/bookmark/bookmark.h"
+#include "visual-core/model/bookmark.h"
 
 namespace tarnel::visual {
 

@@ -16,9 +16,9 @@
 #include <string_view>
 
 #include "engine/base/json/value_tree.h"
-#include "visual-core/view/appearance.h"
-#include "visual-core/view/calculation.h"
-#include "visual-core/view/record_cell.h"
+#include "visual-core/model/appearance.h"
+#include "visual-core/model/calculation.h"
+#include "visual-core/model/record_cell.h"
 
 namespace tarnel::visual {
 

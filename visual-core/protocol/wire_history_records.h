@@ -21,9 +21,9 @@
 #include <optional>
 
 #include "engine/base/json/writer.h"
-#include "visual-core/view/named_view.h"
-#include "visual-core/view/recovery_history.h"
-#include "visual-core/view/saved_view_marker.h"
+#include "visual-core/model/named_view.h"
+#include "visual-core/model/recovery_history.h"
+#include "visual-core/model/saved_view_marker.h"
 
 namespace tarnel::visual {
 

@@ -14,9 +14,9 @@
 #include <optional>
 
 #include "engine/base/json/writer.h"
-#include "visual-core/view/meta_graph.h"
-#include "visual-core/view/presentation_settings.h"
-#include "visual-core/view/server_layout.h"
+#include "visual-core/model/meta_graph.h"
+#include "visual-core/model/presentation_settings.h"
+#include "visual-core/model/server_layout.h"
 
 namespace tarnel::visual {
 

@@ -11,11 +11,11 @@
 
 #include "engine/base/json/value_tree.h"
 #include "engine/base/json/writer.h"
-#include "visual-core/bookmark/bookmark_layout.h"
-#include "visual-core/view/appearance.h"
-#include "visual-core/view/layout_kernel.h"
-#include "visual-core/view/typed_value.h"
-#include "visual-core/view/view_reference.h"
+#include "visual-core/model/appearance.h"
+#include "visual-core/model/bookmark_layout.h"
+#include "visual-core/model/layout_kernel.h"
+#include "visual-core/model/typed_value.h"
+#include "visual-core/model/view_reference.h"
 
 namespace tarnel::visual {
 

@@ -13,7 +13,7 @@
 #include <span>
 
 #include "engine/base/json/writer.h"
-#include "visual-core/query/query_table.h"
+#include "visual-core/model/query_table_record.h"
 
 namespace tarnel::visual {
 

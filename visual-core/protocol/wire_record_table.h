@@ -18,8 +18,8 @@
 //                           "next_offset"}
 
 #include "engine/base/json/writer.h"
-#include "visual-core/field_detail/field_detail_response.h"
-#include "visual-core/records/record_table.h"
+#include "visual-core/model/field_detail_response.h"
+#include "visual-core/model/record_table.h"
 
 namespace tarnel::visual {
 

@@ -16,14 +16,14 @@
 #include <string_view>
 
 #include "engine/base/json/value_tree.h"
-#include "visual-core/session/revision_stamp.h"
-#include "visual-core/view/bookmark_focus_request.h"
-#include "visual-core/view/field_ref.h"
-#include "visual-core/view/record_cell.h"
-#include "visual-core/view/recovery_history.h"
-#include "visual-core/view/slice.h"
-#include "visual-core/view/typed_value.h"
-#include "visual-core/view/view_reference.h"
+#include "visual-core/model/bookmark_focus_request.h"
+#include "visual-core/model/field_ref.h"
+#include "visual-core/model/record_cell.h"
+#include "visual-core/model/recovery_history.h"
+#include "visual-core/model/revision_stamp.h"
+#include "visual-core/model/slice.h"
+#include "visual-core/model/typed_value.h"
+#include "visual-core/model/view_reference.h"
 
 namespace tarnel::visual {
 

@@ -19,12 +19,12 @@
 
 #include "engine/base/json/value_tree.h"
 #include "engine/base/json/writer.h"
-#include "visual-core/bookmark/bookmark_reference.h"
-#include "visual-core/session/revision_stamp.h"
-#include "visual-core/view/bookmark_focus_request.h"
-#include "visual-core/view/field_ref.h"
-#include "visual-core/view/record_cell.h"
-#include "visual-core/view/view_reference.h"
+#include "visual-core/model/bookmark_focus_request.h"
+#include "visual-core/model/bookmark_reference.h"
+#include "visual-core/model/field_ref.h"
+#include "visual-core/model/record_cell.h"
+#include "visual-core/model/revision_stamp.h"
+#include "visual-core/model/view_reference.h"
 
 namespace tarnel::visual {
 

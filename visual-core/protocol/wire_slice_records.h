@@ -18,9 +18,9 @@
 #include <string_view>
 
 #include "engine/base/json/writer.h"
-#include "visual-core/slots/slot_compaction.h"
-#include "visual-core/slots/slot_table.h"
-#include "visual-core/view/slice.h"
+#include "visual-core/model/slice.h"
+#include "visual-core/model/slot_compaction.h"
+#include "visual-core/model/slot_table.h"
 
 namespace tarnel::visual {
 

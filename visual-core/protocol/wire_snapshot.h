@@ -10,7 +10,7 @@
 // the change completion counts against the message limit before anything is encoded.
 
 #include "engine/base/json/writer.h"
-#include "visual-core/shared/shared_snapshot.h"
+#include "visual-core/model/shared_snapshot.h"
 
 namespace tarnel::visual {
 

@@ -19,13 +19,13 @@
 #include <string_view>
 
 #include "engine/base/json/value_tree.h"
-#include "visual-core/shared/shared_snapshot.h"
-#include "visual-core/view/appearance.h"
-#include "visual-core/view/layout_kernel.h"
-#include "visual-core/view/named_view.h"
-#include "visual-core/view/presentation_settings.h"
-#include "visual-core/view/saved_view_marker.h"
-#include "visual-core/view/server_layout.h"
+#include "visual-core/model/appearance.h"
+#include "visual-core/model/layout_kernel.h"
+#include "visual-core/model/named_view.h"
+#include "visual-core/model/presentation_settings.h"
+#include "visual-core/model/saved_view_marker.h"
+#include "visual-core/model/server_layout.h"
+#include "visual-core/model/shared_snapshot.h"
 
 namespace tarnel::visual {
 

@@ -18,7 +18,7 @@
 #include <span>
 
 #include "engine/base/json/writer.h"
-#include "visual-core/view/subset.h"
+#include "visual-core/model/subset.h"
 
 namespace tarnel::visual {
 

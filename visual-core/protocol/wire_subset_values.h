@@ -13,7 +13,7 @@
 #include <span>
 
 #include "engine/base/json/value_tree.h"
-#include "visual-core/view/subset.h"
+#include "visual-core/model/subset.h"
 
 namespace tarnel::visual {
 

@@ -25,8 +25,8 @@
 #include "engine/base/json/encode.h"
 #include "engine/base/json/value_tree.h"
 #include "engine/base/json/writer.h"
-#include "visual-core/view/record_cell.h"
-#include "visual-core/view/typed_value.h"
+#include "visual-core/model/record_cell.h"
+#include "visual-core/model/typed_value.h"
 
 namespace tarnel::visual {
 

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "visual-core/protocol/core_error.h"
-#include "visual-core/view/record_cell.h"
-#include "visual-core/view/slice.h"
+#include "visual-core/model/core_error.h"
+#include "visual-core/model/record_cell.h"
+#include "visual-core/model/slice.h"
 
 namespace tarnel::engine {
 struct DirGraph;

@@ -20,7 +20,7 @@
 
 #include "engine/base/json/value_tree.h"
 #include "engine/graph/introspection/describe_node_type.h"
-#include "visual-core/protocol/core_error.h"
+#include "visual-core/model/core_error.h"
 
 namespace tarnel::engine {
 struct DirGraph;

@@ -16,7 +16,7 @@
 #include "engine/base/deadline.h"
 #include "engine/graph/cypher/binder/query_params.h"
 #include "engine/graph/cypher/exec/query_result.h"
-#include "visual-core/protocol/core_error.h"
+#include "visual-core/model/core_error.h"
 #include "visual-core/session/session.h"
 
 namespace tarnel::engine {
@@ -27,10 +27,6 @@ namespace tarnel::visual {
 
 // The work budget of every viewer query.
 inline constexpr std::uint64_t kQueryWorkUnits = 2'000'000;
-
-// `now` plus the time-out; none when the sum passes what the clock can hold.
-[[nodiscard]] engine::Deadline query_deadline(engine::Deadline::TimePoint now,
-                                              QueryTimeout timeout);
 
 // Runs `text` read-only on `graph`. The result is the engine's, unchanged.
 [[nodiscard]] std::expected<engine::cypher::QueryResult, CoreError> query_engine_run(

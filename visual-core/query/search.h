@@ -17,11 +17,11 @@
 #include <string_view>
 #include <vector>
 
-#include "visual-core/protocol/core_error.h"
-#include "visual-core/session/revision_stamp.h"
+#include "visual-core/model/core_error.h"
+#include "visual-core/model/revision_stamp.h"
+#include "visual-core/model/slice.h"
+#include "visual-core/model/view_reference.h"
 #include "visual-core/session/session.h"
-#include "visual-core/view/slice.h"
-#include "visual-core/view/view_reference.h"
 
 namespace tarnel::engine {
 struct DirGraph;

@@ -23,8 +23,8 @@
 #include <string_view>
 
 #include "engine/datatypes/value.h"
-#include "visual-core/view/record_cell.h"
-#include "visual-core/view/typed_value.h"
+#include "visual-core/model/record_cell.h"
+#include "visual-core/model/typed_value.h"
 
 namespace tarnel::visual {
 

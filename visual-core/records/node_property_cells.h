@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engine/graph/storage/backend/backend.h"
-#include "visual-core/view/record_cell.h"
+#include "visual-core/model/record_cell.h"
 
 namespace tarnel::visual {
 

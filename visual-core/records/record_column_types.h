@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "visual-core/view/record_cell.h"
+#include "visual-core/model/record_cell.h"
 
 namespace tarnel::visual {
 

@@ -21,10 +21,10 @@
 #include <string_view>
 #include <vector>
 
-#include "visual-core/protocol/core_error.h"
-#include "visual-core/records/record_table.h"
+#include "visual-core/model/core_error.h"
+#include "visual-core/model/record_table.h"
+#include "visual-core/model/request.h"
 #include "visual-core/session/session.h"
-#include "visual-core/view/request.h"
 
 namespace tarnel::visual {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "visual-core/view/slice.h"
+#include "visual-core/model/slice.h"
 
 namespace tarnel::visual {
 

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "visual-core/session/revision_stamp.h"
-#include "visual-core/view/shared_view.h"
-#include "visual-core/view/slice.h"
+#include "visual-core/model/revision_stamp.h"
+#include "visual-core/model/shared_view.h"
+#include "visual-core/model/slice.h"
 
 namespace tarnel::visual {
 

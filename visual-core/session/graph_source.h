@@ -19,7 +19,7 @@
 #include <variant>
 
 #include "engine/graph/io/load_options.h"
-#include "visual-core/protocol/core_error.h"
+#include "visual-core/model/core_error.h"
 
 namespace tarnel::engine {
 struct DirGraph;

@@ -8,7 +8,7 @@
 #include <expected>
 #include <string>
 
-#include "visual-core/protocol/core_error.h"
+#include "visual-core/model/core_error.h"
 
 namespace tarnel::visual {
 

@@ -3,8 +3,8 @@
 
 #include <expected>
 
-#include "visual-core/protocol/core_error.h"
-#include "visual-core/session/revision_stamp.h"
+#include "visual-core/model/core_error.h"
+#include "visual-core/model/revision_stamp.h"
 
 namespace tarnel::visual {
 

@@ -20,11 +20,12 @@
 #include <string>
 #include <string_view>
 
-#include "visual-core/protocol/core_error.h"
-#include "visual-core/session/revision_stamp.h"
+#include "engine/base/deadline.h"
+#include "visual-core/model/core_error.h"
+#include "visual-core/model/layout_kernel.h"
+#include "visual-core/model/revision_stamp.h"
+#include "visual-core/model/shared_view.h"
 #include "visual-core/session/shared_state.h"
-#include "visual-core/view/layout_kernel.h"
-#include "visual-core/view/shared_view.h"
 
 namespace tarnel::engine {
 struct DirGraph;
@@ -120,5 +121,9 @@ class Session {
 // Whether a node type is shown in the meta-graph.
 [[nodiscard]] std::expected<bool, CoreError> session_has_type_slot(const Session& session,
                                                                    std::string_view name);
+
+// `now` plus the time-out; none when the sum passes what the clock can hold.
+[[nodiscard]] engine::Deadline query_deadline(engine::Deadline::TimePoint now,
+                                              QueryTimeout timeout);
 
 }  // namespace tarnel::visual

@@ -11,8 +11,8 @@
 #include "visual-core/bookmark/bookmark_members.h"
 #include "visual-core/protocol/wire_bookmark.h"
 #include "visual-core/protocol/wire_values.h"
-#include "visual-core/query/query_engine_run.h"
 #include "visual-core/session/revision_check.h"
+#include "visual-core/session/session.h"
 #include "visual-core/session/source_identity.h"
 #include "visual-core/storage/view_node_reads.h"
 

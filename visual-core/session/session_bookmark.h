@@ -27,12 +27,12 @@
 #include <string_view>
 #include <vector>
 
-#include "visual-core/bookmark/bookmark.h"
-#include "visual-core/protocol/core_error.h"
-#include "visual-core/session/revision_stamp.h"
+#include "visual-core/model/bookmark.h"
+#include "visual-core/model/core_error.h"
+#include "visual-core/model/revision_stamp.h"
+#include "visual-core/model/save_view.h"
+#include "visual-core/model/view_reference.h"
 #include "visual-core/session/session.h"
-#include "visual-core/view/save_view.h"
-#include "visual-core/view/view_reference.h"
 
 namespace tarnel::visual {
 

@@ -11,7 +11,7 @@
 
 #include <expected>
 
-#include "visual-core/protocol/core_error.h"
+#include "visual-core/model/core_error.h"
 #include "visual-core/session/completed_change.h"
 #include "visual-core/session/session.h"
 

@@ -4,9 +4,9 @@
 #include <limits>
 
 #include "visual-core/core_version.h"
+#include "visual-core/model/session_limits.h"
 #include "visual-core/protocol/wire_layout_records.h"
 #include "visual-core/session/session.h"
-#include "visual-core/session/session_limits.h"
 #include "visual-core/session/type_catalogue.h"
 
 namespace tarnel::visual {

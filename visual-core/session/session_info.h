@@ -14,9 +14,9 @@
 #include <string>
 
 #include "engine/base/json/writer.h"
-#include "visual-core/protocol/core_error.h"
+#include "visual-core/model/core_error.h"
+#include "visual-core/model/meta_graph.h"
 #include "visual-core/protocol/frame.h"
-#include "visual-core/view/meta_graph.h"
 
 namespace tarnel::visual {
 

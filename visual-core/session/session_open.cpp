@@ -2,12 +2,12 @@
 
 #include <utility>
 
+#include "visual-core/model/shared_view.h"
 #include "visual-core/session/generation.h"
 #include "visual-core/session/graph_source.h"
 #include "visual-core/session/session.h"
 #include "visual-core/session/source_identity.h"
 #include "visual-core/session/type_catalogue.h"
-#include "visual-core/view/shared_view.h"
 
 namespace tarnel::visual {
 

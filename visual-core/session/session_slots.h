@@ -6,9 +6,9 @@
 #include <expected>
 #include <span>
 
-#include "visual-core/protocol/core_error.h"
+#include "visual-core/model/core_error.h"
+#include "visual-core/model/slot_table.h"
 #include "visual-core/session/session.h"
-#include "visual-core/slots/slot_table.h"
 
 namespace tarnel::visual {
 

@@ -17,8 +17,8 @@
 #include <string_view>
 #include <utility>
 
-#include "visual-core/protocol/core_error.h"
-#include "visual-core/view/shared_view.h"
+#include "visual-core/model/core_error.h"
+#include "visual-core/model/shared_view.h"
 
 namespace tarnel::visual {
 

@@ -30,8 +30,8 @@
 
 #include "engine/base/deadline.h"
 #include "engine/graph/io/directory/disk_graph_current.h"
-#include "visual-core/protocol/core_error.h"
-#include "visual-core/session/source_fingerprint.h"
+#include "visual-core/model/core_error.h"
+#include "visual-core/model/source_fingerprint.h"
 
 namespace tarnel::visual {
 

@@ -22,11 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "visual-core/protocol/core_error.h"
+#include "visual-core/model/core_error.h"
+#include "visual-core/model/meta_graph.h"
+#include "visual-core/model/slice.h"
+#include "visual-core/model/slot_table.h"
 #include "visual-core/protocol/message_type.h"
-#include "visual-core/slots/slot_table.h"
-#include "visual-core/view/meta_graph.h"
-#include "visual-core/view/slice.h"
 
 namespace tarnel::engine {
 struct DirGraph;

@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "visual-core/protocol/meta_graph_publication.h"
-#include "visual-core/protocol/shared_update.h"
 #include "visual-core/session/session_info.h"
+#include "visual-core/shared/meta_graph_publication.h"
 #include "visual-core/shared/shared_publication.h"
+#include "visual-core/shared/shared_update.h"
 #include "visual-core/shared/shared_wire_meta.h"
 
 namespace tarnel::visual {

@@ -12,7 +12,7 @@
 #include <expected>
 #include <vector>
 
-#include "visual-core/protocol/core_error.h"
+#include "visual-core/model/core_error.h"
 #include "visual-core/protocol/frame.h"
 
 namespace tarnel::visual {

@@ -17,12 +17,12 @@
 #include <expected>
 #include <vector>
 
-#include "visual-core/protocol/core_error.h"
-#include "visual-core/session/revision_stamp.h"
+#include "visual-core/model/core_error.h"
+#include "visual-core/model/recovery_history.h"
+#include "visual-core/model/revision_stamp.h"
+#include "visual-core/model/shared_snapshot.h"
+#include "visual-core/model/slice.h"
 #include "visual-core/session/session.h"
-#include "visual-core/shared/shared_snapshot.h"
-#include "visual-core/view/recovery_history.h"
-#include "visual-core/view/slice.h"
 
 namespace tarnel::visual {
 

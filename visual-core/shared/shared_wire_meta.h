@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "visual-core/shared/shared_snapshot.h"
-#include "visual-core/view/slice.h"
+#include "visual-core/model/shared_snapshot.h"
+#include "visual-core/model/slice.h"
 
 namespace tarnel::visual {
 

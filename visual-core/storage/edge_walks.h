@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "engine/graph/storage/backend/backend.h"
-#include "visual-core/protocol/core_error.h"
+#include "visual-core/model/core_error.h"
 
 namespace tarnel::engine {
 struct DirGraph;

@@ -5,7 +5,7 @@
 // StringInterner ({} entries)"), never as a failed query.
 
 #include "engine/base/engine_error.h"
-#include "visual-core/protocol/core_error.h"
+#include "visual-core/model/core_error.h"
 
 namespace tarnel::visual {
 

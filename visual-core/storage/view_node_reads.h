@@ -17,7 +17,7 @@
 #include <optional>
 #include <string_view>
 
-#include "visual-core/protocol/core_error.h"
+#include "visual-core/model/core_error.h"
 
 namespace tarnel::engine {
 struct DirGraph;

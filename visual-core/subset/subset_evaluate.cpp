@@ -8,7 +8,7 @@
 
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/storage/backend/backend.h"
-#include "visual-core/records/node_field_cell.h"
+#include "visual-core/query_cells/node_field_cell.h"
 #include "visual-core/subset/subset_field_cell.h"
 #include "visual-core/subset/subset_validate.h"
 #include "visual-core/subset/typed_value_numbers.h"

@@ -28,10 +28,10 @@
 #include <vector>
 
 #include "engine/base/deadline.h"
-#include "visual-core/protocol/core_error.h"
-#include "visual-core/slots/slot_table.h"
-#include "visual-core/view/calculation.h"
-#include "visual-core/view/subset.h"
+#include "visual-core/model/calculation.h"
+#include "visual-core/model/core_error.h"
+#include "visual-core/model/slot_table.h"
+#include "visual-core/model/subset.h"
 
 namespace tarnel::engine {
 struct DirGraph;

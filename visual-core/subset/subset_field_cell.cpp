@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "visual-core/records/node_field_cell.h"
+#include "visual-core/query_cells/node_field_cell.h"
 
 namespace tarnel::visual {
 

@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "visual-core/view/calculation.h"
-#include "visual-core/view/field_ref.h"
-#include "visual-core/view/record_cell.h"
+#include "visual-core/model/calculation.h"
+#include "visual-core/model/field_ref.h"
+#include "visual-core/model/record_cell.h"
 
 namespace tarnel::engine {
 struct DirGraph;

@@ -23,8 +23,8 @@
 #include <span>
 #include <string_view>
 
-#include "visual-core/protocol/core_error.h"
-#include "visual-core/view/subset.h"
+#include "visual-core/model/core_error.h"
+#include "visual-core/model/subset.h"
 
 namespace tarnel::visual {
 

@@ -16,7 +16,7 @@
 #include <optional>
 #include <variant>
 
-#include "visual-core/view/typed_value.h"
+#include "visual-core/model/typed_value.h"
 
 namespace tarnel::visual {
 

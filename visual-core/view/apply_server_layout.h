@@ -12,9 +12,9 @@
 
 #include <expected>
 
-#include "visual-core/protocol/core_error.h"
-#include "visual-core/view/request.h"
-#include "visual-core/view/server_layout.h"
+#include "visual-core/model/core_error.h"
+#include "visual-core/model/request.h"
+#include "visual-core/model/server_layout.h"
 
 namespace tarnel::visual {
 

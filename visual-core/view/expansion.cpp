@@ -12,9 +12,9 @@
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/storage/backend/backend.h"
 #include "engine/graph/storage/node_view.h"
+#include "visual-core/model/session_limits.h"
 #include "visual-core/query_cells/value_display_text.h"
 #include "visual-core/session/session.h"
-#include "visual-core/session/session_limits.h"
 #include "visual-core/session/session_slots.h"
 #include "visual-core/storage/view_node_reads.h"
 

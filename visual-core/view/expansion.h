@@ -27,12 +27,12 @@
 #include <vector>
 
 #include "engine/base/deadline.h"
-#include "visual-core/protocol/core_error.h"
+#include "visual-core/model/core_error.h"
+#include "visual-core/model/request.h"
+#include "visual-core/model/slice.h"
 #include "visual-core/storage/edge_walks.h"
 #include "visual-core/storage/type_member_walk.h"
 #include "visual-core/view/load_into_view.h"
-#include "visual-core/view/request.h"
-#include "visual-core/view/slice.h"
 #include "visual-core/view/view_slice.h"
 
 namespace tarnel::engine {

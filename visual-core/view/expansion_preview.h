@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "visual-core/protocol/core_error.h"
-#include "visual-core/session/session_limits.h"
+#include "visual-core/model/core_error.h"
+#include "visual-core/model/session_limits.h"
 
 namespace tarnel::engine {
 struct DirGraph;

@@ -21,8 +21,8 @@
 #include <span>
 #include <string>
 
-#include "visual-core/protocol/core_error.h"
-#include "visual-core/view/slice.h"
+#include "visual-core/model/core_error.h"
+#include "visual-core/model/slice.h"
 #include "visual-core/view/view_slice.h"
 
 namespace tarnel::engine {

@@ -12,7 +12,7 @@
 
 #include "engine/base/json/value_tree.h"
 #include "engine/datatypes/value.h"
-#include "visual-core/view/record_cell.h"
+#include "visual-core/model/record_cell.h"
 
 namespace tarnel::engine {
 struct DirGraph;

@@ -14,10 +14,10 @@
 #include <optional>
 #include <vector>
 
-#include "visual-core/protocol/core_error.h"
-#include "visual-core/slots/slot_compaction.h"
-#include "visual-core/view/shared_view.h"
-#include "visual-core/view/slice.h"
+#include "visual-core/model/core_error.h"
+#include "visual-core/model/shared_view.h"
+#include "visual-core/model/slice.h"
+#include "visual-core/model/slot_compaction.h"
 
 namespace tarnel::visual {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "visual-core/protocol/meta_graph_publication.h"
-#include "visual-core/protocol/shared_update.h"
+#include "visual-core/shared/meta_graph_publication.h"
+#include "visual-core/shared/shared_update.h"
 
 namespace tarnel::visual {
 namespace {

@@ -13,7 +13,7 @@
 #include "engine/graph/io/open_graph.h"
 #include "tests/fixtures/compact_writer.h"
 #include "tests/fixtures/container_writer.h"
-#include "visual-core/view/shared_view.h"
+#include "visual-core/model/shared_view.h"
 
 namespace tarnel::visual {
 namespace appearance_mapping_tests {

@@ -15,8 +15,8 @@
 #include "tests/fixtures/compact_writer.h"
 #include "tests/fixtures/container_writer.h"
 #include "visual-core/calculations/calculations_validate.h"
+#include "visual-core/model/shared_view.h"
 #include "visual-core/session/session.h"
-#include "visual-core/view/shared_view.h"
 
 namespace tarnel::visual {
 namespace calculations_tests {

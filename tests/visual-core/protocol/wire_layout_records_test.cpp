@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "visual-core/view/slice.h"
+#include "visual-core/model/slice.h"
 
 namespace tarnel::visual {
 namespace wire_layout_records_tests {

@@ -15,7 +15,6 @@
 #include "engine/base/json/writer.h"
 #include "tests/fixtures/compact_writer.h"
 #include "tests/fixtures/container_writer.h"
-#include "visual-core/protocol/shared_update.h"
 #include "visual-core/protocol/wire_appearance_records.h"
 #include "visual-core/protocol/wire_history_records.h"
 #include "visual-core/protocol/wire_layout_records.h"
@@ -24,6 +23,7 @@
 #include "visual-core/session/session.h"
 #include "visual-core/session/session_open.h"
 #include "visual-core/shared/shared_publication.h"
+#include "visual-core/shared/shared_update.h"
 #include "visual-core/shared/shared_wire_meta.h"
 
 namespace tarnel::visual {

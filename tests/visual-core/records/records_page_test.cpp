@@ -10,6 +10,7 @@
 #include "engine/base/json/writer.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/io/open_graph.h"
+#include "tests/fixtures/compact_writer.h"
 #include "tests/fixtures/container_writer.h"
 #include "visual-core/protocol/wire_record_table.h"
 #include "visual-core/session/session_open.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "visual-core/session/revision_stamp.h"
+#include "visual-core/model/revision_stamp.h"
 
 namespace tarnel::visual {
 namespace revision_check_tests {

@@ -7,11 +7,11 @@
 
 #include "tests/fixtures/compact_writer.h"
 #include "tests/fixtures/container_writer.h"
+#include "visual-core/model/shared_view.h"
 #include "visual-core/protocol/frame.h"
 #include "visual-core/session/session.h"
 #include "visual-core/session/session_open.h"
 #include "visual-core/session/type_catalogue.h"
-#include "visual-core/view/shared_view.h"
 
 namespace tarnel::visual {
 namespace session_info_tests {

@@ -8,13 +8,13 @@
 
 #include "tests/fixtures/compact_writer.h"
 #include "tests/fixtures/container_writer.h"
-#include "visual-core/protocol/meta_graph_publication.h"
-#include "visual-core/protocol/shared_update.h"
 #include "visual-core/session/session.h"
 #include "visual-core/session/session_commit.h"
 #include "visual-core/session/session_info.h"
 #include "visual-core/session/session_open.h"
+#include "visual-core/shared/meta_graph_publication.h"
 #include "visual-core/shared/shared_publication.h"
+#include "visual-core/shared/shared_update.h"
 
 namespace tarnel::visual {
 namespace late_joiner_sync_tests {

@@ -1,9 +1,0 @@
-#include "visual-core/view/calculation.h"
-
-namespace tarnel::visual {
-
-std::string_view calculation_kind_name(CalculationKind kind) {
-  return kind == CalculationKind::Degree ? "degree" : "weak-components";
-}
-
-}  // namespace tarnel::visual

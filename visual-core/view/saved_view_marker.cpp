@@ -1,9 +1,0 @@
-#include "visual-core/view/saved_view_marker.h"
-
-namespace tarnel::visual {
-
-std::string_view saved_view_storage_name(SavedViewStorage storage) {
-  return storage == SavedViewStorage::Durable ? "durable" : "session";
-}
-
-}  // namespace tarnel::visual
