@@ -230,13 +230,7 @@ std::expected<CalculationSet, std::string> calculations_compute(const engine::Di
 }
 
 engine::Deadline calculation_deadline_for(const Session& session) {
-  const QueryTimeout timeout = session.query_timeout();
-  constexpr std::uint64_t kMaxWholeSeconds =
-      static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max() / 1'000'000'000) - 1;
-  if (timeout.secs > kMaxWholeSeconds) return engine::Deadline::none();
-  const std::chrono::nanoseconds span =
-      std::chrono::seconds(timeout.secs) + std::chrono::nanoseconds(timeout.nanos);
-  return engine::Deadline::after(span);
+  return query_deadline(engine::Deadline::Clock::now(), session.query_timeout());
 }
 
 std::expected<void, CoreError> calculations_apply(Session& session,

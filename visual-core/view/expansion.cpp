@@ -39,15 +39,6 @@ std::vector<engine::Direction> expansion_directions(EdgeDirection direction) {
   return {engine::Direction::Outgoing, engine::Direction::Incoming};
 }
 
-engine::Deadline expansion_deadline(QueryTimeout timeout) {
-  // Seconds beyond what the clock's nanosecond count can hold mean no deadline.
-  constexpr std::uint64_t kMaxSeconds =
-      static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max() / 1'000'000'000) - 1;
-  if (timeout.secs > kMaxSeconds) return engine::Deadline::none();
-  return engine::Deadline::after(std::chrono::seconds(timeout.secs) +
-                                 std::chrono::nanoseconds(timeout.nanos));
-}
-
 }  // namespace
 
 ExpansionSources ExpansionSources::single(std::uint32_t node) {
@@ -203,7 +194,7 @@ std::expected<ExpansionResult, CoreError> expand_from_sources(const Session& ses
                                                               const ExpandRequest& request,
                                                               ExpansionSources sources) {
   return expansion_walk(*session.store(), request, std::move(sources),
-                        expansion_deadline(session.query_timeout()));
+                        query_deadline(engine::Deadline::Clock::now(), session.query_timeout()));
 }
 
 std::expected<ViewSlice, CoreError> expand_slot(Session& session, const ExpandRequest& request) {
