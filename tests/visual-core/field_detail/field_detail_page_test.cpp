@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <string>
 #include <vector>
 
@@ -128,9 +130,7 @@ TEST(FieldDetailPage, StopsAPageBeforeItsItemsPassTheirBytes) {
 TEST(FieldDetailPage, PagesAMapInKeyOrder) {
   std::vector<engine::PropEntry> entries;
   for (int i = 0; i < 150; ++i) {
-    char key[8];
-    std::snprintf(key, sizeof key, "k%03d", i);
-    entries.push_back({key, Value::int64(i)});
+    entries.push_back({fmt::format("k{:03}", i), Value::int64(i)});
   }
   const Value map = Value::map(engine::prop_map_from_pairs(std::move(entries)));
   const FieldDetail first_detail = page(map, {}, 0);
