@@ -11,6 +11,7 @@
 
 #include "engine/base/json/value_tree.h"
 #include "visual-cli/mcp/shared_options.h"
+#include "visual-cli/mcp/tool_error.h"
 #include "visual-core/model/named_view.h"
 
 namespace tarnel::server {
@@ -25,16 +26,6 @@ struct NamedViewArgs {
 
   friend bool operator==(const NamedViewArgs&, const NamedViewArgs&) = default;
 };
-
-// An error answered to the agent as a JSON-RPC error.
-struct McpError {
-  std::int32_t code = 0;
-  std::string message;
-
-  friend bool operator==(const McpError&, const McpError&) = default;
-};
-
-inline constexpr std::int32_t kMcpInternalError = -32603;
 
 // The request object the tools build: "storage" ("session" or "durable"), "name" unchanged, and
 // the options.

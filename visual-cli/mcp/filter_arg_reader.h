@@ -1,0 +1,75 @@
+#pragma once
+// Reading the `set_subset` tool's arguments (filter_arg.h): `SubsetArgs` holds "predicates", a
+// list of `FilterArg` (absent: the empty list, which clears the filters; null and other values
+// "invalid type: {found}, expected a sequence").
+//
+// A `FilterArg` and its `PredicateArg` are read exactly as `SubsetFilter` and `SubsetPredicate`
+// are (request/subset_filter_reader.h): the same keys, tag "kind", six kinds in the same order,
+// defaults and array forms, under their own names in the texts ("struct FilterArg with 3
+// elements", "internally tagged enum PredicateArg", "struct variant PredicateArg::NumericRange
+// with 5 elements"). They differ where a predicate holds a field or a value: "field" is a
+// `FieldArg`, which skips keys it does not define, and category values and numeric bounds are
+// `ScalarArg`s, so null, list and map values are refused ("unknown variant `list`, expected one
+// of `unique-id`, ...") and a plain number is "invalid type: integer `18`, expected adjacently
+// tagged enum ScalarArg".
+//
+// The tool hands the decoded list on by writing it back (filter_arg_value.h) and reading that as
+// the viewer's subset request, so that the tool and the browser's subset request apply exactly
+// the same filters.
+
+#include <cstddef>
+#include <expected>
+#include <string_view>
+#include <vector>
+
+#include "engine/base/json/content.h"
+#include "engine/base/json/record_decoder.h"
+#include "engine/base/json/tagged_union.h"
+#include "visual-cli/mcp/filter_arg.h"
+#include "visual-cli/mcp/tool_error.h"
+#include "visual-core/model/request.h"
+
+namespace tarnel::server {
+
+namespace json = engine::json;
+
+struct SubsetArgs {
+  std::vector<FilterArg> predicates;
+
+  friend bool operator==(const SubsetArgs&, const SubsetArgs&) = default;
+};
+
+[[nodiscard]] const json::TaggedUnion<PredicateArg>& predicate_arg_union();
+[[nodiscard]] const json::Record<FilterArg>& filter_arg_record();
+[[nodiscard]] const json::Record<SubsetArgs>& subset_args_record();
+
+// The next value of any input kind.
+[[nodiscard]] json::DecodeResult<PredicateArg> read_predicate_arg(json::Source& source);
+[[nodiscard]] json::DecodeResult<FilterArg> read_filter_arg(json::Source& source);
+[[nodiscard]] json::DecodeResult<std::vector<FilterArg>> read_filter_args(json::Source& source);
+
+[[nodiscard]] json::DecodeResult<std::vector<FilterArg>> deserialize_filter_args_from_content(
+    const json::Content& content);
+[[nodiscard]] json::DecodeResult<PredicateArg> deserialize_predicate_arg_from_content(
+    const json::Content& content);
+// The tag of a predicate: a kind's name, or its index 0 to 5 ("invalid value: integer `6`,
+// expected variant index 0 <= i < 6"); anything else "invalid type: {found}, expected variant
+// identifier".
+[[nodiscard]] json::DecodeResult<std::size_t> deserialize_predicate_arg_kind_from_content(
+    const json::Content& content);
+// A JSON array of scalars, in order; the first failing element ends the read.
+[[nodiscard]] json::DecodeResult<std::vector<ScalarArg>> deserialize_scalar_arg_list_from_content(
+    const json::Content& content);
+
+// The keys of a category predicate: "field" 0, "values" 1, "include_null" 2, "include_missing" 3,
+// any other 4 (skipped). The other variants' keys use the tables of subset_filter_reader.h.
+[[nodiscard]] std::size_t visit_category_field(std::string_view name);
+[[nodiscard]] std::size_t visit_category_field_bytes(std::string_view bytes);
+
+// The decoded list written back and read as the viewer's subset request. The written form of
+// every list that decoded reads back; a refusal would be a fault of the writer, answered as an
+// internal error (-32603) with the reader's message.
+[[nodiscard]] std::expected<visual::SubsetRequest, McpError> mcp_subset_args_to_request(
+    const SubsetArgs& args);
+
+}  // namespace tarnel::server

@@ -1,0 +1,267 @@
+#include "visual-cli/mcp/tool_args.h"
+
+#include <utility>
+
+#include "engine/base/json/decode.h"
+#include "visual-cli/request/flat_group.h"
+#include "visual-cli/request/source_readers.h"
+
+namespace tarnel::server {
+
+namespace {
+
+constexpr auto kArgRequired = json::Presence::Required;
+constexpr auto kArgOptional = json::Presence::Optional;
+constexpr auto kArgDefaulted = json::Presence::Defaulted;
+
+json::DecodeResult<std::vector<HandleArg>> read_tool_handle_list(json::Source& source) {
+  return read_list(source, read_handle_arg);
+}
+
+json::DecodeResult<std::vector<RelationArg>> read_tool_relation_list(json::Source& source) {
+  return read_list(source, [](json::Source& s) { return relation_arg_record().decode(s); });
+}
+
+// A JSON object of parameters, its values kept as JSON values; null is none; anything else is
+// "invalid type: {found}, expected a map".
+json::DecodeResult<std::optional<json::Object>> read_tool_params(json::Source& source) {
+  return read_optional(source, [](json::Source& s) -> json::DecodeResult<json::Object> {
+    auto kind = s.peek();
+    if (!kind) return std::unexpected(std::move(kind).error());
+    if (*kind != json::ValueKind::Object) {
+      return std::unexpected(json::refuse_type(s, json::expect::kMap));
+    }
+    auto value = json::decode_value_tree(s);
+    if (!value) return std::unexpected(std::move(value).error());
+    return std::move(value->as_object());
+  });
+}
+
+// A key given: null is held as a present none, apart from a key that never came.
+template <class Read>
+auto read_given_arg(Read read) {
+  return [read](json::Source& source) -> json::DecodeResult<GivenArg<ReadValueType<Read>>> {
+    auto value = read_optional(source, read);
+    if (!value) return std::unexpected(std::move(value).error());
+    return GivenArg<ReadValueType<Read>>(std::move(*value));
+  };
+}
+
+// A u32 whose absence is kept apart from 0; null is refused.
+json::DecodeResult<std::optional<std::uint32_t>> read_tool_given_u32(json::Source& source) {
+  auto value = json::decode<std::uint32_t>(source);
+  if (!value) return std::unexpected(std::move(value).error());
+  return std::optional<std::uint32_t>(*value);
+}
+
+}  // namespace
+
+const json::Record<LoadNodesArgs>& load_nodes_args_record() {
+  static const auto record =
+      json::Record<LoadNodesArgs>("LoadNodesArgs")
+          .custom("handles", kArgDefaulted, &LoadNodesArgs::handles, read_tool_handle_list);
+  return record;
+}
+
+const json::Record<LoadEntitiesArgs>& load_entities_args_record() {
+  static const auto record =
+      json::Record<LoadEntitiesArgs>("LoadEntitiesArgs")
+          .custom("nodes", kArgDefaulted, &LoadEntitiesArgs::nodes, read_tool_handle_list)
+          .custom("relationships", kArgDefaulted, &LoadEntitiesArgs::relationships,
+                  read_tool_relation_list);
+  return record;
+}
+
+const json::Record<BrowseTypeArgs>& browse_type_args_record() {
+  static const auto record = json::Record<BrowseTypeArgs>("BrowseTypeArgs")
+                                 .defaulted("node_type", &BrowseTypeArgs::node_type)
+                                 .optional("limit", &BrowseTypeArgs::limit);
+  return record;
+}
+
+const json::Record<ExpandArgs>& expand_args_record() {
+  static const auto record =
+      json::Record<ExpandArgs>("ExpandArgs")
+          .required("slot", &ExpandArgs::slot)
+          .optional("relationship", &ExpandArgs::relationship)
+          .custom("direction", kArgDefaulted, &ExpandArgs::direction, read_direction_arg)
+          .optional("limit", &ExpandArgs::limit);
+  return record;
+}
+
+const json::Record<SlotArgs>& slot_args_record() {
+  static const auto record = json::Record<SlotArgs>("SlotArgs").required("slot", &SlotArgs::slot);
+  return record;
+}
+
+const json::Record<FocusArgs>& focus_args_record() {
+  static const auto record =
+      json::Record<FocusArgs>("FocusArgs").defaulted("slots", &FocusArgs::slots);
+  return record;
+}
+
+const json::Record<HighlightArgs>& highlight_args_record() {
+  static const auto record =
+      json::Record<HighlightArgs>("HighlightArgs")
+          .defaulted("slots", &HighlightArgs::slots)
+          .optional("search", &HighlightArgs::search)
+          .optional("node_type", &HighlightArgs::node_type)
+          .custom("concept", kArgDefaulted, &HighlightArgs::concept_kind, read_concept_arg);
+  return record;
+}
+
+const json::Record<LayoutArgs>& layout_args_record() {
+  static const auto record =
+      json::Record<LayoutArgs>("LayoutArgs")
+          .custom("kernel", kArgDefaulted, &LayoutArgs::kernel, read_kernel_arg)
+          .optional("seed_slot", &LayoutArgs::seed_slot);
+  return record;
+}
+
+const json::Record<CaptionArgs>& caption_args_record() {
+  static const auto record =
+      json::Record<CaptionArgs>("CaptionArgs").optional("caption_by", &CaptionArgs::caption_by);
+  return record;
+}
+
+const json::Record<AppearanceArgs>& appearance_args_record() {
+  static const auto record =
+      json::Record<AppearanceArgs>("AppearanceArgs")
+          .custom("color_by", kArgDefaulted, &AppearanceArgs::color_by,
+                  read_given_arg(json::decode_string))
+          .custom("size_by", kArgDefaulted, &AppearanceArgs::size_by,
+                  read_given_arg(json::decode_string))
+          .custom("presentation", kArgOptional, &AppearanceArgs::presentation,
+                  [](json::Source& s) { return read_optional(s, read_presentation_args); })
+          .custom("color_field", kArgDefaulted, &AppearanceArgs::color_field,
+                  read_given_arg(read_field_arg))
+          .custom("size_field", kArgDefaulted, &AppearanceArgs::size_field,
+                  read_given_arg(read_field_arg));
+  return record;
+}
+
+const json::Record<CalculateArgs>& calculate_args_record() {
+  static const auto record =
+      json::Record<CalculateArgs>("CalculateArgs")
+          .custom("kind", kArgRequired, &CalculateArgs::kind, read_calculation_kind_arg)
+          .optional("calculation_id", &CalculateArgs::calculation_id);
+  return record;
+}
+
+const json::Record<CypherArgs>& cypher_args_record() {
+  static const auto record =
+      json::Record<CypherArgs>("CypherArgs")
+          .required("query", &CypherArgs::query)
+          .custom("params", kArgOptional, &CypherArgs::params, read_tool_params);
+  return record;
+}
+
+const json::Record<SavedQueryArgs>& saved_query_args_record() {
+  static const auto record =
+      json::Record<SavedQueryArgs>("SavedQueryArgs").required("name", &SavedQueryArgs::name);
+  return record;
+}
+
+const json::Record<HistoryRestoreArgs>& history_restore_args_record() {
+  static const auto record = json::Record<HistoryRestoreArgs>("HistoryRestoreArgs")
+                                 .required("id", &HistoryRestoreArgs::id);
+  return record;
+}
+
+const json::Record<SaveViewArgs>& save_view_args_record() {
+  static const auto record =
+      json::Record<SaveViewArgs>("SaveViewArgs")
+          .required("name", &SaveViewArgs::name)
+          .defaulted("replace", &SaveViewArgs::replace)
+          .custom("selected", kArgOptional, &SaveViewArgs::selected,
+                  [](json::Source& s) {
+                    return read_optional(s, [](json::Source& list) {
+                      return read_list(list, [](json::Source& one) {
+                        return view_reference_arg_union().decode(one);
+                      });
+                    });
+                  })
+          .custom("focus", kArgOptional, &SaveViewArgs::focus, [](json::Source& s) {
+            return read_optional(
+                s, [](json::Source& one) { return bookmark_focus_arg_union().decode(one); });
+          });
+  return record;
+}
+
+const json::Record<NamedViewArgs>& named_view_args_record() {
+  static const auto record =
+      json::Record<NamedViewArgs>("NamedViewArgs")
+          .custom("storage", kArgRequired, &NamedViewArgs::storage, read_storage_arg)
+          .required("name", &NamedViewArgs::name);
+  return record;
+}
+
+const json::Record<RecordsArgs>& records_args_record() {
+  static const auto record =
+      json::Record<RecordsArgs>("RecordsArgs")
+          .custom("handles", kArgDefaulted, &RecordsArgs::handles, read_tool_handle_list)
+          .defaulted("fields", &RecordsArgs::fields)
+          .custom("field_refs", kArgOptional, &RecordsArgs::field_refs,
+                  [](json::Source& s) {
+                    return read_optional(
+                        s, [](json::Source& list) { return read_list(list, read_field_arg); });
+                  })
+          .custom("offset", kArgDefaulted, &RecordsArgs::offset, read_tool_given_u32)
+          .optional("limit", &RecordsArgs::limit);
+  return record;
+}
+
+const json::Record<FieldDetailArgs>& field_detail_args_record() {
+  static const auto record =
+      json::Record<FieldDetailArgs>("FieldDetailArgs")
+          .custom("handle", kArgRequired, &FieldDetailArgs::handle, read_handle_arg)
+          .required("field", &FieldDetailArgs::field)
+          .custom("path", kArgDefaulted, &FieldDetailArgs::path,
+                  [](json::Source& s) { return read_list(s, read_field_path_arg); })
+          .defaulted("offset", &FieldDetailArgs::offset)
+          .optional("limit", &FieldDetailArgs::limit);
+  return record;
+}
+
+const json::Record<ExportArgs>& export_args_record() {
+  static const auto record =
+      json::Record<ExportArgs>("ExportArgs")
+          .custom("format", kArgDefaulted, &ExportArgs::format, read_export_format_arg)
+          .flatten(&ExportArgs::capture, output_capture_args_record());
+  return record;
+}
+
+const json::Record<RenderArgs>& render_args_record() {
+  static const auto record =
+      json::Record<RenderArgs>("RenderArgs")
+          .custom("target", kArgDefaulted, &RenderArgs::target, read_render_target_arg)
+          .optional("query", &RenderArgs::query)
+          .custom("params", kArgOptional, &RenderArgs::params, read_tool_params)
+          .custom("format", kArgDefaulted, &RenderArgs::format, read_format_arg)
+          .custom("theme", kArgDefaulted, &RenderArgs::theme, read_theme_arg)
+          .optional("width", &RenderArgs::width)
+          .optional("height", &RenderArgs::height)
+          .defaulted("seed", &RenderArgs::seed)
+          .custom("layout", kArgOptional, &RenderArgs::layout,
+                  [](json::Source& s) { return read_optional(s, read_kernel_arg); })
+          .flatten(&RenderArgs::capture, output_capture_args_record());
+  return record;
+}
+
+std::size_t visit_highlight_args_field(std::string_view name) {
+  return field_index(highlight_args_record().core().names(), name);
+}
+
+std::size_t visit_appearance_args_field(std::string_view bytes) {
+  return field_index(appearance_args_record().core().names(), bytes);
+}
+
+std::size_t visit_appearance_args_field_str(std::string_view name) {
+  return visit_appearance_args_field(name);
+}
+
+std::size_t visit_save_view_args_field(std::string_view name) {
+  return field_index(save_view_args_record().core().names(), name);
+}
+
+}  // namespace tarnel::server

@@ -1,0 +1,48 @@
+#pragma once
+// What a render draws and in which form: the picture format, the palette, and the source of the
+// scene (the type-level meta-graph, the result of a read-only query, the expansion of one node
+// type, or the shared view as the browsers show it). The request layer reads them from the render
+// bodies and the agent tools' arguments; the renderer acts on them.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "visual-core/model/edge_direction.h"
+#include "visual-core/model/request.h"
+
+namespace tarnel::visual {
+
+// Names on the wire, in this order: "svg", "png".
+enum class ImageFormat : std::uint8_t { Svg, Png };
+
+// Names on the wire, in this order: "dark", "light".
+enum class RenderTheme : std::uint8_t { Dark, Light };
+
+// The nodes of one type with what one expansion step from them reaches.
+struct ExpandSource {
+  std::string node_type;
+  // Follow only relations of this type; none follows every type.
+  std::optional<std::string> relationship;
+  EdgeDirection direction = EdgeDirection::Both;
+  std::optional<std::uint32_t> limit;
+
+  friend bool operator==(const ExpandSource&, const ExpandSource&) = default;
+};
+
+// What a render draws; tagged on the wire by "type": "meta", "cypher", "expand", "live-view".
+struct RenderSource {
+  struct Meta {
+    friend bool operator==(const Meta&, const Meta&) = default;
+  };
+  struct LiveView {
+    friend bool operator==(const LiveView&, const LiveView&) = default;
+  };
+
+  std::variant<Meta, CypherRequest, ExpandSource, LiveView> source = LiveView{};
+
+  friend bool operator==(const RenderSource&, const RenderSource&) = default;
+};
+
+}  // namespace tarnel::visual
