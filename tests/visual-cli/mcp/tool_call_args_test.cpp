@@ -546,6 +546,29 @@ TEST(ToolCallArgs, SetSubsetReadsItsFilters) {
   }
 }
 
+TEST(ToolArgs, NumberTheirKeysFromTextAndBytes) {
+  struct Case {
+    std::string key;
+    std::size_t highlight;
+    std::size_t appearance;
+    std::size_t save_view;
+  };
+  const Case cases[] = {
+      {"slots", 0, 5, 4},        {"search", 1, 5, 4},      {"node_type", 2, 5, 4},
+      {"concept", 3, 5, 4},      {"color_by", 4, 0, 4},    {"size_by", 4, 1, 4},
+      {"presentation", 4, 2, 4}, {"color_field", 4, 3, 4}, {"size_field", 4, 4, 4},
+      {"name", 4, 5, 0},         {"replace", 4, 5, 1},     {"selected", 4, 5, 2},
+      {"focus", 4, 5, 3},        {"Concept", 4, 5, 4},     {"request_id", 4, 5, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(visit_highlight_args_field(c.key), c.highlight);
+    EXPECT_EQ(visit_appearance_args_field(c.key), c.appearance);
+    EXPECT_EQ(visit_appearance_args_field_str(c.key), c.appearance);
+    EXPECT_EQ(visit_save_view_args_field(c.key), c.save_view);
+  }
+}
+
 }  // namespace
 }  // namespace tool_call_args_tests
 }  // namespace tarnel::server
