@@ -172,6 +172,41 @@ TEST(ToolCallArgs, RefusesBeforeTheToolRunsWithTheDecodersMessage) {
        "unknown variant `xml`, expected one of `graphml`, `gexf`, `csv`, `csv-edges`, `json`"},
       {"export_view: null format", refusal_of(decode_export_view_args), R"({"format":null})",
        "invalid type: null, expected string or map"},
+      {"collapse: null slot", refusal_of(decode_collapse_args), R"({"slot":null})",
+       "invalid type: null, expected u32"},
+      {"expand: null slot", refusal_of(decode_expand_args), R"({"slot":null})",
+       "invalid type: null, expected u32"},
+      {"load_entities: null nodes", refusal_of(decode_load_entities_args), R"({"nodes":null})",
+       "invalid type: null, expected a sequence"},
+      {"load_entities: null relationships", refusal_of(decode_load_entities_args),
+       R"({"relationships":null})", "invalid type: null, expected a sequence"},
+      {"highlight: null slots", refusal_of(decode_highlight_args), R"({"slots":null})",
+       "invalid type: null, expected a sequence"},
+      {"calculate: null kind", refusal_of(decode_calculate_args), R"({"kind":null})",
+       "invalid type: null, expected string or map"},
+      {"show_cypher: null query", refusal_of(decode_show_cypher_args), R"({"query":null})",
+       "invalid type: null, expected a string"},
+      {"run_saved_query: null name", refusal_of(decode_run_saved_query_args), R"({"name":null})",
+       "invalid type: null, expected a string"},
+      {"restore_history: null id", refusal_of(decode_restore_history_args), R"({"id":null})",
+       "invalid type: null, expected a string"},
+      {"save_view: null name", refusal_of(decode_save_view_args), R"({"name":null})",
+       "invalid type: null, expected a string"},
+      {"delete_view: null storage", refusal_of(decode_named_view_args),
+       R"({"name":"v","storage":null})", "invalid type: null, expected string or map"},
+      {"delete_view: null name", refusal_of(decode_named_view_args),
+       R"({"name":null,"storage":"durable"})", "invalid type: null, expected a string"},
+      {"records: null handles", refusal_of(decode_records_args), R"({"handles":null})",
+       "invalid type: null, expected a sequence"},
+      {"records: null fields", refusal_of(decode_records_args), R"({"fields":null})",
+       "invalid type: null, expected a sequence"},
+      {"field_detail: null handle", refusal_of(decode_field_detail_args),
+       R"({"field":"f","handle":null})", "invalid type: null, expected struct HandleArg"},
+      {"field_detail: null field", refusal_of(decode_field_detail_args),
+       R"({"field":null,"handle":["g",1]})", "invalid type: null, expected a string"},
+      {"field_detail: a path step tagged by index", refusal_of(decode_field_detail_args),
+       R"({"field":"f","handle":["g",1],"path":[[0,3]]})",
+       "invalid type: integer `0`, expected variant identifier"},
       {"export_view: an unknown scope", refusal_of(decode_export_view_args), R"({"scope":"all"})",
        "unknown variant `all`, expected `visible` or `loaded-induced`"},
   };
@@ -423,6 +458,41 @@ TEST(ToolCallArgs, AppearancePresentationRefusesKeysItDoesNotDefine) {
     }
     ASSERT_TRUE(decoded.has_value()) << decoded.error().message;
     EXPECT_EQ(decoded->args.presentation, c.presentation);
+  }
+}
+
+TEST(ToolCallArgs, NullIsNoneWhereTheKeyIsOptional) {
+  {
+    const json::Object args = arguments(R"({"name":"v","selected":null,"focus":null})");
+    auto save = decode_save_view_args(&args);
+    ASSERT_TRUE(save.has_value()) << save.error().message;
+    EXPECT_EQ(save->args, (SaveViewArgs{"v", false, std::nullopt, std::nullopt}));
+  }
+  {
+    const json::Object args = arguments(R"({"search":null,"node_type":null})");
+    auto highlight = decode_highlight_args(&args);
+    ASSERT_TRUE(highlight.has_value()) << highlight.error().message;
+    EXPECT_EQ(highlight->args, HighlightArgs{});
+  }
+  {
+    const json::Object args = arguments(R"({"field_refs":null,"limit":null})");
+    auto records = decode_records_args(&args);
+    ASSERT_TRUE(records.has_value()) << records.error().message;
+    EXPECT_EQ(*records, RecordsArgs{});
+  }
+  {
+    const json::Object args = arguments(R"({"field":"f","handle":["g",1],"limit":null})");
+    auto detail = decode_field_detail_args(&args);
+    ASSERT_TRUE(detail.has_value()) << detail.error().message;
+    EXPECT_EQ(*detail, (FieldDetailArgs{HandleArg{"g", 1}, "f", {}, 0, std::nullopt}));
+  }
+  {
+    const json::Object args = arguments(
+        R"({"params":null,"width":null,"height":null,"query":null,"layout":null,"scope":null,)"
+        R"("expected":null,"subset_revision":null,"preview_digest":null})");
+    auto render = decode_render_args(&args);
+    ASSERT_TRUE(render.has_value()) << render.error().message;
+    EXPECT_EQ(*render, RenderArgs{});
   }
 }
 
