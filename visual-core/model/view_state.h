@@ -7,7 +7,9 @@
 // presentation and subset state. Plain data; the session fills it under the view's read lock and
 // has already chosen the caveat and ordered the tally when it hands the report out.
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,6 +69,13 @@ struct ResponseBounds {
 
   friend bool operator==(const ResponseBounds&, const ResponseBounds&) = default;
 };
+
+// The bounds of a session whose query time-out is `query_timeout_secs` whole seconds.
+[[nodiscard]] constexpr ResponseBounds response_bounds_for(std::uint64_t query_timeout_secs) {
+  constexpr std::uint64_t kLargest = std::numeric_limits<std::uint32_t>::max();
+  return ResponseBounds{kMaxExpansionNodes, kMaxQueryRows,
+                        static_cast<std::uint32_t>(std::min(query_timeout_secs, kLargest))};
+}
 
 // One node type of the meta-graph as the view sees it.
 struct ViewStateType {

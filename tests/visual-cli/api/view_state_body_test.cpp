@@ -65,7 +65,7 @@ ViewStateReport fresh_report() {
   report.link_count = 1;
   report.types = {visual::ViewStateType{0, "Person", 3, {"ts", "geo"}, false, 0},
                   visual::ViewStateType{1, "Place", 1, {}, true, 0}};
-  report.bounds = visual::ResponseBounds{5000, 5000, std::numeric_limits<std::uint32_t>::max()};
+  report.bounds = visual::response_bounds_for(5'000'000'000);
   report.layout_kernel = visual::LayoutKernel::Simulation;
   report.geometry_caveat = std::string(visual::geometry_caveat_for(report.layout_kernel));
   report.presentation.edge_opacity = 0.1f;
@@ -97,7 +97,7 @@ TEST(ViewStateBody, FreshSessionWritesEveryKeyInFieldOrder) {
                                                             "geometry_caveat"}));
   struct Case {
     std::string name;
-    std::string piece;
+    std::string fragment;
   };
   const std::vector<Case> cases = {
       {"no calculations", R"("calculations":[],"caption_by":null,)"},
@@ -115,10 +115,18 @@ TEST(ViewStateBody, FreshSessionWritesEveryKeyInFieldOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_NE(body.find(c.piece), std::string::npos) << body;
+    EXPECT_NE(body.find(c.fragment), std::string::npos) << body;
   }
   EXPECT_TRUE(
       body.ends_with(",\"geometry_caveat\":\"" + std::string(visual::kLiveLayoutCaveat) + "\"}"));
+}
+
+TEST(ViewStateBody, BoundsSaturateTheTimeOut) {
+  EXPECT_EQ(visual::response_bounds_for(30), (visual::ResponseBounds{5000, 5000, 30}));
+  EXPECT_EQ(visual::response_bounds_for(4'294'967'295),
+            (visual::ResponseBounds{5000, 5000, 4'294'967'295}));
+  EXPECT_EQ(visual::response_bounds_for(5'000'000'000),
+            (visual::ResponseBounds{5000, 5000, 4'294'967'295}));
 }
 
 TEST(ViewStateBody, CaveatFollowsTheLayoutKernel) {
