@@ -29,7 +29,7 @@ json::WriteStatus wire_write_field_view_references(json::JsonWriter& out, std::s
   return out.end_array();
 }
 
-json::WriteStatus wire_write_field_node_handles(json::JsonWriter& out, std::string_view key,
+json::WriteStatus write_node_handles_field_json(json::JsonWriter& out, std::string_view key,
                                                 std::span<const NodeHandle> handles) {
   TARNEL_TRY_VOID(out.key(key));
   TARNEL_TRY_VOID(out.begin_array());

@@ -7,6 +7,7 @@
 // `json::ByteLimitedWriter` (wire_values.h).
 
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "engine/base/json/value_tree.h"
@@ -32,8 +33,15 @@ namespace tarnel::visual {
 [[nodiscard]] engine::json::WriteStatus wire_write_field_view_references(
     engine::json::JsonWriter& out, std::string_view key, std::span<const ViewReference> references);
 
-// A member whose value is an array of node handles.
-[[nodiscard]] engine::json::WriteStatus wire_write_field_node_handles(
+// A member whose value is an array of texts ("columns", "warnings", candidate lists), "[]" when
+// empty: the writer's own list member, under the name the reply records use.
+[[nodiscard]] inline engine::json::WriteStatus write_string_list_field_json(
+    engine::json::JsonWriter& out, std::string_view key, std::span<const std::string> items) {
+  return out.field_strings(key, items);
+}
+
+// A member whose value is an array of node handles ("[]" when empty).
+[[nodiscard]] engine::json::WriteStatus write_node_handles_field_json(
     engine::json::JsonWriter& out, std::string_view key, std::span<const NodeHandle> handles);
 
 // A colour value (no key): [red,green,blue,alpha], each a 32-bit float or null when not finite.

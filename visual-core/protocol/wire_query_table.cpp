@@ -1,6 +1,7 @@
 #include "visual-core/protocol/wire_query_table.h"
 
 #include "visual-core/protocol/wire_members.h"
+#include "visual-core/protocol/wire_record_table.h"
 #include "visual-core/protocol/wire_references.h"
 #include "visual-core/protocol/wire_slice_records.h"
 #include "visual-core/protocol/wire_values.h"
@@ -36,7 +37,7 @@ json::WriteStatus wire_write_clause_profile(json::JsonWriter& out, const ClauseP
 json::WriteStatus wire_write_query_row_references(json::JsonWriter& out,
                                                   const QueryRowReferences& references) {
   TARNEL_TRY_VOID(out.begin_object());
-  TARNEL_TRY_VOID(wire_write_field_node_handles(out, "nodes", references.nodes));
+  TARNEL_TRY_VOID(write_node_handles_field_json(out, "nodes", references.nodes));
   TARNEL_TRY_VOID(out.key("relationships"));
   TARNEL_TRY_VOID(out.begin_array());
   for (const RelationHandle& handle : references.relationships) {
@@ -61,22 +62,12 @@ json::WriteStatus wire_write_query_relationships(json::JsonWriter& out,
   return out.end_array();
 }
 
-json::WriteStatus wire_write_query_table(json::JsonWriter& out, const QueryTable& table) {
-  TARNEL_TRY_VOID(out.begin_object());
+json::WriteStatus wire_write_query_table_members(json::JsonWriter& out, const QueryTable& table) {
   TARNEL_TRY_VOID(out.key("cells"));
   TARNEL_TRY_VOID(out.begin_array());
-  for (const auto& column : table.cells) {
-    TARNEL_TRY_VOID(out.begin_array());
-    for (const RecordCell& cell : column) TARNEL_TRY_VOID(wire_write_record_cell(out, cell));
-    TARNEL_TRY_VOID(out.end_array());
-  }
+  for (const auto& column : table.cells) TARNEL_TRY_VOID(write_record_cells_json(out, column));
   TARNEL_TRY_VOID(out.end_array());
-  TARNEL_TRY_VOID(out.key("stamp"));
-  if (table.stamp) {
-    TARNEL_TRY_VOID(wire_write_revision_stamp(out, *table.stamp));
-  } else {
-    TARNEL_TRY_VOID(out.null());
-  }
+  TARNEL_TRY_VOID(wire_write_field_optional_revision_stamp(out, "stamp", table.stamp));
   TARNEL_TRY_VOID(out.key("row_references"));
   TARNEL_TRY_VOID(out.begin_array());
   for (const QueryRowReferences& references : table.row_references) {
@@ -105,10 +96,14 @@ json::WriteStatus wire_write_query_table(json::JsonWriter& out, const QueryTable
     for (const ClauseProfile& entry : *table.profile) {
       TARNEL_TRY_VOID(wire_write_clause_profile(out, entry));
     }
-    TARNEL_TRY_VOID(out.end_array());
-  } else {
-    TARNEL_TRY_VOID(out.null());
+    return out.end_array();
   }
+  return out.null();
+}
+
+json::WriteStatus wire_write_query_table(json::JsonWriter& out, const QueryTable& table) {
+  TARNEL_TRY_VOID(out.begin_object());
+  TARNEL_TRY_VOID(wire_write_query_table_members(out, table));
   return out.end_object();
 }
 

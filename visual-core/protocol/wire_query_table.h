@@ -19,6 +19,9 @@ namespace tarnel::visual {
 
 [[nodiscard]] engine::json::WriteStatus wire_write_query_table(engine::json::JsonWriter& out,
                                                                const QueryTable& table);
+// The fourteen members into an object the caller has opened.
+[[nodiscard]] engine::json::WriteStatus wire_write_query_table_members(
+    engine::json::JsonWriter& out, const QueryTable& table);
 [[nodiscard]] engine::json::WriteStatus wire_write_query_row_references(
     engine::json::JsonWriter& out, const QueryRowReferences& references);
 // An array of relationships as one value.

@@ -16,6 +16,12 @@
 //                        {"kind":"list","offset","total_items","items":[RecordCell],"next_offset"}
 //                        | {"kind":"map","offset","total_items","entries":[{"key","cell"}],
 //                           "next_offset"}
+//
+// The `..._members` writers write a record's members into an object the caller has opened (a
+// private reply adds its "request_id" after them); the others write the whole object.
+
+#include <optional>
+#include <span>
 
 #include "engine/base/json/writer.h"
 #include "visual-core/model/field_detail_response.h"
@@ -25,11 +31,29 @@ namespace tarnel::visual {
 
 [[nodiscard]] engine::json::WriteStatus wire_write_record_table(engine::json::JsonWriter& out,
                                                                 const RecordTable& table);
+[[nodiscard]] engine::json::WriteStatus wire_write_record_table_members(
+    engine::json::JsonWriter& out, const RecordTable& table);
+// An array of rows as one value.
+[[nodiscard]] engine::json::WriteStatus wire_write_record_rows(engine::json::JsonWriter& out,
+                                                               std::span<const RecordRow> rows);
 [[nodiscard]] engine::json::WriteStatus wire_write_record_row(engine::json::JsonWriter& out,
                                                               const RecordRow& row);
 [[nodiscard]] engine::json::WriteStatus wire_write_field_detail_response(
     engine::json::JsonWriter& out, const FieldDetailResponse& response);
+[[nodiscard]] engine::json::WriteStatus wire_write_field_detail_response_members(
+    engine::json::JsonWriter& out, const FieldDetailResponse& response);
 [[nodiscard]] engine::json::WriteStatus wire_write_field_detail_page(engine::json::JsonWriter& out,
                                                                      const FieldDetailPage& page);
+// The member "page": the page, or null when the value is not paged.
+[[nodiscard]] engine::json::WriteStatus write_field_detail_page_entry_json(
+    engine::json::JsonWriter& out, const std::optional<FieldDetailPage>& page);
+// An array of map entries ({"key","cell"}) as one value.
+[[nodiscard]] engine::json::WriteStatus wire_write_field_map_entries(
+    engine::json::JsonWriter& out, std::span<const FieldMapEntry> entries);
+
+// An array of cells as one value ("[]" when empty): a row's "cells", a list page's "items", a
+// query table's column.
+[[nodiscard]] engine::json::WriteStatus write_record_cells_json(engine::json::JsonWriter& out,
+                                                                std::span<const RecordCell> cells);
 
 }  // namespace tarnel::visual

@@ -121,7 +121,7 @@ json::WriteStatus wire_write_field_distributions(
 json::WriteStatus wire_write_subset_snapshot(json::JsonWriter& out, const SubsetSnapshot& subset) {
   TARNEL_TRY_VOID(out.begin_object());
   TARNEL_TRY_VOID(wire_write_field_predicates(out, subset.predicates));
-  TARNEL_TRY_VOID(wire_write_field_node_handles(out, "visible_nodes", subset.visible_nodes));
+  TARNEL_TRY_VOID(write_node_handles_field_json(out, "visible_nodes", subset.visible_nodes));
   TARNEL_TRY_VOID(out.field_u32s("visible_edge_ids", subset.visible_edge_ids));
   TARNEL_TRY_VOID(out.key("counts"));
   TARNEL_TRY_VOID(out.begin_object());

@@ -9,13 +9,9 @@
 
 #include <cstdint>
 #include <expected>
-#include <string>
-#include <utility>
-#include <vector>
 
 #include "visual-core/model/core_error.h"
-#include "visual-core/model/record_cell.h"
-#include "visual-core/model/slice.h"
+#include "visual-core/model/node_detail_record.h"
 
 namespace tarnel::engine {
 struct DirGraph;
@@ -25,21 +21,6 @@ namespace tarnel::visual {
 
 inline constexpr std::size_t kNodeDetailProperties = 32;
 inline constexpr std::size_t kNodeDetailTitleCharacters = 4096;
-
-struct NodeDetail {
-  std::uint32_t protocol_version = 10;
-  // The slot the caller asked about, passed through.
-  std::uint32_t slot = 0;
-  std::uint32_t node_id = 0;
-  std::string node_type;
-  std::string title;
-  std::vector<std::pair<std::string, RecordCell>> properties;
-  // Pairs returned of the property names the node has.
-  BoundInfo property_bound;
-  bool title_truncated = false;
-
-  friend bool operator==(const NodeDetail&, const NodeDetail&) = default;
-};
 
 // The detail of node `node_id` (its index in the graph's storage); "node {} is not in this graph"
 // when there is no such node.

@@ -55,18 +55,6 @@ bool stats_long_example(const PropertyStat& p) {
 
 }  // namespace
 
-std::string_view property_role_name(PropertyRole role) {
-  switch (role) {
-    case PropertyRole::Numeric:
-      return "numeric";
-    case PropertyRole::Categorical:
-      return "categorical";
-    case PropertyRole::Unsuitable:
-      break;
-  }
-  return "unsuitable";
-}
-
 PropertyRole property_role(const engine::PropertyDescription& d) {
   if (stats_reserved_name(d.name)) return PropertyRole::Unsuitable;
   if (d.non_null == 0 || d.distinct < 2) return PropertyRole::Unsuitable;

@@ -18,9 +18,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/base/json/value_tree.h"
 #include "engine/graph/introspection/describe_node_type.h"
 #include "visual-core/model/core_error.h"
+#include "visual-core/model/property_stats_record.h"
 
 namespace tarnel::engine {
 struct DirGraph;
@@ -28,42 +28,8 @@ struct DirGraph;
 
 namespace tarnel::visual {
 
-inline constexpr std::uint32_t kExactScanCeiling = 200'000;
 inline constexpr std::size_t kPropertyStatValues = 32;
 inline constexpr std::size_t kPropertyStatSample = 20'000;
-
-enum class PropertyRole : std::uint8_t { Numeric, Categorical, Unsuitable };
-
-// "numeric", "categorical", "unsuitable".
-[[nodiscard]] std::string_view property_role_name(PropertyRole role);
-
-struct PropertyStat {
-  std::string name;
-  std::string value_type;
-  std::uint32_t non_null = 0;
-  std::uint32_t unique = 0;
-  std::vector<engine::json::Value> values;
-  std::optional<engine::json::Value> sample;
-  bool approx = false;
-  PropertyRole role = PropertyRole::Unsuitable;
-
-  friend bool operator==(const PropertyStat&, const PropertyStat&) = default;
-};
-
-struct PropertyStatsResponse {
-  std::uint32_t protocol_version = 10;
-  std::string node_type;
-  std::uint32_t node_count = 0;
-  bool sampled = false;
-  std::uint32_t exact_scan_ceiling = kExactScanCeiling;
-  // By non_null descending, then name in byte order.
-  std::vector<PropertyStat> properties;
-  std::vector<std::string> numeric_candidates;
-  std::vector<std::string> categorical_candidates;
-  std::optional<std::string> caption_candidate;
-
-  friend bool operator==(const PropertyStatsResponse&, const PropertyStatsResponse&) = default;
-};
 
 // The role of one described property.
 [[nodiscard]] PropertyRole property_role(const engine::PropertyDescription& description);

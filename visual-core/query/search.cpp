@@ -38,10 +38,6 @@ std::pair<std::string, bool> search_label(const engine::Value& matched) {
 
 }  // namespace
 
-std::string_view search_mode_name(SearchMode mode) {
-  return mode == SearchMode::StartsWith ? "starts-with" : "contains";
-}
-
 std::optional<std::string> plain_identifier_check(std::string_view kind, std::string_view name) {
   const bool plain = !name.empty() && name.size() <= kPlainIdentifierBytes &&
                      (search_ascii_letter(name.front()) || name.front() == '_') &&

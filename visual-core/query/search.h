@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "visual-core/model/core_error.h"
-#include "visual-core/model/revision_stamp.h"
-#include "visual-core/model/slice.h"
-#include "visual-core/model/view_reference.h"
+#include "visual-core/model/request.h"
+#include "visual-core/model/search_mode.h"
+#include "visual-core/model/search_record.h"
 #include "visual-core/session/session.h"
 
 namespace tarnel::engine {
@@ -28,45 +28,6 @@ struct DirGraph;
 }
 
 namespace tarnel::visual {
-
-enum class SearchMode : std::uint8_t { Contains, StartsWith };
-
-struct SearchRequest {
-  std::string query;
-  std::optional<std::string> node_type;
-  // "title" when absent.
-  std::optional<std::string> property;
-  SearchMode mode = SearchMode::Contains;
-  std::optional<std::uint32_t> limit;
-};
-
-struct SearchHit {
-  // Filled in by the session.
-  std::optional<NodeHandle> handle;
-  std::uint32_t node_id = 0;
-  // The node's first label; empty when it has none.
-  std::string node_type;
-  // At most 256 characters of the matched value.
-  std::string label;
-  bool label_truncated = false;
-  // Filled in by the session.
-  std::optional<std::uint32_t> slot;
-
-  friend bool operator==(const SearchHit&, const SearchHit&) = default;
-};
-
-struct SearchResponse {
-  std::string query;
-  std::string property;
-  std::vector<SearchHit> hits;
-  // Filled in by the session.
-  std::optional<RevisionStamp> stamp;
-  std::optional<std::string> node_type;
-  BoundInfo bound;
-  std::uint32_t protocol_version = 10;
-  std::uint32_t elapsed_ms = 0;
-  SearchMode mode = SearchMode::Contains;
-};
 
 inline constexpr std::size_t kSearchTextBytes = 4096;
 inline constexpr std::uint32_t kSearchHitLimit = 200;
@@ -77,9 +38,6 @@ inline constexpr std::size_t kPlainIdentifierBytes = 256;
 inline constexpr std::string_view kSearchTextReason = "search text exceeds 4096 bytes";
 inline constexpr std::string_view kSearchHitTypeReason = "search hit type exceeds 256 byte bound";
 inline constexpr std::string_view kSearchValueUnavailable = "value unavailable";
-
-// "contains" or "starts-with".
-[[nodiscard]] std::string_view search_mode_name(SearchMode mode);
 
 // None when `name` is 1 to 256 bytes of ASCII letters, digits and underscores that does not start
 // with a digit; else "{kind} '{name}' is not a plain identifier (letters, digits and underscore

@@ -5,14 +5,12 @@
 // left out). Entries are sorted by count descending, then relationship and peer type ascending
 // (byte-wise); entries equal on all three keep their order, out before in.
 
-#include <cstdint>
 #include <expected>
-#include <string>
 #include <string_view>
 #include <vector>
 
 #include "visual-core/model/core_error.h"
-#include "visual-core/model/session_limits.h"
+#include "visual-core/model/expansion_preview_record.h"
 
 namespace tarnel::engine {
 struct DirGraph;
@@ -21,37 +19,6 @@ struct DirGraph;
 namespace tarnel::visual {
 
 class Session;
-
-// Out: the slot's type is the relationship's source; in: its target.
-enum class PreviewDirection : std::uint8_t { Out, In };
-
-struct PreviewEntry {
-  std::string relationship;
-  // The peer node type.
-  std::string other_type;
-  std::uint32_t count = 0;
-  PreviewDirection direction = PreviewDirection::Out;
-
-  friend bool operator==(const PreviewEntry&, const PreviewEntry&) = default;
-};
-
-struct ExpansionPreview {
-  // The slot's type name (a loaded node's node type).
-  std::string node_type;
-  // A loaded node's title; empty for a type slot.
-  std::string title;
-  std::vector<PreviewEntry> entries;
-  std::uint32_t protocol_version = 10;
-  std::uint32_t slot = 0;
-  // The sum of the entries' counts.
-  std::uint32_t total_edges = 0;
-  // The most nodes one expansion can load.
-  std::uint32_t max_nodes = kMaxExpansionNodes;
-  // True for a loaded node's slot, false for a type slot.
-  bool instance = false;
-
-  friend bool operator==(const ExpansionPreview&, const ExpansionPreview&) = default;
-};
 
 // The preview of `slot` in the view of `session` (read lock held only to copy the entry). Fails
 // with "slot {} is not in this view" or "slot {} was collapsed; there is nothing there to expand".

@@ -132,7 +132,7 @@ TEST(WireMemberWriters, WriteTheirExactForms) {
          TARNEL_TRY_VOID(wire_write_field_typed_values(w, "none", {}));
          TARNEL_TRY_VOID(wire_write_field_view_references(w, "selected", references));
          TARNEL_TRY_VOID(wire_write_field_view_references(w, "highlighted", {}));
-         return wire_write_field_node_handles(w, "visible_nodes", handles);
+         return write_node_handles_field_json(w, "visible_nodes", handles);
        }),
        R"({"values":[{"type":"null"},{"type":"boolean","value":true}],"none":[],"selected":[{"kind":"type","name":"City"},{"kind":"node","handle":{"generation":"g","node_id":1}}],"highlighted":[],"visible_nodes":[{"generation":"g","node_id":1},{"generation":"h","node_id":2}]})"},
       {"a bookmark layout",

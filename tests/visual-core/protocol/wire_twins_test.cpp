@@ -150,7 +150,7 @@ TEST(WireTwins, EveryRecordCountsWhatItWrites) {
          TARNEL_TRY_VOID(wire_write_field_typed_values(w, "values", std::vector{nested, nested}));
          TARNEL_TRY_VOID(wire_write_field_view_references(
              w, "selected", std::vector{ViewReference::type("\x02")}));
-         TARNEL_TRY_VOID(wire_write_field_node_handles(w, "handles", std::vector{node.handle}));
+         TARNEL_TRY_VOID(write_node_handles_field_json(w, "handles", std::vector{node.handle}));
          return wire_write_field_bookmark_layout(w, layout);
        })},
       {"compaction",
