@@ -1,7 +1,7 @@
 #pragma once
-// The records of a query table: the request that asks for it, the table with its column-major
-// data and cells, and the graph entities each row refers to. Plain data; the run that fills them
-// is query/query_table.h.
+// The records of a query table: the table with its column-major data and cells, and the graph
+// entities each row refers to. Plain data; the run that fills them is query/query_table.h (the
+// request is the `CypherRequest` of model/request.h).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,30 +9,12 @@
 
 #include "engine/base/json/value_tree.h"
 #include "visual-core/model/record_cell.h"
+#include "visual-core/model/relation_handle.h"
 #include "visual-core/model/revision_stamp.h"
 #include "visual-core/model/slice.h"
 #include "visual-core/model/view_reference.h"
 
 namespace tarnel::visual {
-
-// A Cypher request as decoded from the browser or an agent.
-struct CypherRequest {
-  std::string query;
-  // Parameter name to JSON value.
-  engine::json::Object params;
-  std::optional<std::uint32_t> limit;
-  // Read by the caller, which loads the answer into the view.
-  bool as_graph = false;
-};
-
-struct RelationHandle {
-  std::string generation;
-  std::uint32_t edge_id = 0;
-  NodeHandle source;
-  NodeHandle target;
-
-  friend bool operator==(const RelationHandle&, const RelationHandle&) = default;
-};
 
 // The entities one row refers to: at most 64 of each.
 struct QueryRowReferences {

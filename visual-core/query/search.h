@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "visual-core/model/core_error.h"
+#include "visual-core/model/request.h"
 #include "visual-core/model/revision_stamp.h"
+#include "visual-core/model/search_mode.h"
 #include "visual-core/model/slice.h"
 #include "visual-core/model/view_reference.h"
 #include "visual-core/session/session.h"
@@ -28,17 +30,6 @@ struct DirGraph;
 }
 
 namespace tarnel::visual {
-
-enum class SearchMode : std::uint8_t { Contains, StartsWith };
-
-struct SearchRequest {
-  std::string query;
-  std::optional<std::string> node_type;
-  // "title" when absent.
-  std::optional<std::string> property;
-  SearchMode mode = SearchMode::Contains;
-  std::optional<std::uint32_t> limit;
-};
 
 struct SearchHit {
   // Filled in by the session.
