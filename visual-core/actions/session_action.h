@@ -85,6 +85,12 @@ struct SliceOutcome {
   std::optional<QueryTable> table;
 };
 
+// A view built whole rather than changed by an action (a bookmark restore, a checkpoint recovery,
+// a saved-view marker): its publication, which completion replaces by the completed one.
+struct ReplacedViewOutcome {
+  SharedPublication publication;
+};
+
 // What a successful action gives, by kind:
 //
 //   FieldDetailResponse     field-detail
@@ -99,10 +105,12 @@ struct SliceOutcome {
 //   PropertyStatsResponse   property-stats
 //   ServerLayout            layout
 //   QueryTable              a plain cypher query
+//
+// and a replaced view gives a ReplacedViewOutcome.
 struct ActionOutcome {
   using Value = std::variant<FieldDetailResponse, SharedSnapshotMeta, RecordTable, ExpansionPreview,
                              SliceOutcome, NodeDetail, SearchResponse, PropertyStatsResponse,
-                             ServerLayout, QueryTable>;
+                             ServerLayout, QueryTable, ReplacedViewOutcome>;
   Value value;
 
   template <class V>
