@@ -40,17 +40,17 @@ bool completion_visible_eq(const SubsetSnapshot& a, const SubsetSnapshot& b) {
   return a.visible_nodes == b.visible_nodes && a.visible_edge_ids == b.visible_edge_ids;
 }
 
-// Whether `name` holds something besides blanks.
-bool completion_name_has_text(std::string_view name) {
-  constexpr std::string_view kBlanks = " \t\n\v\f\r";
-  return name.find_first_not_of(kBlanks) != std::string_view::npos;
-}
-
 engine::Deadline completion_deadline(const Session& session) {
   return query_deadline(engine::Deadline::Clock::now(), session.query_timeout());
 }
 
 }  // namespace
+
+bool saved_view_name_fits(std::string_view name) {
+  constexpr std::string_view kBlanks = " \t\n\v\f\r";
+  return name.size() <= kSavedViewNameMaxBytes &&
+         name.find_first_not_of(kBlanks) != std::string_view::npos;
+}
 
 std::string_view shared_revision_exhausted() { return "shared revision exhausted"; }
 
@@ -194,7 +194,7 @@ std::expected<CompletedChange, CoreError> session_complete_change(
 
     if (descriptor.marker) {
       const std::string& name = descriptor.marker->name;
-      if (name.size() > kSavedViewNameMaxBytes || !completion_name_has_text(name)) {
+      if (!saved_view_name_fits(name)) {
         return std::unexpected(completion_refusal(kSavedViewNameBytes));
       }
       view.saved_view =

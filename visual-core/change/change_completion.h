@@ -54,6 +54,10 @@ inline constexpr std::uint64_t kSharedUpdateReserveBytes = 1024;
 inline constexpr std::string_view kRequestIdTooLong = "request_id exceeds 128 bytes";
 inline constexpr std::string_view kSavedViewNameBytes = "bookmark name must contain 1–128 bytes";
 
+// Whether a saved-view name holds at most 128 bytes and something besides blanks (kept as given,
+// blanks included).
+[[nodiscard]] bool saved_view_name_fits(std::string_view name);
+
 // "shared revision exhausted"
 [[nodiscard]] std::string_view shared_revision_exhausted();
 
