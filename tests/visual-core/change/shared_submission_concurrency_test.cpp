@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/fixtures/dir_graph_writer.h"
+#include "tests/fixtures/fixture_dir.h"
 #include "tests/visual-core/change/change_fixture.h"
 #include "visual-core/change/view_state.h"
 #include "visual-core/shared/shared_publication.h"
@@ -23,18 +25,18 @@ constexpr int kWriters = 3;
 constexpr int kReaders = 2;
 constexpr int kRounds = 8;
 
-// 40 nodes "N" in a chain of "NEXT" relations.
-std::shared_ptr<Session> open_chain() {
-  using engine::Value;
-  fixtures::ContainerDescription g;
-  for (std::int64_t i = 0; i < 40; ++i) {
-    g.nodes.push_back(
-        fixtures::ContainerNode{Value::int64(i), Value::string("n" + std::to_string(i)), "N", {}});
-  }
-  for (std::uint32_t i = 0; i + 1 < 40; ++i) {
-    g.edges.push_back(fixtures::ContainerEdge{i, i + 1, "NEXT", {}});
-  }
-  return open_container(g);
+// 40 nodes "N" in a chain of "NEXT" relations, as a disk-graph directory: its reads go through
+// the storage's read scopes from every thread.
+std::shared_ptr<Session> open_chain(const fixtures::FixtureDir& dir) {
+  fixtures::DirGraphFixture g;
+  for (std::uint32_t i = 0; i < 40; ++i) g.nodes.push_back({"N"});
+  for (std::uint32_t i = 0; i + 1 < 40; ++i) g.edges.push_back({i, i + 1, "NEXT"});
+  fixtures::write_dir_graph(dir.path() / "chain", g);
+  auto graph = engine::open_graph_path((dir.path() / "chain").string(), {});
+  EXPECT_TRUE(graph.has_value()) << (graph ? "" : graph.error().message);
+  auto session = session_from_graph(*graph, "chain", 60);
+  EXPECT_TRUE(session.has_value());
+  return *session;
 }
 
 // What the publisher logged of one committed revision.
@@ -56,7 +58,8 @@ struct Seen {
 };
 
 TEST(SharedSubmissionConcurrency, OneWriterCommitsPerRoundAndReadersSeeEachLoggedRevision) {
-  const auto session = open_chain();
+  const fixtures::FixtureDir dir;
+  const auto session = open_chain(dir);
   const std::uint32_t type_slot = change_fixture::type_slot(live_view(*session), "N");
 
   // The publication lock a server holds around each commit and its broadcast.
