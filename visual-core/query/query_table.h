@@ -26,6 +26,7 @@
 #include "visual-core/model/core_error.h"
 #include "visual-core/model/query_table_record.h"
 #include "visual-core/model/record_cell.h"
+#include "visual-core/model/request.h"
 #include "visual-core/model/revision_stamp.h"
 #include "visual-core/model/slice.h"
 #include "visual-core/model/view_reference.h"

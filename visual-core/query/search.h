@@ -21,6 +21,8 @@
 #include "visual-core/model/request.h"
 #include "visual-core/model/search_mode.h"
 #include "visual-core/model/search_record.h"
+#include "visual-core/model/slice.h"
+#include "visual-core/model/view_reference.h"
 #include "visual-core/session/session.h"
 
 namespace tarnel::engine {

@@ -9,7 +9,7 @@
 
 #include "visual-core/session/generation.h"
 #include "visual-core/session/session.h"
-#include "visual-core/session/session_commit.h"
+#include "visual-core/change/session_commit.h"
 
 namespace tarnel::visual {
 namespace session_concurrency_tests {

@@ -1,4 +1,4 @@
-#include "visual-core/session/session_commit.h"
+#include "visual-core/change/session_commit.h"
 
 #include <utility>
 

@@ -11,8 +11,8 @@
 
 #include <expected>
 
+#include "visual-core/change/completed_change.h"
 #include "visual-core/model/core_error.h"
-#include "visual-core/session/completed_change.h"
 #include "visual-core/session/session.h"
 
 namespace tarnel::visual {
