@@ -74,6 +74,18 @@ TEST(BindServer, AReusedPortReachesTheCallerAndNoStateIsMade) {
   EXPECT_EQ(session.use_count(), 1);
 }
 
+TEST(ServeBound, ReturnsTheErrorWhenTheListenerCannotBeRegistered) {
+  auto bound = bind_server(fixture_graphs::small_session(), 0, "small.trn");
+  ASSERT_TRUE(bound.has_value());
+  // No descriptor at all: the runtime's I/O driver refuses it.
+  bound->listener = ListeningSocket(-1);
+  auto runtime = runtime_new(RuntimeOptions{1});
+  ASSERT_TRUE(runtime.has_value());
+  const auto served = serve_bound(**runtime, std::move(*bound), ShutdownSignal());
+  ASSERT_FALSE(served.has_value());
+  EXPECT_FALSE(served.error().message().empty());
+}
+
 struct ExchangeCase {
   const char* name;
   std::string request;
