@@ -10,6 +10,7 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/core/bind_handler.hpp>
+#include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
@@ -128,6 +129,21 @@ void HttpSession::on_read_head(beast::error_code ec) {
   if (auto refusal = refuse_request(head, port_)) return answer(std::move(*refusal));
   if (over_limit) return on_read_body(ec);
   if (parser_->is_done()) return on_read_body({});
+  // A client that waits for leave to send its body gets it now that the head has passed.
+  if (ascii_iequals(message[http::field::expect], "100-continue")) {
+    auto going_on =
+        std::make_shared<http::response<http::empty_body>>(http::status::continue_, version_);
+    return http::async_write(
+        stream_, *going_on,
+        [self = shared_from_this(), going_on](beast::error_code e, std::size_t) {
+          if (e) return self->close();
+          self->read_body();
+        });
+  }
+  read_body();
+}
+
+void HttpSession::read_body() {
   http::async_read(
       stream_, buffer_, *parser_,
       [self = shared_from_this()](beast::error_code e, std::size_t) { self->on_read_body(e); });

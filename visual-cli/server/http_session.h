@@ -4,6 +4,7 @@
 //   read the head -> check Host and Origin (request_checks.h) -> read the body (at most 16 MiB)
 //   -> route -> the handler answers -> write -> next request, or close.
 //
+// A client that sent "Expect: 100-continue" is told to go on once the head has passed the checks.
 // A refused request is answered 403 and the connection closes before its body is read, so no
 // handler runs and no job starts. A body over the limit is answered 413 "Failed to buffer the
 // request body: length limit exceeded" and the connection closes. A HEAD request gets the
@@ -54,6 +55,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
  private:
   void do_read_head();
   void on_read_head(boost::beast::error_code ec);
+  void read_body();
   void on_read_body(boost::beast::error_code ec);
   void route(HttpRequest request);
   void on_write(boost::beast::error_code ec);

@@ -312,6 +312,28 @@ TEST(Serving, RefusesABodyOverSixteenMebibytes) {
   }
 }
 
+TEST(Serving, TellsAWaitingClientToSendItsBodyOnlyOnceTheHeadPassed) {
+  ServingServer server;
+  const std::uint16_t port = server.port();
+  Connection connection(port);
+  const std::string head = "POST /api/reset HTTP/1.1\r\n" + host(port) +
+                           "\r\nExpect: 100-continue\r\nContent-Length: 2\r\n\r\n";
+  const auto interim = connection.exchange(head);
+  ASSERT_TRUE(interim.has_value());
+  EXPECT_EQ(interim->status, 100u);
+  const auto reply = connection.exchange("{}");
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_EQ(reply->status, 500u);
+  EXPECT_EQ(reply->body, kNoBundle);
+
+  Connection refused(port);
+  const auto refusal = refused.exchange(
+      "POST /api/reset HTTP/1.1\r\n" + host(port) +
+      "\r\nOrigin: http://evil.example\r\nExpect: 100-continue\r\nContent-Length: 2\r\n\r\n");
+  ASSERT_TRUE(refusal.has_value());
+  EXPECT_EQ(refusal->status, 403u);
+}
+
 TEST(Serving, ShutdownAnswersTheRequestInFlightClosesIdleConnectionsAndReturns) {
   std::mutex mutex;
   std::condition_variable arrived;
