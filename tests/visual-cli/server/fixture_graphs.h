@@ -8,27 +8,35 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/datatypes/value.h"
 #include "tests/fixtures/compact_writer.h"
 #include "tests/fixtures/container_writer.h"
 #include "tests/fixtures/dir_graph_writer.h"
+#include "visual-core/model/shared_view.h"
+#include "visual-core/model/slot_table.h"
+#include "visual-core/session/generation.h"
 #include "visual-core/session/session.h"
 #include "visual-core/session/session_open.h"
 
 namespace tarnel::server::fixture_graphs {
 
-// The bytes of the small graph file: 5 people, 2 cities, 2 companies, 8 relations.
-inline std::string small_graph_file() {
+// The bytes of the small graph file: 5 people, 2 cities, 2 companies, 8 relations; each node with
+// a name and a rank unless `properties` is false.
+inline std::string small_graph_file(bool properties = true) {
   using engine::Value;
   fixtures::ContainerDescription g;
-  const auto node = [&g](std::string_view type, std::string_view title) {
+  const auto node = [&g, properties](std::string_view type, std::string_view title) {
     const auto index = static_cast<std::int64_t>(g.nodes.size());
-    g.nodes.push_back(fixtures::ContainerNode{
-        Value::int64(index),
-        Value::string(std::string(title)),
-        std::string(type),
-        {{"name", Value::string(std::string(title))}, {"rank", Value::int64(index)}}});
+    std::vector<std::pair<std::string, Value>> values;
+    if (properties) {
+      values = {{"name", Value::string(std::string(title))}, {"rank", Value::int64(index)}};
+    }
+    g.nodes.push_back(fixtures::ContainerNode{Value::int64(index),
+                                              Value::string(std::string(title)), std::string(type),
+                                              std::move(values)});
   };
   for (const char* name : {"Ada", "Brian", "Chen", "Dora", "Emil"}) node("Person", name);
   for (const char* name : {"Oslo", "Lima"}) node("City", name);
@@ -63,6 +71,20 @@ inline std::shared_ptr<visual::Session> small_session(std::string label = "small
   auto session =
       visual::session_open_bytes(fixtures::byte_span(bytes), std::move(label), std::nullopt, 30);
   return session ? *session : nullptr;
+}
+
+// A session with no graph behind it: a label, a generation and two type slots. The serving tests
+// never reach the graph, and loading one runs on the engine's task pool, which the thread
+// sanitizer cannot see into.
+inline std::shared_ptr<visual::Session> bare_session(std::string label = "small.trn") {
+  visual::SlotTable table;
+  static_cast<void>(visual::slot_for_type(table, "Person"));
+  static_cast<void>(visual::slot_for_type(table, "City"));
+  visual::SessionIdentity identity;
+  identity.graph = std::move(label);
+  identity.generation = visual::session_generation_new();
+  return std::make_shared<visual::Session>(std::move(identity),
+                                           visual::shared_view_new(std::move(table)));
 }
 
 }  // namespace tarnel::server::fixture_graphs

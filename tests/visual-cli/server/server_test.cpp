@@ -31,7 +31,7 @@ const std::string kNoBundle =
 std::string host(std::uint16_t port) { return "Host: 127.0.0.1:" + std::to_string(port); }
 
 TEST(BindServer, BindsTheLoopbackAddressOnAPortTheSystemChose) {
-  auto session = fixture_graphs::small_session();
+  auto session = fixture_graphs::bare_session();
   ASSERT_NE(session, nullptr);
   auto bound = bind_server(session, 0, "graphs/small.trn");
   ASSERT_TRUE(bound.has_value()) << bound.error().message();
@@ -63,9 +63,9 @@ TEST(BindServer, BindsTheLoopbackAddressOnAPortTheSystemChose) {
 }
 
 TEST(BindServer, AReusedPortReachesTheCallerAndNoStateIsMade) {
-  auto session = fixture_graphs::small_session();
+  auto session = fixture_graphs::bare_session();
   ASSERT_NE(session, nullptr);
-  auto first = bind_server(fixture_graphs::small_session(), 0, "a");
+  auto first = bind_server(fixture_graphs::bare_session(), 0, "a");
   ASSERT_TRUE(first.has_value());
   auto second = bind_server(session, first->port, "b");
   ASSERT_FALSE(second.has_value());
@@ -75,7 +75,7 @@ TEST(BindServer, AReusedPortReachesTheCallerAndNoStateIsMade) {
 }
 
 TEST(ServeBound, ReturnsTheErrorWhenTheListenerCannotBeRegistered) {
-  auto bound = bind_server(fixture_graphs::small_session(), 0, "small.trn");
+  auto bound = bind_server(fixture_graphs::bare_session(), 0, "small.trn");
   ASSERT_TRUE(bound.has_value());
   // No descriptor at all: the runtime's I/O driver refuses it.
   bound->listener = ListeningSocket(-1);
@@ -338,7 +338,7 @@ TEST(Serving, ShutdownAnswersTheRequestInFlightClosesIdleConnectionsAndReturns) 
   std::mutex mutex;
   std::condition_variable arrived;
   std::optional<Responder> held;
-  Router router = build_router(app_state_new(fixture_graphs::small_session(), "small.trn"));
+  Router router = build_router(app_state_new(fixture_graphs::bare_session(), "small.trn"));
   // /api/session answers only when the test says so.
   router.routes[1].handler.answer = [&](const AppState&, HttpRequest, Responder respond) {
     const std::lock_guard lock(mutex);
@@ -377,7 +377,7 @@ TEST(Serving, ShutdownAnswersTheRequestInFlightClosesIdleConnectionsAndReturns) 
 }
 
 TEST(Serving, AResponderDroppedUnansweredAnswers500) {
-  Router router = build_router(app_state_new(fixture_graphs::small_session(), "small.trn"));
+  Router router = build_router(app_state_new(fixture_graphs::bare_session(), "small.trn"));
   router.routes[1].handler.answer = [](const AppState&, HttpRequest, Responder) {};
   ServingServer server(std::move(router));
   Connection connection(server.port());

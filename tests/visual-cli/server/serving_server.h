@@ -23,7 +23,7 @@ class ServingServer {
  public:
   // Serves the small graph through `serve_bound`.
   ServingServer() {
-    auto bound = bind_server(fixture_graphs::small_session(), 0, "small.trn");
+    auto bound = bind_server(fixture_graphs::bare_session(), 0, "small.trn");
     if (!bound) {
       ADD_FAILURE() << bound.error().message();
       return;
@@ -36,7 +36,7 @@ class ServingServer {
 
   // Serves `router` through `serve_router` on a fresh port.
   explicit ServingServer(Router router) {
-    auto bound = bind_server(fixture_graphs::small_session(), 0, "small.trn");
+    auto bound = bind_server(fixture_graphs::bare_session(), 0, "small.trn");
     if (!bound) {
       ADD_FAILURE() << bound.error().message();
       return;
