@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -386,6 +387,28 @@ TEST(Serving, AResponderDroppedUnansweredAnswers500) {
   ASSERT_TRUE(reply.has_value());
   EXPECT_EQ(reply->status, 500u);
   EXPECT_EQ(reply->body, "internal error: the request was dropped unanswered\n");
+}
+
+TEST(Serving, AHandlerThatThrowsIsReportedAndTheServerGoesOn) {
+  Router router = build_router(app_state_new(fixture_graphs::bare_session(), "small.trn"));
+  router.routes[1].handler.answer = [](const AppState&, HttpRequest, Responder) {
+    throw std::runtime_error("boom");
+  };
+  testing::internal::CaptureStderr();
+  {
+    ServingServer server(std::move(router));
+    Connection connection(server.port());
+    const auto reply =
+        connection.exchange(request_text("GET", "/api/session", {host(server.port())}));
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->status, 500u);
+    const auto next =
+        connection.exchange(request_text("GET", "/api/cypher", {host(server.port())}));
+    ASSERT_TRUE(next.has_value());
+    EXPECT_EQ(next->status, 405u);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "tarnel-visual: internal error: a request handler failed: boom\n");
 }
 
 // Sixteen clients send fifty keep-alive requests each, of every kind the server answers without a
