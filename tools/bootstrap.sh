@@ -10,6 +10,10 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libfmt-dev libzstd-dev zstd zlib1g-dev libssl-dev libtbb-dev libre2-dev libicu-dev libcsv-dev
   libgeos-dev libgeographiclib-dev
+  # The local server's Asio, Beast and URL (1.81: add nothing that pulls the default libboost-dev,
+  # which conflicts), and the browser the browser tests drive.
+  libboost1.81-dev libboost-url1.81-dev
+  chromium
   python3 python3-pytest python3-networkx python3-igraph libxml2-utils
 )
 # The machine image may bring its own Node.js; Debian's is the fallback.

@@ -1,0 +1,90 @@
+#pragma once
+// The graphs that the server's tests and the test launcher serve, written with the fixture writer:
+// a few people, cities and companies with their relations, as a single graph file or as a
+// disk-graph directory.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/datatypes/value.h"
+#include "tests/fixtures/compact_writer.h"
+#include "tests/fixtures/container_writer.h"
+#include "tests/fixtures/dir_graph_writer.h"
+#include "visual-core/model/shared_view.h"
+#include "visual-core/model/slot_table.h"
+#include "visual-core/session/generation.h"
+#include "visual-core/session/session.h"
+#include "visual-core/session/session_open.h"
+
+namespace tarnel::server::fixture_graphs {
+
+// The bytes of the small graph file: 5 people, 2 cities, 2 companies, 8 relations; each node with
+// a name and a rank unless `properties` is false.
+inline std::string small_graph_file(bool properties = true) {
+  using engine::Value;
+  fixtures::ContainerDescription g;
+  const auto node = [&g, properties](std::string_view type, std::string_view title) {
+    const auto index = static_cast<std::int64_t>(g.nodes.size());
+    std::vector<std::pair<std::string, Value>> values;
+    if (properties) {
+      values = {{"name", Value::string(std::string(title))}, {"rank", Value::int64(index)}};
+    }
+    g.nodes.push_back(fixtures::ContainerNode{Value::int64(index),
+                                              Value::string(std::string(title)), std::string(type),
+                                              std::move(values)});
+  };
+  for (const char* name : {"Ada", "Brian", "Chen", "Dora", "Emil"}) node("Person", name);
+  for (const char* name : {"Oslo", "Lima"}) node("City", name);
+  for (const char* name : {"Acme", "Globex"}) node("Company", name);
+  const auto edge = [&g](std::uint32_t source, std::uint32_t target, std::string_view type) {
+    g.edges.push_back(fixtures::ContainerEdge{source, target, std::string(type), {}});
+  };
+  edge(0, 5, "LIVES_IN");
+  edge(1, 5, "LIVES_IN");
+  edge(2, 6, "LIVES_IN");
+  edge(3, 6, "LIVES_IN");
+  edge(0, 7, "WORKS_AT");
+  edge(2, 8, "WORKS_AT");
+  edge(4, 8, "WORKS_AT");
+  edge(0, 1, "KNOWS");
+  return fixtures::write_container(g);
+}
+
+// The same shape as a disk-graph directory under `top`; returns the graph's root.
+inline std::filesystem::path write_small_graph_dir(const std::filesystem::path& top) {
+  fixtures::DirGraphFixture g;
+  g.nodes = {{"Person"}, {"Person"}, {"Person"},  {"Person"}, {"Person"},
+             {"City"},   {"City"},   {"Company"}, {"Company"}};
+  g.edges = {{0, 5, "LIVES_IN"}, {1, 5, "LIVES_IN"}, {2, 6, "LIVES_IN"}, {3, 6, "LIVES_IN"},
+             {0, 7, "WORKS_AT"}, {2, 8, "WORKS_AT"}, {4, 8, "WORKS_AT"}, {0, 1, "KNOWS"}};
+  return fixtures::write_dir_graph(top, g);
+}
+
+// A session over the small graph file, labelled `label`; null when it could not be opened.
+inline std::shared_ptr<visual::Session> small_session(std::string label = "small.trn") {
+  const std::string bytes = small_graph_file();
+  auto session =
+      visual::session_open_bytes(fixtures::byte_span(bytes), std::move(label), std::nullopt, 30);
+  return session ? *session : nullptr;
+}
+
+// A session with no graph behind it: a label, a generation and two type slots. The serving tests
+// never reach the graph, and loading one runs on the engine's task pool, which the thread
+// sanitizer cannot see into.
+inline std::shared_ptr<visual::Session> bare_session(std::string label = "small.trn") {
+  visual::SlotTable table;
+  static_cast<void>(visual::slot_for_type(table, "Person"));
+  static_cast<void>(visual::slot_for_type(table, "City"));
+  visual::SessionIdentity identity;
+  identity.graph = std::move(label);
+  identity.generation = visual::session_generation_new();
+  return std::make_shared<visual::Session>(std::move(identity),
+                                           visual::shared_view_new(std::move(table)));
+}
+
+}  // namespace tarnel::server::fixture_graphs

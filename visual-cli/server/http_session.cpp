@@ -1,0 +1,240 @@
+#include "visual-cli/server/http_session.h"
+
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/beast/core/bind_handler.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/write.hpp>
+
+#include "visual-cli/server/connection_registry.h"
+#include "visual-cli/server/request_checks.h"
+#include "visual-cli/server/route_table.h"
+#include "visual-cli/server/upgrade_connection.h"
+
+namespace tarnel::server {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace net = boost::asio;
+
+namespace {
+
+// How long a closing connection keeps reading what the client still sends, and how much of it.
+constexpr auto kLingerTime = std::chrono::seconds(2);
+constexpr std::size_t kLingerBytes = 1024 * 1024;
+
+// The one answer of a request: the first response handed to the responder wins; a responder
+// dropped without answering answers 500, so the client is never left waiting.
+class AnswerSlot {
+ public:
+  explicit AnswerSlot(std::shared_ptr<HttpSession> session, net::any_io_executor executor)
+      : session_(std::move(session)), guard_(net::make_work_guard(executor)) {}
+  AnswerSlot(const AnswerSlot&) = delete;
+  AnswerSlot& operator=(const AnswerSlot&) = delete;
+  ~AnswerSlot() {
+    if (!answered_.exchange(true)) {
+      deliver(plain_text_response(500, "internal error: the request was dropped unanswered\n"));
+    }
+  }
+
+  void answer(HttpResponse response) {
+    if (answered_.exchange(true)) return;
+    deliver(std::move(response));
+  }
+
+ private:
+  // Hands the answer to the connection's strand and lets go of the connection and the runtime: a
+  // handler may keep its responder after answering.
+  void deliver(HttpResponse response) {
+    net::post(guard_->get_executor(),
+              [session = std::move(session_), response = std::move(response)]() mutable {
+                session->answer(std::move(response));
+              });
+    guard_.reset();
+  }
+
+  std::shared_ptr<HttpSession> session_;
+  // Keeps the runtime serving while a handler works elsewhere (the blocking pool).
+  std::optional<net::executor_work_guard<net::any_io_executor>> guard_;
+  std::atomic<bool> answered_{false};
+};
+
+}  // namespace
+
+HttpSession::HttpSession(net::ip::tcp::socket&& socket, std::shared_ptr<const Router> router,
+                         std::shared_ptr<ConnectionRegistry> registry, std::uint16_t port)
+    : stream_(std::move(socket)),
+      router_(std::move(router)),
+      registry_(std::move(registry)),
+      port_(port) {}
+
+HttpSession::~HttpSession() { registry_->remove(this); }
+
+void HttpSession::run() {
+  net::dispatch(stream_.get_executor(),
+                beast::bind_front_handler(&HttpSession::do_read_head, shared_from_this()));
+}
+
+void HttpSession::drain() {
+  net::post(stream_.get_executor(), [self = shared_from_this()] {
+    self->draining_ = true;
+    if (self->idle_ && !self->taken_over_) {
+      beast::error_code ec;
+      self->stream_.socket().cancel(ec);
+    }
+  });
+}
+
+void HttpSession::do_read_head() {
+  idle_ = true;
+  if (draining_) return close();
+  parser_.emplace();
+  parser_->body_limit(kRequestBodyLimit);
+  http::async_read_header(
+      stream_, buffer_, *parser_,
+      [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_read_head(ec); });
+}
+
+HttpRequest HttpSession::request_head() const {
+  const auto& message = parser_->get();
+  HttpRequest request;
+  request.method = std::string(message.method_string());
+  request.target = std::string(message.target());
+  for (const auto& field : message) {
+    request.headers.push_back({std::string(field.name_string()), std::string(field.value())});
+  }
+  return request;
+}
+
+void HttpSession::on_read_head(beast::error_code ec) {
+  // A declared length over the limit is reported once the whole head is parsed: the head is
+  // still checked first.
+  const bool over_limit = ec == http::error::body_limit;
+  if (ec && !over_limit) return close();
+  idle_ = false;
+  const auto& message = parser_->get();
+  version_ = message.version();
+  client_keep_alive_ = message.keep_alive();
+  head_request_ = message.method() == http::verb::head;
+  HttpRequest head = request_head();
+  if (auto refusal = refuse_request(head, port_)) return answer(std::move(*refusal));
+  if (over_limit) return on_read_body(ec);
+  if (parser_->is_done()) return on_read_body({});
+  // A client that waits for leave to send its body gets it now that the head has passed.
+  if (ascii_iequals(message[http::field::expect], "100-continue")) {
+    auto going_on =
+        std::make_shared<http::response<http::empty_body>>(http::status::continue_, version_);
+    return http::async_write(
+        stream_, *going_on,
+        [self = shared_from_this(), going_on](beast::error_code e, std::size_t) {
+          if (e) return self->close();
+          self->read_body();
+        });
+  }
+  read_body();
+}
+
+void HttpSession::read_body() {
+  http::async_read(
+      stream_, buffer_, *parser_,
+      [self = shared_from_this()](beast::error_code e, std::size_t) { self->on_read_body(e); });
+}
+
+void HttpSession::on_read_body(beast::error_code ec) {
+  if (ec == http::error::body_limit) {
+    HttpResponse response =
+        plain_text_response(413, "Failed to buffer the request body: length limit exceeded");
+    response.close = true;
+    return answer(std::move(response));
+  }
+  if (ec) return close();
+  HttpRequest request = request_head();
+  request.body = std::move(parser_->get().body());
+  route(std::move(request));
+}
+
+Responder HttpSession::make_responder() {
+  auto slot = std::make_shared<AnswerSlot>(shared_from_this(), stream_.get_executor());
+  return [slot](HttpResponse response) { slot->answer(std::move(response)); };
+}
+
+void HttpSession::route(HttpRequest request) {
+  const RouteMatch match = match_route(request.method, request.target);
+  if (match.kind == RouteMatch::Kind::MethodNotAllowed) {
+    HttpResponse response;
+    response.status = 405;
+    response.headers.push_back({"allow", std::string(match.allow)});
+    return answer(std::move(response));
+  }
+  if (match.kind == RouteMatch::Kind::Fallback) {
+    return router_->fallback.answer(router_->state, std::move(request), make_responder());
+  }
+  const Route& target = router_->routes[match.route];
+  if (target.handler.take_over) {
+    taken_over_ = true;
+    registry_->remove(this);
+    auto connection = std::make_unique<UpgradeConnection>(
+        UpgradeConnection{std::move(stream_), std::move(buffer_), parser_->release()});
+    return target.handler.take_over(target.state, std::move(connection));
+  }
+  target.handler.answer(target.state, std::move(request), make_responder());
+}
+
+void HttpSession::answer(HttpResponse response) {
+  pending_ = std::move(response);
+  response_ = {};
+  response_.version(version_);
+  response_.result(pending_.status);
+  for (const HttpHeader& header : pending_.headers) response_.insert(header.name, header.value);
+  const char* data = pending_.static_body.empty()
+                         ? pending_.body.data()
+                         : reinterpret_cast<const char*>(pending_.static_body.data());
+  const std::size_t size = pending_.body_size();
+  response_.content_length(size);
+  if (!head_request_) response_.body() = beast::span<const char>(data, size);
+  keep_alive_ = client_keep_alive_ && !pending_.close && !draining_;
+  response_.keep_alive(keep_alive_);
+  http::async_write(
+      stream_, response_,
+      [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_write(ec); });
+}
+
+void HttpSession::on_write(beast::error_code ec) {
+  pending_ = {};
+  if (ec) return close();
+  if (!keep_alive_) return linger();
+  do_read_head();
+}
+
+void HttpSession::linger() {
+  beast::error_code ignored;
+  stream_.socket().shutdown(net::ip::tcp::socket::shutdown_send, ignored);
+  stream_.expires_after(kLingerTime);
+  linger_read();
+}
+
+void HttpSession::linger_read() {
+  stream_.async_read_some(net::buffer(discard_),
+                          [self = shared_from_this()](beast::error_code e, std::size_t n) {
+                            self->lingered_ += n;
+                            if (e || self->lingered_ > kLingerBytes) return self->close();
+                            self->linger_read();
+                          });
+}
+
+void HttpSession::close() {
+  beast::error_code ignored;
+  stream_.socket().shutdown(net::ip::tcp::socket::shutdown_both, ignored);
+  stream_.socket().close(ignored);
+}
+
+}  // namespace tarnel::server

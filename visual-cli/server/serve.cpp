@@ -1,0 +1,103 @@
+#include "visual-cli/server/serve.h"
+
+#include <fmt/format.h>
+
+#include <csignal>
+#include <cstdio>
+#include <utility>
+
+#include <boost/asio/bind_executor.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/strand.hpp>
+
+#include "visual-cli/server/connection_registry.h"
+#include "visual-cli/server/listener.h"
+#include "visual-cli/server/runtime_context.h"
+
+namespace tarnel::server {
+
+namespace net = boost::asio;
+
+struct SigtermListener::Impl {
+  explicit Impl(net::io_context& context) : signals(context) {}
+  net::signal_set signals;
+};
+
+SigtermListener::SigtermListener(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+SigtermListener::SigtermListener(SigtermListener&&) noexcept = default;
+SigtermListener& SigtermListener::operator=(SigtermListener&&) noexcept = default;
+SigtermListener::~SigtermListener() = default;
+
+std::expected<void, std::error_code> serve_router(ServerRuntime& runtime, ListeningSocket listener,
+                                                  std::uint16_t port, Router router,
+                                                  ShutdownSignal shutdown) {
+  net::io_context& context = runtime.impl().context;
+  auto shared_router = std::make_shared<const Router>(std::move(router));
+  auto registry = std::make_shared<ConnectionRegistry>();
+  auto accepting = std::make_shared<Listener>(context, shared_router, registry, port);
+  if (const std::error_code ec = accepting->adopt(listener.release()); ec) {
+    return std::unexpected(ec);
+  }
+  accepting->run();
+  shutdown.on_fire([&context, accepting, registry] {
+    net::post(context, [accepting, registry] {
+      accepting->stop();
+      registry->drain_all();
+    });
+  });
+  // The router (and the state copies it holds) goes when the last connection does.
+  shared_router.reset();
+  runtime.impl().run();
+  shutdown.clear();
+  return {};
+}
+
+std::expected<void, std::error_code> serve_bound(ServerRuntime& runtime, BoundServer bound,
+                                                 ShutdownSignal shutdown) {
+  Router router = build_router(std::move(bound.state));
+  return serve_router(runtime, std::move(bound.listener), bound.port, std::move(router),
+                      std::move(shutdown));
+}
+
+std::optional<SigtermListener> listen_for_sigterm(ServerRuntime& runtime) {
+  auto impl = std::make_unique<SigtermListener::Impl>(runtime.impl().context);
+  boost::system::error_code ec;
+  impl->signals.add(SIGTERM, ec);
+  if (ec) {
+    fmt::print(stderr,
+               "tarnel-visual: WARNING could not listen for SIGTERM ({}); a `kill` will leave this "
+               "graph's temporary spill behind\n",
+               ec.message());
+    return std::nullopt;
+  }
+  return SigtermListener(std::move(impl));
+}
+
+std::expected<void, std::error_code> serve_until_shutdown(ServerRuntime& runtime, BoundServer bound,
+                                                          std::optional<SigtermListener> sigterm) {
+  net::io_context& context = runtime.impl().context;
+  ShutdownSignal shutdown;
+  net::signal_set interrupt(context);
+  boost::system::error_code ec;
+  interrupt.add(SIGINT, ec);
+  // Whichever signal comes first stops the server; the line is printed once, on arrival. Both
+  // waits complete on one strand, so two signals at once are still seen one after the other.
+  auto strand = net::make_strand(context);
+  auto on_signal = [shutdown, &interrupt, &sigterm](const boost::system::error_code& error, int) {
+    if (error == net::error::operation_aborted || shutdown.fired()) return;
+    fmt::print(stderr, "tarnel-visual: shutting down\n");
+    std::fflush(stderr);
+    shutdown.fire();
+    // Later signals stay caught (a second Ctrl-C does not kill the draining process), and no
+    // wait is left pending, so the runtime can run out of work.
+    boost::system::error_code ignored;
+    interrupt.cancel(ignored);
+    if (sigterm) sigterm->impl().signals.cancel(ignored);
+  };
+  interrupt.async_wait(net::bind_executor(strand, on_signal));
+  if (sigterm) sigterm->impl().signals.async_wait(net::bind_executor(strand, on_signal));
+  return serve_bound(runtime, std::move(bound), shutdown);
+}
+
+}  // namespace tarnel::server

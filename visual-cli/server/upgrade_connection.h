@@ -1,0 +1,18 @@
+#pragma once
+// What a take-over handler receives: the connection, the bytes already read past the request, and
+// the request itself. Brings Boost.Beast with it: include it only where a connection is taken over.
+
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
+
+namespace tarnel::server {
+
+struct UpgradeConnection {
+  boost::beast::tcp_stream stream;
+  boost::beast::flat_buffer buffer;
+  boost::beast::http::request<boost::beast::http::string_body> request;
+};
+
+}  // namespace tarnel::server
