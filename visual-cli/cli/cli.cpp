@@ -5,12 +5,16 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <expected>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -73,6 +77,23 @@ class CliFormatter : public CLI::Formatter {
   bool long_ = false;
 };
 
+// Admits decimal digits whose value fits `max`, nothing else: the parser's own conversion would
+// take "-5" or a value past the type's range and store something else than was typed.
+CLI::Validator cli_unsigned_at_most(std::uint64_t max) {
+  return CLI::Validator(
+      [max](std::string& text) -> std::string {
+        std::uint64_t value = 0;
+        const char* end = text.data() + text.size();
+        const auto [stop, error] = std::from_chars(text.data(), end, value);
+        if (text.empty() || error != std::errc() || stop != end) {
+          return fmt::format("{} is not an unsigned integer", text);
+        }
+        if (value > max) return fmt::format("{} is not in 0..={}", text, max);
+        return {};
+      },
+      "", "unsigned");
+}
+
 // Where the parser stores what it read; owned apart from the definition so its address is stable.
 struct CliValues {
   std::string file;
@@ -129,27 +150,35 @@ CliDefinition cli_command(const std::string& program) {
   def.file = app.add_option("FILE", values.file, kFileHelp)->type_name("");
   app.add_option("--port", values.port, kPortHelp)
       ->type_name("PORT")
-      ->check(CLI::Range(0, 65535).description(""))
+      ->check(cli_unsigned_at_most(65535))
       ->default_val(0);
   app.add_flag("--no-open", values.no_open, kNoOpenHelp);
   app.add_option("--query-timeout-secs", values.query_timeout_secs, kQueryTimeoutHelp)
       ->type_name("QUERY_TIMEOUT_SECS")
+      ->check(cli_unsigned_at_most(std::numeric_limits<std::uint64_t>::max()))
       ->default_val(30);
-  def.max_load_mb =
-      app.add_option("--max-load-mb", values.max_load_mb, kMaxLoadHelp)->type_name("MB");
+  def.max_load_mb = app.add_option("--max-load-mb", values.max_load_mb, kMaxLoadHelp)
+                        ->type_name("MB")
+                        ->check(cli_unsigned_at_most(std::numeric_limits<std::uint64_t>::max()));
 
   // Subcommands are declared above this line; `help` comes last and names them.
   def.help = cli_add_help_command(app, values.help_topic);
   return def;
 }
 
-// "Usage: ..." of `app`, named by its path from the top-level command.
-std::string cli_usage(const CLI::App& app) {
+// `app`'s name with those of the commands above it: "tarnel-visual help".
+std::string cli_command_path(const CLI::App& app) {
   std::string name = app.get_name();
   for (const CLI::App* parent = app.get_parent(); parent != nullptr;
        parent = parent->get_parent()) {
     name = parent->get_name() + " " + name;
   }
+  return name;
+}
+
+// "Usage: ..." of `app`.
+std::string cli_usage(const CLI::App& app) {
+  const std::string name = cli_command_path(app);
   const auto formatter = std::dynamic_pointer_cast<CLI::Formatter>(app.get_formatter());
   if (!formatter) return fmt::format("Usage: {}\n", name);
   return formatter->make_usage(&app, name);
@@ -171,7 +200,8 @@ const CLI::App& cli_innermost(const CLI::App& app) {
 [[noreturn]] void cli_print_help(CliDefinition& def, const CLI::App& app, bool long_help) {
   for (CLI::App* sub : def.app->get_subcommands({})) sub->disabled(false);
   def.formatter->set_long(long_help);
-  std::string text = app.help();
+  std::string text =
+      def.formatter->make_help(&app, cli_command_path(app), CLI::AppFormatMode::Normal);
   fmt::print(stdout, "{}", text);
   cli_end_process(0);
 }
