@@ -13,6 +13,8 @@ packages=(
   # The local server's Asio, Beast and URL (1.81: add nothing that pulls the default libboost-dev,
   # which conflicts), and the browser the browser tests drive.
   libboost1.81-dev libboost-url1.81-dev
+  # The command line's parser (header-only).
+  libcli11-dev
   chromium
   python3 python3-pytest python3-networkx python3-igraph libxml2-utils
 )

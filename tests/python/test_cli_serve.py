@@ -184,3 +184,20 @@ def test_serves_the_package_graph(tmp_path):
     assert status == 0, err
     first = report_lines(err)[0]
     assert first.startswith("tarnel-visual: 3 node types, ")
+
+
+def test_environment_ceiling_applies_without_the_option(small, tmp_path):
+    run = run_cli(["--no-open", "g.trn"], cwd=tmp_path, env=environ_with(TARNEL_MAX_LOAD_MB="0"))
+    assert run.returncode == 1
+    assert run.stderr.startswith("tarnel-visual: could not load graph: ")
+
+
+def test_option_ceiling_outranks_the_environment(small, tmp_path):
+    server = Serving(["--no-open", "--max-load-mb", "1000", "g.trn"], cwd=tmp_path,
+                     env=environ_with(TARNEL_MAX_LOAD_MB="0"))
+    try:
+        status, _, err = server.stop()
+    finally:
+        server.close()
+    assert status == 0, err
+    assert report_lines(err)[0] == SMALL_LINE
