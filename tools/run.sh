@@ -9,12 +9,13 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$here"
-bash tools/bootstrap.sh
-bash tools/build.sh release
+# Standard output carries only the command's launch line; the install and build report on stderr.
+bash tools/bootstrap.sh >&2
+bash tools/build.sh release >&2
 
 limit=${TARNEL_DEMO_LIMIT:-3000}
 demo="$here/build/release/demo"
 echo "tarnel-visual: writing the demo graph (the first $limit packages of this machine's Debian package index) into build/release/demo" >&2
 build/release/tools/package_graph "$demo" --limit "$limit" >&2
-echo "tarnel-visual: serving build/release/demo/packages.trn; the URL is on the next line, Ctrl-C stops it" >&2
+echo "tarnel-visual: serving build/release/demo/packages.trn; its launch line with the URL follows on standard output; Ctrl-C stops it" >&2
 exec build/release/visual-cli/tarnel-visual "$@" "$demo/packages.trn"
