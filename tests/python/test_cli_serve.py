@@ -4,6 +4,7 @@ serving on 127.0.0.1, stopping on SIGTERM and SIGINT, and its failures."""
 import json
 import signal
 import subprocess
+import time
 
 import pytest
 
@@ -201,3 +202,28 @@ def test_option_ceiling_outranks_the_environment(small, tmp_path):
         server.close()
     assert status == 0, err
     assert report_lines(err)[0] == SMALL_LINE
+
+
+def test_browser_opener_gets_the_url_and_cannot_write_to_stdout(small, tmp_path):
+    programs = tmp_path / "programs"
+    programs.mkdir()
+    opened = tmp_path / "opened.txt"
+    opener = programs / "xdg-open"
+    opener.write_text(f'#!/bin/sh\necho "from the opener"\nprintf "%s" "$1" > "{opened}.part"\n'
+                      f'mv "{opened}.part" "{opened}"\n')
+    opener.chmod(0o755)
+    server = Serving(["--port", "0", "g.trn"], cwd=tmp_path,
+                     env=environ_with(PATH=f"{programs}:/usr/bin:/bin"))
+    try:
+        url = server.launch["url"]
+        for _ in range(600):
+            if opened.exists():
+                break
+            time.sleep(0.05)
+        status, out, err = server.stop()
+    finally:
+        server.close()
+    assert status == 0, err
+    assert opened.read_text() == url
+    assert out == ""
+    assert "could not open a browser" not in err
