@@ -344,6 +344,37 @@ TEST(ExecuteReadWith, LaterClausesSeeOnlyWhatTheWithNames) {
   }
 }
 
+// An unaliased column is named by its expression, with the parentheses its grouping needs, so the
+// name reads as the expression whose value the column holds.
+TEST(ExecuteReadColumns, NamesKeepTheParenthesesTheirGroupingNeeds) {
+  struct Case {
+    std::string expression;
+    std::string column;
+    std::string value;
+  };
+  const std::vector<Case> cases = {
+      {"12 / 4 * (3 - 2 * 4)", "12 / 4 * (3 - 2 * 4)", "-15"},
+      {"12 / 4 * 3 - 2 * 4", "12 / 4 * 3 - 2 * 4", "1"},
+      {"(12 / 4) * 3", "12 / 4 * 3", "9"},
+      {"12 / (4 * 3)", "12 / (4 * 3)", "1"},
+      {"10 - (4 - 3)", "10 - (4 - 3)", "9"},
+      {"-(2 + 3) * 2", "-(2 + 3) * 2", "-10"},
+      {"7 % (5 % 3)", "7 % (5 % 3)", "1"},
+      {"'a' + (1 + 2)", "a + (1 + 2)", "\"a3\""},
+      {"([1, 2] + [3])[2]", "([1, 2] + [3])[2]", "3"},
+      {"(1 = 1) = (2 = 3)", "(1 = 1) = (2 = 3)", "false"},
+      {"(null + 1) IS NULL", "null + 1 IS NULL", "true"},
+      {"(null IS NULL) IS NULL", "(null IS NULL) IS NULL", "false"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expression);
+    auto r = execute_read(graph(), "RETURN " + c.expression, {});
+    ASSERT_TRUE(r.has_value()) << error_text(r.error());
+    EXPECT_EQ(r->columns, std::vector<std::string>{c.column});
+    EXPECT_EQ(row_texts(*r), std::vector<std::string>{c.value});
+  }
+}
+
 }  // namespace
 }  // namespace execute_read_tests
 }  // namespace tarnel::engine::cypher
