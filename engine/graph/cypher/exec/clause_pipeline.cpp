@@ -6,6 +6,7 @@
 #include <chrono>
 #include <utility>
 
+#include "engine/base/stack_growth.h"
 #include "engine/graph/cypher/exec/clause_dispatch.h"
 #include "engine/graph/cypher/exec/constant_folding.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
@@ -156,8 +157,10 @@ RowSetResult execute_with(CypherExecutor& executor, const WithClause& with, RowS
   return run_where(executor, with.where_clause->predicate, std::move(projected));
 }
 
-RowSetResult run_clause_pipeline(CypherExecutor& executor, const CypherQuery& query, RowSet input,
-                                 const PipelineOptions& options) {
+namespace {
+
+RowSetResult run_clause_pipeline_here(CypherExecutor& executor, const CypherQuery& query,
+                                      RowSet input, const PipelineOptions& options) {
   const std::vector<Clause>& clauses = query.clauses;
   if (clauses.empty()) return input;
   if (clauses.front().is<Clause::LoadCsv>()) {
@@ -313,6 +316,16 @@ RowSetResult run_clause_pipeline(CypherExecutor& executor, const CypherQuery& qu
     TARNEL_TRY_VOID(check_clause_rows(executor, rows.rows.size(), label));
   }
   return rows;
+}
+
+}  // namespace
+
+// UNION arms, CALL { } bodies and EXISTS and COUNT subqueries run their own pipelines, nested as
+// deeply as the parser's nesting limit allows: deep levels continue on a fresh stack segment.
+RowSetResult run_clause_pipeline(CypherExecutor& executor, const CypherQuery& query, RowSet input,
+                                 const PipelineOptions& options) {
+  return maybe_grow(
+      [&] { return run_clause_pipeline_here(executor, query, std::move(input), options); });
 }
 
 }  // namespace tarnel::engine::cypher
