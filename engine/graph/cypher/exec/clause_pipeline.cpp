@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <utility>
 
 #include "engine/base/stack_growth.h"
@@ -169,6 +170,10 @@ RowSetResult run_clause_pipeline_here(CypherExecutor& executor, const CypherQuer
 
   RowSet rows = std::move(input);
   std::vector<bool> consumed(clauses.size(), false);
+  // The scope before the clause at `scope_until`, brought forward only as far as a CALL { }
+  // needs it, so a query of many subqueries folds each clause once.
+  std::optional<NameSet> scope_before;
+  std::size_t scope_until = 0;
   for (std::size_t i = 0; i < clauses.size(); ++i) {
     if (consumed[i]) continue;
     if (auto stop = stop_condition_error(executor.deadline, executor.cancel)) {
@@ -294,8 +299,13 @@ RowSetResult run_clause_pipeline_here(CypherExecutor& executor, const CypherQuer
                                                      *options.subquery, options.imported)
                  : execute_set_operation_branch(executor, u->clause, std::move(rows));
     } else if (const auto* sq = clause.as<Clause::CallSubquery>()) {
-      NameSet scope = options.scope_names != nullptr ? *options.scope_names : NameSet{};
-      for (std::size_t j = 0; j < i; ++j) update_scope_after_clause(scope, clauses[j]);
+      if (!scope_before) {
+        scope_before = options.scope_names != nullptr ? *options.scope_names : NameSet{};
+      }
+      for (; scope_until < i; ++scope_until) {
+        update_scope_after_clause(*scope_before, clauses[scope_until]);
+      }
+      NameSet scope = *scope_before;
       if (options.imported != nullptr) {
         scope.insert(options.imported->names.begin(), options.imported->names.end());
       }
