@@ -105,6 +105,49 @@ const std::vector<Kind>& kinds() {
   return all;
 }
 
+// Conditions nested by each kind, read by the optimiser's WHERE passes (pushdown, OR folding,
+// hoisting, cost ordering) and by EXPLAIN before the run.
+const std::vector<Kind>& condition_kinds() {
+  static const std::vector<Kind> all = {
+      {"parentheses", [](std::size_t n) { return wrap("(", "n.a IS NULL", ")", n); }, 511},
+      {"NOT", [](std::size_t n) { return repeat("NOT ", n) + "n.a = 1"; }, 511},
+      {"AND of equalities", [](std::size_t n) { return "n.a = 0" + repeat(" AND n.a = 0", n); },
+       511},
+      {"OR of equalities",
+       [](std::size_t n) {
+         std::string text = "n.a = 0";
+         for (std::size_t i = 1; i <= n; ++i) text += " OR n.a = " + std::to_string(i);
+         return text;
+       },
+       511},
+      {"XOR", [](std::size_t n) { return "n.a = 1" + repeat(" XOR n.a = 1", n); }, 511},
+      {"arithmetic operand", [](std::size_t n) { return "n.a" + repeat(" + 1", n) + " = 3"; }, 511},
+      {"property chain", [](std::size_t n) { return "n" + repeat(".a", n) + " IS NULL"; }, 512},
+      {"index chain", [](std::size_t n) { return "n.a" + repeat("[0]", n) + " IS NULL"; }, 510},
+      {"IS NULL", [](std::size_t n) { return wrap("(", "n.a", " IS NULL)", n); }, 511},
+      {"quantifiers",
+       [](std::size_t n) { return wrap("any(x IN [1] WHERE ", "n.a IS NULL", ")", n); }, 510},
+      {"EXISTS subqueries",
+       [](std::size_t n) { return wrap("EXISTS { MATCH (m) WHERE ", "m.a IS NULL", " }", n); },
+       511},
+  };
+  return all;
+}
+
+// The query forms a condition is tried in.
+const std::vector<std::pair<const char*, std::string (*)(const std::string&)>>& condition_forms() {
+  static const std::vector<std::pair<const char*, std::string (*)(const std::string&)>> all = {
+      {"MATCH WHERE", [](const std::string& c) { return "MATCH (n) WHERE " + c + " RETURN n"; }},
+      {"OPTIONAL MATCH WHERE",
+       [](const std::string& c) { return "OPTIONAL MATCH (n) WHERE " + c + " RETURN n"; }},
+      {"WITH WHERE",
+       [](const std::string& c) { return "MATCH (n) WITH n WHERE " + c + " RETURN n"; }},
+      {"EXPLAIN",
+       [](const std::string& c) { return "EXPLAIN MATCH (n) WHERE " + c + " RETURN n"; }},
+  };
+  return all;
+}
+
 bool is_nesting_error(const EngineError& e) {
   const auto* syntax = e.as<EngineError::CypherSyntax>();
   return syntax != nullptr &&
@@ -152,6 +195,26 @@ TEST(ExecuteReadNesting, EveryKindRunsAtTheLimitAndFailsCleanlyPastIt) {
 TEST(ExecuteReadNesting, EveryKindIsBoundedOnASmallThreadStack) {
   on_stack_of(std::size_t{1} << 20, [] {
     for (const Kind& kind : kinds()) expect_bounded(kind);
+  });
+}
+
+// A condition at the limit is prepared (scope checks, lint, every optimiser pass), explained and
+// run; one level deeper fails with the parser's error.
+void expect_bounded_condition(const Kind& kind) {
+  for (const auto& [form, make] : condition_forms()) {
+    SCOPED_TRACE(std::string(kind.name) + " in " + form);
+    auto at_limit = execute_read(one_node_graph(), make(kind.query(kind.limit)), {});
+    ASSERT_TRUE(at_limit.has_value()) << fmt_engine_error(at_limit.error()).substr(0, 300);
+    auto past = execute_read(one_node_graph(), make(kind.query(kind.limit + 1)), {});
+    ASSERT_FALSE(past.has_value());
+    EXPECT_TRUE(is_nesting_error(past.error())) << fmt_engine_error(past.error()).substr(0, 300);
+  }
+}
+
+TEST(ExecuteReadNesting, EveryKindOfConditionIsBoundedOnBothStacks) {
+  for (const Kind& kind : condition_kinds()) expect_bounded_condition(kind);
+  on_stack_of(std::size_t{1} << 20, [] {
+    for (const Kind& kind : condition_kinds()) expect_bounded_condition(kind);
   });
 }
 
