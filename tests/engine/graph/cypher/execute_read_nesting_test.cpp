@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -134,6 +135,19 @@ const std::vector<Kind>& condition_kinds() {
   return all;
 }
 
+// `condition` about the variable `name` instead of n.
+std::string with_variable(const std::string& condition, const std::string& name) {
+  std::string out;
+  for (std::size_t i = 0; i < condition.size(); ++i) {
+    const bool starts_name =
+        condition[i] == 'n' &&
+        (i == 0 || !std::isalnum(static_cast<unsigned char>(condition[i - 1]))) &&
+        i + 1 < condition.size() && condition[i + 1] == '.';
+    out += starts_name ? name : std::string(1, condition[i]);
+  }
+  return out;
+}
+
 // The query forms a condition is tried in.
 const std::vector<std::pair<const char*, std::string (*)(const std::string&)>>& condition_forms() {
   static const std::vector<std::pair<const char*, std::string (*)(const std::string&)>> all = {
@@ -144,6 +158,17 @@ const std::vector<std::pair<const char*, std::string (*)(const std::string&)>>& 
        [](const std::string& c) { return "MATCH (n) WITH n WHERE " + c + " RETURN n"; }},
       {"EXPLAIN",
        [](const std::string& c) { return "EXPLAIN MATCH (n) WHERE " + c + " RETURN n"; }},
+      {"counted scan",
+       [](const std::string& c) { return "MATCH (n) WHERE " + c + " RETURN count(*) AS c"; }},
+      {"ordered and limited",
+       [](const std::string& c) {
+         return "MATCH (n) WHERE " + c + " RETURN n.a AS a ORDER BY a LIMIT 1";
+       }},
+      {"relationship condition",
+       [](const std::string& c) {
+         return "MATCH (n)-[r]->(m) WHERE " + with_variable(c, "r") + " RETURN m";
+       }},
+      {"value of an item", [](const std::string& c) { return "MATCH (n) RETURN " + c + " AS v"; }},
   };
   return all;
 }
