@@ -243,6 +243,43 @@ TEST(ExecuteReadNesting, EveryKindOfConditionIsBoundedOnBothStacks) {
   });
 }
 
+// The expression of a "RETURN <expression> AS x" kind in other places a value is computed: a WITH
+// item, a grouping key beside an aggregate, an item sorted on. Empty for the other kinds.
+std::string expression_of(const std::string& query) {
+  const std::string head = "RETURN ";
+  const std::string tail = " AS x";
+  if (!query.starts_with(head) || !query.ends_with(tail)) return "";
+  if (query.find(" UNION ") != std::string::npos) return "";
+  return query.substr(head.size(), query.size() - head.size() - tail.size());
+}
+
+TEST(ExecuteReadNesting, EveryKindOfValueIsBoundedWhereverItIsComputed) {
+  const std::vector<std::pair<const char*, std::string (*)(const std::string&)>> forms = {
+      {"WITH item", [](const std::string& e) { return "WITH " + e + " AS x RETURN x"; }},
+      {"grouping key", [](const std::string& e) { return "RETURN count(*) AS c, " + e + " AS x"; }},
+      {"sorted item",
+       [](const std::string& e) { return "MATCH (n) RETURN " + e + " AS x, n ORDER BY x"; }},
+  };
+  const auto check = [&forms] {
+    for (const Kind& kind : kinds()) {
+      if (expression_of(kind.query(1)).empty()) continue;
+      for (const auto& [form, make] : forms) {
+        SCOPED_TRACE(std::string(kind.name) + " as " + form);
+        auto at_limit =
+            execute_read(one_node_graph(), make(expression_of(kind.query(kind.limit))), {});
+        ASSERT_TRUE(at_limit.has_value()) << fmt_engine_error(at_limit.error()).substr(0, 300);
+        auto past =
+            execute_read(one_node_graph(), make(expression_of(kind.query(kind.limit + 1))), {});
+        ASSERT_FALSE(past.has_value());
+        EXPECT_TRUE(is_nesting_error(past.error()))
+            << fmt_engine_error(past.error()).substr(0, 300);
+      }
+    }
+  };
+  check();
+  on_stack_of(std::size_t{1} << 20, check);
+}
+
 // Postfix chains far past the limit (they once overflowed the stack in the evaluator) get the
 // parser's error too.
 TEST(ExecuteReadNesting, LongPostfixChainsFailWithTheNestingError) {
