@@ -129,6 +129,8 @@ std::vector<HnswCandidate> search_layer(const HnswLayers& neighbors, std::uint64
       if (d < farthest() || kept.size() < ef) {
         open_push({n, d});
         kept_push({n, d});
+        // The slot may be expanded soon: ask for its lists' header ahead.
+        __builtin_prefetch(neighbors.data() + n);
         if (kept.size() > ef) kept_pop();
       }
     }

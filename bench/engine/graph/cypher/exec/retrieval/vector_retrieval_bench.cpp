@@ -20,8 +20,8 @@
 #include "bench/engine/graph/cypher/exec/typed_node_graph.h"
 #include "engine/datatypes/vector_metric.h"
 #include "engine/datatypes/vector_similarity.h"
-#include "engine/graph/cypher/execute_read.h"
 #include "engine/graph/cypher/exec/retrieval/vector_hits.h"
+#include "engine/graph/cypher/execute_read.h"
 #include "engine/graph/indexes/hnsw_build.h"
 
 namespace tarnel::engine::cypher {
@@ -141,8 +141,8 @@ void BM_VectorTopK_IndexOnly(benchmark::State& state) {
   for (auto _ : state) {
     const std::span<const float> query(s.query_vectors.data() + q * kDimension, kDimension);
     const float norm = std::sqrt(dot_product_f32(query, query));
-    benchmark::DoNotOptimize(hnsw_search(*store.index, query, 40, std::max<std::uint64_t>(ef, 40),
-                                         norm, view));
+    benchmark::DoNotOptimize(
+        hnsw_search(*store.index, query, 40, std::max<std::uint64_t>(ef, 40), norm, view));
     q = (q + 1) % kQueries;
   }
 }
