@@ -51,6 +51,10 @@ function(tarnel_web_assets target)
     execute_process(COMMAND ${CMAKE_COMMAND} -DDIST= -DOUT=${out} -P ${script}
                     COMMAND_ERROR_IS_FATAL ANY)
   endif()
+  # Whether the table holds the client, for the tests that read it.
+  if(TARNEL_WEB AND (TARNEL_WEB_DIST OR (TARNEL_NPM AND EXISTS ${web}/node_modules/.bin/vite)))
+    set_property(GLOBAL PROPERTY TARNEL_WEB_EMBEDDED ON)
+  endif()
   target_sources(${target} PRIVATE ${out})
   set_source_files_properties(${out} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
