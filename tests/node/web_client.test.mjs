@@ -38,6 +38,14 @@ after(async () => {
   }
 });
 
+test('WebGL2 runs in this browser', async () => {
+  const context = await browser.newContext();
+  const opened = await context.newPage();
+  const webgl2 = await opened.evaluate(() => document.createElement('canvas').getContext('webgl2') !== null);
+  await context.close();
+  assert.equal(webgl2, true, 'chromium gives no WebGL2 context: the software renderer flags are not in effect');
+});
+
 // One request written byte for byte, so that the path reaches the server unnormalised.
 function rawGet(target) {
   return new Promise((resolve, reject) => {
@@ -128,13 +136,6 @@ async function openPage(url) {
   await opened.goto(url);
   return { page: opened, context, failures };
 }
-
-test('WebGL2 runs in this browser', async () => {
-  const { page: opened, context } = await openPage(`http://127.0.0.1:${port}/`);
-  const webgl2 = await opened.evaluate(() => document.createElement('canvas').getContext('webgl2') !== null);
-  await context.close();
-  assert.equal(webgl2, true, 'chromium gives no WebGL2 context: the software renderer flags are not in effect');
-});
 
 // Whether the server upgrades /ws to a WebSocket (the channel's handlers come with the controller).
 async function serverUpgradesSocket() {
