@@ -10,6 +10,9 @@ start=$(date +%s)
 bash tools/bootstrap.sh
 bash tools/build.sh release
 
+# The browser client's pure modules: compiled from web/src and run under node's test runner.
+(cd web && npm test)
+
 # Node suites (browser and MCP end to end) run first; each *.test.mjs under tests/node.
 if compgen -G "tests/node/**/*.test.mjs" >/dev/null || compgen -G "tests/node/*.test.mjs" >/dev/null; then
   (cd tests/node && node --test)
