@@ -7,7 +7,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # Debian packages: compilers and tools, libraries, Python test tools, reference readers.
 packages=(
   build-essential cmake ninja-build ccache pkg-config git
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libhnswlib-dev
   libfmt-dev libzstd-dev zstd zlib1g-dev libssl-dev libtbb-dev libre2-dev libicu-dev libcsv-dev
   libgeos-dev libgeographiclib-dev
   # The local server's Asio, Beast and URL (1.81: add nothing that pulls the default libboost-dev,
