@@ -206,14 +206,23 @@ class McpService : public std::enable_shared_from_this<McpService> {
   McpService(AppState state, McpSessionFactory factory)
       : state_(std::move(state)), factory_(std::move(factory)) {}
 
-  ~McpService() {
-    // The router is going (shutdown): end every stream so the runtime can stop.
+  // The server drains: every stream ends, the sweep stops, and connections that still arrive are
+  // closed unanswered, so the runtime can stop.
+  void drain() {
+    std::lock_guard lock(mutex_);
+    draining_ = true;
     for (auto& [id, session] : sessions_) close_streams(*session);
+    sessions_.clear();
+    if (sweep_) sweep_->cancel();
   }
 
   void take_over(std::unique_ptr<UpgradeConnection> taken) {
     auto request = std::move(taken->request);
-    start_sweep(taken->stream.get_executor());
+    if (!start_sweep(taken->stream.get_executor())) {
+      boost::system::error_code ignored;
+      taken->stream.socket().close(ignored);
+      return;
+    }
     auto connection = std::make_shared<McpConnection>(taken->stream.release_socket());
     const http::verb method = request.method();
     if (method == http::verb::post) return post(connection, std::move(request));
@@ -303,6 +312,7 @@ class McpService : public std::enable_shared_from_this<McpService> {
     session->last_used = std::chrono::steady_clock::now();
     {
       std::lock_guard lock(mutex_);
+      if (draining_) return connection->close();
       sessions_.emplace(session->id, session);
     }
     track(*session, connection);
@@ -361,14 +371,17 @@ class McpService : public std::enable_shared_from_this<McpService> {
   }
 
   // Drops, every 30 s, the sessions idle for 300 s with no open stream.
-  void start_sweep(const net::any_io_executor& connection_executor) {
+  // False once draining.
+  bool start_sweep(const net::any_io_executor& connection_executor) {
     std::lock_guard lock(mutex_);
-    if (sweep_) return;
+    if (draining_) return false;
+    if (sweep_) return true;
     auto& context =
         static_cast<net::io_context&>(net::query(connection_executor, net::execution::context));
     executor_ = context.get_executor();
     sweep_.emplace(*executor_);
     arm_sweep();
+    return true;
   }
 
   // Requires: `mutex_` held.
@@ -379,6 +392,7 @@ class McpService : public std::enable_shared_from_this<McpService> {
       auto self = weak.lock();
       if (!self) return;
       std::lock_guard lock(self->mutex_);
+      if (self->draining_) return;
       const auto now = std::chrono::steady_clock::now();
       std::erase_if(self->sessions_, [now](const auto& entry) {
         McpSession& session = *entry.second;
@@ -394,6 +408,7 @@ class McpService : public std::enable_shared_from_this<McpService> {
   std::mutex mutex_;
   // Guarded by `mutex_`.
   std::unordered_map<std::string, std::shared_ptr<McpSession>> sessions_;
+  bool draining_ = false;
   std::optional<net::any_io_executor> executor_;
   std::optional<net::steady_timer> sweep_;
 };
@@ -406,6 +421,7 @@ RouteHandler mcp_service_with_factory(AppState state, McpSessionFactory factory)
   handler.take_over = [service](const AppState&, std::unique_ptr<UpgradeConnection> taken) {
     service->take_over(std::move(taken));
   };
+  handler.drain = [service] { service->drain(); };
   return handler;
 }
 
