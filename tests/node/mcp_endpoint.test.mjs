@@ -211,19 +211,32 @@ test('raw HTTP: what the client library never sends is refused', async () => {
   const { id } = await rawSession();
   const ping = { jsonrpc: '2.0', id: 1, method: 'ping' };
   const cases = [
-    { name: 'no session', send: () => raw('POST', { headers: jsonHeaders, body: JSON.stringify(ping) }), status: 400 },
-    { name: 'unknown session', send: () => rawCall('not-a-session', ping), status: 404 },
-    { name: 'text/plain body', send: () => raw('POST', { headers: { ...jsonHeaders, 'content-type': 'text/plain', 'mcp-session-id': id }, body: JSON.stringify(ping) }), status: 415 },
-    { name: 'Accept without event-stream', send: () => raw('POST', { headers: { ...jsonHeaders, accept: 'application/json', 'mcp-session-id': id }, body: JSON.stringify(ping) }), status: 406 },
+    { name: 'no session', send: () => raw('POST', { headers: jsonHeaders, body: JSON.stringify(ping) }),
+      status: 400, message: 'Bad Request: Mcp-Session-Id header is required' },
+    { name: 'unknown session', send: () => rawCall('not-a-session', ping), status: 404, message: 'Session not found' },
+    { name: 'text/plain body', send: () => raw('POST', { headers: { ...jsonHeaders, 'content-type': 'text/plain', 'mcp-session-id': id }, body: JSON.stringify(ping) }),
+      status: 415, message: 'Unsupported Media Type: Content-Type must be application/json' },
+    { name: 'Accept without event-stream', send: () => raw('POST', { headers: { ...jsonHeaders, accept: 'application/json', 'mcp-session-id': id }, body: JSON.stringify(ping) }),
+      status: 406, message: 'Not Acceptable: Client must accept both application/json and text/event-stream' },
     { name: 'invalid JSON', send: () => rawCall(id, '{"jsonrpc":'), status: 400, code: -32700 },
-    { name: 'a batch', send: () => rawCall(id, JSON.stringify([ping])), status: 400, code: -32600 },
-    { name: 'repeated envelope member', send: () => rawCall(id, '{"jsonrpc":"2.0","id":1,"method":"ping","method":"ping"}'), status: 400, code: -32600 },
-    { name: 'bad protocol header', send: () => rawCall(id, ping, { 'mcp-protocol-version': '1999-01-01' }), status: 400 },
+    { name: 'a batch', send: () => rawCall(id, JSON.stringify([ping])), status: 400, code: -32600, message: 'Invalid Request: batches are not accepted' },
+    { name: 'repeated envelope member', send: () => rawCall(id, '{"jsonrpc":"2.0","id":1,"method":"ping","method":"ping"}'),
+      status: 400, code: -32600, message: 'Invalid Request: member `method` given twice' },
+    { name: 'bad protocol header', send: () => rawCall(id, ping, { 'mcp-protocol-version': '1999-01-01' }),
+      status: 400, message: 'Bad Request: Unsupported protocol version: 1999-01-01' },
+    { name: 'GET without event-stream', send: () => raw('GET', { headers: { accept: 'application/json', 'mcp-session-id': id } }),
+      status: 406, message: 'Not Acceptable: Client must accept text/event-stream' },
+    { name: 'GET of an unknown session', send: () => raw('GET', { headers: { accept: 'text/event-stream', 'mcp-session-id': 'nope' } }),
+      status: 404, message: 'Session not found' },
+    { name: 'DELETE without session', send: () => raw('DELETE'), status: 400, message: 'Bad Request: Mcp-Session-Id header is required' },
+    { name: 'PUT', send: () => raw('PUT', { headers: { 'mcp-session-id': id } }), status: 405, allow: 'GET, POST, DELETE' },
   ];
   for (const c of cases) {
     const reply = await c.send();
     assert.equal(reply.status, c.status, `${c.name}: ${reply.body}`);
     if (c.code) assert.equal(JSON.parse(reply.body).error.code, c.code, c.name);
+    if (c.message) assert.equal(JSON.parse(reply.body).error.message, c.message, c.name);
+    if (c.allow) assert.equal(reply.headers.allow, c.allow, c.name);
   }
 
   const repeated = eventMessage((await rawCall(id,

@@ -35,7 +35,6 @@ namespace {
 constexpr auto kStreamKeepAlive = std::chrono::seconds(15);
 constexpr auto kSessionIdleLimit = std::chrono::seconds(300);
 constexpr auto kSessionSweep = std::chrono::seconds(30);
-constexpr std::size_t kMcpBodyLimit = 16 * 1024 * 1024;
 
 constexpr std::string_view kSessionHeader = "Mcp-Session-Id";
 constexpr std::string_view kProtocolHeader = "MCP-Protocol-Version";
@@ -276,9 +275,6 @@ class McpService : public std::enable_shared_from_this<McpService> {
       return refuse(connection, 406, -32000,
                     "Not Acceptable: Client must accept both application/json and "
                     "text/event-stream");
-    }
-    if (request.body().size() > kMcpBodyLimit) {
-      return refuse(connection, 413, -32000, "Payload Too Large: the body exceeds 16 MiB");
     }
     auto message = parse_jsonrpc_message(request.body());
     if (!message) return refuse(connection, 400, message.error().code, message.error().message);

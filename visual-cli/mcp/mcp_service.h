@@ -3,7 +3,8 @@
 // layer over the server's connections, with sessions held in memory.
 //
 //   POST    one JSON-RPC message. Content-Type application/json (else 415); Accept naming both
-//           application/json and text/event-stream (else 406); at most 16 MiB (else 413). A
+//           application/json and text/event-stream (else 406); at most 16 MiB (the server's
+//           body limit answers 413 before the endpoint is reached). A
 //           request is answered as an event stream: "retry: 3000", one "message" event with the
 //           response, end of stream. A notification or a response is answered 202 without body.
 //   GET     the session's standalone event stream (one at a time: a second is 409).

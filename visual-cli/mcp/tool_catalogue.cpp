@@ -180,6 +180,11 @@ std::shared_ptr<const json::Object> no_argument_schema() {
   return schema;
 }
 
+McpError unusable_input_schema(ArgType type, std::string_view reason) {
+  return McpError{kMcpInternalError,
+                  fmt::format("input schema of {} is not usable: {}", arg_type_name(type), reason)};
+}
+
 McpError tool_not_available(std::string_view name) {
   return McpError{kMcpInternalError, fmt::format("tool {} is not available in this build", name)};
 }
@@ -193,9 +198,7 @@ std::expected<std::shared_ptr<McpToolServer>, McpError> mcp_tool_router(AppState
     if (spec.args) {
       auto made = arg_input_schema(*spec.args);
       if (!made) {
-        return std::unexpected(
-            McpError{kMcpInternalError, fmt::format("input schema of {} is not usable: {}",
-                                                    arg_type_name(*spec.args), made.error())});
+        return std::unexpected(unusable_input_schema(*spec.args, made.error()));
       }
       schema = std::move(*made);
     } else {

@@ -100,6 +100,9 @@ struct McpToolServer {
 [[nodiscard]] std::variant<std::shared_ptr<const json::Object>, std::string> input_schema_from(
     const json::Value& generated);
 
+// "input schema of {type name} is not usable: {reason}", code -32603.
+[[nodiscard]] McpError unusable_input_schema(ArgType type, std::string_view reason);
+
 // The internal error of a tool whose handler is not built into this server.
 [[nodiscard]] McpError tool_not_available(std::string_view name);
 

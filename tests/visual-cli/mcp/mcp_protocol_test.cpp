@@ -68,24 +68,37 @@ TEST(JsonRpcMessage, RefusesWhatIsNotOneJsonRpcMessage) {
   };
   const std::vector<Case> cases = {
       {"not JSON", "{nope", -32700, "Parse error: "},
-      {"a batch", R"([{"jsonrpc":"2.0","id":1,"method":"ping"}])", -32600, "Invalid Request: "},
-      {"a string", R"("ping")", -32600, "Invalid Request: "},
+      {"a batch", R"([{"jsonrpc":"2.0","id":1,"method":"ping"}])", -32600,
+       "Invalid Request: batches are not accepted"},
+      {"a string", R"("ping")", -32600, "Invalid Request: the message is not a JSON-RPC object"},
       {"a repeated envelope member", R"({"jsonrpc":"2.0","id":1,"id":2,"method":"ping"})", -32600,
        "Invalid Request: member `id` given twice"},
       {"a repeated params member",
        R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"a","name":"b"}})", -32600,
        "Invalid Request: member `name` of \"params\" given twice"},
-      {"no jsonrpc", R"({"id":1,"method":"ping"})", -32600, "Invalid Request: "},
+      {"no jsonrpc", R"({"id":1,"method":"ping"})", -32600,
+       "Invalid Request: \"jsonrpc\" must be \"2.0\""},
+      {"jsonrpc 1.0", R"({"jsonrpc":"1.0","id":1,"method":"ping"})", -32600,
+       "Invalid Request: \"jsonrpc\" must be \"2.0\""},
+      {"id an object", R"({"jsonrpc":"2.0","id":{},"method":"ping"})", -32600,
+       "Invalid Request: \"id\" must be a string or an integer"},
+      {"method a number", R"({"jsonrpc":"2.0","id":1,"method":5})", -32600,
+       "Invalid Request: \"method\" must be a string"},
       {"params an array", R"({"jsonrpc":"2.0","id":1,"method":"ping","params":[]})", -32600,
-       "Invalid Request: "},
-      {"neither request nor response", R"({"jsonrpc":"2.0","id":1})", -32600, "Invalid Request: "},
+       "Invalid Request: \"params\" must be an object"},
+      {"neither request nor response", R"({"jsonrpc":"2.0","id":1})", -32600,
+       "Invalid Request: not a request, notification or response"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto message = parse_jsonrpc_message(c.body);
     ASSERT_FALSE(message.has_value());
     EXPECT_EQ(message.error().code, c.code);
-    EXPECT_TRUE(message.error().message.starts_with(c.message_start)) << message.error().message;
+    if (c.code == -32700) {
+      EXPECT_TRUE(message.error().message.starts_with(c.message_start)) << message.error().message;
+    } else {
+      EXPECT_EQ(message.error().message, c.message_start);
+    }
   }
 }
 
@@ -205,6 +218,9 @@ TEST(McpCallTool, AnswersPingTheEmptyListingsAndRefusesOtherMethodsByName) {
         answer(server, R"({"jsonrpc":"2.0","id":1,"method":")" + c.method + R"("})");
     EXPECT_EQ(json::to_json_text(*response.as_object().find("result")), c.result);
   }
+  const json::Value again = answer(server, R"({"jsonrpc":"2.0","id":1,"method":"initialize"})");
+  EXPECT_EQ(error_code(again), -32600);
+  EXPECT_EQ(error_message(again), "Invalid Request: the session is already initialized");
   for (std::string method : {"prompts/get", "foo/bar", "resources/subscribe", "logging/setLevel"}) {
     SCOPED_TRACE(method);
     const json::Value response =

@@ -230,6 +230,14 @@ TEST(ToolCatalogue, InputSchemaDropsRootTitleAndDescriptionOnly) {
             R"({"$defs":{"title":"kept"},"properties":{},"type":"object"})");
 }
 
+TEST(ToolCatalogue, AnUnusableSchemaIsAnInternalErrorNamingTheType) {
+  const auto made = input_schema_from(json::Value(json::Array{}));
+  EXPECT_EQ(unusable_input_schema(ArgType::SharedFocus, std::get<1>(made)),
+            (McpError{-32603,
+                      "input schema of SharedArgs<FocusArgs> is not usable: the schema is not a "
+                      "JSON object"}));
+}
+
 TEST(ToolCatalogue, ToolsWithoutHandlersRefuseAsNotAvailable) {
   EXPECT_EQ(tool_not_available("focus"),
             (McpError{-32603, "tool focus is not available in this build"}));
