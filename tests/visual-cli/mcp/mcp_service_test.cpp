@@ -203,4 +203,28 @@ TEST(McpService, ASecondStandaloneStreamOfOneSessionIsRefused) {
   EXPECT_TRUE(second.read_all().starts_with("HTTP/1.1 409 Conflict\r\n"));
 }
 
+TEST(McpService, ACatalogueThatCannotBeBuiltFailsThatInitializeAndTheServerGoesOn) {
+  AppState state = app_state_new(fixture_graphs::bare_session(), "small.trn");
+  auto factory = [](const AppState&) -> std::expected<std::shared_ptr<McpToolServer>, McpError> {
+    return std::unexpected(unusable_input_schema(ArgType::SharedSlot, "its root has no \"type\""));
+  };
+  Router router = build_router(state);
+  router.routes[kRouteCount - 1].handler = mcp_service_with_factory(state, factory);
+  ServingServer serving(std::move(router));
+  const std::uint16_t port = serving.port();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    Client opener(port);
+    ASSERT_TRUE(opener.post(port, kInitialize));
+    const std::string reply = opener.read_all();
+    EXPECT_TRUE(session_id_of(reply).empty());
+    EXPECT_NE(reply.find(R"(data: {"jsonrpc":"2.0","id":0,"error":{"code":-32603,"message":)"
+                         R"("input schema of SharedArgs<SlotArgs> is not usable: its root has no )"
+                         R"(\"type\""}})"),
+              std::string::npos)
+        << reply;
+  }
+  EXPECT_TRUE(serving.stop());
+}
+
 }  // namespace tarnel::server
