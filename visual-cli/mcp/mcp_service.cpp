@@ -32,10 +32,6 @@ using tcp = net::ip::tcp;
 
 namespace {
 
-constexpr auto kStreamKeepAlive = std::chrono::seconds(15);
-constexpr auto kSessionIdleLimit = std::chrono::seconds(300);
-constexpr auto kSessionSweep = std::chrono::seconds(30);
-
 constexpr std::string_view kSessionHeader = "Mcp-Session-Id";
 constexpr std::string_view kProtocolHeader = "MCP-Protocol-Version";
 
@@ -78,8 +74,9 @@ std::string response_head(unsigned status, const std::vector<HttpHeader>& header
 // called from any thread.
 class McpConnection : public std::enable_shared_from_this<McpConnection> {
  public:
-  explicit McpConnection(tcp::socket socket)
-      : socket_(std::move(socket)),
+  McpConnection(tcp::socket socket, std::chrono::milliseconds keep_alive_interval)
+      : keep_alive_interval_(keep_alive_interval),
+        socket_(std::move(socket)),
         strand_(net::make_strand(socket_.get_executor())),
         keep_alive_(strand_) {}
 
@@ -133,7 +130,7 @@ class McpConnection : public std::enable_shared_from_this<McpConnection> {
 
   void arm_keep_alive() {
     if (closed_ || finishing_) return;
-    keep_alive_.expires_after(kStreamKeepAlive);
+    keep_alive_.expires_after(keep_alive_interval_);
     keep_alive_.async_wait(
         net::bind_executor(strand_, [self = shared_from_this()](boost::system::error_code ec) {
           if (ec || self->closed_ || self->finishing_) return;
@@ -152,6 +149,7 @@ class McpConnection : public std::enable_shared_from_this<McpConnection> {
     socket_.close(ignored);
   }
 
+  std::chrono::milliseconds keep_alive_interval_;
   tcp::socket socket_;
   net::strand<net::any_io_executor> strand_;
   net::steady_timer keep_alive_;
@@ -202,8 +200,8 @@ std::string refusal_body(std::int32_t code, std::string_view message) {
 
 class McpService : public std::enable_shared_from_this<McpService> {
  public:
-  McpService(AppState state, McpSessionFactory factory)
-      : state_(std::move(state)), factory_(std::move(factory)) {}
+  McpService(AppState state, McpSessionFactory factory, McpServiceTimes times)
+      : state_(std::move(state)), factory_(std::move(factory)), times_(times) {}
 
   // The server drains: every stream ends, the sweep stops, and connections that still arrive are
   // closed unanswered, so the runtime can stop.
@@ -222,7 +220,8 @@ class McpService : public std::enable_shared_from_this<McpService> {
       taken->stream.socket().close(ignored);
       return;
     }
-    auto connection = std::make_shared<McpConnection>(taken->stream.release_socket());
+    auto connection =
+        std::make_shared<McpConnection>(taken->stream.release_socket(), times_.keep_alive);
     const http::verb method = request.method();
     if (method == http::verb::post) return post(connection, std::move(request));
     if (method == http::verb::get) return get(connection, request);
@@ -382,7 +381,7 @@ class McpService : public std::enable_shared_from_this<McpService> {
 
   // Requires: `mutex_` held.
   void arm_sweep() {
-    sweep_->expires_after(kSessionSweep);
+    sweep_->expires_after(times_.sweep);
     sweep_->async_wait([weak = weak_from_this()](boost::system::error_code ec) {
       if (ec) return;
       auto self = weak.lock();
@@ -390,10 +389,11 @@ class McpService : public std::enable_shared_from_this<McpService> {
       std::lock_guard lock(self->mutex_);
       if (self->draining_) return;
       const auto now = std::chrono::steady_clock::now();
-      std::erase_if(self->sessions_, [now](const auto& entry) {
+      const auto idle_limit = self->times_.idle_limit;
+      std::erase_if(self->sessions_, [now, idle_limit](const auto& entry) {
         McpSession& session = *entry.second;
         std::erase_if(session.streams, [](const auto& s) { return s.expired(); });
-        return session.streams.empty() && now - session.last_used >= kSessionIdleLimit;
+        return session.streams.empty() && now - session.last_used >= idle_limit;
       });
       self->arm_sweep();
     });
@@ -401,6 +401,7 @@ class McpService : public std::enable_shared_from_this<McpService> {
 
   AppState state_;
   McpSessionFactory factory_;
+  McpServiceTimes times_;
   std::mutex mutex_;
   // Guarded by `mutex_`.
   std::unordered_map<std::string, std::shared_ptr<McpSession>> sessions_;
@@ -411,8 +412,9 @@ class McpService : public std::enable_shared_from_this<McpService> {
 
 }  // namespace
 
-RouteHandler mcp_service_with_factory(AppState state, McpSessionFactory factory) {
-  auto service = std::make_shared<McpService>(std::move(state), std::move(factory));
+RouteHandler mcp_service_with_factory(AppState state, McpSessionFactory factory,
+                                      McpServiceTimes times) {
+  auto service = std::make_shared<McpService>(std::move(state), std::move(factory), times);
   RouteHandler handler;
   handler.take_over = [service](const AppState&, std::unique_ptr<UpgradeConnection> taken) {
     service->take_over(std::move(taken));

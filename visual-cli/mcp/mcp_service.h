@@ -19,6 +19,8 @@
 // never wait for each other. Every answer closes its connection when done. When the service goes
 // (with the router, at shutdown) every open stream ends, so the runtime can stop.
 
+#include <chrono>
+#include <expected>
 #include <functional>
 #include <memory>
 
@@ -35,7 +37,18 @@ using McpSessionFactory =
 // The `/mcp` route handler over `state`.
 [[nodiscard]] RouteHandler mcp_service_new(AppState state);
 
-// The same with another session factory (tests build catalogues of their own).
-[[nodiscard]] RouteHandler mcp_service_with_factory(AppState state, McpSessionFactory factory);
+// The intervals of the endpoint.
+struct McpServiceTimes {
+  // Between comment lines on an open stream.
+  std::chrono::milliseconds keep_alive{15'000};
+  // How long a session without open streams is kept after its last request.
+  std::chrono::milliseconds idle_limit{300'000};
+  // How often idle sessions are looked for.
+  std::chrono::milliseconds sweep{30'000};
+};
+
+// The same with another session factory and intervals (tests build catalogues of their own).
+[[nodiscard]] RouteHandler mcp_service_with_factory(AppState state, McpSessionFactory factory,
+                                                    McpServiceTimes times = {});
 
 }  // namespace tarnel::server

@@ -227,4 +227,60 @@ TEST(McpService, ACatalogueThatCannotBeBuiltFailsThatInitializeAndTheServerGoesO
   EXPECT_TRUE(serving.stop());
 }
 
+TEST(McpService, OpenStreamsGetACommentLineAtTheKeepAliveInterval) {
+  AppState state = app_state_new(fixture_graphs::bare_session(), "small.trn");
+  Router router = build_router(state);
+  router.routes[kRouteCount - 1].handler = mcp_service_with_factory(
+      state, [](const AppState& kept) { return mcp_tool_router(kept); },
+      McpServiceTimes{std::chrono::milliseconds(20), std::chrono::minutes(5),
+                      std::chrono::seconds(30)});
+  ServingServer serving(std::move(router));
+  const std::uint16_t port = serving.port();
+  Client opener(port);
+  ASSERT_TRUE(opener.post(port, kInitialize));
+  const std::string session = session_id_of(opener.read_all());
+  Client stream(port);
+  ASSERT_TRUE(stream.get(port, session));
+  const std::string& received = stream.read_until("\n\n:\n\n:\n\n");
+  EXPECT_NE(received.find("\r\n\r\nretry: 3000\n\n:\n\n:\n\n"), std::string::npos) << received;
+  EXPECT_TRUE(serving.stop());
+}
+
+TEST(McpService, DropsIdleSessionsWithoutOpenStreamsOnly) {
+  AppState state = app_state_new(fixture_graphs::bare_session(), "small.trn");
+  Router router = build_router(state);
+  router.routes[kRouteCount - 1].handler = mcp_service_with_factory(
+      state, [](const AppState& kept) { return mcp_tool_router(kept); },
+      McpServiceTimes{std::chrono::seconds(15), std::chrono::seconds(1),
+                      std::chrono::milliseconds(10)});
+  ServingServer serving(std::move(router));
+  const std::uint16_t port = serving.port();
+  auto open_session = [&] {
+    Client opener(port);
+    EXPECT_TRUE(opener.post(port, kInitialize));
+    return session_id_of(opener.read_all());
+  };
+  auto ping_status = [&](const std::string& session) {
+    Client pinger(port);
+    EXPECT_TRUE(pinger.post(port, R"({"jsonrpc":"2.0","id":1,"method":"ping"})", session));
+    return pinger.read_all().substr(0, 12);
+  };
+  const std::string watched = open_session();
+  Client stream(port);
+  ASSERT_TRUE(stream.get(port, watched));
+  ASSERT_NE(stream.read_until("retry: 3000").find("retry: 3000"), std::string::npos);
+  const std::string idle = open_session();
+  // The idle session goes at a sweep once a second has passed since its last request (each probe
+  // is a request, so probes are further apart than that); the watched one, whose stream is open,
+  // stays.
+  std::string status;
+  for (int attempt = 0; attempt < 5 && status != "HTTP/1.1 404"; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    status = ping_status(idle);
+  }
+  EXPECT_EQ(status, "HTTP/1.1 404");
+  EXPECT_EQ(ping_status(watched), "HTTP/1.1 200");
+  EXPECT_TRUE(serving.stop());
+}
+
 }  // namespace tarnel::server
