@@ -45,6 +45,7 @@ using ToolDone = std::function<void(ToolOutcome)>;
 
 struct McpToolServer;
 
+// Valid only while the adapter is being called: an adapter decodes what it needs before it returns.
 struct ToolCall {
   std::string_view name;
   // The "arguments" object, or null when the call has none.
