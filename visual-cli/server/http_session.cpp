@@ -182,6 +182,8 @@ void HttpSession::route(HttpRequest request) {
   if (target.handler.take_over) {
     taken_over_ = true;
     registry_->remove(this);
+    // The handler receives the whole request, its body included.
+    parser_->get().body() = std::move(request.body);
     auto connection = std::make_unique<UpgradeConnection>(
         UpgradeConnection{std::move(stream_), std::move(buffer_), parser_->release()});
     return target.handler.take_over(target.state, std::move(connection));

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "visual-cli/assets/serve_asset.h"
+#include "visual-cli/mcp/mcp_service.h"
 #include "visual-cli/server/route_table.h"
 
 namespace tarnel::server {
@@ -11,9 +12,9 @@ namespace tarnel::server {
 namespace {
 
 // The handler bound to the route called `name`. Routes whose handlers are not built into this
-// server (the JSON API, the WebSocket channel, the agent endpoint) answer as the fallback does.
-RouteHandler route_handler(std::string_view name) {
-  static_cast<void>(name);
+// server (the JSON API, the WebSocket channel) answer as the fallback does.
+RouteHandler route_handler(std::string_view name, const AppState& state) {
+  if (name == "mcp_service") return mcp_service_new(state);
   return fallback_handler();
 }
 
@@ -44,7 +45,7 @@ Router build_router(AppState state) {
   Router router;
   router.routes.reserve(kRouteCount);
   for (const RouteEntry& entry : route_table()) {
-    router.routes.push_back(Route{route_handler(entry.handler), state});
+    router.routes.push_back(Route{route_handler(entry.handler, state), state});
   }
   router.fallback = fallback_handler();
   router.state = std::move(state);

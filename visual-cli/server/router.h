@@ -32,6 +32,9 @@ using Responder = std::function<void(HttpResponse)>;
 struct RouteHandler {
   std::function<void(const AppState&, HttpRequest, Responder)> answer;
   std::function<void(const AppState&, std::unique_ptr<UpgradeConnection>)> take_over;
+  // Called once, from any thread, when the server starts to drain: connections taken over are not
+  // tracked by the server, so their handler ends them here, or serving never returns.
+  std::function<void()> drain;
 };
 
 struct Route {

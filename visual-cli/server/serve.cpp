@@ -4,7 +4,9 @@
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <utility>
+#include <vector>
 
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/post.hpp>
@@ -33,6 +35,10 @@ std::expected<void, std::error_code> serve_router(ServerRuntime& runtime, Listen
                                                   std::uint16_t port, Router router,
                                                   ShutdownSignal shutdown) {
   net::io_context& context = runtime.impl().context;
+  std::vector<std::function<void()>> drains;
+  for (const Route& route : router.routes) {
+    if (route.handler.drain) drains.push_back(route.handler.drain);
+  }
   auto shared_router = std::make_shared<const Router>(std::move(router));
   auto registry = std::make_shared<ConnectionRegistry>();
   auto accepting = std::make_shared<Listener>(context, shared_router, registry, port);
@@ -40,10 +46,11 @@ std::expected<void, std::error_code> serve_router(ServerRuntime& runtime, Listen
     return std::unexpected(ec);
   }
   accepting->run();
-  shutdown.on_fire([&context, accepting, registry] {
-    net::post(context, [accepting, registry] {
+  shutdown.on_fire([&context, accepting, registry, drains = std::move(drains)] {
+    net::post(context, [accepting, registry, drains] {
       accepting->stop();
       registry->drain_all();
+      for (const auto& drain : drains) drain();
     });
   });
   // The router (and the state copies it holds) goes when the last connection does.

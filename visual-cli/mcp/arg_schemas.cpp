@@ -1,0 +1,368 @@
+#include "visual-cli/mcp/arg_schemas.h"
+
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+namespace tarnel::server {
+
+namespace {
+
+thread_local std::uint64_t schema_generations_here = 0;
+
+json::Value schema_of_type(std::string_view type) {
+  json::Object o;
+  o.insert("type", json::Value(type));
+  return o;
+}
+
+json::Value schema_nullable(std::string_view type) {
+  json::Object o;
+  o.insert("type", json::Array{json::Value(type), json::Value("null")});
+  return o;
+}
+
+json::Value schema_u32() {
+  json::Object o;
+  o.insert("type", json::Value("integer"));
+  o.insert("format", json::Value("uint32"));
+  o.insert("minimum", json::Value::u64(0));
+  o.insert("maximum", json::Value::u64(4'294'967'295ULL));
+  return o;
+}
+
+json::Value schema_u32_nullable() {
+  json::Value v = schema_u32();
+  v.as_object().insert("type", json::Array{json::Value("integer"), json::Value("null")});
+  return v;
+}
+
+json::Value schema_enum(std::initializer_list<std::string_view> names) {
+  json::Array values;
+  for (const std::string_view name : names) values.emplace_back(name);
+  json::Object o;
+  o.insert("type", json::Value("string"));
+  o.insert("enum", std::move(values));
+  return o;
+}
+
+json::Value schema_array_of(json::Value items) {
+  json::Object o;
+  o.insert("type", json::Value("array"));
+  o.insert("items", std::move(items));
+  return o;
+}
+
+json::Value schema_ref(std::string_view def) {
+  json::Object o;
+  o.insert("$ref", json::Value("#/$defs/" + std::string(def)));
+  return o;
+}
+
+json::Value schema_nullable_ref(std::string_view def) {
+  json::Object o;
+  o.insert("anyOf", json::Array{schema_ref(def), schema_of_type("null")});
+  return o;
+}
+
+json::Value with_default_null(json::Value schema) {
+  schema.as_object().insert("default", nullptr);
+  return schema;
+}
+
+// The named sub-schemas members may refer to.
+json::Value expected_arg_def() {
+  json::Object properties;
+  properties.insert("generation", schema_of_type("string"));
+  properties.insert("revision", schema_of_type("string"));
+  json::Object o;
+  o.insert("type", json::Value("object"));
+  o.insert("properties", std::move(properties));
+  o.insert("required", json::Array{json::Value("generation"), json::Value("revision")});
+  return o;
+}
+
+// An object, or the same members as an array in declaration order.
+json::Value handle_arg_def() {
+  json::Object properties;
+  properties.insert("generation", schema_of_type("string"));
+  properties.insert("node_id", schema_u32());
+  json::Object o;
+  o.insert("type", json::Array{json::Value("object"), json::Value("array")});
+  o.insert("properties", std::move(properties));
+  o.insert("required", json::Array{json::Value("generation"), json::Value("node_id")});
+  o.insert("prefixItems", json::Array{schema_of_type("string"), schema_u32()});
+  o.insert("minItems", json::Value::u64(2));
+  o.insert("maxItems", json::Value::u64(2));
+  return o;
+}
+
+json::Value relation_arg_def() {
+  json::Object properties;
+  properties.insert("generation", schema_of_type("string"));
+  properties.insert("edge_id", schema_u32());
+  properties.insert("source", schema_ref("HandleArg"));
+  properties.insert("target", schema_ref("HandleArg"));
+  json::Object o;
+  o.insert("type", json::Array{json::Value("object"), json::Value("array")});
+  o.insert("properties", std::move(properties));
+  o.insert("required", json::Array{json::Value("generation"), json::Value("edge_id"),
+                                   json::Value("source"), json::Value("target")});
+  o.insert("prefixItems", json::Array{schema_of_type("string"), schema_u32(),
+                                      schema_ref("HandleArg"), schema_ref("HandleArg")});
+  o.insert("minItems", json::Value::u64(4));
+  o.insert("maxItems", json::Value::u64(4));
+  return o;
+}
+
+// A field reference: a source property name or a canonical property/derived reference object.
+json::Value field_arg_def() {
+  json::Object o;
+  o.insert("type", json::Array{json::Value("object"), json::Value("string")});
+  return o;
+}
+
+// One type's schema being put together: its own members first, then (for `SharedArgs<T>`) the
+// shared options, then the root keywords.
+class SchemaBuilder {
+ public:
+  SchemaBuilder& member(std::string_view name, json::Value schema, bool required = false) {
+    properties_.insert(std::string(name), std::move(schema));
+    if (required) required_.emplace_back(name);
+    return *this;
+  }
+  SchemaBuilder& def(std::string_view name, json::Value schema) {
+    defs_.insert(std::string(name), std::move(schema));
+    return *this;
+  }
+  SchemaBuilder& shared_options() {
+    if (!defs_.contains("ExpectedArg")) def("ExpectedArg", expected_arg_def());
+    member("expected", with_default_null(schema_nullable_ref("ExpectedArg")));
+    member("request_id", with_default_null(schema_nullable("string")));
+    return *this;
+  }
+  SchemaBuilder& output_capture() {
+    if (!defs_.contains("ExpectedArg")) def("ExpectedArg", expected_arg_def());
+    member("scope", schema_nullable("string"));
+    member("expected", schema_nullable_ref("ExpectedArg"));
+    member("subset_revision", schema_nullable("string"));
+    member("preview_digest", schema_nullable("string"));
+    member("include_identity", schema_of_type("boolean"));
+    return *this;
+  }
+
+  json::Value finish() && {
+    json::Object root;
+    root.insert("$schema", json::Value(kJsonSchemaDraft));
+    if (!defs_.empty()) root.insert("$defs", std::move(defs_));
+    root.insert("type", json::Value("object"));
+    root.insert("properties", std::move(properties_));
+    if (!required_.empty()) root.insert("required", std::move(required_));
+    return root;
+  }
+
+ private:
+  json::Object properties_;
+  json::Array required_;
+  json::Object defs_;
+};
+
+json::Value build_arg_schema(ArgType type) {
+  SchemaBuilder b;
+  switch (type) {
+    case ArgType::SharedCypher:
+      b.member("query", schema_of_type("string"), true)
+          .member("params", schema_nullable("object"))
+          .shared_options();
+      break;
+    case ArgType::Records:
+      b.def("HandleArg", handle_arg_def())
+          .def("FieldArg", field_arg_def())
+          .member("handles", schema_array_of(schema_ref("HandleArg")))
+          .member("fields", schema_array_of(schema_of_type("string")))
+          .member("field_refs",
+                  [] {
+                    json::Value v = schema_array_of(schema_ref("FieldArg"));
+                    v.as_object().insert("type",
+                                         json::Array{json::Value("array"), json::Value("null")});
+                    return v;
+                  }())
+          .member("offset", schema_u32())
+          .member("limit", schema_u32_nullable());
+      break;
+    case ArgType::FieldDetail:
+      b.def("HandleArg", handle_arg_def())
+          .member("handle", schema_ref("HandleArg"), true)
+          .member("field", schema_of_type("string"), true)
+          .member("path", schema_of_type("array"))
+          .member("offset", schema_u32())
+          .member("limit", schema_u32_nullable());
+      break;
+    case ArgType::SharedBrowseType:
+      b.member("node_type", schema_of_type("string"))
+          .member("limit", schema_u32_nullable())
+          .shared_options();
+      break;
+    case ArgType::SharedLoadNodes:
+      b.def("HandleArg", handle_arg_def())
+          .member("handles", schema_array_of(schema_ref("HandleArg")))
+          .shared_options();
+      break;
+    case ArgType::SharedLoadEntities:
+      b.def("HandleArg", handle_arg_def())
+          .def("RelationArg", relation_arg_def())
+          .member("nodes", schema_array_of(schema_ref("HandleArg")))
+          .member("relationships", schema_array_of(schema_ref("RelationArg")))
+          .shared_options();
+      break;
+    case ArgType::SharedExpand:
+      b.member("slot", schema_u32(), true)
+          .member("relationship", schema_nullable("string"))
+          .member("direction", schema_enum({"out", "in", "both"}))
+          .member("limit", schema_u32_nullable())
+          .shared_options();
+      break;
+    case ArgType::SharedSlot:
+      b.member("slot", schema_u32(), true).shared_options();
+      break;
+    case ArgType::SharedHighlight:
+      b.member("slots", schema_array_of(schema_u32()))
+          .member("search", schema_nullable("string"))
+          .member("node_type", schema_nullable("string"))
+          .member("concept", schema_enum({"highlighted", "selected"}))
+          .shared_options();
+      break;
+    case ArgType::SharedFocus:
+      b.member("slots", schema_array_of(schema_u32())).shared_options();
+      break;
+    case ArgType::SharedAppearance:
+      b.def("FieldArg", field_arg_def())
+          .member("color_by", schema_nullable("string"))
+          .member("size_by", schema_nullable("string"))
+          .member("presentation", schema_nullable("object"))
+          .member("color_field", schema_nullable_ref("FieldArg"))
+          .member("size_field", schema_nullable_ref("FieldArg"))
+          .shared_options();
+      break;
+    case ArgType::SharedCalculate:
+      b.member("kind", schema_enum({"degree", "weak-components"}), true)
+          .member("calculation_id", schema_nullable("string"))
+          .shared_options();
+      break;
+    case ArgType::SharedSubset:
+      b.member("predicates", schema_array_of(schema_of_type("object"))).shared_options();
+      break;
+    case ArgType::SharedCaption:
+      b.member("caption_by", schema_nullable("string")).shared_options();
+      break;
+    case ArgType::SharedLayout:
+      b.member("kernel", schema_enum({"auto", "radial", "islands", "force", "geo", "simulation"}))
+          .member("seed_slot", schema_u32_nullable())
+          .shared_options();
+      break;
+    case ArgType::SharedOptionsOnly:
+      b.shared_options();
+      break;
+    case ArgType::Render:
+      b.member("target", schema_enum({"live-view", "meta", "cypher"}))
+          .member("query", schema_nullable("string"))
+          .member("params", schema_nullable("object"))
+          .member("format", schema_enum({"png", "svg"}))
+          .member("theme", schema_enum({"dark", "light"}))
+          .member("width", schema_u32_nullable())
+          .member("height", schema_u32_nullable())
+          .member("seed", schema_of_type("integer"))
+          .member("layout", schema_nullable("string"))
+          .output_capture();
+      break;
+    case ArgType::Export:
+      b.member("format", schema_enum({"graphml", "gexf", "csv", "csv-edges", "json"}))
+          .output_capture();
+      break;
+    case ArgType::SharedSavedQuery:
+      b.member("name", schema_of_type("string"), true).shared_options();
+      break;
+    case ArgType::SharedSaveView:
+      b.member("name", schema_of_type("string"), true)
+          .member("replace", schema_of_type("boolean"))
+          .member("selected", schema_nullable("array"))
+          .member("focus", schema_nullable("object"))
+          .shared_options();
+      break;
+    case ArgType::SharedNamedView:
+      b.member("name", schema_of_type("string"), true)
+          .member("storage", schema_enum({"durable", "session"}), true)
+          .shared_options();
+      break;
+    case ArgType::SharedHistoryRestore:
+      b.member("id", schema_of_type("string"), true).shared_options();
+      break;
+  }
+  return std::move(b).finish();
+}
+
+}  // namespace
+
+std::string_view arg_type_name(ArgType type) {
+  switch (type) {
+    case ArgType::SharedCypher:
+      return "SharedArgs<CypherArgs>";
+    case ArgType::Records:
+      return "RecordsArgs";
+    case ArgType::FieldDetail:
+      return "FieldDetailArgs";
+    case ArgType::SharedBrowseType:
+      return "SharedArgs<BrowseTypeArgs>";
+    case ArgType::SharedLoadNodes:
+      return "SharedArgs<LoadNodesArgs>";
+    case ArgType::SharedLoadEntities:
+      return "SharedArgs<LoadEntitiesArgs>";
+    case ArgType::SharedExpand:
+      return "SharedArgs<ExpandArgs>";
+    case ArgType::SharedSlot:
+      return "SharedArgs<SlotArgs>";
+    case ArgType::SharedHighlight:
+      return "SharedArgs<HighlightArgs>";
+    case ArgType::SharedFocus:
+      return "SharedArgs<FocusArgs>";
+    case ArgType::SharedAppearance:
+      return "SharedArgs<AppearanceArgs>";
+    case ArgType::SharedCalculate:
+      return "SharedArgs<CalculateArgs>";
+    case ArgType::SharedSubset:
+      return "SharedArgs<SubsetArgs>";
+    case ArgType::SharedCaption:
+      return "SharedArgs<CaptionArgs>";
+    case ArgType::SharedLayout:
+      return "SharedArgs<LayoutArgs>";
+    case ArgType::SharedOptionsOnly:
+      return "SharedOptions";
+    case ArgType::Render:
+      return "RenderArgs";
+    case ArgType::Export:
+      return "ExportArgs";
+    case ArgType::SharedSavedQuery:
+      return "SharedArgs<SavedQueryArgs>";
+    case ArgType::SharedSaveView:
+      return "SharedArgs<SaveViewArgs>";
+    case ArgType::SharedNamedView:
+      return "SharedArgs<NamedViewArgs>";
+    case ArgType::SharedHistoryRestore:
+      return "SharedArgs<HistoryRestoreArgs>";
+  }
+  return "?";
+}
+
+json::Value shared_args_schema() {
+  ++schema_generations_here;
+  return build_arg_schema(ArgType::SharedOptionsOnly);
+}
+
+json::Value generate_arg_schema(ArgType type) {
+  ++schema_generations_here;
+  return build_arg_schema(type);
+}
+
+std::uint64_t arg_schema_generations() { return schema_generations_here; }
+
+}  // namespace tarnel::server

@@ -1,0 +1,232 @@
+#include "visual-cli/mcp/tool_catalogue.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <mutex>
+#include <shared_mutex>
+#include <utility>
+
+#include "visual-cli/mcp/tool_call_args.h"
+#include "visual-cli/mcp/tool_descriptions.h"
+
+namespace tarnel::server {
+
+namespace {
+
+using InputSchemaOutcome = std::expected<std::shared_ptr<const json::Object>, std::string>;
+
+// This thread's two caches: generated schemas, and the input schemas (or the reasons they are
+// unusable) made from them. Each map has its own lock, held only for one lookup or one insert.
+struct CatalogueSchemaCaches {
+  std::shared_mutex generated_lock;
+  std::map<ArgType, std::shared_ptr<const json::Value>> generated;
+  std::shared_mutex input_lock;
+  std::map<ArgType, InputSchemaOutcome> input;
+};
+
+CatalogueSchemaCaches& catalogue_schema_caches() {
+  thread_local CatalogueSchemaCaches caches;
+  return caches;
+}
+
+std::shared_ptr<const json::Value> generated_schema(ArgType type) {
+  CatalogueSchemaCaches& caches = catalogue_schema_caches();
+  {
+    std::shared_lock lock(caches.generated_lock);
+    if (auto it = caches.generated.find(type); it != caches.generated.end()) return it->second;
+  }
+  auto schema = std::make_shared<const json::Value>(
+      type == ArgType::SharedOptionsOnly ? shared_args_schema() : generate_arg_schema(type));
+  std::unique_lock lock(caches.generated_lock);
+  return caches.generated.try_emplace(type, std::move(schema)).first->second;
+}
+
+// A decoder of the tool's argument type; its value is dropped once decoded, since no handler
+// is built into this server yet.
+template <class Args>
+using ArgsDecoder = std::expected<Args, McpError> (*)(const json::Object*);
+
+template <class Args>
+CallAdapter unavailable_tool_adapter(ArgsDecoder<Args> decode) {
+  return
+      [decode](const std::shared_ptr<const McpToolServer>&, const ToolCall& call, ToolDone done) {
+        auto args = decode(call.arguments);
+        if (!args) return done(std::move(args.error()));
+        done(tool_not_available(call.name));
+      };
+}
+
+CallAdapter unavailable_argumentless_adapter() {
+  return [](const std::shared_ptr<const McpToolServer>&, const ToolCall& call, ToolDone done) {
+    done(tool_not_available(call.name));
+  };
+}
+
+struct ToolSpec {
+  std::string_view name;
+  const std::string_view* description;
+  // None: the tool takes no arguments.
+  std::optional<ArgType> args;
+  CallAdapter (*adapter)();
+};
+
+template <class Args, ArgsDecoder<Args> Decode>
+CallAdapter make_decoding_adapter() {
+  return unavailable_tool_adapter<Args>(Decode);
+}
+
+template <class T>
+using Shared = SharedArgs<T>;
+
+// Registration order.
+const std::array<ToolSpec, 27>& tool_specs() {
+  static const std::array<ToolSpec, 27> specs{{
+      {"view_state", &kViewStateDescription, std::nullopt, &unavailable_argumentless_adapter},
+      {"show_cypher", &kShowCypherDescription, ArgType::SharedCypher,
+       &make_decoding_adapter<Shared<CypherArgs>, &decode_show_cypher_args>},
+      {"records", &kRecordsDescription, ArgType::Records,
+       &make_decoding_adapter<RecordsArgs, &decode_records_args>},
+      {"field_detail", &kFieldDetailDescription, ArgType::FieldDetail,
+       &make_decoding_adapter<FieldDetailArgs, &decode_field_detail_args>},
+      {"browse_type", &kBrowseTypeDescription, ArgType::SharedBrowseType,
+       &make_decoding_adapter<Shared<BrowseTypeArgs>, &decode_browse_type_args>},
+      {"load_nodes", &kLoadNodesDescription, ArgType::SharedLoadNodes,
+       &make_decoding_adapter<Shared<LoadNodesArgs>, &decode_load_nodes_args>},
+      {"load_entities", &kLoadEntitiesDescription, ArgType::SharedLoadEntities,
+       &make_decoding_adapter<Shared<LoadEntitiesArgs>, &decode_load_entities_args>},
+      {"expand", &kExpandDescription, ArgType::SharedExpand,
+       &make_decoding_adapter<Shared<ExpandArgs>, &decode_expand_args>},
+      {"collapse", &kCollapseDescription, ArgType::SharedSlot,
+       &make_decoding_adapter<Shared<SlotArgs>, &decode_collapse_args>},
+      {"highlight", &kHighlightDescription, ArgType::SharedHighlight,
+       &make_decoding_adapter<Shared<HighlightArgs>, &decode_highlight_args>},
+      {"focus", &kFocusDescription, ArgType::SharedFocus,
+       &make_decoding_adapter<Shared<FocusArgs>, &decode_focus_args>},
+      {"set_appearance", &kSetAppearanceDescription, ArgType::SharedAppearance,
+       &make_decoding_adapter<Shared<AppearanceArgs>, &decode_set_appearance_args>},
+      {"calculate", &kCalculateDescription, ArgType::SharedCalculate,
+       &make_decoding_adapter<Shared<CalculateArgs>, &decode_calculate_args>},
+      {"set_subset", &kSetSubsetDescription, ArgType::SharedSubset,
+       &make_decoding_adapter<Shared<SubsetArgs>, &decode_set_subset_args>},
+      {"set_caption", &kSetCaptionDescription, ArgType::SharedCaption,
+       &make_decoding_adapter<Shared<CaptionArgs>, &decode_set_caption_args>},
+      {"set_layout", &kSetLayoutDescription, ArgType::SharedLayout,
+       &make_decoding_adapter<Shared<LayoutArgs>, &decode_set_layout_args>},
+      {"reset_view", &kResetViewDescription, ArgType::SharedOptionsOnly,
+       &make_decoding_adapter<SharedOptions, &decode_reset_view_args>},
+      {"render", &kRenderDescription, ArgType::Render,
+       &make_decoding_adapter<RenderArgs, &decode_render_args>},
+      {"export_view", &kExportViewDescription, ArgType::Export,
+       &make_decoding_adapter<ExportArgs, &decode_export_view_args>},
+      {"list_saved_queries", &kListSavedQueriesDescription, std::nullopt,
+       &unavailable_argumentless_adapter},
+      {"run_saved_query", &kRunSavedQueryDescription, ArgType::SharedSavedQuery,
+       &make_decoding_adapter<Shared<SavedQueryArgs>, &decode_run_saved_query_args>},
+      {"list_views", &kListViewsDescription, std::nullopt, &unavailable_argumentless_adapter},
+      {"save_view", &kSaveViewDescription, ArgType::SharedSaveView,
+       &make_decoding_adapter<Shared<SaveViewArgs>, &decode_save_view_args>},
+      {"restore_view", &kRestoreViewDescription, ArgType::SharedNamedView,
+       &make_decoding_adapter<Shared<NamedViewArgs>, &decode_named_view_args>},
+      {"delete_view", &kDeleteViewDescription, ArgType::SharedNamedView,
+       &make_decoding_adapter<Shared<NamedViewArgs>, &decode_named_view_args>},
+      {"view_history", &kViewHistoryDescription, std::nullopt, &unavailable_argumentless_adapter},
+      {"restore_history", &kRestoreHistoryDescription, ArgType::SharedHistoryRestore,
+       &make_decoding_adapter<Shared<HistoryRestoreArgs>, &decode_restore_history_args>},
+  }};
+  return specs;
+}
+
+}  // namespace
+
+std::variant<std::shared_ptr<const json::Object>, std::string> input_schema_from(
+    const json::Value& generated) {
+  if (!generated.is_object()) return std::string("the schema is not a JSON object");
+  const json::Value* type = generated.as_object().find("type");
+  if (type == nullptr) return std::string("its root has no \"type\"");
+  if (!type->is_string()) return std::string("its root \"type\" is not a string");
+  if (type->as_string() != "object") {
+    return fmt::format("its root \"type\" is \"{}\", not \"object\"", type->as_string());
+  }
+  json::Object copy = generated.as_object();
+  copy.erase("title");
+  copy.erase("description");
+  return std::make_shared<const json::Object>(std::move(copy));
+}
+
+std::expected<std::shared_ptr<const json::Object>, std::string> arg_input_schema(ArgType type) {
+  CatalogueSchemaCaches& caches = catalogue_schema_caches();
+  {
+    std::shared_lock lock(caches.input_lock);
+    if (auto it = caches.input.find(type); it != caches.input.end()) return it->second;
+  }
+  auto made = input_schema_from(*generated_schema(type));
+  InputSchemaOutcome outcome =
+      made.index() == 0 ? InputSchemaOutcome(std::get<0>(std::move(made)))
+                        : InputSchemaOutcome(std::unexpected(std::get<1>(std::move(made))));
+  std::unique_lock lock(caches.input_lock);
+  return caches.input.try_emplace(type, std::move(outcome)).first->second;
+}
+
+std::shared_ptr<const json::Object> no_argument_schema() {
+  static const std::shared_ptr<const json::Object> schema = [] {
+    json::Object o;
+    o.insert("type", json::Value("object"));
+    o.insert("properties", json::Object{});
+    return std::make_shared<const json::Object>(std::move(o));
+  }();
+  return schema;
+}
+
+McpError unusable_input_schema(ArgType type, std::string_view reason) {
+  return McpError{kMcpInternalError,
+                  fmt::format("input schema of {} is not usable: {}", arg_type_name(type), reason)};
+}
+
+McpError tool_not_available(std::string_view name) {
+  return McpError{kMcpInternalError, fmt::format("tool {} is not available in this build", name)};
+}
+
+std::expected<std::shared_ptr<McpToolServer>, McpError> mcp_tool_router(AppState state) {
+  auto server = std::make_shared<McpToolServer>();
+  server->state = std::move(state);
+  server->routes.reserve(tool_specs().size());
+  for (const ToolSpec& spec : tool_specs()) {
+    std::shared_ptr<const json::Object> schema;
+    if (spec.args) {
+      auto made = arg_input_schema(*spec.args);
+      if (!made) {
+        return std::unexpected(unusable_input_schema(*spec.args, made.error()));
+      }
+      schema = std::move(*made);
+    } else {
+      schema = no_argument_schema();
+    }
+    ToolRoute route{ToolEntry{spec.name, *spec.description, std::move(schema)},
+                    std::make_shared<const CallAdapter>(spec.adapter())};
+    server->routes.insert_or_assign(spec.name, std::move(route));
+  }
+  return server;
+}
+
+std::vector<ToolEntry> list_tool_entries(const McpToolServer& server) {
+  std::vector<ToolEntry> entries;
+  entries.reserve(server.routes.size());
+  for (const auto& [name, route] : server.routes) {
+    if (server.disabled.contains(name)) continue;
+    entries.push_back(route.entry);
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const ToolEntry& a, const ToolEntry& b) { return a.name < b.name; });
+  return entries;
+}
+
+const ToolRoute* find_tool_route(const McpToolServer& server, std::string_view name) {
+  if (server.disabled.contains(name)) return nullptr;
+  auto it = server.routes.find(name);
+  return it == server.routes.end() ? nullptr : &it->second;
+}
+
+}  // namespace tarnel::server
