@@ -123,10 +123,15 @@ def igraph_reference(names, edges, runs):
         runs, lambda: directed.connected_components(mode="weak").membership)
     times["k_core"], results["k_core"] = best_of(runs, lambda: simple.coreness())
 
+    # igraph counts triangles inside its transitivity; the count follows from the connected
+    # triples (listing the triangles would time the building of a Python list instead).
     def triangles():
-        return len(simple.list_triangles()), simple.transitivity_undirected(mode="zero")
+        transitivity = simple.transitivity_undirected(mode="zero")
+        wedges = sum(d * (d - 1) // 2 for d in simple.degree())
+        return round(transitivity * wedges / 3), transitivity
 
     times["triangles"], results["triangles"] = best_of(runs, triangles)
+    assert results["triangles"][0] == len(simple.list_triangles())
     times["clustering"], results["clustering"] = best_of(
         runs, lambda: simple.transitivity_local_undirected(mode="zero"))
     return times, results
