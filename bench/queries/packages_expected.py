@@ -203,6 +203,35 @@ def expected_results(g):
         [[sum(1 for name in g.maintainer_name.values() if "team" in name.lower())]])
     most = sorted(recommends.items(), key=lambda x: (-x[1], P[x[0]]["name"]))[:5]
     put("most_recommending", ["name", "recommends"], [[P[i]["name"], c] for i, c in most])
+
+    # Lookups by the indexed name that then walk: a shortest path, a list of names, two hops out
+    # along two different edges, and the edges into one package.
+    slot = {p["name"]: i for i, p in enumerate(P)}
+    out_edges = defaultdict(list)  # source -> [(edge number, target)]
+    for number, (s, t, _) in enumerate(g.depends):
+        out_edges[s].append((number, t))
+    hops = []
+    if "bash" in slot and "libc6" in slot:
+        start, goal = slot["bash"], slot["libc6"]
+        depth, frontier, seen = 0, [start], {start}
+        while frontier and goal not in frontier:
+            depth += 1
+            frontier = [t for s in frontier for _, t in out_edges[s] if t not in seen]
+            seen.update(frontier)
+            frontier = list(dict.fromkeys(frontier))
+        if frontier and start != goal:
+            hops = [[depth]]
+    put("shortest_bash_to_libc", ["hops"], hops)
+    put("unwind_lookup", ["name", "size"],
+        [[n, P[slot[n]]["installed_size"]] for n in sorted({"bash", "coreutils", "libc6"})
+         if n in slot])
+    reached = set()
+    if "bash" in slot:
+        for e1, d in out_edges[slot["bash"]]:
+            reached.update(e for e2, e in out_edges[d] if e2 != e1)
+    put("two_hop_from_bash", ["packages"], [[len(reached)]])
+    put("libc_dependents", ["dependents"],
+        [[sum(1 for _, t, _ in g.depends if "libc6" in slot and t == slot["libc6"])]])
     return out
 
 

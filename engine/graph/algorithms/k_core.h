@@ -4,11 +4,9 @@
 // neighbours. Edge direction is ignored, self-loops never count and parallel edges count once.
 //
 // Batagelj–Zaversnik peeling over a counting sort by degree, linear in nodes plus scoped edges.
-// On a memory or forked graph the neighbour lists are built once from one edge scan (deadline
-// test every 2^20 live edges); on a mapped or disk graph no adjacency is stored and each node's
-// neighbours are read from its own edges when needed, with the deadline test before node 0 and
-// every 2^20 nodes of the degree pass and of the peeling pass. A stop returns the CALL time-out
-// text. The graph is only read; a read scope of a disk graph's keep-alive arena is held.
+// On every backend the neighbour lists are built once from one edge scan (deadline test every
+// 2^20 live edges); a stop returns the CALL time-out text. The graph is only read; a read scope of
+// a disk graph's keep-alive arena is held.
 
 #include <string>
 #include <vector>

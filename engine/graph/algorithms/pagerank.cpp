@@ -33,14 +33,12 @@ InLists scan_in_lists(const DirGraph& graph, const std::vector<std::uint32_t>& n
   const std::optional<ConnectionTypeKeys> keys =
       connection_type_keys(params.scope.connection_types);
   const ConnectionTypeKeys* filter = keys ? &*keys : nullptr;
-  const NodeSet* set = params.scope.nodes ? &*params.scope.nodes : nullptr;
+  // `nodes` holds exactly the live nodes of the scope's set, so the index map alone tells whether
+  // an endpoint is in scope: no hash probe of the set per edge.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> kept;
   backend_live_edges(graph.backend,
                      [&](std::uint32_t source, std::uint32_t target, InternedKey type) {
                        if (!connection_type_in(filter, type)) return;
-                       if (set != nullptr && (!set->contains(source) || !set->contains(target))) {
-                         return;
-                       }
                        const std::uint32_t u = local_index_of(local, source);
                        const std::uint32_t v = local_index_of(local, target);
                        if (u == kOutOfScope || v == kOutOfScope) return;

@@ -18,6 +18,10 @@ Result<ScopedAdjacency, std::string> build_scoped_adjacency(const DirGraph& grap
   adjacency.nodes = std::move(nodes);
   std::uint64_t visited = 0;
   bool stopped = false;
+  // The kept links first, then each list sized once: growing tens of thousands of lists edge by
+  // edge spends more in the allocator than in the scan.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> links;
+  std::vector<std::uint32_t> count(adjacency.nodes.size(), 0);
   backend_live_edges(graph.backend,
                      [&](std::uint32_t source, std::uint32_t target, InternedKey type) {
                        if (++visited % kEdgeScanStride == 0 && deadline_expired(deadline)) {
@@ -28,11 +32,17 @@ Result<ScopedAdjacency, std::string> build_scoped_adjacency(const DirGraph& grap
                        const std::uint32_t s = local_index_of(local, source);
                        const std::uint32_t t = local_index_of(local, target);
                        if (s == kOutOfScope || t == kOutOfScope || s == t) return true;
-                       adjacency.neighbours[s].push_back(t);
-                       adjacency.neighbours[t].push_back(s);
+                       links.emplace_back(s, t);
+                       ++count[s];
+                       ++count[t];
                        return true;
                      });
   if (stopped) return std::unexpected(call_timeout_error());
+  for (std::size_t v = 0; v < count.size(); ++v) adjacency.neighbours[v].reserve(count[v]);
+  for (const auto& [s, t] : links) {
+    adjacency.neighbours[s].push_back(t);
+    adjacency.neighbours[t].push_back(s);
+  }
   for (std::vector<std::uint32_t>& list : adjacency.neighbours) sort_unique_neighbours(list);
   return adjacency;
 }

@@ -12,32 +12,54 @@ namespace {
 
 constexpr std::size_t kTrianglesNodeStride = 65536;
 
-using List = std::vector<std::uint32_t>;
-
-// The entries greater than `u` that both ascending lists hold.
-std::uint64_t common_above(const List& a, const List& b, std::uint32_t u) {
-  auto i = std::ranges::upper_bound(a, u);
-  auto j = std::ranges::upper_bound(b, u);
-  std::uint64_t count = 0;
-  while (i != a.end() && j != b.end()) {
-    if (*i < *j) {
-      ++i;
-    } else if (*j < *i) {
-      ++j;
-    } else {
-      ++count;
-      ++i;
-      ++j;
+// Per scoped node, the links among its neighbours: the triangles it is a corner of. Each link is
+// oriented towards the end higher in (degree, local index) order, so every triangle is found once,
+// from its lowest corner, and a corner never walks more than the links it sends: hubs, whose
+// neighbours would otherwise be merged against each of theirs, send few. A node's sent links are
+// marked with its index; a triangle closes where a sent link of a marked node meets a mark.
+Result<std::vector<std::uint64_t>, std::string> links_per_node(const ScopedAdjacency& adjacency,
+                                                               const CallDeadline& deadline) {
+  const std::size_t n = adjacency.nodes.size();
+  const auto& lists = adjacency.neighbours;
+  const auto sends_to = [&lists](std::uint32_t v, std::uint32_t u) {
+    const std::size_t dv = lists[v].size();
+    const std::size_t du = lists[u].size();
+    return dv < du || (dv == du && v < u);
+  };
+  std::vector<std::uint64_t> offsets(n + 1, 0);
+  for (std::uint32_t v = 0; v < n; ++v) {
+    for (const std::uint32_t u : lists[v]) offsets[v + 1] += sends_to(v, u) ? 1 : 0;
+  }
+  for (std::size_t v = 0; v < n; ++v) offsets[v + 1] += offsets[v];
+  std::vector<std::uint32_t> sent(offsets[n]);
+  for (std::uint32_t v = 0; v < n; ++v) {
+    std::uint64_t at = offsets[v];
+    for (const std::uint32_t u : lists[v]) {
+      if (sends_to(v, u)) sent[at++] = u;
     }
   }
-  return count;
-}
 
-// The number of links among the neighbours of v.
-std::uint64_t neighbour_links(const ScopedAdjacency& adjacency, std::size_t v) {
-  const List& list = adjacency.neighbours[v];
-  std::uint64_t links = 0;
-  for (const std::uint32_t u : list) links += common_above(list, adjacency.neighbours[u], u);
+  std::vector<std::uint64_t> links(n, 0);
+  std::vector<std::uint32_t> mark(n, kOutOfScope);
+  for (std::uint32_t v = 0; v < n; ++v) {
+    if (v % kTrianglesNodeStride == 0 && deadline_expired(deadline)) {
+      return std::unexpected(call_timeout_error());
+    }
+    const std::uint64_t begin = offsets[v];
+    const std::uint64_t end = offsets[v + 1];
+    if (end - begin < 2) continue;
+    for (std::uint64_t i = begin; i < end; ++i) mark[sent[i]] = v;
+    for (std::uint64_t i = begin; i < end; ++i) {
+      const std::uint32_t u = sent[i];
+      for (std::uint64_t j = offsets[u]; j < offsets[u + 1]; ++j) {
+        const std::uint32_t w = sent[j];
+        if (mark[w] != v) continue;
+        ++links[v];
+        ++links[u];
+        ++links[w];
+      }
+    }
+  }
   return links;
 }
 
@@ -56,16 +78,15 @@ Result<TriangleCount, std::string> graph_triangle_count(const DirGraph& graph,
   const auto guard = arena_begin_read(graph.backend);
   auto adjacency = adjacency_of(graph, scope, deadline);
   if (!adjacency) return std::unexpected(std::move(adjacency).error());
+  auto links = links_per_node(*adjacency, deadline);
+  if (!links) return std::unexpected(std::move(links).error());
   std::uint64_t closed = 0;
   std::uint64_t wedges = 0;
   for (std::size_t v = 0; v < adjacency->nodes.size(); ++v) {
-    if (v % kTrianglesNodeStride == 0 && deadline_expired(deadline)) {
-      return std::unexpected(call_timeout_error());
-    }
     const std::uint64_t f = adjacency->neighbours[v].size();
     if (f < 2) continue;
     wedges += f * (f - 1) / 2;
-    closed += neighbour_links(*adjacency, v);
+    closed += (*links)[v];
   }
   TriangleCount count;
   count.triangles = closed / 3;
@@ -79,17 +100,14 @@ Result<std::vector<NodeScore>, std::string> graph_local_clustering_coefficient(
   const auto guard = arena_begin_read(graph.backend);
   auto adjacency = adjacency_of(graph, scope, deadline);
   if (!adjacency) return std::unexpected(std::move(adjacency).error());
+  auto links = links_per_node(*adjacency, deadline);
+  if (!links) return std::unexpected(std::move(links).error());
   std::vector<NodeScore> coefficients;
   coefficients.reserve(adjacency->nodes.size());
   for (std::size_t v = 0; v < adjacency->nodes.size(); ++v) {
-    if (v % kTrianglesNodeStride == 0 && deadline_expired(deadline)) {
-      return std::unexpected(call_timeout_error());
-    }
     const auto k = static_cast<double>(adjacency->neighbours[v].size());
     double coefficient = 0.0;
-    if (k > 1.0) {
-      coefficient = 2.0 * static_cast<double>(neighbour_links(*adjacency, v)) / ((k - 1.0) * k);
-    }
+    if (k > 1.0) coefficient = 2.0 * static_cast<double>((*links)[v]) / ((k - 1.0) * k);
     coefficients.push_back({adjacency->nodes[v], coefficient});
   }
   return coefficients;

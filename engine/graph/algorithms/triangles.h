@@ -3,15 +3,16 @@
 // (`TypeScope`), over the `ScopedAdjacency`: direction ignored, self-loops dropped, parallel edges
 // counted once.
 //
-// For a node v and a neighbour u, the links among v's neighbours above u are counted by walking
-// both ascending lists from the first entry greater than u; summed over v's neighbours this counts
-// every link between two neighbours of v once. Triangles are that sum over all nodes divided by
-// three; transitivity is the sum over the connected triples (0 without any). A node's coefficient
-// is 2e / (k(k − 1)) over its k neighbours and the e links among them (0 for k ≤ 1).
+// The links among each node's neighbours (the triangles through it) are counted in one pass:
+// every link is oriented from its end lower in (degree, local index) order, and each triangle is
+// found once from its lowest corner, through the oriented links of that corner and of the next.
+// Triangles are the sum of the per-node counts divided by three; transitivity is that sum over the
+// connected triples (0 without any). A node's coefficient is 2e / (k(k − 1)) over its k neighbours
+// and the e links among them (0 for k ≤ 1).
 //
-// The deadline and the cancel flag are tested in the adjacency's edge scan and before node 0 and
-// every 65,536 nodes; a stop returns the CALL time-out text. The graph is only read; a read scope
-// of a disk graph's keep-alive arena is held for the whole run.
+// The deadline and the cancel flag are tested in the adjacency's edge scan and, in the counting
+// pass, before node 0 and every 65,536 nodes; a stop returns the CALL time-out text. The graph is
+// only read; a read scope of a disk graph's keep-alive arena is held for the whole run.
 
 #include <cstdint>
 #include <string>

@@ -4,10 +4,12 @@
 #include <compare>
 #include <deque>
 #include <map>
+#include <memory>
 #include <unordered_set>
 #include <utility>
 
 #include "engine/datatypes/value_compare.h"
+#include "engine/graph/core/declared_index_builds.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/core/node_labels.h"
 #include "engine/graph/core/property_names.h"
@@ -120,7 +122,10 @@ bool is_pseudo_property(std::string_view name) noexcept {
 
 bool has_property_index(const DirGraph& graph, std::string_view node_type,
                         std::string_view property) {
-  if (graph.indexes.index_rebuild_pending) return false;
+  // A graph that builds on use serves every declared index; a deferred rebuild serves none.
+  if (graph.indexes.index_rebuild_pending) {
+    return builds_indexes_on_use(graph) && declares_property_index(graph, node_type, property);
+  }
   return graph.indexes.property.contains(PropertyKey{node_type, property});
 }
 
@@ -144,14 +149,25 @@ std::optional<std::vector<std::uint32_t>> index_lookup_for_predicate(const DirGr
                                                                      std::string_view node_type,
                                                                      std::string_view property,
                                                                      const Value& value) {
-  if (graph.indexes.index_rebuild_pending) return std::nullopt;
-  const auto it = graph.indexes.property.find(PropertyKey{node_type, property});
-  if (it == graph.indexes.property.end()) return std::nullopt;
+  const std::vector<std::shared_ptr<const PropertyIndexSegment>>* segments = nullptr;
+  std::vector<std::shared_ptr<const PropertyIndexSegment>> built_on_use;
+  if (!graph.indexes.index_rebuild_pending) {
+    const auto it = graph.indexes.property.find(PropertyKey{node_type, property});
+    if (it == graph.indexes.property.end()) return std::nullopt;
+    segments = &it->second;
+  } else if (!builds_indexes_on_use(graph) ||
+             !declares_property_index(graph, node_type, property)) {
+    return std::nullopt;
+  }
   const auto keys = index_probe_keys(value);
   if (!keys) return std::nullopt;
+  if (segments == nullptr) {
+    built_on_use.push_back(property_segment_on_use(graph, node_type, property));
+    segments = &built_on_use;
+  }
   NodeCollector nodes;
   for (const Value& key : *keys) {
-    for (const auto& segment : it->second) {
+    for (const auto& segment : *segments) {
       if (!segment) continue;
       if (const auto hit = segment->find(key); hit != segment->end()) nodes.add(hit->second);
     }
@@ -162,25 +178,40 @@ std::optional<std::vector<std::uint32_t>> index_lookup_for_predicate(const DirGr
 std::optional<std::vector<std::uint32_t>> composite_index_lookup(
     const DirGraph& graph, std::string_view node_type, const std::vector<std::string>& names,
     const std::vector<Value>& values) {
-  if (graph.indexes.index_rebuild_pending || names.size() != values.size()) return std::nullopt;
+  if (names.size() != values.size()) return std::nullopt;
+  const bool on_use = graph.indexes.index_rebuild_pending;
+  if (on_use && !builds_indexes_on_use(graph)) return std::nullopt;
   if (std::any_of(names.begin(), names.end(),
                   [](const std::string& n) { return is_pseudo_property(n); })) {
     return std::nullopt;
   }
-  // Key lists keep their declared order; find the one over the same set of names.
-  for (const auto& [key, segments] : graph.indexes.composite) {
-    if (key.first != node_type || key.second.size() != names.size()) continue;
-    std::vector<std::string> sorted = key.second;
+  // Key lists keep their declared order; find the one over the same set of names. While the
+  // tables are pending the declared key list stands for them.
+  std::vector<const PropertyListKey*> keys;
+  if (on_use) {
+    for (const auto& key : graph.composite_index_keys) keys.push_back(&key);
+  } else {
+    for (const auto& entry : graph.indexes.composite) keys.push_back(&entry.first);
+  }
+  for (const PropertyListKey* key : keys) {
+    if (key->first != node_type || key->second.size() != names.size()) continue;
+    std::vector<std::string> sorted = key->second;
     std::sort(sorted.begin(), sorted.end());
     if (sorted != names) continue;
     std::vector<Value> ordered;
     ordered.reserve(values.size());
-    for (const std::string& declared : key.second) {
+    for (const std::string& declared : key->second) {
       const auto pos = std::lower_bound(names.begin(), names.end(), declared) - names.begin();
       ordered.push_back(values[static_cast<std::size_t>(pos)]);
     }
     auto tuples = probe_tuples(ordered);
     if (!tuples) return std::nullopt;
+    std::vector<std::shared_ptr<const CompositeIndexSegment>> segments;
+    if (on_use) {
+      segments.push_back(composite_segment_on_use(graph, *key));
+    } else {
+      segments = graph.indexes.composite.find(*key)->second;
+    }
     NodeCollector nodes;
     for (const auto& tuple : *tuples) {
       for (const auto& segment : segments) {
@@ -196,11 +227,18 @@ std::optional<std::vector<std::uint32_t>> composite_index_lookup(
 std::optional<std::vector<std::uint32_t>> range_index_lookup(
     const DirGraph& graph, std::string_view node_type, std::string_view property,
     const std::optional<RangeBound>& lower, const std::optional<RangeBound>& upper) {
-  if (graph.indexes.index_rebuild_pending) return std::nullopt;
-  const auto it = graph.indexes.range.find(PropertyKey{node_type, property});
-  if (it == graph.indexes.range.end()) return std::nullopt;
+  std::vector<std::shared_ptr<const RangeIndexSegment>> segments;
+  if (!graph.indexes.index_rebuild_pending) {
+    const auto it = graph.indexes.range.find(PropertyKey{node_type, property});
+    if (it == graph.indexes.range.end()) return std::nullopt;
+    segments = it->second;
+  } else if (auto built = range_segment_on_use(graph, node_type, property)) {
+    segments.push_back(std::move(built));
+  } else {
+    return std::nullopt;
+  }
   NodeCollector nodes;
-  for (const auto& segment : it->second) {
+  for (const auto& segment : segments) {
     if (!segment) continue;
     for (const auto& entry : segment->entries()) {
       if (within(entry.key, lower, upper)) nodes.add(entry.nodes);

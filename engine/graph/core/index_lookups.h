@@ -4,7 +4,9 @@
 //
 // Every lookup answers none when no index serves the request, and a list (possibly empty) when an
 // index does; none tells the caller to use a slower source, which is always correct. While
-// `index_rebuild_pending` is set the tables are not built yet and nothing is served.
+// `index_rebuild_pending` is set the tables are not built yet: a graph that builds its indexes on
+// use (declared_index_builds.h) then serves every declared index, building it on its first lookup;
+// any other graph serves nothing.
 //
 // Equality follows property conditions: an index is probed with every stored form the filter
 // equality accepts for the value (index_probe_keys.h), so an index answers exactly what a walk

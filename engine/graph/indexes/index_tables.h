@@ -10,13 +10,18 @@
 // entry is replaced. Node lists hold each node once, in the type's node-list order.
 //
 // While `index_rebuild_pending` is set the key lists, not these tables, say which indexes exist.
+// A graph whose load leaves the tables unbuilt for good (a disk-graph directory) carries an
+// `IndexesOnUse` store instead: each declared index is built there the first time a lookup needs
+// it and kept for the life of the graph (declared_index_builds.h in graph/core).
 //
 // Value-keyed hash maps draw fresh random SipHash keys per map, so files cannot craft keys that
 // collide in every process; their enumeration order varies between runs.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -74,8 +79,21 @@ class RangeIndexSegment {
 using PropertyKey = std::pair<std::string, std::string>;
 using PropertyListKey = std::pair<std::string, std::vector<std::string>>;
 
+// The declared indexes of a graph with pending tables, built one at a time on first use. Shared by
+// the graph's readers: an index is built under the mutex, so each is built once; `builds` counts
+// the builds made.
+struct IndexesOnUse {
+  std::mutex mutex;
+  std::map<PropertyKey, std::shared_ptr<const PropertyIndexSegment>> property;        // guarded
+  std::map<PropertyListKey, std::shared_ptr<const CompositeIndexSegment>> composite;  // guarded
+  std::map<PropertyKey, std::shared_ptr<const RangeIndexSegment>> range;              // guarded
+  std::atomic<std::uint64_t> builds{0};
+};
+
 struct IndexTables {
   bool index_rebuild_pending = false;
+  // Set by loaders whose graphs build their declared indexes on first use; read while pending.
+  std::shared_ptr<IndexesOnUse> on_use;
   std::map<PropertyKey, std::vector<std::shared_ptr<const PropertyIndexSegment>>> property;
   std::map<PropertyListKey, std::vector<std::shared_ptr<const CompositeIndexSegment>>> composite;
   std::map<PropertyKey, std::vector<std::shared_ptr<const RangeIndexSegment>>> range;

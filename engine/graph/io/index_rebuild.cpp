@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "engine/graph/core/declared_index_builds.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/core/property_names.h"
 #include "engine/graph/indexes/index_tables.h"
@@ -17,36 +18,10 @@ void sort_unique(List& list) {
   list.erase(std::unique(list.begin(), list.end()), list.end());
 }
 
-// One resolved property of an index: how its value is read from a node.
-struct ResolvedProperty {
-  enum class Read : std::uint8_t { Id, Title, Property } read = Read::Property;
-  InternedKey key;
-};
-
-Result<ResolvedProperty, EngineError> resolve_read(DirGraph& graph, std::string_view node_type,
-                                                   std::string_view property) {
+Result<IndexValueRead, EngineError> resolve_read(DirGraph& graph, std::string_view node_type,
+                                                 std::string_view property) {
   TARNEL_TRY(auto resolved, resolve_index_property(graph, node_type, property));
-  ResolvedProperty out;
-  out.key = resolved.second;
-  if (resolved.first == "id") {
-    out.read = ResolvedProperty::Read::Id;
-  } else if (resolved.first == "title") {
-    out.read = ResolvedProperty::Read::Title;
-  }
-  return out;
-}
-
-std::optional<Value> read_value(const DirGraph& graph, std::uint32_t node,
-                                const ResolvedProperty& property) {
-  switch (property.read) {
-    case ResolvedProperty::Read::Id:
-      return backend_node_id_value(graph.backend, node);
-    case ResolvedProperty::Read::Title:
-      return backend_node_title_value(graph.backend, node);
-    case ResolvedProperty::Read::Property:
-      break;
-  }
-  return backend_node_property_value(graph.backend, node, property.key);
+  return index_value_read(resolved.first, resolved.second);
 }
 
 // Calls `visit` with every node of the type in node-list order; an unknown or removed type has
@@ -59,9 +34,9 @@ void for_each_type_node(const DirGraph& graph, std::string_view node_type, Visit
   for (std::uint32_t node : *nodes) visit(node);
 }
 
-Result<std::vector<ResolvedProperty>, EngineError> resolve_all(
+Result<std::vector<IndexValueRead>, EngineError> resolve_all(
     DirGraph& graph, std::string_view node_type, const std::vector<std::string>& properties) {
-  std::vector<ResolvedProperty> out;
+  std::vector<IndexValueRead> out;
   out.reserve(properties.size());
   for (const auto& property : properties) {
     TARNEL_TRY(auto resolved, resolve_read(graph, node_type, property));
@@ -85,7 +60,7 @@ Result<void, EngineError> build_unique_keys(DirGraph& graph, const std::string& 
     std::vector<Value> tuple;
     tuple.reserve(resolved.size());
     for (const auto& property : resolved) {
-      auto value = read_value(graph, node, property);
+      auto value = read_index_value(graph, node, property);
       if (!value || value->is_null()) return;
       tuple.push_back(std::move(*value));
     }
@@ -120,15 +95,7 @@ Result<void, EngineError> build_property_index(DirGraph& graph, std::string_view
                                                std::string_view property) {
   TARNEL_TRY_VOID(settle_pending(graph));
   TARNEL_TRY(auto resolved, resolve_read(graph, node_type, property));
-  // Group first, then move into a map sized once for its distinct keys.
-  PropertyIndexSegment grouping;
-  for_each_type_node(graph, node_type, [&](std::uint32_t node) {
-    auto value = read_value(graph, node, resolved);
-    if (value) grouping[std::move(*value)].push_back(node);
-  });
-  auto segment = std::make_shared<PropertyIndexSegment>();
-  segment->reserve(grouping.size());
-  for (auto& entry : grouping) segment->emplace(entry.first, std::move(entry.second));
+  auto segment = build_property_segment(graph, node_type, resolved);
   graph.indexes.property.insert_or_assign(
       PropertyKey{std::string(node_type), std::string(property)},
       std::vector<std::shared_ptr<const PropertyIndexSegment>>{std::move(segment)});
@@ -140,21 +107,7 @@ Result<void, EngineError> build_composite_index(DirGraph& graph, std::string_vie
   TARNEL_TRY_VOID(settle_pending(graph));
   std::vector<std::string> names = properties;
   TARNEL_TRY(auto resolved, resolve_all(graph, node_type, names));
-  CompositeIndexSegment grouping;
-  for_each_type_node(graph, node_type, [&](std::uint32_t node) {
-    std::vector<Value> tuple;
-    tuple.reserve(resolved.size());
-    bool all_null = true;
-    for (const auto& property : resolved) {
-      Value value = read_value(graph, node, property).value_or(Value::null());
-      all_null = all_null && value.is_null();
-      tuple.push_back(std::move(value));
-    }
-    if (!all_null) grouping[std::move(tuple)].push_back(node);
-  });
-  auto segment = std::make_shared<CompositeIndexSegment>();
-  segment->reserve(grouping.size());
-  for (auto& entry : grouping) segment->emplace(entry.first, std::move(entry.second));
+  auto segment = build_composite_segment(graph, node_type, resolved);
   graph.indexes.composite.insert_or_assign(
       PropertyListKey{std::string(node_type), std::move(names)},
       std::vector<std::shared_ptr<const CompositeIndexSegment>>{std::move(segment)});
@@ -165,11 +118,7 @@ Result<void, EngineError> build_range_index(DirGraph& graph, std::string_view no
                                             std::string_view property) {
   TARNEL_TRY_VOID(settle_pending(graph));
   TARNEL_TRY(auto resolved, resolve_read(graph, node_type, property));
-  auto segment = std::make_shared<RangeIndexSegment>();
-  for_each_type_node(graph, node_type, [&](std::uint32_t node) {
-    auto value = read_value(graph, node, resolved);
-    if (value) segment->insert(std::move(*value), node);
-  });
+  auto segment = build_range_segment(graph, node_type, resolved);
   graph.indexes.range.insert_or_assign(
       PropertyKey{std::string(node_type), std::string(property)},
       std::vector<std::shared_ptr<const RangeIndexSegment>>{std::move(segment)});

@@ -12,7 +12,6 @@
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/core/dir_graph_caches.h"
 #include "engine/graph/core/index_lookups.h"
-#include "engine/graph/io/index_rebuild.h"
 #include "engine/graph/io/open_graph.h"
 #include "engine/graph/storage/backend/backend.h"
 #include "engine/graph/values/element_values.h"
@@ -211,12 +210,14 @@ TEST(PackageGraphFiles, PackageNameIsAnIndexLookup) {
   EXPECT_EQ(lookup(*container, "libc6"), std::vector<std::uint32_t>{0});
   EXPECT_EQ(lookup(*container, "python3.11"), std::vector<std::uint32_t>{});
 
-  // A disk-graph load leaves the declared index unbuilt; built from the declaration, it answers
-  // the same.
-  EXPECT_EQ(lookup(*directory, "bash"), std::nullopt);
-  directory->indexes.index_rebuild_pending = false;
-  ASSERT_TRUE(engine::rebuild_indexes(*directory).has_value());
+  // A disk-graph load leaves the declared index unbuilt; the first lookup builds it from the
+  // declaration, and it answers the same.
   EXPECT_EQ(lookup(*directory, "bash"), std::vector<std::uint32_t>{2});
+  EXPECT_EQ(lookup(*directory, "libc6"), std::vector<std::uint32_t>{0});
+  EXPECT_EQ(lookup(*directory, "python3.11"), std::vector<std::uint32_t>{});
+  EXPECT_TRUE(directory->indexes.index_rebuild_pending);
+  ASSERT_TRUE(directory->indexes.on_use);
+  EXPECT_EQ(directory->indexes.on_use->builds.load(), 1u);
 }
 
 TEST(PackageGraphFiles, SameIndexSameBytes) {

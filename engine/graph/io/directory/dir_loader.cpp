@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
@@ -280,6 +281,9 @@ Result<std::shared_ptr<DirGraph>, IoError> load_directory(const std::filesystem:
   graph->timeseries = std::move(data.timeseries);
 
   normalize_index_key_lists(*graph);
+  // The tables stay pending; each declared index is built when a lookup first needs it, so a
+  // directory opens without reading every indexed value and still answers from its indexes.
+  graph->indexes.on_use = std::make_shared<IndexesOnUse>();
   fill_connection_type_keys(*graph);
   load_phase_finish("load_disk_dir_total", total);
   return graph;

@@ -11,8 +11,9 @@
 //
 // Faults in data fail the load; faults in the fast-load caches (`type_indices.bin.zst`,
 // `id_indices.bin.zst`, `type_connectivity.bin.zst`) are dropped silently and their content is
-// rebuilt or built on first use. The declared property, composite and range indexes are always
-// left to be built later, and no load options apply.
+// rebuilt or built on first use. The declared property, composite and range indexes are left
+// pending and built one by one on first use (declared_index_builds.h), then kept with the graph;
+// no load options apply.
 //
 // Environment switches, each on by its mere presence: `TARNEL_LOAD_TIMING` (stage lines on
 // standard error, load_timing.h), `TARNEL_PREFETCH` (read-ahead advice on the CSR offset arrays),

@@ -81,7 +81,10 @@ TEST(KCore, TypeScopes) {
   });
 }
 
-TEST(KCore, TestsTheDeadlineOnlyOnMappedAndDiskGraphs) {
+// Every backend builds the neighbour lists in one edge scan, whose deadline test comes only every
+// 2^20 edges (ScopedAdjacency.StopsAtTheMillionthEdgeWhenLate): a small graph is answered even
+// when the call is already late.
+TEST(KCore, TestsTheDeadlineOnlyInTheEdgeScan) {
   for (const match_test::Backend backend : match_test::kBackends) {
     SCOPED_TRACE(match_test::backend_name(backend));
     fixtures::FixtureDir dir;
@@ -89,13 +92,8 @@ TEST(KCore, TestsTheDeadlineOnlyOnMappedAndDiskGraphs) {
     for (const CallDeadline& stop :
          {algorithm_test::past_deadline(), algorithm_test::cancelled_call()}) {
       const auto cores = graph_k_core(*graph, TypeScope{}, stop);
-      if (backend == match_test::Backend::Memory) {
-        ASSERT_TRUE(cores.has_value());
-        EXPECT_EQ(by_node(*cores), (Counts{{0, 1}, {1, 1}, {2, 1}}));
-      } else {
-        ASSERT_FALSE(cores.has_value());
-        EXPECT_EQ(cores.error(), kCallTimeoutText);
-      }
+      ASSERT_TRUE(cores.has_value());
+      EXPECT_EQ(by_node(*cores), (Counts{{0, 1}, {1, 1}, {2, 1}}));
     }
   }
 }

@@ -1,0 +1,237 @@
+#!/usr/bin/env python3
+"""Graph algorithms of the engine against python3-igraph on the DEPENDS_ON subgraph of the Debian
+package graph: PageRank, weakly connected components, k-core, triangle count (with the
+transitivity) and the local clustering coefficient.
+
+The package graph is written by build/release/tools/package_graph (or taken from --graph, a folder
+holding packages.trn and the packages directory). The engine runs each algorithm as a CALL through
+build/release/bench/query_bench, on the container and on the directory, with TARNEL_QUERY_THREADS=1
+and with every core; each timed query includes the query around the CALL (a small aggregate over
+the yielded rows). igraph runs on the same graph: the Package nodes and their DEPENDS_ON edges,
+read back from the engine with a plain MATCH. Results are checked before any time is printed:
+PageRank within 1e-6 per node (the engine iterates to an L1 change of 1e-6, igraph solves
+exactly), the other measures exactly (the clustering coefficient and transitivity within 1e-12).
+
+Prints, per algorithm, the best time of --runs runs of each, and the ratios engine / igraph.
+A benchmark: never part of the test command.
+
+usage: algorithms_vs_igraph.py [--build build/release] [--graph DIR | --limit N] [--runs N]
+"""
+import argparse
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+import igraph
+
+ROOT = Path(__file__).resolve().parent.parent
+SCOPE_SET = "{node_type: 'Package', connection_types: ['DEPENDS_ON']}"
+SCOPE_TYPES = "{node_types: ['Package'], connection_types: ['DEPENDS_ON']}"
+
+# name → (query whose rows are checked, query that is timed)
+ALGORITHMS = {
+    "pagerank": (
+        f"CALL pagerank({SCOPE_SET}) YIELD node, score RETURN node.name AS name, score",
+        f"CALL pagerank({SCOPE_SET}) YIELD node, score RETURN count(*) AS n, max(score) AS top"),
+    "components": (
+        f"CALL connected_components({SCOPE_SET}) YIELD node, component "
+        "RETURN node.name AS name, component",
+        f"CALL connected_components({SCOPE_SET}) YIELD node, component "
+        "RETURN count(*) AS n, max(component) AS last"),
+    "k_core": (
+        f"CALL k_core({SCOPE_TYPES}) YIELD node, coreness RETURN node.name AS name, coreness",
+        f"CALL k_core({SCOPE_TYPES}) YIELD node, coreness "
+        "RETURN count(*) AS n, max(coreness) AS top"),
+    "triangles": (
+        f"CALL triangle_count({SCOPE_TYPES}) YIELD triangles, transitivity "
+        "RETURN triangles, transitivity",
+        f"CALL triangle_count({SCOPE_TYPES}) YIELD triangles, transitivity "
+        "RETURN triangles, transitivity"),
+    "clustering": (
+        f"CALL clustering_coefficient({SCOPE_TYPES}) YIELD node, coefficient "
+        "RETURN node.name AS name, coefficient",
+        f"CALL clustering_coefficient({SCOPE_TYPES}) YIELD node, coefficient "
+        "RETURN count(*) AS n, max(coefficient) AS top"),
+}
+EXPORT = {
+    "names": "MATCH (p:Package) RETURN p.name AS name",
+    "edges": "MATCH (a:Package)-[:DEPENDS_ON]->(b:Package) RETURN a.name AS s, b.name AS t",
+}
+FORMS = ("packages.trn", "packages")
+
+
+def write_queries(path, queries):
+    path.write_text(json.dumps([{"name": n, "q": q} for n, q in queries.items()]),
+                    encoding="utf-8")
+
+
+def run_bench(query_bench, graph, queries_file, runs, threads=None, rows=None):
+    env = dict(os.environ)
+    env.pop("TARNEL_QUERY_THREADS", None)
+    if threads is not None:
+        env["TARNEL_QUERY_THREADS"] = str(threads)
+    args = [str(query_bench), str(graph), str(queries_file), "--runs", str(runs)]
+    if rows is not None:
+        args += ["--rows", str(rows)]
+    run = subprocess.run(args, capture_output=True, text=True, env=env)
+    if run.returncode != 0:
+        sys.exit(f"query_bench failed on {graph}:\n{run.stdout}{run.stderr}")
+    best = {}
+    for line in run.stdout.splitlines():
+        m = re.match(r"^(\S+)\s+(\d+)\s+([\d.]+)\s+([\d.]+)$", line)
+        if m:
+            best[m.group(1)] = float(m.group(3))
+    return best
+
+
+def read_rows(path):
+    out = {}
+    for line in path.read_text(encoding="utf-8").splitlines():
+        doc = json.loads(line)
+        out[doc["name"]] = [dict(zip(doc["columns"], row)) for row in doc["rows"]]
+    return out
+
+
+def best_of(runs, call):
+    times = []
+    result = None
+    for _ in range(runs):
+        start = time.perf_counter()
+        result = call()
+        times.append((time.perf_counter() - start) * 1000.0)
+    return min(times), result
+
+
+def igraph_reference(names, edges, runs):
+    """Best times (ms) and results of igraph on the directed graph and its simple undirected
+    form (which the engine's undirected measures use: parallel and opposite edges once, no
+    self-loops)."""
+    index = {name: i for i, name in enumerate(names)}
+    directed = igraph.Graph(n=len(names), edges=[(index[s], index[t]) for s, t in edges],
+                            directed=True)
+    simple = directed.as_undirected()
+    simple.simplify()
+    times, results = {}, {}
+    times["pagerank"], results["pagerank"] = best_of(
+        runs, lambda: directed.pagerank(directed=True, damping=0.85))
+    times["components"], results["components"] = best_of(
+        runs, lambda: directed.connected_components(mode="weak").membership)
+    times["k_core"], results["k_core"] = best_of(runs, lambda: simple.coreness())
+
+    # igraph counts triangles inside its transitivity; the count follows from the connected
+    # triples (listing the triangles would time the building of a Python list instead).
+    def triangles():
+        transitivity = simple.transitivity_undirected(mode="zero")
+        wedges = sum(d * (d - 1) // 2 for d in simple.degree())
+        return round(transitivity * wedges / 3), transitivity
+
+    times["triangles"], results["triangles"] = best_of(runs, triangles)
+    assert results["triangles"][0] == len(simple.list_triangles())
+    times["clustering"], results["clustering"] = best_of(
+        runs, lambda: simple.transitivity_local_undirected(mode="zero"))
+    return times, results
+
+
+def check(form, names, rows, reference):
+    index = {name: i for i, name in enumerate(names)}
+
+    def by_name(key, column):
+        got = {r["name"]: r[column] for r in rows[key]}
+        assert len(got) == len(rows[key]), (form, key, "a name came twice")
+        return got
+
+    ranks = by_name("pagerank", "score")
+    assert set(ranks) == set(names), (form, "pagerank nodes")
+    for name, score in ranks.items():
+        assert abs(score - reference["pagerank"][index[name]]) < 1e-6, (form, "pagerank", name)
+
+    component = by_name("components", "component")
+    assert set(component) == set(names), (form, "component nodes")
+    groups, expected = {}, {}
+    for name, c in component.items():
+        groups.setdefault(c, set()).add(name)
+    for i, c in enumerate(reference["components"]):
+        expected.setdefault(c, set()).add(names[i])
+    assert sorted(map(sorted, groups.values())) == sorted(map(sorted, expected.values())), (
+        form, "components")
+
+    # The type scope holds every Package node, so the node sets agree with igraph's.
+    coreness = by_name("k_core", "coreness")
+    assert coreness == {n: reference["k_core"][i] for i, n in enumerate(names)}, (form, "k_core")
+
+    (row,) = rows["triangles"]
+    triangles, transitivity = reference["triangles"]
+    assert row["triangles"] == triangles, (form, "triangles", row["triangles"], triangles)
+    assert abs(row["transitivity"] - transitivity) < 1e-12, (form, "transitivity")
+
+    coefficient = by_name("clustering", "coefficient")
+    assert set(coefficient) == set(names), (form, "clustering nodes")
+    for name, c in coefficient.items():
+        assert abs(c - reference["clustering"][index[name]]) < 1e-12, (form, "clustering", name)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--build", default=str(ROOT / "build" / "release"))
+    parser.add_argument("--graph", help="a folder holding packages.trn and packages/")
+    parser.add_argument("--limit", type=int, help="packages to take (package_graph --limit)")
+    parser.add_argument("--runs", type=int, default=5)
+    args = parser.parse_args()
+    build = Path(args.build)
+    query_bench = build / "bench" / "query_bench"
+    with tempfile.TemporaryDirectory(prefix="tarnel-algo-bench-") as tmp_text:
+        tmp = Path(tmp_text)
+        graph = Path(args.graph) if args.graph else tmp / "graph"
+        if not args.graph:
+            command = [str(build / "tools" / "package_graph"), str(graph)]
+            if args.limit:
+                command += ["--limit", str(args.limit)]
+            subprocess.run(command, check=True, capture_output=True)
+
+        export_file, checked_file, timed_file = tmp / "export.json", tmp / "c.json", tmp / "t.json"
+        write_queries(export_file, EXPORT)
+        write_queries(checked_file, {n: q[0] for n, q in ALGORITHMS.items()})
+        write_queries(timed_file, {n: q[1] for n, q in ALGORITHMS.items()})
+
+        exported = tmp / "export.jsonl"
+        run_bench(query_bench, graph / FORMS[0], export_file, 1, rows=exported)
+        export = read_rows(exported)
+        names = [r["name"] for r in export["names"]]
+        assert len(set(names)) == len(names), "package names must be unique to compare by name"
+        edges = [(r["s"], r["t"]) for r in export["edges"]]
+        print(f"DEPENDS_ON subgraph: {len(names)} packages, {len(edges)} edges; "
+              f"best of {args.runs}; igraph {igraph.__version__} (one thread)")
+
+        ref_times, reference = igraph_reference(names, edges, args.runs)
+        timings = {}
+        for form in FORMS:
+            rows_file = tmp / f"rows-{form}.jsonl"
+            run_bench(query_bench, graph / form, checked_file, 1, rows=rows_file)
+            check(form, names, read_rows(rows_file), reference)
+            timings[(form, 1)] = run_bench(query_bench, graph / form, timed_file, args.runs,
+                                           threads=1)
+            timings[(form, None)] = run_bench(query_bench, graph / form, timed_file, args.runs)
+        print("every result agrees with igraph")
+
+        cores = os.cpu_count()
+        header = f"{'algorithm':<12} {'igraph ms':>10}"
+        for form in FORMS:
+            short = "trn" if form.endswith(".trn") else "dir"
+            header += f" {short + ' 1t ms':>11} {'ratio':>6} {short + f' {cores}t ms':>11} {'ratio':>6}"
+        print(header)
+        for name in ALGORITHMS:
+            line = f"{name:<12} {ref_times[name]:>10.2f}"
+            for form in FORMS:
+                for threads in (1, None):
+                    ms = timings[(form, threads)][name]
+                    line += f" {ms:>11.2f} {ms / ref_times[name]:>6.2f}"
+            print(line)
+
+
+if __name__ == "__main__":
+    main()
