@@ -14,7 +14,7 @@ packages=(
   # which conflicts), and the browser the browser tests drive.
   libboost1.81-dev libboost-url1.81-dev
   chromium
-  python3 python3-pytest python3-networkx python3-igraph libxml2-utils
+  python3 python3-pytest python3-networkx python3-igraph python3-websockets libxml2-utils
 )
 # The machine image may bring its own Node.js; Debian's is the fallback.
 command -v node >/dev/null 2>&1 || packages+=(nodejs)

@@ -183,7 +183,7 @@ void HttpSession::route(HttpRequest request) {
     taken_over_ = true;
     registry_->remove(this);
     auto connection = std::make_unique<UpgradeConnection>(
-        UpgradeConnection{std::move(stream_), std::move(buffer_), parser_->release()});
+        UpgradeConnection{std::move(stream_), std::move(buffer_), parser_->release(), registry_});
     return target.handler.take_over(target.state, std::move(connection));
   }
   target.handler.answer(target.state, std::move(request), make_responder());

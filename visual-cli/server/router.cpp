@@ -5,15 +5,16 @@
 
 #include "visual-cli/assets/serve_asset.h"
 #include "visual-cli/server/route_table.h"
+#include "visual-cli/ws/ws_upgrade.h"
 
 namespace tarnel::server {
 
 namespace {
 
 // The handler bound to the route called `name`. Routes whose handlers are not built into this
-// server (the JSON API, the WebSocket channel, the agent endpoint) answer as the fallback does.
+// server (the JSON API, the agent endpoint) answer as the fallback does.
 RouteHandler route_handler(std::string_view name) {
-  static_cast<void>(name);
+  if (name == "handle_ws") return handle_ws();
   return fallback_handler();
 }
 

@@ -207,6 +207,9 @@ TEST(Serving, RefusesForeignHostsAndOriginsBeforeAnythingElse) {
   const std::string upgrade =
       "Connection: Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Version: 13\r\n"
       "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==";
+  const std::string old_upgrade =
+      "Connection: Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Version: 8\r\n"
+      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==";
   const std::string own = "Origin: http://127.0.0.1:" + p;
   expect_exchanges(
       port,
@@ -277,10 +280,11 @@ TEST(Serving, RefusesForeignHostsAndOriginsBeforeAnythingElse) {
            405,
            "",
            {}},
+          // An old protocol version reaches the socket's own checks, past the origin test.
           {"the own origin on a handshake is not refused",
-           request_text("GET", "/ws", {host(port), own, upgrade}),
-           500,
-           kNoBundle,
+           request_text("GET", "/ws", {host(port), own, old_upgrade}),
+           400,
+           "`Sec-WebSocket-Version` header did not include '13'",
            {}},
           {"a foreign origin on the page passes",
            request_text("GET", "/", {host(port), "Origin: http://evil.example"}),
