@@ -280,12 +280,14 @@ TEST(Serving, RefusesForeignHostsAndOriginsBeforeAnythingElse) {
            405,
            "",
            {}},
-          // An old protocol version reaches the socket's own checks, past the origin test.
+          // An old protocol version reaches the socket's own checks, past the origin test; a
+          // refused upgrade closes its connection.
           {"the own origin on a handshake is not refused",
            request_text("GET", "/ws", {host(port), own, old_upgrade}),
            400,
            "`Sec-WebSocket-Version` header did not include '13'",
-           {}},
+           {},
+           true},
           {"a foreign origin on the page passes",
            request_text("GET", "/", {host(port), "Origin: http://evil.example"}),
            500,
