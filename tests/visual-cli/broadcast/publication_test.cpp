@@ -236,6 +236,17 @@ TEST(PublishViewMarker, ClearsTheMarkerOfADeletedViewForEveryBrowser) {
   EXPECT_EQ(receiver.try_recv().kind, BroadcastEvent::Kind::Item);
 }
 
+TEST(ApiErrorFromCore, AnswersAPoisonedSessionLockAsInternal) {
+  const ApiError poisoned =
+      api_error_from_core(visual::CoreError::request("shared state lock poisoned"));
+  ASSERT_NE(poisoned.as_internal(), nullptr);
+  EXPECT_EQ(*poisoned.as_internal(), "shared state lock poisoned");
+  const ApiError refused =
+      api_error_from_core(visual::CoreError::request("slot 9 is out of range"));
+  ASSERT_NE(refused.as_core(), nullptr);
+  EXPECT_EQ(api_error_display(refused), "slot 9 is out of range");
+}
+
 TEST(McpPrivateReadJob, AnswersAReadAsTheSessionDoesAndPublishesNothing) {
   const AppState state = small_state();
   BroadcastReceiver receiver = state.updates.subscribe();
