@@ -7,12 +7,14 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # Debian packages: compilers and tools, libraries, Python test tools, reference readers.
 packages=(
   build-essential cmake ninja-build ccache pkg-config git
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libhnswlib-dev
   libfmt-dev libzstd-dev zstd zlib1g-dev libssl-dev libtbb-dev libre2-dev libicu-dev libcsv-dev
   libgeos-dev libgeographiclib-dev
   # The local server's Asio, Beast and URL (1.81: add nothing that pulls the default libboost-dev,
   # which conflicts), and the browser the browser tests drive.
   libboost1.81-dev libboost-url1.81-dev
+  # The command line's parser (header-only).
+  libcli11-dev
   chromium
   python3 python3-pytest python3-networkx python3-igraph python3-websockets libxml2-utils
 )

@@ -10,6 +10,9 @@ start=$(date +%s)
 bash tools/bootstrap.sh
 bash tools/build.sh release
 
+# The browser client's pure modules: compiled from web/src and run under node's test runner.
+(cd web && npm test)
+
 # Node suites (browser and MCP end to end) run first; each *.test.mjs under tests/node.
 if compgen -G "tests/node/**/*.test.mjs" >/dev/null || compgen -G "tests/node/*.test.mjs" >/dev/null; then
   (cd tests/node && node --test)
@@ -40,13 +43,16 @@ if [ "${TARNEL_SKIP_ASAN:-0}" != 1 ]; then
   # its time or memory bound (seconds, seed, seconds per input, MiB per input).
   cmake -S "$here" -B build/asan -DTARNEL_BUILD_FUZZ=ON >/dev/null
   fuzzers=(json_reader_fuzz container_bytes_fuzz container_path_fuzz directory_fuzz
-           cypher_parser_fuzz)
+           cypher_parser_fuzz execute_read_fuzz)
   bash tools/build.sh asan "${fuzzers[@]}"
   for fuzzer in "${fuzzers[@]}"; do
     limits=(120 3072)
     [ "$fuzzer" = json_reader_fuzz ] && limits=()
+    # The query driver's lint warnings ("warning: ..." lines, one per mutated query) are dropped;
+    # sanitizer reports and the driver's own lines pass.
     (cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-      "tests/fuzz/$fuzzer" "${TARNEL_FUZZ_SECONDS:-15}" 1 "${limits[@]}") || {
+      "tests/fuzz/$fuzzer" "${TARNEL_FUZZ_SECONDS:-15}" 1 "${limits[@]}" \
+      2> >(grep -v '^warning: ' >&2)) || {
       echo "fuzz: $fuzzer failed"; exit 1; }
   done
   # The concurrency tests under the thread sanitizer: the configuration builds only them and the

@@ -6,9 +6,13 @@
 namespace tarnel::server {
 
 const EmbeddedAsset* embedded_asset_lookup(std::string_view path) {
+  return embedded_asset_lookup(embedded_asset_table(), path);
+}
+
+const EmbeddedAsset* embedded_asset_lookup(std::span<const EmbeddedAsset> table,
+                                           std::string_view path) {
   std::string key(path);
   std::replace(key.begin(), key.end(), '\\', '/');
-  const auto table = embedded_asset_table();
   const auto found = std::lower_bound(
       table.begin(), table.end(), key,
       [](const EmbeddedAsset& entry, const std::string& k) { return entry.path < k; });

@@ -5,7 +5,7 @@
 // page carries its content hash in its name, so a changed file gets a new name. The build fills
 // the table from the client's bundle by generating the one source file that defines
 // `embedded_asset_table`; a server built without the bundle has the empty table of
-// embedded_table.cpp and answers client routes with a plain-text explanation.
+// the build and answers client routes with a plain-text explanation (cmake/web_assets.cmake).
 
 #include <array>
 #include <cstdint>
@@ -34,5 +34,8 @@ struct EmbeddedAsset {
 // The entry whose path equals `path` byte for byte once every backslash is read as "/"; no case
 // folding, no percent-decoding, no removal of "." or ".." segments.
 [[nodiscard]] const EmbeddedAsset* embedded_asset_lookup(std::string_view path);
+// The same over another table sorted the same way (a server's table is `embedded_asset_table()`).
+[[nodiscard]] const EmbeddedAsset* embedded_asset_lookup(std::span<const EmbeddedAsset> table,
+                                                         std::string_view path);
 
 }  // namespace tarnel::server

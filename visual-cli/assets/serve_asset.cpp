@@ -77,16 +77,21 @@ AssetResponse asset_response(std::string_view path, std::span<const std::uint8_t
 }
 
 AssetResponse serve_asset(std::string_view target) {
+  return serve_asset(embedded_asset_table(), target);
+}
+
+AssetResponse serve_asset(std::span<const EmbeddedAsset> table, std::string_view target) {
   std::string_view path = target.substr(0, target.find('?'));
   while (path.starts_with('/')) path.remove_prefix(1);
   // The root is the page; without a bundle it is a client route like any other.
-  if (const EmbeddedAsset* asset = embedded_asset_lookup(path.empty() ? "index.html" : path)) {
+  if (const EmbeddedAsset* asset =
+          embedded_asset_lookup(table, path.empty() ? "index.html" : path)) {
     return asset_response(asset->path, asset->bytes);
   }
   if (last_segment(path).find('.') != std::string_view::npos) {
     return asset_text(404, fmt::format("no embedded asset at /{}\n", path));
   }
-  if (const EmbeddedAsset* page = embedded_asset_lookup("index.html")) {
+  if (const EmbeddedAsset* page = embedded_asset_lookup(table, "index.html")) {
     return asset_response("index.html", page->bytes);
   }
   return asset_text(500,

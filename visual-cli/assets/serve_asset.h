@@ -17,6 +17,8 @@
 
 namespace tarnel::server {
 
+struct EmbeddedAsset;
+
 struct AssetResponse {
   unsigned status = 200;
   std::string_view content_type;
@@ -30,6 +32,9 @@ struct AssetResponse {
 
 // The answer to a request for `target` (path and optional query, as sent).
 [[nodiscard]] AssetResponse serve_asset(std::string_view target);
+// The same over another table sorted by path (the server's is `embedded_asset_table()`).
+[[nodiscard]] AssetResponse serve_asset(std::span<const EmbeddedAsset> table,
+                                        std::string_view target);
 
 // 200 for the file at `path` with `bytes`: its type by extension, "no-cache" for exactly
 // "index.html", else "public, max-age=31536000, immutable".

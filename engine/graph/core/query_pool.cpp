@@ -91,16 +91,22 @@ class QueryThreadNamer : public tbb::task_scheduler_observer {
   void on_scheduler_exit(bool) override { t_in_query_pool = false; }
 };
 
+// Workers are process-wide and capped by default at one less than the machine's parallelism (one
+// thread is counted for a caller): a pool of that size or more needs a wider cap to get all of its
+// workers. The cap must be in place before the arena is first touched (the observer below attaches
+// to it), or the scheduler warns on stderr and keeps its default.
+std::unique_ptr<tbb::global_control> query_pool_parallelism(int worker_count) {
+  if (worker_count + 1 <= tbb::info::default_concurrency()) return nullptr;
+  return std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism,
+                                               static_cast<std::size_t>(worker_count) + 1);
+}
+
 struct QueryPool {
   explicit QueryPool(int worker_count)
-      : arena(worker_count, 0), namer(arena), workers(worker_count) {
-    // Workers are process-wide and capped by default at one less than the machine's parallelism
-    // (one thread is counted for a caller): a pool of that size or more needs a wider cap to get
-    // all of its workers.
-    if (worker_count + 1 > tbb::info::default_concurrency()) {
-      parallelism = std::make_unique<tbb::global_control>(
-          tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(worker_count) + 1);
-    }
+      : parallelism(query_pool_parallelism(worker_count)),
+        arena(worker_count, 0),
+        namer(arena),
+        workers(worker_count) {
     arena.initialize();
   }
 

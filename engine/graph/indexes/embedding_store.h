@@ -12,6 +12,10 @@
 // the index holds it exclusively. It is shared by pointer so that a store can still be moved while
 // a graph is loaded; a store is never copied once queries can see it.
 //
+// `population_memo` remembers whether the node population a retrieval last met equals
+// `slot_nodes`, so that a search need not walk the population again; whoever changes `slot_nodes`
+// of a store that queries can see calls its `forget()`.
+//
 // A graph keeps its stores in `EmbeddingStores`, keyed by (node type name, property name).
 
 #include <atomic>
@@ -27,6 +31,7 @@
 
 #include "engine/graph/indexes/hnsw_index.h"
 #include "engine/graph/indexes/index_pending.h"
+#include "engine/graph/indexes/population_memo.h"
 
 namespace tarnel::engine {
 
@@ -59,6 +64,7 @@ struct EmbeddingStore {
   // The most pending slots a search brings into the index by itself.
   RelaxedCount auto_refresh_limit;
   std::shared_ptr<std::shared_mutex> lock = std::make_shared<std::shared_mutex>();
+  std::shared_ptr<PopulationMemo> population_memo = std::make_shared<PopulationMemo>();
 };
 
 using EmbeddingStores = std::map<std::pair<std::string, std::string>, EmbeddingStore>;

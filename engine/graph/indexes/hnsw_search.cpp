@@ -3,17 +3,56 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <queue>
-#include <unordered_set>
+#include <vector>
 
 namespace tarnel::engine {
 namespace {
 
-struct MultiplicativeHash {
-  std::size_t operator()(std::uint32_t v) const {
-    return static_cast<std::size_t>((v * 0x9E3779B97F4A7C15ULL) >> 16);
+// The slots one layer search has met, reused by every search on its thread: a mark a slot, and the
+// search's own mark value, so that starting a search costs nothing but a new mark (and a clear
+// once every 65,535 searches, when the marks wrap). The marks grow to the largest slot count the
+// thread has searched and stay for the thread's life.
+class VisitedSlots {
+ public:
+  void begin(std::uint64_t slot_count) {
+    if (marks_.size() < slot_count) marks_.resize(static_cast<std::size_t>(slot_count), 0);
+    if (++mark_ == 0) {
+      std::fill(marks_.begin(), marks_.end(), std::uint16_t{0});
+      mark_ = 1;
+    }
   }
+  // Requires: slot below the count given to begin().
+  bool insert(std::uint32_t slot) {
+    if (marks_[slot] == mark_) return false;
+    marks_[slot] = mark_;
+    return true;
+  }
+
+ private:
+  std::vector<std::uint16_t> marks_;
+  std::uint16_t mark_ = 0;
 };
+
+// A thread's layer-search state: the visited marks and the two heaps' storage, kept between
+// searches so that a search allocates only its answer.
+struct LayerSearchScratch {
+  VisitedSlots visited;
+  std::vector<HnswCandidate> open;
+  std::vector<HnswCandidate> kept;
+  std::vector<std::uint32_t> fresh;
+};
+
+// Asks for the first cache lines of a slot's vector (the rest follow sequentially).
+void prefetch_vector(const HnswVectorView& view, std::uint32_t slot) {
+  const float* at = view.vectors.data() + std::size_t{slot} * view.dimension;
+  __builtin_prefetch(at);
+  __builtin_prefetch(at + 16);
+}
+
+LayerSearchScratch& layer_search_scratch() {
+  thread_local LayerSearchScratch scratch;
+  return scratch;
+}
 
 struct Nearer {
   bool operator()(const HnswCandidate& a, const HnswCandidate& b) const {
@@ -26,6 +65,8 @@ struct Farther {
   }
 };
 
+// The heaps are the standard library's heap algorithms over the scratch vectors, with the same
+// comparators a std::priority_queue would use, so ties leave the heaps in the same order.
 template <class Distance>
 std::vector<HnswCandidate> search_layer(const HnswLayers& neighbors, std::uint64_t slot_count,
                                         std::span<const std::uint32_t> entries, std::uint64_t ef,
@@ -33,42 +74,72 @@ std::vector<HnswCandidate> search_layer(const HnswLayers& neighbors, std::uint64
                                         Distance distance) {
   const std::uint64_t reachable =
       std::min({slot_count, view.slot_count(), static_cast<std::uint64_t>(neighbors.size())});
-  std::unordered_set<std::uint32_t, MultiplicativeHash> visited;
-  visited.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(ef, 1u << 16)) * 4);
-  std::priority_queue<HnswCandidate, std::vector<HnswCandidate>, Nearer> open;
-  std::priority_queue<HnswCandidate, std::vector<HnswCandidate>, Farther> kept;
+  LayerSearchScratch& scratch = layer_search_scratch();
+  VisitedSlots& visited = scratch.visited;
+  visited.begin(reachable);
+  std::vector<HnswCandidate>& open = scratch.open;
+  std::vector<HnswCandidate>& kept = scratch.kept;
+  std::vector<std::uint32_t>& fresh = scratch.fresh;
+  open.clear();
+  kept.clear();
+  const Nearer nearer_first;
+  const Farther farther_first;
+  const auto open_push = [&](HnswCandidate c) {
+    open.push_back(c);
+    std::push_heap(open.begin(), open.end(), nearer_first);
+  };
+  const auto kept_push = [&](HnswCandidate c) {
+    kept.push_back(c);
+    std::push_heap(kept.begin(), kept.end(), farther_first);
+  };
+  const auto kept_pop = [&] {
+    std::pop_heap(kept.begin(), kept.end(), farther_first);
+    kept.pop_back();
+  };
 
   for (const std::uint32_t e : entries) {
-    if (e >= reachable || !visited.insert(e).second) continue;
+    if (e >= reachable || !visited.insert(e)) continue;
     const HnswCandidate c{e, distance(e)};
-    open.push(c);
-    kept.push(c);
+    open_push(c);
+    kept_push(c);
   }
-  while (kept.size() > ef) kept.pop();
+  while (kept.size() > ef) kept_pop();
 
   const auto farthest = [&] {
-    return kept.empty() ? std::numeric_limits<float>::infinity() : kept.top().distance;
+    return kept.empty() ? std::numeric_limits<float>::infinity() : kept.front().distance;
   };
   while (!open.empty()) {
-    const HnswCandidate c = open.top();
-    open.pop();
+    const HnswCandidate c = open.front();
+    std::pop_heap(open.begin(), open.end(), nearer_first);
+    open.pop_back();
     if (c.distance > farthest() && kept.size() >= ef) break;
     if (c.slot >= reachable || neighbors[c.slot].size() <= layer) continue;
+    // First the list's new slots, each marked and its vector asked for ahead, so that the vectors
+    // arrive from memory together; then their distances in list order. Marking a list's slots
+    // before scoring them changes nothing: only a slot listed twice is met twice, and it is
+    // scored once either way.
+    fresh.clear();
     for (const std::uint32_t n : neighbors[c.slot][layer]) {
-      if (n >= reachable || !visited.insert(n).second) continue;
+      if (n >= reachable || !visited.insert(n)) continue;
+      fresh.push_back(n);
+      prefetch_vector(view, n);
+    }
+    for (const std::uint32_t n : fresh) {
       const float d = distance(n);
       if (d < farthest() || kept.size() < ef) {
-        open.push({n, d});
-        kept.push({n, d});
-        if (kept.size() > ef) kept.pop();
+        open_push({n, d});
+        kept_push({n, d});
+        // The slot may be expanded soon: ask for its lists' header ahead.
+        __builtin_prefetch(neighbors.data() + n);
+        if (kept.size() > ef) kept_pop();
       }
     }
   }
   std::vector<HnswCandidate> out;
   out.reserve(kept.size());
   while (!kept.empty()) {
-    out.push_back(kept.top());
-    kept.pop();
+    out.push_back(kept.front());
+    kept_pop();
   }
   return out;
 }

@@ -7,8 +7,9 @@
 // when the nearest open candidate is farther than the farthest result and the results are full.
 // Slots met on a list that lie outside the topology or the vector view are passed over.
 //
-// Pure functions over borrowed data; no deadline is consulted. The caller holds the embedding
-// store's lock for the index and its buffers.
+// Functions over borrowed data; no deadline is consulted. The caller holds the embedding store's
+// lock for the index and its buffers. Each thread keeps one layer search's working state (a
+// visited mark per slot and the heaps' storage) between its searches; it is never shared.
 
 #include <cstdint>
 #include <optional>

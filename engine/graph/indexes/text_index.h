@@ -29,6 +29,7 @@
 
 #include "engine/base/result.h"
 #include "engine/graph/indexes/index_pending.h"
+#include "engine/graph/indexes/population_memo.h"
 #include "engine/graph/storage/seeded_hash.h"
 
 namespace tarnel::engine {
@@ -71,6 +72,9 @@ struct TextIndex {
   TextIndexCore core;  // guarded by lock
   // Raised once by every refresh that did work; readers that cached an analysed query compare it.
   std::atomic<std::uint64_t> refresh_counter{0};
+  // Whether the node population a retrieval last met is exactly the documents of `core`; keyed
+  // with `refresh_counter`, so a refresh that did work makes it answer nothing.
+  PopulationMemo population_memo;
   // The slots waiting to be indexed again and the node-slot bound the index has seen.
   std::shared_ptr<IndexPending> pending = std::make_shared<IndexPending>();
   // The most unindexed documents a query may bring into the index by itself.

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,53 @@ TEST(VectorSimilarity, SumsBlocksAndTailsAlike) {
     }
     EXPECT_NEAR(dot_product_f32(a, b), plain, 1e-3);
     EXPECT_NEAR(euclidean_similarity_f32(a, b), -std::sqrt(squares), 1e-3);
+  }
+}
+
+// The documented summation order, one float at a time: lane k of the low and high accumulators
+// takes components 8j + k and 8j + 4 + k, the lanes are added pairwise, then the tail in order.
+template <class Term>
+float documented_order_sum(const Vec& a, const Vec& b, Term term) {
+  float low[4] = {0, 0, 0, 0};
+  float high[4] = {0, 0, 0, 0};
+  std::size_t i = 0;
+  for (; i + 8 <= a.size(); i += 8) {
+    for (std::size_t k = 0; k < 4; ++k) {
+      low[k] += term(a[i + k], b[i + k]);
+      high[k] += term(a[i + 4 + k], b[i + 4 + k]);
+    }
+  }
+  float sum = (low[0] + high[0]) + (low[1] + high[1]) + (low[2] + high[2]) + (low[3] + high[3]);
+  for (; i < a.size(); ++i) sum += term(a[i], b[i]);
+  return sum;
+}
+
+float bits_product(float x, float y) { return x * y; }
+float bits_squared_difference(float x, float y) { return (x - y) * (x - y); }
+
+// Stored HNSW graphs were built with these sums: the kernels must keep the order bit for bit.
+TEST(VectorSimilarity, SumsInTheDocumentedOrderBitForBit) {
+  std::uint32_t state = 12345;
+  const auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<float>(state >> 8) / static_cast<float>(1u << 24) * 2.0f - 1.0f;
+  };
+  for (const std::size_t n : {0u, 1u, 3u, 8u, 13u, 64u, 100u, 128u, 384u, 1001u}) {
+    SCOPED_TRACE(n);
+    for (int round = 0; round < 20; ++round) {
+      Vec a(n);
+      Vec b(n);
+      for (std::size_t i = 0; i < n; ++i) {
+        a[i] = next() * 1000.0f;
+        b[i] = next() * 0.001f;
+      }
+      const float dot = documented_order_sum(a, b, bits_product);
+      const float squares = documented_order_sum(a, b, bits_squared_difference);
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(dot_product_f32(a, b)),
+                std::bit_cast<std::uint32_t>(dot));
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(euclidean_similarity_f32(a, b)),
+                std::bit_cast<std::uint32_t>(-std::sqrt(squares)));
+    }
   }
 }
 

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "visual-cli/assets/embedded_asset.h"
@@ -21,10 +26,13 @@ TEST(EmbeddedAssetTable, IsSortedByPathInByteOrder) {
   }
 }
 
-TEST(ServeAsset, WithoutTheBundleClientRoutesExplainAndFilesAreMissing) {
-  if (embedded_asset_lookup("index.html") != nullptr) {
-    GTEST_SKIP() << "this build embeds the client";
-  }
+// A table of one script and no page: what a server built without the page would hold.
+constexpr std::array<std::uint8_t, 3> kScriptBytes = {'1', '+', '1'};
+const std::array<EmbeddedAsset, 1> kTableWithoutPage = {{
+    {"assets/index-1a2b3c4d.js", std::nullopt, std::nullopt, {}, std::nullopt, kScriptBytes},
+}};
+
+TEST(ServeAsset, WithoutThePageClientRoutesExplainAndFilesAreServedOrMissing) {
   struct Case {
     const char* name;
     const char* target;
@@ -42,15 +50,22 @@ TEST(ServeAsset, WithoutTheBundleClientRoutesExplainAndFilesAreMissing) {
       {"missing hashed script", "//assets/index-0000.js?deterministic=1", 404,
        "no embedded asset at /assets/index-0000.js\n"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const AssetResponse response = serve_asset(c.target);
-    EXPECT_EQ(response.status, c.status);
-    EXPECT_EQ(response.text, c.text);
-    EXPECT_EQ(response.content_type, "text/plain; charset=utf-8");
-    EXPECT_TRUE(response.cache_control.empty());
-    EXPECT_TRUE(response.bytes.empty());
+  for (const std::span<const EmbeddedAsset> table :
+       {std::span<const EmbeddedAsset>(), std::span<const EmbeddedAsset>(kTableWithoutPage)}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(fmt::format("{} entries: {}", table.size(), c.name));
+      const AssetResponse response = serve_asset(table, c.target);
+      EXPECT_EQ(response.status, c.status);
+      EXPECT_EQ(response.text, c.text);
+      EXPECT_EQ(response.content_type, "text/plain; charset=utf-8");
+      EXPECT_TRUE(response.cache_control.empty());
+      EXPECT_TRUE(response.bytes.empty());
+    }
   }
+  const AssetResponse script = serve_asset(kTableWithoutPage, "/assets\\index-1a2b3c4d.js");
+  EXPECT_EQ(script.status, 200u);
+  EXPECT_EQ(script.content_type, "text/javascript");
+  EXPECT_EQ(script.bytes.data(), kScriptBytes.data());
   EXPECT_EQ(kNoBundle.size(), 85u);
 }
 

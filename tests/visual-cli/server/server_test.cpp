@@ -15,6 +15,7 @@
 #include "tests/visual-cli/server/fixture_graphs.h"
 #include "tests/visual-cli/server/raw_http.h"
 #include "tests/visual-cli/server/serving_server.h"
+#include "visual-cli/assets/serve_asset.h"
 #include "visual-cli/server/bind_server.h"
 #include "visual-cli/server/route_table.h"
 #include "visual-cli/server/router.h"
@@ -26,8 +27,15 @@ namespace {
 using raw_http::Connection;
 using raw_http::request_text;
 
-const std::string kNoBundle =
-    "no frontend bundle is embedded in this binary \u2014 it was built without frontend/dist\n";
+// What every path without a route of its own answers: the client's page when this build embeds
+// the client, else the explanation of its absence ("no frontend bundle is embedded ...").
+const AssetResponse kClient = serve_asset("/");
+const unsigned kClientStatus = kClient.status;
+const std::string kClientBody =
+    kClient.status == 200
+        ? std::string(reinterpret_cast<const char*>(kClient.bytes.data()), kClient.bytes.size())
+        : kClient.text;
+const std::string kClientType(kClient.content_type);
 
 std::string host(std::uint16_t port) { return "Host: 127.0.0.1:" + std::to_string(port); }
 
@@ -122,7 +130,7 @@ TEST(Serving, EveryPathReachesItsRoute) {
   ServingServer server;
   const std::uint16_t port = server.port();
   const std::string h = host(port);
-  const std::string no_bundle_length = std::to_string(kNoBundle.size());
+  const std::string client_length = std::to_string(kClientBody.size());
   expect_exchanges(
       port,
       {
@@ -141,28 +149,32 @@ TEST(Serving, EveryPathReachesItsRoute) {
            404,
            "no embedded asset at /x.js\n",
            {{"content-type", "text/plain; charset=utf-8"}}},
-          {"the page without a bundle",
+          {"the page",
            request_text("GET", "/", {h}),
-           500,
-           kNoBundle,
-           {{"content-type", "text/plain; charset=utf-8"}, {"content-length", no_bundle_length}}},
-          {"an unknown api path", request_text("GET", "/api/nothing", {h}), 500, kNoBundle, {}},
+           kClientStatus,
+           kClientBody,
+           {{"content-type", kClientType}, {"content-length", client_length}}},
+          {"an unknown api path",
+           request_text("GET", "/api/nothing", {h}),
+           kClientStatus,
+           kClientBody,
+           {}},
           {"below the agent endpoint",
            request_text("POST", "/mcp/x", {h}, "{}"),
-           500,
-           kNoBundle,
+           kClientStatus,
+           kClientBody,
            {}},
           {"the agent endpoint with a slash",
            request_text("GET", "/mcp/", {h}),
-           500,
-           kNoBundle,
+           kClientStatus,
+           kClientBody,
            {}},
-          {"capitals", request_text("GET", "/API/session", {h}), 500, kNoBundle, {}},
+          {"capitals", request_text("GET", "/API/session", {h}), kClientStatus, kClientBody, {}},
           {"HEAD of a GET route",
            request_text("HEAD", "/api/session?x=1", {h}),
-           500,
+           kClientStatus,
            "",
-           {{"content-length", no_bundle_length}},
+           {{"content-length", client_length}},
            false,
            true},
           {"HTTP/1.0 closes",
@@ -188,7 +200,7 @@ TEST(Serving, KeepsAConnectionOpenAcrossRequests) {
     const auto head =
         connection.exchange(request_text("HEAD", "/api/meta-graph", {host(server.port())}), true);
     ASSERT_TRUE(head.has_value());
-    EXPECT_EQ(head->status, 500u);
+    EXPECT_EQ(head->status, kClientStatus);
     // Had the HEAD answer carried a body, this answer would not parse.
     const auto get = connection.exchange(request_text("GET", "/api/cypher", {host(server.port())}));
     ASSERT_TRUE(get.has_value());
@@ -290,8 +302,8 @@ TEST(Serving, RefusesForeignHostsAndOriginsBeforeAnythingElse) {
            true},
           {"a foreign origin on the page passes",
            request_text("GET", "/", {host(port), "Origin: http://evil.example"}),
-           500,
-           kNoBundle,
+           kClientStatus,
+           kClientBody,
            {}},
       });
 }
@@ -315,7 +327,7 @@ TEST(Serving, RefusesABodyOverSixteenMebibytes) {
     const auto reply = connection.exchange(
         request_text("POST", "/api/reset", {host(port)}, std::string(16 * 1024 * 1024, ' ')));
     ASSERT_TRUE(reply.has_value());
-    EXPECT_EQ(reply->status, 500u);
+    EXPECT_EQ(reply->status, kClientStatus);
   }
 }
 
@@ -330,8 +342,8 @@ TEST(Serving, TellsAWaitingClientToSendItsBodyOnlyOnceTheHeadPassed) {
   EXPECT_EQ(interim->status, 100u);
   const auto reply = connection.exchange("{}");
   ASSERT_TRUE(reply.has_value());
-  EXPECT_EQ(reply->status, 500u);
-  EXPECT_EQ(reply->body, kNoBundle);
+  EXPECT_EQ(reply->status, kClientStatus);
+  EXPECT_EQ(reply->body, kClientBody);
 
   Connection refused(port);
   const auto refusal = refused.exchange(
@@ -435,7 +447,7 @@ TEST(ServingStorm, EveryAnswerFitsItsRequestAndServingReturnsAfterTheSignal) {
       {request_text("GET", "/assets/a.js", {host(port)}), 404,
        "no embedded asset at /assets/a.js\n", false, false},
       {request_text("GET", "/api/cypher", {host(port)}), 405, "", false, false},
-      {request_text("HEAD", "/api/session", {host(port)}), 500, "", true, false},
+      {request_text("HEAD", "/api/session", {host(port)}), kClientStatus, "", true, false},
       {request_text("GET", "/", {"Host: evil.example:" + p}), 403,
        "this server answers only requests addressed to 127.0.0.1:" + p + " or localhost:" + p +
            "\n",

@@ -142,7 +142,17 @@ ScopeCheck check_match(const MatchClause& match, NameSet& scope, const NameSet& 
       if (const NodePattern* node = element.node()) {
         if (node->variable) scope.insert(*node->variable);
       } else if (const EdgePattern* edge = element.edge()) {
-        if (edge->variable) scope.insert(*edge->variable);
+        if (!edge->variable) continue;
+        // The matcher binds a variable-length relationship afresh and never joins it with a value
+        // the variable already holds, so such a pattern would silently match nothing.
+        if (edge->var_length && scope.contains(*edge->variable)) {
+          return fail(fmt::format(
+              "Variable `{}` is already defined and cannot be bound again by a variable-length "
+              "relationship; bind the relationship to a new variable and compare it with `{}` in "
+              "WHERE",
+              *edge->variable, *edge->variable));
+        }
+        scope.insert(*edge->variable);
       }
     }
   }

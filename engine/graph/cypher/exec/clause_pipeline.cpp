@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <utility>
 
+#include "engine/base/stack_growth.h"
 #include "engine/graph/cypher/exec/clause_dispatch.h"
 #include "engine/graph/cypher/exec/constant_folding.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
@@ -156,8 +158,10 @@ RowSetResult execute_with(CypherExecutor& executor, const WithClause& with, RowS
   return run_where(executor, with.where_clause->predicate, std::move(projected));
 }
 
-RowSetResult run_clause_pipeline(CypherExecutor& executor, const CypherQuery& query, RowSet input,
-                                 const PipelineOptions& options) {
+namespace {
+
+RowSetResult run_clause_pipeline_here(CypherExecutor& executor, const CypherQuery& query,
+                                      RowSet input, const PipelineOptions& options) {
   const std::vector<Clause>& clauses = query.clauses;
   if (clauses.empty()) return input;
   if (clauses.front().is<Clause::LoadCsv>()) {
@@ -166,6 +170,10 @@ RowSetResult run_clause_pipeline(CypherExecutor& executor, const CypherQuery& qu
 
   RowSet rows = std::move(input);
   std::vector<bool> consumed(clauses.size(), false);
+  // The scope before the clause at `scope_until`, brought forward only as far as a CALL { }
+  // needs it, so a query of many subqueries folds each clause once.
+  std::optional<NameSet> scope_before;
+  std::size_t scope_until = 0;
   for (std::size_t i = 0; i < clauses.size(); ++i) {
     if (consumed[i]) continue;
     if (auto stop = stop_condition_error(executor.deadline, executor.cancel)) {
@@ -291,8 +299,13 @@ RowSetResult run_clause_pipeline(CypherExecutor& executor, const CypherQuery& qu
                                                      *options.subquery, options.imported)
                  : execute_set_operation_branch(executor, u->clause, std::move(rows));
     } else if (const auto* sq = clause.as<Clause::CallSubquery>()) {
-      NameSet scope = options.scope_names != nullptr ? *options.scope_names : NameSet{};
-      for (std::size_t j = 0; j < i; ++j) update_scope_after_clause(scope, clauses[j]);
+      if (!scope_before) {
+        scope_before = options.scope_names != nullptr ? *options.scope_names : NameSet{};
+      }
+      for (; scope_until < i; ++scope_until) {
+        update_scope_after_clause(*scope_before, clauses[scope_until]);
+      }
+      NameSet scope = *scope_before;
       if (options.imported != nullptr) {
         scope.insert(options.imported->names.begin(), options.imported->names.end());
       }
@@ -313,6 +326,16 @@ RowSetResult run_clause_pipeline(CypherExecutor& executor, const CypherQuery& qu
     TARNEL_TRY_VOID(check_clause_rows(executor, rows.rows.size(), label));
   }
   return rows;
+}
+
+}  // namespace
+
+// UNION arms, CALL { } bodies and EXISTS and COUNT subqueries run their own pipelines, nested as
+// deeply as the parser's nesting limit allows: deep levels continue on a fresh stack segment.
+RowSetResult run_clause_pipeline(CypherExecutor& executor, const CypherQuery& query, RowSet input,
+                                 const PipelineOptions& options) {
+  return maybe_grow(
+      [&] { return run_clause_pipeline_here(executor, query, std::move(input), options); });
 }
 
 }  // namespace tarnel::engine::cypher

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
+#include <string_view>
 
 #include "engine/base/debug_text.h"
 #include "engine/base/stack_growth.h"
@@ -55,21 +57,84 @@ std::string_view quantifier_word(ListQuantifier q) {
   return "any";
 }
 
+// How tightly an expression's text binds, loosest first, as the parser groups operators: the
+// written-out conditions, IS [NOT] NULL, + - ||, * / %, unary minus, the postfix forms (index,
+// slice, property of a computed value), then every closed form (names, literals, calls,
+// brackets, braces and the abbreviations).
+enum class ColumnTextLevel : int {
+  Condition,
+  NullTest,
+  Additive,
+  Multiplicative,
+  Negation,
+  Postfix,
+  Closed
+};
+
+ColumnTextLevel predicate_level(const Predicate& p) {
+  if (p.is<Predicate::Comparison>() || p.is<Predicate::StartsWith>() ||
+      p.is<Predicate::EndsWith>() || p.is<Predicate::Contains>() || p.is<Predicate::LabelCheck>()) {
+    return ColumnTextLevel::Condition;
+  }
+  return ColumnTextLevel::Closed;  // "predicate(...)"
+}
+
+bool negative_number(const Value& v) {
+  return (v.kind() == ValueKind::Int64 && v.as_int64() < 0) ||
+         (v.kind() == ValueKind::Float64 && std::signbit(v.as_float64()));
+}
+
+ColumnTextLevel column_text_level(const Expression& e) {
+  using E = Expression;
+  if (e.is<E::Add>() || e.is<E::Subtract>() || e.is<E::Concat>()) return ColumnTextLevel::Additive;
+  if (e.is<E::Multiply>() || e.is<E::Divide>() || e.is<E::Modulo>()) {
+    return ColumnTextLevel::Multiplicative;
+  }
+  if (e.is<E::Negate>()) return ColumnTextLevel::Negation;
+  if (const auto* literal = e.as<E::Literal>();
+      literal != nullptr && negative_number(literal->value)) {
+    return ColumnTextLevel::Negation;  // its text starts with a minus sign
+  }
+  if (e.is<E::IndexAccess>() || e.is<E::ListSlice>() || e.is<E::ExprPropertyAccess>()) {
+    return ColumnTextLevel::Postfix;
+  }
+  if (e.is<E::IsNull>() || e.is<E::IsNotNull>()) return ColumnTextLevel::NullTest;
+  if (const auto* wrapped = e.as<E::PredicateExpr>()) return predicate_level(*wrapped->predicate);
+  return ColumnTextLevel::Closed;
+}
+
+// The operand's text, in parentheses when it binds more loosely than `least` asks: read back, the
+// text must group as the tree does.
+std::string operand_text(const Expression& operand, ColumnTextLevel least) {
+  std::string text = expression_column_name(operand);
+  if (column_text_level(operand) >= least) return text;
+  return "(" + text + ")";
+}
+
+// A left-associative operator of `level`: its left operand may sit at the same level, its right
+// operand must bind more tightly (a - (b - c) is not a - b - c).
+std::string binary_text(const Expression& left, std::string_view op, const Expression& right,
+                        ColumnTextLevel level) {
+  const auto tighter = static_cast<ColumnTextLevel>(static_cast<int>(level) + 1);
+  return operand_text(left, level) + " " + std::string(op) + " " + operand_text(right, tighter);
+}
+
 // Only comparisons, the three text tests and label tests are written out; every other condition
 // reads "predicate(...)".
 std::string predicate_text(const Predicate& p) {
+  // Both sides of a condition are read as IS [NOT] NULL tests or tighter.
+  const auto side = [](const Expression& e) { return operand_text(e, ColumnTextLevel::NullTest); };
   if (const auto* c = p.as<Predicate::Comparison>()) {
-    return fmt::format("{} {} {}", expression_column_name(c->left), op_text(c->op),
-                       expression_column_name(c->right));
+    return fmt::format("{} {} {}", side(c->left), op_text(c->op), side(c->right));
   }
   if (const auto* s = p.as<Predicate::StartsWith>()) {
-    return expression_column_name(s->expr) + " STARTS WITH " + expression_column_name(s->pattern);
+    return side(s->expr) + " STARTS WITH " + side(s->pattern);
   }
   if (const auto* e = p.as<Predicate::EndsWith>()) {
-    return expression_column_name(e->expr) + " ENDS WITH " + expression_column_name(e->pattern);
+    return side(e->expr) + " ENDS WITH " + side(e->pattern);
   }
   if (const auto* c = p.as<Predicate::Contains>()) {
-    return expression_column_name(c->expr) + " CONTAINS " + expression_column_name(c->pattern);
+    return side(c->expr) + " CONTAINS " + side(c->pattern);
   }
   if (const auto* l = p.as<Predicate::LabelCheck>()) return l->variable + ":" + l->label;
   return "predicate(...)";
@@ -104,19 +169,19 @@ std::string expression_text(const Expression& e) {
         } else if constexpr (std::is_same_v<T, E::FunctionCall>) {
           return fmt::format("{}({}{})", x.name, x.distinct ? "DISTINCT " : "", join(x.args));
         } else if constexpr (std::is_same_v<T, E::Add>) {
-          return expression_column_name(*x.left) + " + " + expression_column_name(*x.right);
+          return binary_text(*x.left, "+", *x.right, ColumnTextLevel::Additive);
         } else if constexpr (std::is_same_v<T, E::Subtract>) {
-          return expression_column_name(*x.left) + " - " + expression_column_name(*x.right);
+          return binary_text(*x.left, "-", *x.right, ColumnTextLevel::Additive);
         } else if constexpr (std::is_same_v<T, E::Multiply>) {
-          return expression_column_name(*x.left) + " * " + expression_column_name(*x.right);
+          return binary_text(*x.left, "*", *x.right, ColumnTextLevel::Multiplicative);
         } else if constexpr (std::is_same_v<T, E::Divide>) {
-          return expression_column_name(*x.left) + " / " + expression_column_name(*x.right);
+          return binary_text(*x.left, "/", *x.right, ColumnTextLevel::Multiplicative);
         } else if constexpr (std::is_same_v<T, E::Modulo>) {
-          return expression_column_name(*x.left) + " % " + expression_column_name(*x.right);
+          return binary_text(*x.left, "%", *x.right, ColumnTextLevel::Multiplicative);
         } else if constexpr (std::is_same_v<T, E::Concat>) {
-          return expression_column_name(*x.left) + " || " + expression_column_name(*x.right);
+          return binary_text(*x.left, "||", *x.right, ColumnTextLevel::Additive);
         } else if constexpr (std::is_same_v<T, E::Negate>) {
-          return "-" + expression_column_name(*x.operand);
+          return "-" + operand_text(*x.operand, ColumnTextLevel::Negation);
         } else if constexpr (std::is_same_v<T, E::Star>) {
           return "*";
         } else if constexpr (std::is_same_v<T, E::ListLiteral>) {
@@ -131,9 +196,10 @@ std::string expression_text(const Expression& e) {
           if (x.map_expr) out += " | " + expression_column_name(**x.map_expr);
           return out + "]";
         } else if constexpr (std::is_same_v<T, E::IndexAccess>) {
-          return expression_column_name(*x.expr) + "[" + expression_column_name(*x.index) + "]";
+          return operand_text(*x.expr, ColumnTextLevel::Postfix) + "[" +
+                 expression_column_name(*x.index) + "]";
         } else if constexpr (std::is_same_v<T, E::ListSlice>) {
-          return expression_column_name(*x.expr) + "[" +
+          return operand_text(*x.expr, ColumnTextLevel::Postfix) + "[" +
                  (x.start ? expression_column_name(**x.start) : "") + ".." +
                  (x.end ? expression_column_name(**x.end) : "") + "]";
         } else if constexpr (std::is_same_v<T, E::MapProjection>) {
@@ -152,9 +218,9 @@ std::string expression_text(const Expression& e) {
           }
           return out + "}";
         } else if constexpr (std::is_same_v<T, E::IsNull>) {
-          return expression_column_name(*x.operand) + " IS NULL";
+          return operand_text(*x.operand, ColumnTextLevel::Additive) + " IS NULL";
         } else if constexpr (std::is_same_v<T, E::IsNotNull>) {
-          return expression_column_name(*x.operand) + " IS NOT NULL";
+          return operand_text(*x.operand, ColumnTextLevel::Additive) + " IS NOT NULL";
         } else if constexpr (std::is_same_v<T, E::MapLiteral>) {
           std::string out = "{";
           for (std::size_t i = 0; i < x.entries.size(); ++i) {
@@ -171,7 +237,7 @@ std::string expression_text(const Expression& e) {
         } else if constexpr (std::is_same_v<T, E::PredicateExpr>) {
           return predicate_text(*x.predicate);
         } else if constexpr (std::is_same_v<T, E::ExprPropertyAccess>) {
-          return expression_column_name(*x.expr) + "." + x.property;
+          return operand_text(*x.expr, ColumnTextLevel::Postfix) + "." + x.property;
         } else if constexpr (std::is_same_v<T, E::WindowFunction>) {
           return window_text(x);
         } else {

@@ -195,10 +195,14 @@ ParseResult<Expression> parse_unary(Parser& p) {
   });
 }
 
+// Every property access, index and slice of a chain wraps the expression before it, so each one
+// counts one nesting level, kept until the chain ends (the caller restores the depth): a chain
+// nests the tree as deeply as parentheses do, and every stage after the parser recurses over it.
 ParseResult<Expression> parse_postfix(Parser& p, Expression e) {
   while (true) {
     if (p.next_is(TokenKind::Dot)) {
       ++p.pos;
+      if (auto r = enter_nesting(p); !r) return std::unexpected(r.error());
       auto name = expect_identifier(p, "property name after '.'");
       if (!name) return std::unexpected(name.error());
       e = Expression::ExprPropertyAccess{box(std::move(e)), std::move(*name)};
@@ -206,7 +210,6 @@ ParseResult<Expression> parse_postfix(Parser& p, Expression e) {
     }
     if (!p.next_is(TokenKind::LBracket)) return e;
     ++p.pos;
-    DepthGuard guard(p);
     if (auto r = enter_nesting(p); !r) return std::unexpected(r.error());
     if (p.next_is(TokenKind::DotDot)) {
       ++p.pos;

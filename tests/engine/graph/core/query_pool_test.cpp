@@ -106,6 +106,21 @@ TEST(QueryPoolWorkers, AreNamedBySlotAndHaveLargeStacks) {
   EXPECT_EQ(query_pool_size(), 3u);
 }
 
+// Runs in its own process with TARNEL_QUERY_THREADS=64 (a ctest entry of its own): a pool wider
+// than the machine gets every worker it asks for, and the scheduler prints nothing about it.
+TEST(QueryPoolWorkers, WiderThanTheMachineGetAllWorkersSilently) {
+  const char* setting = std::getenv("TARNEL_QUERY_THREADS");
+  if (setting == nullptr || std::string(setting) != "64") {
+    GTEST_SKIP() << "runs under TARNEL_QUERY_THREADS=64";
+  }
+  testing::internal::CaptureStderr();
+  const std::vector<WorkerSeen> seen = run_items(256);
+  const std::string printed = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(printed, "");
+  EXPECT_FALSE(seen.empty());
+  EXPECT_EQ(query_pool_size(), 64u);
+}
+
 TEST(RunOnQueryPool, RunsARegionInARegionInline) {
   std::thread::id outer;
   std::thread::id inner;

@@ -344,6 +344,76 @@ TEST(ExecuteReadWith, LaterClausesSeeOnlyWhatTheWithNames) {
   }
 }
 
+// An unaliased column is named by its expression, with the parentheses its grouping needs, so the
+// name reads as the expression whose value the column holds.
+TEST(ExecuteReadColumns, NamesKeepTheParenthesesTheirGroupingNeeds) {
+  struct Case {
+    std::string expression;
+    std::string column;
+    std::string value;
+  };
+  const std::vector<Case> cases = {
+      {"12 / 4 * (3 - 2 * 4)", "12 / 4 * (3 - 2 * 4)", "-15"},
+      {"12 / 4 * 3 - 2 * 4", "12 / 4 * 3 - 2 * 4", "1"},
+      {"(12 / 4) * 3", "12 / 4 * 3", "9"},
+      {"12 / (4 * 3)", "12 / (4 * 3)", "1"},
+      {"10 - (4 - 3)", "10 - (4 - 3)", "9"},
+      {"-(2 + 3) * 2", "-(2 + 3) * 2", "-10"},
+      {"7 % (5 % 3)", "7 % (5 % 3)", "1"},
+      {"'a' + (1 + 2)", "a + (1 + 2)", "\"a3\""},
+      {"([1, 2] + [3])[2]", "([1, 2] + [3])[2]", "3"},
+      {"(1 = 1) = (2 = 3)", "(1 = 1) = (2 = 3)", "false"},
+      {"(null + 1) IS NULL", "null + 1 IS NULL", "true"},
+      {"(null IS NULL) IS NULL", "(null IS NULL) IS NULL", "false"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expression);
+    auto r = execute_read(graph(), "RETURN " + c.expression, {});
+    ASSERT_TRUE(r.has_value()) << error_text(r.error());
+    EXPECT_EQ(r->columns, std::vector<std::string>{c.column});
+    EXPECT_EQ(row_texts(*r), std::vector<std::string>{c.value});
+  }
+}
+
+// Long chains of clauses are prepared clause by clause (no stage revisits every earlier clause for
+// each clause) and answer as the short forms do.
+TEST(ExecuteReadLongQueries, PreparesAndRunsThousandsOfClauses) {
+  const auto chain = [](const std::string& head, const std::string& link, int n,
+                        const std::string& tail) {
+    std::string text = head;
+    for (int i = 0; i < n; ++i) text += " " + link;
+    return text + " " + tail;
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> rows;
+  };
+  const std::vector<Case> cases = {
+      {"passing a value on", chain("WITH 1 AS x", "WITH x", 10000, "RETURN x"), {"1"}},
+      {"matching a bound node again",
+       chain("MATCH (n0:A {id: 1})", "WITH n0 MATCH (n0)", 5000, "RETURN n0.id"),
+       {"1"}},
+      {"filtered matches",
+       chain("WITH 1 AS x", "MATCH (m:B) WHERE m.id = x WITH x, m WHERE m.id > 0 WITH x", 2000,
+             "RETURN x"),
+       {"1"}},
+      {"counted optional matches",
+       chain("WITH 1 AS x", "OPTIONAL MATCH (m:Missing) WITH x, count(m) AS c WITH x", 2000,
+             "RETURN x"),
+       {"1"}},
+      {"subqueries",
+       chain("WITH 1 AS x", "CALL { WITH x RETURN x AS y } WITH x", 2000, "RETURN x"),
+       {"1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = execute_read(graph(), c.text, {});
+    ASSERT_TRUE(r.has_value()) << error_text(r.error()).substr(0, 300);
+    EXPECT_EQ(row_texts(*r), c.rows);
+  }
+}
+
 }  // namespace
 }  // namespace execute_read_tests
 }  // namespace tarnel::engine::cypher

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "engine/datatypes/vector_metric.h"
@@ -124,6 +125,50 @@ TEST(HnswKnnSearch, FindsTheNearestSlotsOfARandomIndex) {
       for (const HnswCandidate& c : found) hits += truth.count(c.slot);
     }
     EXPECT_GE(hits, 190u);  // recall@10 of at least 0.95 over 20 queries
+  }
+}
+
+// Each thread keeps its layer-search state between searches. Whatever searches ran before on the
+// thread (of a larger or a smaller index, and enough of them to wrap the visited marks), every
+// answer is the one a thread that never searched gives.
+TEST(HnswKnnSearch, ReusedSearchStateLeavesEveryAnswerAsAFreshThreadGivesIt) {
+  const Buffers large = random_buffers(600, 8, 21);
+  const Buffers small = random_buffers(20, 8, 22);
+  const Buffers queries = random_buffers(12, 8, 23);
+  HnswIndex large_index = empty_index(kMetricEuclidean, 8, 6, 40, 20);
+  HnswIndex small_index = empty_index(kMetricEuclidean, 8, 4, 16, 8);
+  for (std::uint64_t s = 0; s < 600; ++s) {
+    ASSERT_TRUE(hnsw_insert_incremental(large_index, s, large.vectors, large.norms, 8));
+  }
+  for (std::uint64_t s = 0; s < 20; ++s) {
+    ASSERT_TRUE(hnsw_insert_incremental(small_index, s, small.vectors, small.norms, 8));
+  }
+  const auto search_large = [&](std::uint32_t q) {
+    return hnsw_knn_search(large_index, queries.view(kMetricEuclidean).vector(q), 10, 30,
+                           queries.norms[q], large.view(kMetricEuclidean));
+  };
+  const auto search_small = [&](std::uint32_t q) {
+    return hnsw_knn_search(small_index, queries.view(kMetricEuclidean).vector(q), 5, std::nullopt,
+                           queries.norms[q], small.view(kMetricEuclidean));
+  };
+  std::vector<std::vector<HnswCandidate>> fresh_large(12);
+  std::vector<std::vector<HnswCandidate>> fresh_small(12);
+  for (std::uint32_t q = 0; q < 12; ++q) {
+    std::thread([&, q] { fresh_large[q] = search_large(q); }).join();
+    std::thread([&, q] { fresh_small[q] = search_small(q); }).join();
+  }
+  for (std::uint32_t q = 0; q < 12; ++q) {
+    SCOPED_TRACE(q);
+    EXPECT_EQ(search_large(q), fresh_large[q]);
+    EXPECT_EQ(search_small(q), fresh_small[q]);
+    EXPECT_EQ(search_large(q), fresh_large[q]);
+  }
+  // More layer searches than the marks can tell apart, then the answers again.
+  for (std::uint32_t i = 0; i < 70'000; ++i) (void)search_small(i % 12);
+  for (std::uint32_t q = 0; q < 12; ++q) {
+    SCOPED_TRACE(q);
+    EXPECT_EQ(search_large(q), fresh_large[q]);
+    EXPECT_EQ(search_small(q), fresh_small[q]);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/base/overloaded.h"
+#include "engine/base/stack_growth.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/core/node_property_access.h"
 #include "engine/graph/cypher/ast/render.h"
@@ -193,8 +194,10 @@ EvalResult evaluate_binary_operator(const CypherExecutor& ex, const Expression& 
   return std::move(*result);
 }
 
-EvalResult evaluate_expression(const CypherExecutor& ex, const Expression& expression,
-                               const ResultRow& row) {
+namespace {
+
+EvalResult evaluate_expression_here(const CypherExecutor& ex, const Expression& expression,
+                                    const ResultRow& row) {
   using E = Expression;
   using Op = BinaryOperator;
   return std::visit(
@@ -255,6 +258,16 @@ EvalResult evaluate_expression(const CypherExecutor& ex, const Expression& expre
           [&](const E::CountSubquery& e) { return evaluate_count_subquery(ex, e, row); },
       },
       expression.kind);
+}
+
+}  // namespace
+
+// The tree is as deep as the parser's nesting limit allows, and a frame of the evaluator is large
+// (larger still under the sanitizers): deep levels continue on a fresh stack segment, so a query
+// at the limit runs on a worker thread's small stack as well.
+EvalResult evaluate_expression(const CypherExecutor& ex, const Expression& expression,
+                               const ResultRow& row) {
+  return maybe_grow([&] { return evaluate_expression_here(ex, expression, row); });
 }
 
 Status<EngineError> eval_return_items(std::span<const std::pair<std::string, Expression>> items,

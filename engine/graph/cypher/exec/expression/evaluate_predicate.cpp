@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "engine/base/overloaded.h"
+#include "engine/base/stack_growth.h"
 #include "engine/datatypes/value_compare.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/core/node_labels.h"
@@ -122,8 +123,11 @@ Result<TriBool, EngineError> evaluate_comparison(const Value& left, ComparisonOp
   }
 }
 
-Result<TriBool, EngineError> evaluate_predicate(const CypherExecutor& ex,
-                                                const Predicate& predicate, const ResultRow& row) {
+namespace {
+
+Result<TriBool, EngineError> evaluate_predicate_here(const CypherExecutor& ex,
+                                                     const Predicate& predicate,
+                                                     const ResultRow& row) {
   using P = Predicate;
   return std::visit(
       Overloaded{
@@ -171,6 +175,14 @@ Result<TriBool, EngineError> evaluate_predicate(const CypherExecutor& ex,
           [&](const P::LabelCheck& p) -> TriResult { return label_check(ex, p, row); },
       },
       predicate.kind);
+}
+
+}  // namespace
+
+// Deep levels continue on a fresh stack segment, as the expression evaluator's do.
+Result<TriBool, EngineError> evaluate_predicate(const CypherExecutor& ex,
+                                                const Predicate& predicate, const ResultRow& row) {
+  return maybe_grow([&] { return evaluate_predicate_here(ex, predicate, row); });
 }
 
 }  // namespace tarnel::engine::cypher

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "engine/base/stack_growth.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/core/property_names.h"
 #include "engine/graph/cypher/exec/expression/evaluate.h"
@@ -156,9 +157,10 @@ Value scan_column_value(SlotKind kind, InternedKey key, const NodeView& view,
   return node_view_property(view, type_name, view_name_of(kind), key).take();
 }
 
-Result<Value, EngineError> scan_eval_expr(const ScanExpr& expr, const CypherExecutor& executor,
-                                          const ScanContext& context, const NodeView& view,
-                                          const ResultRow& row) {
+static Result<Value, EngineError> scan_eval_expr_here(const ScanExpr& expr,
+                                                      const CypherExecutor& executor,
+                                                      const ScanContext& context,
+                                                      const NodeView& view, const ResultRow& row) {
   using SE = ScanExpr;
   if (const auto* c = std::get_if<SE::Column>(&expr.kind)) {
     if (view.record == nullptr) return Value::null();
@@ -183,10 +185,17 @@ Result<Value, EngineError> scan_eval_expr(const ScanExpr& expr, const CypherExec
   return evaluate_expression(executor, *std::get<SE::Fallback>(expr.kind).expression, row);
 }
 
-Result<Truth, EngineError> scan_eval_predicate(const ScanPredicate& predicate,
-                                               const CypherExecutor& executor,
-                                               const ScanContext& context, const NodeView& view,
-                                               const ResultRow& row) {
+Result<Value, EngineError> scan_eval_expr(const ScanExpr& expr, const CypherExecutor& executor,
+                                          const ScanContext& context, const NodeView& view,
+                                          const ResultRow& row) {
+  return maybe_grow([&] { return scan_eval_expr_here(expr, executor, context, view, row); });
+}
+
+static Result<Truth, EngineError> scan_eval_predicate_here(const ScanPredicate& predicate,
+                                                           const CypherExecutor& executor,
+                                                           const ScanContext& context,
+                                                           const NodeView& view,
+                                                           const ResultRow& row) {
   using SP = ScanPredicate;
   const auto eval = [&](const SP& p) {
     return scan_eval_predicate(p, executor, context, view, row);
@@ -236,6 +245,14 @@ Result<Truth, EngineError> scan_eval_predicate(const ScanPredicate& predicate,
     return in_literal_set(*x, executor, context, view, row);
   }
   return evaluate_predicate(executor, *std::get<SP::Fallback>(predicate.kind).predicate, row);
+}
+
+Result<Truth, EngineError> scan_eval_predicate(const ScanPredicate& predicate,
+                                               const CypherExecutor& executor,
+                                               const ScanContext& context, const NodeView& view,
+                                               const ResultRow& row) {
+  return maybe_grow(
+      [&] { return scan_eval_predicate_here(predicate, executor, context, view, row); });
 }
 
 }  // namespace tarnel::engine::cypher::scan_eval

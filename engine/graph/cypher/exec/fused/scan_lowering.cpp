@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "engine/base/stack_growth.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/cypher/ast/mirrored_comparison.h"
 #include "engine/graph/cypher/exec/fused/scan_eval.h"
@@ -63,7 +64,9 @@ ScanPredicate lower_text_test(ScanLowering& lowering, const Predicate& whole,
   return fallback(whole);
 }
 
-bool has_fallback(const ScanExpr& e) {
+bool has_fallback(const ScanExpr& e);
+
+static bool has_fallback_here(const ScanExpr& e) {
   return std::visit(
       [](const auto& k) -> bool {
         using T = std::decay_t<decltype(k)>;
@@ -78,6 +81,10 @@ bool has_fallback(const ScanExpr& e) {
         }
       },
       e.kind);
+}
+
+bool has_fallback(const ScanExpr& e) {
+  return maybe_grow([&] { return has_fallback_here(e); });
 }
 
 }  // namespace
@@ -103,7 +110,7 @@ ScanExpr lower_scan_binary(ScanLowering& lowering, ScanInfixOp op, const Express
                                   std::make_unique<ScanExpr>(std::move(r))}};
 }
 
-ScanExpr lower_scan_expr(ScanLowering& lowering, const Expression& e) {
+static ScanExpr lower_scan_expr_here(ScanLowering& lowering, const Expression& e) {
   if (const auto slot = resolve_scan_column(lowering, e)) return ScanExpr{ScanExpr::Column{*slot}};
   if (!lowering.enabled) return fallback(e);
   using E = Expression;
@@ -134,7 +141,11 @@ ScanExpr lower_scan_expr(ScanLowering& lowering, const Expression& e) {
   return fallback(e);
 }
 
-ScanPredicate lower_scan_predicate(ScanLowering& lowering, const Predicate& p) {
+ScanExpr lower_scan_expr(ScanLowering& lowering, const Expression& e) {
+  return maybe_grow([&] { return lower_scan_expr_here(lowering, e); });
+}
+
+static ScanPredicate lower_scan_predicate_here(ScanLowering& lowering, const Predicate& p) {
   if (!lowering.enabled) return fallback(p);
   using P = Predicate;
   if (const auto* c = p.as<P::Comparison>()) return lower_comparison(lowering, p, *c);
@@ -187,9 +198,13 @@ ScanPredicate lower_scan_predicate(ScanLowering& lowering, const Predicate& p) {
   return fallback(p);
 }
 
+ScanPredicate lower_scan_predicate(ScanLowering& lowering, const Predicate& p) {
+  return maybe_grow([&] { return lower_scan_predicate_here(lowering, p); });
+}
+
 bool scan_expr_is_lowered(const ScanExpr& expr) { return !has_fallback(expr); }
 
-bool scan_predicate_is_lowered(const ScanPredicate& predicate) {
+static bool scan_predicate_is_lowered_here(const ScanPredicate& predicate) {
   return std::visit(
       [](const auto& k) -> bool {
         using T = std::decay_t<decltype(k)>;
@@ -211,6 +226,10 @@ bool scan_predicate_is_lowered(const ScanPredicate& predicate) {
         }
       },
       predicate.kind);
+}
+
+bool scan_predicate_is_lowered(const ScanPredicate& predicate) {
+  return maybe_grow([&] { return scan_predicate_is_lowered_here(predicate); });
 }
 
 bool scan_lowering_allowed(const DirGraph& graph) {

@@ -4,6 +4,7 @@
 #include <compare>
 
 #include "engine/base/overloaded.h"
+#include "engine/base/stack_growth.h"
 #include "engine/datatypes/value_compare.h"
 #include "engine/graph/cypher/values/numeric_conversions.h"
 #include "engine/graph/cypher/values/ternary_equality.h"
@@ -74,8 +75,11 @@ TriBool eval_property_condition(const EdgeFilterPredicate& condition, std::uint6
                                 bool peer_is_start, std::uint32_t start, std::uint32_t end,
                                 const EdgeProperties& properties) {
   using P = EdgeFilterPredicate;
+  // A condition nests as deeply as the parser allows: deep levels continue on a fresh stack.
   const auto recurse = [&](const P& operand) {
-    return eval_property_condition(operand, type_key, peer_is_start, start, end, properties);
+    return maybe_grow([&] {
+      return eval_property_condition(operand, type_key, peer_is_start, start, end, properties);
+    });
   };
   return std::visit(
       Overloaded{

@@ -4,6 +4,8 @@
 #include <type_traits>
 #include <variant>
 
+#include "engine/base/stack_growth.h"
+
 namespace tarnel::engine::cypher {
 namespace {
 
@@ -15,7 +17,7 @@ bool any_mentions(const std::vector<Expression>& items, std::string_view name) {
 
 }  // namespace
 
-bool expression_mentions_variable(const Expression& expression, std::string_view name) {
+static bool expression_mentions_variable_here(const Expression& expression, std::string_view name) {
   using E = Expression;
   return std::visit(
       [&](const auto& e) -> bool {
@@ -48,7 +50,11 @@ bool expression_mentions_variable(const Expression& expression, std::string_view
       expression.kind);
 }
 
-bool predicate_mentions_variable(const Predicate& predicate, std::string_view name) {
+bool expression_mentions_variable(const Expression& expression, std::string_view name) {
+  return maybe_grow([&] { return expression_mentions_variable_here(expression, name); });
+}
+
+static bool predicate_mentions_variable_here(const Predicate& predicate, std::string_view name) {
   using P = Predicate;
   return std::visit(
       [&](const auto& p) -> bool {
@@ -82,6 +88,10 @@ bool predicate_mentions_variable(const Predicate& predicate, std::string_view na
         }
       },
       predicate.kind);
+}
+
+bool predicate_mentions_variable(const Predicate& predicate, std::string_view name) {
+  return maybe_grow([&] { return predicate_mentions_variable_here(predicate, name); });
 }
 
 }  // namespace tarnel::engine::cypher

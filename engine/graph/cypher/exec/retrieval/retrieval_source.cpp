@@ -1,5 +1,7 @@
 #include "engine/graph/cypher/exec/retrieval/retrieval_source.h"
 
+#include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "engine/graph/storage/disk/read_only_mapping.h"
@@ -12,17 +14,21 @@ std::uint64_t chunk_count(const NodeChunk& chunk) { return chunk ? chunk->size()
 
 }  // namespace
 
-PopulationNodes PopulationNodes::flat(std::span<const std::uint32_t> nodes) {
+PopulationNodes PopulationNodes::flat(std::span<const std::uint32_t> nodes,
+                                      std::shared_ptr<const void> owner) {
   PopulationNodes list;
   list.form_ = TypeNodeList::Form::Flat;
   list.flat_ = nodes;
+  list.owner_ = std::move(owner);
   return list;
 }
 
-PopulationNodes PopulationNodes::mapped(std::span<const std::byte> bytes) {
+PopulationNodes PopulationNodes::mapped(std::span<const std::byte> bytes,
+                                        std::shared_ptr<const void> owner) {
   PopulationNodes list;
   list.form_ = TypeNodeList::Form::Mapped;
   list.mapped_ = bytes.first(bytes.size() - bytes.size() % 4);
+  list.owner_ = std::move(owner);
   return list;
 }
 
@@ -68,6 +74,74 @@ std::optional<std::uint32_t> PopulationNodes::at(std::uint64_t position) const {
   return std::nullopt;
 }
 
+std::optional<PopulationNodes::Identity> PopulationNodes::identity() const {
+  Identity identity;
+  switch (form_) {
+    case TypeNodeList::Form::Flat:
+    case TypeNodeList::Form::Mapped:
+      if (owner_ == nullptr) return std::nullopt;
+      // The owner's address names the storage too: a flat list's chunk could hand out another
+      // slice of itself, so the slice's own start is part of the name.
+      identity.storage = {owner_.get(), form_ == TypeNodeList::Form::Flat
+                                            ? static_cast<const void*>(flat_.data())
+                                            : static_cast<const void*>(mapped_.data())};
+      identity.pins.push_back(owner_);
+      return identity;
+    case TypeNodeList::Form::Chunked:
+      identity.storage.reserve(chunks_.size());
+      identity.pins.reserve(chunks_.size());
+      for (const NodeChunk& chunk : chunks_) {
+        identity.storage.push_back(chunk.get());
+        if (chunk) identity.pins.push_back(chunk);
+      }
+      // A run of only empty chunks has nothing to pin; its name is its (null) addresses alone,
+      // which no storage can take over.
+      return identity;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint64_t> PopulationNodes::position_of(std::uint32_t node) const {
+  const auto in_slice =
+      [node](std::span<const std::uint32_t> nodes) -> std::optional<std::uint64_t> {
+    const auto at = std::lower_bound(nodes.begin(), nodes.end(), node);
+    if (at == nodes.end() || *at != node) return std::nullopt;
+    return static_cast<std::uint64_t>(at - nodes.begin());
+  };
+  switch (form_) {
+    case TypeNodeList::Form::Flat:
+      return in_slice(flat_);
+    case TypeNodeList::Form::Mapped: {
+      std::uint64_t low = 0;
+      std::uint64_t high = mapped_.size() / 4;
+      while (low < high) {
+        const std::uint64_t mid = low + (high - low) / 2;
+        if (disk::load_u32_le(mapped_, mid * 4) < node) {
+          low = mid + 1;
+        } else {
+          high = mid;
+        }
+      }
+      if (low < mapped_.size() / 4 && disk::load_u32_le(mapped_, low * 4) == node) return low;
+      return std::nullopt;
+    }
+    case TypeNodeList::Form::Chunked: {
+      std::uint64_t before = 0;
+      for (const NodeChunk& chunk : chunks_) {
+        if (!chunk || chunk->empty()) continue;
+        if (node <= chunk->back()) {
+          const std::optional<std::uint64_t> at = in_slice(*chunk);
+          if (!at) return std::nullopt;
+          return before + *at;
+        }
+        before += chunk->size();
+      }
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
 TypeNodeList PopulationNodes::list() const {
   switch (form_) {
     case TypeNodeList::Form::Flat:
@@ -86,14 +160,14 @@ std::optional<PopulationNodes> population_nodes_of_type(const TypeIndex& index,
   if (const auto it = index.live.find(type_name); it != index.live.end()) {
     const std::vector<NodeChunk>& chunks = it->second;
     if (chunks.size() == 1) {
-      return chunks[0] ? PopulationNodes::flat(*chunks[0]) : PopulationNodes::flat({});
+      return chunks[0] ? PopulationNodes::flat(*chunks[0], chunks[0]) : PopulationNodes::flat({});
     }
     return PopulationNodes::chunked(chunks);
   }
   if (index.removed.find(type_name) != index.removed.end()) return std::nullopt;
   if (index.mapped) {
     if (auto bytes = disk::mapped_type_lookup(*index.mapped, type_name)) {
-      return PopulationNodes::mapped(*bytes);
+      return PopulationNodes::mapped(*bytes, index.mapped);
     }
   }
   return std::nullopt;

@@ -13,12 +13,14 @@
 // by the caller; a row taken from a rows source is borrowed.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "engine/base/engine_error.h"
 #include "engine/base/result.h"
@@ -28,12 +30,29 @@
 namespace tarnel::engine::cypher {
 
 // A node list with random access to its positions.
+//
+// A list may carry an owner: the shared holder of its storage (the chunk of a flat list, the
+// mapped file of a mapped one; a chunked list's chunks are their own owners). Such a list can name
+// itself by its storage (`identity`), which lets a retrieval remember what it learnt about it.
 class PopulationNodes {
  public:
-  static PopulationNodes flat(std::span<const std::uint32_t> nodes);
+  static PopulationNodes flat(std::span<const std::uint32_t> nodes,
+                              std::shared_ptr<const void> owner = nullptr);
   // Bytes beyond the last whole u32 are not part of the list.
-  static PopulationNodes mapped(std::span<const std::byte> bytes);
+  static PopulationNodes mapped(std::span<const std::byte> bytes,
+                                std::shared_ptr<const void> owner = nullptr);
   static PopulationNodes chunked(std::span<const NodeChunk> chunks);
+
+  // The list's name while its storage lives: the addresses of the storage in order, and a weak pin
+  // on each holder; none for a flat or mapped list without an owner.
+  struct Identity {
+    std::vector<const void*> storage;
+    std::vector<std::weak_ptr<const void>> pins;
+  };
+  [[nodiscard]] std::optional<Identity> identity() const;
+  // The position of `node`, by binary search: the list must rise strictly (as a type index's
+  // lists do). None when the node is not listed.
+  [[nodiscard]] std::optional<std::uint64_t> position_of(std::uint32_t node) const;
 
   // The number of positions: the slice length, the payload's byte length / 4, or the sum of the
   // chunk counts.
@@ -48,6 +67,7 @@ class PopulationNodes {
   std::span<const std::uint32_t> flat_;
   std::span<const std::byte> mapped_;
   std::span<const NodeChunk> chunks_;
+  std::shared_ptr<const void> owner_;
 };
 
 // The node list that the type index holds for `type_name` (the list `type_index_lookup` answers,

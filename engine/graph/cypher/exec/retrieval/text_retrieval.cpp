@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/core/text_index_refresh.h"
@@ -13,6 +15,8 @@
 #include "engine/graph/cypher/exec/functions/literal_call_args.h"
 #include "engine/graph/cypher/exec/functions/text_bm25.h"
 #include "engine/graph/cypher/exec/retrieval/text_bm25_top_k.h"
+#include "engine/graph/indexes/population_memo.h"
+#include "engine/graph/indexes/text_index.h"
 #include "engine/graph/storage/backend/backend.h"
 
 namespace tarnel::engine::cypher {
@@ -28,43 +32,101 @@ const std::vector<Expression>* servable_arguments(const Expression& score_call) 
   return &call->args;
 }
 
-// The candidates' nodes in source order, when every one is a live node of `type_key` with a
-// document in `core` and they rise strictly; none otherwise. The deadline and the cancel flag are
-// tested every 4,096 candidates, the first included.
-Result<std::optional<std::vector<std::uint32_t>>, EngineError> indexed_source_nodes(
+// Where the candidates lie in the source: the rows' nodes in row order, or the population itself
+// (a position by binary search, the list rising strictly).
+struct IndexedSource {
+  std::vector<std::uint32_t> rows;
+  const PopulationNodes* population = nullptr;
+
+  [[nodiscard]] std::optional<std::uint64_t> position_of(std::uint32_t node) const {
+    if (population != nullptr) return population->position_of(node);
+    const auto at = std::lower_bound(rows.begin(), rows.end(), node);
+    if (at == rows.end() || *at != node) return std::nullopt;
+    return static_cast<std::uint64_t>(at - rows.begin());
+  }
+};
+
+// The candidates' positions, when every candidate is a live node of `type_key` with a document in
+// `index`'s core and they rise strictly; none otherwise. The deadline and the cancel flag are
+// tested every 4,096 candidates, the first included. A population's answer is kept in the index's
+// population memo (keyed with the graph's identity and the index's refresh count), so the next
+// query over the same population and index does not walk it. Requires: the caller holds the
+// index's lock shared.
+Result<std::optional<IndexedSource>, EngineError> indexed_source_nodes(
     const CypherExecutor& executor, const RetrievalSource& source, std::string_view variable,
-    InternedKey type_key, const TextIndexCore& core) {
-  const std::optional<std::vector<std::uint32_t>> mismatch;
-  const GraphBackend& backend = executor.graph().backend;
-  std::vector<std::uint32_t> nodes;
-  nodes.reserve(population_len(source));
+    InternedKey type_key, const TextIndex& index) {
+  const std::optional<IndexedSource> mismatch;
+  const TextIndexCore& core = index.core;
+  const DirGraph& graph = executor.graph();
+  const GraphBackend& backend = graph.backend;
+  std::uint64_t admitted_count = 0;
+  std::optional<std::uint32_t> last;
   const auto admit = [&](std::uint32_t node) -> Result<bool, EngineError> {
-    if (auto stop = check_deadline_or_cancel(executor, nodes.size())) {
+    if (auto stop = check_deadline_or_cancel(executor, admitted_count)) {
       return std::unexpected(EngineError::execution(std::move(*stop)));
     }
-    if (!nodes.empty() && node <= nodes.back()) return false;
+    if (last && node <= *last) return false;
     const std::optional<InternedKey> type = backend_node_type(backend, node);
     if (!type || *type != type_key || !core.forward.contains(node)) return false;
-    nodes.push_back(node);
+    last = node;
+    ++admitted_count;
     return true;
   };
   if (const auto* rows = source.as_rows()) {
+    IndexedSource found;
+    found.rows.reserve(rows->rows.size());
     for (const ResultRow& row : rows->rows) {
       const std::uint32_t* node = row.node_binding(variable);
       if (node == nullptr) return mismatch;
       TARNEL_TRY(const bool admitted, admit(*node));
       if (!admitted) return mismatch;
+      found.rows.push_back(*node);
     }
-  } else {
-    for (const std::uint32_t node : source.as_population()->nodes.list()) {
-      TARNEL_TRY(const bool admitted, admit(node));
-      if (!admitted) return mismatch;
+    return std::optional(std::move(found));
+  }
+
+  const PopulationNodes& nodes = source.as_population()->nodes;
+  IndexedSource found;
+  found.population = &nodes;
+  std::optional<PopulationMemoKey> key = text_population_key(graph, nodes, index);
+  if (key) {
+    if (const std::optional<bool> known = index.population_memo.find(*key)) {
+      return *known ? std::optional(std::move(found)) : mismatch;
     }
   }
-  return std::optional(std::move(nodes));
+  bool matches = true;
+  for (const std::uint32_t node : nodes.list()) {
+    TARNEL_TRY(const bool admitted, admit(node));
+    if (!admitted) {
+      matches = false;
+      break;
+    }
+  }
+  if (key) {
+    std::optional<PopulationNodes::Identity> identity = nodes.identity();
+    if (identity)
+      index.population_memo.remember(std::move(*key), std::move(identity->pins), matches);
+  }
+  return matches ? std::optional(std::move(found)) : mismatch;
 }
 
 }  // namespace
+
+std::optional<PopulationMemoKey> text_population_key(const DirGraph& graph,
+                                                     const PopulationNodes& nodes,
+                                                     const TextIndex& index) {
+  std::optional<PopulationNodes::Identity> identity = nodes.identity();
+  if (!identity) return std::nullopt;
+  PopulationMemoKey key;
+  key.graph_number = graph.graph_number;
+  key.graph_generation = graph.generation;
+  key.index_state = index.refresh_counter.load(std::memory_order_acquire);
+  key.index_size = index.core.forward.size();
+  key.index_storage = &index.core;
+  key.population_size = nodes.size();
+  key.population_storage = std::move(identity->storage);
+  return key;
+}
 
 Result<bool, EngineError> text_retrieval_preflight(const CypherExecutor& executor,
                                                    std::span<const Expression> args,
@@ -146,15 +208,14 @@ TextRetrievalOutcome execute_text_retrieval(const CypherExecutor& executor,
     const std::vector<TextCandidate> candidates = bm25_top_candidates(*index, call.terms, limit);
     candidate_count = candidates.size();
     TARNEL_TRY(
-        const std::optional<std::vector<std::uint32_t>> nodes,
-        indexed_source_nodes(executor, source, variable, InternedKey::of(type_name), index->core));
-    if (!nodes) return kNotServed;
+        const std::optional<IndexedSource> positions,
+        indexed_source_nodes(executor, source, variable, InternedKey::of(type_name), *index));
+    if (!positions) return kNotServed;
     hits.reserve(limit);
     for (const TextCandidate& candidate : candidates) {
-      const auto at = std::lower_bound(nodes->begin(), nodes->end(), candidate.node);
-      if (at == nodes->end() || *at != candidate.node) continue;
-      hits.push_back(
-          {static_cast<std::uint64_t>(at - nodes->begin()), Value::float64(candidate.score)});
+      const std::optional<std::uint64_t> at = positions->position_of(candidate.node);
+      if (!at) continue;
+      hits.push_back({*at, Value::float64(candidate.score)});
     }
   }
   if (hits.size() < candidate_count) return kNotServed;

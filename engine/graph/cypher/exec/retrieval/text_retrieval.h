@@ -31,6 +31,12 @@
 #include "engine/graph/cypher/exec/query_result.h"
 #include "engine/graph/cypher/exec/retrieval/retrieval_hits.h"
 #include "engine/graph/cypher/exec/retrieval/retrieval_source.h"
+#include "engine/graph/indexes/population_memo.h"
+#include "engine/graph/indexes/text_index.h"
+
+namespace tarnel::engine {
+struct DirGraph;
+}  // namespace tarnel::engine
 
 namespace tarnel::engine::cypher {
 
@@ -59,5 +65,13 @@ using TextRetrievalOutcome = Result<std::optional<RowSet>, EngineError>;
 // with the score Float64 0.0, until the positions 0 to `population` - 1 run out. Leaves a list of
 // `limit` hits or more unchanged.
 void pad_text_hits(std::vector<RetrievalHit>& hits, std::uint64_t population, std::uint64_t limit);
+
+// The key of `nodes` in the text index's population memo, which remembers whether a population
+// is exactly the index's documents (so a served query over it need not walk it again): the
+// graph's identity, the index's refresh count and documents, and the population's own name; none
+// when the list cannot name itself. Requires: the caller holds the index's lock shared.
+[[nodiscard]] std::optional<PopulationMemoKey> text_population_key(const DirGraph& graph,
+                                                                   const PopulationNodes& nodes,
+                                                                   const TextIndex& index);
 
 }  // namespace tarnel::engine::cypher

@@ -20,6 +20,7 @@
 #include "engine/graph/cypher/exec/retrieval/vector_hits.h"
 #include "engine/graph/indexes/embedding_store_refresh.h"
 #include "engine/graph/indexes/embedding_vectors.h"
+#include "engine/graph/indexes/population_memo.h"
 #include "engine/graph/storage/backend/backend.h"
 
 namespace tarnel::engine::cypher {
@@ -131,23 +132,58 @@ Result<std::optional<ParsedVectorScoreCall>, EngineError> parse_vector_score_cal
   return None(std::move(parsed));
 }
 
+std::optional<PopulationMemoKey> store_population_key(const DirGraph& graph,
+                                                      const PopulationNodes& nodes,
+                                                      const EmbeddingStore& store) {
+  std::optional<PopulationNodes::Identity> identity = nodes.identity();
+  if (!identity) return std::nullopt;
+  PopulationMemoKey key;
+  key.graph_number = graph.graph_number;
+  key.graph_generation = graph.generation;
+  key.index_size = store.slot_nodes.size();
+  key.index_storage = store.slot_nodes.data();
+  key.population_size = nodes.size();
+  key.population_storage = std::move(identity->storage);
+  return key;
+}
+
 Result<bool, EngineError> population_matches_store(const CypherExecutor& executor,
                                                    const RetrievalSource& population,
                                                    const EmbeddingStore& store) {
   if (population_len(population) != store.slot_nodes.size()) return false;
   const RetrievalSource::Population* nodes = population.as_population();
   if (nodes == nullptr) return false;
+
+  std::optional<PopulationMemoKey> key;
+  if (store.population_memo != nullptr) {
+    key = store_population_key(executor.graph(), nodes->nodes, store);
+    if (key) {
+      if (const std::optional<bool> known = store.population_memo->find(*key)) return *known;
+    }
+  }
+
   std::uint64_t i = 0;
+  bool matches = true;
   for (const std::uint32_t node : nodes->nodes.list()) {
     if (i % kStopCheckStride == 0) {
       if (auto stop = check_deadline_or_cancel(executor, i)) {
         return std::unexpected(EngineError::execution(std::move(*stop)));
       }
     }
-    if (i >= store.slot_nodes.size() || node != store.slot_nodes[i]) return false;
+    if (i >= store.slot_nodes.size() || node != store.slot_nodes[i]) {
+      matches = false;
+      break;
+    }
     ++i;
   }
-  return i == store.slot_nodes.size();
+  matches = matches && i == store.slot_nodes.size();
+  if (key) {
+    // Pinned after the walk: the list's holders outlive this query, so the pins are still live.
+    std::optional<PopulationNodes::Identity> identity = nodes->nodes.identity();
+    if (identity)
+      store.population_memo->remember(std::move(*key), std::move(identity->pins), matches);
+  }
+  return matches;
 }
 
 RetrievalOutcome execute_vector_retrieval(CypherExecutor& executor, const Expression& score_call,

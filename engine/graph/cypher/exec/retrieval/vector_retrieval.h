@@ -33,6 +33,11 @@
 #include "engine/graph/cypher/exec/retrieval/retrieval_source.h"
 #include "engine/graph/cypher/exec/retrieval_diagnostics.h"
 #include "engine/graph/indexes/embedding_store.h"
+#include "engine/graph/indexes/population_memo.h"
+
+namespace tarnel::engine {
+struct DirGraph;
+}  // namespace tarnel::engine
 
 namespace tarnel::engine::cypher {
 
@@ -85,10 +90,19 @@ struct RetrievalOutcome {
     std::uint64_t score_item_index);
 
 // Whether the population lists exactly the store's key nodes in slot order; the deadline and the
-// cancel flag are checked every 4,096 positions.
+// cancel flag are checked every 4,096 positions. The answer for a population that names itself
+// (PopulationNodes::identity) is kept in the store's population memo, keyed with the graph's
+// identity and the store's key-node list, so that the next query over the same population and
+// store answers without walking it.
 [[nodiscard]] Result<bool, EngineError> population_matches_store(const CypherExecutor& executor,
                                                                  const RetrievalSource& population,
                                                                  const EmbeddingStore& store);
+
+// The key of `nodes` in the store's population memo: the graph's identity, the store's key-node
+// list and the population's own name; none when the list cannot name itself.
+[[nodiscard]] std::optional<PopulationMemoKey> store_population_key(const DirGraph& graph,
+                                                                    const PopulationNodes& nodes,
+                                                                    const EmbeddingStore& store);
 
 // The warning of a lagging index that the query could not use.
 [[nodiscard]] std::string stale_index_warning(std::string_view type_name, std::string_view property,

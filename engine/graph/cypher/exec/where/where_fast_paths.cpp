@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/base/stack_growth.h"
 #include "engine/graph/cypher/exec/expression/node_geometry.h"
 #include "engine/graph/cypher/exec/expression/property_access.h"
 #include "engine/graph/cypher/geometry/geodesic.h"
@@ -78,10 +79,19 @@ std::optional<Predicate> joined(std::optional<Predicate> inner, const Predicate&
 }
 
 template <class Path, class Shape>
+Found<Path> search(const Predicate& p, Shape shape, bool through_not);
+
+// One level deeper: a nesting as deep as the parser allows continues on a fresh stack segment.
+template <class Path, class Shape>
+Found<Path> search_deeper(const Predicate& p, Shape shape, bool through_not) {
+  return maybe_grow([&] { return search<Path>(p, shape, through_not); });
+}
+
+template <class Path, class Shape>
 Found<Path> search(const Predicate& p, Shape shape, bool through_not) {
   if (auto path = shape(p)) return std::pair{std::move(*path), std::optional<Predicate>()};
   if (const auto* n = p.as<Predicate::Not>(); n != nullptr && through_not) {
-    auto inner = search<Path>(*n->operand, shape, through_not);
+    auto inner = search_deeper<Path>(*n->operand, shape, through_not);
     if (inner && !inner->second) {
       inner->first.negated = !inner->first.negated;
       return inner;
@@ -89,10 +99,10 @@ Found<Path> search(const Predicate& p, Shape shape, bool through_not) {
     return std::nullopt;
   }
   if (const auto* a = p.as<Predicate::And>()) {
-    if (auto left = search<Path>(*a->left, shape, through_not)) {
+    if (auto left = search_deeper<Path>(*a->left, shape, through_not)) {
       return std::pair{std::move(left->first), joined(std::move(left->second), *a->right)};
     }
-    if (auto right = search<Path>(*a->right, shape, through_not)) {
+    if (auto right = search_deeper<Path>(*a->right, shape, through_not)) {
       return std::pair{std::move(right->first), joined(std::move(right->second), *a->left)};
     }
   }

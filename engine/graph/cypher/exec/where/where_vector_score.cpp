@@ -6,6 +6,7 @@
 #include <span>
 #include <utility>
 
+#include "engine/base/stack_growth.h"
 #include "engine/datatypes/vector_metric.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/core/index_lookups.h"
@@ -161,7 +162,8 @@ Result<std::optional<double>, EngineError> row_score(const DirGraph& graph,
 
 }  // namespace
 
-std::optional<VectorScoreFastPath> recognise_vector_score_fast_path(const Predicate& condition) {
+static std::optional<VectorScoreFastPath> recognise_vector_score_fast_path_here(
+    const Predicate& condition) {
   if (const auto* c = condition.as<Predicate::Comparison>()) return comparison_shape(*c);
   const auto* a = condition.as<Predicate::And>();
   if (a == nullptr) return std::nullopt;
@@ -173,6 +175,10 @@ std::optional<VectorScoreFastPath> recognise_vector_score_fast_path(const Predic
     path->residual = *a->right;
   }
   return path;
+}
+
+std::optional<VectorScoreFastPath> recognise_vector_score_fast_path(const Predicate& condition) {
+  return maybe_grow([&] { return recognise_vector_score_fast_path_here(condition); });
 }
 
 Result<bool, EngineError> vector_score_fast_path_keeps(const CypherExecutor& executor,

@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/datatypes/value_text.h"
 #include "engine/graph/cypher/execute_read.h"
 #include "engine/graph/cypher/parser/tokenize_and_parse.h"
+#include "engine/graph/io/open_graph.h"
 #include "tests/engine/graph/cypher/optimizer/people_graph.h"
+#include "tests/fixtures/compact_writer.h"
+#include "tests/fixtures/container_writer.h"
 
 namespace tarnel::engine::cypher {
 namespace scope_check_tests {
@@ -169,6 +175,89 @@ TEST(ScopeCheck, RefusesANameListedTwiceInACallScope) {
   auto checked = check_query_scopes(query->clauses, unlocked_people());
   ASSERT_FALSE(checked.has_value());
   EXPECT_EQ(checked.error().message, "CALL scope lists variable `a` more than once");
+}
+
+// (:A)-[:Y]->(:B)-[:Y]->(:C), nodes 0, 1, 2 with ids 1, 2, 3.
+const DirGraph& chain_graph() {
+  static const std::shared_ptr<DirGraph> graph = [] {
+    fixtures::ContainerDescription g;
+    for (const std::string type : {"A", "B", "C"}) {
+      const auto id = static_cast<std::int64_t>(g.nodes.size()) + 1;
+      g.nodes.push_back(fixtures::ContainerNode{Value::int64(id), Value::string(type), type, {}});
+    }
+    g.edges.push_back(fixtures::ContainerEdge{0, 1, "Y", {}});
+    g.edges.push_back(fixtures::ContainerEdge{1, 2, "Y", {}});
+    auto loaded = open_graph_bytes(fixtures::byte_span(fixtures::write_container(g)), {});
+    EXPECT_TRUE(loaded.has_value());
+    return loaded ? *loaded : nullptr;
+  }();
+  return *graph;
+}
+
+// A variable-length relationship matches afresh; one whose variable already holds a value would
+// answer as if nothing matched, so the query is refused naming the variable.
+TEST(ScopeCheck, RefusesAVariableLengthRelationshipOverABoundVariable) {
+  const auto message = [](const std::string& name) {
+    return "Variable `" + name +
+           "` is already defined and cannot be bound again by a variable-length relationship; "
+           "bind the relationship to a new variable and compare it with `" +
+           name + "` in WHERE";
+  };
+  const std::vector<Refusal> cases = {
+      {"list of relationships from an earlier clause",
+       "MATCH ()-[r1]->()-[r2]->() WITH [r1, r2] AS rs LIMIT 1 "
+       "MATCH (first)-[rs*]->(second) RETURN first, second",
+       message("rs")},
+      {"path of an earlier match", "MATCH (a)-[r*]->(b) MATCH (b)-[r*]->(c) RETURN c",
+       message("r")},
+      {"earlier in the same pattern", "MATCH (a)-[r*1..2]->(b)-[r*]->(c) RETURN c", message("r")},
+      {"single relationship of an earlier hop", "MATCH (a)-[r]->(b)-[r*0..1]->(c) RETURN c",
+       message("r")},
+      {"optional match", "MATCH (a)-[r]->(b) OPTIONAL MATCH (b)-[r*]->(c) RETURN c", message("r")},
+      {"unwound value", "UNWIND [1] AS r MATCH (a)-[r*]->(b) RETURN b", message("r")},
+  };
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto result = execute_read(chain_graph(), c.query, {});
+    ASSERT_FALSE(result.has_value());
+    const auto* schema = result.error().as<EngineError::Schema>();
+    ASSERT_NE(schema, nullptr) << fmt_engine_error(result.error());
+    EXPECT_EQ(schema->message, c.message);
+  }
+}
+
+TEST(ScopeCheck, KeepsVariableLengthRelationshipsOverNewVariables) {
+  struct Case {
+    std::string name;
+    std::string query;
+    std::vector<std::string> rows;
+  };
+  const std::vector<Case> cases = {
+      {"fresh variable",
+       "MATCH (first:A)-[rs*]->(second) RETURN second.title, length(rs)",
+       {"\"B\" | 1", "\"C\" | 2"}},
+      {"new variable beside an earlier list",
+       "MATCH ()-[r1]->()-[r2]->() WITH [r1, r2] AS rs LIMIT 1 "
+       "MATCH (first)-[path*2]->(second) RETURN first.title, second.title, size(rs)",
+       {"\"A\" | \"C\" | 2"}},
+      // A single relationship over a bound variable is the matcher's own join.
+      {"single relationship over a bound one",
+       "MATCH (a:A)-[r]->(b) MATCH (x)-[r]->(y) RETURN x.title, y.title",
+       {"\"A\" | \"B\""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto result = execute_read(chain_graph(), c.query, {});
+    ASSERT_TRUE(result.has_value()) << fmt_engine_error(result.error());
+    std::vector<std::string> rows;
+    for (const auto& row : result->rows) {
+      std::string line;
+      for (const Value& v : row) line += (line.empty() ? "" : " | ") + format_value(v, "%Y-%m-%d");
+      rows.push_back(line);
+    }
+    std::ranges::sort(rows);
+    EXPECT_EQ(rows, c.rows);
+  }
 }
 
 }  // namespace

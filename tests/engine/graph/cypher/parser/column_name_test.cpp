@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/graph/cypher/parser/tokenize_and_parse.h"
+#include "tests/engine/graph/cypher/parser/tree_text.h"
 
 namespace tarnel::engine::cypher {
 namespace column_name_tests {
@@ -98,6 +99,65 @@ TEST(ExpressionColumnName, WritesOutOnlyComparisonsTextTestsAndLabels) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
     EXPECT_EQ(column_of(c.input), c.expected);
+  }
+}
+
+// The parsed tree of the one item of "RETURN <text>", as compact text.
+std::string tree_of(const std::string& text) {
+  auto query = tokenize_and_parse("RETURN " + text);
+  EXPECT_TRUE(query.has_value()) << text;
+  if (!query) return "";
+  const auto& item = std::get<Clause::Return>(query->clauses.front().kind).clause.items.front();
+  return testing::expr_text(item.expression);
+}
+
+// A name keeps exactly the parentheses the grouping needs: read back as an expression it parses to
+// the same tree, and no name gains a pair its tree does not need.
+TEST(ExpressionColumnName, KeepsTheParenthesesThatGroupingNeeds) {
+  const std::vector<Case> cases{
+      {"12 / 4 * (3 - 2 * 4)", "12 / 4 * (3 - 2 * 4)"},
+      {"(1 + 2) * 3", "(1 + 2) * 3"},
+      {"1 + (2 * 3)", "1 + 2 * 3"},
+      {"(1 + 2) + 3", "1 + 2 + 3"},
+      {"1 + (2 + 3)", "1 + (2 + 3)"},
+      {"1 - (2 - 3)", "1 - (2 - 3)"},
+      {"a || (b || c)", "a || (b || c)"},
+      {"a + (b || c)", "a + (b || c)"},
+      {"(a * b) / c", "a * b / c"},
+      {"a / (b * c)", "a / (b * c)"},
+      {"a % (b / c)", "a % (b / c)"},
+      {"a * (b % c)", "a * (b % c)"},
+      {"-(a + b)", "-(a + b)"},
+      {"-(a * b)", "-(a * b)"},
+      {"-a * b", "-a * b"},
+      {"-(-a)", "--a"},
+      {"-x[0]", "-x[0]"},
+      {"(-x)[0]", "(-x)[0]"},
+      {"(a + b)[0]", "(a + b)[0]"},
+      {"(a + b)[1..2]", "(a + b)[1..2]"},
+      {"(a || b).c", "(a || b).c"},
+      {"[1, 2][0][1]", "[1, 2][0][1]"},
+      {"x[a + b]", "x[a + b]"},
+      {"(a + b) IS NULL", "a + b IS NULL"},
+      {"(a IS NULL) IS NULL", "(a IS NULL) IS NULL"},
+      {"(a IS NULL) + 1", "(a IS NULL) + 1"},
+      {"(a = 1) IS NULL", "(a = 1) IS NULL"},
+      {"(a = 1) = (b = 2)", "(a = 1) = (b = 2)"},
+      {"(a + 1) = b * 2", "a + 1 = b * 2"},
+      {"a IS NULL = b", "a IS NULL = b"},
+      {"(a STARTS WITH b) = true", "(a STARTS WITH b) = true"},
+      {"(a CONTAINS b) + 1", "(a CONTAINS b) + 1"},
+      {"(a AND b) = true", "predicate(...) = true"},
+      {"f(a + b) * 2", "f(a + b) * 2"},
+      {"[a + b] + [c]", "[a + b] + [c]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    const std::string name = column_of(c.input);
+    EXPECT_EQ(name, c.expected);
+    if (name.find("predicate(...)") == std::string::npos) {
+      EXPECT_EQ(tree_of(name), tree_of(c.input));
+    }
   }
 }
 

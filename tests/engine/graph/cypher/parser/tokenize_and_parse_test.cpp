@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "tests/engine/graph/cypher/parser/tree_text.h"
 
@@ -100,6 +102,13 @@ TEST(TokenizeAndParse, CommentsAndAliases) {
   EXPECT_EQ(items[1].alias, "Order");
 }
 
+std::string repeat_text(std::string_view part, std::size_t n) {
+  std::string out;
+  out.reserve(part.size() * n);
+  for (std::size_t i = 0; i < n; ++i) out += part;
+  return out;
+}
+
 // Deep input fails with the nesting message and never exhausts the stack.
 TEST(TokenizeAndParse, DeepInputFailsCleanly) {
   const std::string message_head = "Expression nesting exceeds 512 levels; simplify the query.";
@@ -137,6 +146,9 @@ TEST(TokenizeAndParse, DeepInputFailsCleanly) {
                    "true"},
       {"unary minus", "RETURN " + std::string(100000, '-') + "1"},
       {"lists", "RETURN " + std::string(100000, '[') + "1"},
+      {"index chain", "RETURN 1" + repeat_text("[0]", 100000)},
+      {"property chain", "RETURN {a: 1}" + repeat_text(".a", 100000)},
+      {"slice chain", "RETURN [1]" + repeat_text("[0..1]", 100000)},
       {"union chain", unions},
       {"foreach bodies", foreach},
       {"call subqueries", subqueries},

@@ -5,12 +5,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "bench/engine/graph/cypher/exec/typed_node_graph.h"
 #include "engine/datatypes/vector_metric.h"
 #include "engine/datatypes/vector_similarity.h"
+#include "engine/graph/cypher/exec/retrieval/vector_hits.h"
 #include "engine/graph/cypher/execute_read.h"
 #include "engine/graph/indexes/hnsw_build.h"
 
@@ -45,6 +48,7 @@ struct Setup {
   std::unique_ptr<DirGraph> graph = bench::typed_node_graph(
       kNodes, false, [](std::uint64_t i) { return static_cast<std::int64_t>(i); });
   std::vector<QueryParams> queries;
+  std::vector<float> query_vectors;  // kQueries × kDimension
   std::vector<std::set<std::int64_t>> truth;
   double build_seconds = 0;
 
@@ -77,6 +81,7 @@ struct Setup {
     (void)graph->interner.intern("emb");
 
     const std::vector<float> q = random_vectors(kQueries, 2);
+    query_vectors = q;
     for (std::uint64_t i = 0; i < kQueries; ++i) {
       std::vector<Value> items;
       for (std::uint32_t d = 0; d < kDimension; ++d) {
@@ -124,6 +129,24 @@ void BM_VectorTopK_Hnsw(benchmark::State& state) {
   state.counters["index_build_s"] = s.build_seconds;
 }
 BENCHMARK(BM_VectorTopK_Hnsw)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
+
+// The index's own search as the served query makes it (k four times the limit, at the given ef):
+// what the served query costs beyond this is the query path's own.
+void BM_VectorTopK_IndexOnly(benchmark::State& state) {
+  Setup& s = setup();
+  const auto ef = static_cast<std::uint64_t>(state.range(0));
+  const EmbeddingStore& store = s.graph->embedding_stores.at({"T", "emb"});
+  const HnswVectorView view{store.data, store.norms, store.dimension, store.index->metric};
+  std::uint64_t q = 0;
+  for (auto _ : state) {
+    const std::span<const float> query(s.query_vectors.data() + q * kDimension, kDimension);
+    const float norm = std::sqrt(dot_product_f32(query, query));
+    benchmark::DoNotOptimize(
+        hnsw_search(*store.index, query, 40, std::max<std::uint64_t>(ef, 40), norm, view));
+    q = (q + 1) % kQueries;
+  }
+}
+BENCHMARK(BM_VectorTopK_IndexOnly)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
 
 void BM_VectorTopK_ExactScan(benchmark::State& state) {
   Setup& s = setup();

@@ -2,6 +2,7 @@
 // needs, so the matches are never built. The new variables of the OPTIONAL MATCH may only be
 // counted: a key or a computed item that reads one would need the matched rows.
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,30 +32,26 @@ std::vector<std::string> collect_pattern_variables(const std::vector<Pattern>& p
   return names;
 }
 
-// The names the clauses before `end` bind.
-NameSet outer_variables(const std::vector<Clause>& clauses, std::size_t end) {
-  NameSet names;
+// Adds the names `clause` binds for the clauses after it. The pass brings this set forward one
+// clause at a time, so a query of many clauses costs time linear in its length.
+void add_outer_variables(const Clause& clause, NameSet& names) {
   const auto add_patterns = [&](const MatchClause& match) {
     for (std::string& name : collect_pattern_variables(match.patterns)) {
       names.insert(std::move(name));
     }
   };
-  for (std::size_t i = 0; i < end; ++i) {
-    const Clause& clause = clauses[i];
-    if (const auto* m = clause.as<Clause::Match>()) add_patterns(m->clause);
-    if (const auto* m = clause.as<Clause::OptionalMatch>()) add_patterns(m->clause);
-    if (const auto* u = clause.as<Clause::Unwind>()) names.insert(u->clause.alias);
-    if (const auto* w = clause.as<Clause::With>()) {
-      for (const ReturnItem& item : w->clause.items) {
-        if (item.alias) {
-          names.insert(*item.alias);
-        } else if (const auto* v = item.expression.as<Expression::Variable>()) {
-          names.insert(v->name);
-        }
+  if (const auto* m = clause.as<Clause::Match>()) add_patterns(m->clause);
+  if (const auto* m = clause.as<Clause::OptionalMatch>()) add_patterns(m->clause);
+  if (const auto* u = clause.as<Clause::Unwind>()) names.insert(u->clause.alias);
+  if (const auto* w = clause.as<Clause::With>()) {
+    for (const ReturnItem& item : w->clause.items) {
+      if (item.alias) {
+        names.insert(*item.alias);
+      } else if (const auto* v = item.expression.as<Expression::Variable>()) {
+        names.insert(v->name);
       }
     }
   }
-  return names;
 }
 
 // Whether the items group by outer values and aggregate only by counting the new variables.
@@ -84,7 +81,9 @@ bool optional_items_fit(const std::vector<ReturnItem>& items, bool is_return,
   return keys > 0 && aggregates > 0;
 }
 
-std::optional<Clause> fused_at(const std::vector<Clause>& clauses, std::size_t i) {
+// `outer`: the names the clauses before `i` bind.
+std::optional<Clause> fused_at(const std::vector<Clause>& clauses, std::size_t i,
+                               const NameSet& outer) {
   const auto* optional = clauses[i].as<Clause::OptionalMatch>();
   if (optional == nullptr) return std::nullopt;
   const MatchClause& match = optional->clause;
@@ -93,7 +92,6 @@ std::optional<Clause> fused_at(const std::vector<Clause>& clauses, std::size_t i
   const auto* with = clauses[i + 1].as<Clause::With>();
   if (ret == nullptr && with == nullptr) return std::nullopt;
 
-  const NameSet outer = outer_variables(clauses, i);
   NameSet fresh;
   for (std::string& name : collect_pattern_variables(match.patterns)) {
     if (!outer.contains(name)) fresh.insert(std::move(name));
@@ -128,9 +126,22 @@ std::optional<Clause> fused_at(const std::vector<Clause>& clauses, std::size_t i
 
 void fuse_optional_match_aggregate(CypherQuery& query, const OptimizerContext&) {
   std::vector<Clause>& clauses = query.clauses;
-  for (std::size_t i = 0; i + 1 < clauses.size(); ++i) {
-    if (auto fused = fused_at(clauses, i)) replace_clause_run(clauses, i, i + 1, std::move(*fused));
+  // The clauses move to a new list, so fusing many pairs costs no shifting of the rest.
+  std::vector<Clause> out;
+  out.reserve(clauses.size());
+  NameSet outer;
+  for (std::size_t i = 0; i < clauses.size(); ++i) {
+    std::optional<Clause> fused;
+    if (i + 1 < clauses.size()) fused = fused_at(clauses, i, outer);
+    if (fused) {
+      out.push_back(std::move(*fused));
+      ++i;  // the WITH or RETURN is part of the fused clause
+    } else {
+      out.push_back(std::move(clauses[i]));
+    }
+    add_outer_variables(out.back(), outer);
   }
+  clauses = std::move(out);
 }
 
 }  // namespace tarnel::engine::cypher

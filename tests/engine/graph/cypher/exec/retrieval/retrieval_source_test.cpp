@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -132,6 +134,81 @@ TEST(RetrievalSource, APositionOutsideTheSourceIsAnInternalError) {
     const auto* internal = row.error().as<EngineError::Internal>();
     ASSERT_NE(internal, nullptr);
     EXPECT_EQ(internal->message, "validated retrieval position");
+  }
+}
+
+TEST(PopulationNodes, FindsEachNodesPositionInEveryForm) {
+  const std::vector<std::uint32_t> flat = {3, 5, 8};
+  const std::vector<NodeChunk> chunks = {chunk({1, 4}), chunk({}), nullptr,
+                                         chunk({6, 7, 9, 11, 12})};
+  const std::vector<std::byte> bytes = u32_bytes({2, 70000, 4000000000u}, 2);
+  struct Case {
+    std::string name;
+    PopulationNodes nodes;
+  };
+  const std::vector<Case> cases = {
+      {"flat", PopulationNodes::flat(flat)},
+      {"empty", PopulationNodes::flat({})},
+      {"chunked", PopulationNodes::chunked(chunks)},
+      {"mapped", PopulationNodes::mapped(bytes)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::uint32_t> listed = read_positions(c.nodes);
+    for (std::uint64_t p = 0; p < listed.size(); ++p) {
+      EXPECT_EQ(c.nodes.position_of(listed[p]), std::optional<std::uint64_t>(p));
+    }
+    for (const std::uint32_t absent : {0u, 2u, 10u, 13u, 69999u, 4000000001u}) {
+      if (std::find(listed.begin(), listed.end(), absent) != listed.end()) continue;
+      EXPECT_FALSE(c.nodes.position_of(absent).has_value()) << absent;
+    }
+  }
+}
+
+TEST(PopulationNodes, NamesItselfOnlyWhileItsStorageIsPinned) {
+  const NodeChunk owner = chunk({3, 5, 8});
+  const std::vector<NodeChunk> chunks = {chunk({1, 4}), nullptr, chunk({6})};
+  const auto mapped = std::make_shared<const std::vector<std::byte>>(u32_bytes({2, 7}, 0));
+
+  EXPECT_FALSE(PopulationNodes::flat(*owner).identity().has_value());
+  EXPECT_FALSE(PopulationNodes::mapped(*mapped).identity().has_value());
+
+  const std::optional<PopulationNodes::Identity> flat =
+      PopulationNodes::flat(*owner, owner).identity();
+  ASSERT_TRUE(flat.has_value());
+  EXPECT_EQ(flat->storage, (std::vector<const void*>{owner.get(), owner->data()}));
+  ASSERT_EQ(flat->pins.size(), 1u);
+  EXPECT_EQ(flat->pins[0].lock().get(), static_cast<const void*>(owner.get()));
+
+  const std::optional<PopulationNodes::Identity> in_file =
+      PopulationNodes::mapped(*mapped, mapped).identity();
+  ASSERT_TRUE(in_file.has_value());
+  EXPECT_EQ(in_file->storage, (std::vector<const void*>{mapped.get(), mapped->data()}));
+
+  const std::optional<PopulationNodes::Identity> run = PopulationNodes::chunked(chunks).identity();
+  ASSERT_TRUE(run.has_value());
+  EXPECT_EQ(run->storage, (std::vector<const void*>{chunks[0].get(), nullptr, chunks[2].get()}));
+  EXPECT_EQ(run->pins.size(), 2u);
+
+  // A slice of the same chunk is another list, with another name.
+  const std::optional<PopulationNodes::Identity> slice =
+      PopulationNodes::flat(std::span<const std::uint32_t>(*owner).subspan(1), owner).identity();
+  ASSERT_TRUE(slice.has_value());
+  EXPECT_NE(slice->storage, flat->storage);
+}
+
+TEST(PopulationNodes, TakesTheTypeIndexsHoldersAsOwners) {
+  TypeIndex index;
+  index.live["One"] = {chunk({1, 2})};
+  index.live["Two"] = {chunk({3}), chunk({4})};
+  for (const std::string type : {"One", "Two"}) {
+    SCOPED_TRACE(type);
+    const std::optional<PopulationNodes> nodes = population_nodes_of_type(index, type);
+    ASSERT_TRUE(nodes.has_value());
+    const std::optional<PopulationNodes::Identity> identity = nodes->identity();
+    ASSERT_TRUE(identity.has_value());
+    EXPECT_FALSE(identity->pins.empty());
+    for (const auto& pin : identity->pins) EXPECT_FALSE(pin.expired());
   }
 }
 

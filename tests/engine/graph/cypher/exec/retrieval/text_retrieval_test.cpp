@@ -16,6 +16,8 @@
 #include "engine/graph/cypher/exec/match/match_execution.h"
 #include "engine/graph/cypher/exec/retrieval/text_retrieval_clause.h"
 #include "engine/graph/cypher/optimizer/optimizer.h"
+#include "engine/graph/indexes/population_memo.h"
+#include "engine/graph/indexes/text_index.h"
 #include "tests/engine/graph/cypher/exec/match/match_test_support.h"
 #include "tests/engine/graph/cypher/exec/retrieval/text_retrieval_graph.h"
 
@@ -247,6 +249,40 @@ TEST(TextRetrieval, DeclinesAnIndexMissingANode) {
     const std::vector<ResultRow> rows = corpus.doc_rows();
     EXPECT_EQ(outcome_text(retrieve(corpus, RetrievalSource::rows(rows))), "not served");
     EXPECT_EQ(outcome_text(retrieve(corpus, corpus.population())), "not served");
+  }
+}
+
+// The first served query over a population walks it once and remembers, in the index, that it is
+// the index's documents; later ones take the memo's answer, which a planted "no" shows. Rows are
+// still checked one by one, and a refresh that did work leaves the memo without an answer.
+TEST(TextRetrieval, RemembersWhetherThePopulationIsTheIndexsDocuments) {
+  for (const match_test::Backend backend : match_test::kBackends) {
+    SCOPED_TRACE(match_test::backend_name(backend));
+    Corpus corpus(backend);
+    TextIndex& index = *corpus.graph().text_indexes.at({"Doc", "code"});
+    const std::optional<PopulationNodes> nodes =
+        population_nodes_of_type(corpus.graph().type_index, "Doc");
+    ASSERT_TRUE(nodes.has_value());
+    const std::optional<PopulationMemoKey> key = text_population_key(corpus.graph(), *nodes, index);
+    ASSERT_TRUE(key.has_value());
+    EXPECT_FALSE(index.population_memo.find(*key).has_value());
+
+    const std::string served = outcome_text(retrieve(corpus, corpus.population()));
+    EXPECT_NE(served, "not served");
+    EXPECT_EQ(index.population_memo.find(*key), std::optional<bool>(true));
+    EXPECT_EQ(outcome_text(retrieve(corpus, corpus.population())), served);
+
+    index.population_memo.remember(*key, nodes->identity()->pins, false);
+    EXPECT_EQ(outcome_text(retrieve(corpus, corpus.population())), "not served");
+    const std::vector<ResultRow> rows = corpus.doc_rows();
+    EXPECT_EQ(outcome_text(retrieve(corpus, RetrievalSource::rows(rows))), served);
+
+    index.refresh_counter.fetch_add(1);
+    const std::optional<PopulationMemoKey> refreshed =
+        text_population_key(corpus.graph(), *nodes, index);
+    EXPECT_NE(refreshed, key);
+    EXPECT_EQ(outcome_text(retrieve(corpus, corpus.population())), served);
+    EXPECT_EQ(index.population_memo.find(*refreshed), std::optional<bool>(true));
   }
 }
 

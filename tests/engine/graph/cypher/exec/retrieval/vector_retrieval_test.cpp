@@ -11,9 +11,11 @@
 #include "engine/datatypes/value_text.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/retrieval/fused_vector_score_top_k.h"
+#include "engine/graph/cypher/exec/retrieval/retrieval_source.h"
 #include "engine/graph/cypher/execute_read.h"
 #include "engine/graph/cypher/parser/tokenize_and_parse.h"
 #include "engine/graph/indexes/embedding_store_refresh.h"
+#include "engine/graph/indexes/population_memo.h"
 #include "tests/engine/graph/cypher/exec/query_fixture.h"
 #include "tests/engine/graph/cypher/exec/retrieval/vector_test_graph.h"
 
@@ -417,6 +419,74 @@ TEST(VectorRetrieval, ForcedExactRunsTheStreamingScan) {
   EXPECT_EQ((*rows)->columns, (std::vector<std::string>{"t", "s"}));
   EXPECT_EQ(format_value((*rows)->rows[1].projected.at(0).second, ""), "\"d3\"");
   EXPECT_EQ(diagnostic_text(executor_take_diagnostics(*executor)), "exact exact forced_exact -");
+}
+
+// The first query over a population walks it once and remembers, in the store, that it is the
+// store's key-node list; later queries take the memo's answer without walking, which a planted
+// "no" shows. The rows are the same whichever way the query goes.
+TEST(VectorRetrieval, RemembersWhetherThePopulationIsTheStore) {
+  const std::string query =
+      "MATCH (n:Doc) RETURN n.title AS t, vector_score(n, 'emb', [1.0, 0.0]) AS s "
+      "ORDER BY s DESC LIMIT 4";
+  for (const Backend backend : vector_test::kBackends) {
+    SCOPED_TRACE(vector_test::backend_name(backend));
+    Docs docs = six_docs();
+    docs.index = vector_test::full_index(docs);
+    fixtures::FixtureDir dir;
+    const auto graph = vector_test::open_docs(docs, backend, dir);
+    ASSERT_NE(graph, nullptr);
+    const EmbeddingStore& store = graph->embedding_stores.at({"Doc", "emb"});
+    const std::optional<PopulationNodes> nodes = population_nodes_of_type(graph->type_index, "Doc");
+    ASSERT_TRUE(nodes.has_value());
+    const std::optional<PopulationMemoKey> key = store_population_key(*graph, *nodes, store);
+    ASSERT_TRUE(key.has_value());
+    EXPECT_FALSE(store.population_memo->find(*key).has_value());
+
+    const QueryRun first = run(*graph, query);
+    EXPECT_EQ(first.rows.substr(first.rows.size() - 4), "0.60");
+    EXPECT_EQ(diagnostic_text(first.diagnostics), "auto hnsw - Doc.emb");
+    EXPECT_EQ(store.population_memo->find(*key), std::optional<bool>(true));
+    const QueryRun again = run(*graph, query);
+    EXPECT_EQ(again.rows, first.rows);
+    EXPECT_EQ(diagnostic_text(again.diagnostics), "auto hnsw - Doc.emb");
+
+    // A remembered "no" turns the population away unwalked (the walk would remember "yes"); the
+    // query then goes through its rows, which the index serves one key at a time.
+    store.population_memo->remember(*key, nodes->identity()->pins, false);
+    const QueryRun refused = run(*graph, query);
+    EXPECT_EQ(refused.rows, first.rows);
+    EXPECT_EQ(diagnostic_text(refused.diagnostics), "auto hnsw - Doc.emb");
+    EXPECT_EQ(store.population_memo->find(*key), std::optional<bool>(false));
+
+    store.population_memo->forget();
+    const QueryRun walked = run(*graph, query);
+    EXPECT_EQ(walked.rows, first.rows);
+    EXPECT_EQ(store.population_memo->find(*key), std::optional<bool>(true));
+  }
+}
+
+// The memo's key names the graph, the store's key-node list and the population: another graph
+// (even over the same vectors) or another list of nodes has another key.
+TEST(VectorRetrieval, KeysThePopulationMemoByGraphStoreAndList) {
+  Docs docs = six_docs();
+  docs.index = vector_test::full_index(docs);
+  fixtures::FixtureDir dir;
+  const auto graph = vector_test::open_docs(docs, Backend::Memory, dir);
+  const auto other = vector_test::open_docs(docs, Backend::Memory, dir);
+  ASSERT_TRUE(graph != nullptr && other != nullptr);
+  const EmbeddingStore& store = graph->embedding_stores.at({"Doc", "emb"});
+  const std::optional<PopulationNodes> nodes = population_nodes_of_type(graph->type_index, "Doc");
+  const std::optional<PopulationNodes> notes = population_nodes_of_type(graph->type_index, "Note");
+  ASSERT_TRUE(nodes.has_value() && notes.has_value());
+  const std::optional<PopulationMemoKey> key = store_population_key(*graph, *nodes, store);
+  ASSERT_TRUE(key.has_value());
+  EXPECT_EQ(store_population_key(*graph, *nodes, store), key);
+  EXPECT_NE(store_population_key(*other, *nodes, store), key);
+  EXPECT_NE(store_population_key(*graph, *notes, store), key);
+  EXPECT_NE(store_population_key(*graph, *nodes, other->embedding_stores.at({"Doc", "emb"})), key);
+  // A list that cannot name itself has no key: such a population is walked every time.
+  const std::vector<std::uint32_t> loose = {0, 1, 2, 3, 4, 5};
+  EXPECT_FALSE(store_population_key(*graph, PopulationNodes::flat(loose), store).has_value());
 }
 
 }  // namespace

@@ -186,6 +186,13 @@ TEST(FoldPassThroughWith, DropsAWithThatHidesNothingReadLater) {
            parsed_plan("MATCH (n) WITH n WHERE n.x = 1 RETURN n")},
           {"a computed item", "MATCH (n) WITH n.x AS n RETURN n",
            parsed_plan("MATCH (n) WITH n.x AS n RETURN n")},
+          {"a hidden variable read several clauses later",
+           "MATCH (n), (m) WITH n, m WITH n UNWIND [1] AS k MATCH (m) RETURN m",
+           parsed_plan("MATCH (n), (m) WITH n UNWIND [1] AS k MATCH (m) RETURN m")},
+          {"a hidden variable read only before it", "MATCH (n), (m) WHERE m.x = 1 WITH n RETURN n",
+           parsed_plan("MATCH (n), (m) WHERE m.x = 1 RETURN n")},
+          {"a long chain", "WITH 1 AS x WITH x WITH x WITH x WITH x RETURN x",
+           parsed_plan("WITH 1 AS x RETURN x")},
       });
 }
 

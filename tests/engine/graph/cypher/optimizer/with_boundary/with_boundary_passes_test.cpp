@@ -79,6 +79,11 @@ TEST(HoistWithWhere, MovesAFilterOnPassedThroughVariablesInFrontOfTheWith) {
            "MATCH (n) WITH *, n.name AS n WHERE n = 'Ann' RETURN n"},
           {"an alias of the variable itself", "MATCH (n) WITH n AS n WHERE n.age > 30 RETURN n",
            "MATCH (n) WHERE n.age > 30 WITH n AS n RETURN n"},
+          {"a variable an earlier with dropped",
+           "MATCH (n) WITH n WHERE n.age > 30 MATCH (m) WITH m WHERE m.age < 40 MATCH (k) WITH k "
+           "WHERE n.age > 1 RETURN k",
+           "MATCH (n) WHERE n.age > 30 WITH n MATCH (m) WHERE m.age < 40 WITH m MATCH (k) WITH k "
+           "WHERE n.age > 1 RETURN k"},
       },
       people());
 }

@@ -1,0 +1,124 @@
+#include "visual-cli/cli/run_serve.h"
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <system_error>
+#include <utility>
+
+#include "engine/base/debug_text.h"
+#include "visual-cli/assets/embedded_asset.h"
+#include "visual-cli/cli/browser_open.h"
+#include "visual-cli/server/bind_server.h"
+#include "visual-cli/server/serve.h"
+#include "visual-cli/server/server_runtime.h"
+#include "visual-core/model/core_error.h"
+#include "visual-core/model/meta_graph.h"
+#include "visual-core/session/graph_source.h"
+#include "visual-core/session/launch_info.h"
+#include "visual-core/session/session.h"
+#include "visual-core/session/session_info.h"
+#include "visual-core/session/session_open.h"
+#include "visual-core/session/source_identity.h"
+
+namespace tarnel::server::cli {
+
+namespace {
+
+// The actions of SIGINT and SIGTERM as they were before serving, put back on destruction: the
+// runtime's signal handling leaves the default actions behind, which would take Ctrl-C away from
+// an embedding interpreter.
+class ServeSignalActions {
+ public:
+  ServeSignalActions() {
+    saved_int_ = ::sigaction(SIGINT, nullptr, &int_action_) == 0;
+    saved_term_ = ::sigaction(SIGTERM, nullptr, &term_action_) == 0;
+  }
+  ServeSignalActions(const ServeSignalActions&) = delete;
+  ServeSignalActions& operator=(const ServeSignalActions&) = delete;
+  ~ServeSignalActions() {
+    if (saved_int_) ::sigaction(SIGINT, &int_action_, nullptr);
+    if (saved_term_) ::sigaction(SIGTERM, &term_action_, nullptr);
+  }
+
+ private:
+  struct sigaction int_action_ {};
+  struct sigaction term_action_ {};
+  bool saved_int_ = false;
+  bool saved_term_ = false;
+};
+
+std::string serve_core_error(const visual::CoreError& error) {
+  return visual::core_error_display(error);
+}
+
+}  // namespace
+
+std::expected<void, std::string> run_serve(const Cli& cli) {
+  const std::string& path = *cli.file;
+  const std::string label = engine::lossy_utf8(path);
+
+  // Opened from the canonical path the capture resolved, then verified unchanged, so that the
+  // session never stands for bytes other than those it loaded.
+  auto source = visual::source_identity_capture(path);
+  if (!source) return std::unexpected(serve_core_error(source.error()));
+  auto graph =
+      visual::load_graph_source(visual::GraphPath{(*source)->canonical_path}, cli.max_load_mb);
+  if (!graph) return std::unexpected(serve_core_error(graph.error()));
+  if (auto verified = visual::source_identity_verify(**source); !verified) {
+    return std::unexpected(serve_core_error(verified.error()));
+  }
+  auto session = visual::session_from_graph(std::move(*graph), label, cli.query_timeout_secs,
+                                            std::move(*source));
+  if (!session) return std::unexpected(serve_core_error(session.error()));
+  auto info = visual::session_build_info(**session);
+  if (!info) return std::unexpected(serve_core_error(info.error()));
+
+  fmt::print(stderr, "tarnel-visual: {} node types, {} nodes, {} edges; detail tier \"{}\"\n",
+             info->stats.node_type_count, info->stats.node_count, info->stats.edge_count,
+             visual::detail_tier_name(info->tier));
+  fmt::print(stderr,
+             "tarnel-visual: response bound {} nodes/expansion, {} rows/query, {}s query timeout\n",
+             info->max_expansion_nodes, info->max_query_rows, info->query_timeout_secs);
+  fmt::print(stderr, "tarnel-visual: {} embedded frontend asset(s)\n",
+             embedded_asset_table().size());
+  std::fflush(stderr);
+
+  auto bound = bind_server(std::move(*session), cli.port, label);
+  if (!bound) return std::unexpected(bound.error().message());
+  const std::string url = bound->url;
+
+  // Declared before the runtime, so the actions are put back after the runtime's signal handling
+  // is gone.
+  const ServeSignalActions signal_actions;
+  auto runtime = runtime_new();
+  if (!runtime) return std::unexpected(runtime.error());
+  auto sigterm = listen_for_sigterm(**runtime);
+
+  const visual::LaunchInfo launch{bound->url, bound->port, bound->pid, bound->graph, bound->mcp};
+  auto line = visual::launch_info_json(launch);
+  if (!line) return std::unexpected(serve_core_error(line.error()));
+  fmt::print(stdout, "{}\n", *line);
+  if (std::fflush(stdout) != 0) {
+    return std::unexpected(std::system_category().message(errno));
+  }
+
+  if (!cli.no_open) {
+    if (auto opened = browser_open(url); !opened) {
+      fmt::print(stderr, "tarnel-visual: could not open a browser ({}); visit {}\n", opened.error(),
+                 url);
+      std::fflush(stderr);
+    }
+  }
+
+  auto served = serve_until_shutdown(**runtime, std::move(*bound), std::move(sigterm));
+  runtime->reset();
+  if (!served) return std::unexpected(served.error().message());
+  return {};
+}
+
+}  // namespace tarnel::server::cli
