@@ -16,7 +16,8 @@ packages=(
   # The command line's parser (header-only).
   libcli11-dev
   chromium
-  python3 python3-pytest python3-networkx python3-igraph python3-jsonschema libxml2-utils
+  python3 python3-pytest python3-networkx python3-igraph python3-jsonschema python3-websockets
+  libxml2-utils
 )
 # The machine image may bring its own Node.js; Debian's is the fallback.
 command -v node >/dev/null 2>&1 || packages+=(nodejs)

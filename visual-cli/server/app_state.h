@@ -33,6 +33,8 @@ struct SessionCatalog;
 // and takes its snapshot, so every socket sees each change exactly once and in commit order.
 struct PublicationLock {
   std::mutex mutex;
+  // Set when a failure unwound through a held guard; guarded by `mutex`.
+  bool poisoned = false;
 };
 
 struct AppState {

@@ -185,7 +185,7 @@ void HttpSession::route(HttpRequest request) {
     // The handler receives the whole request, its body included.
     parser_->get().body() = std::move(request.body);
     auto connection = std::make_unique<UpgradeConnection>(
-        UpgradeConnection{std::move(stream_), std::move(buffer_), parser_->release()});
+        UpgradeConnection{std::move(stream_), std::move(buffer_), parser_->release(), registry_});
     return target.handler.take_over(target.state, std::move(connection));
   }
   target.handler.answer(target.state, std::move(request), make_responder());

@@ -1,6 +1,9 @@
 #pragma once
 // What a take-over handler receives: the connection, the bytes already read past the request, and
-// the request itself. Brings Boost.Beast with it: include it only where a connection is taken over.
+// the request itself, and the registry through which it closes when the server drains. Brings
+// Boost.Beast with it: include it only where a connection is taken over.
+
+#include <memory>
 
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
@@ -9,10 +12,14 @@
 
 namespace tarnel::server {
 
+class ConnectionRegistry;
+
 struct UpgradeConnection {
   boost::beast::tcp_stream stream;
   boost::beast::flat_buffer buffer;
   boost::beast::http::request<boost::beast::http::string_body> request;
+  // The server's open connections: a connection that stays open registers its drain hook here.
+  std::shared_ptr<ConnectionRegistry> registry;
 };
 
 }  // namespace tarnel::server

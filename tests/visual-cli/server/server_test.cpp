@@ -219,6 +219,9 @@ TEST(Serving, RefusesForeignHostsAndOriginsBeforeAnythingElse) {
   const std::string upgrade =
       "Connection: Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Version: 13\r\n"
       "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==";
+  const std::string old_upgrade =
+      "Connection: Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Version: 8\r\n"
+      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==";
   const std::string own = "Origin: http://127.0.0.1:" + p;
   expect_exchanges(
       port,
@@ -289,11 +292,14 @@ TEST(Serving, RefusesForeignHostsAndOriginsBeforeAnythingElse) {
            405,
            "",
            {}},
+          // An old protocol version reaches the socket's own checks, past the origin test; a
+          // refused upgrade closes its connection.
           {"the own origin on a handshake is not refused",
-           request_text("GET", "/ws", {host(port), own, upgrade}),
-           kClientStatus,
-           kClientBody,
-           {}},
+           request_text("GET", "/ws", {host(port), own, old_upgrade}),
+           400,
+           "`Sec-WebSocket-Version` header did not include '13'",
+           {},
+           true},
           {"a foreign origin on the page passes",
            request_text("GET", "/", {host(port), "Origin: http://evil.example"}),
            kClientStatus,
