@@ -1,9 +1,15 @@
 // The bundle the server embeds: relative URLs (the page works under any path prefix), an
 // eight-character content hash in every name but the page's, and a source map beside each script.
+// The renderer's WebGL2 device layer is a file of its own, so the entry script stays small.
 import { defineConfig } from 'vite';
+
+// gl-bench (the renderer's frame meter) names its UMD file as the browser entry; its ES module
+// is the one a bundler can read.
+export const resolve = { alias: { 'gl-bench': 'gl-bench/dist/gl-bench.module.js' } };
 
 export default defineConfig({
   base: './',
+  resolve,
   build: {
     outDir: 'dist',
     emptyOutDir: true,
@@ -17,6 +23,10 @@ export default defineConfig({
         entryFileNames: 'assets/[name]-[hash:8].js',
         chunkFileNames: 'assets/[name]-[hash:8].js',
         assetFileNames: 'assets/[name]-[hash:8][extname]',
+        manualChunks(id) {
+          if (id.includes('/node_modules/@luma.gl/webgl/')) return 'webgl-device';
+          return undefined;
+        },
       },
     },
   },

@@ -62,7 +62,7 @@ export class PresentationControls {
     const heading = document.createElement('h3');
     heading.textContent = 'Readability';
     const hint = document.createElement('p');
-    hint.className = 'trnv-readability-hint';
+    hint.className = 'trnv-hint';
     hint.textContent =
       'Shared across browsers. Density controls ordinary instance labels; schema labels remain available. Size range affects numeric size-by only.';
     this.element.append(heading, hint);
@@ -94,7 +94,6 @@ export class PresentationControls {
     this.reset.dataset.testid = 'readability-reset';
     this.reset.addEventListener('click', () => this.send({ ...DEFAULT_PRESENTATION }));
     this.status = document.createElement('div');
-    this.status.className = 'trnv-readability-status';
     this.status.dataset.testid = 'readability-status';
     this.status.setAttribute('role', 'status');
     this.status.setAttribute('aria-live', 'polite');

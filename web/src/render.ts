@@ -185,7 +185,9 @@ export class Surface {
 export async function mountGraph(container: HTMLDivElement, view: SlotView, appearance: Appearance, axes: LayoutAxes): Promise<Surface> {
   const graph = new Graph(container, baseConfig(axes, zoomFor(view.positions)));
   const surface = new Surface(graph, axes);
-  surface.upload(view, appearance, axes.seedAuthority);
+  // The renderer cannot build its buffers from empty arrays; an empty view stays unset until
+  // its first points arrive.
+  if (view.slotCount > 0) surface.upload(view, appearance, axes.seedAuthority);
   surface.framePayload(view);
   await graph.ready;
   surface.draw();
