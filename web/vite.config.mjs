@@ -1,6 +1,7 @@
 // The bundle the server embeds: relative URLs (the page works under any path prefix), an
 // eight-character content hash in every name but the page's, and a source map beside each script.
-// The renderer's WebGL2 device layer is a file of its own, so the entry script stays small.
+// The renderer loads its WebGL2 device layer by a dynamic import, so that layer becomes the
+// webgl-device file pair, and the bundler's module-loading helpers a small file of their own.
 import { defineConfig } from 'vite';
 
 // gl-bench (the renderer's frame meter) names its UMD file as the browser entry; its ES module
@@ -23,10 +24,6 @@ export default defineConfig({
         entryFileNames: 'assets/[name]-[hash:8].js',
         chunkFileNames: 'assets/[name]-[hash:8].js',
         assetFileNames: 'assets/[name]-[hash:8][extname]',
-        manualChunks(id) {
-          if (id.includes('/node_modules/@luma.gl/webgl/')) return 'webgl-device';
-          return undefined;
-        },
       },
     },
   },
