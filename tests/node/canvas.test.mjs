@@ -306,3 +306,34 @@ test('legend rows enter the page as text, never as markup', async () => {
   assert.equal(rows.text, 'legend (1) ▾colour — <b>x</b><img src=x onerror=alert(1)> · 3<i>n</i>');
   await page.close();
 });
+
+test('a label overlay without a renderer: unknown badges, count chips and placement transforms', async () => {
+  const { page } = await openPage();
+  const result = await page.evaluate(() => {
+    const h = window.__harness;
+    const overlay = new h.LabelOverlay(h.app, null);
+    overlay.setLabels([
+      { slot: 1, text: 'Ada', badges: [], weight: 1, showCount: false },
+      { slot: 2, text: 'Thing', badges: ['xyz'], weight: 1051, schema: true },
+    ]);
+    const placed = overlay.update({
+      sampledPoints: () => ({ indices: [2, 1, 9], positions: [300, 100, 100, 100, 5, 5] }),
+      toScreen: ([x, y]) => [x, y],
+      radius: () => 6,
+    });
+    const elements = [...overlay.root.querySelectorAll('.trnv-label')];
+    return {
+      placed,
+      texts: elements.map((e) => e.textContent),
+      badgeTitle: overlay.root.querySelector('.trnv-badge-xyz')?.title,
+      transform: elements.find((e) => e.dataset.slot === '1').style.transform,
+      focusable: elements[0].tabIndex,
+    };
+  });
+  assert.deepEqual(result.placed, [{ slot: 1, x: 100, y: 110 }, { slot: 2, x: 300, y: 110 }]);
+  assert.deepEqual(result.texts.sort(), ['Ada', 'Thing1,051xyz']);
+  assert.equal(result.badgeTitle, 'xyz');
+  assert.equal(result.transform, 'translate(-50%, 0px) translate(100px, 110px)');
+  assert.equal(result.focusable, -1, 'without handlers a label is not a control');
+  await page.close();
+});

@@ -125,3 +125,10 @@ test('compiling the arrays: sizes, colours and widths by slot and by link', () =
   assert.equal(linkWidths[1], 0, 'a hidden endpoint hides the link');
   assert.equal(linkWidths[2], 0, 'an edge the subset does not keep is hidden');
 });
+
+test('legend rows for colour states other than a value follow in first-seen order with their counts', async () => {
+  const { colorStateEntries, cssRgba } = await import('../build/node/legend.js');
+  const nodes = ['value', 'missing', 'null', 'missing', 'value'].map((color_state) => ({ color_state }));
+  assert.deepEqual(colorStateEntries(nodes, UNSET_COLOR).map((entry) => entry.label), ['missing · 2', 'null · 1']);
+  assert.equal(cssRgba([0.55, 0.6, 0.68, 0.9]), 'rgba(140, 153, 173, 0.9)');
+});
