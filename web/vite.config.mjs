@@ -19,6 +19,8 @@ export default defineConfig({
     // The page loads one script; a preload polyfill would only add code to it.
     modulePreload: { polyfill: false },
     assetsInlineLimit: 0,
+    // The renderer and d3 make the entry script about half a megabyte; that is expected here.
+    chunkSizeWarningLimit: 1024,
     rollupOptions: {
       output: {
         entryFileNames: 'assets/[name]-[hash:8].js',

@@ -100,6 +100,11 @@ function handle(message: Completed): void {
         return;
       }
       if (metaGraph !== null) view.replaceSnapshot(metaGraph, meta.snapshot.slice, points, links);
+      debugState.layoutKernel = meta.snapshot.layout_kernel;
+      root.dataset.sharedRevision = meta.snapshot.stamp.revision;
+      root.dataset.sharedGeneration = meta.snapshot.stamp.generation;
+      root.dataset.subsetRevision = meta.snapshot.subset_revision;
+      publishCounts();
       const snapshot = meta.snapshot;
       const topologyChanged = snapshot.topology_revision !== topologyRevision;
       topologyRevision = snapshot.topology_revision;
@@ -111,15 +116,10 @@ function handle(message: Completed): void {
       layoutKernel = snapshot.layout_kernel;
       canvas.presentation = presentationOf(snapshot.presentation);
       canvas.mapping.set(snapshot.appearance_mapping as AppearanceMapping | null);
-      canvas.highlighted = snapshot.highlighted.flatMap((reference) =>
+      canvas.highlighted = (snapshot.highlighted ?? []).flatMap((reference) =>
         reference.kind === 'node' ? (view.slotForHandle(reference.handle) ?? []) : [],
       );
-      redraw(true, snapshot.layout_kernel !== 'simulation' ? 'server' : undefined);
-      debugState.layoutKernel = meta.snapshot.layout_kernel;
-      root.dataset.sharedRevision = meta.snapshot.stamp.revision;
-      root.dataset.sharedGeneration = meta.snapshot.stamp.generation;
-      root.dataset.subsetRevision = meta.snapshot.subset_revision;
-      publishCounts();
+      redraw(topologyChanged, snapshot.layout_kernel !== 'simulation' ? 'server' : undefined);
       break;
     }
     case 'error':

@@ -22,7 +22,7 @@ export class AppearanceMappingIndex {
   /** Replaces the whole index. */
   set(mapping: AppearanceMapping | null | undefined): void {
     this.entries.clear();
-    for (const node of mapping?.nodes ?? []) this.entries.set(handleKey(node.handle), node);
+    for (const node of Array.isArray(mapping?.nodes) ? mapping.nodes : []) this.entries.set(handleKey(node.handle), node);
   }
 
   get(handle: NodeHandle | null | undefined): AppearanceNode | undefined {
