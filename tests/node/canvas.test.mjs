@@ -10,7 +10,10 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
+import { MessageType } from '../../web/build/node/generated/protocol-constants.js';
+import { f32Bytes, frame } from '../../web/test/frames.mjs';
 import { launchBrowser } from './browser.mjs';
+import { startServer } from './launcher.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const web = path.resolve(here, '../../web');
@@ -336,4 +339,70 @@ test('a label overlay without a renderer: unknown badges, count chips and placem
   assert.equal(result.transform, 'translate(-50%, 0px) translate(100px, 110px)');
   assert.equal(result.focusable, -1, 'without handlers a label is not a control');
   await page.close();
+});
+
+// The messages of one opening, split into frames the way the server sends them.
+function message(type, json, points, links) {
+  const frames = [frame(type, { payload: JSON.stringify(json) })];
+  if (points) frames.push(frame(MessageType.POINTS, { payload: f32Bytes(points) }));
+  if (links) frames.push(frame(MessageType.LINKS, { payload: f32Bytes(links) }));
+  return frames.map((buffer, seq) => {
+    const view = new DataView(buffer);
+    view.setUint32(8, seq, true);
+    if (seq === frames.length - 1) view.setUint32(12, 1, true);
+    return Buffer.from(buffer);
+  });
+}
+
+test('the embedded page draws the shared view it receives on the socket', async () => {
+  const launched = await startServer();
+  const port = launched.info.port;
+  const page = await browser.newPage({ viewport: { width: 1000, height: 700 } });
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  const nodes = [
+    { slot: 0, name: 'Person', count: 5, capabilities: [], supporting: false },
+    { slot: 1, name: 'City', count: 2, capabilities: ['geo'], supporting: false },
+  ];
+  const slice = {
+    first_slot: 0,
+    nodes: [{ slot: 2, node_id: 42, node_type: 'Person', title: 'Ada', handle: { generation: 'g1', node_id: 42 } }],
+    tombstones: [3],
+    edges: [{ meta: true, edge_id: null }, { meta: false, edge_id: 7 }],
+    bound: { returned: 1, total: 1, truncated: false },
+    link_bound: { returned: 1, total: 1, truncated: false },
+  };
+  const snapshot = {
+    stamp: { generation: 'g1', revision: '5' }, topology_revision: '1', subset_revision: '0', slice, layout_kernel: 'radial', calculations: [],
+    highlighted: [{ kind: 'node', handle: { generation: 'g1', node_id: 42 } }],
+    presentation: { label_density: 1, prioritize_selected_labels: true, prioritize_hovered_labels: false, edge_opacity: 1, node_size_min: 4, node_size_max: 22, legend_visible: true },
+  };
+  const opening = [
+    ...message(MessageType.SESSION_INFO, { generation: 'g1', protocol_version: 10, tier: 'compact', request_id: null }),
+    ...message(MessageType.META_GRAPH_META, { protocol_version: 10, tier: 'compact', request_id: null, nodes, edges: [{ source_slot: 0, target_slot: 1, name: 'LIVES_IN', count: 4 }] },
+      [-80, 0, 80, 0], [0, 1]),
+    ...message(MessageType.SHARED_UPDATE, { restored: false, compacted: false, request_id: null, focus: null, mutation_kind: null, snapshot },
+      [-80, 0, 80, 0, 0, 90, NaN, NaN], [0, 1, 0, 2]),
+  ];
+  try {
+    await page.routeWebSocket(`ws://127.0.0.1:${port}/ws`, (socket) => {
+      for (const buffer of opening) socket.send(buffer);
+    });
+    await page.goto(`http://127.0.0.1:${port}/`);
+    await page.waitForFunction(() => window.__trnv.ready && document.querySelectorAll('.trnv-label').length === 3);
+    assert.equal(await page.evaluate(() => window.__trnv.layoutMode), 'static', 'a server layout holds the simulation');
+    await page.waitForTimeout(300);
+    await page.screenshot({ path: path.join(shots, 'trnv-canvas-embedded-page.png') });
+    const labels = await page.$$eval('.trnv-label', (elements) => elements.map((e) => e.textContent));
+    assert.deepEqual(labels, ['Person5', 'City2geo', 'Ada']);
+    assert.equal(await page.getByTestId('legend-toggle').textContent(), 'legend (6) ▸');
+    await page.getByTestId('legend-toggle').click();
+    const titles = await page.$$eval('.trnv-legend-title', (e) => e.map((x) => x.textContent));
+    assert.deepEqual(titles, ['colour — structural', 'found', 'size', 'links']);
+    assert.deepEqual(errors, []);
+    assert.equal(await page.evaluate(() => window.__trnv.error), null);
+  } finally {
+    await page.close();
+    await launched.stop();
+  }
 });

@@ -48,7 +48,9 @@ export class ExploreCanvas {
   hidden: ReadonlySet<number> = new Set();
   highlighted: number[] = [];
   private view: SlotView | null = null;
-  private mounting: Promise<Surface> | null = null;
+  // Redraws run one after another: the first mounts the renderer asynchronously, and an update
+  // that arrives meanwhile must land on the mounted renderer, not be lost to the mount.
+  private queue: Promise<void> = Promise.resolve();
   private lastTracked: string | null = null;
 
   constructor(
@@ -79,8 +81,24 @@ export class ExploreCanvas {
     };
   }
 
+  /** The live mode; the axes change before any later upload. */
+  setLayoutMode(mode: LayoutMode): void {
+    this.mode = mode;
+    this.surface?.setAxes(axesFor(mode));
+  }
+
+  get layoutMode(): LayoutMode {
+    return this.mode;
+  }
+
   /** The single path to the GPU. */
-  async redraw(view: SlotView, options: RedrawOptions = {}): Promise<void> {
+  redraw(view: SlotView, options: RedrawOptions = {}): Promise<void> {
+    const next = this.queue.then(() => this.redrawNow(view, options));
+    this.queue = next.catch(() => undefined);
+    return next;
+  }
+
+  private async redrawNow(view: SlotView, options: RedrawOptions): Promise<void> {
     const topologyChanged = options.topologyChanged ?? view !== this.view;
     this.view = view;
     this.interaction.setHidden(this.hidden);
@@ -88,11 +106,11 @@ export class ExploreCanvas {
     const appearance: Appearance = compileAppearance(view, this.inputs());
     try {
       if (this.surface === null) {
-        this.mounting ??= mountGraph(this.canvasHost, view, appearance, axesFor(this.mode));
-        this.surface = await this.mounting;
+        this.surface = await mountGraph(this.canvasHost, view, appearance, axesFor(this.mode));
         this.attachCallbacks(this.surface);
         this.fitToVisible();
       } else if (topologyChanged || options.authority) {
+        if (this.surface.axes.mode !== this.mode) this.surface.setAxes(axesFor(this.mode));
         if (topologyChanged) this.lastTracked = null;
         this.surface.upload(view, appearance, options.authority);
       } else {
@@ -202,7 +220,9 @@ export class ExploreCanvas {
         return { indices, positions };
       },
       toScreen: (position) => graph.spaceToScreenPosition(position),
-      radius: (index) => graph.getPointRadiusByIndex(index) ?? 0,
+      // The renderer reports a point's size (its diameter) in its own space; the overlay needs the
+      // radius in screen pixels.
+      radius: (index) => graph.spaceToScreenRadius(graph.getPointRadiusByIndex(index) ?? 0) / 2,
     };
     this.labels.update(source, metaOnly, this.presentation.label_density);
     debugState.zoomLevel = graph.getZoomLevel();

@@ -9,7 +9,7 @@ import { assertLittleEndian, type Completed, fnv1a, ResponseAssembler } from './
 import { ExploreCanvas } from './explore.js';
 import { DEFAULT_PRESENTATION, type PresentationSettings } from './presentation.js';
 import type { AppearanceMapping } from './mapping.js';
-import { axesFor, layoutModeFromSearch } from './render.js';
+import { layoutModeFromSearch } from './render.js';
 import { SharedState } from './shared.js';
 import { connectedAtom } from './state.js';
 import { WebSocketTransport } from './transport.js';
@@ -108,9 +108,9 @@ function handle(message: Completed): void {
       const snapshot = meta.snapshot;
       const topologyChanged = snapshot.topology_revision !== topologyRevision;
       topologyRevision = snapshot.topology_revision;
-      if (snapshot.layout_kernel !== layoutKernel && pageMode !== 'deterministic' && canvas.surface) {
+      if (snapshot.layout_kernel !== layoutKernel && pageMode !== 'deterministic') {
         const mode = snapshot.layout_kernel === 'simulation' ? 'force' : 'static';
-        canvas.surface.setAxes(axesFor(mode));
+        canvas.setLayoutMode(mode);
         debugState.layoutMode = mode;
       }
       layoutKernel = snapshot.layout_kernel;
