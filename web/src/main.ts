@@ -6,6 +6,10 @@ import './styles/workspace.css';
 import { publishBenchHook } from './bench.js';
 import { debugState, probeDeviceFeatures, publishDebugState } from './debug.js';
 import { assertLittleEndian, type Completed, fnv1a, ResponseAssembler } from './protocol.js';
+import { ExploreCanvas } from './explore.js';
+import { DEFAULT_PRESENTATION, type PresentationSettings } from './presentation.js';
+import type { AppearanceMapping } from './mapping.js';
+import { layoutModeFromSearch } from './render.js';
 import { SharedState } from './shared.js';
 import { connectedAtom } from './state.js';
 import { WebSocketTransport } from './transport.js';
@@ -17,7 +21,8 @@ if (app === null) throw new Error('#app is missing from index.html');
 
 publishDebugState();
 publishBenchHook();
-if (new URLSearchParams(location.search).get('deterministic') === '1') debugState.layoutMode = 'deterministic';
+const pageMode = layoutModeFromSearch(location.search);
+debugState.layoutMode = pageMode;
 
 const root = document.createElement('div');
 root.className = 'trnv-root';
@@ -28,7 +33,10 @@ const connection = document.createElement('span');
 connection.className = 'trnv-connection';
 connection.dataset.testid = 'connection';
 connection.textContent = 'Disconnected';
-root.append(connection, status);
+const explore = document.createElement('div');
+explore.className = 'trnv-explore';
+explore.dataset.testid = 'explore';
+root.append(explore, connection, status);
 app.append(root);
 
 /** Failures are reported, never thrown past here: the status block and the console. */
@@ -42,6 +50,23 @@ const gate = new SharedState();
 const view = new SlotView();
 const transport = new WebSocketTransport();
 let metaGraph: MetaGraphMeta | null = null;
+const canvas = new ExploreCanvas(explore, pageMode, report);
+let topologyRevision: string | null = null;
+let layoutKernel: string | null = null;
+
+function presentationOf(value: unknown): PresentationSettings {
+  return value !== null && typeof value === 'object' ? { ...DEFAULT_PRESENTATION, ...(value as Partial<PresentationSettings>) } : { ...DEFAULT_PRESENTATION };
+}
+
+/** A summary tier never mounts the renderer. */
+function drawable(): boolean {
+  return metaGraph !== null && metaGraph.tier !== 'summary';
+}
+
+function redraw(topologyChanged: boolean, authority?: 'server'): void {
+  if (!drawable()) return;
+  canvas.redraw(view, { topologyChanged, authority }).catch((error: unknown) => report(error instanceof Error ? error.message : String(error)));
+}
 
 function publishCounts(): void {
   debugState.slotCount = view.slotCount;
@@ -65,6 +90,7 @@ function handle(message: Completed): void {
       debugState.tier = metaGraph.tier;
       debugState.positionsHash = fnv1a(message.value.points);
       publishCounts();
+      redraw(true);
       break;
     case 'shared-update': {
       const { meta, points, links } = message.value;
@@ -79,6 +105,21 @@ function handle(message: Completed): void {
       root.dataset.sharedGeneration = meta.snapshot.stamp.generation;
       root.dataset.subsetRevision = meta.snapshot.subset_revision;
       publishCounts();
+      const snapshot = meta.snapshot;
+      const topologyChanged = snapshot.topology_revision !== topologyRevision;
+      topologyRevision = snapshot.topology_revision;
+      if (snapshot.layout_kernel !== layoutKernel && pageMode !== 'deterministic') {
+        const mode = snapshot.layout_kernel === 'simulation' ? 'force' : 'static';
+        canvas.setLayoutMode(mode);
+        debugState.layoutMode = mode;
+      }
+      layoutKernel = snapshot.layout_kernel;
+      canvas.presentation = presentationOf(snapshot.presentation);
+      canvas.mapping.set(snapshot.appearance_mapping as AppearanceMapping | null);
+      canvas.highlighted = (snapshot.highlighted ?? []).flatMap((reference) =>
+        reference.kind === 'node' ? (view.slotForHandle(reference.handle) ?? []) : [],
+      );
+      redraw(topologyChanged, snapshot.layout_kernel !== 'simulation' ? 'server' : undefined);
       break;
     }
     case 'error':

@@ -20,16 +20,19 @@ std::string_view text_of(const EmbeddedAsset& asset) {
   return {reinterpret_cast<const char*>(asset.bytes.data()), asset.bytes.size()};
 }
 
-TEST(EmbeddedBundle, HoldsThePageTheEntryScriptItsMapAndTheStyleSheet) {
+TEST(EmbeddedBundle, HoldsThePageTheStyleSheetAndTheEntryAndDeviceScriptsWithTheirMaps) {
   if (!TARNEL_WEB_EMBEDDED) GTEST_SKIP() << "this build was configured without the client";
   const auto table = embedded_asset_table();
-  // The page, the style sheet, the entry script and its map, in whatever order their hashes sort
-  // them. The editor and the device layer add their own pairs once they are split off.
+  // The page, the style sheet, the entry script and the renderer's WebGL device layer, each script
+  // with its map, in whatever order their hashes sort them. The editor adds its own pair once it
+  // is split off.
   const std::vector<std::string> patterns = {
       R"(index\.html)",
       R"(assets/index-[A-Za-z0-9_-]{8}\.css)",
       R"(assets/index-([A-Za-z0-9_-]{8})\.js)",
       R"(assets/index-[A-Za-z0-9_-]{8}\.js\.map)",
+      R"(assets/webgl-device-([A-Za-z0-9_-]{8})\.js)",
+      R"(assets/webgl-device-[A-Za-z0-9_-]{8}\.js\.map)",
   };
   ASSERT_EQ(table.size(), patterns.size());
   for (const std::string& pattern : patterns) {
@@ -39,17 +42,23 @@ TEST(EmbeddedBundle, HoldsThePageTheEntryScriptItsMapAndTheStyleSheet) {
     EXPECT_EQ(matches, 1);
   }
   std::string script;
+  std::string device;
   for (const EmbeddedAsset& asset : table) {
     SCOPED_TRACE(std::string(asset.path));
     if (RE2::FullMatch(asset.path, patterns[2])) script = std::string(asset.path);
+    if (RE2::FullMatch(asset.path, patterns[4])) device = std::string(asset.path);
     EXPECT_FALSE(asset.bytes.empty());
     EXPECT_EQ(asset.sha256, engine::sha256_digest(asset.bytes));
     ASSERT_TRUE(asset.last_modified.has_value());
     EXPECT_GT(*asset.last_modified, 0u);
     EXPECT_FALSE(asset.content_type.has_value());
   }
-  // The map belongs to the script beside it.
+  // Each map belongs to the script beside it, and the entry script loads the device layer by a
+  // URL relative to its own.
   EXPECT_NE(embedded_asset_lookup(script + ".map"), nullptr);
+  EXPECT_NE(embedded_asset_lookup(device + ".map"), nullptr);
+  const std::string_view code = text_of(*embedded_asset_lookup(script));
+  EXPECT_NE(code.find("./" + device.substr(device.rfind('/') + 1)), std::string_view::npos);
 }
 
 TEST(EmbeddedBundle, PageMountsTheClientAndLoadsItsFilesRelatively) {

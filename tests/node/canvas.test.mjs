@@ -1,0 +1,408 @@
+// The explore canvas in Debian chromium (WebGL2 in software), fed directly by a page built from
+// the client's modules: what a person sees and does with points, links, labels, legend and
+// readability controls. Screenshots are written to $TARNEL_SHOT_DIR (default: the temp folder).
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+
+import { MessageType } from '../../web/build/node/generated/protocol-constants.js';
+import { f32Bytes, frame } from '../../web/test/frames.mjs';
+import { launchBrowser } from './browser.mjs';
+import { startServer } from './launcher.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const web = path.resolve(here, '../../web');
+const shots = process.env.TARNEL_SHOT_DIR ?? os.tmpdir();
+let dist;
+let server;
+let browser;
+
+before(async () => {
+  dist = mkdtempSync(path.join(os.tmpdir(), 'trnv-canvas-'));
+  execFileSync(path.join(web, 'node_modules/.bin/vite'), ['build', '-c', 'test/page/vite.config.mjs', '--outDir', dist], { cwd: web, stdio: 'pipe' });
+  server = http.createServer((request, response) => {
+    const name = new URL(request.url, 'http://page').pathname.replace(/\/$/, '/index.html');
+    const file = path.join(dist, path.normalize(name));
+    if (!file.startsWith(dist) || !existsSync(file)) {
+      response.writeHead(404).end();
+      return;
+    }
+    const type = file.endsWith('.js') ? 'text/javascript' : file.endsWith('.css') ? 'text/css' : 'text/html';
+    response.writeHead(200, { 'content-type': type }).end(readFileSync(file));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+  if (dist) rmSync(dist, { recursive: true, force: true });
+});
+
+async function openPage() {
+  const page = await browser.newPage({ viewport: { width: 900, height: 700 } });
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.goto(`http://127.0.0.1:${server.address().port}/`);
+  await page.waitForFunction(() => window.__harness !== undefined);
+  return { page, errors };
+}
+
+// A meta-graph of three types and, from slot 3, instances: Ada (3), a collapsed slot (4), Bo (5)
+// and Cy (6); links 0-1, 0-2, 3-4 (to the tombstone) and 3-5.
+const draw = (page, mode = 'deterministic', withInstances = true) =>
+  page.evaluate(
+    async ([mode, withInstances]) => {
+      const h = window.__harness;
+      const view = new h.SlotView();
+      const instances = withInstances
+        ? [
+            { slot: 3, node_id: 1, node_type: 'Person', title: 'Ada', handle: { generation: 'g', node_id: 1 } },
+            { slot: 5, node_id: 2, node_type: 'Person', title: 'Bo', handle: { generation: 'g', node_id: 2 } },
+            { slot: 6, node_id: 3, node_type: 'City', title: 'Cy', handle: { generation: 'g', node_id: 3 } },
+          ]
+        : [];
+      view.replaceSnapshot(
+        {
+          nodes: [
+            { slot: 0, name: 'Person', count: 400, capabilities: [], supporting: false },
+            { slot: 1, name: 'City', count: 30, capabilities: ['geo', 'loc'], supporting: false },
+            { slot: 2, name: 'Company', count: 1051, capabilities: ['ts'], supporting: true },
+          ],
+          edges: [
+            { source_slot: 0, target_slot: 1, name: 'LIVES_IN', count: 300 },
+            { source_slot: 0, target_slot: 2, name: 'WORKS_AT', count: 20 },
+          ],
+        },
+        { first_slot: 0, nodes: instances, tombstones: withInstances ? [4] : [], edges: [] },
+        new Float32Array(withInstances ? [-100, 0, 100, -60, 100, 60, -30, 130, NaN, NaN, 60, 140, -120, -120] : [-100, 0, 100, -60, 100, 60]),
+        new Float32Array(withInstances ? [0, 1, 0, 2, 3, 4, 3, 5] : [0, 1, 0, 2]),
+      );
+      const canvas = new h.ExploreCanvas(h.app, mode, h.report);
+      window.__canvas = canvas;
+      window.__view = view;
+      await canvas.redraw(view);
+      return { reports: h.reports };
+    },
+    [mode, withInstances],
+  );
+
+// Where a slot is on the page, from the renderer's own conversion.
+const screenOf = (page, slot) =>
+  page.evaluate((slot) => {
+    const graph = window.__canvas.surface.graph;
+    const [x, y] = graph.spaceToScreenPosition(graph.getSampledPointPositionsMap().get(slot));
+    const box = window.__canvas.canvasHost.getBoundingClientRect();
+    return [box.left + x, box.top + y];
+  }, slot);
+
+// The renderer picks on its own frames, so the pointer keeps moving over the point until one of
+// them has seen it there.
+async function pointAt(page, where, expected) {
+  let x;
+  let y;
+  for (let attempt = 0; attempt < 40; attempt += 1) {
+    [x, y] = await where();
+    await page.mouse.move(x + (attempt % 2), y);
+    await page.waitForTimeout(100);
+    if ((await page.evaluate(() => window.__trnv.hoveredSlot)) === expected) return;
+  }
+  assert.fail(`slot ${expected} was never hovered at (${x}, ${y})`);
+}
+
+test('WebGL2 runs in this browser', async () => {
+  const page = await browser.newPage();
+  const webgl2 = await page.evaluate(() => document.createElement('canvas').getContext('webgl2') !== null);
+  await page.close();
+  assert.equal(webgl2, true, 'chromium gives no WebGL2 context: the software renderer flags are not in effect');
+});
+
+test('the meta-graph is drawn with its structural colours, sizes, labels and legend', async () => {
+  const { page, errors } = await openPage();
+  const { reports } = await draw(page, 'deterministic', false);
+  assert.deepEqual(reports, []);
+  await page.waitForTimeout(300);
+  const shot = path.join(shots, 'trnv-canvas-meta-graph.png');
+  const png = await page.screenshot({ path: shot });
+  // The Person circle is drawn in the plain type colour at its place (not the background).
+  const [px, py] = await screenOf(page, 0);
+  const pixel = await page.evaluate(async ([x, y]) => {
+    const canvas = window.__canvas.canvasHost.querySelector('canvas');
+    const copy = document.createElement('canvas');
+    copy.width = canvas.width;
+    copy.height = canvas.height;
+    const context = copy.getContext('2d');
+    context.drawImage(canvas, 0, 0);
+    const box = canvas.getBoundingClientRect();
+    const scale = canvas.width / box.width;
+    return [...context.getImageData(Math.round((x - box.left) * scale), Math.round((y - box.top) * scale), 1, 1).data];
+  }, [px, py]);
+  assert.ok(png.length > 0);
+  assert.ok(pixel[2] > 200 && pixel[0] < 150, `the type circle is blue at its place, got ${pixel}`);
+  // Labels: meta-graph-only, so every type is labelled, with grouped counts and badges.
+  const labels = await page.$$eval('.trnv-label', (elements) =>
+    elements.map((e) => ({ slot: e.dataset.slot, text: e.textContent, dim: e.classList.contains('trnv-label-dim'), titles: [...e.querySelectorAll('.trnv-badge')].map((b) => b.title) })),
+  );
+  assert.deepEqual(labels, [
+    { slot: '0', text: 'Person400', dim: false, titles: [] },
+    { slot: '1', text: 'City30geoloc', dim: false, titles: ['has WKT geometry', 'has lat/lon locations'] },
+    { slot: '2', text: 'Company1,051ts', dim: true, titles: ['has timeseries data'] },
+  ]);
+  // The legend starts closed and opens on a click.
+  const toggle = page.getByTestId('legend-toggle');
+  assert.equal(await toggle.textContent(), 'legend (4) ▸');
+  assert.equal(await page.getByTestId('legend-body').isVisible(), false);
+  await toggle.click();
+  assert.equal(await toggle.textContent(), 'legend (4) ▾');
+  assert.deepEqual(await page.$$eval('.trnv-legend-title', (e) => e.map((x) => x.textContent)), ['colour — structural', 'size', 'links']);
+  assert.equal(await page.$eval('.trnv-legend-line', (e) => e.style.background), 'rgba(140, 153, 173, 0.9)');
+  await page.screenshot({ path: path.join(shots, 'trnv-canvas-legend-open.png') });
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('the camera is framed from the data, whatever the window', async () => {
+  const { page } = await openPage();
+  const zooms = await page.evaluate(async () => {
+    const h = window.__harness;
+    const zoomOf = async (points) => {
+      const view = new h.SlotView();
+      view.replaceSnapshot({ nodes: [], edges: [] }, { first_slot: 0, nodes: [], tombstones: [], edges: [] }, new Float32Array(points), new Float32Array(0));
+      const host = document.createElement('div');
+      host.style.cssText = 'position:absolute;inset:0';
+      h.app.append(host);
+      const surface = await h.mountGraph(host, view, { colors: new Float32Array(points.length * 2), sizes: new Float32Array(points.length / 2), linkWidths: new Float32Array(0) }, h.axesFor('static'));
+      const zoom = surface.graph.getZoomLevel();
+      const uploaded = surface.graph.getPointPositions().slice(0, 2);
+      host.remove();
+      return { zoom, uploaded };
+    };
+    const out = [];
+    for (const points of [[310, -20, 5, -310], [100, 50], [-30, 130], []]) {
+      try { out.push(await zoomOf(points)); } catch (e) { out.push(String(e)); }
+    }
+    return out;
+  });
+  assert.deepEqual(zooms.map((z) => Math.round(z.zoom * 1000) / 1000), [1, 3.1, 2.385, 1]);
+  assert.deepEqual(zooms[2].uploaded, [2018, 1918]);
+  await page.close();
+});
+
+test('hovering a point emphasises its neighbourhood; a click outlines it and a background click clears it', async () => {
+  const { page, errors } = await openPage();
+  await draw(page);
+  await pointAt(page, () => screenOf(page, 3), 3);
+  const [x, y] = await screenOf(page, 3);
+  const hovered = await page.evaluate(() => window.__canvas.interaction.toConfig());
+  assert.equal(hovered.focusedPointIndex, 3);
+  assert.equal(hovered.highlightedPointIndices[0], 3, 'the hovered point is part of its own emphasis');
+  assert.ok(hovered.highlightedPointIndices.includes(5));
+  assert.ok(!hovered.highlightedPointIndices.includes(0), 'a type node not linked to it greys out');
+  await page.screenshot({ path: path.join(shots, 'trnv-canvas-hover.png') });
+  await page.mouse.click(x, y);
+  assert.deepEqual(await page.evaluate(() => window.__canvas.interaction.selectedSlots), [3]);
+  // Away from every point: the background.
+  await pointAt(page, async () => [500, 650], null);
+  assert.equal(await page.evaluate(() => window.__canvas.interaction.toConfig().highlightedPointIndices), undefined);
+  await page.mouse.click(500, 650);
+  assert.deepEqual(await page.evaluate(() => window.__canvas.interaction.selectedSlots), []);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a collapsed slot is absent: never hovered, clicked, sampled or tracked, and reads back NaN', async () => {
+  const { page, errors } = await openPage();
+  await draw(page);
+  const state = await page.evaluate(() => {
+    const graph = window.__canvas.surface.graph;
+    graph.trackPointPositionsByIndices([3, 4]);
+    graph.render(undefined, 0);
+    const positions = graph.getPointPositions();
+    return {
+      back: [positions[8], positions[9]],
+      sampled: graph.getSampledPoints().indices,
+      tracked: [...graph.getTrackedPointPositionsMap().keys()].filter((slot) => {
+        const p = graph.getTrackedPointPositionsMap().get(slot);
+        return Number.isFinite(p[0]) && Number.isFinite(p[1]);
+      }),
+      after: [positions[10], positions[11], positions[12], positions[13]],
+    };
+  });
+  assert.deepEqual(state.back.map(Number.isNaN), [true, true]);
+  assert.deepEqual(state.after, [2108, 1908, 1928, 2168], 'nothing after it is re-indexed');
+  assert.ok(!state.sampled.includes(4));
+  assert.ok(!state.tracked.includes(4));
+  // The NaN slot's label never appears; the instance labels are the sampled ones.
+  const slots = await page.$$eval('.trnv-label', (elements) => elements.map((e) => Number(e.dataset.slot)));
+  assert.ok(!slots.includes(4));
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('labels select and hover their slot by pointer and keyboard', async () => {
+  const { page } = await openPage();
+  await draw(page);
+  const label = page.locator('.trnv-label[data-slot="5"]');
+  await label.hover();
+  await page.waitForFunction(() => window.__trnv.hoveredSlot === 5);
+  await label.focus();
+  await page.keyboard.press('Enter');
+  assert.deepEqual(await page.evaluate(() => window.__canvas.interaction.selectedSlots), [5]);
+  await page.close();
+});
+
+test('readability controls send only valid settings and say when their own request is applied', async () => {
+  const { page } = await openPage();
+  await page.evaluate(() => {
+    const h = window.__harness;
+    window.__sent = [];
+    window.__controls = new h.PresentationControls(h.app, (settings) => {
+      window.__sent.push(settings);
+      return `r${window.__sent.length}`;
+    });
+  });
+  const opacity = page.getByTestId('readability-edge_opacity');
+  await opacity.fill('2');
+  await opacity.press('Enter');
+  await opacity.blur();
+  assert.deepEqual(await page.evaluate(() => window.__sent), [], 'an edge opacity of 2 is not sent');
+  await opacity.fill('0.5');
+  await opacity.blur();
+  const sent = await page.evaluate(() => window.__sent);
+  assert.equal(sent.length, 1);
+  assert.equal(sent[0].edge_opacity, 0.5);
+  assert.equal(await page.getByTestId('readability-status').textContent(), 'Applying shared readability…');
+  assert.equal(await opacity.isDisabled(), true);
+  await page.evaluate(() => window.__controls.update({ ...window.__sent[0], edge_opacity: 0.25 }, 'someone-else'));
+  assert.equal(await page.getByTestId('readability-status').textContent(), 'Applying shared readability…');
+  assert.equal(await opacity.isDisabled(), true, 'another request id leaves the controls disabled');
+  assert.equal(await opacity.inputValue(), '0.5', 'the draft is shown while pending');
+  await page.evaluate(() => window.__controls.update({ ...window.__sent[0] }, 'r1'));
+  assert.equal(await page.getByTestId('readability-status').textContent(), 'Shared readability applied.');
+  assert.equal(await opacity.isDisabled(), false);
+  await page.getByTestId('readability-legend_visible').click();
+  await page.evaluate(() => window.__controls.disconnected());
+  assert.equal(await page.getByTestId('readability-status').textContent(), 'Connection changed. Review the acknowledged settings before applying again.');
+  assert.equal(await page.getByTestId('readability-legend_visible').isChecked(), true, 'the acknowledged value is back');
+  await page.close();
+});
+
+test('legend rows enter the page as text, never as markup', async () => {
+  const { page } = await openPage();
+  const rows = await page.evaluate(() => {
+    const h = window.__harness;
+    const legend = new h.Legend(h.app, true);
+    legend.update([
+      { title: 'colour — <b>x</b>', entries: [{ color: [1, 0, 0, 0.5], label: '<img src=x onerror=alert(1)> · 3' }], note: '<i>n</i>' },
+      { title: 'empty', entries: [] },
+    ]);
+    return { html: legend.element.querySelectorAll('img, b, i').length, text: legend.element.textContent, count: legend.entryCount };
+  });
+  assert.equal(rows.html, 0);
+  assert.equal(rows.count, 1);
+  assert.equal(rows.text, 'legend (1) ▾colour — <b>x</b><img src=x onerror=alert(1)> · 3<i>n</i>');
+  await page.close();
+});
+
+test('a label overlay without a renderer: unknown badges, count chips and placement transforms', async () => {
+  const { page } = await openPage();
+  const result = await page.evaluate(() => {
+    const h = window.__harness;
+    const overlay = new h.LabelOverlay(h.app, null);
+    overlay.setLabels([
+      { slot: 1, text: 'Ada', badges: [], weight: 1, showCount: false },
+      { slot: 2, text: 'Thing', badges: ['xyz'], weight: 1051, schema: true },
+    ]);
+    const placed = overlay.update({
+      sampledPoints: () => ({ indices: [2, 1, 9], positions: [300, 100, 100, 100, 5, 5] }),
+      toScreen: ([x, y]) => [x, y],
+      radius: () => 6,
+    });
+    const elements = [...overlay.root.querySelectorAll('.trnv-label')];
+    return {
+      placed,
+      texts: elements.map((e) => e.textContent),
+      badgeTitle: overlay.root.querySelector('.trnv-badge-xyz')?.title,
+      transform: elements.find((e) => e.dataset.slot === '1').style.transform,
+      focusable: elements[0].tabIndex,
+    };
+  });
+  assert.deepEqual(result.placed, [{ slot: 1, x: 100, y: 110 }, { slot: 2, x: 300, y: 110 }]);
+  assert.deepEqual(result.texts.sort(), ['Ada', 'Thing1,051xyz']);
+  assert.equal(result.badgeTitle, 'xyz');
+  assert.equal(result.transform, 'translate(-50%, 0px) translate(100px, 110px)');
+  assert.equal(result.focusable, -1, 'without handlers a label is not a control');
+  await page.close();
+});
+
+// The messages of one opening, split into frames the way the server sends them.
+function message(type, json, points, links) {
+  const frames = [frame(type, { payload: JSON.stringify(json) })];
+  if (points) frames.push(frame(MessageType.POINTS, { payload: f32Bytes(points) }));
+  if (links) frames.push(frame(MessageType.LINKS, { payload: f32Bytes(links) }));
+  return frames.map((buffer, seq) => {
+    const view = new DataView(buffer);
+    view.setUint32(8, seq, true);
+    if (seq === frames.length - 1) view.setUint32(12, 1, true);
+    return Buffer.from(buffer);
+  });
+}
+
+test('the embedded page draws the shared view it receives on the socket', async () => {
+  const launched = await startServer();
+  const port = launched.info.port;
+  const page = await browser.newPage({ viewport: { width: 1000, height: 700 } });
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  const nodes = [
+    { slot: 0, name: 'Person', count: 5, capabilities: [], supporting: false },
+    { slot: 1, name: 'City', count: 2, capabilities: ['geo'], supporting: false },
+  ];
+  const slice = {
+    first_slot: 0,
+    nodes: [{ slot: 2, node_id: 42, node_type: 'Person', title: 'Ada', handle: { generation: 'g1', node_id: 42 } }],
+    tombstones: [3],
+    edges: [{ meta: true, edge_id: null }, { meta: false, edge_id: 7 }],
+    bound: { returned: 1, total: 1, truncated: false },
+    link_bound: { returned: 1, total: 1, truncated: false },
+  };
+  const snapshot = {
+    stamp: { generation: 'g1', revision: '5' }, topology_revision: '1', subset_revision: '0', slice, layout_kernel: 'radial', calculations: [],
+    highlighted: [{ kind: 'node', handle: { generation: 'g1', node_id: 42 } }],
+    presentation: { label_density: 1, prioritize_selected_labels: true, prioritize_hovered_labels: false, edge_opacity: 1, node_size_min: 4, node_size_max: 22, legend_visible: true },
+  };
+  const opening = [
+    ...message(MessageType.SESSION_INFO, { generation: 'g1', protocol_version: 10, tier: 'compact', request_id: null }),
+    ...message(MessageType.META_GRAPH_META, { protocol_version: 10, tier: 'compact', request_id: null, nodes, edges: [{ source_slot: 0, target_slot: 1, name: 'LIVES_IN', count: 4 }] },
+      [-80, 0, 80, 0], [0, 1]),
+    ...message(MessageType.SHARED_UPDATE, { restored: false, compacted: false, request_id: null, focus: null, mutation_kind: null, snapshot },
+      [-80, 0, 80, 0, 0, 90, NaN, NaN], [0, 1, 0, 2]),
+  ];
+  try {
+    await page.routeWebSocket(`ws://127.0.0.1:${port}/ws`, (socket) => {
+      for (const buffer of opening) socket.send(buffer);
+    });
+    await page.goto(`http://127.0.0.1:${port}/`);
+    await page.waitForFunction(() => window.__trnv.ready && document.querySelectorAll('.trnv-label').length === 3);
+    assert.equal(await page.evaluate(() => window.__trnv.layoutMode), 'static', 'a server layout holds the simulation');
+    await page.waitForTimeout(300);
+    await page.screenshot({ path: path.join(shots, 'trnv-canvas-embedded-page.png') });
+    const labels = await page.$$eval('.trnv-label', (elements) => elements.map((e) => e.textContent));
+    assert.deepEqual(labels, ['Person5', 'City2geo', 'Ada']);
+    assert.equal(await page.getByTestId('legend-toggle').textContent(), 'legend (6) ▸');
+    await page.getByTestId('legend-toggle').click();
+    const titles = await page.$$eval('.trnv-legend-title', (e) => e.map((x) => x.textContent));
+    assert.deepEqual(titles, ['colour — structural', 'found', 'size', 'links']);
+    assert.deepEqual(errors, []);
+    assert.equal(await page.evaluate(() => window.__trnv.error), null);
+  } finally {
+    await page.close();
+    await launched.stop();
+  }
+});

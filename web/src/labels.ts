@@ -1,0 +1,242 @@
+// Node names as HTML chips over the canvas. A camera event only re-places labels for the points
+// the renderer reports on screen; collisions resolve on a screen grid, one label per cell, ties
+// broken by slot, so identical frames give identical labels. The server's picture renderer uses
+// the same grid, chip height, nudges and width estimate.
+
+export interface LabelSpec {
+  slot: number;
+  text: string;
+  badges: string[];
+  weight: number;
+  showCount?: boolean;
+  pinned?: boolean;
+  schema?: boolean;
+  dimmed?: boolean;
+}
+
+export interface ScreenSource {
+  sampledPoints(): { indices: number[]; positions: number[] };
+  toScreen(position: [number, number]): [number, number];
+  radius(index: number): number;
+}
+
+export interface LabelHandlers {
+  onSelect(slot: number): void;
+  onHover(slot: number | null): void;
+}
+
+export interface LabelCandidate {
+  slot: number;
+  x: number;
+  y: number;
+  weight: number;
+  width?: number;
+  pinned?: boolean;
+  schema?: boolean;
+}
+
+export interface PlacedLabel {
+  slot: number;
+  x: number;
+  y: number;
+}
+
+export const CELL_WIDTH = 130;
+export const CELL_HEIGHT = 30;
+export const CHIP_HEIGHT = 20;
+/** Vertical first and at most two rows away, so a label stays next to the circle it names. */
+export const NUDGES: readonly (readonly [number, number])[] = [
+  [0, -1], [0, 1], [0, -2], [0, 2], [-1, 0], [1, 0], [-1, -1], [1, -1], [-1, 1], [1, 1],
+];
+export const BADGE_TITLES: Readonly<Record<string, string>> = {
+  ts: 'has timeseries data',
+  geo: 'has WKT geometry',
+  loc: 'has lat/lon locations',
+  vec: 'has embedding vectors',
+};
+
+const grouping = new Intl.NumberFormat('en-US');
+
+export function formatCount(value: number): string {
+  return grouping.format(value);
+}
+
+/** Arithmetic only: a camera event never measures text. */
+export function estimateWidth(spec: Pick<LabelSpec, 'text' | 'badges' | 'weight' | 'showCount'>): number {
+  const count = spec.showCount === false ? 0 : 6 + 6.3 * formatCount(spec.weight).length;
+  return 14 + 6.9 * spec.text.length + count + 34 * spec.badges.length;
+}
+
+export function columnRange(x: number, width: number): [number, number] {
+  return [Math.floor((x - width / 2) / CELL_WIDTH), Math.floor((x + width / 2) / CELL_WIDTH)];
+}
+
+/** The epsilon keeps a chip whose bottom lies exactly on a row boundary out of the row below. */
+export function rowRange(y: number): [number, number] {
+  return [Math.floor(y / CELL_HEIGHT), Math.floor((y + CHIP_HEIGHT - 1e-9) / CELL_HEIGHT)];
+}
+
+export function chooseLabels(candidates: readonly LabelCandidate[], placeAll = false, density = 1): PlacedLabel[] {
+  const ordered = [...candidates].sort(
+    (a, b) => Number(Boolean(b.pinned)) - Number(Boolean(a.pinned)) || b.weight - a.weight || a.slot - b.slot,
+  );
+  const ordinary = ordered.filter((c) => !c.pinned && !c.schema).length;
+  let budget = density >= 1 ? Infinity : Math.floor(ordinary * Math.max(0, density));
+  const taken = new Set<string>();
+  const free = (cols: [number, number], rows: [number, number]): boolean => {
+    for (let c = cols[0]; c <= cols[1]; c += 1) for (let r = rows[0]; r <= rows[1]; r += 1) if (taken.has(`${c},${r}`)) return false;
+    return true;
+  };
+  const claim = (cols: [number, number], rows: [number, number]): void => {
+    for (let c = cols[0]; c <= cols[1]; c += 1) for (let r = rows[0]; r <= rows[1]; r += 1) taken.add(`${c},${r}`);
+  };
+  const placed: PlacedLabel[] = [];
+  for (const candidate of ordered) {
+    if (!candidate.pinned && !candidate.schema) {
+      if (budget <= 0) continue;
+      budget -= 1;
+    }
+    const cols = columnRange(candidate.x, candidate.width ?? CELL_WIDTH);
+    const rows = rowRange(candidate.y);
+    if (free(cols, rows)) {
+      claim(cols, rows);
+      placed.push({ slot: candidate.slot, x: candidate.x, y: candidate.y });
+      continue;
+    }
+    if (!placeAll && !candidate.pinned) continue;
+    let done = false;
+    for (const [dx, dy] of NUDGES) {
+      const shiftedCols: [number, number] = [cols[0] + dx, cols[1] + dx];
+      const shiftedRows: [number, number] = [rows[0] + dy, rows[1] + dy];
+      if (!free(shiftedCols, shiftedRows)) continue;
+      claim(shiftedCols, shiftedRows);
+      placed.push({ slot: candidate.slot, x: candidate.x + CELL_WIDTH * dx, y: candidate.y + CELL_HEIGHT * dy });
+      done = true;
+      break;
+    }
+    if (!done) placed.push({ slot: candidate.slot, x: candidate.x, y: candidate.y });
+  }
+  return placed.sort((a, b) => a.slot - b.slot);
+}
+
+export class LabelOverlay {
+  readonly root: HTMLDivElement;
+  private specs = new Map<number, LabelSpec>();
+  private pinned = new Set<number>();
+  private elements = new Map<number, HTMLDivElement>();
+
+  constructor(
+    container: HTMLElement,
+    private readonly handlers: LabelHandlers | null = null,
+  ) {
+    this.root = document.createElement('div');
+    this.root.className = 'trnv-labels';
+    this.root.dataset.testid = 'labels';
+    container.append(this.root);
+  }
+
+  /** Only when the view changed: never on a camera event. */
+  setLabels(specs: readonly LabelSpec[]): void {
+    this.specs = new Map(specs.map((spec) => [spec.slot, { ...spec }]));
+    this.pinned = new Set(specs.filter((spec) => spec.pinned).map((spec) => spec.slot));
+    for (const element of this.elements.values()) element.remove();
+    this.elements.clear();
+  }
+
+  setPinned(slots: readonly number[]): void {
+    for (const slot of this.pinned) {
+      const spec = this.specs.get(slot);
+      if (spec) spec.pinned = false;
+    }
+    this.pinned = new Set();
+    for (const slot of slots) {
+      const spec = this.specs.get(slot);
+      if (!spec) continue;
+      spec.pinned = true;
+      this.pinned.add(slot);
+    }
+  }
+
+  get placedSlots(): number[] {
+    return [...this.elements.keys()].sort((a, b) => a - b);
+  }
+
+  update(source: ScreenSource, placeAll = false, density = 1): PlacedLabel[] {
+    const { indices, positions } = source.sampledPoints();
+    const candidates: LabelCandidate[] = [];
+    for (let i = 0; i < indices.length; i += 1) {
+      const slot = indices[i];
+      const x = positions[2 * i];
+      const y = positions[2 * i + 1];
+      if (slot === undefined || x === undefined || y === undefined) continue;
+      const spec = this.specs.get(slot);
+      if (!spec) continue;
+      const [sx, sy] = source.toScreen([x, y]);
+      // Below the circle, never on it, so the circle's size stays readable.
+      candidates.push({
+        slot,
+        x: sx,
+        y: sy + source.radius(slot) + 4,
+        weight: spec.weight,
+        width: estimateWidth(spec),
+        pinned: spec.pinned,
+        schema: spec.schema,
+      });
+    }
+    const placed = chooseLabels(candidates, placeAll, density);
+    const keep = new Set(placed.map((label) => label.slot));
+    for (const [slot, element] of this.elements) {
+      if (keep.has(slot)) continue;
+      element.remove();
+      this.elements.delete(slot);
+    }
+    for (const label of placed) {
+      let element = this.elements.get(label.slot);
+      if (!element) {
+        element = this.build(this.specs.get(label.slot) as LabelSpec);
+        this.elements.set(label.slot, element);
+        this.root.append(element);
+      }
+      element.style.transform = `translate(-50%, 0) translate(${label.x}px, ${label.y}px)`;
+    }
+    return placed;
+  }
+
+  private build(spec: LabelSpec): HTMLDivElement {
+    const element = document.createElement('div');
+    element.className = spec.dimmed ? 'trnv-label trnv-label-dim' : 'trnv-label';
+    element.dataset.slot = String(spec.slot);
+    const name = document.createElement('span');
+    name.className = 'trnv-label-name';
+    name.textContent = spec.text;
+    element.append(name);
+    if (spec.showCount !== false) {
+      const count = document.createElement('span');
+      count.className = 'trnv-label-count';
+      count.textContent = formatCount(spec.weight);
+      element.append(count);
+    }
+    for (const flag of spec.badges) {
+      const badge = document.createElement('span');
+      badge.className = `trnv-badge trnv-badge-${flag}`;
+      badge.textContent = flag;
+      badge.title = BADGE_TITLES[flag] ?? flag;
+      element.append(badge);
+    }
+    const handlers = this.handlers;
+    if (handlers) {
+      element.tabIndex = 0;
+      element.setAttribute('role', 'button');
+      element.setAttribute('aria-label', spec.text);
+      element.addEventListener('keydown', (event) => {
+        if (event.key !== 'Enter' && event.key !== ' ') return;
+        event.preventDefault();
+        handlers.onSelect(spec.slot);
+      });
+      element.addEventListener('click', () => handlers.onSelect(spec.slot));
+      element.addEventListener('pointerenter', () => handlers.onHover(spec.slot));
+      element.addEventListener('pointerleave', () => handlers.onHover(null));
+    }
+    return element;
+  }
+}
