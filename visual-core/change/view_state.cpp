@@ -22,20 +22,6 @@ std::uint32_t view_state_u32(std::uint64_t value) {
 
 }  // namespace
 
-std::string_view geometry_caveat(LayoutKernel kernel) {
-  switch (kernel) {
-    case LayoutKernel::Radial:
-    case LayoutKernel::Islands:
-    case LayoutKernel::Force:
-    case LayoutKernel::Geo:
-      return kStaticLayoutCaveat;
-    case LayoutKernel::Auto:
-    case LayoutKernel::Simulation:
-      break;
-  }
-  return kLiveLayoutCaveat;
-}
-
 std::expected<ViewStateReport, CoreError> session_view_state(const Session& session) {
   TARNEL_TRY(auto guard, session_read_lock(session));
   const SharedView& view = guard.view();
@@ -75,10 +61,9 @@ std::expected<ViewStateReport, CoreError> session_view_state(const Session& sess
   report.live_count = report.slot_count - std::min(report.slot_count, report.tombstone_count);
   report.link_count = view_state_u32(slots.edges.size());
   report.last_slice = view.last_slice;
-  report.bounds = ViewStateBounds{kMaxExpansionNodes, kMaxQueryRows,
-                                  view_state_u32(session.query_timeout().secs)};
+  report.bounds = response_bounds_for(session.query_timeout().secs);
   report.layout_kernel = view.layout_kernel;
-  report.geometry_caveat = std::string(geometry_caveat(view.layout_kernel));
+  report.geometry_caveat = std::string(geometry_caveat_for(view.layout_kernel));
   return report;
 }
 

@@ -49,7 +49,7 @@ TEST(SessionViewState, AFreshSessionShowsOnlyItsTypes) {
     EXPECT_EQ(report.types[i], (ViewStateType{type.slot, type.name, type.count, type.capabilities,
                                               type.supporting, 0}));
   }
-  EXPECT_EQ(report.bounds, (ViewStateBounds{5000, 5000, 60}));
+  EXPECT_EQ(report.bounds, (ResponseBounds{5000, 5000, 60}));
   EXPECT_EQ(report.layout_kernel, LayoutKernel::Simulation);
 }
 
