@@ -52,18 +52,6 @@ std::expected<bool, CoreError> load_node_exists(const engine::DirGraph& graph, s
   return type.has_value();
 }
 
-// The relationship type of a live edge, read under a read scope of a disk graph's arena; none when
-// its record cannot be read.
-std::expected<std::optional<std::string>, CoreError> load_relation_name(
-    const engine::DirGraph& graph, std::uint32_t edge) {
-  const auto read_scope = engine::arena_begin_read(graph.backend);
-  const engine::EdgeRecord* record = engine::backend_edge_record(graph.backend, edge);
-  if (record == nullptr) return std::optional<std::string>();
-  auto name = graph.interner.resolve(record->connection_type);
-  if (!name) return std::unexpected(core_error_from_engine_invariant(name.error()));
-  return std::optional<std::string>(std::string(*name));
-}
-
 }  // namespace
 
 std::expected<ViewSlice, CoreError> action_load_nodes(Session& session,
@@ -117,7 +105,7 @@ std::expected<ViewSlice, CoreError> action_load_entities(Session& session,
     if (ends->first != relation.source.node_id || ends->second != relation.target.node_id) {
       return std::unexpected(load_action_refusal(kRelationEndpointsDiffer));
     }
-    TARNEL_TRY(std::optional<std::string> name, load_relation_name(graph, relation.edge_id));
+    TARNEL_TRY(std::optional<std::string> name, view_edge_type_name(graph, relation.edge_id));
     if (!name) return std::unexpected(load_action_refusal(kRelationRecordUnavailable));
     load_append_once(nodes, seen, ends->first);
     load_append_once(nodes, seen, ends->second);

@@ -22,6 +22,7 @@
 #include "visual-core/session/source_identity.h"
 #include "visual-core/session/type_catalogue.h"
 #include "visual-core/storage/engine_invariant.h"
+#include "visual-core/storage/view_node_reads.h"
 
 namespace tarnel::visual {
 
@@ -50,17 +51,6 @@ std::expected<void, CoreError> restore_check_source(const Session& session,
   return {};
 }
 
-// The relationship type of a live edge; none when its record cannot be read.
-std::expected<std::optional<std::string>, CoreError> restore_relation_name(
-    const engine::DirGraph& graph, std::uint32_t edge) {
-  const auto read_scope = engine::arena_begin_read(graph.backend);
-  const engine::EdgeRecord* record = engine::backend_edge_record(graph.backend, edge);
-  if (record == nullptr) return std::optional<std::string>();
-  auto name = graph.interner.resolve(record->connection_type);
-  if (!name) return std::unexpected(core_error_from_engine_invariant(name.error()));
-  return std::optional<std::string>(std::string(*name));
-}
-
 // The bookmark's relations as relation handles of this session, each proven to be the same edge
 // between the same members with the same attributes.
 std::expected<std::vector<RelationHandle>, CoreError> restore_relations(
@@ -83,8 +73,7 @@ std::expected<std::vector<RelationHandle>, CoreError> restore_relations(
     }
     const auto ends = engine::backend_edge_endpoints(graph.backend, relation.edge_id);
     if (!ends) return std::unexpected(restore_refusal(kRestoreRelationGone));
-    TARNEL_TRY(const std::optional<std::string> name,
-               restore_relation_name(graph, relation.edge_id));
+    TARNEL_TRY(const std::optional<std::string> name, view_edge_type_name(graph, relation.edge_id));
     if (!name) return std::unexpected(restore_refusal(kRestoreRelationGone));
     const std::uint32_t source = members[relation.source_member];
     const std::uint32_t target = members[relation.target_member];

@@ -10,11 +10,13 @@
 //   outgoing relations  engine::storage_outgoing_edges_iter
 //
 // What the viewer adds is the type name of a node, which decides whether a node exists in this
-// snapshot. The graph is read-only while the viewer runs; these take no lock.
+// snapshot, and the type name of an edge. The graph is read-only while the viewer runs; these take
+// no lock.
 
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "visual-core/model/core_error.h"
@@ -30,5 +32,10 @@ namespace tarnel::visual {
 // not found in StringInterner ({} entries)".
 [[nodiscard]] std::expected<std::optional<std::string_view>, CoreError> view_node_type_name(
     const engine::DirGraph& graph, std::uint32_t node);
+
+// The relationship type of a live edge, read under a read scope of a disk graph's arena; none when
+// its record cannot be read. A type key the interner lacks is the same internal error.
+[[nodiscard]] std::expected<std::optional<std::string>, CoreError> view_edge_type_name(
+    const engine::DirGraph& graph, std::uint32_t edge);
 
 }  // namespace tarnel::visual
