@@ -1,6 +1,7 @@
 """The serve form of `tarnel-visual`, run on the built executable over graphs written by the
 fixture writer: the three report lines on standard error, the one launch line on standard output,
 serving on 127.0.0.1, stopping on SIGTERM and SIGINT, and its failures."""
+import asyncio
 import json
 import signal
 import subprocess
@@ -9,6 +10,7 @@ import time
 import pytest
 
 from cli_process import PACKAGE_GRAPH, Serving, environ_with, run_cli, write_graph
+import ws_support
 
 BOUNDS = "tarnel-visual: response bound 5000 nodes/expansion, 5000 rows/query, {}s query timeout"
 ASSETS_PREFIX = "tarnel-visual: "
@@ -171,6 +173,14 @@ def test_no_open_never_reports_a_browser(small, tmp_path):
     assert "could not open a browser" not in err
 
 
+async def demo_sync(url):
+    ws = await ws_support.connect(url)
+    try:
+        return await ws_support.read_sync(ws)
+    finally:
+        await ws.close()
+
+
 def test_serves_the_package_graph(tmp_path):
     assert PACKAGE_GRAPH.exists(), f"{PACKAGE_GRAPH} is not built"
     out_dir = tmp_path / "demo"
@@ -179,6 +189,13 @@ def test_serves_the_package_graph(tmp_path):
     server = Serving(["--no-open", str(out_dir / "packages.trn")])
     try:
         assert server.get("/") >= 200
+        # A browser's socket gets the session, then the meta-graph naming the three node types.
+        sync = asyncio.run(demo_sync(f"ws://127.0.0.1:{server.launch['port']}/ws"))
+        assert [ws_support.frame(message[0])[0] for message in sync] == [
+            ws_support.SESSION_INFO, ws_support.META_GRAPH_META, ws_support.SHARED_UPDATE]
+        meta = ws_support.payload_json(sync[1][0])
+        assert sorted(node["name"] for node in meta["nodes"]) == ["Maintainer", "Package",
+                                                                  "Section"]
         status, _, err = server.stop()
     finally:
         server.close()
