@@ -24,22 +24,14 @@
 
 #include "engine/base/json/content.h"
 #include "engine/base/json/record_decoder.h"
+#include "visual-core/model/presentation_settings.h"
 
 namespace tarnel::server {
 
 namespace json = engine::json;
 
-struct PresentationArgs {
-  float label_density = 1.0f;
-  bool prioritize_selected_labels = true;
-  bool prioritize_hovered_labels = false;
-  float edge_opacity = 1.0f;
-  float node_size_min = 4.0f;
-  float node_size_max = 22.0f;
-  bool legend_visible = true;
-
-  friend bool operator==(const PresentationArgs&, const PresentationArgs&) = default;
-};
+// The agent's presentation settings are the viewer's own record.
+using PresentationArgs = visual::PresentationSettings;
 
 [[nodiscard]] const json::Record<PresentationArgs>& presentation_args_record();
 
