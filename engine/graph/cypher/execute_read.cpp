@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/base/stack_growth.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/cypher/binder/codec_literals.h"
 #include "engine/graph/cypher/binder/dynamic_labels.h"
@@ -27,6 +28,11 @@
 
 namespace tarnel::engine::cypher {
 namespace {
+
+// Stack that preparing a query at the deepest nesting the parser allows may need (the sanitizer
+// build's frames included), and the segment it gets when less than that is left.
+constexpr std::size_t kPrepareStackRedZone = std::size_t{6} << 20;
+constexpr std::size_t kPrepareStackSegment = std::size_t{16} << 20;
 
 using Clock = Deadline::Clock;
 
@@ -170,7 +176,11 @@ Result<QueryResult, EngineError> execute_read(const DirGraph& graph, std::string
     format_warning_line(*hit->warnings);
     prepared = Prepared{std::move(hit->plan), std::move(hit->warnings), {}, {}};
   } else {
-    auto query = prepare_plan(graph, query_text, params, skip, options);
+    // Preparing walks the tree recursively in many places (scopes, lint, rewrites, passes, column
+    // names); the parser's nesting limit bounds their depth, and this guarantees the stack that
+    // depth needs on any thread, a small-stacked one included.
+    auto query = maybe_grow([&] { return prepare_plan(graph, query_text, params, skip, options); },
+                            kPrepareStackRedZone, kPrepareStackSegment);
     if (!query) return std::unexpected(std::move(query.error()));
     prepared.plan = std::make_shared<const CypherQuery>(std::move(query->query));
     prepared.output_codecs = std::move(query->output_codecs);

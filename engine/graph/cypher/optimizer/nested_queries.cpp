@@ -4,6 +4,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/base/stack_growth.h"
 #include "engine/graph/cypher/parser/variable_walkers.h"
 
 namespace tarnel::engine::cypher {
@@ -49,7 +50,9 @@ SubqueryPassContext subquery_pass_context(const Clause::CallSubquery& call, cons
   return out;
 }
 
-void optimize_nested_queries(CypherQuery& query, const OptimizerContext& context) {
+namespace {
+
+void optimize_nested_queries_here(CypherQuery& query, const OptimizerContext& context) {
   NameSet scope = context.outer_scope;
   for (Clause& clause : query.clauses) {
     if (auto* u = clause.as<Clause::Union>()) {
@@ -64,6 +67,14 @@ void optimize_nested_queries(CypherQuery& query, const OptimizerContext& context
     update_scope_after_clause(scope, clause);
     scope.insert(context.import_scope.begin(), context.import_scope.end());
   }
+}
+
+}  // namespace
+
+void optimize_nested_queries(CypherQuery& query, const OptimizerContext& context) {
+  // Each nested body runs the whole pass table again: on a fresh stack segment once the thread's
+  // stack runs low, so the depth the parser allows fits any thread.
+  maybe_grow([&] { optimize_nested_queries_here(query, context); });
 }
 
 }  // namespace tarnel::engine::cypher
