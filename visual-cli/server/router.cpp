@@ -4,23 +4,9 @@
 #include <utility>
 
 #include "visual-cli/assets/serve_asset.h"
-#include "visual-cli/mcp/mcp_service.h"
 #include "visual-cli/server/route_table.h"
-#include "visual-cli/ws/ws_upgrade.h"
 
 namespace tarnel::server {
-
-namespace {
-
-// The handler bound to the route called `name`. Routes whose handlers are not built into this
-// server (the JSON API) answer as the fallback does.
-RouteHandler route_handler(std::string_view name, const AppState& state) {
-  if (name == "mcp_service") return mcp_service_new(state);
-  if (name == "handle_ws") return handle_ws();
-  return fallback_handler();
-}
-
-}  // namespace
 
 HttpResponse fallback_response(std::string_view target) {
   AssetResponse asset = serve_asset(target);

@@ -51,6 +51,11 @@ struct Router {
 
 // The router over `state`: every route of the table bound to its handler and its own copy of the
 // state; the fallback is `serve_asset`.
+// The handler bound to the route table's handler called `name` (a server's routes reach the
+// channel, the agent endpoint and the API, which sit above this folder). Defined by the layer that
+// holds those handlers (visual-cli/routes/); a name it does not bind answers as the fallback.
+[[nodiscard]] RouteHandler route_handler(std::string_view name, const AppState& state);
+
 [[nodiscard]] Router build_router(AppState state);
 
 // The embedded client's answer to `target` (serve_asset.h) as a response.

@@ -3,8 +3,8 @@
 #include <utility>
 #include <vector>
 
-#include "visual-cli/broadcast/dispatch_outcome.h"
-#include "visual-cli/broadcast/publication.h"
+#include "visual-cli/dispatch/dispatch_outcome.h"
+#include "visual-cli/dispatch/publication.h"
 #include "visual-core/shared/late_joiner_sync.h"
 
 namespace tarnel::server {

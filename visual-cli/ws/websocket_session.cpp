@@ -12,7 +12,7 @@
 #include <boost/beast/http/write.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 
-#include "visual-cli/broadcast/dispatch.h"
+#include "visual-cli/dispatch/dispatch.h"
 #include "visual-cli/server/blocking_pool.h"
 #include "visual-cli/server/connection_registry.h"
 #include "visual-cli/server/upgrade_connection.h"

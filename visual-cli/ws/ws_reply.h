@@ -16,7 +16,7 @@
 #include <optional>
 #include <string_view>
 
-#include "visual-cli/broadcast/dispatch_outcome.h"
+#include "visual-cli/dispatch/dispatch_outcome.h"
 #include "visual-core/protocol/frame.h"
 
 namespace tarnel::server {

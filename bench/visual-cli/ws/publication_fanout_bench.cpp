@@ -23,7 +23,7 @@
 
 #include "tests/fixtures/compact_writer.h"
 #include "tests/fixtures/container_writer.h"
-#include "visual-cli/broadcast/dispatch.h"
+#include "visual-cli/dispatch/dispatch.h"
 #include "visual-cli/server/bind_server.h"
 #include "visual-cli/server/serve.h"
 #include "visual-cli/server/server_runtime.h"

@@ -1,4 +1,4 @@
-#include "visual-cli/broadcast/publication.h"
+#include "visual-cli/dispatch/publication.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 
 #include "tests/fixtures/fixture_dir.h"
 #include "tests/visual-cli/server/fixture_graphs.h"
-#include "visual-cli/broadcast/dispatch.h"
+#include "visual-cli/dispatch/dispatch.h"
 #include "visual-cli/server/blocking_pool.h"
 #include "visual-cli/ws/subscribe_and_sync.h"
 #include "visual-core/change/saved_view_changes.h"

@@ -13,8 +13,8 @@
 #include <expected>
 #include <memory>
 
-#include "visual-cli/broadcast/dispatch_outcome.h"
-#include "visual-cli/broadcast/publication.h"
+#include "visual-cli/dispatch/dispatch_outcome.h"
+#include "visual-cli/dispatch/publication.h"
 #include "visual-cli/server/app_state.h"
 #include "visual-core/actions/session_action.h"
 #include "visual-core/change/shared_submission.h"

@@ -25,7 +25,7 @@
 #include <string>
 #include <string_view>
 
-#include "visual-cli/broadcast/dispatch_outcome.h"
+#include "visual-cli/dispatch/dispatch_outcome.h"
 #include "visual-cli/server/app_state.h"
 #include "visual-core/change/completed_change.h"
 #include "visual-core/model/core_error.h"

@@ -1,4 +1,4 @@
-#include "visual-cli/broadcast/dispatch_outcome.h"
+#include "visual-cli/dispatch/dispatch_outcome.h"
 
 #include <utility>
 

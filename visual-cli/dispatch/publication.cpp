@@ -1,4 +1,4 @@
-#include "visual-cli/broadcast/publication.h"
+#include "visual-cli/dispatch/publication.h"
 
 #include <exception>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "visual-cli/broadcast/dispatch.h"
+#include "visual-cli/dispatch/dispatch.h"
 
 #include <functional>
 #include <string>
