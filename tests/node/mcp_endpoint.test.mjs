@@ -192,13 +192,13 @@ test('tools/call is dispatched by exact name; malformed calls are refused', asyn
     }
     await assert.rejects(session.client.callTool({ name: 'collapse' }),
       (e) => e.code === -32602 && /failed to deserialize parameters: .*slot/.test(e.message));
-    // No handler is built for the tools yet: a clear internal error, the same with or without
+    // A tool whose handler is not built yet: a clear internal error, the same with or without
     // arguments for a tool that takes none.
     const refusals = [];
     for (const args of [undefined, { anything: 1 }]) {
-      await assert.rejects(session.client.callTool({ name: 'view_state', arguments: args }), (e) => {
+      await assert.rejects(session.client.callTool({ name: 'view_history', arguments: args }), (e) => {
         refusals.push(`${e.code} ${e.message}`);
-        return e.code === -32603 && /tool view_state is not available in this build/.test(e.message);
+        return e.code === -32603 && /tool view_history is not available in this build/.test(e.message);
       });
     }
     assert.equal(refusals[0], refusals[1]);

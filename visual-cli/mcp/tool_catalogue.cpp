@@ -11,6 +11,7 @@
 
 #include "visual-cli/mcp/tool_call_args.h"
 #include "visual-cli/mcp/tool_descriptions.h"
+#include "visual-cli/mcp/view_tools.h"
 
 namespace tarnel::server {
 
@@ -44,8 +45,8 @@ std::shared_ptr<const json::Value> generated_schema(ArgType type) {
   return caches.generated.try_emplace(type, std::move(schema)).first->second;
 }
 
-// A decoder of the tool's argument type; its value is dropped once decoded, since no handler
-// is built into this server yet.
+// A decoder of the tool's argument type; for a tool without a handler its value is dropped once
+// decoded.
 template <class Args>
 using ArgsDecoder = std::expected<Args, McpError> (*)(const json::Object*);
 
@@ -78,29 +79,34 @@ CallAdapter make_decoding_adapter() {
   return unavailable_tool_adapter<Args>(Decode);
 }
 
+// A tool whose handler is built into this server: `Call` decodes and runs it.
+template <auto Call>
+CallAdapter handled_tool_adapter() {
+  return CallAdapter(Call);
+}
+
 template <class T>
 using Shared = SharedArgs<T>;
 
 // Registration order.
 const std::array<ToolSpec, 27>& tool_specs() {
   static const std::array<ToolSpec, 27> specs{{
-      {"view_state", &kViewStateDescription, std::nullopt, &unavailable_argumentless_adapter},
+      {"view_state", &kViewStateDescription, std::nullopt, &handled_tool_adapter<&view_state_call>},
       {"show_cypher", &kShowCypherDescription, ArgType::SharedCypher,
-       &make_decoding_adapter<Shared<CypherArgs>, &decode_show_cypher_args>},
+       &handled_tool_adapter<&show_cypher_call>},
       {"records", &kRecordsDescription, ArgType::Records,
        &make_decoding_adapter<RecordsArgs, &decode_records_args>},
       {"field_detail", &kFieldDetailDescription, ArgType::FieldDetail,
        &make_decoding_adapter<FieldDetailArgs, &decode_field_detail_args>},
       {"browse_type", &kBrowseTypeDescription, ArgType::SharedBrowseType,
-       &make_decoding_adapter<Shared<BrowseTypeArgs>, &decode_browse_type_args>},
+       &handled_tool_adapter<&browse_type_call>},
       {"load_nodes", &kLoadNodesDescription, ArgType::SharedLoadNodes,
-       &make_decoding_adapter<Shared<LoadNodesArgs>, &decode_load_nodes_args>},
+       &handled_tool_adapter<&load_nodes_call>},
       {"load_entities", &kLoadEntitiesDescription, ArgType::SharedLoadEntities,
-       &make_decoding_adapter<Shared<LoadEntitiesArgs>, &decode_load_entities_args>},
-      {"expand", &kExpandDescription, ArgType::SharedExpand,
-       &make_decoding_adapter<Shared<ExpandArgs>, &decode_expand_args>},
+       &handled_tool_adapter<&load_entities_call>},
+      {"expand", &kExpandDescription, ArgType::SharedExpand, &handled_tool_adapter<&expand_call>},
       {"collapse", &kCollapseDescription, ArgType::SharedSlot,
-       &make_decoding_adapter<Shared<SlotArgs>, &decode_collapse_args>},
+       &handled_tool_adapter<&collapse_call>},
       {"highlight", &kHighlightDescription, ArgType::SharedHighlight,
        &make_decoding_adapter<Shared<HighlightArgs>, &decode_highlight_args>},
       {"focus", &kFocusDescription, ArgType::SharedFocus,
@@ -116,7 +122,7 @@ const std::array<ToolSpec, 27>& tool_specs() {
       {"set_layout", &kSetLayoutDescription, ArgType::SharedLayout,
        &make_decoding_adapter<Shared<LayoutArgs>, &decode_set_layout_args>},
       {"reset_view", &kResetViewDescription, ArgType::SharedOptionsOnly,
-       &make_decoding_adapter<SharedOptions, &decode_reset_view_args>},
+       &handled_tool_adapter<&reset_view_call>},
       {"render", &kRenderDescription, ArgType::Render,
        &make_decoding_adapter<RenderArgs, &decode_render_args>},
       {"export_view", &kExportViewDescription, ArgType::Export,

@@ -193,13 +193,13 @@ TEST(McpCallTool, NestedRepeatedMembersKeepTheirLastValue) {
 
 TEST(McpCallTool, ToolsWithoutHandlersAnswerAnInternalError) {
   auto server = catalogue();
-  const json::Value bare = answer(server, call("view_state"));
-  const json::Value with_arguments = answer(server, call("view_state", R"({"x":1,"x":2})"));
+  const json::Value bare = answer(server, call("view_history"));
+  const json::Value with_arguments = answer(server, call("view_history", R"({"x":1,"x":2})"));
   EXPECT_EQ(error_code(bare), -32603);
-  EXPECT_EQ(error_message(bare), "tool view_state is not available in this build");
+  EXPECT_EQ(error_message(bare), "tool view_history is not available in this build");
   EXPECT_EQ(bare, with_arguments);
-  EXPECT_EQ(error_message(answer(server, call("collapse", R"({"slot":3})"))),
-            "tool collapse is not available in this build");
+  EXPECT_EQ(error_message(answer(server, call("focus", R"({"slots":[3]})"))),
+            "tool focus is not available in this build");
 }
 
 TEST(McpCallTool, AnswersPingTheEmptyListingsAndRefusesOtherMethodsByName) {
