@@ -1,8 +1,11 @@
 #pragma once
 // The graphs that the server's tests and the test launcher serve, written with the fixture writer:
 // a few people, cities and companies with their relations, as a single graph file or as a
-// disk-graph directory.
+// disk-graph directory, and a wide graph of thousands of nodes for the bounds of loading.
 
+#include <fmt/format.h>
+
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -52,6 +55,29 @@ inline std::string small_graph_file(bool properties = true) {
   edge(2, 8, "WORKS_AT");
   edge(4, 8, "WORKS_AT");
   edge(0, 1, "KNOWS");
+  return fixtures::write_container(g);
+}
+
+// The bytes of the wide graph file, for bounds that only many nodes reach: 1,500 items, then
+// 6,000 parts (node ids 1,500 to 7,499), each with a name and a rank; item i uses part i, and
+// item 0 knows item 1.
+inline std::string wide_graph_file() {
+  using engine::Value;
+  fixtures::ContainerDescription g;
+  const auto node = [&g](std::string_view type, std::int64_t rank) {
+    const auto index = static_cast<std::int64_t>(g.nodes.size());
+    std::string title = fmt::format("{} {}", type, rank);
+    std::vector<std::pair<std::string, Value>> values = {{"name", Value::string(title)},
+                                                         {"rank", Value::int64(rank)}};
+    g.nodes.push_back(fixtures::ContainerNode{Value::int64(index), Value::string(std::move(title)),
+                                              std::string(type), std::move(values)});
+  };
+  for (std::int64_t i = 0; i < 1500; ++i) node("Item", i);
+  for (std::int64_t i = 0; i < 6000; ++i) node("Part", i);
+  for (std::uint32_t i = 0; i < 1500; ++i) {
+    g.edges.push_back(fixtures::ContainerEdge{i, 1500 + i, "USES", {}});
+  }
+  g.edges.push_back(fixtures::ContainerEdge{0, 1, "KNOWS", {}});
   return fixtures::write_container(g);
 }
 

@@ -3,7 +3,7 @@
 // 127.0.0.1 on a port the system chooses, prints the launch line as one JSON line on standard
 // output, and serves until Ctrl-C or SIGTERM.
 //
-//   server_launcher [--graph small|small-dir] [--port N]
+//   server_launcher [--graph small|small-dir|wide] [--port N]
 //
 // The graph is written to a private temporary directory that is removed when serving ends.
 // This is the one home of the graphs that out-of-process suites serve; a suite that wants a real
@@ -31,7 +31,7 @@
 namespace {
 
 int usage() {
-  fmt::print(stderr, "usage: server_launcher [--graph small|small-dir] [--port N]\n");
+  fmt::print(stderr, "usage: server_launcher [--graph small|small-dir|wide] [--port N]\n");
   return 2;
 }
 
@@ -56,6 +56,8 @@ int main(int argc, char** argv) {
   std::filesystem::path graph;
   if (graph_name == "small") {
     graph = dir.write("small.trn", server::fixture_graphs::small_graph_file());
+  } else if (graph_name == "wide") {
+    graph = dir.write("wide.trn", server::fixture_graphs::wide_graph_file());
   } else if (graph_name == "small-dir") {
     graph = server::fixture_graphs::write_small_graph_dir(dir.path() / "small");
   } else {
