@@ -222,6 +222,15 @@ TEST(McpSettingsOutcome, AnswersTheSharedStateOfASettingsReplyOnly) {
   EXPECT_EQ(json::to_json_text(*settings.as_object().find("state")->as_object().find("stamp")),
             R"({"generation":"gen","revision":"4"})");
 
+  // A published change answers the state the publication committed, not the action's own
+  // snapshot from before the counters moved.
+  DispatchOutcome published = outcome_of(snapshot);
+  published.publication.emplace();
+  published.publication->meta.stamp = visual::RevisionStamp{"gen", "5"};
+  const json::Value committed = parsed(mcp_settings_outcome(std::move(published)));
+  EXPECT_EQ(json::to_json_text(*committed.as_object().find("state")->as_object().find("stamp")),
+            R"({"generation":"gen","revision":"5"})");
+
   EXPECT_EQ(std::get<McpError>(mcp_settings_outcome(outcome_of(hand_made_slice(false)))),
             (McpError{-32603, "settings returned an unexpected response"}));
   EXPECT_TRUE(is_error_result(mcp_settings_outcome(visual::CoreError::request("refused"))));
