@@ -623,3 +623,16 @@ test('the shell around a drawn graph: canvas, labels and legend in the graph hos
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+test('on a small screen the canvas takes the whole width and the open inspector covers its right side', async () => {
+  const { page, errors } = await openShell({ width: 640, height: 720 });
+  const canvas = await page.getByTestId('canvas').boundingBox();
+  assert.equal(Math.round(canvas.width), 640);
+  await page.getByTestId('inspector-open').click();
+  const inspector = await page.getByTestId('inspector').boundingBox();
+  assert.equal(Math.round(inspector.width), 340);
+  assert.equal(Math.round(inspector.x + inspector.width), 640);
+  await page.screenshot({ path: path.join(shots, 'trnv-shell-small.png') });
+  assert.deepEqual(errors, []);
+  await page.close();
+});
