@@ -59,8 +59,11 @@ async function openShell(viewport = { width: 1200, height: 760 }) {
   await page.evaluate(() => {
     const h = window.__harness;
     window.__calls = [];
+    // A test may act on a call too, through window.__on[name].
+    window.__on = {};
     const record = (name) => (...args) => {
       window.__calls.push([name, ...args]);
+      window.__on[name]?.(...args);
     };
     const names = (list) => Object.fromEntries(list.map((name) => [name, record(name)]));
     const root = document.createElement('div');
@@ -605,10 +608,21 @@ test('the shell around a drawn graph: canvas, labels and legend in the graph hos
       total_edges: 320, max_nodes: 5000,
     });
     window.__panels.showLayoutKernel('simulation', 3);
+    window.__on.zoom = (factor) => h.zoomCamera(canvas.surface.graph, factor);
+    window.__graph = canvas.surface.graph;
     return h.reports;
   });
   assert.deepEqual(reports, []);
   await page.waitForTimeout(300);
+  // The zoom buttons step the camera by 1.25 at once.
+  const zoomLevel = () => page.evaluate(() => window.__graph.getZoomLevel());
+  const before = await zoomLevel();
+  await page.getByTestId('zoom-in').click();
+  assert.ok(Math.abs((await zoomLevel()) - before * 1.25) < 1e-6, 'zoom in');
+  await page.getByTestId('zoom-out').click();
+  await page.getByTestId('zoom-out').click();
+  assert.ok(Math.abs((await zoomLevel()) - before / 1.25) < 1e-6, 'zoom out');
+  await page.getByTestId('zoom-in').click();
   // The canvas ends where the inspector begins, below the graph navigation.
   const canvas = await page.locator('.trnv-canvas').last().boundingBox();
   const inspector = await page.getByTestId('inspector').boundingBox();
