@@ -299,8 +299,7 @@ export class Workspace {
     this.typePicker.setAttribute('aria-label', 'Inspect a type');
     this.typePicker.addEventListener('change', () => {
       const value = this.typePicker.value;
-      if (value === '') return;
-      this.handlers.inspectType(Number(value));
+      if (value !== '') this.handlers.inspectType(Number(value));
       this.openInspector();
     });
     this.setTypes([]);
