@@ -361,7 +361,7 @@ test('the selection card previews an expansion and asks for the limit in the box
   assert.equal(rows, 2);
   assert.equal(await text(page, 'selection-title'), 'Person node — Person');
   assert.equal(await text(page, 'browse-type'), 'Browse more Person');
-  assert.equal(await text(page, 'preview-summary'), '1203 edges across 2 relationships — up to 5000 nodes per expansion');
+  assert.equal(await text(page, 'preview-summary'), '1,203 edges across 2 relationships — up to 5,000 nodes per expansion');
   assert.deepEqual(await page.$$eval('.trnv-preview-row', (r) => r.map((x) => x.textContent)), ['WORKS_AT → Company1,200expand', 'KNOWS ← Person3expand']);
   assert.deepEqual(await page.$$eval('[data-testid="node-properties"] dd', (d) => d.map((x) => x.firstElementChild.tagName)), ['SPAN', 'SPAN', 'DETAILS', 'SPAN']);
   assert.equal(await page.locator('.trnv-full-value summary').textContent(), `${'x'.repeat(70)}… · read full value`);
@@ -391,7 +391,7 @@ test('the selection card previews an expansion and asks for the limit in the box
   await page.evaluate((preview) => window.__panels.showPreview({ ...preview, scope: 'type', relationships: [preview.relationships[0]], total_edges: 1200 }, null), preview);
   assert.equal(await text(page, 'selection-title'), 'Person (type)');
   assert.equal(await text(page, 'browse-type'), 'Browse Person instances');
-  assert.equal(await text(page, 'preview-summary'), '1200 edges across 1 relationship — up to 5000 nodes per expansion');
+  assert.equal(await text(page, 'preview-summary'), '1,200 edges across 1 relationship — up to 5,000 nodes per expansion');
   assert.equal(await page.getByTestId('node-properties').count(), 0);
   await page.evaluate((preview) => window.__panels.showPreview({ ...preview, relationships: [], total_edges: 0 }), preview);
   assert.equal(await text(page, 'preview-summary'), 'no relationships to expand');

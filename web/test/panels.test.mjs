@@ -38,8 +38,8 @@ test('the preview summary counts edges and relationships, singular for one', () 
   const works = { name: 'WORKS_AT', direction: 'out', other_type: 'Company', count: 12 };
   const knows = { name: 'KNOWS', direction: 'in', other_type: 'Person', count: 3 };
   assert.equal(previewSummary(preview({})), 'no relationships to expand');
-  assert.equal(previewSummary(preview({ relationships: [works], total_edges: 12 })), '12 edges across 1 relationship — up to 5000 nodes per expansion');
-  assert.equal(previewSummary(preview({ relationships: [works, knows], total_edges: 15 })), '15 edges across 2 relationships — up to 5000 nodes per expansion');
+  assert.equal(previewSummary(preview({ relationships: [works], total_edges: 12 })), '12 edges across 1 relationship — up to 5,000 nodes per expansion');
+  assert.equal(previewSummary(preview({ relationships: [works, knows], total_edges: 15 })), '15 edges across 2 relationships — up to 5,000 nodes per expansion');
   assert.equal(relationshipText('WORKS_AT', 'out', 'Company'), 'WORKS_AT → Company');
   assert.equal(relationshipText('KNOWS', 'in', 'Person'), 'KNOWS ← Person');
 });

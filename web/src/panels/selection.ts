@@ -67,12 +67,11 @@ export function previewTitle(preview: ExpansionPreviewReply): string {
   return `${title} — ${preview.node_type}`;
 }
 
-// Plain digits: the summary repeats the server's numbers as the server states its bound.
 export function previewSummary(preview: ExpansionPreviewReply): string {
   const count = preview.relationships.length;
   if (count === 0) return 'no relationships to expand';
   const noun = count === 1 ? 'relationship' : 'relationships';
-  return `${preview.total_edges} edges across ${count} ${noun} — up to ${preview.max_nodes} nodes per expansion`;
+  return `${grouped.format(preview.total_edges)} edges across ${grouped.format(count)} ${noun} — up to ${grouped.format(preview.max_nodes)} nodes per expansion`;
 }
 
 export function relationshipText(name: string, direction: 'out' | 'in', otherType: string): string {
