@@ -87,6 +87,8 @@ struct UnwindClause {
   Expression expression;
   std::string alias;
   bool consume_source = false;
+  // The most rows a LIMIT (after a SKIP) right behind this UNWIND keeps: later rows are never made.
+  std::optional<std::uint64_t> row_cap;
 };
 
 struct LoadCsvClause {

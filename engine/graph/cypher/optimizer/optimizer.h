@@ -49,7 +49,7 @@ struct OptimizerPass {
   void (*run)(CypherQuery& query, const OptimizerContext& context);
 };
 
-inline constexpr std::size_t kOptimizerPassCount = 37;
+inline constexpr std::size_t kOptimizerPassCount = 38;
 
 // The pass table, rows 1 to 37 in order.
 [[nodiscard]] std::span<const OptimizerPass> optimizer_pass_table();

@@ -253,7 +253,7 @@ inline std::vector<Clause> all_clause_variants() {
       {OrderItem{var("a"), true, std::nullopt}, OrderItem{var("b"), false, NullsOrder::Last}}}});
   out.push_back(C::Skip{SkipClause{int_lit(5)}});
   out.push_back(C::Limit{LimitClause{Expression::Parameter{"n"}}});
-  out.push_back(C::Unwind{UnwindClause{var("xs"), "x", true}});
+  out.push_back(C::Unwind{UnwindClause{var("xs"), "x", true, std::nullopt}});
   out.push_back(
       C::LoadCsv{LoadCsvClause{true, str_lit("file:///a.csv"), "row", std::uint8_t{';'}}});
   {
