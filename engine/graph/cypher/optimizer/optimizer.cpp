@@ -4,7 +4,6 @@
 #include <type_traits>
 #include <variant>
 
-#include "engine/base/stack_growth.h"
 #include "engine/graph/cypher/ast/render.h"
 #include "engine/graph/cypher/optimizer/annotations/disjoint_fixed_trails.h"
 #include "engine/graph/cypher/optimizer/annotations/fast_var_length_paths.h"
@@ -103,21 +102,7 @@ void run_pass_table(std::span<const OptimizerPass> table, CypherQuery& query,
 }
 
 void run_optimizer_passes(CypherQuery& query, const OptimizerContext& context) {
-  // The part before a UNION (or INTERSECT, EXCEPT) is a query of its own whose rows the set
-  // operation takes: it is optimised alone, so the shapes that end in its RETURN are recognised
-  // as they are in a query without a second part. The later parts are optimised as nested
-  // queries, each split the same way.
-  if (query.clauses.size() < 2 || !query.clauses.back().is<Clause::Union>()) {
-    run_pass_table(kPassTable, query, context);
-    return;
-  }
-  Clause set_operation = std::move(query.clauses.back());
-  query.clauses.pop_back();
   run_pass_table(kPassTable, query, context);
-  query.clauses.push_back(std::move(set_operation));
-  if (context.skip_passes.contains("optimize_nested_queries")) return;
-  CypherQuery& rest = *query.clauses.back().as<Clause::Union>()->clause.query;
-  maybe_grow([&] { run_optimizer_passes(rest, context); });
 }
 
 void optimize_query(CypherQuery& query, const DirGraph& graph, const QueryParams& parameters,

@@ -2,8 +2,7 @@
 // The optimiser driver: a fixed, ordered table of 38 named passes that rewrite, reorder and fuse
 // the clauses of a parsed query before it is cached and run.
 //
-// Every pass not in the caller's skip set runs once, in table order, over the whole query (the
-// parts of a UNION each on their own); there is
+// Every pass not in the caller's skip set runs once, in table order, over the whole query; there is
 // no repetition until nothing changes, so a later pass sees what every earlier one did. A pass
 // never fails: it recognises one shape and leaves every other query unchanged. Under EXPLAIN the
 // driver renders the clause list before and after each pass and records the names of the passes
@@ -64,8 +63,7 @@ inline constexpr std::size_t kOptimizerPassCount = 38;
 void run_pass_table(std::span<const OptimizerPass> table, CypherQuery& query,
                     const OptimizerContext& context);
 
-// The driver over the real table. A query that ends in a UNION, INTERSECT or EXCEPT runs the table
-// over the part before it and then, unless `optimize_nested_queries` is skipped, over the rest.
+// The driver over the real table.
 void run_optimizer_passes(CypherQuery& query, const OptimizerContext& context);
 
 // The entry's optimisation: every pass not in `skip_passes`, with empty scopes.

@@ -18,7 +18,8 @@
 // - `fuse_node_scan_aggregate`: a leading MATCH of one node (and its WHERE) with a RETURN whose
 //   aggregates are plain count, sum, avg, min or max calls becomes a `FusedNodeScanAggregate`; a
 //   grouping WITH whose keys are not bare variables fuses the same way, followed by a WITH that
-//   passes its columns through and keeps its WHERE.
+//   passes its columns through and keeps its WHERE; so does a RETURN DISTINCT of values without
+//   aggregates.
 //
 // A query outside the recognised shapes is left unchanged; no pass fails. Pure rewrites of a query
 // the calling thread owns; the graph and the parameters are only read.

@@ -119,7 +119,9 @@ bool is_single_count(const Clause& clause) {
 }
 
 // RETURN 'label' AS t, count(*) AS n: constants beside one count. The count alone is fused, and a
-// RETURN behind it adds the constants, every column in the order and under the name written.
+// RETURN behind it adds the constants, every column in the order and under the name written. The
+// constants are grouping keys, so nothing matched means no group: a WHERE between the two drops
+// the row of a zero count.
 std::optional<std::vector<Clause>> count_with_constants(const DirGraph& graph,
                                                         const Pattern& pattern,
                                                         const ReturnClause& ret) {
@@ -144,8 +146,13 @@ std::optional<std::vector<Clause>> count_with_constants(const DirGraph& graph,
       projection.items.push_back(ReturnItem{ret.items[i].expression, name});
     }
   }
+  const std::string count_name = return_item_name(ret.items[*counted]);
+  WhereClause some{Predicate::Comparison{Expression::Variable{count_name},
+                                         ComparisonOp::GreaterThan,
+                                         Expression::Literal{Value::int64(0)}}};
   std::vector<Clause> out;
   out.push_back(std::move(*fused));
+  out.emplace_back(Clause::Where{std::move(some)});
   out.emplace_back(Clause::Return{std::move(projection)});
   return out;
 }
@@ -161,7 +168,8 @@ void fuse_count_short_circuits(CypherQuery& query, const OptimizerContext& conte
   }
   if (auto fused = count_with_constants(context.graph, *shape->pattern, *shape->ret)) {
     query.clauses[0] = std::move((*fused)[0]);
-    query.clauses[1] = std::move((*fused)[1]);
+    query.clauses[1] = std::move((*fused)[2]);
+    query.clauses.insert(query.clauses.begin() + 1, std::move((*fused)[1]));
   }
 }
 

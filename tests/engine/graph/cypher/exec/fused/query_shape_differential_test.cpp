@@ -86,7 +86,8 @@ PlanCheck both_arms_counted() {
 PlanCheck unwind_capped_at(std::uint64_t cap) {
   return [cap](const CypherQuery& q) {
     for (const Clause& clause : q.clauses) {
-      if (const auto* u = clause.as<Clause::Unwind>()) return u->clause.row_cap == cap;
+      const auto* u = clause.as<Clause::Unwind>();
+      if (u != nullptr && u->clause.row_cap == cap) return true;
     }
     return false;
   };
@@ -139,12 +140,31 @@ std::vector<Case> cases() {
        "MATCH (p:Person) WHERE p.age > 20 WITH p.age AS age, min(p.name) AS lo, max(p.name) AS "
        "hi RETURN age, lo, hi",
        leads_with<FusedScan>()},
-      {"grouping WITH hides the scanned node from a later MATCH",
+      {"grouping WITH whose node name comes again later stays unfused",
        "MATCH (p:Person) WITH p.age AS age, count(*) AS n MATCH (p:City) RETURN age, n, p.name "
+       "AS city ORDER BY age, city",
+       never_uses<FusedScan>()},
+      {"grouping WITH followed by a MATCH of other names",
+       "MATCH (p:Person) WITH p.age AS age, count(*) AS n MATCH (c:City) RETURN age, n, c.name "
        "AS city ORDER BY age, city",
        leads_with<FusedScan>()},
       {"grouping WITH keyed by the node itself stays unfused",
        "MATCH (p:Person) WITH p, count(*) AS n RETURN p.name AS name, n", never_uses<FusedScan>()},
+
+      // DISTINCT values of a node scan.
+      {"distinct values in first-seen order, null among them",
+       "MATCH (p) RETURN DISTINCT p.age AS age", leads_with<FusedScan>()},
+      {"distinct pairs of values",
+       "MATCH (p) WHERE p.age < 22 RETURN DISTINCT p.age % 2 AS parity, labels(p) AS l, "
+       "p.nickname AS nick",
+       leads_with<FusedScan>()},
+      {"distinct values of no nodes", "MATCH (p:Ghost) RETURN DISTINCT p.age AS age",
+       leads_with<FusedScan>()},
+      {"distinct values ordered and limited",
+       "MATCH (p:Person) RETURN DISTINCT p.age AS age ORDER BY age DESC LIMIT 2",
+       never_uses<Clause::Match>()},
+      {"distinct nodes stay on the matcher's road",
+       "MATCH (p:Person) RETURN DISTINCT p ORDER BY p.name", never_uses<FusedScan>()},
 
       // Counts beside constants, alone and as UNION arms.
       {"edge counts per type as UNION ALL arms",
@@ -174,9 +194,9 @@ std::vector<Case> cases() {
        "MATCH (p) OPTIONAL MATCH (p)-[:KNOWS]->(d) WITH p, count(d) AS deg "
        "RETURN deg, count(*) AS n ORDER BY deg",
        uses<FusedOptional>()},
-      {"node key beside a value key",
-       "MATCH (p:Person) OPTIONAL MATCH (p)-[:KNOWS]->(d) WITH p, p.age AS age, count(*) AS r "
-       "RETURN p.name AS name, age, r",
+      {"node key with both counts",
+       "MATCH (p:Person) OPTIONAL MATCH (p)-[:KNOWS]->(d) WITH p, count(*) AS r, count(d) AS m "
+       "RETURN p.name AS name, p.age AS age, r, m",
        uses<FusedOptional>()},
       {"node key returned as a node",
        "MATCH (p:Person) OPTIONAL MATCH (p)<-[:KNOWS]-(d) WITH p, count(d) AS m RETURN p, m",
@@ -188,6 +208,24 @@ std::vector<Case> cases() {
        "MATCH (p:Person) OPTIONAL MATCH (p)-[:KNOWS]->(d) WITH p, count(d) AS m WHERE m > 0 "
        "RETURN p.name AS name, m",
        uses<FusedOptional>()},
+
+      // MATCH ... WITH n, count(...) groups keyed by a node.
+      {"node groups ordered by count and name, the node returned",
+       "MATCH (p)<-[:KNOWS]-(q) WITH p, count(q) AS n ORDER BY n DESC, p.name "
+       "LIMIT 3 RETURN p.name AS name, n, p AS node",
+       uses<Clause::FusedMatchWithAggregate>()},
+      {"node groups filtered on the node",
+       "MATCH (p)-[:KNOWS]->(q) WITH p, count(q) AS n WHERE p.age > 20 OR n > 2 "
+       "RETURN p, n ORDER BY n, p.name",
+       uses<Clause::FusedMatchWithAggregate>()},
+      {"node groups under another name",
+       "MATCH (p)-[:KNOWS]->(q) WITH p AS who, count(*) AS n RETURN who.name AS name, "
+       "who, n ORDER BY name",
+       uses<Clause::FusedMatchWithAggregate>()},
+      {"node groups matched again after the WITH",
+       "MATCH (p)-[:KNOWS]->(q) WITH p, count(q) AS n MATCH (p)-[:LIVES_IN]->(c) "
+       "RETURN p.name AS name, n, c.name AS city ORDER BY name",
+       uses<Clause::FusedMatchWithAggregate>()},
 
       // UNWIND behind a LIMIT.
       {"a long range behind a WITH and LIMIT",
