@@ -329,6 +329,8 @@ struct Clause {
   struct FusedOptionalMatchAggregate {
     MatchClause match_clause;
     WithClause with_clause;
+    // Written as a WITH (not a RETURN): a node key under its own name may stay a binding only.
+    bool from_with = false;
   };
   struct FusedVectorScoreTopK {
     ReturnClause return_clause;

@@ -159,6 +159,9 @@ RowSetResult run_fused_optional_match_aggregate(CypherExecutor& executor,
     row.projected.reserve(items.size());
     for (std::size_t k = 0; k < key_items.size(); ++k) {
       if (node_keys[k] != nullptr) {
+        // WITH n under its own name keeps n as the binding copied below, which the clauses after
+        // it read as they would read the node's value, so that value is not built here.
+        if (clause.from_with && out.columns[key_items[k]] == *node_keys[k]) continue;
         TARNEL_TRY(group.keys[k],
                    evaluate_expression(executor, items[key_items[k]].expression, first));
       }
