@@ -232,6 +232,39 @@ def expected_results(g):
     put("two_hop_from_bash", ["packages"], [[len(reached)]])
     put("libc_dependents", ["dependents"],
         [[sum(1 for _, t, _ in g.depends if "libc6" in slot and t == slot["libc6"])]])
+
+    # Grouping, set and counting shapes: groups filtered after a WITH, counts beside constants in
+    # UNION ALL arms, distinct values, a degree histogram, a long UNWIND cut by a LIMIT, and
+    # per-package edge counts.
+    by_section = defaultdict(list)
+    for p in P:
+        by_section[p["section"]].append(p["installed_size"])
+    groups = [(s, sum(v) / len(v), len(v)) for s, v in by_section.items() if len(v) > 100]
+    groups.sort(key=lambda x: (-x[2], name_order(x[0])))
+    put("grouping_with", ["section", "size", "packages"], [list(x) for x in groups[:5]])
+    put("union_counts", ["t", "n"], [["d", len(g.depends)], ["r", len(g.recommends)]])
+    put("distinct_arch", ["arch"], [[a] for a in dict.fromkeys(p["arch"] for p in P)],
+        ordered=False)
+    put("count_distinct_section", ["sections"],
+        [[len({p["section"] for p in P if p["section"] is not None})]])
+    out_degree = Counter(s for s, _, _ in g.depends)
+    histogram = Counter(out_degree[i] for i in range(len(P)))
+    put("degree_histogram", ["deg", "packages"], [[d, histogram[d]] for d in sorted(histogram)[:10]])
+    put("unwind_limit", ["total"], [[sum(range(1000000, 1003000))]])
+    top = sorted(dependents.items(), key=lambda x: (-x[1], x[0]))[:10]
+    put("top_depended", ["name", "dependents"], [[n, c] for n, c in top])
+    by_priority = defaultdict(list)
+    for p in P:
+        by_priority[p["priority"]].append(p["installed_size"])
+    put("avg_size_by_priority", ["priority", "size", "packages"],
+        [[k, sum(v) / len(v), len(v)] for k, v in sorted(by_priority.items(),
+                                                         key=lambda x: name_order(x[0]))])
+    buckets = Counter("large" if p["installed_size"] >= 10000 else
+                      "medium" if p["installed_size"] >= 1000 else "small" for p in P)
+    put("case_searched", ["bucket", "packages"], [[b, buckets[b]] for b in sorted(buckets)])
+    degree_top = sorted(((P[i]["name"], c) for i, c in out_degree.items()),
+                        key=lambda x: (-x[1], x[0]))[:10]
+    put("out_degree_top", ["name", "deg"], [[n, c] for n, c in degree_top])
     return out
 
 

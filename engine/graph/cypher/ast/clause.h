@@ -87,6 +87,8 @@ struct UnwindClause {
   Expression expression;
   std::string alias;
   bool consume_source = false;
+  // The most rows a LIMIT (after a SKIP) right behind this UNWIND keeps: later rows are never made.
+  std::optional<std::uint64_t> row_cap;
 };
 
 struct LoadCsvClause {
@@ -327,6 +329,8 @@ struct Clause {
   struct FusedOptionalMatchAggregate {
     MatchClause match_clause;
     WithClause with_clause;
+    // Written as a WITH (not a RETURN): a node key under its own name may stay a binding only.
+    bool from_with = false;
   };
   struct FusedVectorScoreTopK {
     ReturnClause return_clause;

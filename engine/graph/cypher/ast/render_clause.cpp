@@ -382,6 +382,7 @@ void debug_append(std::string& out, const UnwindClause& unwind) {
       .field("expression", unwind.expression)
       .field("alias", unwind.alias)
       .field("consume_source", unwind.consume_source)
+      .field("row_cap", unwind.row_cap)
       .end();
 }
 

@@ -45,6 +45,7 @@ constexpr std::array<OptimizerPass, kOptimizerPassCount> kPassTable = {{
     {"reorder_match_patterns", reorder_match_patterns},
     {"push_limit_into_match", push_limit_into_match},
     {"push_limit_into_aggregate", push_limit_into_aggregate},
+    {"push_limit_into_unwind", push_limit_into_unwind},
     {"push_distinct_into_match", push_distinct_into_match},
     {"fuse_anchored_edge_count", fuse_anchored_edge_count},
     {"fuse_count_short_circuits", fuse_count_short_circuits},

@@ -1,5 +1,5 @@
 #pragma once
-// The optimiser driver: a fixed, ordered table of 37 named passes that rewrite, reorder and fuse
+// The optimiser driver: a fixed, ordered table of 38 named passes that rewrite, reorder and fuse
 // the clauses of a parsed query before it is cached and run.
 //
 // Every pass not in the caller's skip set runs once, in table order, over the whole query; there is
@@ -49,9 +49,9 @@ struct OptimizerPass {
   void (*run)(CypherQuery& query, const OptimizerContext& context);
 };
 
-inline constexpr std::size_t kOptimizerPassCount = 37;
+inline constexpr std::size_t kOptimizerPassCount = 38;
 
-// The pass table, rows 1 to 37 in order.
+// The pass table, rows 1 to 38 in order.
 [[nodiscard]] std::span<const OptimizerPass> optimizer_pass_table();
 
 // The empty set used when the caller names no pass to skip, and as the top-level scope sets.

@@ -75,7 +75,8 @@ ParseResult<Clause> parse_unwind(Parser& p) {
   if (auto r = expect(p, TokenKind::As); !r) return std::unexpected(r.error());
   auto alias = parse_alias(p);
   if (!alias) return std::unexpected(alias.error());
-  return Clause(Clause::Unwind{UnwindClause{std::move(*list), std::move(*alias), false}});
+  return Clause(
+      Clause::Unwind{UnwindClause{std::move(*list), std::move(*alias), false, std::nullopt}});
 }
 
 ParseResult<Clause> parse_set_operation(Parser& p, bool inside_braces) {

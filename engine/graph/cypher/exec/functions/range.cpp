@@ -2,10 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <new>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/graph/cypher/exec/cypher_executor.h"
@@ -36,12 +39,17 @@ unsigned __int128 item_count(std::int64_t start, std::int64_t end, std::int64_t 
   return 0;
 }
 
+std::unexpected<EngineError> range_error(std::string message) {
+  return std::unexpected(EngineError::execution(std::move(message)));
+}
+
 }  // namespace
 
-EvalResult range_function(const CypherExecutor& ex, std::span<const Expression> args,
-                          const ResultRow& row) {
+Result<RangePrefix, EngineError> range_prefix(const CypherExecutor& ex,
+                                              std::span<const Expression> args,
+                                              const ResultRow& row, std::uint64_t keep) {
   if (args.size() != 2 && args.size() != 3) {
-    return function_error("range() requires 2 or 3 arguments: range(start, end[, step])");
+    return range_error("range() requires 2 or 3 arguments: range(start, end[, step])");
   }
   TARNEL_TRY(const std::int64_t start, bound(ex, args[0], row));
   TARNEL_TRY(const std::int64_t end, bound(ex, args[1], row));
@@ -49,44 +57,54 @@ EvalResult range_function(const CypherExecutor& ex, std::span<const Expression> 
   if (args.size() == 3) {
     TARNEL_TRY(step, bound(ex, args[2], row));
   }
-  if (step == 0) return function_error("range() step must not be zero");
+  if (step == 0) return range_error("range() step must not be zero");
 
   const unsigned __int128 wide = item_count(start, end, step);
   if (wide > std::numeric_limits<std::uint64_t>::max()) {
-    return function_error("range() cardinality exceeds this platform's limits");
+    return range_error("range() cardinality exceeds this platform's limits");
   }
   const auto count = static_cast<std::uint64_t>(wide);
   std::uint64_t bytes = 0;
   if (__builtin_mul_overflow(count, kValueBytes, &bytes)) {
-    return function_error("range() allocation size overflow");
+    return range_error("range() allocation size overflow");
   }
   if (count > kRangeItemLimit) {
-    return function_error(fmt::format(
+    return range_error(fmt::format(
         "range() would materialize {} items ({} bytes), exceeding the 256 MiB collection "
         "safety limit",
         count, bytes));
   }
-  if (auto message = budget_check_range(*ex.work_budget, count)) return function_error(*message);
+  if (auto message = budget_check_range(*ex.work_budget, count)) return range_error(*message);
   if (auto message = budget_check_consumed(*ex.work_budget, count, "range()")) {
-    return function_error(*message);
+    return range_error(*message);
   }
-  if (auto message = check_deadline_or_cancel(ex, 0)) return function_error(*message);
+  if (auto message = check_deadline_or_cancel(ex, 0)) return range_error(*message);
 
-  std::vector<Value> items;
+  // Every value lies between start and end, so stepping never overflows before the last one.
+  const std::uint64_t made = std::min(count, keep);
+  RangePrefix out;
+  out.count = count;
   try {
-    items.reserve(count);
+    out.items.reserve(made);
   } catch (const std::bad_alloc&) {
-    return function_error(fmt::format("range() cannot allocate {} items", count));
+    return range_error(fmt::format("range() cannot allocate {} items", count));
   }
   std::int64_t value = start;
-  for (std::uint64_t i = 0; i < count; ++i) {
-    if (auto message = check_deadline_or_cancel(ex, i)) return function_error(*message);
-    items.push_back(Value::int64(value));
-    if (i + 1 < count && __builtin_add_overflow(value, step, &value)) {
-      return function_error("range() value overflow");
+  for (std::uint64_t i = 0; i < made; ++i) {
+    if (auto message = check_deadline_or_cancel(ex, i)) return range_error(*message);
+    out.items.push_back(Value::int64(value));
+    if (i + 1 < made && __builtin_add_overflow(value, step, &value)) {
+      return range_error("range() value overflow");
     }
   }
-  return Value::list(std::move(items));
+  return out;
+}
+
+EvalResult range_function(const CypherExecutor& ex, std::span<const Expression> args,
+                          const ResultRow& row) {
+  TARNEL_TRY(RangePrefix all,
+             range_prefix(ex, args, row, std::numeric_limits<std::uint64_t>::max()));
+  return Value::list(std::move(all.items));
 }
 
 }  // namespace tarnel::engine::cypher

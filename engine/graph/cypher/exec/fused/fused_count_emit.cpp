@@ -38,6 +38,14 @@ Result<ResultRow, EngineError> group_row(const CypherExecutor& executor,
   bindings_insert_node(row.node_bindings, group_variable, node);
   Bindings<Value> projected = projected_with_capacity(plain_items.size() + count_items.size());
   for (const std::size_t i : plain_items) {
+    // WITH n passes the group's node on as its binding: the clauses after it read n through the
+    // binding as they would read the projected node, without the node's whole value being built
+    // for every group.
+    const auto* variable = items[i].expression.as<Expression::Variable>();
+    if (variable != nullptr && variable->name == group_variable &&
+        column_name(items[i]) == group_variable) {
+      continue;
+    }
     TARNEL_TRY(Value value, evaluate_expression(executor, items[i].expression, row));
     bindings_insert_value(projected, column_name(items[i]), std::move(value));
   }

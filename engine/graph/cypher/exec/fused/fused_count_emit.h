@@ -14,7 +14,8 @@
 // Emitting:
 //   - `fused_emit_group_rows` makes one row per count-map entry, in the map's (randomly seeded)
 //     order: the group variable bound to the node, the plain items evaluated against that binding,
-//     Int64(count) under every count item's name, then the optional trailing WHERE.
+//     Int64(count) under every count item's name, then the optional trailing WHERE. An item that
+//     is the group variable under its own name stays a binding only (no projected node value).
 //   - `fused_emit_list_rows` does the same over a count list, in list order, skipping zero counts.
 //   - `fused_group_counts_top_k` cuts a count list to its best entries by count.
 //   - `substitute_count_calls` replaces every count() call inside an expression by its number, so

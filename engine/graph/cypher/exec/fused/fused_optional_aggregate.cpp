@@ -76,6 +76,18 @@ Result<std::uint64_t, EngineError> count_row_matches(const CypherExecutor& execu
   return matches;
 }
 
+// Whether every row binds `name` to a node or not at all: no row has a value, edge or path of
+// that name.
+bool binds_only_nodes(const std::vector<ResultRow>& rows, const std::string& name) {
+  for (const ResultRow& row : rows) {
+    if (row.projected_value(name) != nullptr || bindings_get_edge(row.edge_bindings, name) ||
+        bindings_get_path(row.path_bindings, name)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 RowSetResult run_fused_optional_match_aggregate(CypherExecutor& executor,
@@ -99,6 +111,15 @@ RowSetResult run_fused_optional_match_aggregate(CypherExecutor& executor,
     }
   }
 
+  // A key that is a node variable every row binds (or leaves unbound) groups by the node's index:
+  // distinct nodes are distinct values, so the groups are the same, and the node's value is made
+  // once per group instead of once per row.
+  std::vector<const std::string*> node_keys(key_items.size(), nullptr);
+  for (std::size_t k = 0; k < key_items.size(); ++k) {
+    const auto* v = items[key_items[k]].expression.as<Expression::Variable>();
+    if (v != nullptr && binds_only_nodes(rows.rows, v->name)) node_keys[k] = &v->name;
+  }
+
   std::vector<Group> groups;
   std::unordered_map<std::vector<Value>, std::size_t, ValueKeyHash, ValueKeyEq> index;
   std::vector<Value> keys(key_items.size());
@@ -112,6 +133,11 @@ RowSetResult run_fused_optional_match_aggregate(CypherExecutor& executor,
     TARNEL_TRY(const std::uint64_t matches, count_row_matches(executor, clause.match_clause, row));
     const std::uint64_t yield = std::max<std::uint64_t>(1, matches);
     for (std::size_t k = 0; k < key_items.size(); ++k) {
+      if (node_keys[k] != nullptr) {
+        const std::uint32_t* node = row.node_binding(*node_keys[k]);
+        keys[k] = node != nullptr ? Value::node_ref(*node) : Value::null();
+        continue;
+      }
       TARNEL_TRY(keys[k], evaluate_expression(executor, items[key_items[k]].expression, row));
     }
     if (const auto it = index.find(keys); it != index.end()) {
@@ -132,6 +158,13 @@ RowSetResult run_fused_optional_match_aggregate(CypherExecutor& executor,
     ResultRow row;
     row.projected.reserve(items.size());
     for (std::size_t k = 0; k < key_items.size(); ++k) {
+      if (node_keys[k] != nullptr) {
+        // WITH n under its own name keeps n as the binding copied below, which the clauses after
+        // it read as they would read the node's value, so that value is not built here.
+        if (clause.from_with && out.columns[key_items[k]] == *node_keys[k]) continue;
+        TARNEL_TRY(group.keys[k],
+                   evaluate_expression(executor, items[key_items[k]].expression, first));
+      }
       bindings_insert_value(row.projected, out.columns[key_items[k]], std::move(group.keys[k]));
     }
     for (std::size_t i = 0; i < items.size(); ++i) {

@@ -12,6 +12,7 @@
 #include "engine/base/white_space.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/expression/evaluate.h"
+#include "engine/graph/cypher/exec/functions/range.h"
 #include "engine/graph/cypher/exec/work_budget.h"
 
 namespace tarnel::engine::cypher {
@@ -67,6 +68,33 @@ Value parse_piece(std::string_view piece) {
   return Value::string(piece);
 }
 
+// The rows of a range's prefix, with the same budget checks as the whole list's rows.
+Status<EngineError> emit_range_rows(const CypherExecutor& executor, const UnwindClause& clause,
+                                    ResultRow& row, RangePrefix prefix, std::vector<ResultRow>& out,
+                                    std::uint64_t& produced) {
+  const WorkBudget& budget = *executor.work_budget;
+  if (auto refused = budget_check_work_units(budget, prefix.count, "UNWIND collection")) {
+    return std::unexpected(EngineError::execution(std::move(*refused)));
+  }
+  if (auto refused = budget_check_rows(budget, produced, prefix.count, "UNWIND")) {
+    return std::unexpected(EngineError::execution(std::move(*refused)));
+  }
+  produced += prefix.count;
+  const std::size_t made = prefix.items.size();
+  for (std::size_t j = 0; j < made; ++j) {
+    TARNEL_TRY_VOID(check_stop(executor, j));
+    if (j + 1 == made) {
+      bindings_insert_value(row.projected, clause.alias, std::move(prefix.items[j]));
+      out.push_back(std::move(row));
+    } else {
+      ResultRow copy = row;
+      bindings_insert_value(copy.projected, clause.alias, std::move(prefix.items[j]));
+      out.push_back(std::move(copy));
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 std::optional<std::vector<Value>> parse_unwind_list_text(std::string_view text) {
@@ -86,6 +114,14 @@ Result<RowSet, EngineError> execute_unwind(const CypherExecutor& executor,
   const auto* source = clause.expression.as<Expression::Variable>();
   std::vector<ResultRow> out;
   std::uint64_t produced = 0;
+  const std::size_t cap =
+      clause.row_cap ? static_cast<std::size_t>(std::min<std::uint64_t>(*clause.row_cap, SIZE_MAX))
+                     : SIZE_MAX;
+  const Expression::FunctionCall* range_call = nullptr;
+  if (clause.row_cap) {
+    const auto* call = clause.expression.as<Expression::FunctionCall>();
+    if (call != nullptr && call->name == "range" && !call->distinct) range_call = call;
+  }
   for (std::size_t i = 0; i < input.rows.size(); ++i) {
     TARNEL_TRY_VOID(check_stop(executor, i));
     ResultRow& row = input.rows[i];
@@ -100,6 +136,12 @@ Result<RowSet, EngineError> execute_unwind(const CypherExecutor& executor,
       value = std::move(taken->second);
       if (taken != projected.end() - 1) *taken = std::move(projected.back());
       projected.pop_back();
+    } else if (range_call != nullptr) {
+      // Only the rows the cap keeps are made of a range, though its whole length is counted.
+      TARNEL_TRY(RangePrefix prefix, range_prefix(executor, range_call->args, row,
+                                                  cap > out.size() ? cap - out.size() : 0));
+      TARNEL_TRY_VOID(emit_range_rows(executor, clause, row, std::move(prefix), out, produced));
+      continue;
     } else {
       TARNEL_TRY(value, evaluate_expression(executor, clause.expression, row));
     }
@@ -121,6 +163,7 @@ Result<RowSet, EngineError> execute_unwind(const CypherExecutor& executor,
         return std::unexpected(EngineError::execution(std::move(*refused)));
       }
       ++produced;
+      if (out.size() >= cap) continue;
       bindings_insert_value(row.projected, clause.alias, std::move(value));
       out.push_back(std::move(row));
       continue;
@@ -133,9 +176,13 @@ Result<RowSet, EngineError> execute_unwind(const CypherExecutor& executor,
       return std::unexpected(EngineError::execution(std::move(*refused)));
     }
     produced += n;
-    for (std::size_t j = 0; j < n; ++j) {
+    // Rows past the cap are never read, but the lists are still evaluated and counted, so a run
+    // fails or succeeds as it would if every row were made.
+    const std::size_t room = cap > out.size() ? cap - out.size() : 0;
+    const std::size_t made = static_cast<std::size_t>(std::min<std::uint64_t>(n, room));
+    for (std::size_t j = 0; j < made; ++j) {
       TARNEL_TRY_VOID(check_stop(executor, j));
-      if (j + 1 == n) {
+      if (j + 1 == made) {
         bindings_insert_value(row.projected, clause.alias, std::move(elements[j]));
         out.push_back(std::move(row));
       } else {

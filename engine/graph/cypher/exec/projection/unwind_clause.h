@@ -9,7 +9,8 @@
 // The deadline and the cancel flag are tested before the clause, at every 4,096th input row and
 // at every 4,096th element of a list. A list longer than `max_work_units` fails before any of it
 // is emitted; the rows produced count against the row budget ("UNWIND"). The last element takes
-// the row itself rather than a copy; with `consume_source` the list is moved out of the row.
+// the row itself rather than a copy; with `consume_source` the list is moved out of the row. With
+// a `row_cap` no more rows are made than the cap, though every list is evaluated and counted.
 
 #include <optional>
 #include <string_view>

@@ -12,6 +12,8 @@
 //   WHERE, which it does only when it runs the WHERE with the first clause from no rows: not in a
 //   PROFILE run and not in a CALL { } body, where the shape is left alone.
 // - `push_limit_into_aggregate`: a grouping RETURN or WITH followed by LIMIT n keeps n groups.
+// - `push_limit_into_unwind`: UNWIND followed by LIMIT n, with at most a SKIP m and WITHs that
+//   only pass or rename variables between them, makes no more than m + n rows.
 // - `push_distinct_into_match`: RETURN DISTINCT v, or distinct aggregates of one node, let the
 //   matcher skip repeated nodes of v.
 //
@@ -25,6 +27,7 @@ void push_where_into_match(CypherQuery& query, const OptimizerContext& context);
 void extract_pushable_rel_predicates(CypherQuery& query, const OptimizerContext& context);
 void push_limit_into_match(CypherQuery& query, const OptimizerContext& context);
 void push_limit_into_aggregate(CypherQuery& query, const OptimizerContext& context);
+void push_limit_into_unwind(CypherQuery& query, const OptimizerContext& context);
 void push_distinct_into_match(CypherQuery& query, const OptimizerContext& context);
 
 }  // namespace tarnel::engine::cypher

@@ -47,7 +47,8 @@ TEST(ClauseTree, RendersKindsAndRecords) {
       {"payload-less kind", 5, "Finish"},
       {"skip", 8, "Skip(SkipClause { count: Literal(Int64(5)) })"},
       {"unwind", 10,
-       "Unwind(UnwindClause { expression: Variable(\"xs\"), alias: \"x\", consume_source: true })"},
+       "Unwind(UnwindClause { expression: Variable(\"xs\"), alias: \"x\", consume_source: true, "
+       "row_cap: None })"},
       {"load csv", 11,
        "LoadCsv(LoadCsvClause { with_headers: true, source: Literal(String(\"file:///a.csv\")), "
        "variable: \"row\", field_terminator: Some(59) })"},

@@ -253,7 +253,7 @@ inline std::vector<Clause> all_clause_variants() {
       {OrderItem{var("a"), true, std::nullopt}, OrderItem{var("b"), false, NullsOrder::Last}}}});
   out.push_back(C::Skip{SkipClause{int_lit(5)}});
   out.push_back(C::Limit{LimitClause{Expression::Parameter{"n"}}});
-  out.push_back(C::Unwind{UnwindClause{var("xs"), "x", true}});
+  out.push_back(C::Unwind{UnwindClause{var("xs"), "x", true, std::nullopt}});
   out.push_back(
       C::LoadCsv{LoadCsvClause{true, str_lit("file:///a.csv"), "row", std::uint8_t{';'}}});
   {
@@ -301,7 +301,7 @@ inline std::vector<Clause> all_clause_variants() {
     out.push_back(C::CallSubquery{SubqueryImport{SubqueryImport::All{}}, Box<CypherQuery>(body)});
   }
   FusedSortKey key{var("a"), false, NullsOrder::First, std::uint64_t{0}};
-  out.push_back(C::FusedOptionalMatchAggregate{sample_match(), sample_with()});
+  out.push_back(C::FusedOptionalMatchAggregate{sample_match(), sample_with(), false});
   out.push_back(C::FusedVectorScoreTopK{sample_return(), kScoreIsOrderExpression,
                                         call("vector_score", {var("n")}), true, 10});
   out.push_back(C::FusedTextBm25TopK{sample_return(), 1, call("text_bm25", {var("n")}), {key}, 7});

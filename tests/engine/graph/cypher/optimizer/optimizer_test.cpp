@@ -97,15 +97,16 @@ TEST(OptimizerDriver, ExplainTagsThePassesThatChangedTheClausesInTableOrder) {
   EXPECT_EQ(q.optimizer_tags, std::vector<std::string>{"drop_last"});
 }
 
-TEST(OptimizerPassTable, HoldsTheThirtySevenNamedRowsInOrder) {
+TEST(OptimizerPassTable, HoldsTheThirtyEightNamedRowsInOrder) {
   const auto table = optimizer_pass_table();
   ASSERT_EQ(table.size(), kOptimizerPassCount);
   EXPECT_EQ(table[0].name, "optimize_nested_queries");
   EXPECT_EQ(table[4].name, "push_where_into_match.1");
   EXPECT_EQ(table[6].name, "push_where_into_match.2");
   EXPECT_EQ(table[19].name, "push_limit_into_match");
-  EXPECT_EQ(table[32].name, "fuse_order_by_top_k");
-  EXPECT_EQ(table[36].name, "mark_skip_target_type_check");
+  EXPECT_EQ(table[21].name, "push_limit_into_unwind");
+  EXPECT_EQ(table[33].name, "fuse_order_by_top_k");
+  EXPECT_EQ(table[37].name, "mark_skip_target_type_check");
   std::set<std::string_view> names;
   for (const OptimizerPass& pass : table) names.insert(pass.name);
   EXPECT_EQ(names.size(), kOptimizerPassCount) << "names are unique";

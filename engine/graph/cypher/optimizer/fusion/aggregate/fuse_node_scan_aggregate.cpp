@@ -1,10 +1,11 @@
-// MATCH (n:T) [WHERE ...] RETURN keys, count/sum/avg/min/max(...): one scan of the node pattern
-// aggregates as it goes. A WHERE that tests an id keeps the unfused plan, which answers it from
-// the id lookup instead of a scan.
+// MATCH (n:T) [WHERE ...] RETURN (or WITH) keys, count/sum/avg/min/max(...): one scan of the node
+// pattern aggregates as it goes. A WHERE that tests an id keeps the unfused plan, which answers it
+// from the id lookup instead of a scan.
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,6 +15,8 @@
 #include "engine/graph/cypher/optimizer/fusion/aggregate/grouped_aggregate_passes.h"
 #include "engine/graph/cypher/optimizer/fusion/aggregate_shapes.h"
 #include "engine/graph/cypher/optimizer/simplification/where_pushdown.h"
+#include "engine/graph/cypher/parser/column_name.h"
+#include "engine/graph/cypher/parser/variable_walkers.h"
 #include "engine/graph/cypher/parser/walkers.h"
 
 namespace tarnel::engine::cypher {
@@ -50,6 +53,60 @@ bool items_fit(const ReturnClause& ret) {
   return aggregates;
 }
 
+// RETURN DISTINCT of values only (no aggregate, no bare variable): the scan's groups without
+// aggregates are the distinct rows, in the order the rows first appear.
+bool distinct_values_only(const ReturnClause& ret) {
+  if (!ret.distinct || ret.having || ret.items.empty()) return false;
+  for (const ReturnItem& item : ret.items) {
+    if (item.expression.is<Expression::Variable>() || item.expression.is<Expression::Star>() ||
+        expression_contains_aggregate(item.expression)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A grouping WITH the scan can answer: its keys are values, never a bare variable (the WITH keeps
+// a node variable as a node for the clauses after it, where the scan's keys are values).
+bool with_fits(const WithClause& with) {
+  for (const ReturnItem& item : with.items) {
+    if (item.expression.is<Expression::Variable>() || item.expression.is<Expression::Star>()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The WITH that the fused scan's groups pass through: every column by its name, so it hides the
+// scan's node variable from the clauses after it as the WITH did, and then applies the WHERE.
+Clause pass_through_with(const WithClause& with) {
+  WithClause out;
+  for (const ReturnItem& item : with.items) {
+    const std::string name = return_item_name(item);
+    out.items.push_back(ReturnItem{Expression::Variable{name}, name});
+  }
+  out.where_clause = with.where_clause;
+  return Clause::With{std::move(out)};
+}
+
+// Whether a clause after `index` may read `name` (any * item may).
+bool read_after(const std::vector<Clause>& clauses, std::size_t index, const std::string& name) {
+  for (std::size_t i = index + 1; i < clauses.size(); ++i) {
+    const std::vector<ReturnItem>* items = nullptr;
+    if (const auto* r = clauses[i].as<Clause::Return>()) items = &r->clause.items;
+    if (const auto* w = clauses[i].as<Clause::With>()) items = &w->clause.items;
+    if (items != nullptr) {
+      for (const ReturnItem& item : *items) {
+        if (item.expression.is<Expression::Star>()) return true;
+      }
+    }
+    NameSet read;
+    collect_clause_variables(clauses[i], read);
+    if (read.contains(name)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void fuse_node_scan_aggregate(CypherQuery& query, const OptimizerContext& context) {
@@ -57,17 +114,38 @@ void fuse_node_scan_aggregate(CypherQuery& query, const OptimizerContext& contex
   if (clauses.size() < 2) return;
   const auto* match = clauses[0].as<Clause::Match>();
   if (match == nullptr) return;
-  const bool has_where =
-      clauses.size() >= 3 && clauses[1].is<Clause::Where>() && clauses[2].is<Clause::Return>();
-  if (!has_where && !clauses[1].is<Clause::Return>()) return;
+  const bool has_where = clauses.size() >= 3 && clauses[1].is<Clause::Where>() &&
+                         (clauses[2].is<Clause::Return>() || clauses[2].is<Clause::With>());
+  const std::size_t projection_at = has_where ? 2 : 1;
   const MatchClause& m = match->clause;
   if (m.patterns.size() != 1 || m.patterns.front().elements.size() != 1 ||
       m.patterns.front().elements.front().node() == nullptr || !m.path_assignments.empty()) {
     return;
   }
+  if (const auto* with = clauses[projection_at].as<Clause::With>()) {
+    // The grouping WITH fuses as a RETURN would, followed by what the WITH itself still does.
+    const WithClause w = with->clause;
+    if (!with_fits(w)) return;
+    // A clause after the WITH that names the scanned variable again is left to the unfused plan.
+    const std::optional<std::string> scanned = m.patterns.front().elements.front().node()->variable;
+    if (scanned && read_after(clauses, projection_at, *scanned)) return;
+    const ReturnClause as_return{w.items, w.distinct, std::nullopt, false, std::nullopt};
+    if (!items_fit(as_return)) return;
+    Clause after = pass_through_with(w);
+    clauses[projection_at] = Clause::Return{as_return};
+    const std::size_t before = clauses.size();
+    fuse_node_scan_aggregate(query, context);
+    if (clauses.size() == before) {
+      clauses[projection_at] = Clause::With{w};
+      return;
+    }
+    clauses.insert(clauses.begin() + 1, std::move(after));
+    return;
+  }
+  if (!has_where && !clauses[1].is<Clause::Return>()) return;
   const std::size_t return_at = has_where ? 2 : 1;
   const ReturnClause& ret = clauses[return_at].as<Clause::Return>()->clause;
-  if (!items_fit(ret)) return;
+  if (!items_fit(ret) && !distinct_values_only(ret)) return;
 
   Clause::FusedNodeScanAggregate fused;
   if (has_where) {

@@ -113,6 +113,7 @@ std::optional<Clause> fused_at(const std::vector<Clause>& clauses, std::size_t i
   fused.match_clause = match;
   if (with != nullptr) {
     fused.with_clause = with->clause;
+    fused.from_with = true;
   } else {
     fused.with_clause.items = ret->clause.items;
     fused.with_clause.distinct = ret->clause.distinct;

@@ -16,7 +16,10 @@
 // - `fuse_match_with_aggregate_top_k`: such a clause followed by RETURN, ORDER BY its count and a
 //   literal LIMIT gets that limit as its `top_k`, when nothing filters the groups in between.
 // - `fuse_node_scan_aggregate`: a leading MATCH of one node (and its WHERE) with a RETURN whose
-//   aggregates are plain count, sum, avg, min or max calls becomes a `FusedNodeScanAggregate`.
+//   aggregates are plain count, sum, avg, min or max calls becomes a `FusedNodeScanAggregate`; a
+//   grouping WITH whose keys are not bare variables fuses the same way, followed by a WITH that
+//   passes its columns through and keeps its WHERE; so does a RETURN DISTINCT of values without
+//   aggregates.
 //
 // A query outside the recognised shapes is left unchanged; no pass fails. Pure rewrites of a query
 // the calling thread owns; the graph and the parameters are only read.

@@ -10,7 +10,9 @@
 // - `fuse_count_short_circuits`: MATCH (n) RETURN count(*), counts per node type, of one label or
 //   a union of labels; MATCH ()-[r]->() RETURN count(r), counts per relationship type, and counts
 //   of one relationship type whose end nodes are unconstrained or implied by the type's recorded
-//   endpoint types.
+//   endpoint types. Constants written beside a single count (RETURN 'd' AS t, count(r) AS n) are
+//   added by a RETURN behind the fused count, after a WHERE that drops a zero count (constants
+//   group, and no match makes no group).
 //
 // Both look only at the first two clauses (MATCH, RETURN) and put the fused clause in their place;
 // later clauses stay after it. Neither fails; any other query is left unchanged.

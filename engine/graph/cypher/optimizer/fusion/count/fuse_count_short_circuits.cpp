@@ -1,7 +1,9 @@
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/cypher/optimizer/fusion/count/count_items.h"
@@ -91,25 +93,84 @@ std::optional<Clause> one_hop_count(const DirGraph& graph, const Pattern& patter
                                        return_item_name(ret.items[roles.count_index])};
 }
 
+std::optional<Clause> count_shape(const DirGraph& graph, const Pattern& pattern,
+                                  const ReturnClause& ret) {
+  const auto& elements = pattern.elements;
+  std::optional<Clause> fused;
+  if (elements.size() == 3) {
+    fused = one_hop_count(graph, pattern, ret);
+  } else if (elements.size() == 1 && elements.front().node() != nullptr &&
+             elements.front().node()->label_params.empty()) {
+    fused =
+        node_count_shape(*elements.front().node(), ret.items, graph.has_secondary_labels, graph);
+    if (fused && fused->is<Clause::FusedCountByType>() &&
+        !is_type_column_first(*fused->as<Clause::FusedCountByType>(), ret)) {
+      fused.reset();
+    }
+  }
+  return fused;
+}
+
+// The fused clauses that answer with one row holding one count.
+bool is_single_count(const Clause& clause) {
+  return clause.is<Clause::FusedCountAll>() || clause.is<Clause::FusedCountTypedNode>() ||
+         clause.is<Clause::FusedCountLabelUnion>() || clause.is<Clause::FusedCountAllEdges>() ||
+         clause.is<Clause::FusedCountTypedEdge>();
+}
+
+// RETURN 'label' AS t, count(*) AS n: constants beside one count. The count alone is fused, and a
+// RETURN behind it adds the constants, every column in the order and under the name written. The
+// constants are grouping keys, so nothing matched means no group: a WHERE between the two drops
+// the row of a zero count.
+std::optional<std::vector<Clause>> count_with_constants(const DirGraph& graph,
+                                                        const Pattern& pattern,
+                                                        const ReturnClause& ret) {
+  if (ret.items.size() < 2) return std::nullopt;
+  std::optional<std::size_t> counted;
+  for (std::size_t i = 0; i < ret.items.size(); ++i) {
+    if (ret.items[i].expression.is<Expression::Literal>()) continue;
+    if (counted) return std::nullopt;
+    counted = i;
+  }
+  if (!counted) return std::nullopt;
+  ReturnClause count_only;
+  count_only.items.push_back(ret.items[*counted]);
+  std::optional<Clause> fused = count_shape(graph, pattern, count_only);
+  if (!fused || !is_single_count(*fused)) return std::nullopt;
+  ReturnClause projection;
+  for (std::size_t i = 0; i < ret.items.size(); ++i) {
+    const std::string name = return_item_name(ret.items[i]);
+    if (i == *counted) {
+      projection.items.push_back(ReturnItem{Expression::Variable{name}, name});
+    } else {
+      projection.items.push_back(ReturnItem{ret.items[i].expression, name});
+    }
+  }
+  const std::string count_name = return_item_name(ret.items[*counted]);
+  WhereClause some{Predicate::Comparison{Expression::Variable{count_name},
+                                         ComparisonOp::GreaterThan,
+                                         Expression::Literal{Value::int64(0)}}};
+  std::vector<Clause> out;
+  out.push_back(std::move(*fused));
+  out.emplace_back(Clause::Where{std::move(some)});
+  out.emplace_back(Clause::Return{std::move(projection)});
+  return out;
+}
+
 }  // namespace
 
 void fuse_count_short_circuits(CypherQuery& query, const OptimizerContext& context) {
   const std::optional<LeadingMatchReturn> shape = leading_match_return(query);
   if (!shape) return;
-  const auto& elements = shape->pattern->elements;
-  std::optional<Clause> fused;
-  if (elements.size() == 3) {
-    fused = one_hop_count(context.graph, *shape->pattern, *shape->ret);
-  } else if (elements.size() == 1 && elements.front().node() != nullptr &&
-             elements.front().node()->label_params.empty()) {
-    fused = node_count_shape(*elements.front().node(), shape->ret->items,
-                             context.graph.has_secondary_labels, context.graph);
-    if (fused && fused->is<Clause::FusedCountByType>() &&
-        !is_type_column_first(*fused->as<Clause::FusedCountByType>(), *shape->ret)) {
-      fused.reset();
-    }
+  if (std::optional<Clause> fused = count_shape(context.graph, *shape->pattern, *shape->ret)) {
+    replace_leading_match_return(query, std::move(*fused));
+    return;
   }
-  if (fused) replace_leading_match_return(query, std::move(*fused));
+  if (auto fused = count_with_constants(context.graph, *shape->pattern, *shape->ret)) {
+    query.clauses[0] = std::move((*fused)[0]);
+    query.clauses[1] = std::move((*fused)[2]);
+    query.clauses.insert(query.clauses.begin() + 1, std::move((*fused)[1]));
+  }
 }
 
 }  // namespace tarnel::engine::cypher

@@ -68,7 +68,7 @@ RowSet with_xs(std::vector<Value> xs) {
 }
 
 std::string unwound(CypherExecutor& executor, std::vector<Value> xs, bool consume = false) {
-  UnwindClause clause{parse_expression("xs"), "x", consume};
+  UnwindClause clause{parse_expression("xs"), "x", consume, std::nullopt};
   auto result = execute_unwind(executor, clause, with_xs(std::move(xs)));
   if (!result) return "error: " + error_text(result.error());
   EXPECT_EQ(result->columns, std::vector<std::string>{"xs"});
@@ -106,7 +106,7 @@ TEST(UnwindClause, MultipliesRowsByTheirListElements) {
 
 TEST(UnwindClause, ConsumesTheSourceVariable) {
   TestExecutor executor;
-  UnwindClause clause{parse_expression("xs"), "x", true};
+  UnwindClause clause{parse_expression("xs"), "x", true, std::nullopt};
   RowSet input = with_xs({Value::list({Value::int64(1), Value::int64(2)})});
   bindings_insert_value(input.rows[0].projected, "keep", Value::int64(9));
   auto result = execute_unwind(*executor, clause, std::move(input));
