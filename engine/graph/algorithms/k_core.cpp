@@ -19,14 +19,14 @@ Result<std::vector<NodeCount>, std::string> graph_k_core(const DirGraph& graph,
   auto adjacency = build_scoped_adjacency(
       graph, collect_type_scope_nodes(graph, scope.node_types, keys), keys, deadline);
   if (!adjacency) return std::unexpected(std::move(adjacency).error());
-  const std::vector<std::vector<std::uint32_t>>& lists = adjacency->neighbours;
-  const std::size_t n = lists.size();
+  const ScopedAdjacency& lists = *adjacency;
+  const std::size_t n = lists.nodes.size();
   if (n == 0) return std::vector<NodeCount>{};
 
   std::vector<std::uint64_t> degree(n);
   std::uint64_t max_degree = 0;
   for (std::size_t v = 0; v < n; ++v) {
-    degree[v] = lists[v].size();
+    degree[v] = lists.neighbours(static_cast<std::uint32_t>(v)).size();
     max_degree = std::max(max_degree, degree[v]);
   }
 
@@ -46,7 +46,7 @@ Result<std::vector<NodeCount>, std::string> graph_k_core(const DirGraph& graph,
 
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint64_t v = order[i];
-    for (const std::uint32_t u : lists[v]) {
+    for (const std::uint32_t u : lists.neighbours(static_cast<std::uint32_t>(v))) {
       if (degree[u] <= degree[v]) continue;
       const std::uint64_t du = degree[u];
       const std::uint64_t pu = position[u];

@@ -20,21 +20,20 @@ constexpr std::size_t kTrianglesNodeStride = 65536;
 Result<std::vector<std::uint64_t>, std::string> links_per_node(const ScopedAdjacency& adjacency,
                                                                const CallDeadline& deadline) {
   const std::size_t n = adjacency.nodes.size();
-  const auto& lists = adjacency.neighbours;
-  const auto sends_to = [&lists](std::uint32_t v, std::uint32_t u) {
-    const std::size_t dv = lists[v].size();
-    const std::size_t du = lists[u].size();
+  const auto sends_to = [&adjacency](std::uint32_t v, std::uint32_t u) {
+    const std::size_t dv = adjacency.neighbours(v).size();
+    const std::size_t du = adjacency.neighbours(u).size();
     return dv < du || (dv == du && v < u);
   };
   std::vector<std::uint64_t> offsets(n + 1, 0);
   for (std::uint32_t v = 0; v < n; ++v) {
-    for (const std::uint32_t u : lists[v]) offsets[v + 1] += sends_to(v, u) ? 1 : 0;
+    for (const std::uint32_t u : adjacency.neighbours(v)) offsets[v + 1] += sends_to(v, u) ? 1 : 0;
   }
   for (std::size_t v = 0; v < n; ++v) offsets[v + 1] += offsets[v];
   std::vector<std::uint32_t> sent(offsets[n]);
   for (std::uint32_t v = 0; v < n; ++v) {
     std::uint64_t at = offsets[v];
-    for (const std::uint32_t u : lists[v]) {
+    for (const std::uint32_t u : adjacency.neighbours(v)) {
       if (sends_to(v, u)) sent[at++] = u;
     }
   }
@@ -83,7 +82,7 @@ Result<TriangleCount, std::string> graph_triangle_count(const DirGraph& graph,
   std::uint64_t closed = 0;
   std::uint64_t wedges = 0;
   for (std::size_t v = 0; v < adjacency->nodes.size(); ++v) {
-    const std::uint64_t f = adjacency->neighbours[v].size();
+    const std::uint64_t f = adjacency->neighbours(static_cast<std::uint32_t>(v)).size();
     if (f < 2) continue;
     wedges += f * (f - 1) / 2;
     closed += (*links)[v];
@@ -105,7 +104,7 @@ Result<std::vector<NodeScore>, std::string> graph_local_clustering_coefficient(
   std::vector<NodeScore> coefficients;
   coefficients.reserve(adjacency->nodes.size());
   for (std::size_t v = 0; v < adjacency->nodes.size(); ++v) {
-    const auto k = static_cast<double>(adjacency->neighbours[v].size());
+    const auto k = static_cast<double>(adjacency->neighbours(static_cast<std::uint32_t>(v)).size());
     double coefficient = 0.0;
     if (k > 1.0) coefficient = 2.0 * static_cast<double>((*links)[v]) / ((k - 1.0) * k);
     coefficients.push_back({adjacency->nodes[v], coefficient});
