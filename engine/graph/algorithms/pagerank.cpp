@@ -130,8 +130,23 @@ class Iteration {
     const std::uint32_t* sources = lists_.sources.data();
     const double* share = share_.data();
     for (std::size_t v = begin; v < end; ++v) {
-      double r = c;
-      for (std::uint64_t i = offsets[v]; i < offsets[v + 1]; ++i) r += share[sources[i]];
+      // Four running sums: one would wait on each addition before the next, and the long
+      // in-lists of hubs are most of the edges.
+      const std::uint64_t first = offsets[v];
+      const std::uint64_t last = offsets[v + 1];
+      std::uint64_t i = first;
+      double r0 = 0.0;
+      double r1 = 0.0;
+      double r2 = 0.0;
+      double r3 = 0.0;
+      for (; i + 4 <= last; i += 4) {
+        r0 += share[sources[i]];
+        r1 += share[sources[i + 1]];
+        r2 += share[sources[i + 2]];
+        r3 += share[sources[i + 3]];
+      }
+      for (; i < last; ++i) r0 += share[sources[i]];
+      const double r = c + ((r0 + r1) + (r2 + r3));
       next_[v] = r;
       next_share_[v] = weight_[v] * r;
       partial.diff += std::abs(rank_[v] - r);

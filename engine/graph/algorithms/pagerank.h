@@ -7,7 +7,8 @@
 // in the scope's list (when one is given) and, with a node set, both its endpoints are in the set;
 // a node whose only edges leave the scope is therefore dangling.
 //
-// Each iteration, r'(v) = c + Σ d/outdeg(u) · r(u) over v's in-list (in edge-scan order), with
+// Each iteration, r'(v) = c + Σ d/outdeg(u) · r(u) over v's in-list (the terms in edge-scan order
+// dealt round-robin to four running sums, which are added pairwise and then to c), with
 // c = D · d / N + (1 − d) / N and D the rank held by dangling nodes. The loop adopts r', stops as
 // soon as the L1 change is below the tolerance (a NaN change never stops it) or the iteration
 // count reaches the maximum, and returns the last ranks without renormalising. The damping factor

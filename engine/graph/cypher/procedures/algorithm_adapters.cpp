@@ -39,7 +39,9 @@ ProcedureRows materialize_procedure_rows(const CypherExecutor& executor,
     if (auto stop = check_deadline_or_cancel(executor, i)) {
       return std::unexpected(EngineError::execution(std::move(*stop)));
     }
-    rows.push_back(lazy.row(i));
+    ResultRow row;
+    lazy.fill(i, row);
+    rows.push_back(std::move(row));
   }
   return rows;
 }
@@ -48,17 +50,18 @@ LazyProcedureRows lazy_node_score_rows(std::vector<algorithms::NodeScore> scores
                                        std::span<const YieldItem> yield_items) {
   LazyProcedureRows lazy;
   lazy.count = scores.size();
-  lazy.row = [scores = std::move(scores),
-              items =
-                  std::vector<YieldItem>(yield_items.begin(), yield_items.end())](std::size_t i) {
+  lazy.fill = [scores = std::move(scores),
+               items = std::vector<YieldItem>(yield_items.begin(), yield_items.end())](
+                  std::size_t i, ResultRow& into) {
     const algorithms::NodeScore& entry = scores[i];
-    return yielded_row(items, [&](std::string_view column, std::string output, ResultRow& row) {
-      if (column == "node") {
-        bindings_insert_node(row.node_bindings, std::move(output), entry.node);
-      } else if (column == "score") {
-        bindings_insert_value(row.projected, std::move(output), Value::float64(entry.score));
-      }
-    });
+    refill_yielded_row(
+        items, into, [&](std::string_view column, std::string output, ResultRow& row) {
+          if (column == "node") {
+            bindings_insert_node(row.node_bindings, std::move(output), entry.node);
+          } else if (column == "score") {
+            bindings_insert_value(row.projected, std::move(output), Value::float64(entry.score));
+          }
+        });
   };
   return lazy;
 }

@@ -31,12 +31,13 @@ class CypherExecutor;
 
 using ProcedureRows = Result<std::vector<ResultRow>, EngineError>;
 
-// A procedure's rows made on demand: `row(i)` builds row i of `count` (0 <= i < count), equal to
-// the i-th row the procedure would have produced whole. The builder owns the algorithm's result,
-// so a consumer that uses each row once and drops it never holds every row at a time.
+// A procedure's rows made on demand: `fill(i, row)` writes row i of `count` (0 <= i < count) into
+// `row`, which is empty or holds another row of this procedure (see `refill_yielded_row`); the
+// result equals the i-th row the procedure would have produced whole. The builder owns the
+// algorithm's result, so a consumer that reads each row once never holds every row at a time.
 struct LazyProcedureRows {
   std::size_t count = 0;
-  std::function<ResultRow(std::size_t)> row;
+  std::function<void(std::size_t, ResultRow&)> fill;
 };
 using LazyRowsResult = Result<LazyProcedureRows, EngineError>;
 

@@ -351,10 +351,11 @@ std::optional<Result<StreamedCall, EngineError>> stream_call_procedure(CypherExe
     const std::uint64_t count = lazy.count;
     auto position = std::make_shared<std::size_t>(0);
     auto held = std::make_shared<LazyProcedureRows>(std::move(lazy));
-    RowStream stream(std::move(columns), [held, position]() -> std::optional<StreamItem> {
-      if (*position >= held->count) return std::nullopt;
-      return StreamItem(held->row((*position)++));
-    });
+    RowStream stream(std::move(columns), RowStream::Refill([held, position](ResultRow& row) {
+                       if (*position >= held->count) return false;
+                       held->fill((*position)++, row);
+                       return true;
+                     }));
     return StreamedCall{std::move(stream), count};
   };
   return streamed();

@@ -36,11 +36,11 @@ LazyProcedureRows node_rows(std::vector<Entry> entries, std::string_view column,
                             std::span<const YieldItem> yield_items, MakeValue make_value) {
   LazyProcedureRows lazy;
   lazy.count = entries.size();
-  lazy.row = [entries = std::move(entries), column = std::string(column),
-              items = std::vector<YieldItem>(yield_items.begin(), yield_items.end()),
-              make_value](std::size_t i) {
+  lazy.fill = [entries = std::move(entries), column = std::string(column),
+               items = std::vector<YieldItem>(yield_items.begin(), yield_items.end()),
+               make_value](std::size_t i, ResultRow& into) {
     const Entry& entry = entries[i];
-    return yielded_row(items, [&](std::string_view name, std::string output, ResultRow& row) {
+    refill_yielded_row(items, into, [&](std::string_view name, std::string output, ResultRow& row) {
       if (name == "node") {
         bindings_insert_node(row.node_bindings, std::move(output), entry.node);
       } else if (name == column) {
@@ -56,8 +56,8 @@ template <class Fill>
 LazyProcedureRows single_row(std::span<const YieldItem> yield_items, Fill fill) {
   LazyProcedureRows lazy;
   lazy.count = 1;
-  lazy.row = [items = std::vector<YieldItem>(yield_items.begin(), yield_items.end()),
-              fill](std::size_t) { return yielded_row(items, fill); };
+  lazy.fill = [items = std::vector<YieldItem>(yield_items.begin(), yield_items.end()), fill](
+                  std::size_t, ResultRow& into) { refill_yielded_row(items, into, fill); };
   return lazy;
 }
 
@@ -80,10 +80,10 @@ LazyProcedureRows component_rows(const std::vector<algorithms::Component>& compo
   }
   LazyProcedureRows lazy;
   lazy.count = total;
-  lazy.row = [members = std::move(members), slots = std::move(slots),
-              items =
-                  std::vector<YieldItem>(yield_items.begin(), yield_items.end())](std::size_t i) {
-    return yielded_row(items, [&](std::string_view name, std::string output, ResultRow& row) {
+  lazy.fill = [members = std::move(members), slots = std::move(slots),
+               items = std::vector<YieldItem>(yield_items.begin(), yield_items.end())](
+                  std::size_t i, ResultRow& into) {
+    refill_yielded_row(items, into, [&](std::string_view name, std::string output, ResultRow& row) {
       if (name == "node") {
         bindings_insert_node(row.node_bindings, std::move(output), members[i]);
       } else if (name == "component") {
