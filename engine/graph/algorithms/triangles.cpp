@@ -1,16 +1,24 @@
 #include "engine/graph/algorithms/triangles.h"
 
+#include <tbb/enumerable_thread_specific.h>
+
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 #include "engine/graph/algorithms/call_timeout.h"
 #include "engine/graph/algorithms/scoped_adjacency.h"
 #include "engine/graph/core/dir_graph.h"
+#include "engine/graph/core/query_pool.h"
 
 namespace tarnel::engine::algorithms {
 namespace {
 
 constexpr std::size_t kTrianglesNodeStride = 65536;
+// From this many scoped nodes the triangles are closed on the query pool, in ranges of
+// `kTrianglesPoolGrain` corners, each range first testing the deadline.
+constexpr std::size_t kTrianglesPoolThreshold = 4096;
+constexpr std::size_t kTrianglesPoolGrain = 1024;
 
 // Per scoped node, the links among its neighbours: the triangles it is a corner of. Each link is
 // oriented towards the end higher in (degree, local index) order, so every triangle is found once,
@@ -38,26 +46,63 @@ Result<std::vector<std::uint64_t>, std::string> links_per_node(const ScopedAdjac
     }
   }
 
-  std::vector<std::uint64_t> links(n, 0);
-  std::vector<std::uint32_t> mark(n, kOutOfScope);
-  for (std::uint32_t v = 0; v < n; ++v) {
-    if (v % kTrianglesNodeStride == 0 && deadline_expired(deadline)) {
-      return std::unexpected(call_timeout_error());
-    }
-    const std::uint64_t begin = offsets[v];
-    const std::uint64_t end = offsets[v + 1];
-    if (end - begin < 2) continue;
-    for (std::uint64_t i = begin; i < end; ++i) mark[sent[i]] = v;
-    for (std::uint64_t i = begin; i < end; ++i) {
-      const std::uint32_t u = sent[i];
-      for (std::uint64_t j = offsets[u]; j < offsets[u + 1]; ++j) {
-        const std::uint32_t w = sent[j];
-        if (mark[w] != v) continue;
-        ++links[v];
-        ++links[u];
-        ++links[w];
+  // Closes the triangles of corners [begin, end) into `links`; `mark` (n entries) is the
+  // caller's own, holding corner indices from earlier calls or kOutOfScope.
+  const auto close = [&offsets, &sent](std::size_t begin, std::size_t end,
+                                       std::vector<std::uint64_t>& links,
+                                       std::vector<std::uint32_t>& mark) {
+    for (std::size_t corner = begin; corner < end; ++corner) {
+      const auto v = static_cast<std::uint32_t>(corner);
+      const std::uint64_t first = offsets[v];
+      const std::uint64_t last = offsets[v + 1];
+      if (last - first < 2) continue;
+      for (std::uint64_t i = first; i < last; ++i) mark[sent[i]] = v;
+      for (std::uint64_t i = first; i < last; ++i) {
+        const std::uint32_t u = sent[i];
+        for (std::uint64_t j = offsets[u]; j < offsets[u + 1]; ++j) {
+          const std::uint32_t w = sent[j];
+          if (mark[w] != v) continue;
+          ++links[v];
+          ++links[u];
+          ++links[w];
+        }
       }
     }
+  };
+
+  std::vector<std::uint64_t> links(n, 0);
+  if (n < kTrianglesPoolThreshold) {
+    std::vector<std::uint32_t> mark(n, kOutOfScope);
+    for (std::size_t begin = 0; begin < n; begin += kTrianglesNodeStride) {
+      if (deadline_expired(deadline)) return std::unexpected(call_timeout_error());
+      close(begin, std::min(n, begin + kTrianglesNodeStride), links, mark);
+    }
+    return links;
+  }
+  // On the pool each worker counts into its own array; the integer counts add up the same in
+  // any order.
+  struct Scratch {
+    std::vector<std::uint64_t> links;
+    std::vector<std::uint32_t> mark;
+  };
+  tbb::enumerable_thread_specific<Scratch> scratch([n] {
+    return Scratch{std::vector<std::uint64_t>(n, 0), std::vector<std::uint32_t>(n, kOutOfScope)};
+  });
+  std::atomic<bool> stop = false;
+  run_on_query_pool([&] {
+    parallel_ranges(n, kTrianglesPoolGrain, stop, [&](std::size_t begin, std::size_t end) {
+      if (stop.load(std::memory_order_relaxed)) return;
+      if (deadline_expired(deadline)) {
+        stop.store(true, std::memory_order_relaxed);
+        return;
+      }
+      Scratch& own = scratch.local();
+      close(begin, end, own.links, own.mark);
+    });
+  });
+  if (stop.load()) return std::unexpected(call_timeout_error());
+  for (const Scratch& own : scratch) {
+    for (std::size_t v = 0; v < n; ++v) links[v] += own.links[v];
   }
   return links;
 }
