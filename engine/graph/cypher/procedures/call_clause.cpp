@@ -212,7 +212,13 @@ Result<std::optional<algorithms::NodeSet>, EngineError> prepare_procedure(
   TARNEL_TRY_VOID(resolve_procedure_scope(executor, normalized, written_keys, params));
   std::optional<algorithms::NodeSet> scope;
   if (is_scoped_algorithm(normalized)) {
-    TARNEL_TRY(scope, build_procedure_scope(executor, params));
+    if (typed_algorithm_of(normalized)) {
+      // These read the node types themselves (a `where` is refused for them): the set would be
+      // built only to tell the guard that a scope is given.
+      if (config_string_list(params, "node_type")) scope.emplace();
+    } else {
+      TARNEL_TRY(scope, build_procedure_scope(executor, params));
+    }
     if (!is_deadline_exempt(executor, normalized)) {
       TARNEL_TRY_VOID(check_whole_graph_guard(executor, clause.procedure_name, scope));
     }

@@ -186,10 +186,15 @@ Result<RowStream, EngineError> execute_streaming_aggregation(
     }
     const std::uint64_t hash = key_hash(key);
     std::optional<std::size_t> found;
-    for (auto [it, end] = index.equal_range(hash); it != end; ++it) {
-      if (key_eq(groups[it->second].key, key)) {
-        found = it->second;
-        break;
+    if (keys.empty() && !groups.empty()) {
+      // Without keys every row falls in the one group the first row opened.
+      found = 0;
+    } else {
+      for (auto [it, end] = index.equal_range(hash); it != end; ++it) {
+        if (key_eq(groups[it->second].key, key)) {
+          found = it->second;
+          break;
+        }
       }
     }
     if (!found) {
