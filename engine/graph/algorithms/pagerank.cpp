@@ -36,6 +36,7 @@ InLists scan_in_lists(const DirGraph& graph, const std::vector<std::uint32_t>& n
   // `nodes` holds exactly the live nodes of the scope's set, so the index map alone tells whether
   // an endpoint is in scope: no hash probe of the set per edge.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> kept;
+  reserve_for_edges(graph, kept);
   backend_live_edges(graph.backend,
                      [&](std::uint32_t source, std::uint32_t target, InternedKey type) {
                        if (!connection_type_in(filter, type)) return;

@@ -45,6 +45,7 @@ Result<ScopedAdjacency, std::string> build_scoped_adjacency(const DirGraph& grap
   // The kept links first, then every list placed once in one array: growing tens of thousands of
   // lists edge by edge spends more in the allocator than in the scan.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> links;
+  reserve_for_edges(graph, links);
   adjacency.offsets.assign(n + 1, 0);
   backend_live_edges(graph.backend,
                      [&](std::uint32_t source, std::uint32_t target, InternedKey type) {
