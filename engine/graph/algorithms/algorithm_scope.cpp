@@ -1,8 +1,10 @@
 #include "engine/graph/algorithms/algorithm_scope.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "engine/graph/core/dir_graph.h"
+#include "engine/graph/storage/backend/backend_counts.h"
 #include "engine/graph/storage/backend/backend_edge_walk.h"
 
 namespace tarnel::engine::algorithms {
@@ -55,6 +57,13 @@ std::vector<std::uint32_t> local_index_map(const DirGraph& graph,
     if (nodes[local] < map.size()) map[nodes[local]] = static_cast<std::uint32_t>(local);
   }
   return map;
+}
+
+void reserve_for_edges(const DirGraph& graph,
+                       std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs) {
+  constexpr std::uint64_t kMostReserved = std::uint64_t{1} << 24;
+  pairs.reserve(
+      static_cast<std::size_t>(std::min(backend_edge_count(graph.backend), kMostReserved)));
 }
 
 void sort_unique_neighbours(std::vector<std::uint32_t>& list) {

@@ -59,7 +59,7 @@ Result<std::vector<NodeCount>, std::string> graph_eccentricity(const DirGraph& g
       if (++dequeued % kDequeueStride == 0 && deadline_expired(deadline)) {
         return std::unexpected(call_timeout_error());
       }
-      for (const std::uint32_t w : adjacency->neighbours[v]) {
+      for (const std::uint32_t w : adjacency->neighbours(v)) {
         if (stamp[w] == search) continue;
         stamp[w] = search;
         distance[w] = distance[v] + 1;

@@ -2,10 +2,9 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
-#include <tbb/parallel_reduce.h>
 
+#include <algorithm>
 #include <cmath>
-#include <functional>
 #include <utility>
 
 #include "engine/graph/algorithms/call_timeout.h"
@@ -17,7 +16,8 @@
 namespace tarnel::engine::algorithms {
 namespace {
 
-constexpr std::size_t kPagerankPoolGrain = 1024;
+// The nodes of one pooled block: large enough that a block's pass outweighs handing it out.
+constexpr std::size_t kPagerankBlock = 2048;
 
 // The kept edges as in-lists: the sources of node v's incoming edges are
 // `sources[offsets[v] .. offsets[v + 1])`, in edge-scan order.
@@ -36,6 +36,7 @@ InLists scan_in_lists(const DirGraph& graph, const std::vector<std::uint32_t>& n
   // `nodes` holds exactly the live nodes of the scope's set, so the index map alone tells whether
   // an endpoint is in scope: no hash probe of the set per edge.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> kept;
+  reserve_for_edges(graph, kept);
   backend_live_edges(graph.backend,
                      [&](std::uint32_t source, std::uint32_t target, InternedKey type) {
                        if (!connection_type_in(filter, type)) return;
@@ -59,88 +60,115 @@ InLists scan_in_lists(const DirGraph& graph, const std::vector<std::uint32_t>& n
   return lists;
 }
 
-// The power iteration over fixed in-lists; `pooled` runs the sweeps on the pool.
+// The power iteration over fixed in-lists, one pass over the lists per iteration: the pass that
+// sums a node's new rank also keeps its share (weight × rank) for the next iteration, adds its
+// change to the L1 distance and, for a dangling node, its rank to the next iteration's dangling
+// total. Pooled, the nodes are cut into fixed blocks whose partial sums are added in block order,
+// so the ranks do not depend on the pool's size or its scheduling.
 class Iteration {
  public:
-  Iteration(const InLists& lists, double damping, bool pooled)
-      : lists_(lists), damping_(damping), pooled_(pooled) {
+  Iteration(const InLists& lists, double damping, bool pooled) : lists_(lists), damping_(damping) {
     const std::size_t n = lists.out_degree.size();
     inverse_n_ = 1.0 / static_cast<double>(n);
     base_ = (1.0 - damping) / static_cast<double>(n);
     weight_.resize(n);
+    rank_.assign(n, inverse_n_);
+    next_.assign(n, 0.0);
+    share_.resize(n);
+    next_share_.assign(n, 0.0);
     for (std::size_t u = 0; u < n; ++u) {
       if (lists.out_degree[u] == 0) {
-        dangling_.push_back(static_cast<std::uint32_t>(u));
         weight_[u] = 0.0;
+        held_ += rank_[u];
       } else {
         weight_[u] = damping / static_cast<double>(lists.out_degree[u]);
       }
+      share_[u] = weight_[u] * rank_[u];
     }
-    rank_.assign(n, inverse_n_);
-    next_.assign(n, 0.0);
-    share_.assign(n, 0.0);
+    blocks_ = pooled ? (n + kPagerankBlock - 1) / kPagerankBlock : 1;
+    block_size_ = pooled ? kPagerankBlock : n;
+    partials_.assign(blocks_, Partial{});
   }
 
   // One iteration; the L1 distance between the old and the adopted ranks.
   double step() {
-    const double held =
-        sum(dangling_.size(), [this](std::size_t i) { return rank_[dangling_[i]]; });
-    const double c = held * damping_ * inverse_n_ + base_;
-    sweep(rank_.size(), [this](std::size_t u) { share_[u] = weight_[u] * rank_[u]; });
-    sweep(rank_.size(), [this, c](std::size_t v) {
-      double r = c;
-      for (std::uint64_t i = lists_.offsets[v]; i < lists_.offsets[v + 1]; ++i) {
-        r += share_[lists_.sources[i]];
-      }
-      next_[v] = r;
-    });
-    const double diff =
-        sum(rank_.size(), [this](std::size_t v) { return std::abs(rank_[v] - next_[v]); });
+    const double c = held_ * damping_ * inverse_n_ + base_;
+    if (blocks_ == 1) {
+      partials_[0] = pass(0, rank_.size(), c);
+    } else {
+      tbb::parallel_for(tbb::blocked_range<std::size_t>(0, blocks_, 1),
+                        [this, c](const tbb::blocked_range<std::size_t>& range) {
+                          for (std::size_t b = range.begin(); b < range.end(); ++b) {
+                            const std::size_t begin = b * block_size_;
+                            const std::size_t end = std::min(begin + block_size_, rank_.size());
+                            partials_[b] = pass(begin, end, c);
+                          }
+                        });
+    }
+    double diff = 0.0;
+    double held = 0.0;
+    for (const Partial& partial : partials_) {
+      diff += partial.diff;
+      held += partial.held;
+    }
     std::swap(rank_, next_);
+    std::swap(share_, next_share_);
+    held_ = held;
     return diff;
   }
 
   [[nodiscard]] const std::vector<double>& ranks() const { return rank_; }
 
  private:
-  template <class Term>
-  double sum(std::size_t count, Term term) const {
-    if (!pooled_) {
-      double total = 0.0;
-      for (std::size_t i = 0; i < count; ++i) total += term(i);
-      return total;
-    }
-    return tbb::parallel_reduce(
-        tbb::blocked_range<std::size_t>(0, count, kPagerankPoolGrain), 0.0,
-        [&term](const tbb::blocked_range<std::size_t>& range, double partial) {
-          for (std::size_t i = range.begin(); i < range.end(); ++i) partial += term(i);
-          return partial;
-        },
-        std::plus<double>());
-  }
+  struct Partial {
+    double diff = 0.0;
+    double held = 0.0;
+  };
 
-  template <class Body>
-  void sweep(std::size_t count, Body body) const {
-    if (!pooled_) {
-      for (std::size_t i = 0; i < count; ++i) body(i);
-      return;
+  Partial pass(std::size_t begin, std::size_t end, double c) {
+    Partial partial;
+    const std::uint64_t* offsets = lists_.offsets.data();
+    const std::uint32_t* sources = lists_.sources.data();
+    const double* share = share_.data();
+    for (std::size_t v = begin; v < end; ++v) {
+      // Four running sums: one would wait on each addition before the next, and the long
+      // in-lists of hubs are most of the edges.
+      const std::uint64_t first = offsets[v];
+      const std::uint64_t last = offsets[v + 1];
+      std::uint64_t i = first;
+      double r0 = 0.0;
+      double r1 = 0.0;
+      double r2 = 0.0;
+      double r3 = 0.0;
+      for (; i + 4 <= last; i += 4) {
+        r0 += share[sources[i]];
+        r1 += share[sources[i + 1]];
+        r2 += share[sources[i + 2]];
+        r3 += share[sources[i + 3]];
+      }
+      for (; i < last; ++i) r0 += share[sources[i]];
+      const double r = c + ((r0 + r1) + (r2 + r3));
+      next_[v] = r;
+      next_share_[v] = weight_[v] * r;
+      partial.diff += std::abs(rank_[v] - r);
+      if (lists_.out_degree[v] == 0) partial.held += r;
     }
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, kPagerankPoolGrain),
-                      [&body](const tbb::blocked_range<std::size_t>& range) {
-                        for (std::size_t i = range.begin(); i < range.end(); ++i) body(i);
-                      });
+    return partial;
   }
 
   const InLists& lists_;
   double damping_;
-  bool pooled_;
   double inverse_n_ = 0.0;
   double base_ = 0.0;
+  double held_ = 0.0;  // the rank held by dangling nodes, of the current ranks
+  std::size_t blocks_ = 1;
+  std::size_t block_size_ = 0;
   std::vector<double> weight_;
-  std::vector<std::uint32_t> dangling_;
   std::vector<double> rank_;
   std::vector<double> next_;
-  std::vector<double> share_;  // weight × rank of each node, per iteration
+  std::vector<double> share_;       // weight × rank of each node, of the current ranks
+  std::vector<double> next_share_;  // the same of the ranks being built
+  std::vector<Partial> partials_;   // per block, of the pass being run
 };
 
 }  // namespace

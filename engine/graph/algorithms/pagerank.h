@@ -7,16 +7,18 @@
 // in the scope's list (when one is given) and, with a node set, both its endpoints are in the set;
 // a node whose only edges leave the scope is therefore dangling.
 //
-// Each iteration, r'(v) = c + Σ d/outdeg(u) · r(u) over v's in-list (in edge-scan order), with
+// Each iteration, r'(v) = c + Σ d/outdeg(u) · r(u) over v's in-list (the terms in edge-scan order
+// dealt round-robin to four running sums, which are added pairwise and then to c), with
 // c = D · d / N + (1 − d) / N and D the rank held by dangling nodes. The loop adopts r', stops as
 // soon as the L1 change is below the tolerance (a NaN change never stops it) or the iteration
 // count reaches the maximum, and returns the last ranks without renormalising. The damping factor
 // enters the formulas unchecked.
 //
-// From 4,096 scoped nodes each iteration's two sums and its update run on the query pool; the
-// pooled sums add their halves in the pool's split order, so the last bits of a rank (and, rarely,
-// the iteration at which the loop stops) may differ between runs. Below that everything runs on
-// the calling thread and is deterministic.
+// Each iteration is one pass over the in-lists, which also gathers the L1 change and the next
+// dangling total. From 4,096 scoped nodes the pass runs on the query pool in fixed blocks of
+// nodes whose partial sums are added in block order: the ranks are the same on every run and
+// whatever the pool's size (they may differ in the last bits from those of one unbroken pass).
+// Below that everything runs on the calling thread.
 //
 // The deadline and the cancel flag are tested before every iteration (never in the edge scan); a
 // stop returns the CALL time-out text and no ranks. The graph is only read; a read scope of a

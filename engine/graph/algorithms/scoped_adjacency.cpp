@@ -1,27 +1,52 @@
 #include "engine/graph/algorithms/scoped_adjacency.h"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <cstddef>
 #include <utility>
 
 #include "engine/graph/algorithms/call_timeout.h"
 #include "engine/graph/core/dir_graph.h"
+#include "engine/graph/core/query_pool.h"
 #include "engine/graph/storage/backend/backend_edge_walk.h"
 
 namespace tarnel::engine::algorithms {
+
+namespace {
+
+constexpr std::size_t kAdjacencyPoolThreshold = 4096;
+constexpr std::size_t kAdjacencySortGrain = 1024;
+
+// Sorts each list in place and makes its entries unique, leaving its length in `length`.
+void sort_adjacency_lists(ScopedAdjacency& adjacency, std::vector<std::uint64_t>& length,
+                          std::size_t begin, std::size_t end) {
+  for (std::size_t v = begin; v < end; ++v) {
+    std::uint32_t* first = adjacency.targets.data() + adjacency.offsets[v];
+    std::uint32_t* last = adjacency.targets.data() + adjacency.offsets[v + 1];
+    std::sort(first, last);
+    length[v] = static_cast<std::uint64_t>(std::unique(first, last) - first);
+  }
+}
+
+}  // namespace
 
 Result<ScopedAdjacency, std::string> build_scoped_adjacency(const DirGraph& graph,
                                                             std::vector<std::uint32_t> nodes,
                                                             const ConnectionTypeKeys* keys,
                                                             const CallDeadline& deadline) {
   const std::vector<std::uint32_t> local = local_index_map(graph, nodes);
+  const std::size_t n = nodes.size();
   ScopedAdjacency adjacency;
-  adjacency.neighbours.resize(nodes.size());
   adjacency.nodes = std::move(nodes);
   std::uint64_t visited = 0;
   bool stopped = false;
-  // The kept links first, then each list sized once: growing tens of thousands of lists edge by
-  // edge spends more in the allocator than in the scan.
+  // The kept links first, then every list placed once in one array: growing tens of thousands of
+  // lists edge by edge spends more in the allocator than in the scan.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> links;
-  std::vector<std::uint32_t> count(adjacency.nodes.size(), 0);
+  reserve_for_edges(graph, links);
+  adjacency.offsets.assign(n + 1, 0);
   backend_live_edges(graph.backend,
                      [&](std::uint32_t source, std::uint32_t target, InternedKey type) {
                        if (++visited % kEdgeScanStride == 0 && deadline_expired(deadline)) {
@@ -33,17 +58,47 @@ Result<ScopedAdjacency, std::string> build_scoped_adjacency(const DirGraph& grap
                        const std::uint32_t t = local_index_of(local, target);
                        if (s == kOutOfScope || t == kOutOfScope || s == t) return true;
                        links.emplace_back(s, t);
-                       ++count[s];
-                       ++count[t];
+                       ++adjacency.offsets[s + 1];
+                       ++adjacency.offsets[t + 1];
                        return true;
                      });
   if (stopped) return std::unexpected(call_timeout_error());
-  for (std::size_t v = 0; v < count.size(); ++v) adjacency.neighbours[v].reserve(count[v]);
-  for (const auto& [s, t] : links) {
-    adjacency.neighbours[s].push_back(t);
-    adjacency.neighbours[t].push_back(s);
+  for (std::size_t v = 0; v < n; ++v) adjacency.offsets[v + 1] += adjacency.offsets[v];
+  adjacency.targets.resize(adjacency.offsets[n]);
+  {
+    std::vector<std::uint64_t> fill(adjacency.offsets.begin(), adjacency.offsets.end() - 1);
+    for (const auto& [s, t] : links) {
+      adjacency.targets[fill[s]++] = t;
+      adjacency.targets[fill[t]++] = s;
+    }
   }
-  for (std::vector<std::uint32_t>& list : adjacency.neighbours) sort_unique_neighbours(list);
+  links = {};
+
+  // Each list sorted and made unique where it lies, then the lists moved together.
+  std::vector<std::uint64_t> length(n, 0);
+  if (n >= kAdjacencyPoolThreshold) {
+    run_on_query_pool([&] {
+      tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, kAdjacencySortGrain),
+                        [&](const tbb::blocked_range<std::size_t>& range) {
+                          sort_adjacency_lists(adjacency, length, range.begin(), range.end());
+                        });
+    });
+  } else {
+    sort_adjacency_lists(adjacency, length, 0, n);
+  }
+  std::uint64_t at = 0;
+  for (std::size_t v = 0; v < n; ++v) {
+    const std::uint64_t begin = adjacency.offsets[v];
+    if (begin != at) {
+      std::copy(adjacency.targets.begin() + static_cast<std::ptrdiff_t>(begin),
+                adjacency.targets.begin() + static_cast<std::ptrdiff_t>(begin + length[v]),
+                adjacency.targets.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    adjacency.offsets[v] = at;
+    at += length[v];
+  }
+  adjacency.offsets[n] = at;
+  adjacency.targets.resize(at);
   return adjacency;
 }
 

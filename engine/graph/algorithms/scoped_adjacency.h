@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,13 +22,20 @@
 
 namespace tarnel::engine::algorithms {
 
+// The lists side by side: local index v's list is `targets[offsets[v] .. offsets[v + 1])`.
 struct ScopedAdjacency {
-  std::vector<std::uint32_t> nodes;                    // the scoped node list
-  std::vector<std::vector<std::uint32_t>> neighbours;  // per local index
+  std::vector<std::uint32_t> nodes;  // the scoped node list
+  std::vector<std::uint64_t> offsets;
+  std::vector<std::uint32_t> targets;
+
+  [[nodiscard]] std::span<const std::uint32_t> neighbours(std::uint32_t local) const {
+    return {targets.data() + offsets[local], targets.data() + offsets[local + 1]};
+  }
 };
 
 // The edge scan tests the deadline after every 2^20 live edges (counted before any filter); a
-// stop gives the CALL time-out text.
+// stop gives the CALL time-out text. From 4,096 scoped nodes the lists are sorted on the query
+// pool.
 [[nodiscard]] Result<ScopedAdjacency, std::string> build_scoped_adjacency(
     const DirGraph& graph, std::vector<std::uint32_t> nodes, const ConnectionTypeKeys* keys,
     const CallDeadline& deadline);

@@ -134,7 +134,7 @@ void BM_ScopedAdjacency(benchmark::State& state) {
       state.SkipWithError(adjacency.error().c_str());
       return;
     }
-    benchmark::DoNotOptimize(adjacency->neighbours.data());
+    benchmark::DoNotOptimize(adjacency->targets.data());
   }
   state.counters["edges"] = static_cast<double>(shape().edges.size());
 }

@@ -160,6 +160,18 @@ RowSetResult execute_with(CypherExecutor& executor, const WithClause& with, RowS
 
 namespace {
 
+// Whether the clause at `index` may take the streaming aggregation path (its plan aside): with
+// the streaming switch on, or always after a streamed CALL, whose rows were never gathered.
+bool streams_aggregation(const CypherExecutor& executor, const CypherQuery& query,
+                         const PipelineOptions& options, std::size_t index, bool after_call) {
+  if (!(executor.streaming || after_call) || query.profile) return false;
+  const Clause& clause = query.clauses[index];
+  if (clause.is<Clause::Return>()) return true;
+  const auto* with_clause = clause.as<Clause::With>();
+  const bool correlated = options.imported != nullptr;
+  return with_clause != nullptr && !(correlated && with_clause->clause.where_clause);
+}
+
 RowSetResult run_clause_pipeline_here(CypherExecutor& executor, const CypherQuery& query,
                                       RowSet input, const PipelineOptions& options) {
   const std::vector<Clause>& clauses = query.clauses;
@@ -174,6 +186,8 @@ RowSetResult run_clause_pipeline_here(CypherExecutor& executor, const CypherQuer
   // needs it, so a query of many subqueries folds each clause once.
   std::optional<NameSet> scope_before;
   std::size_t scope_until = 0;
+  // The rows of a streamed CALL, until the clause after it takes them.
+  std::optional<RowStream> pending_call;
   for (std::size_t i = 0; i < clauses.size(); ++i) {
     if (consumed[i]) continue;
     if (auto stop = stop_condition_error(executor.deadline, executor.cancel)) {
@@ -228,9 +242,8 @@ RowSetResult run_clause_pipeline_here(CypherExecutor& executor, const CypherQuer
     // Streaming aggregation.
     const bool correlated = options.imported != nullptr;
     const auto* with_clause = clause.as<Clause::With>();
-    if (executor.streaming && !query.profile && !where_fused &&
-        (clause.is<Clause::Return>() ||
-         (with_clause != nullptr && !(correlated && with_clause->clause.where_clause)))) {
+    if (streams_aggregation(executor, query, options, i, pending_call.has_value()) &&
+        !where_fused) {
       if (auto plan = streaming_aggregation_plan(clauses, i)) {
         const ReturnClause projection = with_clause != nullptr
                                             ? projection_of(with_clause->clause)
@@ -239,7 +252,12 @@ RowSetResult run_clause_pipeline_here(CypherExecutor& executor, const CypherQuer
         const Predicate* where = with_clause != nullptr && with_clause->clause.where_clause
                                      ? &with_clause->clause.where_clause->predicate
                                      : nullptr;
-        if (auto streamed = run_streaming_aggregation(executor, projection, where, *plan, rows)) {
+        auto streamed =
+            pending_call
+                ? run_streaming_aggregation_over(executor, projection, where, *plan, *pending_call)
+                : run_streaming_aggregation(executor, projection, where, *plan, rows);
+        if (streamed) {
+          pending_call.reset();
           if (!*streamed) return std::unexpected(std::move(*streamed).error());
           rows = std::move(**streamed);
           if (plan->top_k) consumed[i + 1] = consumed[i + 2] = true;
@@ -247,6 +265,26 @@ RowSetResult run_clause_pipeline_here(CypherExecutor& executor, const CypherQuer
           TARNEL_TRY_VOID(check_clause_rows(executor, rows.rows.size(), "streaming pipeline"));
           continue;
         }
+      }
+    }
+    if (pending_call) {
+      // The clause after a streamed CALL takes rows whole after all: they are made here.
+      TARNEL_TRY(rows, collect_row_stream(std::move(*pending_call)));
+      pending_call.reset();
+    }
+
+    // A CALL that opens the query and feeds a streaming aggregation hands over its rows as they
+    // are made: the procedure's rows are never all held at once.
+    if (const auto* call = clause.as<Clause::Call>();
+        call != nullptr && options.imported == nullptr && i + 1 < clauses.size() &&
+        !consumed[i + 1] && streams_aggregation(executor, query, options, i + 1, true) &&
+        streaming_aggregation_plan(clauses, i + 1)) {
+      if (auto streamed = stream_call_procedure(executor, call->clause, rows)) {
+        if (!*streamed) return std::unexpected(std::move(*streamed).error());
+        TARNEL_TRY_VOID(check_clause_rows(executor, (*streamed)->count, clause_plan_label(clause)));
+        pending_call.emplace(std::move((*streamed)->rows));
+        rows = RowSet{};
+        continue;
       }
     }
 

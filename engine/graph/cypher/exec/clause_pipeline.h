@@ -6,10 +6,12 @@
 // seeded at clause 0 for clauses that start from one row (RETURN 1, UNWIND [...], CALL p());
 // skipping a later MATCH once no rows are left; a WHERE fused into a first MATCH (labelled
 // "{} + Where (fused)"); a RETURN or WITH of simple aggregates folded, with a following ORDER BY
-// and literal LIMIT, into streaming aggregation (never under PROFILE); the PROFILE entry of every
-// executed clause; re-attaching a subquery's imported bindings; and the per-clause row budget,
-// which compares each clause's output size (not a running total) with the work budget. Clauses it
-// does not run itself go to `dispatch_clause`.
+// and literal LIMIT, into streaming aggregation (never under PROFILE); a CALL that opens the
+// query and whose procedure makes its rows on demand, handing them one at a time to such a
+// RETURN or WITH (this also with the streaming switch off, since its rows are never gathered);
+// the PROFILE entry of every executed clause; re-attaching a subquery's imported bindings; and
+// the per-clause row budget, which compares each clause's output size (not a running total) with
+// the work budget. Clauses it does not run itself go to `dispatch_clause`.
 //
 // Thread safety: runs on the calling thread; clause executors may use the query pool.
 

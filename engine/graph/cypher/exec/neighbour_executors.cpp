@@ -76,11 +76,11 @@ RowSetResult run_window_projection(CypherExecutor& executor, const ReturnClause&
   return evaluate_window(executor, clause, std::move(rows));
 }
 
-std::optional<RowSetResult> run_streaming_aggregation(CypherExecutor& executor,
-                                                      const ReturnClause& projection,
-                                                      const Predicate* where,
-                                                      const StreamingAggregation& plan,
-                                                      RowSet& rows) {
+namespace {
+
+std::optional<std::vector<StreamAggSpec>> streaming_specs_of(const CypherExecutor& executor,
+                                                             const ReturnClause& projection,
+                                                             const StreamingAggregation& plan) {
   std::vector<StreamAggSpec> specs;
   specs.reserve(plan.aggregate_items.size());
   for (std::size_t i : plan.aggregate_items) {
@@ -88,24 +88,52 @@ std::optional<RowSetResult> run_streaming_aggregation(CypherExecutor& executor,
     if (!spec) return std::nullopt;
     specs.push_back(std::move(*spec));
   }
-  RowStream input = row_stream_from_vec(std::move(rows.rows), std::move(rows.columns));
-  rows = RowSet{};
+  return specs;
+}
+
+RowSetResult aggregate_stream(CypherExecutor& executor, const ReturnClause& projection,
+                              const Predicate* where, const StreamingAggregation& plan,
+                              std::span<const StreamAggSpec> specs, RowStream input) {
   auto grouped = execute_streaming_aggregation(executor, std::move(input), projection,
                                                plan.key_items, plan.aggregate_items, specs);
-  if (!grouped) return RowSetResult(std::unexpected(std::move(grouped).error()));
+  if (!grouped) return std::unexpected(std::move(grouped).error());
   if (where != nullptr) {
     auto groups = collect_row_stream(std::move(*grouped));
-    if (!groups) return RowSetResult(std::unexpected(std::move(groups).error()));
+    if (!groups) return std::unexpected(std::move(groups).error());
     auto kept = execute_where(executor, *where, std::move(*groups));
-    if (!kept) return RowSetResult(std::unexpected(std::move(kept).error()));
+    if (!kept) return std::unexpected(std::move(kept).error());
     grouped = row_stream_from_vec(std::move(kept->rows), std::move(kept->columns));
   }
   if (plan.order_by != nullptr && plan.top_k) {
     grouped =
         order_by_limit_stream(executor, std::move(*grouped), plan.order_by->items, *plan.top_k);
-    if (!grouped) return RowSetResult(std::unexpected(std::move(grouped).error()));
+    if (!grouped) return std::unexpected(std::move(grouped).error());
   }
   return collect_row_stream(std::move(*grouped));
+}
+
+}  // namespace
+
+std::optional<RowSetResult> run_streaming_aggregation(CypherExecutor& executor,
+                                                      const ReturnClause& projection,
+                                                      const Predicate* where,
+                                                      const StreamingAggregation& plan,
+                                                      RowSet& rows) {
+  const auto specs = streaming_specs_of(executor, projection, plan);
+  if (!specs) return std::nullopt;
+  RowStream input = row_stream_from_vec(std::move(rows.rows), std::move(rows.columns));
+  rows = RowSet{};
+  return aggregate_stream(executor, projection, where, plan, *specs, std::move(input));
+}
+
+std::optional<RowSetResult> run_streaming_aggregation_over(CypherExecutor& executor,
+                                                           const ReturnClause& projection,
+                                                           const Predicate* where,
+                                                           const StreamingAggregation& plan,
+                                                           RowStream& input) {
+  const auto specs = streaming_specs_of(executor, projection, plan);
+  if (!specs) return std::nullopt;
+  return aggregate_stream(executor, projection, where, plan, *specs, std::move(input));
 }
 
 std::optional<RowSetResult> try_fused_retrieval(CypherExecutor& executor, const MatchClause& match,

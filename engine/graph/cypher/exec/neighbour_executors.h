@@ -7,6 +7,7 @@
 //
 // Every function consumes its input row set and returns the next one or the executor's error.
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,6 +17,7 @@
 #include "engine/base/result.h"
 #include "engine/graph/cypher/ast/clause.h"
 #include "engine/graph/cypher/exec/query_result.h"
+#include "engine/graph/cypher/exec/row_stream.h"
 #include "engine/graph/cypher/parser/variable_walkers.h"
 
 namespace tarnel::engine::cypher {
@@ -62,6 +64,11 @@ struct StreamingAggregation {
 [[nodiscard]] std::optional<RowSetResult> run_streaming_aggregation(
     CypherExecutor& executor, const ReturnClause& projection, const Predicate* where,
     const StreamingAggregation& plan, RowSet& rows);
+// As `run_streaming_aggregation`, over rows that arrive as a stream; none, with `input` left
+// untouched, when an aggregate item has no streaming form.
+[[nodiscard]] std::optional<RowSetResult> run_streaming_aggregation_over(
+    CypherExecutor& executor, const ReturnClause& projection, const Predicate* where,
+    const StreamingAggregation& plan, RowStream& input);
 
 // The retrieval operators of a first MATCH followed by a fused vector or text top-k: the rows of
 // both clauses, or none when they decline the shape (both clauses then run on their own).
@@ -74,6 +81,16 @@ struct StreamingAggregation {
 // headers.
 [[nodiscard]] RowSetResult run_call_procedure(CypherExecutor& executor, const CallClause& clause,
                                               RowSet rows);
+// The rows of a CALL whose input is one empty row (a CALL that opens its query part), as a stream
+// that makes each row when it is pulled, and how many it holds; none when the procedure makes
+// its rows whole (`run_call_procedure` then answers). The stream's rows and columns, the checks
+// and the errors are those `run_call_procedure` gives.
+struct StreamedCall {
+  RowStream rows;
+  std::uint64_t count = 0;
+};
+[[nodiscard]] std::optional<Result<StreamedCall, EngineError>> stream_call_procedure(
+    CypherExecutor& executor, const CallClause& clause, const RowSet& rows);
 // A reading schema command; the input rows are dropped.
 [[nodiscard]] RowSetResult run_schema_command(CypherExecutor& executor,
                                               const SchemaCommand& command);

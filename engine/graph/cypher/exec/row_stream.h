@@ -24,9 +24,16 @@ class RowStream {
  public:
   // Yields the next row or error; none at the end. Never called again after the end.
   using Source = std::function<std::optional<StreamItem>()>;
+  // Writes the next row into the row it is given and returns true, or returns false at the end;
+  // never fails. It is given the row it wrote last time (or an empty row), so a source whose
+  // rows all bind the same names may overwrite the bindings' payloads in place; the row must
+  // come out equal to a fresh one.
+  using Refill = std::function<bool(ResultRow&)>;
 
   RowStream(std::vector<std::string> columns, Source source)
       : columns_(std::move(columns)), source_(std::move(source)) {}
+  RowStream(std::vector<std::string> columns, Refill refill)
+      : columns_(std::move(columns)), refill_(std::move(refill)) {}
 
   [[nodiscard]] const std::vector<std::string>& columns() const { return columns_; }
   [[nodiscard]] std::vector<std::string> take_columns() { return std::move(columns_); }
@@ -34,14 +41,41 @@ class RowStream {
   // The next row or error; none once the stream has ended.
   [[nodiscard]] std::optional<StreamItem> next() {
     if (ended_) return std::nullopt;
+    if (refill_) {
+      ResultRow row;
+      if (refill_(row)) return StreamItem(std::move(row));
+      ended_ = true;
+      return std::nullopt;
+    }
     std::optional<StreamItem> item = source_();
     if (!item) ended_ = true;
     return item;
   }
 
+  // The next row written into `row`: true, false once the stream has ended (`row` then
+  // unspecified), or the error that ends it. A consumer that only reads each row keeps passing
+  // the same one, so a refilling source makes no row afresh.
+  [[nodiscard]] Result<bool, EngineError> next_into(ResultRow& row) {
+    if (ended_) return false;
+    if (refill_) {
+      if (refill_(row)) return true;
+      ended_ = true;
+      return false;
+    }
+    std::optional<StreamItem> item = source_();
+    if (!item) {
+      ended_ = true;
+      return false;
+    }
+    if (!*item) return std::unexpected(std::move(*item).error());
+    row = std::move(**item);
+    return true;
+  }
+
  private:
   std::vector<std::string> columns_;
   Source source_;
+  Refill refill_;
   bool ended_ = false;
 };
 

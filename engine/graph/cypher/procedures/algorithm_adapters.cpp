@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/base/call_deadline.h"
 #include "engine/graph/algorithms/centrality.h"
@@ -30,31 +31,44 @@ bool read_normalized(const PropMap& params) {
 
 }  // namespace
 
-ProcedureRows project_node_scores(const CypherExecutor& executor,
-                                  const std::vector<algorithms::NodeScore>& scores,
-                                  std::span<const YieldItem> yield_items) {
+ProcedureRows materialize_procedure_rows(const CypherExecutor& executor,
+                                         const LazyProcedureRows& lazy) {
   std::vector<ResultRow> rows;
-  rows.reserve(scores.size());
-  for (std::size_t i = 0; i < scores.size(); ++i) {
+  rows.reserve(lazy.count);
+  for (std::size_t i = 0; i < lazy.count; ++i) {
     if (auto stop = check_deadline_or_cancel(executor, i)) {
       return std::unexpected(EngineError::execution(std::move(*stop)));
     }
+    ResultRow row;
+    lazy.fill(i, row);
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+LazyProcedureRows lazy_node_score_rows(std::vector<algorithms::NodeScore> scores,
+                                       std::span<const YieldItem> yield_items) {
+  LazyProcedureRows lazy;
+  lazy.count = scores.size();
+  lazy.fill = [scores = std::move(scores),
+               items = std::vector<YieldItem>(yield_items.begin(), yield_items.end())](
+                  std::size_t i, ResultRow& into) {
     const algorithms::NodeScore& entry = scores[i];
-    rows.push_back(
-        yielded_row(yield_items, [&](std::string_view column, std::string output, ResultRow& row) {
+    refill_yielded_row(
+        items, into, [&](std::string_view column, std::string output, ResultRow& row) {
           if (column == "node") {
             bindings_insert_node(row.node_bindings, std::move(output), entry.node);
           } else if (column == "score") {
             bindings_insert_value(row.projected, std::move(output), Value::float64(entry.score));
           }
-        }));
-  }
-  return rows;
+        });
+  };
+  return lazy;
 }
 
-ProcedureRows run_pagerank_procedure(const CypherExecutor& executor, const PropMap& params,
-                                     std::span<const YieldItem> yield_items,
-                                     std::optional<algorithms::NodeSet> scope) {
+LazyRowsResult run_pagerank_procedure(const CypherExecutor& executor, const PropMap& params,
+                                      std::span<const YieldItem> yield_items,
+                                      std::optional<algorithms::NodeSet> scope) {
   algorithms::PageRankParams run;
   run.scope.nodes = std::move(scope);
   run.scope.connection_types = param_connection_types(params);
@@ -64,13 +78,13 @@ ProcedureRows run_pagerank_procedure(const CypherExecutor& executor, const PropM
   run.tolerance = param_f64(params, "tolerance", 0.000001);
   auto scores = algorithms::centrality_pagerank(executor.graph(), run);
   if (!scores) return std::unexpected(EngineError::execution(std::move(scores).error()));
-  return project_node_scores(executor, *scores, yield_items);
+  return lazy_node_score_rows(std::move(*scores), yield_items);
 }
 
-ProcedureRows run_centrality_procedure(const CypherExecutor& executor, Centrality measure,
-                                       const PropMap& params,
-                                       std::span<const YieldItem> yield_items,
-                                       std::optional<algorithms::NodeSet> scope) {
+LazyRowsResult run_centrality_procedure(const CypherExecutor& executor, Centrality measure,
+                                        const PropMap& params,
+                                        std::span<const YieldItem> yield_items,
+                                        std::optional<algorithms::NodeSet> scope) {
   algorithms::CentralityParams run;
   run.scope.nodes = std::move(scope);
   run.scope.connection_types = param_connection_types(params);
@@ -86,7 +100,7 @@ ProcedureRows run_centrality_procedure(const CypherExecutor& executor, Centralit
                     ? algorithms::centrality_closeness(executor.graph(), run)
                     : algorithms::centrality_betweenness(executor.graph(), run);
   if (!scores) return std::unexpected(EngineError::execution(std::move(scores).error()));
-  return project_node_scores(executor, *scores, yield_items);
+  return lazy_node_score_rows(std::move(*scores), yield_items);
 }
 
 ProcedureRows project_community_rows(const CypherExecutor& executor,

@@ -9,6 +9,8 @@
 //
 // Runs on the query's thread (the algorithm may use the query pool).
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -29,28 +31,41 @@ class CypherExecutor;
 
 using ProcedureRows = Result<std::vector<ResultRow>, EngineError>;
 
-// `node` and `score` per result entry; the deadline and cancel flag are tested before entries 0,
-// 4,096, 8,192, ...
-[[nodiscard]] ProcedureRows project_node_scores(const CypherExecutor& executor,
-                                                const std::vector<algorithms::NodeScore>& scores,
-                                                std::span<const YieldItem> yield_items);
+// A procedure's rows made on demand: `fill(i, row)` writes row i of `count` (0 <= i < count) into
+// `row`, which is empty or holds another row of this procedure (see `refill_yielded_row`); the
+// result equals the i-th row the procedure would have produced whole. The builder owns the
+// algorithm's result, so a consumer that reads each row once never holds every row at a time.
+struct LazyProcedureRows {
+  std::size_t count = 0;
+  std::function<void(std::size_t, ResultRow&)> fill;
+};
+using LazyRowsResult = Result<LazyProcedureRows, EngineError>;
+
+// Every row of `lazy` in order; the deadline and cancel flag are tested before rows 0, 4,096,
+// 8,192, ...
+[[nodiscard]] ProcedureRows materialize_procedure_rows(const CypherExecutor& executor,
+                                                       const LazyProcedureRows& lazy);
+
+// `node` and `score` per entry of `scores`, made on demand.
+[[nodiscard]] LazyProcedureRows lazy_node_score_rows(std::vector<algorithms::NodeScore> scores,
+                                                     std::span<const YieldItem> yield_items);
 
 // PageRank over the scope (none: the whole graph) with `damping_factor` (0.85),
 // `max_iterations` (100), `tolerance` (1e-6) and `connection_types`.
-[[nodiscard]] ProcedureRows run_pagerank_procedure(const CypherExecutor& executor,
-                                                   const PropMap& params,
-                                                   std::span<const YieldItem> yield_items,
-                                                   std::optional<algorithms::NodeSet> scope);
+[[nodiscard]] LazyRowsResult run_pagerank_procedure(const CypherExecutor& executor,
+                                                    const PropMap& params,
+                                                    std::span<const YieldItem> yield_items,
+                                                    std::optional<algorithms::NodeSet> scope);
 
 enum class Centrality { Degree, Closeness, Betweenness };
 
 // Degree, closeness or betweenness over the scope (none: the whole graph) with `normalized` (true
 // unless the Boolean false), `sample_size` (an Int64, closeness and betweenness only) and
 // `connection_types`.
-[[nodiscard]] ProcedureRows run_centrality_procedure(const CypherExecutor& executor,
-                                                     Centrality measure, const PropMap& params,
-                                                     std::span<const YieldItem> yield_items,
-                                                     std::optional<algorithms::NodeSet> scope);
+[[nodiscard]] LazyRowsResult run_centrality_procedure(const CypherExecutor& executor,
+                                                      Centrality measure, const PropMap& params,
+                                                      std::span<const YieldItem> yield_items,
+                                                      std::optional<algorithms::NodeSet> scope);
 
 // `node` and `community` (and `level`) per community entry. When the YIELD list names `level` and
 // the result has levels: every level from level 0, each entry in order, `level` its position;

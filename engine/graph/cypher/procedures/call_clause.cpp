@@ -3,6 +3,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include "engine/base/unicode_text.h"
@@ -64,20 +67,28 @@ bool row_binds(const ResultRow& row, std::string_view name) {
          bindings_get_value(row.projected, name) != nullptr;
 }
 
-// Row i joined with one produced row: the produced bindings replace those of the same name.
-ResultRow joined_row(const ResultRow& incoming, const ResultRow& produced) {
+bool row_is_empty(const ResultRow& row) {
+  return row.node_bindings.empty() && row.edge_bindings.empty() && row.path_bindings.empty() &&
+         row.projected.empty();
+}
+
+// Row i joined with one produced row: the produced bindings replace those of the same name. The
+// produced row is consumed; an empty incoming row (the one a leading CALL starts from) adds
+// nothing, so the produced row is the joined row as it stands.
+ResultRow joined_row(const ResultRow& incoming, ResultRow&& produced) {
+  if (row_is_empty(incoming)) return std::move(produced);
   ResultRow out = incoming;
-  for (const auto& [name, node] : produced.node_bindings) {
-    bindings_insert_node(out.node_bindings, name, node);
+  for (auto& [name, node] : produced.node_bindings) {
+    bindings_insert_node(out.node_bindings, std::move(name), node);
   }
-  for (const auto& [name, edge] : produced.edge_bindings) {
-    bindings_insert_edge(out.edge_bindings, name, edge);
+  for (auto& [name, edge] : produced.edge_bindings) {
+    bindings_insert_edge(out.edge_bindings, std::move(name), edge);
   }
-  for (const auto& [name, path] : produced.path_bindings) {
-    bindings_insert_path(out.path_bindings, name, path);
+  for (auto& [name, path] : produced.path_bindings) {
+    bindings_insert_path(out.path_bindings, std::move(name), std::move(path));
   }
-  for (const auto& [name, value] : produced.projected) {
-    bindings_insert_value(out.projected, name, value);
+  for (auto& [name, value] : produced.projected) {
+    bindings_insert_value(out.projected, std::move(name), std::move(value));
   }
   return out;
 }
@@ -169,27 +180,65 @@ Status<EngineError> check_procedure_row_budget(const CypherExecutor& executor,
   return {};
 }
 
-Result<std::vector<ResultRow>, EngineError> dispatch_procedure(
+namespace {
+
+// Whether the procedure's rows can be made on demand (`run_lazy_procedure`).
+bool has_lazy_rows(std::string_view normalized) {
+  return normalized == "pagerank" || centrality_of(normalized).has_value() ||
+         typed_algorithm_of(normalized).has_value();
+}
+
+LazyRowsResult run_lazy_procedure(CypherExecutor& executor, std::string_view normalized,
+                                  const PropMap& params, std::span<const YieldItem> yield_items,
+                                  std::optional<algorithms::NodeSet> scope) {
+  if (normalized == "pagerank") {
+    return run_pagerank_procedure(executor, params, yield_items, std::move(scope));
+  }
+  if (const auto measure = centrality_of(normalized)) {
+    return run_centrality_procedure(executor, *measure, params, yield_items, std::move(scope));
+  }
+  if (const auto algorithm = typed_algorithm_of(normalized)) {
+    return run_typed_algorithm_procedure(executor, *algorithm, params, yield_items);
+  }
+  return std::unexpected(not_available(normalized));
+}
+
+// What every call does before its procedure runs: the stop check, the configuration map's keys
+// and, for the scoped algorithms, the scope and the whole-graph guard.
+Result<std::optional<algorithms::NodeSet>, EngineError> prepare_procedure(
     CypherExecutor& executor, std::string_view normalized, const CallClause& clause,
-    std::span<const YieldItem> yield_items, PropMap params) {
+    const std::vector<std::string>& written_keys, PropMap& params) {
   TARNEL_TRY_VOID(check_stop(executor, 0));
-  const std::vector<std::string> written_keys = written_parameter_keys(clause);
   TARNEL_TRY_VOID(resolve_procedure_scope(executor, normalized, written_keys, params));
   std::optional<algorithms::NodeSet> scope;
   if (is_scoped_algorithm(normalized)) {
-    TARNEL_TRY(scope, build_procedure_scope(executor, params));
+    if (typed_algorithm_of(normalized)) {
+      // These read the node types themselves (a `where` is refused for them): the set would be
+      // built only to tell the guard that a scope is given.
+      if (config_string_list(params, "node_type")) scope.emplace();
+    } else {
+      TARNEL_TRY(scope, build_procedure_scope(executor, params));
+    }
     if (!is_deadline_exempt(executor, normalized)) {
       TARNEL_TRY_VOID(check_whole_graph_guard(executor, clause.procedure_name, scope));
     }
   }
+  return scope;
+}
+
+}  // namespace
+
+Result<std::vector<ResultRow>, EngineError> dispatch_procedure(
+    CypherExecutor& executor, std::string_view normalized, const CallClause& clause,
+    std::span<const YieldItem> yield_items, PropMap params) {
+  const std::vector<std::string> written_keys = written_parameter_keys(clause);
+  TARNEL_TRY(std::optional<algorithms::NodeSet> scope,
+             prepare_procedure(executor, normalized, clause, written_keys, params));
   std::vector<ResultRow> rows;
-  if (normalized == "pagerank") {
-    TARNEL_TRY(rows, run_pagerank_procedure(executor, params, yield_items, std::move(scope)));
-  } else if (const auto measure = centrality_of(normalized)) {
-    TARNEL_TRY(rows,
-               run_centrality_procedure(executor, *measure, params, yield_items, std::move(scope)));
-  } else if (const auto algorithm = typed_algorithm_of(normalized)) {
-    TARNEL_TRY(rows, run_typed_algorithm_procedure(executor, *algorithm, params, yield_items));
+  if (has_lazy_rows(normalized)) {
+    TARNEL_TRY(const LazyProcedureRows lazy,
+               run_lazy_procedure(executor, normalized, params, yield_items, std::move(scope)));
+    TARNEL_TRY(rows, materialize_procedure_rows(executor, lazy));
   } else if (normalized == "ready_set" || normalized == "dependency_frontier") {
     TARNEL_TRY(rows, run_ready_set_procedure(executor, params, yield_items));
   } else if (normalized == "louvain" || normalized == "louvain_communities" ||
@@ -252,19 +301,70 @@ Result<RowSet, EngineError> run_call_clause(CypherExecutor& executor, const Call
     }
     const ResultRow& incoming = rows.rows[i];
     TARNEL_TRY(PropMap params, evaluate_call_config(executor, clause, incoming));
-    TARNEL_TRY(const std::vector<ResultRow> produced,
+    TARNEL_TRY(std::vector<ResultRow> produced,
                dispatch_procedure(executor, normalized, clause, items, std::move(params)));
     if (auto over = budget_check_rows(*executor.work_budget, out.rows.size(), produced.size(),
                                       join_operation)) {
       return std::unexpected(EngineError::execution(std::move(*over)));
     }
-    for (const ResultRow& row : produced) out.rows.push_back(joined_row(incoming, row));
+    // One incoming row (a leading CALL): the produced rows are the output, taken whole.
+    if (rows.rows.size() == 1 && row_is_empty(incoming)) {
+      out.rows = std::move(produced);
+      break;
+    }
+    out.rows.reserve(out.rows.size() + produced.size());
+    for (ResultRow& row : produced) out.rows.push_back(joined_row(incoming, std::move(row)));
   }
   return out;
 }
 
 RowSetResult run_call_procedure(CypherExecutor& executor, const CallClause& clause, RowSet rows) {
   return run_call_clause(executor, clause, std::move(rows));
+}
+
+std::optional<Result<StreamedCall, EngineError>> stream_call_procedure(CypherExecutor& executor,
+                                                                       const CallClause& clause,
+                                                                       const RowSet& rows) {
+  const std::string normalized = normalize_procedure_name(clause.procedure_name);
+  if (!has_lazy_rows(normalized) || rows.rows.size() != 1 || !row_is_empty(rows.rows.front())) {
+    return std::nullopt;
+  }
+  // The steps of run_call_clause for its one incoming row, in the same order.
+  auto streamed = [&]() -> Result<StreamedCall, EngineError> {
+    TARNEL_TRY_VOID(check_stop(executor, 0));
+    TARNEL_TRY(const std::vector<YieldItem> items,
+               validate_call_procedure(normalized, clause.procedure_name, clause.yield_items));
+    TARNEL_TRY_VOID(check_yield_columns(rows, items));
+    std::vector<std::string> columns = rows.columns;
+    for (const YieldItem& item : items) {
+      std::string name = yield_output_name(item);
+      if (std::ranges::find(columns, name) == columns.end()) columns.push_back(std::move(name));
+    }
+    if (auto stop = check_deadline_or_cancel(executor, 0)) {
+      return std::unexpected(EngineError::execution(std::move(*stop)));
+    }
+    TARNEL_TRY(PropMap params, evaluate_call_config(executor, clause, rows.rows.front()));
+    const std::vector<std::string> written_keys = written_parameter_keys(clause);
+    TARNEL_TRY(std::optional<algorithms::NodeSet> scope,
+               prepare_procedure(executor, normalized, clause, written_keys, params));
+    TARNEL_TRY(LazyProcedureRows lazy,
+               run_lazy_procedure(executor, normalized, params, items, std::move(scope)));
+    TARNEL_TRY_VOID(check_procedure_row_budget(executor, normalized, lazy.count));
+    if (auto over = budget_check_rows(*executor.work_budget, 0, lazy.count,
+                                      fmt::format("CALL {} row join", normalized))) {
+      return std::unexpected(EngineError::execution(std::move(*over)));
+    }
+    const std::uint64_t count = lazy.count;
+    auto position = std::make_shared<std::size_t>(0);
+    auto held = std::make_shared<LazyProcedureRows>(std::move(lazy));
+    RowStream stream(std::move(columns), RowStream::Refill([held, position](ResultRow& row) {
+                       if (*position >= held->count) return false;
+                       held->fill((*position)++, row);
+                       return true;
+                     }));
+    return StreamedCall{std::move(stream), count};
+  };
+  return streamed();
 }
 
 }  // namespace tarnel::engine::cypher

@@ -20,4 +20,12 @@ ResultRow yielded_row(std::span<const YieldItem> yield_items, Column&& column) {
   return row;
 }
 
+// The same columns written into `row`, which is empty or holds a row this same procedure wrote:
+// the bindings already there keep their places and take the new payloads, so the row equals
+// `yielded_row`'s and nothing is allocated the second time.
+template <class Column>
+void refill_yielded_row(std::span<const YieldItem> yield_items, ResultRow& row, Column&& column) {
+  for (const YieldItem& item : yield_items) column(item.name, item.alias.value_or(item.name), row);
+}
+
 }  // namespace tarnel::engine::cypher

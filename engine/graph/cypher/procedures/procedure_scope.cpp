@@ -252,6 +252,7 @@ Result<std::optional<algorithms::NodeSet>, EngineError> build_procedure_scope(
     condition = std::move(parsed);
   }
   algorithms::NodeSet scope;
+  scope.reserve(candidates.size());
   ResultRow row;
   for (std::uint64_t k = 0; k < candidates.size(); ++k) {
     if (k % kScopeStopStride == 0) {

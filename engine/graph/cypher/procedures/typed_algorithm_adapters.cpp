@@ -1,6 +1,8 @@
 #include "engine/graph/cypher/procedures/typed_algorithm_adapters.h"
 
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/base/call_deadline.h"
 #include "engine/base/white_space.h"
@@ -19,7 +21,6 @@
 namespace tarnel::engine::cypher {
 namespace {
 
-constexpr std::uint64_t kComponentRowStride = std::uint64_t{1} << 20;
 constexpr std::uint64_t kDoneSetStride = 65536;
 
 constexpr char kReadySetDoneText[] =
@@ -29,53 +30,69 @@ CallDeadline call_deadline(const CypherExecutor& executor) {
   return CallDeadline{executor.deadline, executor.cancel};
 }
 
-// One row per (node, value) pair, the value under `column`.
+// One row per (node, value) pair, the value under `column`, made on demand.
 template <class Entry, class MakeValue>
-std::vector<ResultRow> node_rows(const std::vector<Entry>& entries, std::string_view column,
-                                 std::span<const YieldItem> yield_items, MakeValue make_value) {
-  std::vector<ResultRow> rows;
-  rows.reserve(entries.size());
-  for (const Entry& entry : entries) {
-    rows.push_back(
-        yielded_row(yield_items, [&](std::string_view name, std::string output, ResultRow& row) {
-          if (name == "node") {
-            bindings_insert_node(row.node_bindings, std::move(output), entry.node);
-          } else if (name == column) {
-            bindings_insert_value(row.projected, std::move(output), make_value(entry));
-          }
-        }));
-  }
-  return rows;
+LazyProcedureRows node_rows(std::vector<Entry> entries, std::string_view column,
+                            std::span<const YieldItem> yield_items, MakeValue make_value) {
+  LazyProcedureRows lazy;
+  lazy.count = entries.size();
+  lazy.fill = [entries = std::move(entries), column = std::string(column),
+               items = std::vector<YieldItem>(yield_items.begin(), yield_items.end()),
+               make_value](std::size_t i, ResultRow& into) {
+    const Entry& entry = entries[i];
+    refill_yielded_row(items, into, [&](std::string_view name, std::string output, ResultRow& row) {
+      if (name == "node") {
+        bindings_insert_node(row.node_bindings, std::move(output), entry.node);
+      } else if (name == column) {
+        bindings_insert_value(row.projected, std::move(output), make_value(entry));
+      }
+    });
+  };
+  return lazy;
+}
+
+// The one row of a whole-graph measure.
+template <class Fill>
+LazyProcedureRows single_row(std::span<const YieldItem> yield_items, Fill fill) {
+  LazyProcedureRows lazy;
+  lazy.count = 1;
+  lazy.fill = [items = std::vector<YieldItem>(yield_items.begin(), yield_items.end()), fill](
+                  std::size_t, ResultRow& into) { refill_yielded_row(items, into, fill); };
+  return lazy;
 }
 
 Value count_value(const algorithms::NodeCount& entry) {
   return Value::int64(static_cast<std::int64_t>(entry.value));
 }
 
-ProcedureRows component_rows(const CypherExecutor& executor,
-                             const std::vector<algorithms::Component>& components,
-                             std::span<const YieldItem> yield_items) {
-  std::vector<ResultRow> rows;
-  std::uint64_t built = 0;
+// The members of every component in order, each with its component's position.
+LazyProcedureRows component_rows(const std::vector<algorithms::Component>& components,
+                                 std::span<const YieldItem> yield_items) {
+  std::size_t total = 0;
+  for (const algorithms::Component& component : components) total += component.size();
+  std::vector<std::uint32_t> members;
+  std::vector<std::uint32_t> slots;
+  members.reserve(total);
+  slots.reserve(total);
   for (std::size_t c = 0; c < components.size(); ++c) {
-    for (const std::uint32_t node : components[c]) {
-      if (built++ % kComponentRowStride == 0) {
-        if (auto stop = check_deadline_or_cancel(executor, 0)) {
-          return std::unexpected(EngineError::execution(std::move(*stop)));
-        }
-      }
-      rows.push_back(
-          yielded_row(yield_items, [&](std::string_view name, std::string output, ResultRow& row) {
-            if (name == "node") {
-              bindings_insert_node(row.node_bindings, std::move(output), node);
-            } else if (name == "component") {
-              bindings_insert_value(row.projected, std::move(output),
-                                    Value::int64(static_cast<std::int64_t>(c)));
-            }
-          }));
-    }
+    members.insert(members.end(), components[c].begin(), components[c].end());
+    slots.insert(slots.end(), components[c].size(), static_cast<std::uint32_t>(c));
   }
-  return rows;
+  LazyProcedureRows lazy;
+  lazy.count = total;
+  lazy.fill = [members = std::move(members), slots = std::move(slots),
+               items = std::vector<YieldItem>(yield_items.begin(), yield_items.end())](
+                  std::size_t i, ResultRow& into) {
+    refill_yielded_row(items, into, [&](std::string_view name, std::string output, ResultRow& row) {
+      if (name == "node") {
+        bindings_insert_node(row.node_bindings, std::move(output), members[i]);
+      } else if (name == "component") {
+        bindings_insert_value(row.projected, std::move(output),
+                              Value::int64(static_cast<std::int64_t>(slots[i])));
+      }
+    });
+  };
+  return lazy;
 }
 
 template <class T>
@@ -107,28 +124,27 @@ algorithms::TypeScope read_type_filters(const PropMap& params) {
   return scope;
 }
 
-ProcedureRows run_typed_algorithm_procedure(const CypherExecutor& executor,
-                                            TypedAlgorithm algorithm, const PropMap& params,
-                                            std::span<const YieldItem> yield_items) {
+LazyRowsResult run_typed_algorithm_procedure(const CypherExecutor& executor,
+                                             TypedAlgorithm algorithm, const PropMap& params,
+                                             std::span<const YieldItem> yield_items) {
   const DirGraph& graph = executor.graph();
   const algorithms::TypeScope scope = read_type_filters(params);
   const CallDeadline deadline = call_deadline(executor);
   switch (algorithm) {
     case TypedAlgorithm::KCore: {
-      TARNEL_TRY(const auto cores, or_failure(algorithms::graph_k_core(graph, scope, deadline)));
-      return node_rows(cores, "coreness", yield_items, count_value);
+      TARNEL_TRY(auto cores, or_failure(algorithms::graph_k_core(graph, scope, deadline)));
+      return node_rows(std::move(cores), "coreness", yield_items, count_value);
     }
     case TypedAlgorithm::Components: {
       TARNEL_TRY(const auto components,
                  or_failure(algorithms::graph_connected_components(graph, scope, deadline)));
-      return component_rows(executor, components, yield_items);
+      return component_rows(components, yield_items);
     }
     case TypedAlgorithm::Triangles: {
       TARNEL_TRY(const auto count,
                  or_failure(algorithms::graph_triangle_count(graph, scope, deadline)));
-      std::vector<ResultRow> rows;
-      rows.push_back(
-          yielded_row(yield_items, [&](std::string_view name, std::string output, ResultRow& row) {
+      return single_row(
+          yield_items, [count](std::string_view name, std::string output, ResultRow& row) {
             if (name == "triangles") {
               bindings_insert_value(row.projected, std::move(output),
                                     Value::int64(static_cast<std::int64_t>(count.triangles)));
@@ -136,36 +152,33 @@ ProcedureRows run_typed_algorithm_procedure(const CypherExecutor& executor,
               bindings_insert_value(row.projected, std::move(output),
                                     Value::float64(count.transitivity));
             }
-          }));
-      return rows;
+          });
     }
     case TypedAlgorithm::Clustering: {
-      TARNEL_TRY(const auto coefficients, or_failure(algorithms::graph_local_clustering_coefficient(
-                                              graph, scope, deadline)));
+      TARNEL_TRY(auto coefficients, or_failure(algorithms::graph_local_clustering_coefficient(
+                                        graph, scope, deadline)));
       return node_rows(
-          coefficients, "coefficient", yield_items,
+          std::move(coefficients), "coefficient", yield_items,
           [](const algorithms::NodeScore& entry) { return Value::float64(entry.score); });
     }
     case TypedAlgorithm::Eccentricity: {
-      TARNEL_TRY(const auto eccentricities,
+      TARNEL_TRY(auto eccentricities,
                  or_failure(algorithms::graph_eccentricity(graph, scope, deadline)));
-      return node_rows(eccentricities, "eccentricity", yield_items, count_value);
+      return node_rows(std::move(eccentricities), "eccentricity", yield_items, count_value);
     }
     case TypedAlgorithm::Diameter: {
       TARNEL_TRY(const std::uint64_t diameter,
                  or_failure(algorithms::graph_diameter(graph, scope, deadline)));
-      std::vector<ResultRow> rows;
-      rows.push_back(
-          yielded_row(yield_items, [&](std::string_view name, std::string output, ResultRow& row) {
+      return single_row(
+          yield_items, [diameter](std::string_view name, std::string output, ResultRow& row) {
             if (name == "diameter") {
               bindings_insert_value(row.projected, std::move(output),
                                     Value::int64(static_cast<std::int64_t>(diameter)));
             }
-          }));
-      return rows;
+          });
     }
   }
-  return std::vector<ResultRow>{};
+  return LazyProcedureRows{};
 }
 
 ProcedureRows run_ready_set_procedure(const CypherExecutor& executor, const PropMap& params,
@@ -196,10 +209,10 @@ ProcedureRows run_ready_set_procedure(const CypherExecutor& executor, const Prop
     }
   }
   const ConnectionTypeKeys* keys = filters.connection_types ? &*filters.connection_types : nullptr;
-  TARNEL_TRY(const auto ready,
-             or_failure(algorithms::graph_ready_set(graph, filters.node_types, keys, done,
-                                                    call_deadline(executor))));
-  return node_rows(ready, "dependency_count", yield_items, count_value);
+  TARNEL_TRY(auto ready, or_failure(algorithms::graph_ready_set(graph, filters.node_types, keys,
+                                                                done, call_deadline(executor))));
+  return materialize_procedure_rows(
+      executor, node_rows(std::move(ready), "dependency_count", yield_items, count_value));
 }
 
 }  // namespace tarnel::engine::cypher

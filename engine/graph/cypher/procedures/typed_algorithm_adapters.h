@@ -33,10 +33,10 @@ enum class TypedAlgorithm {
 // `node_type` and `relationship` as read by `config_string_list`, the relationship names interned.
 [[nodiscard]] algorithms::TypeScope read_type_filters(const PropMap& params);
 
-[[nodiscard]] ProcedureRows run_typed_algorithm_procedure(const CypherExecutor& executor,
-                                                          TypedAlgorithm algorithm,
-                                                          const PropMap& params,
-                                                          std::span<const YieldItem> yield_items);
+[[nodiscard]] LazyRowsResult run_typed_algorithm_procedure(const CypherExecutor& executor,
+                                                           TypedAlgorithm algorithm,
+                                                           const PropMap& params,
+                                                           std::span<const YieldItem> yield_items);
 
 // The ready set of the `done` condition over `n` (required: a String that is not blank), among
 // the candidates of `node_type`, following the out-edges of `relationship`.

@@ -83,7 +83,11 @@ TEST(ScopedAdjacency, UndirectedListsWithoutLoopsOrRepeats) {
       auto built = build_scoped_adjacency(graph, c.scoped, c.keys, CallDeadline{});
       ASSERT_TRUE(built.has_value());
       EXPECT_EQ(built->nodes, c.scoped);
-      EXPECT_EQ(built->neighbours, c.expected);
+      ASSERT_EQ(built->offsets.size(), c.scoped.size() + 1);
+      for (std::uint32_t local = 0; local < c.scoped.size(); ++local) {
+        const auto list = built->neighbours(local);
+        EXPECT_EQ(Nodes(list.begin(), list.end()), c.expected[local]) << "local " << local;
+      }
       // The node-by-node lookup gives the same lists.
       const ScopedNeighbours lazy = scoped_neighbours_new(
           graph, c.scoped, c.keys ? std::optional<ConnectionTypeKeys>(*c.keys) : std::nullopt);

@@ -191,6 +191,72 @@ TEST(PageRank, PooledIterationKeepsTheRankSum) {
   EXPECT_EQ(stopped.error(), kCallTimeoutText);
 }
 
+// The ranks after `rounds` iterations by the formula, one sum at a time in node order: nodes
+// 0..n-1 and every edge counting.
+std::vector<double> plain_power_iteration(std::uint32_t n,
+                                          const std::vector<algorithm_test::TypedEdge>& edges,
+                                          double damping, std::uint64_t rounds) {
+  std::vector<std::uint64_t> out_degree(n, 0);
+  for (const auto& e : edges) ++out_degree[e.source];
+  std::vector<double> rank(n, 1.0 / n);
+  for (std::uint64_t round = 0; round < rounds; ++round) {
+    double held = 0.0;
+    for (std::uint32_t u = 0; u < n; ++u) {
+      if (out_degree[u] == 0) held += rank[u];
+    }
+    std::vector<double> next(n, held * damping / n + (1.0 - damping) / n);
+    for (const auto& e : edges) {
+      next[e.target] += damping / static_cast<double>(out_degree[e.source]) * rank[e.source];
+    }
+    rank = std::move(next);
+  }
+  return rank;
+}
+
+TEST(PageRank, EqualsAPlainPowerIterationOnAndBelowThePool) {
+  struct Case {
+    const char* name;
+    std::uint32_t nodes;
+  };
+  // Below the pool threshold the pass runs unbroken; above it in blocks on the pool.
+  const Case cases[] = {{"small", 40}, {"pooled", 9000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<algorithm_test::TypedEdge> edges;
+    for (std::uint32_t i = 0; i < c.nodes; ++i) {
+      if (i % 5 != 4) edges.push_back({i, (i * 7 + 3) % c.nodes});  // every fifth node dangles
+      if (i % 3 == 0) edges.push_back({i, i});                      // self-loops
+      if (i % 11 == 0) edges.push_back({i, (i + 1) % c.nodes});     // some parallel ways
+    }
+    const auto expected = plain_power_iteration(c.nodes, edges, 0.85, 12);
+    fixtures::FixtureDir dir;
+    const auto graph =
+        match_test::make_graph(graph_of(c.nodes, edges), match_test::Backend::Memory, dir);
+    const auto got = ranks(*graph, iterations(12));
+    ASSERT_EQ(got.size(), c.nodes);
+    for (std::uint32_t v = 0; v < c.nodes; ++v) {
+      EXPECT_NEAR(got.at(v), expected[v], 1e-15) << v;
+    }
+  }
+}
+
+TEST(PageRank, PooledRunsGiveTheSameRanksEveryTime) {
+  const auto g = large_graph();
+  fixtures::FixtureDir dir;
+  const auto graph = match_test::make_graph(g, match_test::Backend::Memory, dir);
+  const auto first = centrality_pagerank(*graph, PageRankParams{});
+  ASSERT_TRUE(first.has_value());
+  for (int run = 0; run < 5; ++run) {
+    const auto again = centrality_pagerank(*graph, PageRankParams{});
+    ASSERT_TRUE(again.has_value());
+    ASSERT_EQ(again->size(), first->size());
+    for (std::size_t i = 0; i < first->size(); ++i) {
+      EXPECT_EQ((*again)[i].node, (*first)[i].node);
+      EXPECT_EQ((*again)[i].score, (*first)[i].score);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pagerank_tests
 }  // namespace tarnel::engine::algorithms

@@ -168,10 +168,13 @@ Result<RowStream, EngineError> execute_streaming_aggregation(
   std::unordered_multimap<std::uint64_t, std::size_t> index;
   std::vector<StreamedKeyPart> key(keys.size());
   std::uint64_t row_number = 0;
-  while (std::optional<StreamItem> item = input.next()) {
-    if (!*item) return std::unexpected(std::move(*item).error());
+  // Each row is only read, so one buffer serves them all.
+  ResultRow buffer;
+  for (;;) {
+    TARNEL_TRY(const bool more, input.next_into(buffer));
+    if (!more) break;
     TARNEL_TRY_VOID(check_stop(executor, row_number++));
-    const ResultRow& row = **item;
+    const ResultRow& row = buffer;
     for (std::size_t k = 0; k < keys.size(); ++k) {
       const std::uint32_t* node = key_vars[k] ? row.node_binding(*key_vars[k]) : nullptr;
       if (node != nullptr) {
@@ -183,10 +186,15 @@ Result<RowStream, EngineError> execute_streaming_aggregation(
     }
     const std::uint64_t hash = key_hash(key);
     std::optional<std::size_t> found;
-    for (auto [it, end] = index.equal_range(hash); it != end; ++it) {
-      if (key_eq(groups[it->second].key, key)) {
-        found = it->second;
-        break;
+    if (keys.empty() && !groups.empty()) {
+      // Without keys every row falls in the one group the first row opened.
+      found = 0;
+    } else {
+      for (auto [it, end] = index.equal_range(hash); it != end; ++it) {
+        if (key_eq(groups[it->second].key, key)) {
+          found = it->second;
+          break;
+        }
       }
     }
     if (!found) {

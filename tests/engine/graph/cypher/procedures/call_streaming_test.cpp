@@ -1,0 +1,176 @@
+// A CALL that opens a query and feeds an aggregation hands its rows over one at a time: the
+// answers, row for row, and the budget errors equal those of the same call whose rows are taken
+// whole (a WITH between the CALL and the aggregation keeps them whole), on small graphs of every
+// shape and on every backend.
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/base/deadline.h"
+#include "engine/datatypes/value_text.h"
+#include "engine/graph/cypher/execute_read.h"
+#include "tests/engine/graph/cypher/exec/match/match_test_graph.h"
+
+namespace tarnel::engine::cypher {
+namespace call_streaming_tests {
+namespace {
+
+using match_test::Backend;
+using Texts = std::vector<std::string>;
+
+struct Shape {
+  const char* name;
+  match_test::Graph graph;
+};
+
+match_test::Graph shape(std::uint32_t nodes,
+                        const std::vector<std::pair<std::uint32_t, std::uint32_t>>& edges) {
+  match_test::Graph g;
+  for (std::uint32_t i = 0; i < nodes; ++i) {
+    g.nodes.push_back({i % 2 == 0 ? "A" : "B", fmt::format("n{}", i), i});
+  }
+  for (const auto& [s, t] : edges) g.edges.push_back({s, t, "R", {}});
+  return g;
+}
+
+std::vector<Shape> shapes() {
+  return {
+      {"empty graph", shape(0, {})},
+      {"one isolated node", shape(1, {})},
+      {"a self-loop only", shape(1, {{0, 0}})},
+      {"isolated nodes beside an edge", shape(4, {{1, 2}})},
+      {"a triangle with a tail, parallel and opposite edges and a self-loop",
+       shape(6, {{0, 1}, {1, 2}, {2, 0}, {2, 3}, {2, 3}, {3, 2}, {4, 4}})},
+      {"two components and a star",
+       shape(9, {{0, 1}, {1, 2}, {3, 4}, {5, 6}, {5, 7}, {5, 8}, {6, 7}})},
+  };
+}
+
+// A procedure and the column it yields beside `node`.
+struct Procedure {
+  const char* call;
+  const char* column;
+};
+
+constexpr Procedure kNodeProcedures[] = {
+    {"pagerank()", "score"},
+    {"pagerank({node_type: 'A'})", "score"},
+    {"degree_centrality()", "score"},
+    {"closeness_centrality()", "score"},
+    {"betweenness_centrality()", "score"},
+    {"connected_components()", "component"},
+    {"k_core()", "coreness"},
+    {"clustering_coefficient()", "coefficient"},
+    {"eccentricity()", "eccentricity"},
+};
+
+std::string message_of(const EngineError& error) {
+  if (const auto* e = error.as<EngineError::CypherExecution>()) return e->message;
+  return fmt_engine_error(error);
+}
+
+Texts rows_of(const DirGraph& graph, const std::string& text, const ExecuteOptions& options = {}) {
+  auto result = execute_read(graph, text, options);
+  if (!result) return {"error: " + message_of(result.error())};
+  Texts out;
+  for (const auto& row : result->rows) {
+    std::string line;
+    for (const Value& v : row) {
+      const std::string cell = v.kind() == ValueKind::Float64
+                                   ? fmt::format("{}", v.as_float64())
+                                   : format_value(v, kTimestampFormatSeconds);
+      line += (line.empty() ? "" : " | ") + cell;
+    }
+    out.push_back(line);
+  }
+  return out;
+}
+
+// The same aggregation over the CALL's rows streamed (`tail` right after YIELD) and taken whole.
+void expect_streamed_as_whole(const DirGraph& graph, const std::string& call,
+                              const std::string& yield, const std::string& tail,
+                              const ExecuteOptions& options = {}) {
+  const std::string head = fmt::format("CALL {} YIELD {} ", call, yield);
+  const Texts streamed = rows_of(graph, head + tail, options);
+  const Texts whole = rows_of(graph, head + "WITH " + yield + " " + tail, options);
+  SCOPED_TRACE(head + tail);
+  EXPECT_EQ(streamed, whole);
+}
+
+TEST(CallStreaming, AggregatesEqualThoseOverTheWholeRows) {
+  for (const Shape& s : shapes()) {
+    SCOPED_TRACE(s.name);
+    for (const Backend backend : match_test::kBackends) {
+      SCOPED_TRACE(match_test::backend_name(backend));
+      fixtures::FixtureDir dir;
+      const auto graph = match_test::make_graph(s.graph, backend, dir);
+      for (const Procedure& p : kNodeProcedures) {
+        const std::string yield = fmt::format("node, {}", p.column);
+        const std::string c = p.column;
+        expect_streamed_as_whole(*graph, p.call, yield,
+                                 fmt::format("RETURN count(*) AS n, sum({0}) AS s, min({0}) AS lo, "
+                                             "max({0}) AS hi, avg({0}) AS mean",
+                                             c));
+        // Grouped by the node: one group per row, in row order, so the rows themselves agree.
+        expect_streamed_as_whole(*graph, p.call, yield,
+                                 fmt::format("RETURN node.name AS name, max({}) AS v", c));
+        // Grouped by the value, with a top-k folded in.
+        expect_streamed_as_whole(
+            *graph, p.call, yield,
+            fmt::format("RETURN {0} AS v, count(*) AS n ORDER BY v DESC LIMIT 2", c));
+      }
+      expect_streamed_as_whole(*graph, "triangle_count()", "triangles, transitivity",
+                               "RETURN triangles, max(transitivity) AS t, count(*) AS n");
+      expect_streamed_as_whole(*graph, "diameter()", "diameter",
+                               "RETURN count(*) AS n, max(diameter) AS d");
+    }
+  }
+}
+
+TEST(CallStreaming, GivesTheRowsOfTheWholeCall) {
+  fixtures::FixtureDir dir;
+  const auto graph = match_test::make_graph(shapes()[4].graph, Backend::Memory, dir);
+  // Written out once, so the equality above is not of two equal faults.
+  EXPECT_EQ(rows_of(*graph,
+                    "CALL connected_components() YIELD node, component "
+                    "RETURN component, count(*) AS n, min(node.name) AS first"),
+            (Texts{"0 | 4 | \"n0\"", "1 | 1 | \"n4\"", "2 | 1 | \"n5\""}));
+  EXPECT_EQ(rows_of(*graph, "CALL k_core() YIELD node, coreness AS c RETURN c, count(*) AS n"),
+            (Texts{"2 | 3", "1 | 1", "0 | 2"}));
+}
+
+TEST(CallStreaming, KeepsTheBudgetOfTheWholeCall) {
+  fixtures::FixtureDir dir;
+  const auto graph = match_test::make_graph(shapes()[5].graph, Backend::Memory, dir);
+  ExecuteOptions options;
+  options.max_work_units = 8;
+  const std::string expected =
+      "error: Query produced 9 work units while executing CALL pagerank, exceeding the "
+      "max_work_units budget of 8. Add a LIMIT clause or raise max_work_units.";
+  EXPECT_EQ(rows_of(*graph, "CALL pagerank() YIELD node RETURN count(*) AS n", options),
+            Texts{expected});
+  expect_streamed_as_whole(*graph, "pagerank()", "node", "RETURN count(*) AS n", options);
+  options.max_work_units = 9;
+  expect_streamed_as_whole(*graph, "pagerank()", "node", "RETURN count(*) AS n", options);
+}
+
+TEST(CallStreaming, ReportsTheCallsErrors) {
+  fixtures::FixtureDir dir;
+  const auto graph = match_test::make_graph(shapes()[4].graph, Backend::Memory, dir);
+  expect_streamed_as_whole(*graph, "pagerank({colour: 1})", "node", "RETURN count(*) AS n");
+  expect_streamed_as_whole(*graph, "k_core()", "nodes", "RETURN count(*) AS n");
+  ExecuteOptions cancelled;
+  cancelled.cancel_flag.emplace();
+  cancelled.cancel_flag->cancel();
+  expect_streamed_as_whole(*graph, "pagerank()", "node", "RETURN count(*) AS n", cancelled);
+}
+
+}  // namespace
+}  // namespace call_streaming_tests
+}  // namespace tarnel::engine::cypher
