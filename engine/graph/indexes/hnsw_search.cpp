@@ -67,13 +67,13 @@ struct Farther {
 
 // The heaps are the standard library's heap algorithms over the scratch vectors, with the same
 // comparators a std::priority_queue would use, so ties leave the heaps in the same order.
-template <class Distance>
-std::vector<HnswCandidate> search_layer(const HnswLayers& neighbors, std::uint64_t slot_count,
+// `kEverySlot`: the layer is layer 0, where a slot's row is the slot itself.
+template <bool kEverySlot, class Distance>
+std::vector<HnswCandidate> search_layer(const HnswLayerLinks& links, std::uint64_t slot_count,
                                         std::span<const std::uint32_t> entries, std::uint64_t ef,
-                                        std::uint64_t layer, const HnswVectorView& view,
-                                        Distance distance) {
-  const std::uint64_t reachable =
-      std::min({slot_count, view.slot_count(), static_cast<std::uint64_t>(neighbors.size())});
+                                        const HnswVectorView& view, Distance distance) {
+  const std::uint64_t reachable = std::min(slot_count, view.slot_count());
+  const std::uint64_t rows = links.row_count();
   LayerSearchScratch& scratch = layer_search_scratch();
   VisitedSlots& visited = scratch.visited;
   visited.begin(reachable);
@@ -96,6 +96,13 @@ std::vector<HnswCandidate> search_layer(const HnswLayers& neighbors, std::uint64
     std::pop_heap(kept.begin(), kept.end(), farther_first);
     kept.pop_back();
   };
+  const auto row_of = [&](std::uint32_t slot) -> std::uint32_t {
+    if constexpr (kEverySlot) {
+      return slot < rows ? slot : HnswLayerLinks::kNoRow;
+    } else {
+      return links.row(slot);
+    }
+  };
 
   for (const std::uint32_t e : entries) {
     if (e >= reachable || !visited.insert(e)) continue;
@@ -113,13 +120,14 @@ std::vector<HnswCandidate> search_layer(const HnswLayers& neighbors, std::uint64
     std::pop_heap(open.begin(), open.end(), nearer_first);
     open.pop_back();
     if (c.distance > farthest() && kept.size() >= ef) break;
-    if (c.slot >= reachable || neighbors[c.slot].size() <= layer) continue;
+    const std::uint32_t row = c.slot < reachable ? row_of(c.slot) : HnswLayerLinks::kNoRow;
+    if (row == HnswLayerLinks::kNoRow) continue;
     // First the list's new slots, each marked and its vector asked for ahead, so that the vectors
     // arrive from memory together; then their distances in list order. Marking a list's slots
     // before scoring them changes nothing: only a slot listed twice is met twice, and it is
     // scored once either way.
     fresh.clear();
-    for (const std::uint32_t n : neighbors[c.slot][layer]) {
+    for (const std::uint32_t n : links.list(row)) {
       if (n >= reachable || !visited.insert(n)) continue;
       fresh.push_back(n);
       prefetch_vector(view, n);
@@ -129,8 +137,8 @@ std::vector<HnswCandidate> search_layer(const HnswLayers& neighbors, std::uint64
       if (d < farthest() || kept.size() < ef) {
         open_push({n, d});
         kept_push({n, d});
-        // The slot may be expanded soon: ask for its lists' header ahead.
-        __builtin_prefetch(neighbors.data() + n);
+        // The slot may be expanded soon: ask for its list ahead.
+        if constexpr (kEverySlot) links.prefetch_row(n);
         if (kept.size() > ef) kept_pop();
       }
     }
@@ -144,23 +152,39 @@ std::vector<HnswCandidate> search_layer(const HnswLayers& neighbors, std::uint64
   return out;
 }
 
+template <class Distance>
+std::vector<HnswCandidate> search_any_layer(const HnswLayerLinks& links, std::uint64_t slot_count,
+                                            std::span<const std::uint32_t> entries,
+                                            std::uint64_t ef, const HnswVectorView& view,
+                                            Distance distance) {
+  return links.every_slot() ? search_layer<true>(links, slot_count, entries, ef, view, distance)
+                            : search_layer<false>(links, slot_count, entries, ef, view, distance);
+}
+
 }  // namespace
 
-std::vector<HnswCandidate> hnsw_search_layer(const HnswLayers& neighbors, std::uint64_t slot_count,
+std::vector<HnswCandidate> hnsw_search_layer(const HnswLayerLinks& links, std::uint64_t slot_count,
                                              std::uint32_t entry, std::uint64_t ef,
-                                             std::uint64_t layer, const HnswVectorView& view,
+                                             const HnswVectorView& view,
                                              std::span<const float> query, float query_norm) {
   const std::uint32_t entries[] = {entry};
-  return search_layer(neighbors, slot_count, entries, ef, layer, view, [&](std::uint32_t s) {
+  return search_any_layer(links, slot_count, entries, ef, view, [&](std::uint32_t s) {
     return hnsw_query_distance(view, query, query_norm, s);
   });
 }
 
-std::vector<HnswCandidate> hnsw_search_layer_multi(
-    const HnswLayers& neighbors, std::uint64_t slot_count, std::span<const std::uint32_t> entries,
-    std::uint64_t ef, std::uint64_t layer, const HnswVectorView& view, std::uint32_t query) {
-  return search_layer(neighbors, slot_count, entries, ef, layer, view,
-                      [&](std::uint32_t s) { return hnsw_slot_distance(view, query, s); });
+std::vector<HnswCandidate> hnsw_search_layer_multi(const HnswLayerLinks& links,
+                                                   std::uint64_t slot_count,
+                                                   std::span<const std::uint32_t> entries,
+                                                   std::uint64_t ef, const HnswVectorView& view,
+                                                   std::uint32_t query) {
+  return search_any_layer(links, slot_count, entries, ef, view,
+                          [&](std::uint32_t s) { return hnsw_slot_distance(view, query, s); });
+}
+
+const HnswLayerLinks& hnsw_layer_links(const HnswIndex& index, std::uint64_t layer) {
+  static const HnswLayerLinks empty;
+  return layer < index.layers.size() ? index.layers[layer] : empty;
 }
 
 namespace {
@@ -184,14 +208,14 @@ std::vector<HnswCandidate> hnsw_knn_search(const HnswIndex& index, std::span<con
   const std::uint64_t ef = std::max(override_ef.value_or(index.ef_search), k);
   std::uint32_t current = *index.entry_point;
   for (std::uint64_t layer = index.max_level; layer >= 1; --layer) {
-    const auto found = hnsw_search_layer(index.layers, index.node_count, current, 1, layer, view,
-                                         query, query_norm);
+    const auto found = hnsw_search_layer(hnsw_layer_links(index, layer), index.node_count, current,
+                                         1, view, query, query_norm);
     if (!found.empty()) {
       current = std::min_element(found.begin(), found.end(), nearer)->slot;
     }
   }
-  auto found =
-      hnsw_search_layer(index.layers, index.node_count, current, ef, 0, view, query, query_norm);
+  auto found = hnsw_search_layer(hnsw_layer_links(index, 0), index.node_count, current, ef, view,
+                                 query, query_norm);
   std::stable_sort(found.begin(), found.end(), nearer);
   if (found.size() > k) found.resize(k);
   return found;

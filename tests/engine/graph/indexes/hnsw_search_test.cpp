@@ -71,26 +71,27 @@ TEST(HnswSearchLayer, WithEfOneAnswersTheEntryWhenNoNeighbourIsNearer) {
   Buffers b;
   b.dimension = 1;
   for (const float x : {0.0f, 5.0f, 9.0f}) b.add(std::vector<float>{x});
-  const HnswLayers layers{{{1, 2}}, {{0}}, {{0}}};
+  const auto layers = hnsw_test::layers_of({{{1, 2}}, {{0}}, {{0}}});
   const std::vector<float> q{1.0f};
-  const auto found = hnsw_search_layer(layers, 3, 0, 1, 0, b.view(kMetricEuclidean), q, 1.0f);
+  const auto found = hnsw_search_layer(layers[0], 3, 0, 1, b.view(kMetricEuclidean), q, 1.0f);
   EXPECT_EQ(found, (std::vector<HnswCandidate>{{0, 1.0f}}));
-  const auto moved = hnsw_search_layer(layers, 3, 1, 1, 0, b.view(kMetricEuclidean), q, 1.0f);
+  const auto moved = hnsw_search_layer(layers[0], 3, 1, 1, b.view(kMetricEuclidean), q, 1.0f);
   EXPECT_EQ(moved, (std::vector<HnswCandidate>{{0, 1.0f}}));
   // Out-of-range slots on a list and a layer the entry lacks are passed over.
-  const HnswLayers damaged{{{7, 1}}, {{0}}, {{0}}};
-  const auto all = hnsw_search_layer(damaged, 3, 0, 5, 0, b.view(kMetricEuclidean), q, 1.0f);
+  const auto damaged = hnsw_test::layers_of({{{7, 1}}, {{0}}, {{0}}});
+  const auto all = hnsw_search_layer(damaged[0], 3, 0, 5, b.view(kMetricEuclidean), q, 1.0f);
   EXPECT_EQ(all.size(), 2u);
-  EXPECT_EQ(hnsw_search_layer(layers, 3, 0, 5, 3, b.view(kMetricEuclidean), q, 1.0f).size(), 1u);
+  const HnswLayerLinks upper(false, 2);
+  EXPECT_EQ(hnsw_search_layer(upper, 3, 0, 5, b.view(kMetricEuclidean), q, 1.0f).size(), 1u);
 }
 
 TEST(HnswSearchLayerMulti, StartsFromEveryEntryAndKeepsEf) {
   Buffers b;
   b.dimension = 1;
   for (const float x : {0.0f, 1.0f, 2.0f, 3.0f}) b.add(std::vector<float>{x});
-  const HnswLayers layers{{{}}, {{}}, {{}}, {{}}};
+  const auto layers = hnsw_test::layers_of({{{}}, {{}}, {{}}, {{}}});
   const std::uint32_t entries[] = {0, 1, 2};
-  auto found = hnsw_search_layer_multi(layers, 4, entries, 2, 0, b.view(kMetricEuclidean), 3);
+  auto found = hnsw_search_layer_multi(layers[0], 4, entries, 2, b.view(kMetricEuclidean), 3);
   std::sort(found.begin(), found.end(),
             [](const auto& x, const auto& y) { return x.slot < y.slot; });
   EXPECT_EQ(found, (std::vector<HnswCandidate>{{1, 2.0f}, {2, 1.0f}}));
