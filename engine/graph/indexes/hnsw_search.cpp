@@ -161,6 +161,28 @@ std::vector<HnswCandidate> search_any_layer(const HnswLayerLinks& links, std::ui
                             : search_layer<false>(links, slot_count, entries, ef, view, distance);
 }
 
+// The search with the distance to `query` (norm `query_norm`) in the view's form, chosen once so
+// that the loop inlines it.
+std::vector<HnswCandidate> search_from(const HnswLayerLinks& links, std::uint64_t slot_count,
+                                       std::span<const std::uint32_t> entries, std::uint64_t ef,
+                                       const HnswVectorView& view, std::span<const float> query,
+                                       float query_norm) {
+  const auto in_form = [&]<HnswDistanceForm kForm>() {
+    return search_any_layer(links, slot_count, entries, ef, view, [&](std::uint32_t s) {
+      return hnsw_form_distance<kForm>(query, query_norm, view.vector(s), view.norms[s]);
+    });
+  };
+  switch (hnsw_distance_form(view.metric)) {
+    case HnswDistanceForm::Cosine:
+      return in_form.template operator()<HnswDistanceForm::Cosine>();
+    case HnswDistanceForm::DotProduct:
+      return in_form.template operator()<HnswDistanceForm::DotProduct>();
+    case HnswDistanceForm::Euclidean:
+      break;
+  }
+  return in_form.template operator()<HnswDistanceForm::Euclidean>();
+}
+
 }  // namespace
 
 std::vector<HnswCandidate> hnsw_search_layer(const HnswLayerLinks& links, std::uint64_t slot_count,
@@ -168,9 +190,7 @@ std::vector<HnswCandidate> hnsw_search_layer(const HnswLayerLinks& links, std::u
                                              const HnswVectorView& view,
                                              std::span<const float> query, float query_norm) {
   const std::uint32_t entries[] = {entry};
-  return search_any_layer(links, slot_count, entries, ef, view, [&](std::uint32_t s) {
-    return hnsw_query_distance(view, query, query_norm, s);
-  });
+  return search_from(links, slot_count, entries, ef, view, query, query_norm);
 }
 
 std::vector<HnswCandidate> hnsw_search_layer_multi(const HnswLayerLinks& links,
@@ -178,8 +198,9 @@ std::vector<HnswCandidate> hnsw_search_layer_multi(const HnswLayerLinks& links,
                                                    std::span<const std::uint32_t> entries,
                                                    std::uint64_t ef, const HnswVectorView& view,
                                                    std::uint32_t query) {
-  return search_any_layer(links, slot_count, entries, ef, view,
-                          [&](std::uint32_t s) { return hnsw_slot_distance(view, query, s); });
+  // A query slot without a vector has no distance to anything.
+  if (query >= view.slot_count()) return {};
+  return search_from(links, slot_count, entries, ef, view, view.vector(query), view.norms[query]);
 }
 
 const HnswLayerLinks& hnsw_layer_links(const HnswIndex& index, std::uint64_t layer) {

@@ -27,7 +27,8 @@ namespace tarnel::engine {
     const HnswLayerLinks& links, std::uint64_t slot_count, std::uint32_t entry, std::uint64_t ef,
     const HnswVectorView& view, std::span<const float> query, float query_norm);
 
-// The same from several entries, with the stored slot `query` as the query.
+// The same from several entries, with the stored slot `query` as the query; nothing when the view
+// has no vector for it.
 [[nodiscard]] std::vector<HnswCandidate> hnsw_search_layer_multi(
     const HnswLayerLinks& links, std::uint64_t slot_count, std::span<const std::uint32_t> entries,
     std::uint64_t ef, const HnswVectorView& view, std::uint32_t query);
