@@ -80,17 +80,13 @@ Status<std::string> link(HnswIndex& index, const HnswVectorView& view, std::uint
   if (!has_lists) {
     return std::unexpected(std::string("internal error: the HNSW slot to link has no lists"));
   }
-  std::vector<std::uint32_t> entries{entry};
   const std::uint64_t top = index.max_level;
+  std::uint32_t nearest = entry;
   for (std::uint64_t layer = top; layer > level; --layer) {
-    const auto found = hnsw_search_layer_multi(hnsw_layer_links(index, layer), index.node_count,
-                                               entries, 1, view, slot);
-    if (!found.empty()) {
-      entries = {std::min_element(found.begin(), found.end(), [](const auto& a, const auto& b) {
-                   return a.distance < b.distance;
-                 })->slot};
-    }
+    nearest = hnsw_nearest_on_layer_to_slot(hnsw_layer_links(index, layer), index.node_count,
+                                            nearest, view, slot);
   }
+  std::vector<std::uint32_t> entries{nearest};
   for (std::uint64_t layer = std::min(level, top) + 1; layer-- > 0;) {
     const auto found = hnsw_search_layer_multi(index.layers[layer], index.node_count, entries,
                                                index.ef_construction, view, slot);

@@ -203,6 +203,73 @@ std::vector<HnswCandidate> hnsw_search_layer_multi(const HnswLayerLinks& links,
   return search_from(links, slot_count, entries, ef, view, view.vector(query), view.norms[query]);
 }
 
+namespace {
+
+// A layer search with ef 1, which is a greedy walk: from the current slot, score its list's
+// unvisited slots in order and move to each that is strictly nearer than the nearest so far; stop
+// when a list brings nothing nearer. It visits and scores exactly what the heap search with ef 1
+// does, and ends on the slot that search answers, without its heaps.
+template <class Distance>
+std::uint32_t greedy_walk(const HnswLayerLinks& links, std::uint64_t slot_count,
+                          std::uint32_t entry, const HnswVectorView& view, Distance distance) {
+  const std::uint64_t reachable = std::min(slot_count, view.slot_count());
+  if (entry >= reachable) return entry;
+  VisitedSlots& visited = layer_search_scratch().visited;
+  visited.begin(reachable);
+  visited.insert(entry);
+  std::uint32_t current = entry;
+  float nearest = distance(entry);
+  for (bool moved = true; moved;) {
+    moved = false;
+    const std::uint32_t row = links.row(current);
+    if (row == HnswLayerLinks::kNoRow) break;
+    for (const std::uint32_t n : links.list(row)) {
+      if (n >= reachable || !visited.insert(n)) continue;
+      const float d = distance(n);
+      if (d < nearest) {
+        nearest = d;
+        current = n;
+        moved = true;
+      }
+    }
+  }
+  return current;
+}
+
+std::uint32_t greedy_from(const HnswLayerLinks& links, std::uint64_t slot_count,
+                          std::uint32_t entry, const HnswVectorView& view,
+                          std::span<const float> query, float query_norm) {
+  const auto in_form = [&]<HnswDistanceForm kForm>() {
+    return greedy_walk(links, slot_count, entry, view, [&](std::uint32_t s) {
+      return hnsw_form_distance<kForm>(query, query_norm, view.vector(s), view.norms[s]);
+    });
+  };
+  switch (hnsw_distance_form(view.metric)) {
+    case HnswDistanceForm::Cosine:
+      return in_form.template operator()<HnswDistanceForm::Cosine>();
+    case HnswDistanceForm::DotProduct:
+      return in_form.template operator()<HnswDistanceForm::DotProduct>();
+    case HnswDistanceForm::Euclidean:
+      break;
+  }
+  return in_form.template operator()<HnswDistanceForm::Euclidean>();
+}
+
+}  // namespace
+
+std::uint32_t hnsw_nearest_on_layer(const HnswLayerLinks& links, std::uint64_t slot_count,
+                                    std::uint32_t entry, const HnswVectorView& view,
+                                    std::span<const float> query, float query_norm) {
+  return greedy_from(links, slot_count, entry, view, query, query_norm);
+}
+
+std::uint32_t hnsw_nearest_on_layer_to_slot(const HnswLayerLinks& links, std::uint64_t slot_count,
+                                            std::uint32_t entry, const HnswVectorView& view,
+                                            std::uint32_t query) {
+  if (query >= view.slot_count()) return entry;
+  return greedy_from(links, slot_count, entry, view, view.vector(query), view.norms[query]);
+}
+
 const HnswLayerLinks& hnsw_layer_links(const HnswIndex& index, std::uint64_t layer) {
   static const HnswLayerLinks empty;
   return layer < index.layers.size() ? index.layers[layer] : empty;

@@ -33,6 +33,20 @@ namespace tarnel::engine {
     const HnswLayerLinks& links, std::uint64_t slot_count, std::span<const std::uint32_t> entries,
     std::uint64_t ef, const HnswVectorView& view, std::uint32_t query);
 
+// Where the layer search with ef 1 from `entry` ends: the slot it answers, or `entry` itself when
+// that search answers nothing. Found without the search's heaps.
+[[nodiscard]] std::uint32_t hnsw_nearest_on_layer(const HnswLayerLinks& links,
+                                                  std::uint64_t slot_count, std::uint32_t entry,
+                                                  const HnswVectorView& view,
+                                                  std::span<const float> query, float query_norm);
+
+// The same with the stored slot `query` as the query (`entry` when the view has no vector for it).
+[[nodiscard]] std::uint32_t hnsw_nearest_on_layer_to_slot(const HnswLayerLinks& links,
+                                                          std::uint64_t slot_count,
+                                                          std::uint32_t entry,
+                                                          const HnswVectorView& view,
+                                                          std::uint32_t query);
+
 // The lists of `layer`, or an empty layer when the index has no such layer.
 [[nodiscard]] const HnswLayerLinks& hnsw_layer_links(const HnswIndex& index, std::uint64_t layer);
 

@@ -97,6 +97,52 @@ TEST(HnswSearchLayerMulti, StartsFromEveryEntryAndKeepsEf) {
   EXPECT_EQ(found, (std::vector<HnswCandidate>{{1, 2.0f}, {2, 1.0f}}));
 }
 
+// The walk without heaps ends where the layer search with ef 1 ends, from every entry on every
+// layer, for queries given as vectors and as stored slots, over plain and duplicate vectors.
+TEST(HnswNearestOnLayer, EndsWhereTheSearchWithEfOneEnds) {
+  Buffers b = random_buffers(300, 6, 41);
+  for (int i = 0; i < 30; ++i) b.add(std::vector<float>(6, 0.25f));
+  const Buffers queries = random_buffers(8, 6, 42);
+  for (const std::uint8_t metric : {kMetricCosine, kMetricDotProduct, kMetricEuclidean}) {
+    SCOPED_TRACE(static_cast<int>(metric));
+    HnswIndex index = empty_index(metric, 6, 2, 12, 8, 3);
+    for (std::uint64_t s = 0; s < b.norms.size(); ++s) {
+      ASSERT_TRUE(hnsw_insert_incremental(index, s, b.vectors, b.norms, 6));
+    }
+    ASSERT_GE(index.layers.size(), 3u);
+    const auto view = b.view(metric);
+    std::size_t moved = 0;
+    for (std::size_t layer = 0; layer < index.layers.size(); ++layer) {
+      const HnswLayerLinks& links = index.layers[layer];
+      for (std::uint32_t entry = 0; entry < index.node_count; entry += 7) {
+        for (std::uint32_t q = 0; q < queries.norms.size(); ++q) {
+          const auto query = queries.view(metric).vector(q);
+          const auto found =
+              hnsw_search_layer(links, index.node_count, entry, 1, view, query, queries.norms[q]);
+          ASSERT_EQ(found.size(), 1u);
+          const std::uint32_t walked =
+              hnsw_nearest_on_layer(links, index.node_count, entry, view, query, queries.norms[q]);
+          EXPECT_EQ(walked, found[0].slot) << layer << " " << entry;
+          moved += walked != entry;
+        }
+        const std::uint32_t slot_query = (entry * 13 + 5) % 330;
+        const std::uint32_t entries[] = {entry};
+        const auto found =
+            hnsw_search_layer_multi(links, index.node_count, entries, 1, view, slot_query);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(hnsw_nearest_on_layer_to_slot(links, index.node_count, entry, view, slot_query),
+                  found[0].slot);
+      }
+    }
+    EXPECT_GT(moved, 0u);
+    // An entry outside the slots stays where it is.
+    EXPECT_EQ(hnsw_nearest_on_layer(index.layers[0], index.node_count, 400, view,
+                                    queries.view(metric).vector(0), queries.norms[0]),
+              400u);
+    EXPECT_EQ(hnsw_nearest_on_layer_to_slot(index.layers[0], index.node_count, 5, view, 400), 5u);
+  }
+}
+
 TEST(HnswKnnSearch, FindsTheNearestSlotsOfARandomIndex) {
   const Buffers b = random_buffers(800, 16, 11);
   for (const std::uint8_t metric : {kMetricCosine, kMetricEuclidean}) {
