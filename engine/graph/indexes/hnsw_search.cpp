@@ -5,6 +5,8 @@
 #include <limits>
 #include <vector>
 
+#include "engine/datatypes/vector_metric.h"
+
 namespace tarnel::engine {
 namespace {
 
@@ -42,11 +44,13 @@ struct LayerSearchScratch {
   std::vector<std::uint32_t> fresh;
 };
 
-// Asks for the first cache lines of a slot's vector (the rest follow sequentially).
+// Asks for the first cache lines of a slot's vector (the rest follow sequentially), and for its
+// norm when the distance reads it.
 void prefetch_vector(const HnswVectorView& view, std::uint32_t slot) {
   const float* at = view.vectors.data() + std::size_t{slot} * view.dimension;
   __builtin_prefetch(at);
   __builtin_prefetch(at + 16);
+  if (view.metric == kMetricCosine) __builtin_prefetch(view.norms.data() + slot);
 }
 
 LayerSearchScratch& layer_search_scratch() {
