@@ -31,7 +31,7 @@ void HnswLayerLinks::add_row(std::uint32_t slot) {
 }
 
 void HnswLayerLinks::grow(std::uint64_t needed) {
-  const std::uint64_t capacity = std::min(bound_, std::max(needed, 2 * (stride_ - 1)));
+  const std::uint64_t capacity = std::min(bound_, std::max(needed, 2 * this->capacity()));
   const std::uint64_t stride = capacity + 1;
   std::vector<std::uint32_t> words(static_cast<std::size_t>(rows_ * stride), 0);
   for (std::uint64_t r = 0; r < rows_; ++r) {
