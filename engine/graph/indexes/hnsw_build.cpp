@@ -25,8 +25,7 @@ Status<std::string> validate_topology(const HnswIndex& index) {
     return fail("HNSW layer-zero degree bound overflows usize");
   }
   const std::uint64_t n = index.node_count;
-  if (n >= (std::uint64_t{1} << 32) || n != index.levels.size() || n != index.layers.size() ||
-      n != index.insertion_count) {
+  if (n >= (std::uint64_t{1} << 32) || n != index.levels.size() || n != index.insertion_count) {
     return fail("HNSW incremental topology cardinalities are inconsistent");
   }
   if (index.entry_point ? (n == 0 || *index.entry_point >= n) : (n != 0 || index.max_level != 0)) {
@@ -35,50 +34,65 @@ Status<std::string> validate_topology(const HnswIndex& index) {
   if (index.entry_point && index.levels[*index.entry_point] != index.max_level) {
     return fail("HNSW entry point does not participate in the maximum layer");
   }
+  // One layer a level up to the top, and a layer-0 row a slot.
+  const bool layers_fit = n == 0 ? index.layers.empty()
+                                 : index.layers.size() == index.max_level + 1 &&
+                                       index.layers[0].every_slot() &&
+                                       index.layers[0].row_count() == n;
+  if (!layers_fit) return fail("HNSW incremental topology cardinalities are inconsistent");
   return {};
 }
 
 // Adds `slot` to the list of `n` on `layer`, pruning the list back to `bound`.
 Status<std::string> add_back_link(HnswIndex& index, const HnswVectorView& view, std::uint32_t n,
                                   std::uint32_t slot, std::uint64_t layer, std::uint64_t bound) {
-  if (n >= index.node_count || n >= view.slot_count() || index.layers[n].size() <= layer) {
+  if (n >= index.node_count || n >= view.slot_count() || layer >= index.layers.size()) {
     return std::unexpected(std::string(kOutside));
   }
-  std::vector<std::uint32_t>& list = index.layers[n][layer];
-  if (std::find(list.begin(), list.end(), slot) == list.end()) list.push_back(slot);
-  if (list.size() <= bound) return {};
+  HnswLayerLinks& links = index.layers[layer];
+  const std::uint32_t row = links.row(n);
+  if (row == HnswLayerLinks::kNoRow) return std::unexpected(std::string(kOutside));
+  const std::span<const std::uint32_t> list = links.list(row);
+  if (std::find(list.begin(), list.end(), slot) != list.end()) return {};
+  if (list.size() < bound) {
+    links.push(row, slot);
+    return {};
+  }
+  // The list with the new slot outgrows its bound: choose again among all of them.
   std::vector<HnswCandidate> pairs;
-  pairs.reserve(list.size());
+  pairs.reserve(list.size() + 1);
   for (const std::uint32_t x : list) {
     if (x >= view.slot_count()) return std::unexpected(std::string(kOutside));
     pairs.push_back({x, hnsw_slot_distance(view, n, x)});
   }
-  list = hnsw_select_neighbors(view, n, pairs, bound);
+  pairs.push_back({slot, hnsw_slot_distance(view, n, slot)});
+  links.set_list(row, hnsw_select_neighbors(view, n, pairs, bound));
   return {};
 }
 
 // Links `slot` at `level` into the layers, entering at `entry`.
 Status<std::string> link(HnswIndex& index, const HnswVectorView& view, std::uint32_t slot,
                          std::uint64_t level, std::uint32_t entry) {
-  if (slot >= view.slot_count() || index.layers[slot].size() <= level) {
+  const bool has_lists =
+      slot < view.slot_count() && level < index.layers.size() &&
+      std::all_of(index.layers.begin(), index.layers.begin() + level + 1,
+                  [&](const HnswLayerLinks& l) { return l.row(slot) != HnswLayerLinks::kNoRow; });
+  if (!has_lists) {
     return std::unexpected(std::string("internal error: the HNSW slot to link has no lists"));
   }
-  std::vector<std::uint32_t> entries{entry};
   const std::uint64_t top = index.max_level;
+  std::uint32_t nearest = entry;
   for (std::uint64_t layer = top; layer > level; --layer) {
-    const auto found =
-        hnsw_search_layer_multi(index.layers, index.node_count, entries, 1, layer, view, slot);
-    if (!found.empty()) {
-      entries = {std::min_element(found.begin(), found.end(), [](const auto& a, const auto& b) {
-                   return a.distance < b.distance;
-                 })->slot};
-    }
+    nearest = hnsw_nearest_on_layer_to_slot(hnsw_layer_links(index, layer), index.node_count,
+                                            nearest, view, slot);
   }
+  std::vector<std::uint32_t> entries{nearest};
   for (std::uint64_t layer = std::min(level, top) + 1; layer-- > 0;) {
-    const auto found = hnsw_search_layer_multi(index.layers, index.node_count, entries,
-                                               index.ef_construction, layer, view, slot);
+    const auto found = hnsw_search_layer_multi(index.layers[layer], index.node_count, entries,
+                                               index.ef_construction, view, slot);
     const std::vector<std::uint32_t> selected = hnsw_select_neighbors(view, slot, found, index.m);
-    index.layers[slot][layer] = selected;
+    HnswLayerLinks& own = index.layers[layer];
+    own.set_list(own.row(slot), selected);
     const std::uint64_t bound = layer == 0 ? 2 * index.m : index.m;
     for (const std::uint32_t n : selected) {
       if (auto linked = add_back_link(index, view, n, slot, layer, bound); !linked) return linked;
@@ -129,7 +143,10 @@ Status<std::string> hnsw_insert_incremental(HnswIndex& index, std::uint64_t slot
   const std::uint8_t level = hnsw_draw_level(index);
   const auto s = static_cast<std::uint32_t>(slot);
   index.levels.push_back(level);
-  index.layers.emplace_back(level + std::size_t{1});
+  for (std::uint64_t l = index.layers.size(); l <= level; ++l) {
+    index.layers.emplace_back(l == 0, hnsw_layer_bound(index.m, l));
+  }
+  for (std::uint64_t l = 0; l <= level; ++l) index.layers[l].add_row(s);
   index.node_count += 1;
   if (!index.entry_point) {
     index.entry_point = s;

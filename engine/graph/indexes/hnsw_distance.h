@@ -11,8 +11,12 @@
 //
 // Pure functions; a view borrows the store's buffers, which must outlive it.
 
+#include <cmath>
 #include <cstdint>
 #include <span>
+
+#include "engine/datatypes/vector_lanes.h"
+#include "engine/datatypes/vector_metric.h"
 
 namespace tarnel::engine {
 
@@ -41,6 +45,33 @@ struct HnswCandidate {
   float distance = 0;
   friend bool operator==(const HnswCandidate&, const HnswCandidate&) = default;
 };
+
+// The three distance forms, for loops that choose the form once and inline it.
+enum class HnswDistanceForm : std::uint8_t { Cosine, DotProduct, Euclidean };
+
+[[nodiscard]] inline HnswDistanceForm hnsw_distance_form(std::uint8_t metric) {
+  return metric == kMetricCosine       ? HnswDistanceForm::Cosine
+         : metric == kMetricDotProduct ? HnswDistanceForm::DotProduct
+                                       : HnswDistanceForm::Euclidean;
+}
+
+// The distance of `a` (norm `norm_a`) to `b` (norm `norm_b`) in the given form, with the metrics'
+// own sums (vector_lanes.h): bit for bit what the functions below give.
+template <HnswDistanceForm kForm>
+[[nodiscard, gnu::always_inline]] inline float hnsw_form_distance(std::span<const float> a,
+                                                                  float norm_a,
+                                                                  std::span<const float> b,
+                                                                  float norm_b) {
+  if constexpr (kForm == HnswDistanceForm::Cosine) {
+    const float d = norm_a * norm_b;
+    if (!(d > 0.0f)) return 1.0f;
+    return 1.0f - vector_lanes::lane_sum(a, b, vector_lanes::Product{}) / d;
+  } else if constexpr (kForm == HnswDistanceForm::DotProduct) {
+    return -vector_lanes::lane_sum(a, b, vector_lanes::Product{});
+  } else {
+    return std::sqrt(vector_lanes::lane_sum(a, b, vector_lanes::SquaredDifference{}));
+  }
+}
 
 // The distance of a query vector (with its norm) to a stored slot. Requires: slot < slot_count().
 [[nodiscard]] float hnsw_query_distance(const HnswVectorView& view, std::span<const float> query,

@@ -5,6 +5,8 @@
 #include <limits>
 #include <vector>
 
+#include "engine/datatypes/vector_metric.h"
+
 namespace tarnel::engine {
 namespace {
 
@@ -42,11 +44,13 @@ struct LayerSearchScratch {
   std::vector<std::uint32_t> fresh;
 };
 
-// Asks for the first cache lines of a slot's vector (the rest follow sequentially).
+// Asks for the first cache lines of a slot's vector (the rest follow sequentially), and for its
+// norm when the distance reads it.
 void prefetch_vector(const HnswVectorView& view, std::uint32_t slot) {
   const float* at = view.vectors.data() + std::size_t{slot} * view.dimension;
   __builtin_prefetch(at);
   __builtin_prefetch(at + 16);
+  if (view.metric == kMetricCosine) __builtin_prefetch(view.norms.data() + slot);
 }
 
 LayerSearchScratch& layer_search_scratch() {
@@ -67,13 +71,13 @@ struct Farther {
 
 // The heaps are the standard library's heap algorithms over the scratch vectors, with the same
 // comparators a std::priority_queue would use, so ties leave the heaps in the same order.
-template <class Distance>
-std::vector<HnswCandidate> search_layer(const HnswLayers& neighbors, std::uint64_t slot_count,
+// `kEverySlot`: the layer is layer 0, where a slot's row is the slot itself.
+template <bool kEverySlot, class Distance>
+std::vector<HnswCandidate> search_layer(const HnswLayerLinks& links, std::uint64_t slot_count,
                                         std::span<const std::uint32_t> entries, std::uint64_t ef,
-                                        std::uint64_t layer, const HnswVectorView& view,
-                                        Distance distance) {
-  const std::uint64_t reachable =
-      std::min({slot_count, view.slot_count(), static_cast<std::uint64_t>(neighbors.size())});
+                                        const HnswVectorView& view, Distance distance) {
+  const std::uint64_t reachable = std::min(slot_count, view.slot_count());
+  const std::uint64_t rows = links.row_count();
   LayerSearchScratch& scratch = layer_search_scratch();
   VisitedSlots& visited = scratch.visited;
   visited.begin(reachable);
@@ -96,6 +100,13 @@ std::vector<HnswCandidate> search_layer(const HnswLayers& neighbors, std::uint64
     std::pop_heap(kept.begin(), kept.end(), farther_first);
     kept.pop_back();
   };
+  const auto row_of = [&](std::uint32_t slot) -> std::uint32_t {
+    if constexpr (kEverySlot) {
+      return slot < rows ? slot : HnswLayerLinks::kNoRow;
+    } else {
+      return links.row(slot);
+    }
+  };
 
   for (const std::uint32_t e : entries) {
     if (e >= reachable || !visited.insert(e)) continue;
@@ -113,13 +124,14 @@ std::vector<HnswCandidate> search_layer(const HnswLayers& neighbors, std::uint64
     std::pop_heap(open.begin(), open.end(), nearer_first);
     open.pop_back();
     if (c.distance > farthest() && kept.size() >= ef) break;
-    if (c.slot >= reachable || neighbors[c.slot].size() <= layer) continue;
+    const std::uint32_t row = c.slot < reachable ? row_of(c.slot) : HnswLayerLinks::kNoRow;
+    if (row == HnswLayerLinks::kNoRow) continue;
     // First the list's new slots, each marked and its vector asked for ahead, so that the vectors
     // arrive from memory together; then their distances in list order. Marking a list's slots
     // before scoring them changes nothing: only a slot listed twice is met twice, and it is
     // scored once either way.
     fresh.clear();
-    for (const std::uint32_t n : neighbors[c.slot][layer]) {
+    for (const std::uint32_t n : links.list(row)) {
       if (n >= reachable || !visited.insert(n)) continue;
       fresh.push_back(n);
       prefetch_vector(view, n);
@@ -129,8 +141,8 @@ std::vector<HnswCandidate> search_layer(const HnswLayers& neighbors, std::uint64
       if (d < farthest() || kept.size() < ef) {
         open_push({n, d});
         kept_push({n, d});
-        // The slot may be expanded soon: ask for its lists' header ahead.
-        __builtin_prefetch(neighbors.data() + n);
+        // The slot may be expanded soon: ask for its list ahead.
+        if constexpr (kEverySlot) links.prefetch_row(n);
         if (kept.size() > ef) kept_pop();
       }
     }
@@ -144,23 +156,127 @@ std::vector<HnswCandidate> search_layer(const HnswLayers& neighbors, std::uint64
   return out;
 }
 
-}  // namespace
-
-std::vector<HnswCandidate> hnsw_search_layer(const HnswLayers& neighbors, std::uint64_t slot_count,
-                                             std::uint32_t entry, std::uint64_t ef,
-                                             std::uint64_t layer, const HnswVectorView& view,
-                                             std::span<const float> query, float query_norm) {
-  const std::uint32_t entries[] = {entry};
-  return search_layer(neighbors, slot_count, entries, ef, layer, view, [&](std::uint32_t s) {
-    return hnsw_query_distance(view, query, query_norm, s);
-  });
+template <class Distance>
+std::vector<HnswCandidate> search_any_layer(const HnswLayerLinks& links, std::uint64_t slot_count,
+                                            std::span<const std::uint32_t> entries,
+                                            std::uint64_t ef, const HnswVectorView& view,
+                                            Distance distance) {
+  return links.every_slot() ? search_layer<true>(links, slot_count, entries, ef, view, distance)
+                            : search_layer<false>(links, slot_count, entries, ef, view, distance);
 }
 
-std::vector<HnswCandidate> hnsw_search_layer_multi(
-    const HnswLayers& neighbors, std::uint64_t slot_count, std::span<const std::uint32_t> entries,
-    std::uint64_t ef, std::uint64_t layer, const HnswVectorView& view, std::uint32_t query) {
-  return search_layer(neighbors, slot_count, entries, ef, layer, view,
-                      [&](std::uint32_t s) { return hnsw_slot_distance(view, query, s); });
+// The search with the distance to `query` (norm `query_norm`) in the view's form, chosen once so
+// that the loop inlines it.
+std::vector<HnswCandidate> search_from(const HnswLayerLinks& links, std::uint64_t slot_count,
+                                       std::span<const std::uint32_t> entries, std::uint64_t ef,
+                                       const HnswVectorView& view, std::span<const float> query,
+                                       float query_norm) {
+  const auto in_form = [&]<HnswDistanceForm kForm>() {
+    return search_any_layer(links, slot_count, entries, ef, view, [&](std::uint32_t s) {
+      return hnsw_form_distance<kForm>(query, query_norm, view.vector(s), view.norms[s]);
+    });
+  };
+  switch (hnsw_distance_form(view.metric)) {
+    case HnswDistanceForm::Cosine:
+      return in_form.template operator()<HnswDistanceForm::Cosine>();
+    case HnswDistanceForm::DotProduct:
+      return in_form.template operator()<HnswDistanceForm::DotProduct>();
+    case HnswDistanceForm::Euclidean:
+      break;
+  }
+  return in_form.template operator()<HnswDistanceForm::Euclidean>();
+}
+
+}  // namespace
+
+std::vector<HnswCandidate> hnsw_search_layer(const HnswLayerLinks& links, std::uint64_t slot_count,
+                                             std::uint32_t entry, std::uint64_t ef,
+                                             const HnswVectorView& view,
+                                             std::span<const float> query, float query_norm) {
+  const std::uint32_t entries[] = {entry};
+  return search_from(links, slot_count, entries, ef, view, query, query_norm);
+}
+
+std::vector<HnswCandidate> hnsw_search_layer_multi(const HnswLayerLinks& links,
+                                                   std::uint64_t slot_count,
+                                                   std::span<const std::uint32_t> entries,
+                                                   std::uint64_t ef, const HnswVectorView& view,
+                                                   std::uint32_t query) {
+  // A query slot without a vector has no distance to anything.
+  if (query >= view.slot_count()) return {};
+  return search_from(links, slot_count, entries, ef, view, view.vector(query), view.norms[query]);
+}
+
+namespace {
+
+// A layer search with ef 1, which is a greedy walk: from the current slot, score its list's
+// unvisited slots in order and move to each that is strictly nearer than the nearest so far; stop
+// when a list brings nothing nearer. It visits and scores exactly what the heap search with ef 1
+// does, and ends on the slot that search answers, without its heaps.
+template <class Distance>
+std::uint32_t greedy_walk(const HnswLayerLinks& links, std::uint64_t slot_count,
+                          std::uint32_t entry, const HnswVectorView& view, Distance distance) {
+  const std::uint64_t reachable = std::min(slot_count, view.slot_count());
+  if (entry >= reachable) return entry;
+  VisitedSlots& visited = layer_search_scratch().visited;
+  visited.begin(reachable);
+  visited.insert(entry);
+  std::uint32_t current = entry;
+  float nearest = distance(entry);
+  for (bool moved = true; moved;) {
+    moved = false;
+    const std::uint32_t row = links.row(current);
+    if (row == HnswLayerLinks::kNoRow) break;
+    for (const std::uint32_t n : links.list(row)) {
+      if (n >= reachable || !visited.insert(n)) continue;
+      const float d = distance(n);
+      if (d < nearest) {
+        nearest = d;
+        current = n;
+        moved = true;
+      }
+    }
+  }
+  return current;
+}
+
+std::uint32_t greedy_from(const HnswLayerLinks& links, std::uint64_t slot_count,
+                          std::uint32_t entry, const HnswVectorView& view,
+                          std::span<const float> query, float query_norm) {
+  const auto in_form = [&]<HnswDistanceForm kForm>() {
+    return greedy_walk(links, slot_count, entry, view, [&](std::uint32_t s) {
+      return hnsw_form_distance<kForm>(query, query_norm, view.vector(s), view.norms[s]);
+    });
+  };
+  switch (hnsw_distance_form(view.metric)) {
+    case HnswDistanceForm::Cosine:
+      return in_form.template operator()<HnswDistanceForm::Cosine>();
+    case HnswDistanceForm::DotProduct:
+      return in_form.template operator()<HnswDistanceForm::DotProduct>();
+    case HnswDistanceForm::Euclidean:
+      break;
+  }
+  return in_form.template operator()<HnswDistanceForm::Euclidean>();
+}
+
+}  // namespace
+
+std::uint32_t hnsw_nearest_on_layer(const HnswLayerLinks& links, std::uint64_t slot_count,
+                                    std::uint32_t entry, const HnswVectorView& view,
+                                    std::span<const float> query, float query_norm) {
+  return greedy_from(links, slot_count, entry, view, query, query_norm);
+}
+
+std::uint32_t hnsw_nearest_on_layer_to_slot(const HnswLayerLinks& links, std::uint64_t slot_count,
+                                            std::uint32_t entry, const HnswVectorView& view,
+                                            std::uint32_t query) {
+  if (query >= view.slot_count()) return entry;
+  return greedy_from(links, slot_count, entry, view, view.vector(query), view.norms[query]);
+}
+
+const HnswLayerLinks& hnsw_layer_links(const HnswIndex& index, std::uint64_t layer) {
+  static const HnswLayerLinks empty;
+  return layer < index.layers.size() ? index.layers[layer] : empty;
 }
 
 namespace {
@@ -184,14 +300,14 @@ std::vector<HnswCandidate> hnsw_knn_search(const HnswIndex& index, std::span<con
   const std::uint64_t ef = std::max(override_ef.value_or(index.ef_search), k);
   std::uint32_t current = *index.entry_point;
   for (std::uint64_t layer = index.max_level; layer >= 1; --layer) {
-    const auto found = hnsw_search_layer(index.layers, index.node_count, current, 1, layer, view,
-                                         query, query_norm);
+    const auto found = hnsw_search_layer(hnsw_layer_links(index, layer), index.node_count, current,
+                                         1, view, query, query_norm);
     if (!found.empty()) {
       current = std::min_element(found.begin(), found.end(), nearer)->slot;
     }
   }
-  auto found =
-      hnsw_search_layer(index.layers, index.node_count, current, ef, 0, view, query, query_norm);
+  auto found = hnsw_search_layer(hnsw_layer_links(index, 0), index.node_count, current, ef, view,
+                                 query, query_norm);
   std::stable_sort(found.begin(), found.end(), nearer);
   if (found.size() > k) found.resize(k);
   return found;

@@ -21,18 +21,34 @@
 
 namespace tarnel::engine {
 
-using HnswLayers = std::vector<std::vector<std::vector<std::uint32_t>>>;
-
-// Up to `ef` (slot, distance) pairs near `query` on `layer`, from `entry`, in heap order.
+// Up to `ef` (slot, distance) pairs near `query` on the layer whose lists are `links`, from
+// `entry`, in heap order. A slot without a row on the layer is scored but not expanded.
 [[nodiscard]] std::vector<HnswCandidate> hnsw_search_layer(
-    const HnswLayers& neighbors, std::uint64_t slot_count, std::uint32_t entry, std::uint64_t ef,
-    std::uint64_t layer, const HnswVectorView& view, std::span<const float> query,
-    float query_norm);
+    const HnswLayerLinks& links, std::uint64_t slot_count, std::uint32_t entry, std::uint64_t ef,
+    const HnswVectorView& view, std::span<const float> query, float query_norm);
 
-// The same from several entries, with the stored slot `query` as the query.
+// The same from several entries, with the stored slot `query` as the query; nothing when the view
+// has no vector for it.
 [[nodiscard]] std::vector<HnswCandidate> hnsw_search_layer_multi(
-    const HnswLayers& neighbors, std::uint64_t slot_count, std::span<const std::uint32_t> entries,
-    std::uint64_t ef, std::uint64_t layer, const HnswVectorView& view, std::uint32_t query);
+    const HnswLayerLinks& links, std::uint64_t slot_count, std::span<const std::uint32_t> entries,
+    std::uint64_t ef, const HnswVectorView& view, std::uint32_t query);
+
+// Where the layer search with ef 1 from `entry` ends: the slot it answers, or `entry` itself when
+// that search answers nothing. Found without the search's heaps.
+[[nodiscard]] std::uint32_t hnsw_nearest_on_layer(const HnswLayerLinks& links,
+                                                  std::uint64_t slot_count, std::uint32_t entry,
+                                                  const HnswVectorView& view,
+                                                  std::span<const float> query, float query_norm);
+
+// The same with the stored slot `query` as the query (`entry` when the view has no vector for it).
+[[nodiscard]] std::uint32_t hnsw_nearest_on_layer_to_slot(const HnswLayerLinks& links,
+                                                          std::uint64_t slot_count,
+                                                          std::uint32_t entry,
+                                                          const HnswVectorView& view,
+                                                          std::uint32_t query);
+
+// The lists of `layer`, or an empty layer when the index has no such layer.
+[[nodiscard]] const HnswLayerLinks& hnsw_layer_links(const HnswIndex& index, std::uint64_t layer);
 
 // Up to `k` (slot, distance) pairs sorted by distance ascending (stable): ef 1 on every layer
 // from the top down to layer 1, each time moving to the first nearest answer, then layer 0 with

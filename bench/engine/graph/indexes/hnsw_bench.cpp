@@ -64,8 +64,10 @@ struct Built {
     }
     insert_seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    for (const auto& lists : index.layers) {
-      for (const auto& list : lists) links += list.size();
+    for (const HnswLayerLinks& layer : index.layers) {
+      for (std::uint64_t r = 0; r < layer.row_count(); ++r) {
+        links += layer.list(static_cast<std::uint32_t>(r)).size();
+      }
     }
     const HnswVectorView view = this->view();
     for (std::uint64_t q = 0; q < kQueries; ++q) {

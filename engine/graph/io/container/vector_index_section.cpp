@@ -17,12 +17,6 @@ using codec::CompactResult;
 constexpr std::string_view kVectorIndexSectionMagic = "TRNVIDX1";
 constexpr std::uint32_t kVectorIndexSectionVersion = 3;
 
-std::uint64_t saturating_double(std::uint64_t m) {
-  return m > std::numeric_limits<std::uint64_t>::max() / 2
-             ? std::numeric_limits<std::uint64_t>::max()
-             : 2 * m;
-}
-
 }  // namespace
 
 CompactResult<VectorIndexEntry> decode_vector_index_entry(CompactReader& reader) {
@@ -42,8 +36,7 @@ CompactResult<VectorIndexEntry> decode_vector_index_entry(CompactReader& reader)
   TARNEL_TRY(const auto levels, reader.read_bytes(level_count));
   index.levels.assign(levels.begin(), levels.end());
   TARNEL_TRY(const std::uint64_t slots, reader.read_count());
-  index.layers.reserve(
-      codec::sequence_reservation(slots, reader.remaining(), codec::kReserveWords));
+  entry.lists.reserve(codec::sequence_reservation(slots, reader.remaining(), codec::kReserveWords));
   for (std::uint64_t s = 0; s < slots; ++s) {
     TARNEL_TRY(const std::uint64_t layer_count, reader.read_count());
     std::vector<std::vector<std::uint32_t>> layers;
@@ -52,7 +45,7 @@ CompactResult<VectorIndexEntry> decode_vector_index_entry(CompactReader& reader)
       TARNEL_TRY(auto ids, codec::read_u32_list(reader));
       layers.push_back(std::move(ids));
     }
-    index.layers.push_back(std::move(layers));
+    entry.lists.push_back(std::move(layers));
   }
   TARNEL_TRY(const bool has_entry, reader.read_option_tag());
   if (has_entry) {
@@ -77,21 +70,20 @@ bool vector_index_entry_fits(const VectorIndexEntry& entry, const EmbeddingStore
     return false;
   }
   if (store.data.size() < n * index.dimension || store.slot_nodes.size() < n) return false;
-  if (index.levels.size() != n || index.layers.size() != n) return false;
+  if (index.levels.size() != n || entry.lists.size() != n) return false;
   if (n == 0) {
     if (index.entry_point || index.max_level != 0 || index.insertion_count != 0) return false;
   } else {
     if (index.insertion_count != n || !index.entry_point || *index.entry_point >= n) return false;
-    const std::uint64_t layer0_bound = saturating_double(index.m);
     std::uint64_t top = 0;
     std::unordered_set<std::uint32_t> seen;
     for (std::size_t i = 0; i < n; ++i) {
-      const auto& layers = index.layers[i];
+      const auto& layers = entry.lists[i];
       if (layers.size() != std::uint64_t{index.levels[i]} + 1) return false;
       top = std::max<std::uint64_t>(top, index.levels[i]);
       for (std::size_t l = 0; l < layers.size(); ++l) {
         const auto& ids = layers[l];
-        if (ids.size() > (l == 0 ? layer0_bound : index.m)) return false;
+        if (ids.size() > hnsw_layer_bound(index.m, l)) return false;
         seen.clear();
         for (std::uint32_t id : ids) {
           if (id >= n || id == i || !seen.insert(id).second) return false;
@@ -122,8 +114,11 @@ std::size_t load_vector_index_section(std::span<const std::uint8_t> payload,
   for (auto& entry : *entries) {
     auto it = stores.find({entry.node_type, entry.property});
     if (it == stores.end() || !vector_index_entry_fits(entry, it->second)) continue;
+    auto layers = hnsw_layers_from_lists(entry.index.m, entry.index.levels, entry.lists);
+    if (!layers) continue;
     EmbeddingStore& store = it->second;
     store.index = std::move(entry.index);
+    store.index->layers = std::move(*layers);
     store.pending = make_index_pending(
         std::set<std::uint32_t>(entry.stale_slots.begin(), entry.stale_slots.end()),
         entry.indexed_slot_count);

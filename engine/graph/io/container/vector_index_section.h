@@ -19,10 +19,13 @@
 
 namespace tarnel::engine {
 
+// One decoded entry. The lists stay in their stored form, slot by slot, until the entry is
+// installed; `index.layers` is empty until then.
 struct VectorIndexEntry {
   std::string node_type;
   std::string property;
   HnswIndex index;
+  HnswNestedLists lists;
   std::uint32_t indexed_slot_count = 0;
   std::uint64_t auto_refresh_limit = 0;
   std::vector<std::uint32_t> stale_slots;
@@ -36,9 +39,9 @@ struct VectorIndexEntry {
 [[nodiscard]] bool vector_index_entry_fits(const VectorIndexEntry& entry,
                                            const EmbeddingStore& store);
 
-// Installs every entry that fits its store: the index, a fresh pending state holding its stale
-// slots with the indexed slot count as watermark, and its refresh limit. Returns how many were
-// installed.
+// Installs every entry that fits its store: the index with its lists laid out by layer, a fresh
+// pending state holding its stale slots with the indexed slot count as watermark, and its refresh
+// limit. Returns how many were installed.
 std::size_t load_vector_index_section(std::span<const std::uint8_t> payload,
                                       EmbeddingStores& stores);
 

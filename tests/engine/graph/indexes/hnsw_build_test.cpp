@@ -29,15 +29,28 @@ HnswIndex built(const Buffers& b, std::uint8_t metric, std::uint64_t slots, std:
   return index;
 }
 
+// Slot s's list on `layer`.
+std::vector<std::uint32_t> list_of(const HnswIndex& index, std::uint32_t s, std::uint64_t layer) {
+  const auto ids = index.layers.at(layer).list_of(s);
+  return {ids.begin(), ids.end()};
+}
+
 void expect_well_formed(const HnswIndex& index) {
   ASSERT_EQ(index.levels.size(), index.node_count);
-  ASSERT_EQ(index.layers.size(), index.node_count);
+  ASSERT_EQ(index.layers.size(), index.max_level + 1);
   ASSERT_TRUE(index.entry_point.has_value());
   EXPECT_EQ(index.levels[*index.entry_point], index.max_level);
+  for (std::size_t layer = 0; layer < index.layers.size(); ++layer) {
+    std::uint64_t members = 0;
+    for (std::uint32_t s = 0; s < index.node_count; ++s) members += index.levels[s] >= layer;
+    EXPECT_EQ(index.layers[layer].row_count(), members) << layer;
+  }
+  const HnswNestedLists lists = hnsw_nested_lists(index);
   for (std::uint32_t s = 0; s < index.node_count; ++s) {
-    ASSERT_EQ(index.layers[s].size(), index.levels[s] + 1u) << s;
-    for (std::size_t layer = 0; layer < index.layers[s].size(); ++layer) {
-      const auto& list = index.layers[s][layer];
+    ASSERT_EQ(lists[s].size(), index.levels[s] + 1u) << s;
+    for (std::size_t layer = 0; layer < lists[s].size(); ++layer) {
+      ASSERT_NE(index.layers[layer].row(s), HnswLayerLinks::kNoRow) << s;
+      const auto& list = lists[s][layer];
       EXPECT_LE(list.size(), layer == 0 ? 2 * index.m : index.m) << s;
       for (const std::uint32_t n : list) {
         EXPECT_NE(n, s);
@@ -88,7 +101,7 @@ TEST(HnswInsert, TheFirstSlotBecomesTheEntryPointAndLinksNothing) {
   EXPECT_EQ(index.entry_point, 0u);
   EXPECT_EQ(index.max_level, 1u);  // the first draw of seed 7 with M 2
   EXPECT_EQ(index.levels, std::vector<std::uint8_t>{1});
-  EXPECT_EQ(index.layers, (HnswLayers{{{}, {}}}));
+  EXPECT_EQ(hnsw_nested_lists(index), (HnswNestedLists{{{}, {}}}));
   EXPECT_EQ(index.node_count, 1u);
 }
 
@@ -112,21 +125,23 @@ TEST(HnswRelink, RebuildsTheSlotsOwnListsFromItsNewVector) {
   for (int i = 0; i < 20; ++i) b.add(std::vector<float>{100.0f + 0.01f * i, 0.0f});
   HnswIndex index = built(b, kMetricEuclidean, 40);
   const auto in_second = [](std::uint32_t n) { return n >= 20; };
-  EXPECT_TRUE(std::none_of(index.layers[0][0].begin(), index.layers[0][0].end(), in_second));
+  const auto before = list_of(index, 0, 0);
+  EXPECT_TRUE(std::none_of(before.begin(), before.end(), in_second));
   std::vector<std::uint32_t> named_before;
   for (std::uint32_t s = 1; s < 40; ++s) {
-    const auto& l = index.layers[s][0];
+    const auto l = list_of(index, s, 0);
     if (std::find(l.begin(), l.end(), 0u) != l.end()) named_before.push_back(s);
   }
   b.vectors[0] = 100.005f;
   b.norms[0] = 100.005f;
   ASSERT_TRUE(hnsw_relink_incremental(index, 0, b.vectors, b.norms, 2));
-  EXPECT_TRUE(std::all_of(index.layers[0][0].begin(), index.layers[0][0].end(), in_second));
-  EXPECT_FALSE(index.layers[0][0].empty());
+  const auto after = list_of(index, 0, 0);
+  EXPECT_TRUE(std::all_of(after.begin(), after.end(), in_second));
+  EXPECT_FALSE(after.empty());
   // Old back-links elsewhere stay.
   for (const std::uint32_t s : named_before) {
     if (s >= 20) continue;
-    const auto& l = index.layers[s][0];
+    const auto l = list_of(index, s, 0);
     EXPECT_NE(std::find(l.begin(), l.end(), 0u), l.end()) << s;
   }
   expect_well_formed(index);
@@ -163,6 +178,10 @@ TEST(HnswValidation, RefusesBrokenIndexesAndArgumentsWithoutChangingTheIndex) {
        "HNSW layer-zero degree bound overflows usize"},
       {"levels one too long", [](auto& i) { i.levels.push_back(0); }, false, 4, v, n, 2,
        "HNSW incremental topology cardinalities are inconsistent"},
+      {"lists dropped", [](auto& i) { i.layers.clear(); }, true, 1, v, n, 2,
+       "HNSW incremental topology cardinalities are inconsistent"},
+      {"a layer-zero row short", [](auto& i) { i.layers[0] = HnswLayerLinks(true, 8); }, false, 4,
+       v, n, 2, "HNSW incremental topology cardinalities are inconsistent"},
       {"draws behind", [](auto& i) { i.insertion_count -= 1; }, true, 1, v, n, 2,
        "HNSW incremental topology cardinalities are inconsistent"},
       {"entry point beyond the slots", [](auto& i) { i.entry_point = 4; }, false, 4, v, n, 2,
@@ -224,7 +243,7 @@ TEST(HnswValidation, ANeighbourWithoutTheLayerIsAnInternalError) {
   for (const float x : {0.0f, 1.0f, 2.0f}) b.add(std::vector<float>{x, 0.0f});
   HnswIndex index = empty_index(kMetricEuclidean, 2);
   index.levels = {1, 0, 1};
-  index.layers = {{{1, 2}, {1}}, {{0}}, {{0}, {}}};
+  index.layers = *hnsw_layers_from_lists(index.m, index.levels, {{{1, 2}, {1}}, {{0}}, {{0}, {}}});
   index.node_count = 3;
   index.insertion_count = 3;
   index.entry_point = 0;
@@ -233,7 +252,9 @@ TEST(HnswValidation, ANeighbourWithoutTheLayerIsAnInternalError) {
   ASSERT_FALSE(done.has_value());
   EXPECT_EQ(done.error(), "internal error: an HNSW neighbour lies outside the topology");
 
-  index.layers[2].resize(1);  // slot 2's level says 1, but it has no list there
+  // Slot 2's level says 1, but it has no list there.
+  index.layers = *hnsw_layers_from_lists(index.m, std::vector<std::uint8_t>{1, 0, 0},
+                                         {{{1, 2}, {1}}, {{0}}, {{0}}});
   const auto unlisted = hnsw_relink_incremental(index, 2, b.vectors, b.norms, 2);
   ASSERT_FALSE(unlisted.has_value());
   EXPECT_EQ(unlisted.error(), "internal error: the HNSW slot to link has no lists");

@@ -71,29 +71,76 @@ TEST(HnswSearchLayer, WithEfOneAnswersTheEntryWhenNoNeighbourIsNearer) {
   Buffers b;
   b.dimension = 1;
   for (const float x : {0.0f, 5.0f, 9.0f}) b.add(std::vector<float>{x});
-  const HnswLayers layers{{{1, 2}}, {{0}}, {{0}}};
+  const auto layers = hnsw_test::layers_of({{{1, 2}}, {{0}}, {{0}}});
   const std::vector<float> q{1.0f};
-  const auto found = hnsw_search_layer(layers, 3, 0, 1, 0, b.view(kMetricEuclidean), q, 1.0f);
+  const auto found = hnsw_search_layer(layers[0], 3, 0, 1, b.view(kMetricEuclidean), q, 1.0f);
   EXPECT_EQ(found, (std::vector<HnswCandidate>{{0, 1.0f}}));
-  const auto moved = hnsw_search_layer(layers, 3, 1, 1, 0, b.view(kMetricEuclidean), q, 1.0f);
+  const auto moved = hnsw_search_layer(layers[0], 3, 1, 1, b.view(kMetricEuclidean), q, 1.0f);
   EXPECT_EQ(moved, (std::vector<HnswCandidate>{{0, 1.0f}}));
   // Out-of-range slots on a list and a layer the entry lacks are passed over.
-  const HnswLayers damaged{{{7, 1}}, {{0}}, {{0}}};
-  const auto all = hnsw_search_layer(damaged, 3, 0, 5, 0, b.view(kMetricEuclidean), q, 1.0f);
+  const auto damaged = hnsw_test::layers_of({{{7, 1}}, {{0}}, {{0}}});
+  const auto all = hnsw_search_layer(damaged[0], 3, 0, 5, b.view(kMetricEuclidean), q, 1.0f);
   EXPECT_EQ(all.size(), 2u);
-  EXPECT_EQ(hnsw_search_layer(layers, 3, 0, 5, 3, b.view(kMetricEuclidean), q, 1.0f).size(), 1u);
+  const HnswLayerLinks upper(false, 2);
+  EXPECT_EQ(hnsw_search_layer(upper, 3, 0, 5, b.view(kMetricEuclidean), q, 1.0f).size(), 1u);
 }
 
 TEST(HnswSearchLayerMulti, StartsFromEveryEntryAndKeepsEf) {
   Buffers b;
   b.dimension = 1;
   for (const float x : {0.0f, 1.0f, 2.0f, 3.0f}) b.add(std::vector<float>{x});
-  const HnswLayers layers{{{}}, {{}}, {{}}, {{}}};
+  const auto layers = hnsw_test::layers_of({{{}}, {{}}, {{}}, {{}}});
   const std::uint32_t entries[] = {0, 1, 2};
-  auto found = hnsw_search_layer_multi(layers, 4, entries, 2, 0, b.view(kMetricEuclidean), 3);
+  auto found = hnsw_search_layer_multi(layers[0], 4, entries, 2, b.view(kMetricEuclidean), 3);
   std::sort(found.begin(), found.end(),
             [](const auto& x, const auto& y) { return x.slot < y.slot; });
   EXPECT_EQ(found, (std::vector<HnswCandidate>{{1, 2.0f}, {2, 1.0f}}));
+}
+
+// The walk without heaps ends where the layer search with ef 1 ends, from every entry on every
+// layer, for queries given as vectors and as stored slots, over plain and duplicate vectors.
+TEST(HnswNearestOnLayer, EndsWhereTheSearchWithEfOneEnds) {
+  Buffers b = random_buffers(300, 6, 41);
+  for (int i = 0; i < 30; ++i) b.add(std::vector<float>(6, 0.25f));
+  const Buffers queries = random_buffers(8, 6, 42);
+  for (const std::uint8_t metric : {kMetricCosine, kMetricDotProduct, kMetricEuclidean}) {
+    SCOPED_TRACE(static_cast<int>(metric));
+    HnswIndex index = empty_index(metric, 6, 2, 12, 8, 3);
+    for (std::uint64_t s = 0; s < b.norms.size(); ++s) {
+      ASSERT_TRUE(hnsw_insert_incremental(index, s, b.vectors, b.norms, 6));
+    }
+    ASSERT_GE(index.layers.size(), 3u);
+    const auto view = b.view(metric);
+    std::size_t moved = 0;
+    for (std::size_t layer = 0; layer < index.layers.size(); ++layer) {
+      const HnswLayerLinks& links = index.layers[layer];
+      for (std::uint32_t entry = 0; entry < index.node_count; entry += 7) {
+        for (std::uint32_t q = 0; q < queries.norms.size(); ++q) {
+          const auto query = queries.view(metric).vector(q);
+          const auto found =
+              hnsw_search_layer(links, index.node_count, entry, 1, view, query, queries.norms[q]);
+          ASSERT_EQ(found.size(), 1u);
+          const std::uint32_t walked =
+              hnsw_nearest_on_layer(links, index.node_count, entry, view, query, queries.norms[q]);
+          EXPECT_EQ(walked, found[0].slot) << layer << " " << entry;
+          moved += walked != entry;
+        }
+        const std::uint32_t slot_query = (entry * 13 + 5) % 330;
+        const std::uint32_t entries[] = {entry};
+        const auto found =
+            hnsw_search_layer_multi(links, index.node_count, entries, 1, view, slot_query);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(hnsw_nearest_on_layer_to_slot(links, index.node_count, entry, view, slot_query),
+                  found[0].slot);
+      }
+    }
+    EXPECT_GT(moved, 0u);
+    // An entry outside the slots stays where it is.
+    EXPECT_EQ(hnsw_nearest_on_layer(index.layers[0], index.node_count, 400, view,
+                                    queries.view(metric).vector(0), queries.norms[0]),
+              400u);
+    EXPECT_EQ(hnsw_nearest_on_layer_to_slot(index.layers[0], index.node_count, 5, view, 400), 5u);
+  }
 }
 
 TEST(HnswKnnSearch, FindsTheNearestSlotsOfARandomIndex) {

@@ -41,6 +41,14 @@ inline HnswIndex empty_index(std::uint8_t metric, std::uint64_t dimension, std::
   return index;
 }
 
+// The layers of an index with M 2 (room for 4 neighbours on layer 0) whose slots have the given
+// lists, each slot on as many layers as it has lists.
+inline std::vector<HnswLayerLinks> layers_of(const HnswNestedLists& lists) {
+  std::vector<std::uint8_t> levels;
+  for (const auto& slot : lists) levels.push_back(static_cast<std::uint8_t>(slot.size() - 1));
+  return hnsw_layers_from_lists(2, levels, lists).value();
+}
+
 // `count` vectors with components uniform in [-1, 1).
 inline Buffers random_buffers(std::uint64_t count, std::uint64_t dimension, std::uint32_t seed) {
   std::mt19937 rng(seed);

@@ -1,5 +1,6 @@
 #include "engine/graph/cypher/exec/functions/literal_call_args.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <variant>
@@ -101,6 +102,28 @@ std::optional<std::vector<LiteralValue>> literal_call_args(std::span<const Expre
     forms.push_back(std::move(*form));
   }
   return forms;
+}
+
+bool has_literal_form(const Expression& expression) {
+  if (expression.as<E::Literal>() != nullptr || expression.as<E::Parameter>() != nullptr) {
+    return true;
+  }
+  if (const auto* list = expression.as<E::ListLiteral>()) {
+    return std::all_of(list->items.begin(), list->items.end(),
+                       [](const Expression& item) { return item.as<E::Literal>() != nullptr; });
+  }
+  if (const auto* map = expression.as<E::MapLiteral>()) {
+    return std::all_of(map->entries.begin(), map->entries.end(), [](const auto& entry) {
+      return maybe_grow([&] { return has_literal_form(entry.second); });
+    });
+  }
+  return false;
+}
+
+bool literal_call_args_have_forms(std::span<const Expression> args) {
+  if (args.size() <= 1) return true;
+  const auto rest = args.subspan(1);
+  return std::all_of(rest.begin(), rest.end(), has_literal_form);
 }
 
 std::optional<Value> literal_form_value(const LiteralValue& form) {

@@ -63,6 +63,13 @@ struct LiteralMapEntry {
 [[nodiscard]] std::optional<std::vector<LiteralValue>> literal_call_args(
     std::span<const Expression> args);
 
+// Whether `expression` has a literal form (what literal_to_value would give), found without
+// building it.
+[[nodiscard]] bool has_literal_form(const Expression& expression);
+
+// Whether literal_call_args would give forms, found without building them.
+[[nodiscard]] bool literal_call_args_have_forms(std::span<const Expression> args);
+
 // The value a form stands for when it holds no parameter (a list form as a List, a map form as a
 // Map); none when a parameter occurs in it.
 [[nodiscard]] std::optional<Value> literal_form_value(const LiteralValue& form);

@@ -11,6 +11,7 @@
 #include "engine/graph/core/index_lookups.h"
 #include "engine/graph/cypher/ast/render.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
+#include "engine/graph/cypher/exec/expression/row_scope.h"
 #include "engine/graph/cypher/exec/functions/family_support.h"
 #include "engine/graph/cypher/exec/functions/literal_call_args.h"
 #include "engine/graph/cypher/exec/functions/run_caches.h"
@@ -71,6 +72,14 @@ Result<std::vector<float>, EngineError> eval_query_vector(const CypherExecutor& 
     }
     return out;
   }
+  // A parameter's or literal's list is read where it is, not copied first.
+  const Value* held = nullptr;
+  if (const auto* parameter = query.as<Expression::Parameter>()) {
+    held = executor_param(ex, parameter->name);
+  } else if (const auto* literal = query.as<Expression::Literal>()) {
+    held = &literal->value;
+  }
+  if (held != nullptr && held->kind() == ValueKind::List) return query_of_values(held->as_list());
   TARNEL_TRY(const Value v, evaluate_expression(ex, query, row));
   if (v.kind() == ValueKind::List) return query_of_values(v.as_list());
   if (v.kind() == ValueKind::String) {

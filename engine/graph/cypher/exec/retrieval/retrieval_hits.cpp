@@ -15,18 +15,19 @@ Value score_value(const VectorHit& hit) { return Value::float64(hit.score); }
 
 template <class Hit>
 Result<RowSet, EngineError> bind_hits(const CypherExecutor& executor, std::span<const Hit> hits,
-                                      const Expression& score_call, const RetrievalSource& source,
+                                      const Expression& /*score_call*/,
+                                      const RetrievalSource& source,
                                       std::span<const ReturnItem> items,
                                       std::uint64_t score_item_index) {
   RowSet out;
   out.columns = projection_column_names(items);
 
-  // The score item keeps the call itself; it is never evaluated.
+  // The score item is never evaluated: it holds an empty expression in place of the call.
   std::vector<Expression> prepared;
   prepared.reserve(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
     prepared.push_back(i == score_item_index
-                           ? clone_expression(score_call)
+                           ? Expression{}
                            : fold_constant_subexpressions(executor, items[i].expression));
   }
 

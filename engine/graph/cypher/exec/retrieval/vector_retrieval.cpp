@@ -116,7 +116,7 @@ Result<std::optional<ParsedVectorScoreCall>, EngineError> parse_vector_score_cal
     return None{};
   }
   const std::span<const Expression> args = call->args;
-  if (!literal_call_args(args).has_value()) return None{};
+  if (!literal_call_args_have_forms(args)) return None{};
   const auto* variable = args[0].as<Expression::Variable>();
   if (variable == nullptr) return None{};
   TARNEL_TRY(const Value property, evaluate_expression(executor, args[1], row));

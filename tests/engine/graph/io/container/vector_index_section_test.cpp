@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "engine/graph/indexes/hnsw_build.h"
 #include "tests/fixtures/column_files.h"
 #include "tests/fixtures/compact_writer.h"
 #include "tests/fixtures/vector_index_writer.h"
@@ -159,6 +163,92 @@ TEST(LoadVectorIndexSection, DropsAnEntryWithoutAStoreAndKeepsTheNext) {
   payload += first + second.take();
   EXPECT_EQ(load_vector_index_section(byte_span(payload), s), 1u);
   EXPECT_TRUE(s.at({"Doc", "vec"}).index.has_value());
+}
+
+// A store of `rows` vectors of three floats, with an index built over them by insertion.
+struct BuiltStore {
+  EmbeddingStore store;
+  HnswIndex index;
+};
+
+BuiltStore built_store(const std::vector<std::vector<float>>& rows, std::uint64_t m) {
+  BuiltStore out;
+  EmbeddingStore& store = out.store;
+  store.dimension = 3;
+  for (std::uint32_t s = 0; s < rows.size(); ++s) {
+    store.data.insert(store.data.end(), rows[s].begin(), rows[s].end());
+    store.norms.push_back(
+        std::sqrt(rows[s][0] * rows[s][0] + rows[s][1] * rows[s][1] + rows[s][2] * rows[s][2]));
+    store.slot_nodes.push_back(100 + s);
+    store.node_slots[100 + s] = s;
+  }
+  HnswIndex& index = out.index;
+  index.m = m;
+  index.ef_construction = 12;
+  index.ef_search = 6;
+  index.metric = 2;
+  index.dimension = 3;
+  index.level_seed = 9;
+  for (std::uint64_t s = 0; s < rows.size(); ++s) {
+    const auto done = hnsw_insert_incremental(index, s, store.data, store.norms, 3);
+    EXPECT_TRUE(done.has_value()) << done.error();
+  }
+  return out;
+}
+
+// The entry a writer stores for `index`: its lists slot by slot.
+fixtures::VectorIndexFixture stored_entry(const HnswIndex& index) {
+  fixtures::VectorIndexFixture e;
+  e.node_type = "Doc";
+  e.property = "vec";
+  e.m = index.m;
+  e.ef_construction = index.ef_construction;
+  e.ef_search = index.ef_search;
+  e.metric = index.metric;
+  e.dimension = index.dimension;
+  e.node_count = index.node_count;
+  e.levels = index.levels;
+  e.layers = hnsw_nested_lists(index);
+  e.entry_point = index.entry_point;
+  e.max_level = index.max_level;
+  e.level_seed = index.level_seed;
+  e.insertion_count = index.insertion_count;
+  e.indexed_slot_count = static_cast<std::uint32_t>(index.node_count);
+  e.auto_refresh_limit = 7;
+  return e;
+}
+
+TEST(LoadVectorIndexSection, AnInstalledIndexIsTheBuiltOneAndWritesTheSameBytes) {
+  std::mt19937 rng(17);
+  std::uniform_real_distribution<float> component(-1.0f, 1.0f);
+  std::vector<std::vector<float>> random_rows(80, std::vector<float>(3));
+  for (auto& row : random_rows) {
+    for (float& x : row) x = component(rng);
+  }
+  struct Case {
+    const char* name;
+    std::vector<std::vector<float>> rows;
+    std::uint64_t m;
+  };
+  const std::vector<Case> cases{
+      {"no slot", {}, 2},
+      {"one slot", {{1, 2, 3}}, 2},
+      {"duplicates", std::vector<std::vector<float>>(9, {0.5f, 0.5f, 0.5f}), 2},
+      {"eighty random, M 2", random_rows, 2},
+      {"eighty random, M 5", random_rows, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BuiltStore built = built_store(c.rows, c.m);
+    const std::string payload = section({stored_entry(built.index)});
+    EmbeddingStores stores;
+    stores.emplace(std::pair<std::string, std::string>{"Doc", "vec"}, std::move(built.store));
+    ASSERT_EQ(load_vector_index_section(byte_span(payload), stores), 1u);
+    const auto& installed = stores.at({"Doc", "vec"}).index;
+    ASSERT_TRUE(installed.has_value());
+    EXPECT_EQ(*installed, built.index);
+    EXPECT_EQ(section({stored_entry(*installed)}), payload);
+  }
 }
 
 }  // namespace

@@ -80,6 +80,7 @@ TEST(LiteralForms, ReadsTheFormOfEachExpressionKind) {
     SCOPED_TRACE(c.expression);
     const std::optional<LiteralValue> form = literal_to_value(parsed_arg(c.expression));
     EXPECT_EQ(form ? form_text(*form) : "none", c.form);
+    EXPECT_EQ(has_literal_form(parsed_arg(c.expression)), form.has_value());
   }
   // A literal holding a list (as folding leaves one) is a value form, not a list form.
   const std::optional<LiteralValue> folded =
@@ -146,6 +147,13 @@ TEST(LiteralForms, ConvertsTheArgumentsAfterTheFirst) {
 
   EXPECT_FALSE(literal_call_args(parsed_args("'emb', n.vec")).has_value());
   EXPECT_FALSE(literal_call_args(parsed_args("'emb', [[1], 2]")).has_value());
+
+  // The check alone agrees, without building the forms.
+  EXPECT_TRUE(literal_call_args_have_forms(one));
+  EXPECT_TRUE(literal_call_args_have_forms(parsed_args("'emb', $q, {exact: true}")));
+  EXPECT_FALSE(literal_call_args_have_forms(parsed_args("'emb', n.vec")));
+  EXPECT_FALSE(literal_call_args_have_forms(parsed_args("'emb', [[1], 2]")));
+  EXPECT_FALSE(literal_call_args_have_forms(parsed_args("'emb', $q, {exact: n.x}")));
 }
 
 TEST(LiteralForms, GivesTheValueOfAFormWithoutParameters) {

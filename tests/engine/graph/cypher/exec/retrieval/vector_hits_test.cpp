@@ -96,7 +96,8 @@ HnswIndex complete_index(std::uint32_t slots, std::uint8_t metric) {
   index.dimension = 2;
   index.node_count = slots;
   index.levels.assign(slots, 0);
-  index.layers = fixtures::complete_layer_zero(slots);
+  index.layers =
+      *hnsw_layers_from_lists(index.m, index.levels, fixtures::complete_layer_zero(slots));
   index.entry_point = 0;
   return index;
 }

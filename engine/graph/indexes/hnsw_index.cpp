@@ -1,0 +1,131 @@
+#include "engine/graph/indexes/hnsw_index.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace tarnel::engine {
+namespace {
+
+// Beyond this bound a layer's rows start smaller than the bound and grow when a list needs it, so
+// that a huge M read from a file costs memory only for the lists that exist.
+constexpr std::uint64_t kEagerCapacity = 256;
+
+}  // namespace
+
+HnswLayerLinks::HnswLayerLinks(bool every_slot, std::uint64_t bound)
+    : HnswLayerLinks(every_slot, bound, kEagerCapacity) {}
+
+HnswLayerLinks::HnswLayerLinks(bool every_slot, std::uint64_t bound, std::uint64_t capacity)
+    : every_slot_(every_slot), bound_(bound), stride_(std::min(bound, capacity) + 1) {}
+
+std::uint32_t HnswLayerLinks::member_row(std::uint32_t slot) const {
+  const auto it = std::lower_bound(members_.begin(), members_.end(), slot);
+  if (it == members_.end() || *it != slot) return kNoRow;
+  return static_cast<std::uint32_t>(it - members_.begin());
+}
+
+void HnswLayerLinks::add_row(std::uint32_t slot) {
+  if (!every_slot_) members_.push_back(slot);
+  rows_ += 1;
+  words_.resize(static_cast<std::size_t>(rows_ * stride_), 0);
+}
+
+void HnswLayerLinks::grow(std::uint64_t needed) {
+  const std::uint64_t capacity = std::min(bound_, std::max(needed, 2 * this->capacity()));
+  const std::uint64_t stride = capacity + 1;
+  std::vector<std::uint32_t> words(static_cast<std::size_t>(rows_ * stride), 0);
+  for (std::uint64_t r = 0; r < rows_; ++r) {
+    const std::uint32_t* from = words_.data() + r * stride_;
+    std::copy(from, from + 1 + from[0], words.data() + r * stride);
+  }
+  words_ = std::move(words);
+  stride_ = stride;
+}
+
+void HnswLayerLinks::set_list(std::uint32_t r, std::span<const std::uint32_t> ids) {
+  if (ids.size() > capacity()) grow(ids.size());
+  std::uint32_t* at = words_.data() + std::size_t{r} * stride_;
+  const std::uint32_t old = at[0];
+  at[0] = static_cast<std::uint32_t>(ids.size());
+  std::copy(ids.begin(), ids.end(), at + 1);
+  if (old > ids.size()) std::fill(at + 1 + ids.size(), at + 1 + old, 0U);
+}
+
+void HnswLayerLinks::push(std::uint32_t r, std::uint32_t id) {
+  const std::uint32_t length = words_[std::size_t{r} * stride_];
+  if (length >= capacity()) grow(std::uint64_t{length} + 1);
+  std::uint32_t* at = words_.data() + std::size_t{r} * stride_;
+  at[1 + at[0]] = id;
+  at[0] += 1;
+}
+
+bool operator==(const HnswLayerLinks& a, const HnswLayerLinks& b) {
+  if (a.every_slot_ != b.every_slot_ || a.bound_ != b.bound_ || a.rows_ != b.rows_ ||
+      a.members_ != b.members_) {
+    return false;
+  }
+  for (std::uint64_t r = 0; r < a.rows_; ++r) {
+    const auto x = a.list(static_cast<std::uint32_t>(r));
+    const auto y = b.list(static_cast<std::uint32_t>(r));
+    if (!std::equal(x.begin(), x.end(), y.begin(), y.end())) return false;
+  }
+  return true;
+}
+
+std::uint64_t hnsw_layer_bound(std::uint64_t m, std::uint64_t layer) {
+  if (layer != 0) return m;
+  return m > std::numeric_limits<std::uint64_t>::max() / 2
+             ? std::numeric_limits<std::uint64_t>::max()
+             : 2 * m;
+}
+
+std::optional<std::vector<HnswLayerLinks>> hnsw_layers_from_lists(
+    std::uint64_t m, std::span<const std::uint8_t> levels, const HnswNestedLists& lists) {
+  if (levels.size() != lists.size()) return std::nullopt;
+  std::uint64_t top = 0;
+  for (std::size_t s = 0; s < lists.size(); ++s) {
+    if (lists[s].size() != std::uint64_t{levels[s]} + 1) return std::nullopt;
+    top = std::max<std::uint64_t>(top, levels[s]);
+    for (std::size_t l = 0; l < lists[s].size(); ++l) {
+      if (lists[s][l].size() > hnsw_layer_bound(m, l)) return std::nullopt;
+    }
+  }
+  std::vector<HnswLayerLinks> layers;
+  if (lists.empty()) return layers;
+  // Each layer starts with room for its longest list only: rows no wider than the file's lists,
+  // whatever M the file names.
+  std::vector<std::uint64_t> longest(top + 1, 0);
+  for (const auto& slot_lists : lists) {
+    for (std::size_t l = 0; l < slot_lists.size(); ++l) {
+      longest[l] = std::max<std::uint64_t>(longest[l], slot_lists[l].size());
+    }
+  }
+  layers.reserve(top + 1);
+  for (std::uint64_t l = 0; l <= top; ++l) {
+    layers.emplace_back(l == 0, hnsw_layer_bound(m, l), longest[l]);
+  }
+  for (std::size_t s = 0; s < lists.size(); ++s) {
+    const auto slot = static_cast<std::uint32_t>(s);
+    for (std::size_t l = 0; l < lists[s].size(); ++l) {
+      HnswLayerLinks& layer = layers[l];
+      layer.add_row(slot);
+      layer.set_list(static_cast<std::uint32_t>(layer.row_count() - 1), lists[s][l]);
+    }
+  }
+  return layers;
+}
+
+HnswNestedLists hnsw_nested_lists(const HnswIndex& index) {
+  HnswNestedLists out(index.levels.size());
+  for (std::size_t s = 0; s < out.size(); ++s) {
+    const auto slot = static_cast<std::uint32_t>(s);
+    out[s].resize(std::size_t{index.levels[s]} + 1);
+    for (std::size_t l = 0; l < out[s].size() && l < index.layers.size(); ++l) {
+      const auto ids = index.layers[l].list_of(slot);
+      out[s][l].assign(ids.begin(), ids.end());
+    }
+  }
+  return out;
+}
+
+}  // namespace tarnel::engine
