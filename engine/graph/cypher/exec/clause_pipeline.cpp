@@ -242,6 +242,9 @@ RowSetResult run_clause_pipeline_here(CypherExecutor& executor, const CypherQuer
         if (auto streamed = run_streaming_aggregation(executor, projection, where, *plan, rows)) {
           if (!*streamed) return std::unexpected(std::move(*streamed).error());
           rows = std::move(**streamed);
+          // The groups keep the bindings their keys read; a WITH still ends every name it does
+          // not project.
+          if (with_clause != nullptr) hide_unprojected_bindings(rows);
           if (plan->top_k) consumed[i + 1] = consumed[i + 2] = true;
           reattach(options, rows);
           TARNEL_TRY_VOID(check_clause_rows(executor, rows.rows.size(), "streaming pipeline"));
@@ -288,6 +291,7 @@ RowSetResult run_clause_pipeline_here(CypherExecutor& executor, const CypherQuer
       next = execute_projection(executor, projection_of(with_clause->clause), std::move(rows),
                                 std::span<const std::string>());
       if (next) {
+        hide_unprojected_bindings(*next);
         reattach(options, *next);
         if (with_clause->clause.where_clause) {
           next = run_where(executor, with_clause->clause.where_clause->predicate, std::move(*next));

@@ -69,6 +69,18 @@ PlanCheck never_uses() {
   return [](const CypherQuery& q) { return !has_clause<C>(q); };
 }
 
+// Some CALL { } body holds no clause of kind C.
+template <class C>
+PlanCheck body_never_uses() {
+  return [](const CypherQuery& q) {
+    for (const Clause& clause : q.clauses) {
+      const auto* call = clause.as<Clause::CallSubquery>();
+      if (call != nullptr) return !has_clause<C>(*call->body);
+    }
+    return false;
+  };
+}
+
 // Both arms of a UNION lead with a fused count.
 PlanCheck both_arms_counted() {
   return [](const CypherQuery& q) {
@@ -140,10 +152,18 @@ std::vector<Case> cases() {
        "MATCH (p:Person) WHERE p.age > 20 WITH p.age AS age, min(p.name) AS lo, max(p.name) AS "
        "hi RETURN age, lo, hi",
        leads_with<FusedScan>()},
-      {"grouping WITH whose node name comes again later stays unfused",
+      {"grouping WITH whose node name comes again later",
        "MATCH (p:Person) WITH p.age AS age, count(*) AS n MATCH (p:City) RETURN age, n, p.name "
        "AS city ORDER BY age, city",
-       never_uses<FusedScan>()},
+       leads_with<FusedScan>()},
+      {"grouping WITH whose node name is unwound later",
+       "MATCH (p:Person) WITH p.age AS age, count(*) AS n UNWIND [age, n] AS p "
+       "RETURN age, p ORDER BY age, p",
+       leads_with<FusedScan>()},
+      {"grouping WITH in a CALL { } that imports stays unfused",
+       "UNWIND [20, 22] AS age CALL { WITH age MATCH (p:Person) WHERE p.age = age "
+       "WITH p.name AS name, count(*) AS n RETURN collect(name) AS names } RETURN age, names",
+       body_never_uses<FusedScan>()},
       {"grouping WITH followed by a MATCH of other names",
        "MATCH (p:Person) WITH p.age AS age, count(*) AS n MATCH (c:City) RETURN age, n, c.name "
        "AS city ORDER BY age, city",
