@@ -245,6 +245,14 @@ std::vector<Case> cases() {
        "MATCH (p)-[:KNOWS]->(q) WITH p AS who, count(*) AS n RETURN who.name AS name, "
        "who, n ORDER BY name",
        uses<Clause::FusedMatchWithAggregate>()},
+      {"node groups whose far node name comes again later",
+       "MATCH (p)-[:KNOWS]->(q) WITH p, count(q) AS n MATCH (q:City) "
+       "RETURN p.name AS who, n, q.name AS city ORDER BY who, city",
+       uses<Clause::FusedMatchWithAggregate>()},
+      {"optional node groups whose optional node name comes again later",
+       "MATCH (p:Person) OPTIONAL MATCH (p)-[:KNOWS]->(d) WITH p, count(d) AS m "
+       "MATCH (d:City {name: 'c8'}) RETURN p.name AS who, m, d.name AS city ORDER BY who",
+       uses<FusedOptional>()},
       {"node groups matched again after the WITH",
        "MATCH (p)-[:KNOWS]->(q) WITH p, count(q) AS n MATCH (p)-[:LIVES_IN]->(c) "
        "RETURN p.name AS name, n, c.name AS city ORDER BY name",

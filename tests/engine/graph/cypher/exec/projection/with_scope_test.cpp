@@ -147,6 +147,21 @@ std::vector<Case> cases() {
        "UNWIND [20, 22] AS age CALL { WITH age MATCH (p:Person) WHERE p.age = age "
        "RETURN count(p) AS same } RETURN age, same ORDER BY age",
        "age, same: [Int64(20), Int64(3)] [Int64(22), Int64(1)]"},
+      {"node groups hide the far node from a later MATCH",
+       "MATCH (p)-[:KNOWS]->(q) WITH p, count(q) AS n MATCH (q:City) "
+       "RETURN p.name AS who, n, q.name AS city ORDER BY who, city",
+       "who, n, city: [String(\"p0\"), Int64(4), String(\"c7\")] "
+       "[String(\"p0\"), Int64(4), String(\"c8\")] [String(\"p1\"), Int64(1), String(\"c7\")] "
+       "[String(\"p1\"), Int64(1), String(\"c8\")] [String(\"p2\"), Int64(1), String(\"c7\")] "
+       "[String(\"p2\"), Int64(1), String(\"c8\")] [String(\"p6\"), Int64(1), String(\"c7\")] "
+       "[String(\"p6\"), Int64(1), String(\"c8\")]"},
+      {"optional node groups hide the optional node from a later MATCH",
+       "MATCH (p:Person) OPTIONAL MATCH (p)-[:KNOWS]->(d) WITH p, count(d) AS m "
+       "MATCH (d:City {name: 'c8'}) RETURN p.name AS who, m, d.name AS city ORDER BY who",
+       "who, m, city: [String(\"p0\"), Int64(4), String(\"c8\")] "
+       "[String(\"p1\"), Int64(1), String(\"c8\")] [String(\"p2\"), Int64(1), String(\"c8\")] "
+       "[String(\"p3\"), Int64(0), String(\"c8\")] [String(\"p4\"), Int64(0), String(\"c8\")] "
+       "[String(\"p5\"), Int64(0), String(\"c8\")] [String(\"p6\"), Int64(1), String(\"c8\")]"},
       {"a WITH that projects the node keeps it bound",
        "MATCH (p:Person) WITH p, count(*) AS n MATCH (p)-[:LIVES_IN]->(c) "
        "RETURN p.name AS who, n, c.name AS city ORDER BY who",
