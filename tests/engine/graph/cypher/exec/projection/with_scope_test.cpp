@@ -162,6 +162,23 @@ std::vector<Case> cases() {
        "[String(\"p1\"), Int64(1), String(\"c8\")] [String(\"p2\"), Int64(1), String(\"c8\")] "
        "[String(\"p3\"), Int64(0), String(\"c8\")] [String(\"p4\"), Int64(0), String(\"c8\")] "
        "[String(\"p5\"), Int64(0), String(\"c8\")] [String(\"p6\"), Int64(1), String(\"c8\")]"},
+      {"ORDER BY after a plain WITH reads a name the WITH leaves out",
+       "MATCH (p:Person) WHERE p.age > 20 WITH p.name AS who ORDER BY p.age DESC, who LIMIT 2 "
+       "RETURN who",
+       "who: [String(\"p5\")] [String(\"p1\")]"},
+      {"names an ORDER BY read after a WITH end after its LIMIT",
+       "MATCH (p:Person) WITH p.name AS who ORDER BY p.age DESC, who SKIP 1 LIMIT 1 "
+       "MATCH (p:City {name: 'c8'}) RETURN who, p.name AS city",
+       "who, city: [String(\"p1\"), String(\"c8\")]"},
+      {"names an ORDER BY read after a WITH end after it",
+       "UNWIND [3, 1, 2] AS x WITH x * 10 AS y ORDER BY x RETURN *",
+       "y: [Int64(10)] [Int64(20)] [Int64(30)]"},
+      {"ORDER BY after a plain WITH inside a CALL { } reads a name the WITH leaves out",
+       "MATCH (c:City {name: 'c7'}) CALL { WITH c MATCH (p:Person)-[:LIVES_IN]->(c) "
+       "WITH p.name AS who ORDER BY p.age LIMIT 1 RETURN who } RETURN c.name AS city, who",
+       "city, who: [String(\"c7\"), String(\"p2\")]"},
+      {"RETURN * beside a new column", "UNWIND [1, 2] AS x RETURN *, x * 10 AS y ORDER BY x",
+       "x, y: [Int64(1), Int64(10)] [Int64(2), Int64(20)]"},
       {"a WITH that projects the node keeps it bound",
        "MATCH (p:Person) WITH p, count(*) AS n MATCH (p)-[:LIVES_IN]->(c) "
        "RETURN p.name AS who, n, c.name AS city ORDER BY who",
