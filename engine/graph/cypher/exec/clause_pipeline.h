@@ -7,7 +7,10 @@
 // skipping a later MATCH once no rows are left; a WHERE fused into a first MATCH (labelled
 // "{} + Where (fused)"); a RETURN or WITH of simple aggregates folded, with a following ORDER BY
 // and literal LIMIT, into streaming aggregation (never under PROFILE); the PROFILE entry of every
-// executed clause; re-attaching a subquery's imported bindings; and the per-clause row budget,
+// executed clause; the scope a WITH ends (every name it does not project is unbound for the
+// clauses after it, whichever road projected it, except under WITH *; the ORDER BY, SKIP and
+// LIMIT right after a plain WITH still read those names, which end after them); re-attaching a
+// subquery's imported bindings; and the per-clause row budget,
 // which compares each clause's output size (not a running total) with the work budget. Clauses it
 // does not run itself go to `dispatch_clause`.
 //
@@ -52,8 +55,8 @@ struct PipelineOptions {
 [[nodiscard]] RowSetResult run_clause_pipeline(CypherExecutor& executor, const CypherQuery& query,
                                                RowSet input, const PipelineOptions& options);
 
-// WITH: the projection of its items (with its DISTINCT, no HAVING, nothing carried), then its
-// WHERE.
+// WITH: the projection of its items (with its DISTINCT, no HAVING, nothing carried), the
+// bindings it does not name unbound, then its WHERE.
 [[nodiscard]] RowSetResult execute_with(CypherExecutor& executor, const WithClause& with,
                                         RowSet rows);
 
