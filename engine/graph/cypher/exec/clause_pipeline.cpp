@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <optional>
+#include <span>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/base/stack_growth.h"
 #include "engine/graph/cypher/exec/clause_dispatch.h"
@@ -104,6 +108,41 @@ void hide_unprojected_bindings(RowSet& rows) {
   }
 }
 
+// Every value and binding the columns do not name.
+void keep_only_columns(RowSet& rows) {
+  hide_unprojected_bindings(rows);
+  for (ResultRow& row : rows.rows) keep_named(row.projected, rows.columns);
+}
+
+// The last of the ORDER BY, SKIP and LIMIT clauses right after a plain WITH at `index`, whose
+// sort keys may still read what the WITH leaves out; none when no ORDER BY follows the WITH.
+std::optional<std::size_t> with_ordering_end(std::span<const Clause> clauses, std::size_t index) {
+  const auto* with = clauses[index].as<Clause::With>();
+  if (with == nullptr || with->clause.distinct || index + 1 >= clauses.size() ||
+      !clauses[index + 1].is<Clause::OrderBy>()) {
+    return std::nullopt;
+  }
+  for (const ReturnItem& item : with->clause.items) {
+    if (item.expression.is<Expression::Star>() || expression_contains_aggregate(item.expression)) {
+      return std::nullopt;
+    }
+  }
+  std::size_t end = index + 1;
+  while (end + 1 < clauses.size() &&
+         (clauses[end + 1].is<Clause::Skip>() || clauses[end + 1].is<Clause::Limit>())) {
+    ++end;
+  }
+  return end;
+}
+
+std::vector<std::string> order_by_names(const OrderByClause& order) {
+  NameSet names;
+  for (const OrderItem& item : order.items) collect_expression_variables(item.expression, names);
+  std::vector<std::string> out(names.begin(), names.end());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 ReturnClause projection_of(const WithClause& with) {
   return ReturnClause{with.items, with.distinct, std::nullopt, false, with.group_limit_hint};
 }
@@ -188,7 +227,15 @@ RowSetResult run_clause_pipeline_here(CypherExecutor& executor, const CypherQuer
   std::size_t scope_until = 0;
   // The rows of a streamed CALL, until the clause after it takes them.
   std::optional<RowStream> pending_call;
+  // The clause after which the names a WITH left out end, when its ORDER BY still reads them.
+  // SIZE_MAX when none.
+  std::size_t hide_after = std::numeric_limits<std::size_t>::max();
   for (std::size_t i = 0; i < clauses.size(); ++i) {
+    if (hide_after < i) {
+      keep_only_columns(rows);
+      reattach(options, rows);
+      hide_after = std::numeric_limits<std::size_t>::max();
+    }
     if (consumed[i]) continue;
     if (auto stop = stop_condition_error(executor.deadline, executor.cancel)) {
       return std::unexpected(EngineError::execution(std::move(*stop)));
@@ -260,6 +307,9 @@ RowSetResult run_clause_pipeline_here(CypherExecutor& executor, const CypherQuer
           pending_call.reset();
           if (!*streamed) return std::unexpected(std::move(*streamed).error());
           rows = std::move(**streamed);
+          // The groups keep the bindings their keys read; a WITH still ends every name it does
+          // not project.
+          if (with_clause != nullptr) hide_unprojected_bindings(rows);
           if (plan->top_k) consumed[i + 1] = consumed[i + 2] = true;
           reattach(options, rows);
           TARNEL_TRY_VOID(check_clause_rows(executor, rows.rows.size(), "streaming pipeline"));
@@ -322,10 +372,22 @@ RowSetResult run_clause_pipeline_here(CypherExecutor& executor, const CypherQuer
         projection = &expanded;
       }
       next = execute_projection(executor, *projection, std::move(rows), carry);
+    } else if (auto ordering_end = with_ordering_end(clauses, i)) {
+      // The ORDER BY after a plain WITH may sort on what the WITH leaves out: the names end
+      // after the ordering clauses instead.
+      const std::vector<std::string> carry =
+          order_by_names(clauses[i + 1].as<Clause::OrderBy>()->clause);
+      next =
+          execute_projection(executor, projection_of(with_clause->clause), std::move(rows), carry);
+      if (next && with_clause->clause.where_clause) {
+        next = run_where(executor, with_clause->clause.where_clause->predicate, std::move(*next));
+      }
+      hide_after = *ordering_end;
     } else if (with_clause != nullptr && correlated) {
       next = execute_projection(executor, projection_of(with_clause->clause), std::move(rows),
                                 std::span<const std::string>());
       if (next) {
+        hide_unprojected_bindings(*next);
         reattach(options, *next);
         if (with_clause->clause.where_clause) {
           next = run_where(executor, with_clause->clause.where_clause->predicate, std::move(*next));
@@ -362,6 +424,10 @@ RowSetResult run_clause_pipeline_here(CypherExecutor& executor, const CypherQuer
     }
     reattach(options, rows);
     TARNEL_TRY_VOID(check_clause_rows(executor, rows.rows.size(), label));
+  }
+  if (hide_after != std::numeric_limits<std::size_t>::max()) {
+    keep_only_columns(rows);
+    reattach(options, rows);
   }
   return rows;
 }

@@ -9,9 +9,12 @@
 // and literal LIMIT, into streaming aggregation (never under PROFILE); a CALL that opens the
 // query and whose procedure makes its rows on demand, handing them one at a time to such a
 // RETURN or WITH (this also with the streaming switch off, since its rows are never gathered);
-// the PROFILE entry of every executed clause; re-attaching a subquery's imported bindings; and
-// the per-clause row budget, which compares each clause's output size (not a running total) with
-// the work budget. Clauses it does not run itself go to `dispatch_clause`.
+// the PROFILE entry of every executed clause; the scope a WITH ends (every name it does not
+// project is unbound for the clauses after it, whichever road projected it, except under WITH *;
+// the ORDER BY, SKIP and LIMIT right after a plain WITH still read those names, which end after
+// them); re-attaching a subquery's imported bindings; and the per-clause row budget, which
+// compares each clause's output size (not a running total) with the work budget. Clauses it does
+// not run itself go to `dispatch_clause`.
 //
 // Thread safety: runs on the calling thread; clause executors may use the query pool.
 
@@ -54,8 +57,8 @@ struct PipelineOptions {
 [[nodiscard]] RowSetResult run_clause_pipeline(CypherExecutor& executor, const CypherQuery& query,
                                                RowSet input, const PipelineOptions& options);
 
-// WITH: the projection of its items (with its DISTINCT, no HAVING, nothing carried), then its
-// WHERE.
+// WITH: the projection of its items (with its DISTINCT, no HAVING, nothing carried), the
+// bindings it does not name unbound, then its WHERE.
 [[nodiscard]] RowSetResult execute_with(CypherExecutor& executor, const WithClause& with,
                                         RowSet rows);
 

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <mutex>
 #include <optional>
+#include <span>
+#include <string>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "engine/datatypes/fx_hasher.h"
 #include "engine/datatypes/value_compare.h"
@@ -45,6 +48,31 @@ std::vector<ReturnItem> star_items(const ResultRow& first) {
   for (const auto& entry : first.node_bindings) add(entry.first);
   for (const auto& entry : first.edge_bindings) add(entry.first);
   return items;
+}
+
+bool is_bare_star(const ReturnItem& item) {
+  return !item.alias && item.expression.is<Expression::Star>();
+}
+
+// The items with a `*` beside other items replaced by the variables of `first` that no other
+// item names, in place of the `*`: WITH *, x AS y keeps every variable in scope and adds y.
+std::vector<ReturnItem> star_beside_items(std::span<const ReturnItem> items,
+                                          const ResultRow& first) {
+  std::unordered_set<std::string> named;
+  for (const ReturnItem& item : items) {
+    if (!is_bare_star(item)) named.insert(return_item_name(item));
+  }
+  std::vector<ReturnItem> out;
+  for (const ReturnItem& item : items) {
+    if (!is_bare_star(item)) {
+      out.push_back(item);
+      continue;
+    }
+    for (ReturnItem& kept : star_items(first)) {
+      if (!named.contains(*kept.alias)) out.push_back(std::move(kept));
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -149,6 +177,10 @@ Result<RowSet, EngineError> execute_projection(CypherExecutor& executor, const R
   if (is_lone_star(clause) && !rows.rows.empty()) {
     expanded = ReturnClause{star_items(rows.rows.front()), clause.distinct, clause.having,
                             clause.lazy_eligible, clause.group_limit_hint};
+  } else if (clause.items.size() > 1 && !rows.rows.empty() &&
+             std::any_of(clause.items.begin(), clause.items.end(), is_bare_star)) {
+    expanded = ReturnClause{star_beside_items(clause.items, rows.rows.front()), clause.distinct,
+                            clause.having, clause.lazy_eligible, clause.group_limit_hint};
   }
   const ReturnClause& c = expanded ? *expanded : clause;
 

@@ -3,7 +3,8 @@
 // values are exactly the clause's items, named by the clause's columns.
 //
 // A lone unaliased `*` is expanded from the first row (its projected names, then its node
-// variables, then its relationship variables, each name once; paths get no column). A clause with
+// variables, then its relationship variables, each name once; paths get no column); a `*` beside
+// other items expands in its place to those of the names no other item takes. A clause with
 // a window function at the top of an item goes to window evaluation, one with an aggregate
 // anywhere in an item to grouped aggregation; every other clause is evaluated here, row by row
 // (from 4,096 rows on by the parallel row driver, order kept), or left unevaluated when the RETURN

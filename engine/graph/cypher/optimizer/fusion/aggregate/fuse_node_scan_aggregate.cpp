@@ -1,6 +1,6 @@
 // MATCH (n:T) [WHERE ...] RETURN (or WITH) keys, count/sum/avg/min/max(...): one scan of the node
 // pattern aggregates as it goes. A WHERE that tests an id keeps the unfused plan, which answers it
-// from the id lookup instead of a scan.
+// from the id lookup instead of a scan; so does the body of a CALL { } that imports.
 
 #include <algorithm>
 #include <array>
@@ -16,7 +16,6 @@
 #include "engine/graph/cypher/optimizer/fusion/aggregate_shapes.h"
 #include "engine/graph/cypher/optimizer/simplification/where_pushdown.h"
 #include "engine/graph/cypher/parser/column_name.h"
-#include "engine/graph/cypher/parser/variable_walkers.h"
 #include "engine/graph/cypher/parser/walkers.h"
 
 namespace tarnel::engine::cypher {
@@ -89,29 +88,13 @@ Clause pass_through_with(const WithClause& with) {
   return Clause::With{std::move(out)};
 }
 
-// Whether a clause after `index` may read `name` (any * item may).
-bool read_after(const std::vector<Clause>& clauses, std::size_t index, const std::string& name) {
-  for (std::size_t i = index + 1; i < clauses.size(); ++i) {
-    const std::vector<ReturnItem>* items = nullptr;
-    if (const auto* r = clauses[i].as<Clause::Return>()) items = &r->clause.items;
-    if (const auto* w = clauses[i].as<Clause::With>()) items = &w->clause.items;
-    if (items != nullptr) {
-      for (const ReturnItem& item : *items) {
-        if (item.expression.is<Expression::Star>()) return true;
-      }
-    }
-    NameSet read;
-    collect_clause_variables(clauses[i], read);
-    if (read.contains(name)) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 void fuse_node_scan_aggregate(CypherQuery& query, const OptimizerContext& context) {
   std::vector<Clause>& clauses = query.clauses;
-  if (clauses.size() < 2) return;
+  // The fused scan starts from no row: a body that runs from an imported row may bind the scanned
+  // node already or read an imported name in its WHERE, which only the unfused plan sees.
+  if (clauses.size() < 2 || context.call_body_imports || !context.outer_scope.empty()) return;
   const auto* match = clauses[0].as<Clause::Match>();
   if (match == nullptr) return;
   const bool has_where = clauses.size() >= 3 && clauses[1].is<Clause::Where>() &&
@@ -126,9 +109,6 @@ void fuse_node_scan_aggregate(CypherQuery& query, const OptimizerContext& contex
     // The grouping WITH fuses as a RETURN would, followed by what the WITH itself still does.
     const WithClause w = with->clause;
     if (!with_fits(w)) return;
-    // A clause after the WITH that names the scanned variable again is left to the unfused plan.
-    const std::optional<std::string> scanned = m.patterns.front().elements.front().node()->variable;
-    if (scanned && read_after(clauses, projection_at, *scanned)) return;
     const ReturnClause as_return{w.items, w.distinct, std::nullopt, false, std::nullopt};
     if (!items_fit(as_return)) return;
     Clause after = pass_through_with(w);

@@ -69,6 +69,18 @@ PlanCheck never_uses() {
   return [](const CypherQuery& q) { return !has_clause<C>(q); };
 }
 
+// Some CALL { } body holds no clause of kind C.
+template <class C>
+PlanCheck body_never_uses() {
+  return [](const CypherQuery& q) {
+    for (const Clause& clause : q.clauses) {
+      const auto* call = clause.as<Clause::CallSubquery>();
+      if (call != nullptr) return !has_clause<C>(*call->body);
+    }
+    return false;
+  };
+}
+
 // Both arms of a UNION lead with a fused count.
 PlanCheck both_arms_counted() {
   return [](const CypherQuery& q) {
@@ -140,10 +152,18 @@ std::vector<Case> cases() {
        "MATCH (p:Person) WHERE p.age > 20 WITH p.age AS age, min(p.name) AS lo, max(p.name) AS "
        "hi RETURN age, lo, hi",
        leads_with<FusedScan>()},
-      {"grouping WITH whose node name comes again later stays unfused",
+      {"grouping WITH whose node name comes again later",
        "MATCH (p:Person) WITH p.age AS age, count(*) AS n MATCH (p:City) RETURN age, n, p.name "
        "AS city ORDER BY age, city",
-       never_uses<FusedScan>()},
+       leads_with<FusedScan>()},
+      {"grouping WITH whose node name is unwound later",
+       "MATCH (p:Person) WITH p.age AS age, count(*) AS n UNWIND [age, n] AS p "
+       "RETURN age, p ORDER BY age, p",
+       leads_with<FusedScan>()},
+      {"grouping WITH in a CALL { } that imports stays unfused",
+       "UNWIND [20, 22] AS age CALL { WITH age MATCH (p:Person) WHERE p.age = age "
+       "WITH p.name AS name, count(*) AS n RETURN collect(name) AS names } RETURN age, names",
+       body_never_uses<FusedScan>()},
       {"grouping WITH followed by a MATCH of other names",
        "MATCH (p:Person) WITH p.age AS age, count(*) AS n MATCH (c:City) RETURN age, n, c.name "
        "AS city ORDER BY age, city",
@@ -225,6 +245,14 @@ std::vector<Case> cases() {
        "MATCH (p)-[:KNOWS]->(q) WITH p AS who, count(*) AS n RETURN who.name AS name, "
        "who, n ORDER BY name",
        uses<Clause::FusedMatchWithAggregate>()},
+      {"node groups whose far node name comes again later",
+       "MATCH (p)-[:KNOWS]->(q) WITH p, count(q) AS n MATCH (q:City) "
+       "RETURN p.name AS who, n, q.name AS city ORDER BY who, city",
+       uses<Clause::FusedMatchWithAggregate>()},
+      {"optional node groups whose optional node name comes again later",
+       "MATCH (p:Person) OPTIONAL MATCH (p)-[:KNOWS]->(d) WITH p, count(d) AS m "
+       "MATCH (d:City {name: 'c8'}) RETURN p.name AS who, m, d.name AS city ORDER BY who",
+       uses<FusedOptional>()},
       {"node groups matched again after the WITH",
        "MATCH (p)-[:KNOWS]->(q) WITH p, count(q) AS n MATCH (p)-[:LIVES_IN]->(c) "
        "RETURN p.name AS name, n, c.name AS city ORDER BY name",
