@@ -1,6 +1,7 @@
 // A page that feeds the explore canvas directly, without a server: the browser tests build it
 // with Vite and drive it through `window.__harness`.
 import '../../src/styles/base.css';
+import '../../src/styles/workspace.css';
 
 import { ExploreCanvas } from '../../src/explore.js';
 import { Legend } from '../../src/legend.js';
@@ -9,6 +10,7 @@ import { PresentationControls } from '../../src/presentation.js';
 import { publishDebugState } from '../../src/debug.js';
 import { axesFor, mountGraph } from '../../src/render.js';
 import { SlotView } from '../../src/view.js';
+import { Workspace } from '../../src/workspace.js';
 
 publishDebugState();
 const reports: string[] = [];
@@ -20,6 +22,7 @@ const reports: string[] = [];
   Legend,
   LabelOverlay,
   PresentationControls,
+  Workspace,
   reports,
   app: document.getElementById('app'),
   report: (message: string) => reports.push(message),
