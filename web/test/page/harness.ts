@@ -6,6 +6,7 @@ import '../../src/styles/workspace.css';
 import { ExploreCanvas } from '../../src/explore.js';
 import { Legend } from '../../src/legend.js';
 import { LabelOverlay } from '../../src/labels.js';
+import { Panels } from '../../src/panels.js';
 import { PresentationControls } from '../../src/presentation.js';
 import { publishDebugState } from '../../src/debug.js';
 import { axesFor, mountGraph } from '../../src/render.js';
@@ -23,6 +24,7 @@ const reports: string[] = [];
   LabelOverlay,
   PresentationControls,
   Workspace,
+  Panels,
   reports,
   app: document.getElementById('app'),
   report: (message: string) => reports.push(message),
