@@ -15,14 +15,17 @@ import { type Request, RequestLedger } from './requests.js';
 import { SharedState } from './shared.js';
 import { connectedAtom } from './state.js';
 import { conflictText, notices, statusLines, statusMarkup, summaryHeading, truncationBanner, grouped } from './status.js';
+import type { ExpansionPreviewReply, NodeDetailReply, Panels, PropertyStatsReply, SearchReply } from './panels.js';
 import { rendersGraph } from './tiers.js';
 import type { Transport, TransportHandlers } from './transport.js';
 import { apiUrl } from './urls.js';
 import { SlotView } from './view.js';
+import type { GraphScope, Workspace } from './workspace.js';
 import type {
   BoundInfo,
   ExpansionPreview,
   FieldRef,
+  LayoutKernelName,
   MetaGraphMeta,
   NodeDetail,
   NodeHandle,
@@ -35,58 +38,44 @@ import type {
   ViewReference,
 } from './wire.js';
 
-export type GraphScope = 'schema' | 'instances';
-
-export interface ScopeCounts {
-  loaded: number;
-  visible: number;
-  selected: number;
-  hiddenSelected: number;
-  types: number;
-  hasSelection: boolean;
-  canFocus: boolean;
-  sharedSelection?: boolean;
-}
-
-export interface Notice {
-  kind: 'filter' | 'truncation' | 'error';
-  message: string;
-}
+export type { GraphScope };
 
 /** What the controller asks of the workspace shell. */
-export interface WorkspacePort {
-  readonly graphHost: HTMLElement;
-  readonly canvasHost: HTMLDivElement;
-  readonly status: HTMLElement;
-  showGraphScope(scope: GraphScope): void;
-  setSession(session: SessionInfo): void;
-  setConnected(connected: boolean): void;
-  setTypes(types: { slot: number; name: string }[]): void;
-  setCounts(counts: ScopeCounts): void;
-  setNotices(list: Notice[]): void;
-  setInspectedType(slot: number | null): void;
-  openInspector(focus?: boolean): void;
-  navigate(destination: 'explore' | 'data' | 'query'): void;
-}
+export type WorkspacePort = Pick<
+  Workspace,
+  | 'graphHost'
+  | 'canvasHost'
+  | 'status'
+  | 'showGraphScope'
+  | 'setSession'
+  | 'setConnected'
+  | 'setTypes'
+  | 'setCounts'
+  | 'setNotices'
+  | 'setInspectedType'
+  | 'openInspector'
+  | 'navigate'
+>;
 
 /** What the controller asks of the inspector panels. */
-export interface PanelsPort {
-  clearSelection(): void;
-  showPreview(preview: ExpansionPreview, detail: NodeDetail | null): number;
-  setNodeTypes(names: string[]): void;
-  showSearch(response: SearchResponse): number;
-  refreshSearch(resolve: (handle: NodeHandle) => number | null): void;
-  loadedHitSlots(): number[];
-  setInstanceCounts(counts: Map<string, number>): void;
-  showPropertyStats(stats: PropertyStatsResponse, caption: string | null): unknown;
-  setAppearanceSelection(color: FieldRef | null, size: FieldRef | null): void;
-  setCalculations(calculations: SharedSnapshotMeta['calculations']): void;
-  setCaptionSelection(property: string | null): void;
-  hideLayoutPicker(): void;
-  setGeoAvailable(available: boolean): void;
-  showLayoutKernel(kernel: string, liveSlots: number): void;
-  showLayoutError(message: string): void;
-}
+export type PanelsPort = Pick<
+  Panels,
+  | 'clearSelection'
+  | 'showPreview'
+  | 'setNodeTypes'
+  | 'showSearch'
+  | 'refreshSearch'
+  | 'loadedHitSlots'
+  | 'setInstanceCounts'
+  | 'showPropertyStats'
+  | 'setAppearanceSelection'
+  | 'setCalculations'
+  | 'setCaptionSelection'
+  | 'hideLayoutPicker'
+  | 'setGeoAvailable'
+  | 'showLayoutKernel'
+  | 'showLayoutError'
+>;
 
 /** The cards that answer a refusal of their own request. */
 export interface RefusalSinks {
@@ -315,7 +304,7 @@ export class ExploreController {
       this.lastDetail = null;
       if (record.node_type) this.send({ type: 'property-stats', node_type: record.node_type });
     }
-    debugState.previewRows = this.panels.showPreview(preview, this.lastDetail);
+    debugState.previewRows = this.panels.showPreview(preview as unknown as ExpansionPreviewReply, this.lastDetail as unknown as NodeDetailReply | null);
   }
 
   private onNodeDetail(detail: NodeDetail): void {
@@ -323,7 +312,7 @@ export class ExploreController {
     const slot = (detail as PreviewRecord).slot;
     if (preview === null || preview.slot !== slot) return;
     this.lastDetail = detail;
-    debugState.previewRows = this.panels.showPreview(this.lastPreview as ExpansionPreview, detail);
+    debugState.previewRows = this.panels.showPreview(this.lastPreview as unknown as ExpansionPreviewReply, detail as unknown as NodeDetailReply);
     const type = (detail as PreviewRecord).node_type;
     if (type) this.send({ type: 'property-stats', node_type: type });
   }
@@ -340,7 +329,7 @@ export class ExploreController {
       ...response,
       hits: hits.map((hit) => ({ ...hit, slot: hit.handle ? (this.view.slotForHandle(hit.handle) ?? null) : null })),
     };
-    debugState.searchHits = this.panels.showSearch(resolved);
+    debugState.searchHits = this.panels.showSearch(resolved as unknown as SearchReply);
     this.searchHighlighted = this.panels.loadedHitSlots();
     void this.redraw();
   }
@@ -349,15 +338,9 @@ export class ExploreController {
     this.lastStats = stats;
     const type = typeof stats.node_type === 'string' ? stats.node_type : null;
     if (type !== null) this.adoptCaption(type, stats);
-    const shown = this.panels.showPropertyStats(stats, type !== null ? (this.captionByType.get(type) ?? null) : null);
-    if (Array.isArray(shown)) {
-      debugState.appearanceCandidates = Number(shown[0]) || 0;
-      debugState.approximateStats = Number(shown[1]) || 0;
-    } else if (shown !== null && typeof shown === 'object') {
-      const counts = shown as Record<string, unknown>;
-      debugState.appearanceCandidates = Number(counts.offered ?? counts.candidates ?? 0) || 0;
-      debugState.approximateStats = Number(counts.approximate ?? 0) || 0;
-    }
+    const shown = this.panels.showPropertyStats(stats as unknown as PropertyStatsReply, type !== null ? (this.captionByType.get(type) ?? null) : null);
+    debugState.appearanceCandidates = shown.offered;
+    debugState.approximateStats = shown.approximate;
     const snapshot = this.gate.snapshot;
     if (snapshot !== null) this.panels.setAppearanceSelection(snapshot.appearance.color_field, snapshot.appearance.size_field);
   }
@@ -384,7 +367,7 @@ export class ExploreController {
     if (conflict) return this.sinks.filters(conflictText(kind ?? '', message));
     if (this.pendingLayoutKernel !== null) {
       this.pendingLayoutKernel = null;
-      this.panels.showLayoutKernel(this.layoutKernel, this.view.liveCount);
+      this.panels.showLayoutKernel(this.layoutKernel as LayoutKernelName, this.view.liveCount);
       this.panels.showLayoutError(message);
       return;
     }

@@ -5,7 +5,7 @@ import './styles/base.css';
 import './styles/workspace.css';
 
 import { publishBenchHook } from './bench.js';
-import { ExploreController, type GraphScope, type PanelsPort, type WorkspacePort } from './controller.js';
+import { ExploreController, type GraphScope } from './controller.js';
 import { debugState, probeDeviceFeatures, publishDebugState } from './debug.js';
 import { Panels } from './panels.js';
 import { PresentationControls } from './presentation.js';
@@ -13,7 +13,6 @@ import { assertLittleEndian } from './protocol.js';
 import { layoutModeFromSearch } from './render.js';
 import { requestNonce } from './request-id.js';
 import { WebSocketTransport } from './transport.js';
-import type { NodeHandle } from './wire.js';
 import { Workspace } from './workspace.js';
 
 const app = document.getElementById('app');
@@ -67,30 +66,29 @@ function start(mount: HTMLElement): void {
   const send = (request: { type: string; [key: string]: unknown }): string => (controller ? controller.send(request) : '');
   const snapshot = () => controller?.gate.snapshot ?? null;
   const panels = new Panels(
-    root,
+    hosts.inspector,
     {
-      runQuery: (query: string, asGraph: boolean) => {
+      runQuery: (query, asGraph) => {
         if (query.trim() !== '') send({ type: 'cypher', query, params: {}, limit: null, as_graph: asGraph });
       },
-      expand: (slot: number, relationship: string | null, direction: string, limit: number | null) =>
+      expand: (slot, relationship, direction, limit) =>
         send({ type: 'expand', slot, relationship, direction, limit: limit ?? null }),
-      collapse: (slot: number) => send({ type: 'collapse', slot }),
-      browseType: (nodeType: string, limit: number | null) => send({ type: 'browse-type', node_type: nodeType, limit: limit ?? null }),
-      search: (query: string, nodeType: string | null) => {
+      collapse: (slot) => send({ type: 'collapse', slot }),
+      browseType: (nodeType, limit) => send({ type: 'browse-type', node_type: nodeType, limit: limit ?? null }),
+      search: (query, nodeType) => {
         if (query.trim() !== '') send({ type: 'search', query, node_type: nodeType ?? null, property: 'title', mode: 'contains', limit: null });
       },
-      loadHits: (handles: NodeHandle[]) => send({ type: 'load-nodes', handles }),
-      focusHandle: (handle: NodeHandle) => withController((c) => c.showEntities({ nodes: [handle], relationships: [] })),
-      selectHandles: (handles: NodeHandle[]) => withController((c) => c.setTableSelection(handles)),
-      showEntities: (references: { nodes: NodeHandle[]; relationships: { source: NodeHandle; target: NodeHandle }[] }) =>
-        withController((c) => c.showEntities(references)),
-      setColorBy: (field: unknown) => send({ type: 'appearance', color_field: field ?? null, size_field: snapshot()?.appearance.size_field ?? null }),
-      setSizeBy: (field: unknown) => send({ type: 'appearance', color_field: snapshot()?.appearance.color_field ?? null, size_field: field ?? null }),
-      setCaptionBy: (_type: string, property: string | null) => send({ type: 'caption', caption_by: property ?? null }),
-      setLayoutKernel: (kernel: string) => withController((c) => c.requestLayout(kernel)),
+      loadHits: (handles) => send({ type: 'load-nodes', handles }),
+      focusHandle: (handle) => withController((c) => c.showEntities({ nodes: [handle], relationships: [] })),
+      selectHandles: (handles) => withController((c) => c.setTableSelection(handles)),
+      showEntities: (references) => withController((c) => c.showEntities(references)),
+      setColorBy: (field) => send({ type: 'appearance', color_field: field ?? null, size_field: snapshot()?.appearance.size_field ?? null }),
+      setSizeBy: (field) => send({ type: 'appearance', color_field: snapshot()?.appearance.color_field ?? null, size_field: field ?? null }),
+      setCaptionBy: (_type, property) => send({ type: 'caption', caption_by: property ?? null }),
+      setLayoutKernel: (kernel) => withController((c) => c.requestLayout(kernel)),
       saveQuery: () => undefined,
       deleteQuery: () => undefined,
-      validateQuery: () => [],
+      validateQuery: async () => [],
       showTypeTable: () => workspace.navigate('data'),
     },
     null,
@@ -102,8 +100,8 @@ function start(mount: HTMLElement): void {
 
   controller = new ExploreController({
     root,
-    workspace: workspace as unknown as WorkspacePort,
-    panels: panels as unknown as PanelsPort,
+    workspace,
+    panels,
     transport: new WebSocketTransport('ws'),
     startupMode,
     requestPrefix: `browser-${requestNonce()}`,

@@ -87,7 +87,7 @@ export function statusMarkup(lines: readonly StatusLine[]): string {
       const text = escapeText(line.text);
       return line.tone === 'plain' ? text : `<span class="trnv-${line.tone}">${text}</span>`;
     })
-    .join('<br>');
+    .join('\n');
 }
 
 export function summaryHeading(coreTypeCount: number): string {

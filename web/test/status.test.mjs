@@ -56,7 +56,7 @@ test('the status block reads its lines in order, warnings and errors marked', ()
 
 test('texts from messages are escaped before they reach the status block', () => {
   const markup = statusMarkup([{ text: 'connected', tone: 'plain' }, { text: '<img src=x onerror="a">&', tone: 'error' }]);
-  assert.equal(markup, 'connected<br><span class="trnv-error">&#60;img src=x onerror=&#34;a&#34;&#62;&#38;</span>');
+  assert.equal(markup, 'connected\n<span class="trnv-error">&#60;img src=x onerror=&#34;a&#34;&#62;&#38;</span>');
   assert.equal(escapeText(`'`), '&#39;');
 });
 
