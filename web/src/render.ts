@@ -31,11 +31,6 @@ export const STATIC_AXES: Readonly<LayoutAxes> = Object.freeze({ mode: 'static',
 export const SPACE_SIZE = 4096;
 export const TARGET_SPAN_PX = 620;
 export const POINT_SAMPLING_DISTANCE_PX = 24;
-/**
- * The share of the viewport a fit leaves around the points: a fit frames point centres, and the
- * largest type circles and their labels reach well beyond them, under the canvas's own bars.
- */
-export const FIT_PADDING = 0.2;
 /** The decay is a number of ticks to settle, not a rate. */
 export const FORCE_CONFIG = Object.freeze({
   simulationLinkDistance: 150,
@@ -179,7 +174,7 @@ export class Surface {
   /** Absent slots are never passed to a fit: a NaN position would be taken as an extent. */
   fitTo(slots: readonly number[], positions: Float32Array): void {
     const present = slots.filter((slot) => Number.isFinite(positions[2 * slot]) && Number.isFinite(positions[2 * slot + 1]));
-    if (present.length > 0) this.graph.fitViewByPointIndices(present, 0, FIT_PADDING);
+    if (present.length > 0) this.graph.fitViewByPointIndices(present, 0);
   }
 
   draw(): void {
