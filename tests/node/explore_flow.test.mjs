@@ -482,3 +482,30 @@ test('past 5,000 types the page shows the summary and mounts no renderer', async
     await many.stop();
   }
 });
+
+test('a focus from another client records its slots and frames them', async () => {
+  // Held positions: nothing moves the point after it was framed.
+  const { page, errors } = await openPage(`${server.info.url}?deterministic=1`);
+  await settled(page);
+  const person = await typeSlot(page, 'Person');
+  const start = Number(await revisionOf(page));
+  await python({ type: 'expand', slot: person, relationship: 'WORKS_AT', direction: 'out', limit: null });
+  await reachRevision(page, String(start + 1));
+  const acme = Number(await page.locator('.trnv-label', { has: page.locator('.trnv-label-name', { hasText: /^Acme$/ }) }).first().getAttribute('data-slot'));
+  const focused = await python({ type: 'focus', slots: [acme] });
+  assert.deepEqual(focused.answer, { kind: 'shared-update', revision: String(start + 2) });
+  await reachRevision(page, String(start + 2));
+  assert.deepEqual(await page.evaluate(() => window.__trnv.focusedSlots), [acme]);
+  const offset = await page.evaluate((slot) => {
+    const box = document.querySelector('.trnv-canvas').getBoundingClientRect();
+    const graph = window.__trnvBench.graph;
+    const positions = graph.getPointPositions();
+    const [x, y] = graph.spaceToScreenPosition([positions[2 * slot], positions[2 * slot + 1]]);
+    return [Math.abs(x - box.width / 2) / box.width, Math.abs(y - box.height / 2) / box.height];
+  }, acme);
+  assert.ok(offset[0] < 0.05 && offset[1] < 0.05, `Acme is framed off centre: ${offset}`);
+  // One point has no extent: it is centred, not magnified without bound.
+  const zoom = await page.evaluate(() => window.__trnvBench.graph.getZoomLevel());
+  assert.ok(zoom < 20, `zoom ${zoom}`);
+  assert.deepEqual(errors, []);
+});
