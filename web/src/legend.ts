@@ -1,5 +1,8 @@
 // The legend card: what the current encoding means. Rows enter the page only as text.
-import type { Rgba } from './appearance.js';
+import { CAPABILITY_COLOR, HIGHLIGHT_COLOR, LINK_SWATCH_COLOR, type Rgba, SUPPORTING_ALPHA, TYPE_COLOR, typeHue, UNSET_COLOR, withAlpha } from './appearance.js';
+import { typedText } from './cells.js';
+import { fieldLabel } from './fields.js';
+import type { CalculationMeta, FieldRef, TypedValue } from './wire.js';
 
 export interface LegendEntry {
   color: Rgba;
@@ -111,4 +114,87 @@ export function colorStateEntries(nodes: readonly { color_state: string }[], uns
     counts.set(node.color_state, (counts.get(node.color_state) ?? 0) + 1);
   }
   return [...counts].map(([state, count]) => ({ color: unset, label: `${state} · ${count}` }));
+}
+
+/** What the legend reads of the server's appearance mapping. */
+export interface LegendMapping {
+  nodes: readonly { color_state: string }[];
+  categories: readonly { value: TypedValue; color: Rgba; count: number }[];
+  other_categories: number;
+  size_min: TypedValue | null;
+  size_max: TypedValue | null;
+}
+
+export interface LegendInputs {
+  colorField: FieldRef | null;
+  sizeField: FieldRef | null;
+  /** The shared view's appearance mapping, or none. */
+  mapping: LegendMapping | null;
+  calculations: readonly CalculationMeta[];
+  /** Node types of the instance nodes on screen. */
+  instanceTypes: Iterable<string>;
+  /** Whether some visible slot is highlighted. */
+  highlightedVisible: boolean;
+  /** The shared readability settings' size range, or none before any snapshot. */
+  presentation: { node_size_min: number; node_size_max: number } | null;
+}
+
+export const STRUCTURAL_SIZE_NOTE = 'a type circle grows with its member count (log); an instance node is fixed';
+
+/** Which nodes a field's values were taken from. */
+export function fieldDomain(field: FieldRef, calculations: readonly CalculationMeta[]): string {
+  if (field.kind === 'property') return 'Domain: loaded instances';
+  const calculation = calculations.find((c) => c.id === field.calculation_id);
+  const revision = calculation ? calculation.input_stamp.revision : '?';
+  const count = calculation ? calculation.node_count : 0;
+  return `Frozen visible input revision ${revision} · ${count} instances; outside input unavailable`;
+}
+
+function sizeRange(mapping: LegendMapping | null): string {
+  const min = mapping?.size_min ?? null;
+  if (min === null) return 'no numeric values';
+  return `${typedText(min)} to ${typedText(mapping?.size_max ?? min)}`;
+}
+
+export function sizeNote(inputs: LegendInputs): string {
+  const field = inputs.sizeField;
+  if (field === null) return STRUCTURAL_SIZE_NOTE;
+  const low = inputs.presentation?.node_size_min ?? 4;
+  const high = inputs.presentation?.node_size_max ?? 22;
+  return `node size is ${fieldLabel(field, inputs.calculations)} · ${fieldDomain(field, inputs.calculations)} · ${sizeRange(inputs.mapping)} · ${low}–${high} radius; missing/non-numeric values use the minimum`;
+}
+
+function colorSection(inputs: LegendInputs): LegendSection {
+  const { colorField, mapping, calculations } = inputs;
+  if (colorField !== null && mapping !== null) {
+    const entries: LegendEntry[] = mapping.categories.map((category) => ({
+      color: category.color,
+      label: `${typedText(category.value)} · ${category.count}`,
+    }));
+    if (mapping.other_categories > 0) entries.push({ color: UNSET_COLOR, label: `other · ${mapping.other_categories} categories` });
+    entries.push(...colorStateEntries(mapping.nodes, UNSET_COLOR));
+    return {
+      title: `colour — ${fieldLabel(colorField, calculations)}`,
+      entries,
+      note: `${fieldDomain(colorField, calculations)}. Visual filters keep these colors stable.`,
+    };
+  }
+  return {
+    title: 'colour — structural',
+    entries: [
+      { color: TYPE_COLOR, label: 'type' },
+      { color: CAPABILITY_COLOR, label: 'type with capabilities (ts/geo/loc/vec)' },
+      { color: withAlpha(TYPE_COLOR, SUPPORTING_ALPHA), label: 'supporting type — quieter, and smaller' },
+      ...[...new Set(inputs.instanceTypes)].sort().map((name) => ({ color: typeHue(name), label: `${name} (instance)` })),
+    ],
+  };
+}
+
+/** The legend of the encoding in force, in order: colour, found, size, links. */
+export function legendSections(inputs: LegendInputs): LegendSection[] {
+  const sections: LegendSection[] = [colorSection(inputs)];
+  if (inputs.highlightedVisible) sections.push({ title: 'found', entries: [{ color: HIGHLIGHT_COLOR, label: 'search or query hit' }] });
+  sections.push({ title: 'size', entries: [], note: sizeNote(inputs) });
+  sections.push({ title: 'links', entries: [{ color: LINK_SWATCH_COLOR, label: 'thicker = more edges between the two types', line: true }] });
+  return sections;
 }

@@ -60,6 +60,7 @@ export class PresentationControls {
     this.element.className = 'trnv-readability';
     this.element.dataset.testid = 'readability';
     const heading = document.createElement('h3');
+    heading.className = 'trnv-section-title';
     heading.textContent = 'Readability';
     const hint = document.createElement('p');
     hint.className = 'trnv-hint';
@@ -69,9 +70,14 @@ export class PresentationControls {
     for (const spec of CONTROLS) {
       const label = document.createElement('label');
       const input = document.createElement('input');
+      const caption = document.createElement('span');
+      caption.textContent = spec.label;
       input.dataset.testid = `readability-${spec.key}`;
       if (spec.number) {
         input.type = 'number';
+        input.className = 'trnv-input';
+        label.className = 'trnv-field';
+        caption.className = 'trnv-field-label';
         input.min = spec.number.min;
         input.max = spec.number.max;
         input.step = spec.number.step;
@@ -82,18 +88,24 @@ export class PresentationControls {
         });
       } else {
         input.type = 'checkbox';
+        input.className = 'trnv-checkbox';
+        label.className = 'trnv-row';
         input.addEventListener('change', () => this.send({ ...this.acknowledged, [spec.key]: input.checked }));
       }
-      label.append(document.createTextNode(spec.label), input);
+      // A checkbox reads after its box; a number box under its caption.
+      if (spec.number) label.append(caption, input);
+      else label.append(input, caption);
       this.inputs.set(spec.key, input);
       this.element.append(label);
     }
     this.reset = document.createElement('button');
     this.reset.type = 'button';
+    this.reset.className = 'trnv-button';
     this.reset.textContent = 'Restore readability defaults';
     this.reset.dataset.testid = 'readability-reset';
     this.reset.addEventListener('click', () => this.send({ ...DEFAULT_PRESENTATION }));
     this.status = document.createElement('div');
+    this.status.className = 'trnv-hint';
     this.status.dataset.testid = 'readability-status';
     this.status.setAttribute('role', 'status');
     this.status.setAttribute('aria-live', 'polite');

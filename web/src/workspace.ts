@@ -59,6 +59,17 @@ const DESTINATION_TEXT: Record<Destination, string> = { explore: 'Explore', data
 const DRAWER_TEXT: Record<DrawerName, string> = { filters: 'Filters', appearance: 'Appearance' };
 const grouped = new Intl.NumberFormat('en-US');
 
+/** The camera a zoom button moves: the renderer's zoom level, read and set. */
+export interface ZoomCamera {
+  getZoomLevel(): number;
+  zoom(level: number, duration?: number, enableSimulation?: boolean): void;
+}
+
+/** A zoom button's step: the current zoom times the factor, at once, without waking the layout. */
+export function zoomCamera(camera: ZoomCamera, factor: number): void {
+  camera.zoom(camera.getZoomLevel() * factor, 0, false);
+}
+
 /** The last component of a graph path, split at either separator; the whole path when that is empty. */
 export function graphDisplayName(path: string): string {
   const parts = path.split(/[\\/]/);
@@ -288,8 +299,7 @@ export class Workspace {
     this.typePicker.setAttribute('aria-label', 'Inspect a type');
     this.typePicker.addEventListener('change', () => {
       const value = this.typePicker.value;
-      if (value === '') return;
-      this.handlers.inspectType(Number(value));
+      if (value !== '') this.handlers.inspectType(Number(value));
       this.openInspector();
     });
     this.setTypes([]);

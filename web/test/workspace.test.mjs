@@ -45,3 +45,12 @@ test('the counts tooltip mentions hidden selected instances only when there are 
   assert.equal(countsTooltip(counts), 'Instance counts; 7 schema types are counted separately');
   assert.equal(countsTooltip({ ...counts, hiddenSelected: 2 }), 'Instance counts; 7 schema types are counted separately; 2 selected instances are hidden');
 });
+
+test('a zoom step multiplies the current zoom at once, without waking the layout', async () => {
+  const { zoomCamera, ZOOM_STEP } = await import('../build/node/workspace.js');
+  const calls = [];
+  const camera = { getZoomLevel: () => 2, zoom: (...args) => calls.push(args) };
+  zoomCamera(camera, ZOOM_STEP);
+  zoomCamera(camera, 1 / ZOOM_STEP);
+  assert.deepEqual(calls, [[2.5, 0, false], [1.6, 0, false]]);
+});

@@ -11,7 +11,7 @@ import { PresentationControls } from '../../src/presentation.js';
 import { publishDebugState } from '../../src/debug.js';
 import { axesFor, mountGraph } from '../../src/render.js';
 import { SlotView } from '../../src/view.js';
-import { Workspace } from '../../src/workspace.js';
+import { Workspace, zoomCamera } from '../../src/workspace.js';
 
 publishDebugState();
 const reports: string[] = [];
@@ -24,6 +24,7 @@ const reports: string[] = [];
   LabelOverlay,
   PresentationControls,
   Workspace,
+  zoomCamera,
   Panels,
   reports,
   app: document.getElementById('app'),
