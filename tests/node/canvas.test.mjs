@@ -374,12 +374,18 @@ test('the embedded page draws the shared view it receives on the socket', async 
   };
   const snapshot = {
     stamp: { generation: 'g1', revision: '5' }, topology_revision: '1', subset_revision: '0', slice, layout_kernel: 'radial', calculations: [],
-    highlighted: [{ kind: 'node', handle: { generation: 'g1', node_id: 42 } }],
+    highlighted: [{ kind: 'node', handle: { generation: 'g1', node_id: 42 } }], selected: [],
     presentation: { label_density: 1, prioritize_selected_labels: true, prioritize_hovered_labels: false, edge_opacity: 1, node_size_min: 4, node_size_max: 22, legend_visible: true },
   };
   const opening = [
-    ...message(MessageType.SESSION_INFO, { generation: 'g1', protocol_version: 10, tier: 'compact', request_id: null }),
-    ...message(MessageType.META_GRAPH_META, { protocol_version: 10, tier: 'compact', request_id: null, nodes, edges: [{ source_slot: 0, target_slot: 1, name: 'LIVES_IN', count: 4 }] },
+    ...message(MessageType.SESSION_INFO, {
+      generation: 'g1', protocol_version: 10, tier: 'compact', request_id: null, graph: 'g.trn', stats: { node_count: 7, edge_count: 4, node_type_count: 2 },
+    }),
+    ...message(MessageType.META_GRAPH_META, {
+      protocol_version: 10, tier: 'compact', request_id: null, nodes, edges: [{ source_slot: 0, target_slot: 1, name: 'LIVES_IN', count: 4 }],
+      stats: { node_count: 7, edge_count: 4, node_type_count: 2, relationship_type_count: 1, core_type_count: 2 },
+      node_bound: { returned: 2, total: 2, truncated: false }, edge_bound: { returned: 1, total: 1, truncated: false },
+    },
       [-80, 0, 80, 0], [0, 1]),
     ...message(MessageType.SHARED_UPDATE, { restored: false, compacted: false, request_id: null, focus: null, mutation_kind: null, snapshot },
       [-80, 0, 80, 0, 0, 90, NaN, NaN], [0, 1, 0, 2]),
@@ -389,12 +395,17 @@ test('the embedded page draws the shared view it receives on the socket', async 
       for (const buffer of opening) socket.send(buffer);
     });
     await page.goto(`http://127.0.0.1:${port}/`);
-    await page.waitForFunction(() => window.__trnv.ready && document.querySelectorAll('.trnv-label').length === 3);
+    // The baseline holds an instance, so the page shows the instances; the schema context adds the
+    // type nodes beside them.
+    await page.waitForFunction(() => window.__trnv.ready && document.querySelector('.trnv-root').dataset.scope === 'instances');
+    await page.getByTestId('schema-context').check();
+    await page.getByTestId('fit-visible').click();
+    await page.waitForFunction(() => document.querySelectorAll('.trnv-label').length === 3);
     assert.equal(await page.evaluate(() => window.__trnv.layoutMode), 'static', 'a server layout holds the simulation');
     await page.waitForTimeout(300);
     await page.screenshot({ path: path.join(shots, 'trnv-canvas-embedded-page.png') });
     const labels = await page.$$eval('.trnv-label', (elements) => elements.map((e) => e.textContent));
-    assert.deepEqual(labels, ['Person5', 'City2geo', 'Ada']);
+    assert.deepEqual(labels.sort(), ['Ada', 'City2geo', 'Person5']);
     assert.equal(await page.getByTestId('legend-toggle').textContent(), 'legend (6) ▸');
     await page.getByTestId('legend-toggle').click();
     const titles = await page.$$eval('.trnv-legend-title', (e) => e.map((x) => x.textContent));

@@ -177,14 +177,22 @@ function sharedUpdate(revision) {
     bound: { returned: 1, total: 1, truncated: false },
     link_bound: { returned: 1, total: 1, truncated: false },
   };
-  const snapshot = { stamp: { generation: 'g1', revision }, subset_revision: '0', slice, layout_kernel: 'radial', calculations: [] };
+  const snapshot = {
+    stamp: { generation: 'g1', revision }, topology_revision: revision, subset_revision: '0', slice, layout_kernel: 'radial', calculations: [],
+    selected: [], highlighted: [],
+  };
   return message(MessageType.SHARED_UPDATE, { restored: false, compacted: false, request_id: null, focus: null, mutation_kind: null, snapshot },
     pointsOf.baseline, [0, 1]);
 }
 const opening = [
-  ...message(MessageType.SESSION_INFO, { generation: 'g1', protocol_version: 10, tier: 'compact', request_id: null }),
+  ...message(MessageType.SESSION_INFO, {
+    generation: 'g1', protocol_version: 10, tier: 'compact', request_id: null, graph: '/data/g.trn',
+    stats: { node_count: 7, edge_count: 4, node_type_count: 2 },
+  }),
   ...message(MessageType.META_GRAPH_META, {
     protocol_version: 10, tier: 'compact', request_id: null,
+    stats: { node_count: 7, edge_count: 4, node_type_count: 2, relationship_type_count: 1, core_type_count: 2 },
+    node_bound: { returned: 2, total: 2, truncated: false }, edge_bound: { returned: 1, total: 1, truncated: false },
     nodes: [{ slot: 0, name: 'Person', count: 5, capabilities: [], supporting: false }, { slot: 1, name: 'City', count: 2, capabilities: ['geo'], supporting: false }],
     edges: [{ source_slot: 0, target_slot: 1, name: 'LIVES_IN', count: 4 }],
   }, pointsOf.meta, [0, 1]),
@@ -213,7 +221,9 @@ test('the page decodes the opening messages into the gate and the slot view, and
   assert.equal(first.trnv.slotCount, 4);
   assert.equal(first.trnv.tombstoneCount, 1);
   assert.equal(first.trnv.namedSlots, 3);
-  assert.equal(first.trnv.linkCount, 1);
+  // The baseline holds an instance, so the page shows the instances, where the link between the
+  // two type nodes is not drawn.
+  assert.equal(first.trnv.linkCount, 0);
   assert.equal(first.trnv.layoutKernel, 'radial');
   assert.equal(first.trnv.lastMessageSeq, 2);
   assert.equal(first.trnv.error, null);
@@ -292,7 +302,7 @@ test('behind a path prefix the page loads its files and opens its socket under t
   await context.close();
   assert.deepEqual(sockets, [`ws://127.0.0.1:${port}/proxy/3/ws`]);
   assert.equal(seen.error, `websocket failed to connect to ws://127.0.0.1:${port}/proxy/3/ws`);
-  assert.equal(seen.status, seen.error);
+  assert.equal(seen.status.split('\n').at(-1), seen.error);
 });
 
 test('a page without #app stops with its reason', async () => {

@@ -15,6 +15,19 @@ export interface RedrawOptions {
   authority?: SeedAuthority;
 }
 
+/**
+ * What the canvas reports to its controller. Without a controller a click selects its own point
+ * and an empty click clears it.
+ */
+export interface CanvasHandlers {
+  select(slot: number): void;
+  clear(): void;
+  /** After every redraw's frame: counts, legend and status are read back then. */
+  redrawn?(): void;
+  /** The simulation came to rest. */
+  settled?(): void;
+}
+
 export function structuralLegend(view: SlotView, hidden: ReadonlySet<number>, highlighted: readonly number[]): LegendSection[] {
   const instanceTypes = new Set<string>();
   for (const [slot, label] of view.labels) if (!label.isType && !hidden.has(slot) && label.nodeType) instanceTypes.add(label.nodeType);
@@ -52,21 +65,42 @@ export class ExploreCanvas {
   // that arrives meanwhile must land on the mounted renderer, not be lost to the mount.
   private queue: Promise<void> = Promise.resolve();
   private lastTracked: string | null = null;
+  private mountFailed = false;
+  /** The caption shown for a slot instead of its label text, when one was fetched. */
+  caption: (slot: number) => string | undefined = () => undefined;
+  /** Edge ids the shared subset keeps visible; null when it hides none. */
+  visibleEdgeIds: ReadonlySet<number> | null = null;
 
   constructor(
     host: HTMLElement,
     private mode: LayoutMode,
     private readonly report: (message: string) => void,
+    private readonly handlers: CanvasHandlers | null = null,
+    canvasHost: HTMLDivElement | null = null,
   ) {
-    this.canvasHost = document.createElement('div');
-    this.canvasHost.className = 'trnv-canvas';
-    this.canvasHost.dataset.testid = 'canvas';
-    host.append(this.canvasHost);
+    if (canvasHost === null) {
+      this.canvasHost = document.createElement('div');
+      this.canvasHost.className = 'trnv-canvas';
+      this.canvasHost.dataset.testid = 'canvas';
+      host.append(this.canvasHost);
+    } else {
+      this.canvasHost = canvasHost;
+    }
     this.labels = new LabelOverlay(host, {
-      onSelect: (slot) => this.select(slot),
+      onSelect: (slot) => this.pick(slot),
       onHover: (slot) => this.hover(slot),
     });
     this.legend = new Legend(host);
+  }
+
+  private pick(slot: number): void {
+    if (this.handlers) this.handlers.select(slot);
+    else this.select(slot);
+  }
+
+  private pickNothing(): void {
+    if (this.handlers) this.handlers.clear();
+    else this.select(null);
   }
 
   private inputs(): AppearanceInputs {
@@ -78,6 +112,7 @@ export class ExploreCanvas {
         const entry = this.mapping.get(view?.label(slot)?.handle);
         return entry ? { color: entry.color, radius: entry.radius } : undefined;
       },
+      visibleEdgeIds: this.visibleEdgeIds,
     };
   }
 
@@ -106,6 +141,8 @@ export class ExploreCanvas {
     const appearance: Appearance = compileAppearance(view, this.inputs());
     try {
       if (this.surface === null) {
+        // One mount: a renderer that could not start is reported once and never tried again.
+        if (this.mountFailed) return;
         this.surface = await mountGraph(this.canvasHost, view, appearance, axesFor(this.mode));
         this.attachCallbacks(this.surface);
         this.fitToVisible();
@@ -117,7 +154,12 @@ export class ExploreCanvas {
         this.surface.updateAppearance(appearance);
       }
     } catch (error) {
-      this.report(`the renderer could not start: ${error instanceof Error ? error.message : String(error)}`);
+      if (this.surface === null) {
+        this.mountFailed = true;
+        this.report(`the renderer could not start: ${error instanceof Error ? error.message : String(error)}`);
+      } else {
+        this.report(error instanceof Error ? error.message : String(error));
+      }
       return;
     }
     const surface = this.surface;
@@ -132,9 +174,57 @@ export class ExploreCanvas {
     this.legend.update(sections);
     this.legend.setVisible(this.presentation.legend_visible);
     debugState.legendEntries = this.legend.entryCount;
-    debugState.ready = true;
-    debugState.pointCount = view.liveCount;
-    debugState.linkCount = view.linkCount;
+    if (this.handlers?.redrawn) {
+      this.handlers.redrawn();
+    } else {
+      debugState.ready = true;
+      debugState.pointCount = view.liveCount;
+      debugState.linkCount = view.linkCount;
+    }
+  }
+
+  get mounted(): boolean {
+    return this.surface !== null;
+  }
+
+  /** The mount is over, one way or the other, once this has settled. */
+  whenIdle(): Promise<void> {
+    return this.queue;
+  }
+
+  /** Reheats a running simulation; a held layout is left alone. */
+  reheat(): void {
+    this.surface?.reheat();
+  }
+
+  /** Fits the camera to the given slots, dropping absent ones; none left fits the visible view. */
+  fitToSlots(slots: readonly number[]): void {
+    if (!this.surface || !this.view) return;
+    const visible = new Set(this.visibleSlots());
+    const kept = slots.filter((slot) => visible.has(slot));
+    if (kept.length === 0) this.fitToVisible();
+    else this.surface.fitTo(kept, this.view.positions);
+  }
+
+  zoomBy(factor: number): void {
+    const graph = this.surface?.graph;
+    if (!graph) return;
+    graph.setZoomLevel(graph.getZoomLevel() * factor, 0);
+  }
+
+  /** The local selection, redrawn through the interaction channels only. */
+  setSelection(slots: readonly number[]): void {
+    this.interaction.setSelected(slots);
+    this.applyInteraction();
+  }
+
+  clearHover(): void {
+    if (this.surface) this.interaction.hover(this.surface.graph, null);
+  }
+
+  /** The tracked-point list is sent again at the next redraw. */
+  resetTracked(): void {
+    this.lastTracked = null;
   }
 
   visibleSlots(): number[] {
@@ -169,7 +259,7 @@ export class ExploreCanvas {
       const weight = label ? label.weight : 0;
       return {
         slot,
-        text: label?.text ?? '',
+        text: this.caption(slot) ?? label?.text ?? '',
         badges: label ? [...label.badges] : [],
         weight,
         showCount: Boolean(label?.isType) || weight > 1,
@@ -230,6 +320,7 @@ export class ExploreCanvas {
 
   private applyInteraction(): void {
     const surface = this.surface;
+    debugState.selectedCount = this.interaction.selectedSlots.length;
     if (!surface) return;
     this.interaction.apply(surface.graph);
     this.labels.setPinned(this.prioritySlots());
@@ -257,9 +348,9 @@ export class ExploreCanvas {
     graph.setConfigPartial({
       onPointMouseOver: (index: number) => this.hover(index),
       onPointMouseOut: () => this.hover(null),
-      onPointClick: (index: number) => this.select(index),
+      onPointClick: (index: number) => this.pick(index),
       onClick: (index: number | undefined) => {
-        if (index === undefined) this.select(null);
+        if (index === undefined) this.pickNothing();
       },
       onZoom: () => this.positionLabels(),
       onZoomEnd: () => this.positionLabels(),
@@ -270,6 +361,7 @@ export class ExploreCanvas {
       onSimulationEnd: () => {
         debugState.simRunning = false;
         this.positionLabels();
+        this.handlers?.settled?.();
       },
     });
   }

@@ -174,7 +174,12 @@ export class Surface {
   /** Absent slots are never passed to a fit: a NaN position would be taken as an extent. */
   fitTo(slots: readonly number[], positions: Float32Array): void {
     const present = slots.filter((slot) => Number.isFinite(positions[2 * slot]) && Number.isFinite(positions[2 * slot + 1]));
-    if (present.length > 0) this.graph.fitViewByPointIndices(present, 0);
+    if (present.length === 1) {
+      // One point has no extent to fit: it is centred at the zoom in force, never blown up.
+      this.graph.zoomToPointByIndex(present[0] as number, 0, this.graph.getZoomLevel(), true);
+    } else if (present.length > 1) {
+      this.graph.fitViewByPointIndices(present, 0);
+    }
   }
 
   draw(): void {

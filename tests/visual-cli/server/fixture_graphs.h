@@ -81,6 +81,70 @@ inline std::string wide_graph_file() {
   return fixtures::write_container(g);
 }
 
+// The explorer's flagship graph: Person's one relationship is WORKS_AT to Company (6 people,
+// 3 companies); companies are LOCATED_IN cities, and projects stand apart.
+inline std::string flow_graph_file() {
+  using engine::Value;
+  fixtures::ContainerDescription g;
+  const auto node = [&g](std::string_view type, std::string_view title) {
+    const auto index = static_cast<std::int64_t>(g.nodes.size());
+    g.nodes.push_back(fixtures::ContainerNode{
+        Value::int64(index),
+        Value::string(std::string(title)),
+        std::string(type),
+        {{"name", Value::string(std::string(title))}, {"rank", Value::int64(index)}}});
+  };
+  for (const char* name : {"Ada", "Brian", "Chen", "Dora", "Emil", "Fay"}) node("Person", name);
+  for (const char* name : {"Acme", "Globex", "Initech"}) node("Company", name);
+  for (const char* name : {"Oslo", "Lima"}) node("City", name);
+  for (const char* name : {"Apollo", "Borealis"}) node("Project", name);
+  const auto edge = [&g](std::uint32_t source, std::uint32_t target, std::string_view type) {
+    g.edges.push_back(fixtures::ContainerEdge{source, target, std::string(type), {}});
+  };
+  edge(0, 6, "WORKS_AT");
+  edge(1, 6, "WORKS_AT");
+  edge(2, 7, "WORKS_AT");
+  edge(3, 7, "WORKS_AT");
+  edge(4, 8, "WORKS_AT");
+  edge(6, 9, "LOCATED_IN");
+  edge(7, 10, "LOCATED_IN");
+  edge(8, 9, "LOCATED_IN");
+  return fixtures::write_container(g);
+}
+
+// One node of each of `types` types: above 5,000 core types the explorer only summarises.
+inline std::string many_types_graph_file(std::uint32_t types) {
+  using engine::Value;
+  fixtures::ContainerDescription g;
+  for (std::uint32_t i = 0; i < types; ++i) {
+    const std::string name = fmt::format("T{:05}", i);
+    g.nodes.push_back(fixtures::ContainerNode{Value::int64(i), Value::string(name), name, {}});
+  }
+  return fixtures::write_container(g);
+}
+
+// A graph to measure a 5,000-node view: `people` people, each WORKS_AT one of 50 companies and
+// KNOWS the next person.
+inline std::string crowd_graph_file(std::uint32_t people) {
+  using engine::Value;
+  fixtures::ContainerDescription g;
+  for (std::uint32_t i = 0; i < people; ++i) {
+    const std::string name = fmt::format("P{}", i);
+    g.nodes.push_back(fixtures::ContainerNode{
+        Value::int64(i), Value::string(name), "Person", {{"name", Value::string(name)}}});
+  }
+  for (std::uint32_t i = 0; i < 50; ++i) {
+    const std::string name = fmt::format("C{}", i);
+    g.nodes.push_back(fixtures::ContainerNode{
+        Value::int64(people + i), Value::string(name), "Company", {{"name", Value::string(name)}}});
+  }
+  for (std::uint32_t i = 0; i < people; ++i) {
+    g.edges.push_back(fixtures::ContainerEdge{i, people + i % 50, "WORKS_AT", {}});
+    if (i + 1 < people) g.edges.push_back(fixtures::ContainerEdge{i, i + 1, "KNOWS", {}});
+  }
+  return fixtures::write_container(g);
+}
+
 // The same shape as a disk-graph directory under `top`; returns the graph's root.
 inline std::filesystem::path write_small_graph_dir(const std::filesystem::path& top) {
   fixtures::DirGraphFixture g;
