@@ -148,7 +148,7 @@ test('the flow: a type shows its counts, an expansion reaches every page, a coll
 
   await clickLabel(a.page, 'Person');
   await a.page.getByTestId('selection-title').filter({ hasText: 'Person (type)' }).waitFor();
-  assert.equal(await a.page.getByTestId('preview-summary').textContent(), '5 edges across 1 relationship — up to 5000 nodes per expansion');
+  assert.equal(await a.page.getByTestId('preview-summary').textContent(), '5 edges across 1 relationship — up to 5,000 nodes per expansion');
   assert.deepEqual(await a.page.locator('.trnv-preview-name').allTextContents(), ['WORKS_AT → Company']);
   assert.equal(await a.page.getByTestId('count-loaded').textContent(), '0');
   await a.page.screenshot({ path: path.join(shots, 'trnv-explore-selected.png') });
