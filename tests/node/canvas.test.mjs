@@ -2,54 +2,35 @@
 // the client's modules: what a person sees and does with points, links, labels, legend and
 // readability controls. Screenshots are written to $TARNEL_SHOT_DIR (default: the temp folder).
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
 
 import { MessageType } from '../../web/build/node/generated/protocol-constants.js';
 import { f32Bytes, frame } from '../../web/test/frames.mjs';
 import { launchBrowser } from './browser.mjs';
+import { serveHarnessPage } from './harness_page.mjs';
 import { startServer } from './launcher.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const web = path.resolve(here, '../../web');
 const shots = process.env.TARNEL_SHOT_DIR ?? os.tmpdir();
-let dist;
-let server;
+let harness;
 let browser;
 
 before(async () => {
-  dist = mkdtempSync(path.join(os.tmpdir(), 'trnv-canvas-'));
-  execFileSync(path.join(web, 'node_modules/.bin/vite'), ['build', '-c', 'test/page/vite.config.mjs', '--outDir', dist], { cwd: web, stdio: 'pipe' });
-  server = http.createServer((request, response) => {
-    const name = new URL(request.url, 'http://page').pathname.replace(/\/$/, '/index.html');
-    const file = path.join(dist, path.normalize(name));
-    if (!file.startsWith(dist) || !existsSync(file)) {
-      response.writeHead(404).end();
-      return;
-    }
-    const type = file.endsWith('.js') ? 'text/javascript' : file.endsWith('.css') ? 'text/css' : 'text/html';
-    response.writeHead(200, { 'content-type': type }).end(readFileSync(file));
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  harness = await serveHarnessPage('trnv-canvas-');
   browser = await launchBrowser();
 });
 
 after(async () => {
   await browser?.close();
-  server?.close();
-  if (dist) rmSync(dist, { recursive: true, force: true });
+  harness?.close();
 });
 
 async function openPage() {
   const page = await browser.newPage({ viewport: { width: 900, height: 700 } });
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
-  await page.goto(`http://127.0.0.1:${server.address().port}/`);
+  await page.goto(harness.url);
   await page.waitForFunction(() => window.__harness !== undefined);
   return { page, errors };
 }

@@ -3,49 +3,25 @@
 // selected-type pickers and the layout picker, with every action recorded as the controller would
 // receive it. Screenshots are written to $TARNEL_SHOT_DIR (default: the temp folder).
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
 
 import { launchBrowser } from './browser.mjs';
+import { serveHarnessPage } from './harness_page.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const web = path.resolve(here, '../../web');
 const shots = process.env.TARNEL_SHOT_DIR ?? os.tmpdir();
-let dist;
-let server;
+let harness;
 let browser;
 
 before(async () => {
-  dist = mkdtempSync(path.join(os.tmpdir(), 'trnv-shell-'));
-  // The canvas suite builds the same page at the same time into its own folder: no lock between
-  // the two builds, which share nothing but their sources.
-  execFileSync(path.join(web, 'node_modules/.bin/vite'), ['build', '--bypass-lock', '-c', 'test/page/vite.config.mjs', '--outDir', dist], {
-    cwd: web,
-    stdio: 'pipe',
-  });
-  server = http.createServer((request, response) => {
-    const name = new URL(request.url, 'http://page').pathname.replace(/\/$/, '/index.html');
-    const file = path.join(dist, path.normalize(name));
-    if (!file.startsWith(dist) || !existsSync(file)) {
-      response.writeHead(404).end();
-      return;
-    }
-    const type = file.endsWith('.js') ? 'text/javascript' : file.endsWith('.css') ? 'text/css' : 'text/html';
-    response.writeHead(200, { 'content-type': type }).end(readFileSync(file));
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  harness = await serveHarnessPage('trnv-shell-');
   browser = await launchBrowser();
 });
 
 after(async () => {
   await browser?.close();
-  server?.close();
-  if (dist) rmSync(dist, { recursive: true, force: true });
+  harness?.close();
 });
 
 // A page with the shell and the panels mounted as the controller mounts them; every handler call
@@ -54,7 +30,7 @@ async function openShell(viewport = { width: 1200, height: 760 }) {
   const page = await browser.newPage({ viewport });
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
-  await page.goto(`http://127.0.0.1:${server.address().port}/`);
+  await page.goto(harness.url);
   await page.waitForFunction(() => window.__harness !== undefined);
   await page.evaluate(() => {
     const h = window.__harness;

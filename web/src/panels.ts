@@ -2,7 +2,7 @@
 // preview, the source search, the "Selected type" card and the layout picker. Every action goes to
 // the controller through `PanelHandlers`; every state shown comes from the server's answer.
 import type { CalculationMeta, FieldRef, LayoutKernelName, NodeHandle } from './wire.js';
-import { button, element, field, grouped, section } from './panels/dom.js';
+import { button, element, field, grouped, section } from './dom.js';
 import { LayoutPicker } from './panels/layout-picker.js';
 import type { ExpansionPreviewReply, NodeDetailReply, PropertyStatsReply, SearchReply } from './panels/replies.js';
 import { SearchPanel, type SlotResolver } from './panels/search.js';

@@ -3,6 +3,8 @@
 // canvas and the cards mount into and reports what the person asked for through handlers.
 // Everything here is local to this page and never shared with other browsers.
 
+import { button, element, grouped } from './dom.js';
+
 export type Destination = 'explore' | 'data' | 'query';
 export type GraphScope = 'schema' | 'instances';
 export type DrawerName = 'filters' | 'appearance';
@@ -57,7 +59,6 @@ export const ZOOM_STEP = 1.25;
 
 const DESTINATION_TEXT: Record<Destination, string> = { explore: 'Explore', data: 'Data', query: 'Query' };
 const DRAWER_TEXT: Record<DrawerName, string> = { filters: 'Filters', appearance: 'Appearance' };
-const grouped = new Intl.NumberFormat('en-US');
 
 /** The camera a zoom button moves: the renderer's zoom level, read and set. */
 export interface ZoomCamera {
@@ -108,25 +109,6 @@ export function sourceCountText(session: WorkspaceSession): string {
 export function countsTooltip(counts: ScopeCounts): string {
   const base = `Instance counts; ${counts.types} schema types are counted separately`;
   return counts.hiddenSelected > 0 ? `${base}; ${counts.hiddenSelected} selected instances are hidden` : base;
-}
-
-function element<K extends keyof HTMLElementTagNameMap>(
-  tag: K,
-  className?: string,
-  text?: string,
-  testId?: string,
-): HTMLElementTagNameMap[K] {
-  const node = document.createElement(tag);
-  if (className) node.className = className;
-  if (text !== undefined) node.textContent = text;
-  if (testId) node.dataset.testid = testId;
-  return node;
-}
-
-function button(text: string, testId: string, className = 'trnv-button'): HTMLButtonElement {
-  const node = element('button', className, text, testId);
-  node.type = 'button';
-  return node;
 }
 
 const FOCUSABLE = 'button, input, select, textarea, [tabindex="0"]';
@@ -330,9 +312,9 @@ export class Workspace {
     this.inspector = element('section', 'trnv-inspector', undefined, 'inspector');
     this.inspector.setAttribute('aria-label', 'Selection and source search');
     const inspectorHeader = element('div', 'trnv-inspector-header');
-    this.clearButton = button('Clear selection', 'clear-selection', 'trnv-button trnv-button-small');
+    this.clearButton = button('Clear selection', 'clear-selection', true);
     this.clearButton.addEventListener('click', () => this.handlers.clearSelection());
-    this.inspectorClose = button('Close', 'inspector-close', 'trnv-button trnv-button-small');
+    this.inspectorClose = button('Close', 'inspector-close', true);
     this.inspectorClose.addEventListener('click', () => this.closeInspector(true));
     inspectorHeader.append(element('h2', 'trnv-section-title', 'Inspector'), this.clearButton, this.inspectorClose);
     const inspectorContent = element('div', 'trnv-inspector-content', undefined, 'inspector-content');
@@ -349,7 +331,7 @@ export class Workspace {
     this.drawerTitle = element('h2', 'trnv-section-title', 'Filters', 'drawer-title');
     this.drawerTitle.id = 'workspace-drawer-title';
     this.drawer.setAttribute('aria-labelledby', this.drawerTitle.id);
-    this.drawerClose = button('×', 'drawer-close', 'trnv-button trnv-button-small');
+    this.drawerClose = button('×', 'drawer-close', true);
     this.drawerClose.setAttribute('aria-label', 'Close drawer');
     this.drawerClose.addEventListener('click', () => this.closeDrawer(true));
     drawerHeader.append(this.drawerTitle, this.drawerClose);

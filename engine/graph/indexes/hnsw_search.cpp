@@ -165,14 +165,13 @@ std::vector<HnswCandidate> search_any_layer(const HnswLayerLinks& links, std::ui
                             : search_layer<false>(links, slot_count, entries, ef, view, distance);
 }
 
-// The search with the distance to `query` (norm `query_norm`) in the view's form, chosen once so
-// that the loop inlines it.
-std::vector<HnswCandidate> search_from(const HnswLayerLinks& links, std::uint64_t slot_count,
-                                       std::span<const std::uint32_t> entries, std::uint64_t ef,
-                                       const HnswVectorView& view, std::span<const float> query,
-                                       float query_norm) {
+// Calls `run` with the distance to `query` (norm `query_norm`) in the view's form, chosen once so
+// that the caller's loop inlines it.
+template <class Run>
+auto with_form_distance(const HnswVectorView& view, std::span<const float> query, float query_norm,
+                        Run&& run) {
   const auto in_form = [&]<HnswDistanceForm kForm>() {
-    return search_any_layer(links, slot_count, entries, ef, view, [&](std::uint32_t s) {
+    return run([&](std::uint32_t s) {
       return hnsw_form_distance<kForm>(query, query_norm, view.vector(s), view.norms[s]);
     });
   };
@@ -185,6 +184,15 @@ std::vector<HnswCandidate> search_from(const HnswLayerLinks& links, std::uint64_
       break;
   }
   return in_form.template operator()<HnswDistanceForm::Euclidean>();
+}
+
+std::vector<HnswCandidate> search_from(const HnswLayerLinks& links, std::uint64_t slot_count,
+                                       std::span<const std::uint32_t> entries, std::uint64_t ef,
+                                       const HnswVectorView& view, std::span<const float> query,
+                                       float query_norm) {
+  return with_form_distance(view, query, query_norm, [&](auto distance) {
+    return search_any_layer(links, slot_count, entries, ef, view, distance);
+  });
 }
 
 }  // namespace
@@ -243,20 +251,9 @@ std::uint32_t greedy_walk(const HnswLayerLinks& links, std::uint64_t slot_count,
 std::uint32_t greedy_from(const HnswLayerLinks& links, std::uint64_t slot_count,
                           std::uint32_t entry, const HnswVectorView& view,
                           std::span<const float> query, float query_norm) {
-  const auto in_form = [&]<HnswDistanceForm kForm>() {
-    return greedy_walk(links, slot_count, entry, view, [&](std::uint32_t s) {
-      return hnsw_form_distance<kForm>(query, query_norm, view.vector(s), view.norms[s]);
-    });
-  };
-  switch (hnsw_distance_form(view.metric)) {
-    case HnswDistanceForm::Cosine:
-      return in_form.template operator()<HnswDistanceForm::Cosine>();
-    case HnswDistanceForm::DotProduct:
-      return in_form.template operator()<HnswDistanceForm::DotProduct>();
-    case HnswDistanceForm::Euclidean:
-      break;
-  }
-  return in_form.template operator()<HnswDistanceForm::Euclidean>();
+  return with_form_distance(view, query, query_norm, [&](auto distance) {
+    return greedy_walk(links, slot_count, entry, view, distance);
+  });
 }
 
 }  // namespace

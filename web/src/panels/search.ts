@@ -1,7 +1,7 @@
 // The source search: a title search over the whole graph, with hits that are on screen, hits that
 // can be loaded into view, and hits without a handle that can only be read.
 import type { NodeHandle } from '../wire.js';
-import { button, element, grouped, option, setNote } from './dom.js';
+import { button, element, grouped, option, setNote } from '../dom.js';
 import type { SearchHit, SearchReply } from './replies.js';
 
 export interface SearchActions {

@@ -4,7 +4,7 @@
 import { type PropertyStat, statLabel } from '../appearance.js';
 import { fieldKey, fieldLabel } from '../fields.js';
 import type { CalculationMeta, FieldRef } from '../wire.js';
-import { element, field, grouped, option, setNote } from './dom.js';
+import { element, field, grouped, option, setNote } from '../dom.js';
 import type { PropertyStatReply, PropertyStatsReply } from './replies.js';
 
 export const CALCULATED_GROUP = 'Frozen calculated fields';

@@ -2,7 +2,7 @@
 // is fetched, with the node's properties and the expand, collapse and browse actions.
 import { recordText, typedText } from '../cells.js';
 import type { RecordCell } from '../wire.js';
-import { button, element, field, grouped } from './dom.js';
+import { button, element, field, grouped } from '../dom.js';
 import type { ExpansionPreviewReply, NodeDetailReply } from './replies.js';
 
 export const EMPTY_SELECTION_HINT = 'Click a node to see what expanding it would add.';

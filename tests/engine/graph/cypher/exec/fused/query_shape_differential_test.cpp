@@ -24,26 +24,6 @@ using fused_test::run_text;
 using fused_test::RunOptions;
 using match_test::Backend;
 
-// Persons 0-6 (ages 20, 21, 20, 21, 20, 22, 21), Cities 7-8. KNOWS: 0→1, 0→2, 0→3, 1→2, 2→2,
-// a parallel 0→1 and 6→0; LIVES_IN: 1→7, 2→7, 3→8. Persons 4 and 5 know nobody.
-match_test::Graph fixture() {
-  match_test::Graph g;
-  const std::int64_t ages[] = {20, 21, 20, 21, 20, 22, 21};
-  for (std::uint32_t i = 0; i < 7; ++i) {
-    g.nodes.push_back({"Person", "p" + std::to_string(i), ages[i]});
-  }
-  g.nodes.push_back({"City", "c7", 0});
-  g.nodes.push_back({"City", "c8", 0});
-  for (const auto& [s, t] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{
-           {0, 1}, {0, 2}, {0, 3}, {1, 2}, {2, 2}, {0, 1}, {6, 0}}) {
-    g.edges.push_back({s, t, "KNOWS", {}});
-  }
-  g.edges.push_back({1, 7, "LIVES_IN", {}});
-  g.edges.push_back({2, 7, "LIVES_IN", {}});
-  g.edges.push_back({3, 8, "LIVES_IN", {}});
-  return g;
-}
-
 using PlanCheck = std::function<bool(const CypherQuery&)>;
 
 template <class C>
@@ -306,7 +286,7 @@ CypherQuery optimised(const DirGraph& graph, const std::string& text) {
 TEST(QueryShapeDifferential, OptimisedPlansGiveTheRowsOfTheParsedQuery) {
   for (const Backend backend : match_test::kBackends) {
     fixtures::FixtureDir dir;
-    const auto graph = match_test::make_graph(fixture(), backend, dir);
+    const auto graph = match_test::make_graph(match_test::people_and_cities(), backend, dir);
     for (const Case& c : cases()) {
       SCOPED_TRACE(c.name + " / " + match_test::backend_name(backend));
       const CypherQuery plan = optimised(*graph, c.query);
@@ -322,7 +302,7 @@ TEST(QueryShapeDifferential, OptimisedPlansGiveTheRowsOfTheParsedQuery) {
 
 TEST(QueryShapeDifferential, ErrorsAndTheBudgetStayAsTheyWere) {
   fixtures::FixtureDir dir;
-  const auto graph = match_test::make_graph(fixture(), Backend::Memory, dir);
+  const auto graph = match_test::make_graph(match_test::people_and_cities(), Backend::Memory, dir);
   const CypherQuery zero_step =
       optimised(*graph, "UNWIND range(1, 10, 0) AS i WITH i LIMIT 1 RETURN i");
   EXPECT_EQ(run_text(*graph, zero_step), "error: range() step must not be zero");

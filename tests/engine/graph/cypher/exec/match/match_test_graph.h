@@ -180,4 +180,24 @@ inline std::unique_ptr<DirGraph> make_graph(const Graph& g, Backend backend,
   return graph;
 }
 
+// Persons p0-p6 (ages 20, 21, 20, 21, 20, 22, 21), Cities c7 and c8. KNOWS: 0→1, 0→2, 0→3, 1→2,
+// 2→2, a parallel 0→1 and 6→0; LIVES_IN: 1→7, 2→7, 3→8. Persons 4 and 5 know nobody.
+inline Graph people_and_cities() {
+  Graph g;
+  const std::int64_t ages[] = {20, 21, 20, 21, 20, 22, 21};
+  for (std::uint32_t i = 0; i < 7; ++i) {
+    g.nodes.push_back({"Person", "p" + std::to_string(i), ages[i]});
+  }
+  g.nodes.push_back({"City", "c7", 0});
+  g.nodes.push_back({"City", "c8", 0});
+  for (const auto& [s, t] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{
+           {0, 1}, {0, 2}, {0, 3}, {1, 2}, {2, 2}, {0, 1}, {6, 0}}) {
+    g.edges.push_back({s, t, "KNOWS", {}});
+  }
+  g.edges.push_back({1, 7, "LIVES_IN", {}});
+  g.edges.push_back({2, 7, "LIVES_IN", {}});
+  g.edges.push_back({3, 8, "LIVES_IN", {}});
+  return g;
+}
+
 }  // namespace tarnel::engine::match_test

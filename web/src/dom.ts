@@ -1,4 +1,4 @@
-// The building blocks every inspector panel is made of. Text enters the page only as text.
+// The building blocks the workspace and its panels are made of. Text enters the page only as text.
 
 export const grouped = new Intl.NumberFormat('en-US');
 
