@@ -16,12 +16,14 @@
 #include "engine/graph/cypher/parser/tokenize_and_parse.h"
 #include "engine/graph/cypher/procedures/call_clause.h"
 #include "tests/engine/graph/cypher/exec/match/match_test_graph.h"
+#include "tests/engine/graph/cypher/procedures/procedure_test_graph.h"
 
 namespace tarnel::engine::cypher {
 namespace call_clause_tests {
 namespace {
 
 using match_test::Backend;
+using procedure_test::message_of;
 using Texts = std::vector<std::string>;
 
 // n0:A → n1:A → n2:B by R; node i has age i.
@@ -35,29 +37,10 @@ match_test::Graph fixture() {
   return g;
 }
 
-std::string message_of(const EngineError& error) {
-  if (const auto* e = error.as<EngineError::CypherExecution>()) return e->message;
-  if (const auto* e = error.as<EngineError::CypherTimeout>()) return e->message;
-  return fmt_engine_error(error);
-}
-
 // The rows as "cell | cell" texts in result order (reals in their shortest exact form), or the
 // error's message.
-Texts rows_of(const DirGraph& graph, const std::string& text, ExecuteOptions options = {}) {
-  auto result = execute_read(graph, text, options);
-  if (!result) return {"error: " + message_of(result.error())};
-  Texts out;
-  for (const auto& row : result->rows) {
-    std::string line;
-    for (const Value& v : row) {
-      const std::string cell = v.kind() == ValueKind::Float64
-                                   ? fmt::format("{}", v.as_float64())
-                                   : format_value(v, kTimestampFormatSeconds);
-      line += (line.empty() ? "" : " | ") + cell;
-    }
-    out.push_back(line);
-  }
-  return out;
+Texts rows_of(const DirGraph& graph, const std::string& text, const ExecuteOptions& options = {}) {
+  return procedure_test::rows_of(graph, text, options, true);
 }
 
 std::string all_names() {

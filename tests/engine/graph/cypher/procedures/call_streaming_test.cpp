@@ -16,12 +16,14 @@
 #include "engine/datatypes/value_text.h"
 #include "engine/graph/cypher/execute_read.h"
 #include "tests/engine/graph/cypher/exec/match/match_test_graph.h"
+#include "tests/engine/graph/cypher/procedures/procedure_test_graph.h"
 
 namespace tarnel::engine::cypher {
 namespace call_streaming_tests {
 namespace {
 
 using match_test::Backend;
+using procedure_test::message_of;
 using Texts = std::vector<std::string>;
 
 struct Shape {
@@ -70,26 +72,10 @@ constexpr Procedure kNodeProcedures[] = {
     {"eccentricity()", "eccentricity"},
 };
 
-std::string message_of(const EngineError& error) {
-  if (const auto* e = error.as<EngineError::CypherExecution>()) return e->message;
-  return fmt_engine_error(error);
-}
-
+// The rows as "cell | cell" texts in result order (reals in their shortest exact form), or the
+// error's message.
 Texts rows_of(const DirGraph& graph, const std::string& text, const ExecuteOptions& options = {}) {
-  auto result = execute_read(graph, text, options);
-  if (!result) return {"error: " + message_of(result.error())};
-  Texts out;
-  for (const auto& row : result->rows) {
-    std::string line;
-    for (const Value& v : row) {
-      const std::string cell = v.kind() == ValueKind::Float64
-                                   ? fmt::format("{}", v.as_float64())
-                                   : format_value(v, kTimestampFormatSeconds);
-      line += (line.empty() ? "" : " | ") + cell;
-    }
-    out.push_back(line);
-  }
-  return out;
+  return procedure_test::rows_of(graph, text, options, true);
 }
 
 // The same aggregation over the CALL's rows streamed (`tail` right after YIELD) and taken whole.

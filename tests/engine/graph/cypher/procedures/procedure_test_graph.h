@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <memory>
 #include <span>
 #include <string>
@@ -41,16 +43,21 @@ inline std::string message_of(const EngineError& error) {
   return fmt_engine_error(error);
 }
 
-// The rows as "cell | cell" texts in result order, or "error: <message>".
+// The rows as "cell | cell" texts in result order, or "error: <message>"; with `exact_reals`,
+// reals in their shortest exact form rather than their display text.
 inline std::vector<std::string> rows_of(const DirGraph& graph, const std::string& text,
-                                        const ExecuteOptions& options = {}) {
+                                        const ExecuteOptions& options = {},
+                                        bool exact_reals = false) {
   auto result = execute_read(graph, text, options);
   if (!result) return {"error: " + message_of(result.error())};
   std::vector<std::string> out;
   for (const auto& row : result->rows) {
     std::string line;
     for (const Value& v : row) {
-      line += (line.empty() ? "" : " | ") + format_value(v, kTimestampFormatSeconds);
+      const std::string cell = exact_reals && v.kind() == ValueKind::Float64
+                                   ? fmt::format("{}", v.as_float64())
+                                   : format_value(v, kTimestampFormatSeconds);
+      line += (line.empty() ? "" : " | ") + cell;
     }
     out.push_back(line);
   }
