@@ -9,6 +9,9 @@ import { after, afterEach, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 
+import { Client } from '@modelcontextprotocol/sdk/client/index.js';
+import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
+
 import { MessageType } from '../../web/build/node/generated/protocol-constants.js';
 import { fnv1a } from '../../web/build/node/protocol.js';
 import { frame } from '../../web/test/frames.mjs';
@@ -22,11 +25,14 @@ const run = promisify(execFile);
 let server;
 let browser;
 let wsUrl;
+let agent;
 
 before(async () => {
   server = await startServer(['--graph', 'flow']);
   wsUrl = `ws://127.0.0.1:${server.info.port}/ws`;
   browser = await launchBrowser();
+  agent = new Client({ name: 'explore-flow-agent', version: '1.0.0' });
+  await agent.connect(new StreamableHTTPClientTransport(new URL(server.info.mcp)));
 });
 
 // Every page of a test closes with it, passed or not, so that no renderer outlives its test.
@@ -38,6 +44,7 @@ afterEach(async () => {
 });
 
 after(async () => {
+  await agent?.close();
   await browser?.close();
   if (server) {
     const { code } = await server.stop();
@@ -51,6 +58,13 @@ async function python(request = null) {
   if (request !== null) args.push('--request', JSON.stringify(request));
   const { stdout } = await run('/usr/bin/python3', args, { timeout: 40000 });
   return JSON.parse(stdout);
+}
+
+// A view tool called by an agent over the MCP endpoint; its summary once accepted.
+async function agentCall(name, args) {
+  const result = await agent.callTool({ name, arguments: args });
+  assert.equal(result.isError, false, result.content[0].text);
+  return JSON.parse(result.content[0].text);
 }
 
 async function newContext() {
@@ -165,11 +179,11 @@ test('the flow: a type shows its counts, an expansion reaches every page, a coll
   await a.page.waitForTimeout(500);
   await a.page.screenshot({ path: path.join(shots, 'trnv-explore-expanded.png') });
 
-  // The collapses come from another client: the people, then the companies, which empties the
+  // The collapses come from an agent over MCP: the people, then the companies, which empties the
   // view; both pages go back to the schema.
   const company = await typeSlot(a.page, 'Company');
-  assert.deepEqual((await python({ type: 'collapse', slot: person })).answer, { kind: 'shared-update', revision: String(start + 2) });
-  assert.deepEqual((await python({ type: 'collapse', slot: company })).answer, { kind: 'shared-update', revision: String(start + 3) });
+  assert.equal((await agentCall('collapse', { slot: person })).kind, 'collapse');
+  assert.equal((await agentCall('collapse', { slot: company })).kind, 'collapse');
   for (const { page } of [a, b]) {
     await reachRevision(page, String(start + 3));
     await until(page, () => document.querySelector('.trnv-root').dataset.scope === 'schema');
@@ -299,8 +313,9 @@ test('an expansion against a moved view is refused with the conflict in the filt
   await page.getByTestId('expand-WORKS_AT-out').waitFor();
   holding = true;
   const person = await typeSlot(page, 'Person');
-  const moved = await python({ type: 'expand', slot: person, relationship: 'WORKS_AT', direction: 'out', limit: 1 });
-  assert.equal(moved.answer.revision, String(start + 1));
+  // An agent moves the view over MCP while this page's incoming frames are held.
+  const moved = await agentCall('expand', { slot: person, relationship: 'WORKS_AT', direction: 'out', limit: 1 });
+  assert.equal(moved.kind, 'expand');
   await page.getByTestId('expand-WORKS_AT-out').click();
   await page.waitForTimeout(500);
   holding = false;
