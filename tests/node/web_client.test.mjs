@@ -266,7 +266,11 @@ test('the page connects to the real socket and decodes the opening messages', as
 });
 
 test('the page publishes its hooks at start-up', async () => {
-  const { page: opened, context } = await openPage(`http://127.0.0.1:${port}/`);
+  // The socket is answered by nothing, so the page cannot become ready while it is read.
+  const context = await browser.newContext();
+  const opened = await context.newPage();
+  await opened.routeWebSocket(/\/ws$/, () => {});
+  await opened.goto(`http://127.0.0.1:${port}/`);
   const seen = await opened.evaluate(() => ({ trnv: { ...window.__trnv }, bench: { ...window.__trnvBench } }));
   await context.close();
   assert.equal(seen.trnv.layoutMode, 'force');
