@@ -15,6 +15,7 @@
 
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/query_run.h"
+#include "engine/graph/cypher/optimizer/optimizer.h"
 #include "tests/engine/graph/cypher/exec/run_fixture.h"
 
 namespace tarnel::engine::cypher::fused_test {
@@ -34,6 +35,13 @@ inline CypherQuery replace_clauses(CypherQuery query, std::size_t first, std::si
 inline CypherQuery fused_only(Clause fused) {
   CypherQuery query;
   query.clauses.push_back(std::move(fused));
+  return query;
+}
+
+// `text` parsed and put through the optimiser, as a query is before it runs.
+inline CypherQuery optimised(const DirGraph& graph, const std::string& text) {
+  CypherQuery query = run_test::parse(text);
+  optimize_query(query, graph, QueryParams{}, empty_name_set());
   return query;
 }
 

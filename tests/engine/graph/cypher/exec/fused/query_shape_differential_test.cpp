@@ -20,6 +20,7 @@ namespace tarnel::engine::cypher {
 namespace query_shape_differential_test {
 namespace {
 
+using fused_test::optimised;
 using fused_test::run_text;
 using fused_test::RunOptions;
 using match_test::Backend;
@@ -275,12 +276,6 @@ std::vector<Case> cases() {
        unwind_capped_at(1),
        {5, false}},
   };
-}
-
-CypherQuery optimised(const DirGraph& graph, const std::string& text) {
-  CypherQuery query = run_test::parse(text);
-  optimize_query(query, graph, QueryParams{}, empty_name_set());
-  return query;
 }
 
 TEST(QueryShapeDifferential, OptimisedPlansGiveTheRowsOfTheParsedQuery) {

@@ -17,6 +17,7 @@ namespace tarnel::engine::cypher {
 namespace with_scope_test {
 namespace {
 
+using fused_test::optimised;
 using fused_test::run_text;
 using fused_test::RunOptions;
 using match_test::Backend;
@@ -169,12 +170,6 @@ std::vector<Case> cases() {
        "RETURN q.name AS who, p.name AS city ORDER BY city",
        "who, city: [String(\"p1\"), String(\"c7\")] [String(\"p1\"), String(\"c8\")]"},
   };
-}
-
-CypherQuery optimised(const DirGraph& graph, const std::string& text) {
-  CypherQuery query = run_test::parse(text);
-  optimize_query(query, graph, QueryParams{}, empty_name_set());
-  return query;
 }
 
 TEST(WithScope, LaterClausesBindHiddenNamesAfresh) {
