@@ -45,6 +45,7 @@
 #include "engine/graph/indexes/hnsw_search.h"
 
 namespace hnsw_peer_bench {
+namespace hnsw_peer_bench {
 namespace {
 
 using tarnel::engine::HnswCandidate;
@@ -347,6 +348,7 @@ std::uint64_t number(const char* text, const char* flag) {
 }
 
 }  // namespace
+}  // namespace hnsw_peer_bench
 }  // namespace hnsw_peer_bench
 
 int main(int argc, char** argv) {

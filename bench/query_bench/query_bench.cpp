@@ -29,6 +29,7 @@
 #include "engine/graph/cypher/execute_read.h"
 #include "engine/graph/io/open_graph.h"
 
+namespace query_bench {
 namespace {
 
 namespace json = tarnel::engine::json;
@@ -135,6 +136,7 @@ std::string result_line(const std::string& name, const cypher::QueryResult& resu
 }
 
 }  // namespace
+}  // namespace query_bench
 
 int main(int argc, char** argv) {
   const auto args = parse_arguments(argc, argv);

@@ -9,6 +9,7 @@
 #include "engine/datatypes/interner.h"
 
 namespace tarnel::engine {
+namespace interner_bench {
 namespace {
 
 std::vector<std::string> names(std::size_t n) {
@@ -65,4 +66,5 @@ void BM_KeyOfName(benchmark::State& state) {
 BENCHMARK(BM_KeyOfName);
 
 }  // namespace
+}  // namespace interner_bench
 }  // namespace tarnel::engine

@@ -13,6 +13,7 @@
 #include "engine/datatypes/value_text.h"
 
 namespace tarnel::engine {
+namespace value_bench {
 namespace {
 
 std::vector<Value> mixed_values(std::size_t n) {
@@ -141,4 +142,5 @@ void BM_ValueClone(benchmark::State& state) {
 BENCHMARK(BM_ValueClone);
 
 }  // namespace
+}  // namespace value_bench
 }  // namespace tarnel::engine

@@ -8,6 +8,7 @@
 #include "tests/fixtures/compact_writer.h"
 
 namespace tarnel::engine {
+namespace value_compact_bench {
 namespace {
 
 // A list of `n` mixed scalars and small maps, as property payloads tend to be.
@@ -49,4 +50,5 @@ void BM_DecodeValueCompactMixedList(benchmark::State& state) {
 BENCHMARK(BM_DecodeValueCompactMixedList)->Arg(100'000);
 
 }  // namespace
+}  // namespace value_compact_bench
 }  // namespace tarnel::engine

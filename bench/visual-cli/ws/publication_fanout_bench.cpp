@@ -32,6 +32,7 @@
 #include "visual-core/session/session_open.h"
 
 namespace tarnel::server {
+namespace publication_fanout_bench {
 namespace {
 
 namespace net = boost::asio;
@@ -177,4 +178,5 @@ BENCHMARK(BM_ExpandPublicationFanout)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace publication_fanout_bench
 }  // namespace tarnel::server

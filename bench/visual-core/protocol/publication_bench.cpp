@@ -10,6 +10,7 @@
 #include "visual-core/shared/shared_update.h"
 
 namespace tarnel::visual {
+namespace publication_bench {
 namespace {
 
 constexpr std::uint32_t kPublicationBenchNodes = 5'000;
@@ -87,4 +88,5 @@ void BM_EncodeMetaGraph200kSlots(benchmark::State& state) {
 BENCHMARK(BM_EncodeMetaGraph200kSlots)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace publication_bench
 }  // namespace tarnel::visual

@@ -12,6 +12,7 @@
 #include "visual-core/protocol/wire_snapshot_values.h"
 
 namespace tarnel::visual {
+namespace snapshot_tree_bench {
 namespace {
 
 constexpr std::uint32_t kSnapshotTreeBenchNodes = 5'000;
@@ -140,4 +141,5 @@ void BM_SnapshotTreeWrittenOut(benchmark::State& state) {
 BENCHMARK(BM_SnapshotTreeWrittenOut)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace snapshot_tree_bench
 }  // namespace tarnel::visual

@@ -10,6 +10,7 @@
 #include "engine/graph/core/dir_graph_caches.h"
 
 namespace tarnel::visual {
+namespace type_catalogue_bench {
 namespace {
 
 constexpr std::size_t kBenchTypes = 20'000;
@@ -70,4 +71,5 @@ void BM_TypeCatalogueBuild(benchmark::State& state) {
 BENCHMARK(BM_TypeCatalogueBuild)->Arg(100)->Arg(1'000)->Arg(20'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace type_catalogue_bench
 }  // namespace tarnel::visual

@@ -19,6 +19,7 @@
 #include "visual-core/subset/subset_evaluate.h"
 
 namespace tarnel::visual {
+namespace shared_snapshot_bench {
 namespace {
 
 constexpr std::uint32_t kSnapshotBenchNodes = 5'000;
@@ -122,4 +123,5 @@ void BM_SharedSnapshotCount(benchmark::State& state) {
 BENCHMARK(BM_SharedSnapshotCount)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace shared_snapshot_bench
 }  // namespace tarnel::visual

@@ -14,6 +14,7 @@
 #include "tests/fixtures/container_writer.h"
 
 namespace tarnel::visual {
+namespace subset_evaluate_bench {
 namespace {
 
 constexpr std::uint32_t kSubsetBenchNodes = 5'000;
@@ -102,4 +103,5 @@ void BM_SubsetEvaluate32FiltersWithDistributions(benchmark::State& state) {
 BENCHMARK(BM_SubsetEvaluate32FiltersWithDistributions)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace subset_evaluate_bench
 }  // namespace tarnel::visual

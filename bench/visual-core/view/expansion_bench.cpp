@@ -20,6 +20,7 @@
 #include "visual-core/view/load_into_view.h"
 
 namespace tarnel::visual {
+namespace expansion_bench {
 namespace {
 
 constexpr std::uint32_t kExpansionBenchNodes = 100'000;
@@ -162,4 +163,5 @@ BENCHMARK(BM_ExpandTypeSlotToLimitDisk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadIntoView)->Arg(10'000)->Arg(20'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace expansion_bench
 }  // namespace tarnel::visual

@@ -9,6 +9,7 @@
 #include "tests/fixtures/zstd_frames.h"
 
 namespace tarnel::engine::codec {
+namespace bounded_zstd_bench {
 namespace {
 
 // Mildly compressible bytes, closer to real sections than zeros.
@@ -52,4 +53,5 @@ void BM_Crc32(benchmark::State& state) {
 BENCHMARK(BM_Crc32)->Arg(1 << 24);
 
 }  // namespace
+}  // namespace bounded_zstd_bench
 }  // namespace tarnel::engine::codec

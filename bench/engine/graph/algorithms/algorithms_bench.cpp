@@ -46,6 +46,7 @@
 #include "tests/fixtures/fixture_dir.h"
 
 namespace tarnel::engine::algorithms {
+namespace algorithms_bench {
 namespace {
 
 constexpr std::uint32_t kEdgesPerNode = 5;
@@ -346,4 +347,5 @@ void BM_GeographicDbscan(benchmark::State& state) {
 BENCHMARK(BM_GeographicDbscan)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace algorithms_bench
 }  // namespace tarnel::engine::algorithms

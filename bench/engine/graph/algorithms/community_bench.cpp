@@ -36,6 +36,7 @@
 #include "tests/fixtures/fixture_dir.h"
 
 namespace tarnel::engine::algorithms {
+namespace community_bench {
 namespace {
 
 constexpr std::uint32_t kGroupSize = 100;
@@ -225,4 +226,5 @@ void BM_LouvainLevels(benchmark::State& state) {
 BENCHMARK(BM_LouvainLevels)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace community_bench
 }  // namespace tarnel::engine::algorithms

@@ -21,6 +21,7 @@
 
 namespace tarnel::engine::bench {
 namespace package_graph_algorithms_bench {
+namespace package_graph_algorithms_bench {
 namespace {
 
 using algorithms::SetScope;
@@ -103,5 +104,6 @@ void BM_PackageClustering(benchmark::State& state) {
 BENCHMARK(BM_PackageClustering)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace package_graph_algorithms_bench
 }  // namespace package_graph_algorithms_bench
 }  // namespace tarnel::engine::bench

@@ -7,6 +7,7 @@
 #include "tests/engine/graph/cypher/ast/samples.h"
 
 namespace tarnel::engine::cypher {
+namespace ast_bench {
 namespace {
 
 CypherQuery every_clause_query() {
@@ -50,4 +51,5 @@ void BM_CopyDeepChain(benchmark::State& state) {
 BENCHMARK(BM_CopyDeepChain)->Arg(1000)->Arg(100000);
 
 }  // namespace
+}  // namespace ast_bench
 }  // namespace tarnel::engine::cypher

@@ -15,6 +15,7 @@
 #include "engine/graph/cypher/parser/tokenize_and_parse.h"
 
 namespace tarnel::engine::cypher {
+namespace execute_read_bench {
 namespace {
 
 constexpr const char* kQuery =
@@ -102,4 +103,5 @@ BENCHMARK(BM_PrepareChainedWithClauses)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace execute_read_bench
 }  // namespace tarnel::engine::cypher

@@ -22,6 +22,7 @@
 #include "engine/graph/indexes/bm25.h"
 
 namespace tarnel::engine {
+namespace bm25_bench {
 namespace {
 
 constexpr std::uint32_t kDocuments = 200'000;
@@ -143,4 +144,5 @@ void BM_Bm25Top10ExactScan(benchmark::State& state) {
 BENCHMARK(BM_Bm25Top10ExactScan)->ArgName("common")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace bm25_bench
 }  // namespace tarnel::engine

@@ -19,6 +19,7 @@
 #include "engine/graph/indexes/hnsw_search.h"
 
 namespace tarnel::engine {
+namespace hnsw_bench {
 namespace {
 
 constexpr std::uint64_t kSlots = 100'000;
@@ -147,4 +148,5 @@ void BM_BruteForceTop10(benchmark::State& state) {
 BENCHMARK(BM_BruteForceTop10)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+}  // namespace hnsw_bench
 }  // namespace tarnel::engine

@@ -45,6 +45,7 @@
 #include "tests/fixtures/fixture_dir.h"
 
 namespace tarnel::engine {
+namespace container_load_bench {
 namespace {
 
 using bench::bench_node_count;
@@ -498,4 +499,5 @@ void BM_ContainerLoadPeakMemory(benchmark::State& state) {
 BENCHMARK(BM_ContainerLoadPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace container_load_bench
 }  // namespace tarnel::engine

@@ -39,6 +39,7 @@
 #include "tests/fixtures/fixture_dir.h"
 
 namespace tarnel::engine {
+namespace export_bench {
 namespace {
 
 using bench::bench_node_count;
@@ -317,4 +318,5 @@ void BM_ExportCsv(benchmark::State& state) {
 BENCHMARK(BM_ExportCsv)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace export_bench
 }  // namespace tarnel::engine

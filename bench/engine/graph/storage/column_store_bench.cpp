@@ -9,6 +9,7 @@
 #include "tests/fixtures/fixture_dir.h"
 
 namespace tarnel::engine {
+namespace column_store_bench {
 namespace {
 
 constexpr std::uint32_t kRows = 100'000;
@@ -64,4 +65,5 @@ void BM_FileBackedPush(benchmark::State& state) {
 BENCHMARK(BM_FileBackedPush)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace column_store_bench
 }  // namespace tarnel::engine

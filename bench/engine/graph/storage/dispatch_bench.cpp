@@ -11,6 +11,7 @@
 #include "engine/graph/storage/backend/backend.h"
 
 namespace tarnel::engine {
+namespace dispatch_bench {
 namespace {
 
 constexpr std::uint32_t kNodes = 100'000;
@@ -124,4 +125,5 @@ BENCHMARK(BM_NeighbourWalk)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypedCount)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace dispatch_bench
 }  // namespace tarnel::engine

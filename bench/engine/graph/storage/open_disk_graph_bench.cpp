@@ -12,6 +12,7 @@
 #include "tests/fixtures/fixture_dir.h"
 
 namespace tarnel::engine {
+namespace open_disk_graph_bench {
 namespace {
 
 // A chain of `nodes` nodes with one edge from each node to the next.
@@ -48,4 +49,5 @@ BENCHMARK(BM_OpenDiskGraph)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+}  // namespace open_disk_graph_bench
 }  // namespace tarnel::engine

@@ -17,6 +17,7 @@
 #include "engine/graph/storage/backend/backend.h"
 
 namespace tarnel::engine::cypher {
+namespace parallel_regions_bench {
 namespace {
 
 constexpr std::size_t kItems = 1'000'000;
@@ -124,4 +125,5 @@ BENCHMARK(BM_ParallelNodeScan)
     ->UseRealTime();
 
 }  // namespace
+}  // namespace parallel_regions_bench
 }  // namespace tarnel::engine::cypher

@@ -16,6 +16,7 @@
 #include "engine/graph/storage/backend/memory_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace query_run_bench {
 namespace {
 
 std::unique_ptr<DirGraph> graph_with_x(std::uint64_t nodes) {
@@ -90,4 +91,5 @@ void BM_UnionOfTwoParts(benchmark::State& state) {
 BENCHMARK(BM_UnionOfTwoParts)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace query_run_bench
 }  // namespace tarnel::engine::cypher

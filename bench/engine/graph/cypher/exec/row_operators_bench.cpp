@@ -22,6 +22,7 @@
 #include "engine/graph/storage/backend/memory_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace row_operators_bench {
 namespace {
 
 constexpr std::int64_t kGroups = 10'000;
@@ -165,4 +166,5 @@ void BM_TopTenProjection(benchmark::State& state) {
 BENCHMARK(BM_TopTenProjection)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace row_operators_bench
 }  // namespace tarnel::engine::cypher

@@ -25,6 +25,7 @@
 #include "tests/fixtures/container_writer.h"
 
 namespace tarnel::engine::cypher {
+namespace rule_procedures_bench {
 namespace {
 
 constexpr std::uint32_t kEdgesPerNode = 5;
@@ -105,4 +106,5 @@ BENCHMARK(BM_OntologyAudit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OntologyAuditByDomainClass)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace rule_procedures_bench
 }  // namespace tarnel::engine::cypher

@@ -14,6 +14,7 @@
 #include "engine/graph/storage/backend/memory_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace scalar_functions_bench {
 namespace {
 
 constexpr std::size_t kTexts = 100'000;
@@ -89,4 +90,5 @@ void BM_LargestRange(benchmark::State& state) {
 BENCHMARK(BM_LargestRange)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace scalar_functions_bench
 }  // namespace tarnel::engine::cypher

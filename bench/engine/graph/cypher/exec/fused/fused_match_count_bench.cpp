@@ -29,6 +29,7 @@
 #include "tests/fixtures/fixture_dir.h"
 
 namespace tarnel::engine::cypher {
+namespace fused_match_count_bench {
 namespace {
 
 constexpr char kBareQuery[] = "MATCH (c:City)<-[:LIVES_IN]-(p) RETURN c, count(*) AS n";
@@ -177,4 +178,5 @@ BENCHMARK(BM_FusedWithGroupedCounts)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace fused_match_count_bench
 }  // namespace tarnel::engine::cypher

@@ -17,6 +17,7 @@
 #include "engine/graph/cypher/execute_read.h"
 
 namespace tarnel::engine::cypher {
+namespace fused_node_scan_top_k_bench {
 namespace {
 
 constexpr char kQuery[] = "MATCH (n:T) RETURN n.x AS x ORDER BY n.x DESC LIMIT 10";
@@ -57,4 +58,5 @@ BENCHMARK(BM_NodeScanTopK)
     ->UseRealTime();
 
 }  // namespace
+}  // namespace fused_node_scan_top_k_bench
 }  // namespace tarnel::engine::cypher

@@ -18,6 +18,7 @@
 #include "engine/graph/cypher/parser/tokenize_and_parse.h"
 
 namespace tarnel::engine::cypher {
+namespace fused_scan_aggregate_bench {
 namespace {
 
 constexpr char kQuery[] =
@@ -61,4 +62,5 @@ BENCHMARK(BM_NodeScanAggregate)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace fused_scan_aggregate_bench
 }  // namespace tarnel::engine::cypher

@@ -14,6 +14,7 @@
 #include "tests/fixtures/fixture_dir.h"
 
 namespace tarnel::engine::cypher {
+namespace load_csv_bench {
 namespace {
 
 constexpr int kRecords = 1'000'000;
@@ -63,4 +64,5 @@ void BM_LoadCsvWholeInput(benchmark::State& state) { run_load(state, "RETURN cou
 BENCHMARK(BM_LoadCsvWholeInput)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+}  // namespace load_csv_bench
 }  // namespace tarnel::engine::cypher

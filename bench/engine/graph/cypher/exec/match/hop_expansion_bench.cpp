@@ -32,6 +32,7 @@
 #include "tests/fixtures/fixture_dir.h"
 
 namespace tarnel::engine::cypher {
+namespace hop_expansion_bench {
 namespace {
 
 constexpr std::uint32_t kEdgesPerNode = 5;
@@ -151,4 +152,5 @@ BENCHMARK(BM_HopExpansion)
     ->UseRealTime();
 
 }  // namespace
+}  // namespace hop_expansion_bench
 }  // namespace tarnel::engine::cypher

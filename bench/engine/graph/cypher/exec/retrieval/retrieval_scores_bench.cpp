@@ -18,6 +18,7 @@
 #include "tests/fixtures/container_writer.h"
 
 namespace tarnel::engine::cypher {
+namespace retrieval_scores_bench {
 namespace {
 
 constexpr std::uint32_t kNodes = 100'000;
@@ -146,4 +147,5 @@ void BM_TextBm25RowDependent(benchmark::State& state) {
 BENCHMARK(BM_TextBm25RowDependent)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+}  // namespace retrieval_scores_bench
 }  // namespace tarnel::engine::cypher

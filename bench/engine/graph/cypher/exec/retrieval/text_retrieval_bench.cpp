@@ -22,6 +22,7 @@
 #include "tests/fixtures/container_writer.h"
 
 namespace tarnel::engine::cypher {
+namespace text_retrieval_bench {
 namespace {
 
 constexpr std::uint32_t kDocuments = 100'000;
@@ -105,4 +106,5 @@ BENCHMARK(BM_TextTopKCommonTerm)
     ->UseRealTime();
 
 }  // namespace
+}  // namespace text_retrieval_bench
 }  // namespace tarnel::engine::cypher

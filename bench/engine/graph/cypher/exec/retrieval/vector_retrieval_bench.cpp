@@ -25,6 +25,7 @@
 #include "engine/graph/indexes/hnsw_build.h"
 
 namespace tarnel::engine::cypher {
+namespace vector_retrieval_bench {
 namespace {
 
 constexpr std::uint64_t kNodes = 100'000;
@@ -172,4 +173,5 @@ void BM_VectorTopK_PerRowPlan(benchmark::State& state) {
 BENCHMARK(BM_VectorTopK_PerRowPlan)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+}  // namespace vector_retrieval_bench
 }  // namespace tarnel::engine::cypher

@@ -21,6 +21,7 @@
 #include "engine/graph/storage/backend/memory_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace where_clause_bench {
 namespace {
 
 constexpr std::size_t kBatch = 4096;
@@ -115,4 +116,5 @@ void BM_WhereIndexedEquality(benchmark::State& state) {
 BENCHMARK(BM_WhereIndexedEquality)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace where_clause_bench
 }  // namespace tarnel::engine::cypher

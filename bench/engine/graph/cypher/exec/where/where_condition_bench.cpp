@@ -11,6 +11,7 @@
 #include "engine/graph/cypher/values/membership_set.h"
 
 namespace tarnel::engine::cypher {
+namespace where_condition_bench {
 namespace {
 
 constexpr std::int64_t kRows = 1'000'000;
@@ -48,4 +49,5 @@ void BM_WhereConditionOverRows(benchmark::State& state) {
 BENCHMARK(BM_WhereConditionOverRows)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace where_condition_bench
 }  // namespace tarnel::engine::cypher
