@@ -119,6 +119,56 @@ TEST(CallStreaming, AggregatesEqualThoseOverTheWholeRows) {
   }
 }
 
+TEST(CallStreaming, AggregatesReadStraightFromTheCallsColumnsEqualThoseOverTheRows) {
+  for (const Shape& s : shapes()) {
+    SCOPED_TRACE(s.name);
+    for (const Backend backend : match_test::kBackends) {
+      SCOPED_TRACE(match_test::backend_name(backend));
+      fixtures::FixtureDir dir;
+      const auto graph = match_test::make_graph(s.graph, backend, dir);
+      for (const Procedure& p : kNodeProcedures) {
+        const std::string c = p.column;
+        // An alias names the column; the node column and a name two columns share are read
+        // from the rows.
+        expect_streamed_as_whole(*graph, p.call, fmt::format("node, {} AS v", c),
+                                 "RETURN count(v) AS n, max(v) AS hi, sum(v) AS s");
+        expect_streamed_as_whole(*graph, p.call, fmt::format("node AS v, {}", c),
+                                 fmt::format("RETURN count(v) AS n, min({}) AS lo", c));
+        expect_streamed_as_whole(*graph, p.call, fmt::format("{0}, {0} AS x", c),
+                                 fmt::format("RETURN count(*) AS n, max({}) AS hi", c));
+        // Without the node column, and with the groups filtered by a WITH's WHERE.
+        expect_streamed_as_whole(*graph, p.call, c,
+                                 fmt::format("RETURN min({0}) AS lo, count({0}) AS n", c));
+        expect_streamed_as_whole(
+            *graph, p.call, fmt::format("node, {}", c),
+            fmt::format("WITH count(*) AS n, sum({}) AS s WHERE n > 1 RETURN n, s", c));
+      }
+    }
+  }
+}
+
+TEST(CallStreaming, PageRankOverNodeTypesAloneEqualsItsFilteredForm) {
+  // A type-only scope is taken as the types' node list, the filtered form as a node set.
+  const char* const kTypes[] = {"'A'", "['A', 'A']", "['B', 'A']", "['A', 'B', 'A']"};
+  for (const Shape& s : shapes()) {
+    SCOPED_TRACE(s.name);
+    for (const Backend backend : match_test::kBackends) {
+      SCOPED_TRACE(match_test::backend_name(backend));
+      fixtures::FixtureDir dir;
+      const auto graph = match_test::make_graph(s.graph, backend, dir);
+      for (const char* types : kTypes) {
+        SCOPED_TRACE(types);
+        const std::string tail = " YIELD node, score RETURN node.name AS name, score";
+        const Texts listed =
+            rows_of(*graph, fmt::format("CALL pagerank({{node_type: {}}})", types) + tail);
+        const Texts filtered = rows_of(
+            *graph, fmt::format("CALL pagerank({{node_type: {}, where: 'true'}})", types) + tail);
+        EXPECT_EQ(listed, filtered);
+      }
+    }
+  }
+}
+
 TEST(CallStreaming, GivesTheRowsOfTheWholeCall) {
   fixtures::FixtureDir dir;
   const auto graph = match_test::make_graph(shapes()[4].graph, Backend::Memory, dir);
