@@ -78,7 +78,17 @@ Texts rows_of(const DirGraph& graph, const std::string& text, const ExecuteOptio
   return procedure_test::rows_of(graph, text, options, true);
 }
 
-// The same aggregation over the CALL's rows streamed (`tail` right after YIELD) and taken whole.
+// The same aggregation over the rows of a CALL that opens the query (`tail` right after YIELD)
+// and over those of the same CALL joined to one row before it, which are made row by row.
+void expect_streamed_as_joined(const DirGraph& graph, const std::string& call,
+                               const std::string& yield, const std::string& tail) {
+  const std::string head = fmt::format("CALL {} YIELD {} ", call, yield);
+  const Texts streamed = rows_of(graph, head + tail);
+  const Texts whole = rows_of(graph, "UNWIND [0] AS joined_to " + head + tail);
+  SCOPED_TRACE(head + tail);
+  EXPECT_EQ(streamed, whole);
+}
+
 void expect_streamed_as_whole(const DirGraph& graph, const std::string& call,
                               const std::string& yield, const std::string& tail,
                               const ExecuteOptions& options = {}) {
@@ -130,16 +140,22 @@ TEST(CallStreaming, AggregatesReadStraightFromTheCallsColumnsEqualThoseOverTheRo
         const std::string c = p.column;
         // An alias names the column; the node column and a name two columns share are read
         // from the rows.
-        expect_streamed_as_whole(*graph, p.call, fmt::format("node, {} AS v", c),
-                                 "RETURN count(v) AS n, max(v) AS hi, sum(v) AS s");
-        expect_streamed_as_whole(*graph, p.call, fmt::format("node AS v, {}", c),
-                                 fmt::format("RETURN count(v) AS n, min({}) AS lo", c));
-        expect_streamed_as_whole(*graph, p.call, fmt::format("{0}, {0} AS x", c),
-                                 fmt::format("RETURN count(*) AS n, max({}) AS hi", c));
+        expect_streamed_as_joined(*graph, p.call, fmt::format("node, {} AS v", c),
+                                  "RETURN count(v) AS n, max(v) AS hi, sum(v) AS s");
+        expect_streamed_as_joined(*graph, p.call, fmt::format("node AS v, {}", c),
+                                  fmt::format("RETURN count(v) AS n, min({}) AS lo", c));
+        expect_streamed_as_joined(
+            *graph, p.call, fmt::format("{0}, {0} AS x", c),
+            fmt::format("RETURN count(*) AS n, max({}) AS hi, sum(x) AS s", c));
         // Without the node column, and with the groups filtered by a WITH's WHERE.
-        expect_streamed_as_whole(*graph, p.call, c,
-                                 fmt::format("RETURN min({0}) AS lo, count({0}) AS n", c));
-        expect_streamed_as_whole(
+        expect_streamed_as_joined(
+            *graph, p.call, fmt::format("node, {}", c),
+            fmt::format("RETURN count(*) AS n, sum({0}) AS s, min({0}) AS lo, max({0}) AS hi, "
+                        "avg({0}) AS mean",
+                        c));
+        expect_streamed_as_joined(*graph, p.call, c,
+                                  fmt::format("RETURN min({0}) AS lo, count({0}) AS n", c));
+        expect_streamed_as_joined(
             *graph, p.call, fmt::format("node, {}", c),
             fmt::format("WITH count(*) AS n, sum({}) AS s WHERE n > 1 RETURN n, s", c));
       }
