@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/storage/backend/backend_counts.h"
@@ -13,6 +14,19 @@ std::vector<std::uint32_t> collect_scoped_nodes(const DirGraph& graph, const Nod
   std::vector<std::uint32_t> all = collect_node_indices(backend_node_iter(graph.backend));
   if (nodes == nullptr) return all;
   std::erase_if(all, [nodes](std::uint32_t node) { return !nodes->contains(node); });
+  return all;
+}
+
+std::vector<std::uint32_t> collect_listed_nodes(const DirGraph& graph,
+                                                std::span<const std::uint32_t> listed) {
+  // A mark per node index below the bound replaces the hash probe per live node.
+  std::vector<std::uint8_t> marked(backend_node_bound(graph.backend), 0);
+  for (const std::uint32_t node : listed) {
+    if (node < marked.size()) marked[node] = 1;
+  }
+  std::vector<std::uint32_t> all = collect_node_indices(backend_node_iter(graph.backend));
+  std::erase_if(
+      all, [&marked](std::uint32_t node) { return node >= marked.size() || marked[node] == 0; });
   return all;
 }
 

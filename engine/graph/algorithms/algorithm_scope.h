@@ -33,9 +33,12 @@ namespace tarnel::engine::algorithms {
 
 using NodeSet = std::unordered_set<std::uint32_t>;
 
+// `listed`, when given, stands for `nodes`: the same members as a plain list (any order, repeats
+// allowed), which spares a caller that has them listed the building of a hash set.
 struct SetScope {
   std::optional<NodeSet> nodes;                              // absent: every node
   std::optional<std::vector<std::string>> connection_types;  // absent: every connection type
+  std::optional<std::vector<std::uint32_t>> listed;
 };
 
 struct TypeScope {
@@ -57,6 +60,11 @@ inline constexpr std::uint32_t kOutOfScope = 0xFFFFFFFFu;
 // The live nodes in ascending index order, only those in `nodes` when it is given.
 [[nodiscard]] std::vector<std::uint32_t> collect_scoped_nodes(const DirGraph& graph,
                                                               const NodeSet* nodes);
+
+// The live nodes in ascending index order among those of `listed` (any order, repeats allowed):
+// what `collect_scoped_nodes` gives for the set of the same members.
+[[nodiscard]] std::vector<std::uint32_t> collect_listed_nodes(
+    const DirGraph& graph, std::span<const std::uint32_t> listed);
 
 // With node type names: the node lists of the named types concatenated in name order (a name met
 // again, or unknown to the type index, adds nothing). Else with connection type keys: the

@@ -15,9 +15,11 @@ Result<std::vector<NodeCount>, std::string> graph_k_core(const DirGraph& graph,
   const auto guard = arena_begin_read(graph.backend);
   const ConnectionTypeKeys* keys = scope.connection_types ? &*scope.connection_types : nullptr;
   // The lists are built once on every backend: reading a node's own edges twice per node (for
-  // its degree, then while peeling) costs several times the one edge scan.
-  auto adjacency = build_scoped_adjacency(
-      graph, collect_type_scope_nodes(graph, scope.node_types, keys), keys, deadline);
+  // its degree, then while peeling) costs several times the one edge scan. The peeling reads each
+  // neighbour once in any order (the cores do not depend on it), so the lists are left unsorted.
+  auto adjacency =
+      build_scoped_adjacency(graph, collect_type_scope_nodes(graph, scope.node_types, keys), keys,
+                             deadline, NeighbourOrder::Scan);
   if (!adjacency) return std::unexpected(std::move(adjacency).error());
   const ScopedAdjacency& lists = *adjacency;
   const std::size_t n = lists.nodes.size();

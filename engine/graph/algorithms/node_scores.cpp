@@ -25,6 +25,13 @@ void sort_node_scores(std::vector<NodeScore>& scores) {
     }
     return;
   }
+  // Without NaN the plain comparison answers every comparison as the full one does, so the
+  // sort makes the same moves and leaves the same order, ties included.
+  if (std::ranges::none_of(scores, [](const NodeScore& s) { return std::isnan(s.score); })) {
+    std::ranges::sort(scores,
+                      [](const NodeScore& a, const NodeScore& b) { return a.score > b.score; });
+    return;
+  }
   std::ranges::sort(scores, [](const NodeScore& a, const NodeScore& b) {
     if (std::isnan(b.score)) return !std::isnan(a.score);
     if (std::isnan(a.score)) return false;

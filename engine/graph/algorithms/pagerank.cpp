@@ -177,7 +177,9 @@ Result<std::vector<NodeScore>, std::string> centrality_pagerank(const DirGraph& 
                                                                 const PageRankParams& params) {
   const auto guard = arena_begin_read(graph.backend);
   const NodeSet* set = params.scope.nodes ? &*params.scope.nodes : nullptr;
-  const std::vector<std::uint32_t> nodes = collect_scoped_nodes(graph, set);
+  const std::vector<std::uint32_t> nodes = params.scope.listed
+                                               ? collect_listed_nodes(graph, *params.scope.listed)
+                                               : collect_scoped_nodes(graph, set);
   if (nodes.empty()) return std::vector<NodeScore>{};
   const InLists lists = scan_in_lists(graph, nodes, params);
   const bool pooled = nodes.size() >= kPageRankPoolThreshold;

@@ -30,12 +30,31 @@ void sort_adjacency_lists(ScopedAdjacency& adjacency, std::vector<std::uint64_t>
   }
 }
 
+// Keeps the first of each list's repeated entries where it lies, leaving its length in `length`:
+// a mark per node remembers the list that last kept it.
+void unique_adjacency_lists(ScopedAdjacency& adjacency, std::vector<std::uint64_t>& length) {
+  const std::size_t n = length.size();
+  std::vector<std::uint32_t> kept_by(n, kOutOfScope);
+  for (std::size_t v = 0; v < n; ++v) {
+    std::uint32_t* first = adjacency.targets.data() + adjacency.offsets[v];
+    std::uint32_t* last = adjacency.targets.data() + adjacency.offsets[v + 1];
+    std::uint32_t* out = first;
+    for (const std::uint32_t* at = first; at != last; ++at) {
+      if (kept_by[*at] == v) continue;
+      kept_by[*at] = static_cast<std::uint32_t>(v);
+      *out++ = *at;
+    }
+    length[v] = static_cast<std::uint64_t>(out - first);
+  }
+}
+
 }  // namespace
 
 Result<ScopedAdjacency, std::string> build_scoped_adjacency(const DirGraph& graph,
                                                             std::vector<std::uint32_t> nodes,
                                                             const ConnectionTypeKeys* keys,
-                                                            const CallDeadline& deadline) {
+                                                            const CallDeadline& deadline,
+                                                            NeighbourOrder order) {
   const std::vector<std::uint32_t> local = local_index_map(graph, nodes);
   const std::size_t n = nodes.size();
   ScopedAdjacency adjacency;
@@ -76,7 +95,9 @@ Result<ScopedAdjacency, std::string> build_scoped_adjacency(const DirGraph& grap
 
   // Each list sorted and made unique where it lies, then the lists moved together.
   std::vector<std::uint64_t> length(n, 0);
-  if (n >= kAdjacencyPoolThreshold) {
+  if (order == NeighbourOrder::Scan) {
+    unique_adjacency_lists(adjacency, length);
+  } else if (n >= kAdjacencyPoolThreshold) {
     run_on_query_pool([&] {
       tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, kAdjacencySortGrain),
                         [&](const tbb::blocked_range<std::size_t>& range) {

@@ -4,9 +4,10 @@
 // (`ScopedNeighbours`, for mapped and disk graphs, where no full adjacency is materialised).
 //
 // Either way a node's list holds the local indices of the nodes joined to it by at least one
-// edge in scope, in either direction, ascending, each once, never the node itself: parallel
-// edges and edges both ways count once, self-loops not at all. An edge is in scope when its
-// connection type is in the key list (when one is given) and both its endpoints are scoped.
+// edge in scope, in either direction, ascending (unless asked otherwise), each once, never the node
+// itself: parallel edges and edges both ways count once, self-loops not at all. An edge is in scope
+// when its connection type is in the key list (when one is given) and both its endpoints are
+// scoped.
 //
 // Reads only; callers hold a read scope of a disk graph's keep-alive arena while they use them.
 
@@ -33,12 +34,16 @@ struct ScopedAdjacency {
   }
 };
 
+// How a list's entries are laid out: ascending, or in the order the edge scan met them (for a
+// caller that needs each neighbour once but in no order, which spares the sorts).
+enum class NeighbourOrder { Ascending, Scan };
+
 // The edge scan tests the deadline after every 2^20 live edges (counted before any filter); a
-// stop gives the CALL time-out text. From 4,096 scoped nodes the lists are sorted on the query
-// pool.
+// stop gives the CALL time-out text. From 4,096 scoped nodes ascending lists are sorted on the
+// query pool; scan-order lists are made unique in one pass over them.
 [[nodiscard]] Result<ScopedAdjacency, std::string> build_scoped_adjacency(
     const DirGraph& graph, std::vector<std::uint32_t> nodes, const ConnectionTypeKeys* keys,
-    const CallDeadline& deadline);
+    const CallDeadline& deadline, NeighbourOrder order = NeighbourOrder::Ascending);
 
 struct ScopedNeighbours {
   const DirGraph* graph = nullptr;

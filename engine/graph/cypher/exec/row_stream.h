@@ -5,20 +5,36 @@
 //
 // Not thread-safe: a stream is pulled by one thread.
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "engine/base/engine_error.h"
 #include "engine/base/result.h"
+#include "engine/datatypes/value.h"
 #include "engine/graph/cypher/exec/query_result.h"
 #include "engine/graph/cypher/exec/result_row.h"
 
 namespace tarnel::engine::cypher {
 
 using StreamItem = Result<ResultRow, EngineError>;
+
+// Row i's value of one value column, read from the source's own arrays without making the row.
+using ColumnReader = std::function<Value(std::size_t)>;
+// The reader of the value column an output name holds; none for any other name (a node column,
+// a name the source does not yield, a name two of its columns share).
+using ColumnLookup = std::function<std::optional<ColumnReader>(std::string_view)>;
+
+// A stream's rows as columns: `count` rows whose value columns `lookup` reads by position.
+struct StreamColumns {
+  std::uint64_t count = 0;
+  ColumnLookup lookup;
+};
 
 class RowStream {
  public:
@@ -38,9 +54,21 @@ class RowStream {
   [[nodiscard]] const std::vector<std::string>& columns() const { return columns_; }
   [[nodiscard]] std::vector<std::string> take_columns() { return std::move(columns_); }
 
+  // Lets a consumer that needs only some value columns read them by position instead of pulling
+  // rows. The columns must hold exactly the rows the source would yield, in the same order.
+  void offer_columns(StreamColumns columns) { offered_ = std::move(columns); }
+
+  // The offered columns while no row has been pulled; none otherwise. A consumer that reads them
+  // calls `drain` after, so the stream then reports its end.
+  [[nodiscard]] const StreamColumns* untouched_columns() const {
+    return offered_ && !pulled_ && !ended_ ? &*offered_ : nullptr;
+  }
+  void drain() { ended_ = true; }
+
   // The next row or error; none once the stream has ended.
   [[nodiscard]] std::optional<StreamItem> next() {
     if (ended_) return std::nullopt;
+    pulled_ = true;
     if (refill_) {
       ResultRow row;
       if (refill_(row)) return StreamItem(std::move(row));
@@ -57,6 +85,7 @@ class RowStream {
   // the same one, so a refilling source makes no row afresh.
   [[nodiscard]] Result<bool, EngineError> next_into(ResultRow& row) {
     if (ended_) return false;
+    pulled_ = true;
     if (refill_) {
       if (refill_(row)) return true;
       ended_ = true;
@@ -76,6 +105,8 @@ class RowStream {
   std::vector<std::string> columns_;
   Source source_;
   Refill refill_;
+  std::optional<StreamColumns> offered_;
+  bool pulled_ = false;
   bool ended_ = false;
 };
 

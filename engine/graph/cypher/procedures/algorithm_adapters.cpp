@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,10 +51,12 @@ LazyProcedureRows lazy_node_score_rows(std::vector<algorithms::NodeScore> scores
                                        std::span<const YieldItem> yield_items) {
   LazyProcedureRows lazy;
   lazy.count = scores.size();
-  lazy.fill = [scores = std::move(scores),
-               items = std::vector<YieldItem>(yield_items.begin(), yield_items.end())](
+  auto held = std::make_shared<const std::vector<algorithms::NodeScore>>(std::move(scores));
+  lazy.columns = yielded_value_column(
+      yield_items, "score", [held](std::size_t i) { return Value::float64((*held)[i].score); });
+  lazy.fill = [held, items = std::vector<YieldItem>(yield_items.begin(), yield_items.end())](
                   std::size_t i, ResultRow& into) {
-    const algorithms::NodeScore& entry = scores[i];
+    const algorithms::NodeScore& entry = (*held)[i];
     refill_yielded_row(
         items, into, [&](std::string_view column, std::string output, ResultRow& row) {
           if (column == "node") {
@@ -70,7 +73,12 @@ LazyRowsResult run_pagerank_procedure(const CypherExecutor& executor, const Prop
                                       std::span<const YieldItem> yield_items,
                                       std::optional<algorithms::NodeSet> scope) {
   algorithms::PageRankParams run;
-  run.scope.nodes = std::move(scope);
+  // A type-only scope comes as the types' node list (the caller passes an empty set for it).
+  if (auto listed = procedure_scope_type_list(executor, params)) {
+    run.scope.listed = std::move(*listed);
+  } else {
+    run.scope.nodes = std::move(scope);
+  }
   run.scope.connection_types = param_connection_types(params);
   run.deadline = CallDeadline{executor.deadline, executor.cancel};
   run.damping_factor = param_f64(params, "damping_factor", 0.85);

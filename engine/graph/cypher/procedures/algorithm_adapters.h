@@ -24,6 +24,7 @@
 #include "engine/graph/algorithms/node_scores.h"
 #include "engine/graph/cypher/ast/schema_command.h"
 #include "engine/graph/cypher/exec/result_row.h"
+#include "engine/graph/cypher/exec/row_stream.h"
 
 namespace tarnel::engine::cypher {
 
@@ -35,9 +36,11 @@ using ProcedureRows = Result<std::vector<ResultRow>, EngineError>;
 // `row`, which is empty or holds another row of this procedure (see `refill_yielded_row`); the
 // result equals the i-th row the procedure would have produced whole. The builder owns the
 // algorithm's result, so a consumer that reads each row once never holds every row at a time.
+// `columns`, when set, reads the rows' value columns by position without making the rows.
 struct LazyProcedureRows {
   std::size_t count = 0;
   std::function<void(std::size_t, ResultRow&)> fill;
+  ColumnLookup columns;
 };
 using LazyRowsResult = Result<LazyProcedureRows, EngineError>;
 
@@ -51,7 +54,8 @@ using LazyRowsResult = Result<LazyProcedureRows, EngineError>;
                                                      std::span<const YieldItem> yield_items);
 
 // PageRank over the scope (none: the whole graph) with `damping_factor` (0.85),
-// `max_iterations` (100), `tolerance` (1e-6) and `connection_types`.
+// `max_iterations` (100), `tolerance` (1e-6) and `connection_types`. A `node_type` without a
+// `where` is read from `params` as the types' node list, whatever `scope` holds.
 [[nodiscard]] LazyRowsResult run_pagerank_procedure(const CypherExecutor& executor,
                                                     const PropMap& params,
                                                     std::span<const YieldItem> yield_items,

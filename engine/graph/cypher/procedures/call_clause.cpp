@@ -216,6 +216,10 @@ Result<std::optional<algorithms::NodeSet>, EngineError> prepare_procedure(
       // These read the node types themselves (a `where` is refused for them): the set would be
       // built only to tell the guard that a scope is given.
       if (config_string_list(params, "node_type")) scope.emplace();
+    } else if (normalized == "pagerank" && procedure_scope_is_type_only(params)) {
+      // PageRank takes a type-only scope as the type's node list (`run_pagerank_procedure`): the
+      // empty set only tells the guard that a scope is given.
+      scope.emplace();
     } else {
       TARNEL_TRY(scope, build_procedure_scope(executor, params));
     }
@@ -362,6 +366,7 @@ std::optional<Result<StreamedCall, EngineError>> stream_call_procedure(CypherExe
                        held->fill((*position)++, row);
                        return true;
                      }));
+    if (held->columns) stream.offer_columns(StreamColumns{count, held->columns});
     return StreamedCall{std::move(stream), count};
   };
   return streamed();

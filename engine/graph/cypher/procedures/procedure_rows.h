@@ -3,12 +3,16 @@
 // procedure's `column` callback puts the columns it knows into the row under the item's output
 // name (its alias, else its name) and skips the others.
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/graph/cypher/ast/schema_command.h"
 #include "engine/graph/cypher/exec/result_row.h"
+#include "engine/graph/cypher/exec/row_stream.h"
 
 namespace tarnel::engine::cypher {
 
@@ -26,6 +30,25 @@ ResultRow yielded_row(std::span<const YieldItem> yield_items, Column&& column) {
 template <class Column>
 void refill_yielded_row(std::span<const YieldItem> yield_items, ResultRow& row, Column&& column) {
   for (const YieldItem& item : yield_items) column(item.name, item.alias.value_or(item.name), row);
+}
+
+// The column lookup of a procedure whose one value column is `column`, read by `reader`: an
+// output name resolves when exactly one YIELD item writes it and that item yields `column`, so
+// the value read is the one the row would bind under that name.
+inline ColumnLookup yielded_value_column(std::span<const YieldItem> yield_items,
+                                         std::string_view column, ColumnReader reader) {
+  return [items = std::vector<YieldItem>(yield_items.begin(), yield_items.end()),
+          column = std::string(column),
+          reader = std::move(reader)](std::string_view output) -> std::optional<ColumnReader> {
+    const YieldItem* writer = nullptr;
+    for (const YieldItem& item : items) {
+      if (item.alias.value_or(item.name) != output) continue;
+      if (writer != nullptr) return std::nullopt;
+      writer = &item;
+    }
+    if (writer == nullptr || writer->name != column) return std::nullopt;
+    return reader;
+  };
 }
 
 }  // namespace tarnel::engine::cypher

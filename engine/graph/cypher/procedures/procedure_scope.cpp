@@ -146,6 +146,28 @@ Status<EngineError> check_node_types(const DirGraph& graph, std::string_view nam
   return {};
 }
 
+// The `where` text of the configuration, unless it is missing, not a String or blank.
+std::optional<std::string_view> scope_where_text(const PropMap& params) {
+  if (const Value* w = prop_map_lookup(params, "where");
+      w != nullptr && w->kind() == ValueKind::String && !trim_white_space(w->as_string()).empty()) {
+    return w->as_string();
+  }
+  return std::nullopt;
+}
+
+// The type index's nodes of each named type, in name order (a repeated name lists its nodes
+// again).
+std::vector<std::uint32_t> listed_type_nodes(const DirGraph& graph,
+                                             const std::vector<std::string>& node_types) {
+  std::vector<std::uint32_t> candidates;
+  for (const std::string& type : node_types) {
+    const auto list = type_index_lookup(graph.type_index, type);
+    if (!list) continue;
+    for (const std::uint32_t node : *list) candidates.push_back(node);
+  }
+  return candidates;
+}
+
 }  // namespace
 
 std::optional<std::vector<std::string_view>> accepted_config_keys(std::string_view name) {
@@ -224,28 +246,28 @@ Result<Predicate, EngineError> parse_scope_predicate(std::string_view text) {
       fmt::format("`where` predicate '{}' did not parse to a condition", text)));
 }
 
+bool procedure_scope_is_type_only(const PropMap& params) {
+  return config_string_list(params, "node_type").has_value() && !scope_where_text(params);
+}
+
+std::optional<std::vector<std::uint32_t>> procedure_scope_type_list(const CypherExecutor& executor,
+                                                                    const PropMap& params) {
+  const auto node_types = config_string_list(params, "node_type");
+  if (!node_types || scope_where_text(params)) return std::nullopt;
+  return listed_type_nodes(executor.graph(), *node_types);
+}
+
 Result<std::optional<algorithms::NodeSet>, EngineError> build_procedure_scope(
     const CypherExecutor& executor, const PropMap& params) {
   using Scope = std::optional<algorithms::NodeSet>;
   const auto node_types = config_string_list(params, "node_type");
-  std::optional<std::string_view> where;
-  if (const Value* w = prop_map_lookup(params, "where");
-      w != nullptr && w->kind() == ValueKind::String && !trim_white_space(w->as_string()).empty()) {
-    where = w->as_string();
-  }
+  const std::optional<std::string_view> where = scope_where_text(params);
   if (!node_types && !where) return Scope();
 
   const DirGraph& graph = executor.graph();
-  std::vector<std::uint32_t> candidates;
-  if (node_types) {
-    for (const std::string& type : *node_types) {
-      const auto list = type_index_lookup(graph.type_index, type);
-      if (!list) continue;
-      for (const std::uint32_t node : *list) candidates.push_back(node);
-    }
-  } else {
-    candidates = collect_node_indices(backend_node_iter(graph.backend));
-  }
+  std::vector<std::uint32_t> candidates =
+      node_types ? listed_type_nodes(graph, *node_types)
+                 : collect_node_indices(backend_node_iter(graph.backend));
   std::optional<Predicate> condition;
   if (where) {
     TARNEL_TRY(Predicate parsed, parse_scope_predicate(*where));

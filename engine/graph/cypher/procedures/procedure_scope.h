@@ -55,6 +55,14 @@ class CypherExecutor;
 // Parses "MATCH (n) WHERE <text> RETURN n" and gives its condition over `n`.
 [[nodiscard]] Result<Predicate, EngineError> parse_scope_predicate(std::string_view text);
 
+// Whether the configuration names `node_type` without a `where`.
+[[nodiscard]] bool procedure_scope_is_type_only(const PropMap& params);
+
+// The nodes of `node_type` listed (the members of `build_procedure_scope`'s set, in type order,
+// maybe repeated) when it is given without a `where`; none otherwise.
+[[nodiscard]] std::optional<std::vector<std::uint32_t>> procedure_scope_type_list(
+    const CypherExecutor& executor, const PropMap& params);
+
 // The node set of `node_type` and `where`; none when neither is given (the whole graph).
 [[nodiscard]] Result<std::optional<algorithms::NodeSet>, EngineError> build_procedure_scope(
     const CypherExecutor& executor, const PropMap& params);

@@ -1,5 +1,6 @@
 #include "engine/graph/cypher/procedures/typed_algorithm_adapters.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,10 +37,13 @@ LazyProcedureRows node_rows(std::vector<Entry> entries, std::string_view column,
                             std::span<const YieldItem> yield_items, MakeValue make_value) {
   LazyProcedureRows lazy;
   lazy.count = entries.size();
-  lazy.fill = [entries = std::move(entries), column = std::string(column),
+  auto held = std::make_shared<const std::vector<Entry>>(std::move(entries));
+  lazy.columns = yielded_value_column(
+      yield_items, column, [held, make_value](std::size_t i) { return make_value((*held)[i]); });
+  lazy.fill = [held, column = std::string(column),
                items = std::vector<YieldItem>(yield_items.begin(), yield_items.end()),
                make_value](std::size_t i, ResultRow& into) {
-    const Entry& entry = entries[i];
+    const Entry& entry = (*held)[i];
     refill_yielded_row(items, into, [&](std::string_view name, std::string output, ResultRow& row) {
       if (name == "node") {
         bindings_insert_node(row.node_bindings, std::move(output), entry.node);
@@ -80,7 +84,11 @@ LazyProcedureRows component_rows(const std::vector<algorithms::Component>& compo
   }
   LazyProcedureRows lazy;
   lazy.count = total;
-  lazy.fill = [members = std::move(members), slots = std::move(slots),
+  auto held_slots = std::make_shared<const std::vector<std::uint32_t>>(std::move(slots));
+  lazy.columns = yielded_value_column(yield_items, "component", [held_slots](std::size_t i) {
+    return Value::int64(static_cast<std::int64_t>((*held_slots)[i]));
+  });
+  lazy.fill = [members = std::move(members), held_slots,
                items = std::vector<YieldItem>(yield_items.begin(), yield_items.end())](
                   std::size_t i, ResultRow& into) {
     refill_yielded_row(items, into, [&](std::string_view name, std::string output, ResultRow& row) {
@@ -88,7 +96,7 @@ LazyProcedureRows component_rows(const std::vector<algorithms::Component>& compo
         bindings_insert_node(row.node_bindings, std::move(output), members[i]);
       } else if (name == "component") {
         bindings_insert_value(row.projected, std::move(output),
-                              Value::int64(static_cast<std::int64_t>(slots[i])));
+                              Value::int64(static_cast<std::int64_t>((*held_slots)[i])));
       }
     });
   };

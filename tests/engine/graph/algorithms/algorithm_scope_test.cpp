@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,26 @@ TEST(AlgorithmScope, SetScopeKeepsNodeIndexOrder) {
     EXPECT_EQ(collect_scoped_nodes(graph, &set), (Nodes{0, 2, 4}));
     const NodeSet none;
     EXPECT_EQ(collect_scoped_nodes(graph, &none), Nodes{});
+  });
+}
+
+TEST(AlgorithmScope, ListedScopeGivesTheNodesOfItsSet) {
+  on_every_backend(fixture(), [](const DirGraph& graph) {
+    struct Case {
+      const char* name;
+      Nodes listed;
+    };
+    const Case cases[] = {
+        {"unordered, with a repeat and a node past the bound", {4, 2, 0, 9, 2}},
+        {"every node backwards", {4, 3, 2, 1, 0}},
+        {"one node", {3}},
+        {"none", {}},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      const NodeSet set(c.listed.begin(), c.listed.end());
+      EXPECT_EQ(collect_listed_nodes(graph, c.listed), collect_scoped_nodes(graph, &set));
+    }
   });
 }
 
@@ -87,6 +108,18 @@ TEST(ScopedAdjacency, UndirectedListsWithoutLoopsOrRepeats) {
       for (std::uint32_t local = 0; local < c.scoped.size(); ++local) {
         const auto list = built->neighbours(local);
         EXPECT_EQ(Nodes(list.begin(), list.end()), c.expected[local]) << "local " << local;
+      }
+      // Lists in scan order hold the same neighbours, each once.
+      auto scanned =
+          build_scoped_adjacency(graph, c.scoped, c.keys, CallDeadline{}, NeighbourOrder::Scan);
+      ASSERT_TRUE(scanned.has_value());
+      EXPECT_EQ(scanned->nodes, c.scoped);
+      ASSERT_EQ(scanned->offsets.size(), c.scoped.size() + 1);
+      for (std::uint32_t local = 0; local < c.scoped.size(); ++local) {
+        const auto list = scanned->neighbours(local);
+        Nodes sorted(list.begin(), list.end());
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted, c.expected[local]) << "local " << local;
       }
       // The node-by-node lookup gives the same lists.
       const ScopedNeighbours lazy = scoped_neighbours_new(

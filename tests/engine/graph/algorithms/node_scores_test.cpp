@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "engine/graph/algorithms/node_scores.h"
@@ -62,6 +64,27 @@ TEST(SortNodeScores, LongListsAreDescendingWithNaNLast) {
     }
   }
   EXPECT_EQ(scores.size() - first_nan, 12u);  // 0, 17, ..., 187
+}
+
+TEST(SortNodeScores, LongListsWithoutNaNKeepTheOrderOfTheNaNAwareSort) {
+  // Many ties among a few hundred scores: the order of equal scores is the sort's own, and the
+  // plain comparison used without NaN must leave exactly the order the NaN-aware one gives.
+  const auto nan_aware = [](const NodeScore& a, const NodeScore& b) {
+    if (std::isnan(b.score)) return !std::isnan(a.score);
+    if (std::isnan(a.score)) return false;
+    return a.score > b.score;
+  };
+  for (const std::uint32_t distinct : {1U, 2U, 7U, 50U, 300U}) {
+    SCOPED_TRACE(distinct);
+    std::vector<NodeScore> scores;
+    for (std::uint32_t i = 0; i < 300; ++i) {
+      scores.push_back({i, static_cast<double>((i * 7919U) % distinct) / 8.0});
+    }
+    std::vector<NodeScore> expected = scores;
+    std::ranges::sort(expected, nan_aware);
+    sort_node_scores(scores);
+    EXPECT_EQ(nodes_of(scores), nodes_of(expected));
+  }
 }
 
 }  // namespace

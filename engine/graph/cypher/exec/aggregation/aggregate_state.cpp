@@ -3,14 +3,15 @@
 #include <compare>
 #include <utility>
 
-#include "engine/graph/cypher/exec/expression/operators.h"
+#include "engine/datatypes/value_compare.h"
 
 namespace tarnel::engine::cypher {
 
 namespace {
 
+// In place: the held value moves only when the new one replaces it.
 void update_extremum(std::optional<Value>& held, Value value, std::strong_ordering wanted) {
-  held = aggregate_extremum_update(std::move(held), std::move(value), wanted, value_total_cmp);
+  if (!held || value_total_cmp(value, *held) == wanted) held = std::move(value);
 }
 
 // The earlier value unless the later one is strictly better.

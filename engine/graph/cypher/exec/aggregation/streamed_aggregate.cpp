@@ -112,6 +112,27 @@ Status<EngineError> update_group(const CypherExecutor& executor,
   return {};
 }
 
+// The readers of the value columns the aggregates read, when the stream offers its columns and
+// every aggregate is count(*) or a plain aggregate of one yielded value column; none otherwise.
+// count(*)'s slot holds no reader.
+std::optional<std::vector<ColumnReader>> offered_column_readers(
+    const RowStream& input, std::span<const StreamAggSpec> specs) {
+  const StreamColumns* columns = input.untouched_columns();
+  if (columns == nullptr || !columns->lookup) return std::nullopt;
+  std::vector<ColumnReader> readers(specs.size());
+  for (std::size_t a = 0; a < specs.size(); ++a) {
+    const StreamAggSpec& spec = specs[a];
+    if (spec.kind == AggKind::CountStar) continue;
+    if (spec.distinct || !spec.argument) return std::nullopt;
+    const auto* variable = spec.argument->as<Expression::Variable>();
+    if (variable == nullptr) return std::nullopt;
+    std::optional<ColumnReader> reader = columns->lookup(variable->name);
+    if (!reader) return std::nullopt;
+    readers[a] = std::move(*reader);
+  }
+  return readers;
+}
+
 }  // namespace
 
 std::optional<StreamAggSpec> stream_agg_spec_of(const CypherExecutor& executor,
@@ -168,6 +189,29 @@ Result<RowStream, EngineError> execute_streaming_aggregation(
   std::unordered_multimap<std::uint64_t, std::size_t> index;
   std::vector<StreamedKeyPart> key(keys.size());
   std::uint64_t row_number = 0;
+  // One group over a source that holds its values in arrays: the aggregates read the columns by
+  // position, in row order, and no row is made.
+  if (keys.empty() && kept_names.empty()) {
+    if (auto readers = offered_column_readers(input, specs)) {
+      const std::uint64_t count = input.untouched_columns()->count;
+      if (count > 0 && group_limit > 0) {
+        groups.push_back(StreamGroup{key, fresh_states(specs), ResultRow{}});
+      }
+      for (std::uint64_t r = 0; r < count; ++r) {
+        TARNEL_TRY_VOID(check_stop(executor, row_number++));
+        if (groups.empty()) continue;
+        std::vector<AggState>& states = groups.front().states;
+        for (std::size_t a = 0; a < specs.size(); ++a) {
+          if (specs[a].kind == AggKind::CountStar) {
+            ++states[a].count;
+          } else {
+            aggregate_update(states[a], (*readers)[a](r), specs[a].kind);
+          }
+        }
+      }
+      input.drain();
+    }
+  }
   // Each row is only read, so one buffer serves them all.
   ResultRow buffer;
   for (;;) {

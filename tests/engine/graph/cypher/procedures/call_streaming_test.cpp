@@ -78,7 +78,17 @@ Texts rows_of(const DirGraph& graph, const std::string& text, const ExecuteOptio
   return procedure_test::rows_of(graph, text, options, true);
 }
 
-// The same aggregation over the CALL's rows streamed (`tail` right after YIELD) and taken whole.
+// The same aggregation over the rows of a CALL that opens the query (`tail` right after YIELD)
+// and over those of the same CALL joined to one row before it, which are made row by row.
+void expect_streamed_as_joined(const DirGraph& graph, const std::string& call,
+                               const std::string& yield, const std::string& tail) {
+  const std::string head = fmt::format("CALL {} YIELD {} ", call, yield);
+  const Texts streamed = rows_of(graph, head + tail);
+  const Texts whole = rows_of(graph, "UNWIND [0] AS joined_to " + head + tail);
+  SCOPED_TRACE(head + tail);
+  EXPECT_EQ(streamed, whole);
+}
+
 void expect_streamed_as_whole(const DirGraph& graph, const std::string& call,
                               const std::string& yield, const std::string& tail,
                               const ExecuteOptions& options = {}) {
@@ -115,6 +125,62 @@ TEST(CallStreaming, AggregatesEqualThoseOverTheWholeRows) {
                                "RETURN triangles, max(transitivity) AS t, count(*) AS n");
       expect_streamed_as_whole(*graph, "diameter()", "diameter",
                                "RETURN count(*) AS n, max(diameter) AS d");
+    }
+  }
+}
+
+TEST(CallStreaming, AggregatesReadStraightFromTheCallsColumnsEqualThoseOverTheRows) {
+  for (const Shape& s : shapes()) {
+    SCOPED_TRACE(s.name);
+    for (const Backend backend : match_test::kBackends) {
+      SCOPED_TRACE(match_test::backend_name(backend));
+      fixtures::FixtureDir dir;
+      const auto graph = match_test::make_graph(s.graph, backend, dir);
+      for (const Procedure& p : kNodeProcedures) {
+        const std::string c = p.column;
+        // An alias names the column; the node column and a name two columns share are read
+        // from the rows.
+        expect_streamed_as_joined(*graph, p.call, fmt::format("node, {} AS v", c),
+                                  "RETURN count(v) AS n, max(v) AS hi, sum(v) AS s");
+        expect_streamed_as_joined(*graph, p.call, fmt::format("node AS v, {}", c),
+                                  fmt::format("RETURN count(v) AS n, min({}) AS lo", c));
+        expect_streamed_as_joined(
+            *graph, p.call, fmt::format("{0}, {0} AS x", c),
+            fmt::format("RETURN count(*) AS n, max({}) AS hi, sum(x) AS s", c));
+        // Without the node column, and with the groups filtered by a WITH's WHERE.
+        expect_streamed_as_joined(
+            *graph, p.call, fmt::format("node, {}", c),
+            fmt::format("RETURN count(*) AS n, sum({0}) AS s, min({0}) AS lo, max({0}) AS hi, "
+                        "avg({0}) AS mean",
+                        c));
+        expect_streamed_as_joined(*graph, p.call, c,
+                                  fmt::format("RETURN min({0}) AS lo, count({0}) AS n", c));
+        expect_streamed_as_joined(
+            *graph, p.call, fmt::format("node, {}", c),
+            fmt::format("WITH count(*) AS n, sum({}) AS s WHERE n > 1 RETURN n, s", c));
+      }
+    }
+  }
+}
+
+TEST(CallStreaming, PageRankOverNodeTypesAloneEqualsItsFilteredForm) {
+  // A type-only scope is taken as the types' node list, the filtered form as a node set.
+  const char* const kTypes[] = {"'A'", "['A', 'A']", "['B', 'A']", "['A', 'B', 'A']"};
+  for (const Shape& s : shapes()) {
+    SCOPED_TRACE(s.name);
+    for (const Backend backend : match_test::kBackends) {
+      SCOPED_TRACE(match_test::backend_name(backend));
+      fixtures::FixtureDir dir;
+      const auto graph = match_test::make_graph(s.graph, backend, dir);
+      for (const char* types : kTypes) {
+        SCOPED_TRACE(types);
+        const std::string tail = " YIELD node, score RETURN node.name AS name, score";
+        const Texts listed =
+            rows_of(*graph, fmt::format("CALL pagerank({{node_type: {}}})", types) + tail);
+        const Texts filtered = rows_of(
+            *graph, fmt::format("CALL pagerank({{node_type: {}, where: 'true'}})", types) + tail);
+        EXPECT_EQ(listed, filtered);
+      }
     }
   }
 }
