@@ -9,10 +9,10 @@
 //
 //   retrieval_fixed_cost [--nodes N] [--queries Q] [--runs R] [--ef EF]
 //
-// Each side runs the Q queries once a round, the two alternating which goes first; the best
-// round of each counts, and the fixed cost is the difference of the two per-query means, in
-// microseconds. Never part of the test command: run it by hand from the release build
-// (build/release/bench/retrieval_fixed_cost).
+// Each query is timed alone on both sides in each of R rounds, the two alternating which goes
+// first; a query's fastest run on each side counts, and the fixed cost is the difference of the
+// two sides' means over the queries, in microseconds. Never part of the test command: run it by
+// hand from the release build (build/release/bench/retrieval_fixed_cost).
 
 #include <fmt/format.h>
 
@@ -66,16 +66,20 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Best per-query microseconds of `served` and `index_only`, each given the query number.
+// Per-query microseconds of `served` and `index_only`, each given the query number: every query
+// is timed alone, the two sides alternating which goes first, and each query's fastest run counts,
+// so that a run another process interrupted never enters the figure; the means over the queries
+// are returned.
 std::pair<double, double> interleaved(const Options& o,
                                       const std::function<void(std::uint64_t)>& served,
                                       const std::function<void(std::uint64_t)>& index_only) {
-  double best_served = 1e300;
-  double best_index = 1e300;
-  const auto round = [&](const std::function<void(std::uint64_t)>& run, double& best) {
+  std::vector<double> best_served(o.queries, 1e300);
+  std::vector<double> best_index(o.queries, 1e300);
+  const auto time = [](const std::function<void(std::uint64_t)>& run, std::uint64_t q,
+                       double& best) {
     const auto start = std::chrono::steady_clock::now();
-    for (std::uint64_t q = 0; q < o.queries; ++q) run(q);
-    best = std::min(best, seconds_since(start) * 1e6 / static_cast<double>(o.queries));
+    run(q);
+    best = std::min(best, seconds_since(start) * 1e6);
   };
   // One warm-up round each, untimed.
   for (std::uint64_t q = 0; q < o.queries; ++q) {
@@ -83,15 +87,24 @@ std::pair<double, double> interleaved(const Options& o,
     index_only(q);
   }
   for (std::uint64_t r = 0; r < o.runs; ++r) {
-    if (r % 2 == 0) {
-      round(served, best_served);
-      round(index_only, best_index);
-    } else {
-      round(index_only, best_index);
-      round(served, best_served);
+    for (std::uint64_t q = 0; q < o.queries; ++q) {
+      if ((r + q) % 2 == 0) {
+        time(served, q, best_served[q]);
+        time(index_only, q, best_index[q]);
+      } else {
+        time(index_only, q, best_index[q]);
+        time(served, q, best_served[q]);
+      }
     }
   }
-  return {best_served, best_index};
+  double served_sum = 0;
+  double index_sum = 0;
+  for (std::uint64_t q = 0; q < o.queries; ++q) {
+    served_sum += best_served[q];
+    index_sum += best_index[q];
+  }
+  const auto count = static_cast<double>(o.queries);
+  return {served_sum / count, index_sum / count};
 }
 
 void report(std::string_view name, std::pair<double, double> times) {
