@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -47,22 +48,28 @@ std::string run_failure_text(const EngineError& error) {
   return fmt_engine_error(error);
 }
 
+// The caller's parameters are borrowed, never copied (a query vector is a long list); a run with
+// embedded text_score() texts owns its own map, the caller's parameters plus those vectors.
 struct Prepared {
   SharedPlan plan;
   SharedWarnings warnings;
-  QueryParams run_parameters;
+  std::optional<QueryParams> own_parameters;
   OutputCodecs output_codecs;
+
+  [[nodiscard]] const QueryParams& run_parameters(const QueryParams& callers) const {
+    return own_parameters ? *own_parameters : callers;
+  }
 };
 
-// A query prepared after a cache miss, with its output codecs, its lint warnings and the
-// parameters it runs with (the caller's, plus the vectors of embedded text_score() texts); a plan
-// whose findings depend on what the graph may yet declare (a property finding, a diagnostic on a
-// declared type) is not cached.
+// A query prepared after a cache miss, with its output codecs, its lint warnings and, when it
+// embedded text_score() texts, the parameters it runs with (the caller's plus their vectors); a
+// plan whose findings depend on what the graph may yet declare (a property finding, a diagnostic on
+// a declared type) is not cached.
 struct PreparedQuery {
   CypherQuery query;
   OutputCodecs output_codecs;
   SharedWarnings warnings;
-  QueryParams run_parameters;
+  std::optional<QueryParams> embedded_parameters;
   bool cacheable = true;
 };
 
@@ -113,17 +120,17 @@ Result<PreparedQuery, EngineError> prepare_plan(const DirGraph& graph, std::stri
   format_warning_line(warnings);
   auto texts = prepare_text_score_parameters(query.clauses, params);
   if (!texts) return std::unexpected(EngineError::execution(std::move(texts.error())));
-  QueryParams run_parameters = params;
+  std::optional<QueryParams> embedded_parameters;
   if (!texts->empty() && !query.explain) {
     auto embedded = embed_text_score_inputs(options.embedder, params, *texts);
     if (!embedded) return std::unexpected(std::move(embedded.error()));
-    run_parameters = std::move(*embedded);
+    embedded_parameters = std::move(*embedded);
   }
-  optimize_query(query, graph, run_parameters, skip);
+  optimize_query(query, graph, embedded_parameters ? *embedded_parameters : params, skip);
   if (options.lazy_return) mark_return_lazy_eligible(query);
   return PreparedQuery{std::move(query), std::move(output_codecs),
                        std::make_shared<const std::vector<std::string>>(std::move(warnings)),
-                       std::move(run_parameters), cacheable};
+                       std::move(embedded_parameters), cacheable};
 }
 
 void resolve_result_node_refs(const DirGraph& graph, QueryResult& result) {
@@ -185,9 +192,9 @@ Result<QueryResult, EngineError> execute_read(const DirGraph& graph, std::string
     prepared.plan = std::make_shared<const CypherQuery>(std::move(query->query));
     prepared.output_codecs = std::move(query->output_codecs);
     prepared.warnings = std::move(query->warnings);
-    prepared.run_parameters = std::move(query->run_parameters);
+    prepared.own_parameters = std::move(query->embedded_parameters);
     // Embedded texts are parameters of this run only: such a plan is never shared.
-    if (use_cache && query->cacheable && prepared.run_parameters.empty() &&
+    if (use_cache && query->cacheable && prepared.run_parameters(params).empty() &&
         !query_has_mutation(*prepared.plan)) {
       process_plan_cache().insert(key, query_text, CachedPlan{prepared.plan, prepared.warnings});
     }
@@ -209,7 +216,7 @@ Result<QueryResult, EngineError> execute_read(const DirGraph& graph, std::string
   }
 
   const std::unique_ptr<CypherExecutor> executor =
-      new_cypher_executor(graph, prepared.run_parameters, options.deadline);
+      new_cypher_executor(graph, prepared.run_parameters(params), options.deadline);
   executor->work_budget = std::make_shared<WorkBudget>(options.max_work_units);
   executor->csv_import = options.csv_import;
   executor->cancel = options.cancel_flag;

@@ -44,12 +44,19 @@ struct LayerSearchScratch {
   std::vector<std::uint32_t> fresh;
 };
 
-// Asks for the first cache lines of a slot's vector (the rest follow sequentially), and for its
-// norm when the distance reads it.
+// Asks for every cache line of a slot's vector, and for its norm when the distance reads it. A
+// list's slots lie anywhere in the store, so the hardware sees no stream to follow: a line not
+// asked for here is a miss the distance waits for. Past the first kilobyte of a long vector the
+// lines are left to the hardware, so that a list's requests never crowd out the cache.
 void prefetch_vector(const HnswVectorView& view, std::uint32_t slot) {
+  constexpr std::uint64_t kFloatsPerLine = 16;
+  constexpr std::uint64_t kMaxFloats = 16 * kFloatsPerLine;
   const float* at = view.vectors.data() + std::size_t{slot} * view.dimension;
-  __builtin_prefetch(at);
-  __builtin_prefetch(at + 16);
+  const std::uint64_t floats = std::min(view.dimension, kMaxFloats);
+  if (floats == 0) return;
+  for (std::uint64_t i = 0; i < floats; i += kFloatsPerLine) __builtin_prefetch(at + i);
+  // A row that does not start on a line spills into one line more.
+  __builtin_prefetch(at + floats - 1);
   if (view.metric == kMetricCosine) __builtin_prefetch(view.norms.data() + slot);
 }
 
@@ -296,12 +303,11 @@ std::vector<HnswCandidate> hnsw_knn_search(const HnswIndex& index, std::span<con
   if (k == 0 || index.node_count == 0 || !index.entry_point) return {};
   const std::uint64_t ef = std::max(override_ef.value_or(index.ef_search), k);
   std::uint32_t current = *index.entry_point;
+  // The upper layers' searches with ef 1 are greedy walks (hnsw_nearest_on_layer ends where each
+  // would), which need neither heaps nor an answer to allocate.
   for (std::uint64_t layer = index.max_level; layer >= 1; --layer) {
-    const auto found = hnsw_search_layer(hnsw_layer_links(index, layer), index.node_count, current,
-                                         1, view, query, query_norm);
-    if (!found.empty()) {
-      current = std::min_element(found.begin(), found.end(), nearer)->slot;
-    }
+    current = hnsw_nearest_on_layer(hnsw_layer_links(index, layer), index.node_count, current, view,
+                                    query, query_norm);
   }
   auto found = hnsw_search_layer(hnsw_layer_links(index, 0), index.node_count, current, ef, view,
                                  query, query_norm);

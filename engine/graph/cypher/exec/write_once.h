@@ -58,13 +58,22 @@ class LazyValue {
   // The value, built by `build()` on the first call. `build` must not throw.
   template <class Build>
   [[nodiscard]] const T& get(Build&& build) const {
-    std::call_once(once_, [&] { value_.emplace(std::forward<Build>(build)()); });
+    // Double-checked under a plain mutex rather than std::call_once: glibc's once wakes waiters
+    // with a system call on every first use, and a cell lives as long as one query.
+    if (!ready_.load(std::memory_order_acquire)) {
+      const std::lock_guard lock(mutex_);
+      if (!ready_.load(std::memory_order_relaxed)) {
+        value_.emplace(std::forward<Build>(build)());
+        ready_.store(true, std::memory_order_release);
+      }
+    }
     return *value_;
   }
 
  private:
-  mutable std::once_flag once_;
-  mutable std::optional<T> value_;
+  mutable std::mutex mutex_;
+  mutable std::atomic<bool> ready_{false};
+  mutable std::optional<T> value_;  // written once, under mutex_, before ready_ is set
 };
 
 }  // namespace tarnel::engine::cypher

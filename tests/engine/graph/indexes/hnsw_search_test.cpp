@@ -178,6 +178,44 @@ TEST(HnswKnnSearch, FindsTheNearestSlotsOfARandomIndex) {
 // Each thread keeps its layer-search state between searches. Whatever searches ran before on the
 // thread (of a larger or a smaller index, and enough of them to wrap the visited marks), every
 // answer is the one a thread that never searched gives.
+// The descent through the upper layers answers exactly what a layer search with ef 1 on each of
+// them, moving to its nearest answer, followed by the layer-0 search, answers.
+TEST(HnswKnnSearch, AnswersWhatLayerSearchesWithEfOneAboveLayerZeroAnswer) {
+  Buffers b = random_buffers(600, 8, 51);
+  for (int i = 0; i < 20; ++i) b.add(std::vector<float>(8, -0.5f));
+  const Buffers queries = random_buffers(12, 8, 52);
+  const auto nearer = [](const HnswCandidate& x, const HnswCandidate& y) {
+    return x.distance < y.distance;
+  };
+  for (const std::uint8_t metric : {kMetricCosine, kMetricDotProduct, kMetricEuclidean}) {
+    SCOPED_TRACE(static_cast<int>(metric));
+    HnswIndex index = empty_index(metric, 8, 3, 16, 10, 7);
+    for (std::uint64_t s = 0; s < b.norms.size(); ++s) {
+      ASSERT_TRUE(hnsw_insert_incremental(index, s, b.vectors, b.norms, 8));
+    }
+    ASSERT_GE(index.max_level, 2u);
+    const auto view = b.view(metric);
+    for (std::uint32_t q = 0; q < queries.norms.size(); ++q) {
+      const auto query = queries.view(metric).vector(q);
+      for (const std::uint64_t ef : {1u, 10u, 40u}) {
+        std::uint32_t current = *index.entry_point;
+        for (std::uint64_t layer = index.max_level; layer >= 1; --layer) {
+          const auto found = hnsw_search_layer(index.layers[layer], index.node_count, current, 1,
+                                               view, query, queries.norms[q]);
+          if (!found.empty()) current = std::min_element(found.begin(), found.end(), nearer)->slot;
+        }
+        auto expected =
+            hnsw_search_layer(index.layers[0], index.node_count, current,
+                              std::max<std::uint64_t>(ef, 5), view, query, queries.norms[q]);
+        std::stable_sort(expected.begin(), expected.end(), nearer);
+        if (expected.size() > 5) expected.resize(5);
+        EXPECT_EQ(hnsw_knn_search(index, query, 5, ef, queries.norms[q], view), expected)
+            << q << " " << ef;
+      }
+    }
+  }
+}
+
 TEST(HnswKnnSearch, ReusedSearchStateLeavesEveryAnswerAsAFreshThreadGivesIt) {
   const Buffers large = random_buffers(600, 8, 21);
   const Buffers small = random_buffers(20, 8, 22);
