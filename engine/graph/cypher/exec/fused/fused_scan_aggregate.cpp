@@ -48,10 +48,40 @@ struct Group {
   std::uint32_t first_node = 0;
 };
 
+// A node's grouping keys as read, most of them borrowed from the graph: the table is probed with
+// them and only a new group's keys are copied.
+struct GroupKeyRefs {
+  std::span<const Value* const> values;
+};
+
+struct GroupKeyHash {
+  using is_transparent = void;
+  std::size_t operator()(const std::vector<Value>& key) const { return ValueKeyHash{}(key); }
+  std::size_t operator()(const GroupKeyRefs& key) const {
+    FxHasher hasher;
+    for (const Value* v : key.values) hash_value(*v, hasher);
+    return static_cast<std::size_t>(hasher.finish());
+  }
+};
+
+struct GroupKeyEq {
+  using is_transparent = void;
+  bool operator()(const std::vector<Value>& a, const std::vector<Value>& b) const {
+    return ValueKeyEq{}(a, b);
+  }
+  bool operator()(const GroupKeyRefs& a, const std::vector<Value>& b) const {
+    return std::equal(a.values.begin(), a.values.end(), b.begin(), b.end(),
+                      [](const Value* x, const Value& y) { return value_eq(*x, y); });
+  }
+  bool operator()(const std::vector<Value>& a, const GroupKeyRefs& b) const {
+    return (*this)(b, a);
+  }
+};
+
 struct GroupTable {
   std::vector<Group> groups;
   std::vector<GroupPartials> partials;
-  std::unordered_map<std::vector<Value>, std::size_t, ValueKeyHash, ValueKeyEq> index;
+  std::unordered_map<std::vector<Value>, std::size_t, GroupKeyHash, GroupKeyEq> index;
 };
 
 // The argument of one aggregate item: a lowered expression, or none for the count-all marker.
@@ -139,8 +169,12 @@ Result<GroupTable, EngineError> scan_aggregate_chunk(const ScanPlan& plan,
   ResultRow row;
   row.node_bindings.emplace_back(plan.node_variable, 0);
   GroupTable table;
-  std::vector<Value> keys(plan.keys.size());
-  std::vector<Value> arguments(plan.arguments.size());
+  static const Value count_all_marker = Value::boolean(true);
+  // Values a key or an argument had to compute; the refs point at these or into the graph.
+  std::vector<Value> key_scratch(plan.keys.size());
+  std::vector<const Value*> keys(plan.keys.size());
+  std::vector<Value> argument_scratch(plan.arguments.size());
+  std::vector<const Value*> arguments(plan.arguments.size());
 
   for (std::size_t p = 0; p < nodes.size(); ++p) {
     if (auto stop = region.check(p, CheckRule::Every4096th))
@@ -162,27 +196,32 @@ Result<GroupTable, EngineError> scan_aggregate_chunk(const ScanPlan& plan,
       if (*truth != Truth::True) continue;
     }
     for (std::size_t k = 0; k < plan.keys.size(); ++k) {
-      TARNEL_TRY(keys[k], scan_eval::scan_eval_expr(plan.keys[k], executor, context, view, row));
+      TARNEL_TRY(keys[k], scan_eval::scan_eval_expr_ref(plan.keys[k], executor, context, view, row,
+                                                        key_scratch[k]));
     }
     for (std::size_t a = 0; a < plan.arguments.size(); ++a) {
       if (!plan.arguments[a].expr) {
-        arguments[a] = Value::boolean(true);
+        arguments[a] = &count_all_marker;
         continue;
       }
       TARNEL_TRY(arguments[a],
-                 scan_eval::scan_eval_expr(*plan.arguments[a].expr, executor, context, view, row));
+                 scan_eval::scan_eval_expr_ref(*plan.arguments[a].expr, executor, context, view,
+                                               row, argument_scratch[a]));
     }
     std::size_t group = 0;
-    if (const auto it = table.index.find(keys); it != table.index.end()) {
+    if (const auto it = table.index.find(GroupKeyRefs{keys}); it != table.index.end()) {
       group = it->second;
     } else {
       group = table.groups.size();
-      table.index.emplace(keys, group);
-      table.groups.push_back(Group{keys, node});
+      std::vector<Value> owned;
+      owned.reserve(keys.size());
+      for (const Value* key : keys) owned.push_back(*key);
+      table.index.emplace(owned, group);
+      table.groups.push_back(Group{std::move(owned), node});
       table.partials.push_back(new_group_partials(plan.distinct));
     }
     for (std::size_t a = 0; a < arguments.size(); ++a) {
-      accumulate_partial(table.partials[group], a, arguments[a], plan.distinct[a]);
+      accumulate_partial(table.partials[group], a, *arguments[a], plan.distinct[a]);
     }
   }
   return table;

@@ -182,6 +182,15 @@ static Result<Value, EngineError> scan_eval_expr_here(const ScanExpr& expr,
     if (!negated) return std::unexpected(EngineError::execution(std::move(negated).error()));
     return std::move(*negated);
   }
+  if (const auto* c = std::get_if<SE::Case>(&expr.kind)) {
+    for (std::size_t w = 0; w < c->conditions.size(); ++w) {
+      TARNEL_TRY(const Truth holds,
+                 scan_eval_predicate(*c->conditions[w], executor, context, view, row));
+      if (holds == Truth::True) return scan_eval_expr(*c->results[w], executor, context, view, row);
+    }
+    if (c->otherwise) return scan_eval_expr(*c->otherwise, executor, context, view, row);
+    return Value::null();
+  }
   return evaluate_expression(executor, *std::get<SE::Fallback>(expr.kind).expression, row);
 }
 
@@ -189,6 +198,34 @@ Result<Value, EngineError> scan_eval_expr(const ScanExpr& expr, const CypherExec
                                           const ScanContext& context, const NodeView& view,
                                           const ResultRow& row) {
   return maybe_grow([&] { return scan_eval_expr_here(expr, executor, context, view, row); });
+}
+
+Result<const Value*, EngineError> scan_eval_expr_ref(const ScanExpr& expr,
+                                                     const CypherExecutor& executor,
+                                                     const ScanContext& context,
+                                                     const NodeView& view, const ResultRow& row,
+                                                     Value& scratch) {
+  static const Value null_value;
+  using SE = ScanExpr;
+  if (const auto* c = std::get_if<SE::Column>(&expr.kind)) {
+    if (view.record == nullptr) return &null_value;
+    const SlotEntry& slot = context.slot_table[c->slot];
+    ValueLookup found =
+        node_view_property(view, context.type_name, view_name_of(slot.kind), slot.key);
+    switch (found.kind) {
+      case ValueLookup::Kind::Borrowed:
+        return found.borrowed;
+      case ValueLookup::Kind::Owned:
+        scratch = std::move(found.owned);
+        return &scratch;
+      case ValueLookup::Kind::Absent:
+        break;
+    }
+    return &null_value;
+  }
+  if (const auto* l = std::get_if<SE::Literal>(&expr.kind)) return &l->value;
+  TARNEL_TRY(scratch, scan_eval_expr(expr, executor, context, view, row));
+  return &scratch;
 }
 
 static Result<Truth, EngineError> scan_eval_predicate_here(const ScanPredicate& predicate,

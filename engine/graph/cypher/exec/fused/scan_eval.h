@@ -46,6 +46,8 @@ class CypherExecutor;
 
 namespace scan_eval {
 
+struct ScanPredicate;
+
 // The lowering context of one operator run.
 struct ScanLowering {
   std::vector<std::string> slot_names;  // property names as written, first reference first
@@ -70,10 +72,16 @@ struct ScanExpr {
   struct Negate {
     std::unique_ptr<ScanExpr> operand;
   };
+  // A searched CASE: the first condition that holds picks its result, else the ELSE (or Null).
+  struct Case {
+    std::vector<std::shared_ptr<const ScanPredicate>> conditions;
+    std::vector<std::unique_ptr<ScanExpr>> results;  // one per condition
+    std::unique_ptr<ScanExpr> otherwise;             // none reads as Null
+  };
   struct Fallback {
     const Expression* expression = nullptr;  // borrowed
   };
-  using Kind = std::variant<Column, Literal, Infix, Negate, Fallback>;
+  using Kind = std::variant<Column, Literal, Infix, Negate, Case, Fallback>;
   Kind kind;
 };
 
@@ -188,6 +196,12 @@ void prepare_scan_slots(ScanContext& context, const DirGraph& graph, InternedKey
                                                         const CypherExecutor& executor,
                                                         const ScanContext& context,
                                                         const NodeView& view, const ResultRow& row);
+// The same value without a copy where it can be had: a column's cell borrowed from the record or
+// the store (valid while the view is), a literal borrowed from the tree; anything else is computed
+// into `scratch`, which the result then points at.
+[[nodiscard]] Result<const Value*, EngineError> scan_eval_expr_ref(
+    const ScanExpr& expr, const CypherExecutor& executor, const ScanContext& context,
+    const NodeView& view, const ResultRow& row, Value& scratch);
 [[nodiscard]] Result<Truth, EngineError> scan_eval_predicate(const ScanPredicate& predicate,
                                                              const CypherExecutor& executor,
                                                              const ScanContext& context,
