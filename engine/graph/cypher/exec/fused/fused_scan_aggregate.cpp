@@ -8,7 +8,6 @@
 #include <mutex>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -21,6 +20,7 @@
 #include "engine/graph/cypher/exec/clause_dispatch.h"
 #include "engine/graph/cypher/exec/constant_folding.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
+#include "engine/graph/cypher/exec/fused/group_index.h"
 #include "engine/graph/cypher/exec/fused/group_partials.h"
 #include "engine/graph/cypher/exec/fused/scan_eval.h"
 #include "engine/graph/cypher/exec/input_error.h"
@@ -48,40 +48,24 @@ struct Group {
   std::uint32_t first_node = 0;
 };
 
-// A node's grouping keys as read, most of them borrowed from the graph: the table is probed with
-// them and only a new group's keys are copied.
-struct GroupKeyRefs {
-  std::span<const Value* const> values;
-};
+// The hash of a node's grouping keys as read, most of them borrowed from the graph; equal to
+// `ValueKeyHash` of the same values, so the table is probed without copying and only a new
+// group's keys are copied.
+std::uint64_t key_refs_hash(std::span<const Value* const> keys) {
+  FxHasher hasher;
+  for (const Value* v : keys) hash_value(*v, hasher);
+  return hasher.finish();
+}
 
-struct GroupKeyHash {
-  using is_transparent = void;
-  std::size_t operator()(const std::vector<Value>& key) const { return ValueKeyHash{}(key); }
-  std::size_t operator()(const GroupKeyRefs& key) const {
-    FxHasher hasher;
-    for (const Value* v : key.values) hash_value(*v, hasher);
-    return static_cast<std::size_t>(hasher.finish());
-  }
-};
-
-struct GroupKeyEq {
-  using is_transparent = void;
-  bool operator()(const std::vector<Value>& a, const std::vector<Value>& b) const {
-    return ValueKeyEq{}(a, b);
-  }
-  bool operator()(const GroupKeyRefs& a, const std::vector<Value>& b) const {
-    return std::equal(a.values.begin(), a.values.end(), b.begin(), b.end(),
-                      [](const Value* x, const Value& y) { return value_eq(*x, y); });
-  }
-  bool operator()(const std::vector<Value>& a, const GroupKeyRefs& b) const {
-    return (*this)(b, a);
-  }
-};
+bool key_refs_equal(std::span<const Value* const> refs, const std::vector<Value>& keys) {
+  return std::equal(refs.begin(), refs.end(), keys.begin(), keys.end(),
+                    [](const Value* x, const Value& y) { return value_eq(*x, y); });
+}
 
 struct GroupTable {
   std::vector<Group> groups;
   std::vector<GroupPartials> partials;
-  std::unordered_map<std::vector<Value>, std::size_t, GroupKeyHash, GroupKeyEq> index;
+  FusedGroupIndex index;
 };
 
 // The argument of one aggregate item: a lowered expression, or none for the count-all marker.
@@ -208,15 +192,17 @@ Result<GroupTable, EngineError> scan_aggregate_chunk(const ScanPlan& plan,
                  scan_eval::scan_eval_expr_ref(*plan.arguments[a].expr, executor, context, view,
                                                row, argument_scratch[a]));
     }
+    const std::uint64_t hash = key_refs_hash(keys);
     std::size_t group = 0;
-    if (const auto it = table.index.find(GroupKeyRefs{keys}); it != table.index.end()) {
-      group = it->second;
+    if (const auto found = table.index.find(
+            hash, [&](std::uint32_t g) { return key_refs_equal(keys, table.groups[g].keys); })) {
+      group = *found;
     } else {
       group = table.groups.size();
       std::vector<Value> owned;
       owned.reserve(keys.size());
       for (const Value* key : keys) owned.push_back(*key);
-      table.index.emplace(owned, group);
+      table.index.insert(hash, static_cast<std::uint32_t>(group));
       table.groups.push_back(Group{std::move(owned), node});
       table.partials.push_back(new_group_partials(plan.distinct));
     }
@@ -232,11 +218,15 @@ Result<GroupTable, EngineError> scan_aggregate_chunk(const ScanPlan& plan,
 void merge_table(GroupTable& global, GroupTable&& chunk) {
   for (std::size_t g = 0; g < chunk.groups.size(); ++g) {
     Group& group = chunk.groups[g];
-    if (const auto it = global.index.find(group.keys); it != global.index.end()) {
-      merge_group_partials(global.partials[it->second], std::move(chunk.partials[g]));
+    const std::uint64_t hash = ValueKeyHash{}(group.keys);
+    const auto found = global.index.find(hash, [&](std::uint32_t known) {
+      return ValueKeyEq{}(global.groups[known].keys, group.keys);
+    });
+    if (found) {
+      merge_group_partials(global.partials[*found], std::move(chunk.partials[g]));
       continue;
     }
-    global.index.emplace(group.keys, global.groups.size());
+    global.index.insert(hash, static_cast<std::uint32_t>(global.groups.size()));
     global.groups.push_back(std::move(group));
     global.partials.push_back(std::move(chunk.partials[g]));
   }
