@@ -336,7 +336,7 @@ RowSetResult execute_fused_node_scan_aggregate(CypherExecutor& executor, const M
 
   // Lowering: keys, then arguments, then the WHERE.
   scan_eval::ScanLowering lowering{
-      {}, plan.node_variable, scan_eval::scan_lowering_allowed(executor.graph())};
+      {}, plan.node_variable, scan_eval::scan_lowering_allowed_with_disk_reads(executor.graph())};
   for (const Expression& key : folded.keys) {
     plan.keys.push_back(scan_eval::lower_scan_expr(lowering, key));
   }

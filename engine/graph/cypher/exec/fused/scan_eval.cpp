@@ -39,6 +39,42 @@ std::string_view view_name_of(SlotKind kind) {
 
 Truth truth_of(bool b) { return b ? Truth::True : Truth::False; }
 
+// A slot of the current disk node, by the rules of the general evaluator's disk reads: the
+// built-in fields, else the stored column, else the type-name or title alias.
+Value disk_slot_value(const ScanContext& context, const SlotEntry& slot) {
+  const GraphBackend& backend = context.disk_graph->backend;
+  const std::uint32_t node = *context.disk_node;
+  switch (slot.kind) {
+    case SlotKind::Title:
+      return backend_node_title_value(backend, node).value_or(Value::null());
+    case SlotKind::Id:
+      return backend_node_id_value(backend, node).value_or(Value::null());
+    case SlotKind::Property:
+    case SlotKind::PropertyOrTitle:
+    case SlotKind::PropertyOrTypeName:
+      break;
+  }
+  if (auto stored = backend_node_property_value(backend, node, slot.key)) return std::move(*stored);
+  if (slot.kind == SlotKind::PropertyOrTypeName) return Value::string(context.type_name);
+  if (slot.kind == SlotKind::PropertyOrTitle) {
+    return backend_node_title_value(backend, node).value_or(Value::null());
+  }
+  return Value::null();
+}
+
+// A slot's cell of the current node: borrowed from the record or the store where it can be.
+ValueLookup slot_lookup(const ScanContext& context, const NodeView& view, std::uint32_t slot) {
+  const SlotEntry& entry = context.slot_table[slot];
+  if (context.disk_graph != nullptr) {
+    if (!context.disk_node) return ValueLookup::absent();
+    std::optional<Value>& cell = context.disk_cells[slot];
+    if (!cell) cell = disk_slot_value(context, entry);
+    return ValueLookup::of_borrowed(*cell);
+  }
+  if (view.record == nullptr) return ValueLookup::absent();
+  return node_view_property(view, context.type_name, view_name_of(entry.kind), entry.key);
+}
+
 Truth text_test(TextOp op, std::string_view column, std::string_view text) {
   switch (op) {
     case TextOp::Equals:
@@ -65,6 +101,17 @@ Truth text_test(TextOp op, std::string_view column, std::string_view text) {
 
 Result<Truth, EngineError> column_text(const ScanPredicate::ColumnText& c,
                                        const ScanContext& context, const NodeView& view) {
+  if (context.disk_graph != nullptr) {
+    const ValueLookup found = slot_lookup(context, view, c.slot);
+    const Value* value = found.get();
+    if (value == nullptr || value->is_null()) return Truth::Unknown;
+    if (value->kind() == ValueKind::String) return text_test(c.op, value->as_string(), c.text);
+    if (c.op == TextOp::StartsWith || c.op == TextOp::EndsWith || c.op == TextOp::Contains) {
+      return Truth::False;
+    }
+    const auto op = static_cast<ComparisonOp>(static_cast<std::uint8_t>(c.op));
+    return evaluate_comparison(*value, op, Value::string(c.text));
+  }
   if (view.record == nullptr) return Truth::Unknown;
   const SlotEntry& slot = context.slot_table[c.slot];
   const StrLookup found =
@@ -112,7 +159,9 @@ Result<Truth, EngineError> in_literal_set(const ScanPredicate::InLiteralSet& in,
 
 void prepare_scan_slots(ScanContext& context, const DirGraph& graph, InternedKey node_type) {
   const auto name = graph.interner.resolve(node_type);
-  context.type_name = name ? std::string(*name) : std::string();
+  // A disk node of a type without a name reads it as the general evaluator there does.
+  const bool disk = backend_disk_graph(graph.backend) != nullptr;
+  context.type_name = name ? std::string(*name) : std::string(disk ? "?" : "");
   context.slot_table.clear();
   context.slot_table.reserve(context.slot_names.size());
   for (const std::string& slot_name : context.slot_names) {
@@ -133,6 +182,19 @@ void prepare_scan_slots(ScanContext& context, const DirGraph& graph, InternedKey
 }
 
 NodeView resolve_node_record(ScanContext& context, const DirGraph& graph, std::uint32_t node) {
+  if (backend_disk_graph(graph.backend) != nullptr) {
+    context.disk_graph = &graph;
+    const std::optional<InternedKey> type = backend_node_type(graph.backend, node);
+    context.disk_node.reset();
+    context.disk_cells.resize(context.slot_names.size());
+    for (std::optional<Value>& cell : context.disk_cells) cell.reset();
+    if (!type) return NodeView{};
+    if (!context.prepared_type || *context.prepared_type != *type) {
+      prepare_scan_slots(context, graph, *type);
+    }
+    context.disk_node = node;
+    return NodeView{};
+  }
   const NodeRecord* record = backend_node_slot(graph.backend, node);
   if (record == nullptr) return NodeView{};
   const InternedKey type = record->node_type;
@@ -163,9 +225,7 @@ static Result<Value, EngineError> scan_eval_expr_here(const ScanExpr& expr,
                                                       const NodeView& view, const ResultRow& row) {
   using SE = ScanExpr;
   if (const auto* c = std::get_if<SE::Column>(&expr.kind)) {
-    if (view.record == nullptr) return Value::null();
-    const SlotEntry& slot = context.slot_table[c->slot];
-    return scan_column_value(slot.kind, slot.key, view, context.type_name);
+    return slot_lookup(context, view, c->slot).take();
   }
   if (const auto* l = std::get_if<SE::Literal>(&expr.kind)) return l->value;
   if (const auto* x = std::get_if<SE::Infix>(&expr.kind)) {
@@ -208,10 +268,7 @@ Result<const Value*, EngineError> scan_eval_expr_ref(const ScanExpr& expr,
   static const Value null_value;
   using SE = ScanExpr;
   if (const auto* c = std::get_if<SE::Column>(&expr.kind)) {
-    if (view.record == nullptr) return &null_value;
-    const SlotEntry& slot = context.slot_table[c->slot];
-    ValueLookup found =
-        node_view_property(view, context.type_name, view_name_of(slot.kind), slot.key);
+    ValueLookup found = slot_lookup(context, view, c->slot);
     switch (found.kind) {
       case ValueLookup::Kind::Borrowed:
         return found.borrowed;

@@ -157,6 +157,13 @@ struct ScanContext {
   std::optional<InternedKey> prepared_type;
   std::string type_name;
   std::optional<std::pair<InternedKey, const ColumnStore*>> store_cache;
+  // Set on a disk graph, whose nodes have no records to view: slots are read by node number
+  // through the backend, as the general evaluator reads them there.
+  const DirGraph* disk_graph = nullptr;
+  std::optional<std::uint32_t> disk_node;  // the current node; none when it is missing
+  // The current disk node's slots read so far, one entry per slot: a slot read twice (a CASE
+  // testing one property in several branches) is read from the backend once.
+  mutable std::vector<std::optional<Value>> disk_cells;
 
   explicit ScanContext(std::vector<std::string> names) : slot_names(std::move(names)) {}
 };
@@ -164,6 +171,9 @@ struct ScanContext {
 // Whether lowering may be enabled on the graph: slot reads equal the general evaluator's only
 // outside disk graphs and without ontology class declarations or spatial configurations.
 [[nodiscard]] bool scan_lowering_allowed(const DirGraph& graph);
+// The same, also on disk graphs, for callers that read their nodes through `resolve_node_record`
+// on one thread.
+[[nodiscard]] bool scan_lowering_allowed_with_disk_reads(const DirGraph& graph);
 
 // The slot of `n.p` when lowering is enabled and `n` is the node variable (appending `p`).
 [[nodiscard]] std::optional<std::uint32_t> resolve_scan_column(ScanLowering& lowering,
@@ -183,7 +193,7 @@ struct ScanContext {
 void prepare_scan_slots(ScanContext& context, const DirGraph& graph, InternedKey node_type);
 
 // The node's view, its slot table prepared for its type; no record for a free or missing node.
-// Requires: a read scope of a disk graph's arena open for as long as the view is used.
+// On a disk graph the view stays empty and the context holds the node instead.
 [[nodiscard]] NodeView resolve_node_record(ScanContext& context, const DirGraph& graph,
                                            std::uint32_t node);
 

@@ -261,6 +261,10 @@ bool scan_predicate_is_lowered(const ScanPredicate& predicate) {
   return maybe_grow([&] { return scan_predicate_is_lowered_here(predicate); });
 }
 
+bool scan_lowering_allowed_with_disk_reads(const DirGraph& graph) {
+  return graph.declarations.ontology->classes.empty() && graph.declarations.spatial_configs.empty();
+}
+
 bool scan_lowering_allowed(const DirGraph& graph) {
   return backend_disk_graph(graph.backend) == nullptr &&
          graph.declarations.ontology->classes.empty() && graph.declarations.spatial_configs.empty();

@@ -97,6 +97,11 @@ const char* const kQueries[] = {
     "AS pos, count(CASE WHEN n.name IS NULL THEN 1 END) AS unnamed",
     "MATCH (n:Item) RETURN CASE n.k WHEN 1 THEN 'one' WHEN '1' THEN 'text' ELSE 'other' END AS "
     "kk, count(*) AS c",
+    // Text tests on values of every kind, and the built-in fields and aliases in one CASE.
+    "MATCH (n) WHERE n.k = '1' OR n.v STARTS WITH '1' OR n.cat >= 'c5' RETURN n.k AS k, "
+    "count(*) AS c",
+    "MATCH (n) RETURN CASE WHEN n.id % 3 = 0 THEN n.title WHEN n.id % 3 = 1 THEN n.type ELSE "
+    "n.name END AS label, count(*) AS c",
     "MATCH (n) RETURN count(DISTINCT n.k) AS dk, count(DISTINCT n.cat) AS dc, count(DISTINCT "
     "n.v) AS dv",
 };
