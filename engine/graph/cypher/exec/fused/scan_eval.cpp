@@ -62,17 +62,21 @@ Value disk_slot_value(const ScanContext& context, const SlotEntry& slot) {
   return Value::null();
 }
 
-// A slot's cell of the current node: borrowed from the record or the store where it can be.
-ValueLookup slot_lookup(const ScanContext& context, const NodeView& view, std::uint32_t slot) {
-  const SlotEntry& entry = context.slot_table[slot];
-  if (context.disk_graph != nullptr) {
-    if (!context.disk_node) return ValueLookup::absent();
-    std::optional<Value>& cell = context.disk_cells[slot];
-    if (!cell) cell = disk_slot_value(context, entry);
-    return ValueLookup::of_borrowed(*cell);
+// A slot's cell of the current node, looked up on its first read; none when absent. Borrowed
+// from the record or the store where it can be.
+const Value* slot_read(const ScanContext& context, const NodeView& view, std::uint32_t slot) {
+  std::optional<ValueLookup>& cell = context.cells[slot];
+  if (!cell) {
+    const SlotEntry& entry = context.slot_table[slot];
+    if (context.disk_graph != nullptr) {
+      if (!context.disk_node) return nullptr;
+      cell = ValueLookup::of_owned(disk_slot_value(context, entry));
+    } else {
+      if (view.record == nullptr) return nullptr;
+      cell = node_view_property(view, context.type_name, view_name_of(entry.kind), entry.key);
+    }
   }
-  if (view.record == nullptr) return ValueLookup::absent();
-  return node_view_property(view, context.type_name, view_name_of(entry.kind), entry.key);
+  return cell->get();
 }
 
 Truth text_test(TextOp op, std::string_view column, std::string_view text) {
@@ -102,8 +106,7 @@ Truth text_test(TextOp op, std::string_view column, std::string_view text) {
 Result<Truth, EngineError> column_text(const ScanPredicate::ColumnText& c,
                                        const ScanContext& context, const NodeView& view) {
   if (context.disk_graph != nullptr) {
-    const ValueLookup found = slot_lookup(context, view, c.slot);
-    const Value* value = found.get();
+    const Value* value = slot_read(context, view, c.slot);
     if (value == nullptr || value->is_null()) return Truth::Unknown;
     if (value->kind() == ValueKind::String) return text_test(c.op, value->as_string(), c.text);
     if (c.op == TextOp::StartsWith || c.op == TextOp::EndsWith || c.op == TextOp::Contains) {
@@ -182,12 +185,12 @@ void prepare_scan_slots(ScanContext& context, const DirGraph& graph, InternedKey
 }
 
 NodeView resolve_node_record(ScanContext& context, const DirGraph& graph, std::uint32_t node) {
+  context.cells.resize(context.slot_names.size());
+  for (std::optional<ValueLookup>& cell : context.cells) cell.reset();
   if (backend_disk_graph(graph.backend) != nullptr) {
     context.disk_graph = &graph;
     const std::optional<InternedKey> type = backend_node_type(graph.backend, node);
     context.disk_node.reset();
-    context.disk_cells.resize(context.slot_names.size());
-    for (std::optional<Value>& cell : context.disk_cells) cell.reset();
     if (!type) return NodeView{};
     if (!context.prepared_type || *context.prepared_type != *type) {
       prepare_scan_slots(context, graph, *type);
@@ -225,7 +228,8 @@ static Result<Value, EngineError> scan_eval_expr_here(const ScanExpr& expr,
                                                       const NodeView& view, const ResultRow& row) {
   using SE = ScanExpr;
   if (const auto* c = std::get_if<SE::Column>(&expr.kind)) {
-    return slot_lookup(context, view, c->slot).take();
+    const Value* value = slot_read(context, view, c->slot);
+    return value != nullptr ? *value : Value::null();
   }
   if (const auto* l = std::get_if<SE::Literal>(&expr.kind)) return l->value;
   if (const auto* x = std::get_if<SE::Infix>(&expr.kind)) {
@@ -268,19 +272,24 @@ Result<const Value*, EngineError> scan_eval_expr_ref(const ScanExpr& expr,
   static const Value null_value;
   using SE = ScanExpr;
   if (const auto* c = std::get_if<SE::Column>(&expr.kind)) {
-    ValueLookup found = slot_lookup(context, view, c->slot);
-    switch (found.kind) {
-      case ValueLookup::Kind::Borrowed:
-        return found.borrowed;
-      case ValueLookup::Kind::Owned:
-        scratch = std::move(found.owned);
-        return &scratch;
-      case ValueLookup::Kind::Absent:
-        break;
-    }
-    return &null_value;
+    const Value* value = slot_read(context, view, c->slot);
+    return value != nullptr ? value : &null_value;
   }
   if (const auto* l = std::get_if<SE::Literal>(&expr.kind)) return &l->value;
+  if (const auto* c = std::get_if<SE::Case>(&expr.kind)) {
+    // The chosen branch is read in place too, so a CASE picking among literals copies nothing.
+    const auto branch = [&](const ScanExpr& chosen) {
+      return maybe_grow(
+          [&] { return scan_eval_expr_ref(chosen, executor, context, view, row, scratch); });
+    };
+    for (std::size_t w = 0; w < c->conditions.size(); ++w) {
+      TARNEL_TRY(const Truth holds,
+                 scan_eval_predicate(*c->conditions[w], executor, context, view, row));
+      if (holds == Truth::True) return branch(*c->results[w]);
+    }
+    if (c->otherwise) return branch(*c->otherwise);
+    return &null_value;
+  }
   TARNEL_TRY(scratch, scan_eval_expr(expr, executor, context, view, row));
   return &scratch;
 }

@@ -35,6 +35,7 @@
 #include "engine/graph/cypher/exec/result_row.h"
 #include "engine/graph/cypher/values/tri_bool.h"
 #include "engine/graph/storage/backend/backend.h"
+#include "engine/graph/storage/column_store/column_store.h"
 
 namespace tarnel::engine {
 struct DirGraph;
@@ -161,9 +162,9 @@ struct ScanContext {
   // through the backend, as the general evaluator reads them there.
   const DirGraph* disk_graph = nullptr;
   std::optional<std::uint32_t> disk_node;  // the current node; none when it is missing
-  // The current disk node's slots read so far, one entry per slot: a slot read twice (a CASE
-  // testing one property in several branches) is read from the backend once.
-  mutable std::vector<std::optional<Value>> disk_cells;
+  // The current node's slots read so far, one entry per slot: a slot read twice (a CASE testing
+  // one property in several branches) is looked up once. Reset by `resolve_node_record`.
+  mutable std::vector<std::optional<ValueLookup>> cells;
 
   explicit ScanContext(std::vector<std::string> names) : slot_names(std::move(names)) {}
 };
