@@ -1,16 +1,19 @@
 #pragma once
 // Scan-time evaluation: the WHERE predicate, grouping keys and aggregate arguments of a fused
 // node scan are lowered once, before the scan, into compact forms (`ScanExpr`, `ScanPredicate`)
-// in which every property read of the scanned node variable is a numbered column slot. Per node a
-// slot is read straight from the node's record or its type's column store, through a slot table
-// that is resolved once per node type. Whatever cannot be lowered stays a `Fallback` to the
-// general evaluator, run against a row in which the node variable is bound to the current node.
+// in which every property read of the scanned node variable is a numbered column slot; a searched
+// CASE whose conditions lower keeps its branches as scan forms too. Per node a slot is read once,
+// straight from the node's record or its type's column store (on a disk graph, through the
+// backend's per-node reads), through a slot table that is resolved once per node type. Whatever
+// cannot be lowered stays a `Fallback` to the general evaluator, run against a row in which the
+// node variable is bound to the current node.
 //
 // Slots read stored properties with the built-in fields and aliases of node views: "id" and
 // "title" (after a type's declared id and title fields) read the built-in fields; "name" falls
 // back to the title and "type", "label" and "node_type" to the type name when nothing is stored.
-// Lowering is enabled by the caller only where these reads equal the general evaluator's (not on a
-// disk graph, nor with ontology class declarations or spatial configurations).
+// Lowering is enabled by the caller only where these reads equal the general evaluator's: never
+// with ontology class declarations or spatial configurations, and on a disk graph only for callers
+// that ask for its reads (`scan_lowering_allowed_with_disk_reads`).
 //
 // Errors are the general evaluator's and the operators' texts, passed on unchanged, plus the
 // negation overflow "Integer overflow in negation: -({}) is outside the 64-bit integer range".
