@@ -16,6 +16,7 @@
 #include "engine/graph/cypher/exec/constant_folding.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/load_csv/load_csv_driver.h"
+#include "engine/graph/cypher/exec/projection/order_by_clause.h"
 #include "engine/graph/cypher/exec/projection/return_clause.h"
 #include "engine/graph/cypher/exec/query_run.h"
 #include "engine/graph/cypher/exec/query_stop.h"
@@ -372,6 +373,12 @@ RowSetResult run_clause_pipeline_here(CypherExecutor& executor, const CypherQuer
         projection = &expanded;
       }
       next = execute_projection(executor, *projection, std::move(rows), carry);
+    } else if (const auto* order = clause.as<Clause::OrderBy>();
+               order != nullptr && i + 1 < clauses.size() && clauses[i + 1].is<Clause::Limit>() &&
+               literal_limit(clauses[i + 1].as<Clause::Limit>()->clause)) {
+      // Only the rows the LIMIT keeps need their place.
+      next = execute_order_by_leading(executor, order->clause, std::move(rows),
+                                      *literal_limit(clauses[i + 1].as<Clause::Limit>()->clause));
     } else if (auto ordering_end = with_ordering_end(clauses, i)) {
       // The ORDER BY after a plain WITH may sort on what the WITH leaves out: the names end
       // after the ordering clauses instead.

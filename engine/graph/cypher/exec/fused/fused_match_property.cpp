@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <memory>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/expression/evaluate.h"
 #include "engine/graph/cypher/exec/fused/fused_match_rank.h"
+#include "engine/graph/cypher/exec/fused/group_index.h"
 #include "engine/graph/cypher/values/value_key_hash.h"
 #include "engine/graph/storage/backend/backend.h"
 #include "engine/graph/storage/backend/backend_parts.h"
@@ -87,7 +87,7 @@ Result<std::vector<std::uint32_t>, EngineError> candidates_of(const CypherExecut
 
 struct GroupTable {
   std::vector<FusedPropertyGroup> groups;
-  std::unordered_map<std::vector<Value>, std::size_t, ValueKeyHash, ValueKeyEq> index;
+  FusedGroupIndex index;
 };
 
 }  // namespace
@@ -129,15 +129,19 @@ RowSetResult fused_property_grouping(const CypherExecutor& executor, const Fused
                  evaluate_expression(
                      executor, plan.return_clause->items[plan.group_items[k]].expression, scratch));
     }
-    if (const auto it = table_of_groups.index.find(key); it != table_of_groups.index.end()) {
-      FusedPropertyGroup& group = table_of_groups.groups[it->second];
+    const std::uint64_t hash = ValueKeyHash{}(key);
+    const auto found = table_of_groups.index.find(
+        hash, [&](std::uint32_t g) { return ValueKeyEq{}(table_of_groups.groups[g].key, key); });
+    if (found) {
+      FusedPropertyGroup& group = table_of_groups.groups[*found];
       if (__builtin_add_overflow(group.count, count, &group.count)) {
         return std::unexpected(fused_failure(kMergeOverflow));
       }
       continue;
     }
-    table_of_groups.index.emplace(key, table_of_groups.groups.size());
-    table_of_groups.groups.push_back(FusedPropertyGroup{key, node, count});
+    table_of_groups.index.insert(hash, static_cast<std::uint32_t>(table_of_groups.groups.size()));
+    table_of_groups.groups.push_back(FusedPropertyGroup{std::move(key), node, count});
+    key.assign(plan.group_items.size(), Value());
   }
 
   std::vector<FusedPropertyGroup>& groups = table_of_groups.groups;

@@ -8,7 +8,6 @@
 #include <mutex>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -21,6 +20,7 @@
 #include "engine/graph/cypher/exec/clause_dispatch.h"
 #include "engine/graph/cypher/exec/constant_folding.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
+#include "engine/graph/cypher/exec/fused/group_index.h"
 #include "engine/graph/cypher/exec/fused/group_partials.h"
 #include "engine/graph/cypher/exec/fused/scan_eval.h"
 #include "engine/graph/cypher/exec/input_error.h"
@@ -48,10 +48,24 @@ struct Group {
   std::uint32_t first_node = 0;
 };
 
+// The hash of a node's grouping keys as read, most of them borrowed from the graph; equal to
+// `ValueKeyHash` of the same values, so the table is probed without copying and only a new
+// group's keys are copied.
+std::uint64_t key_refs_hash(std::span<const Value* const> keys) {
+  FxHasher hasher;
+  for (const Value* v : keys) hash_value(*v, hasher);
+  return hasher.finish();
+}
+
+bool key_refs_equal(std::span<const Value* const> refs, const std::vector<Value>& keys) {
+  return std::equal(refs.begin(), refs.end(), keys.begin(), keys.end(),
+                    [](const Value* x, const Value& y) { return value_eq(*x, y); });
+}
+
 struct GroupTable {
   std::vector<Group> groups;
   std::vector<GroupPartials> partials;
-  std::unordered_map<std::vector<Value>, std::size_t, ValueKeyHash, ValueKeyEq> index;
+  FusedGroupIndex index;
 };
 
 // The argument of one aggregate item: a lowered expression, or none for the count-all marker.
@@ -139,8 +153,12 @@ Result<GroupTable, EngineError> scan_aggregate_chunk(const ScanPlan& plan,
   ResultRow row;
   row.node_bindings.emplace_back(plan.node_variable, 0);
   GroupTable table;
-  std::vector<Value> keys(plan.keys.size());
-  std::vector<Value> arguments(plan.arguments.size());
+  static const Value count_all_marker = Value::boolean(true);
+  // Values a key or an argument had to compute; the refs point at these or into the graph.
+  std::vector<Value> key_scratch(plan.keys.size());
+  std::vector<const Value*> keys(plan.keys.size());
+  std::vector<Value> argument_scratch(plan.arguments.size());
+  std::vector<const Value*> arguments(plan.arguments.size());
 
   for (std::size_t p = 0; p < nodes.size(); ++p) {
     if (auto stop = region.check(p, CheckRule::Every4096th))
@@ -162,27 +180,34 @@ Result<GroupTable, EngineError> scan_aggregate_chunk(const ScanPlan& plan,
       if (*truth != Truth::True) continue;
     }
     for (std::size_t k = 0; k < plan.keys.size(); ++k) {
-      TARNEL_TRY(keys[k], scan_eval::scan_eval_expr(plan.keys[k], executor, context, view, row));
+      TARNEL_TRY(keys[k], scan_eval::scan_eval_expr_ref(plan.keys[k], executor, context, view, row,
+                                                        key_scratch[k]));
     }
     for (std::size_t a = 0; a < plan.arguments.size(); ++a) {
       if (!plan.arguments[a].expr) {
-        arguments[a] = Value::boolean(true);
+        arguments[a] = &count_all_marker;
         continue;
       }
       TARNEL_TRY(arguments[a],
-                 scan_eval::scan_eval_expr(*plan.arguments[a].expr, executor, context, view, row));
+                 scan_eval::scan_eval_expr_ref(*plan.arguments[a].expr, executor, context, view,
+                                               row, argument_scratch[a]));
     }
+    const std::uint64_t hash = key_refs_hash(keys);
     std::size_t group = 0;
-    if (const auto it = table.index.find(keys); it != table.index.end()) {
-      group = it->second;
+    if (const auto found = table.index.find(
+            hash, [&](std::uint32_t g) { return key_refs_equal(keys, table.groups[g].keys); })) {
+      group = *found;
     } else {
       group = table.groups.size();
-      table.index.emplace(keys, group);
-      table.groups.push_back(Group{keys, node});
+      std::vector<Value> owned;
+      owned.reserve(keys.size());
+      for (const Value* key : keys) owned.push_back(*key);
+      table.index.insert(hash, static_cast<std::uint32_t>(group));
+      table.groups.push_back(Group{std::move(owned), node});
       table.partials.push_back(new_group_partials(plan.distinct));
     }
     for (std::size_t a = 0; a < arguments.size(); ++a) {
-      accumulate_partial(table.partials[group], a, arguments[a], plan.distinct[a]);
+      accumulate_partial(table.partials[group], a, *arguments[a], plan.distinct[a]);
     }
   }
   return table;
@@ -193,11 +218,15 @@ Result<GroupTable, EngineError> scan_aggregate_chunk(const ScanPlan& plan,
 void merge_table(GroupTable& global, GroupTable&& chunk) {
   for (std::size_t g = 0; g < chunk.groups.size(); ++g) {
     Group& group = chunk.groups[g];
-    if (const auto it = global.index.find(group.keys); it != global.index.end()) {
-      merge_group_partials(global.partials[it->second], std::move(chunk.partials[g]));
+    const std::uint64_t hash = ValueKeyHash{}(group.keys);
+    const auto found = global.index.find(hash, [&](std::uint32_t known) {
+      return ValueKeyEq{}(global.groups[known].keys, group.keys);
+    });
+    if (found) {
+      merge_group_partials(global.partials[*found], std::move(chunk.partials[g]));
       continue;
     }
-    global.index.emplace(group.keys, global.groups.size());
+    global.index.insert(hash, static_cast<std::uint32_t>(global.groups.size()));
     global.groups.push_back(std::move(group));
     global.partials.push_back(std::move(chunk.partials[g]));
   }
@@ -307,7 +336,7 @@ RowSetResult execute_fused_node_scan_aggregate(CypherExecutor& executor, const M
 
   // Lowering: keys, then arguments, then the WHERE.
   scan_eval::ScanLowering lowering{
-      {}, plan.node_variable, scan_eval::scan_lowering_allowed(executor.graph())};
+      {}, plan.node_variable, scan_eval::scan_lowering_allowed_with_disk_reads(executor.graph())};
   for (const Expression& key : folded.keys) {
     plan.keys.push_back(scan_eval::lower_scan_expr(lowering, key));
   }

@@ -39,6 +39,46 @@ std::string_view view_name_of(SlotKind kind) {
 
 Truth truth_of(bool b) { return b ? Truth::True : Truth::False; }
 
+// A slot of the current disk node, by the rules of the general evaluator's disk reads: the
+// built-in fields, else the stored column, else the type-name or title alias.
+Value disk_slot_value(const ScanContext& context, const SlotEntry& slot) {
+  const GraphBackend& backend = context.disk_graph->backend;
+  const std::uint32_t node = *context.disk_node;
+  switch (slot.kind) {
+    case SlotKind::Title:
+      return backend_node_title_value(backend, node).value_or(Value::null());
+    case SlotKind::Id:
+      return backend_node_id_value(backend, node).value_or(Value::null());
+    case SlotKind::Property:
+    case SlotKind::PropertyOrTitle:
+    case SlotKind::PropertyOrTypeName:
+      break;
+  }
+  if (auto stored = backend_node_property_value(backend, node, slot.key)) return std::move(*stored);
+  if (slot.kind == SlotKind::PropertyOrTypeName) return Value::string(context.type_name);
+  if (slot.kind == SlotKind::PropertyOrTitle) {
+    return backend_node_title_value(backend, node).value_or(Value::null());
+  }
+  return Value::null();
+}
+
+// A slot's cell of the current node, looked up on its first read; none when absent. Borrowed
+// from the record or the store where it can be.
+const Value* slot_read(const ScanContext& context, const NodeView& view, std::uint32_t slot) {
+  std::optional<ValueLookup>& cell = context.cells[slot];
+  if (!cell) {
+    const SlotEntry& entry = context.slot_table[slot];
+    if (context.disk_graph != nullptr) {
+      if (!context.disk_node) return nullptr;
+      cell = ValueLookup::of_owned(disk_slot_value(context, entry));
+    } else {
+      if (view.record == nullptr) return nullptr;
+      cell = node_view_property(view, context.type_name, view_name_of(entry.kind), entry.key);
+    }
+  }
+  return cell->get();
+}
+
 Truth text_test(TextOp op, std::string_view column, std::string_view text) {
   switch (op) {
     case TextOp::Equals:
@@ -65,6 +105,16 @@ Truth text_test(TextOp op, std::string_view column, std::string_view text) {
 
 Result<Truth, EngineError> column_text(const ScanPredicate::ColumnText& c,
                                        const ScanContext& context, const NodeView& view) {
+  if (context.disk_graph != nullptr) {
+    const Value* value = slot_read(context, view, c.slot);
+    if (value == nullptr || value->is_null()) return Truth::Unknown;
+    if (value->kind() == ValueKind::String) return text_test(c.op, value->as_string(), c.text);
+    if (c.op == TextOp::StartsWith || c.op == TextOp::EndsWith || c.op == TextOp::Contains) {
+      return Truth::False;
+    }
+    const auto op = static_cast<ComparisonOp>(static_cast<std::uint8_t>(c.op));
+    return evaluate_comparison(*value, op, Value::string(c.text));
+  }
   if (view.record == nullptr) return Truth::Unknown;
   const SlotEntry& slot = context.slot_table[c.slot];
   const StrLookup found =
@@ -112,7 +162,9 @@ Result<Truth, EngineError> in_literal_set(const ScanPredicate::InLiteralSet& in,
 
 void prepare_scan_slots(ScanContext& context, const DirGraph& graph, InternedKey node_type) {
   const auto name = graph.interner.resolve(node_type);
-  context.type_name = name ? std::string(*name) : std::string();
+  // A disk node of a type without a name reads it as the general evaluator there does.
+  const bool disk = backend_disk_graph(graph.backend) != nullptr;
+  context.type_name = name ? std::string(*name) : std::string(disk ? "?" : "");
   context.slot_table.clear();
   context.slot_table.reserve(context.slot_names.size());
   for (const std::string& slot_name : context.slot_names) {
@@ -133,6 +185,19 @@ void prepare_scan_slots(ScanContext& context, const DirGraph& graph, InternedKey
 }
 
 NodeView resolve_node_record(ScanContext& context, const DirGraph& graph, std::uint32_t node) {
+  context.cells.resize(context.slot_names.size());
+  for (std::optional<ValueLookup>& cell : context.cells) cell.reset();
+  if (backend_disk_graph(graph.backend) != nullptr) {
+    context.disk_graph = &graph;
+    const std::optional<InternedKey> type = backend_node_type(graph.backend, node);
+    context.disk_node.reset();
+    if (!type) return NodeView{};
+    if (!context.prepared_type || *context.prepared_type != *type) {
+      prepare_scan_slots(context, graph, *type);
+    }
+    context.disk_node = node;
+    return NodeView{};
+  }
   const NodeRecord* record = backend_node_slot(graph.backend, node);
   if (record == nullptr) return NodeView{};
   const InternedKey type = record->node_type;
@@ -163,9 +228,8 @@ static Result<Value, EngineError> scan_eval_expr_here(const ScanExpr& expr,
                                                       const NodeView& view, const ResultRow& row) {
   using SE = ScanExpr;
   if (const auto* c = std::get_if<SE::Column>(&expr.kind)) {
-    if (view.record == nullptr) return Value::null();
-    const SlotEntry& slot = context.slot_table[c->slot];
-    return scan_column_value(slot.kind, slot.key, view, context.type_name);
+    const Value* value = slot_read(context, view, c->slot);
+    return value != nullptr ? *value : Value::null();
   }
   if (const auto* l = std::get_if<SE::Literal>(&expr.kind)) return l->value;
   if (const auto* x = std::get_if<SE::Infix>(&expr.kind)) {
@@ -182,6 +246,15 @@ static Result<Value, EngineError> scan_eval_expr_here(const ScanExpr& expr,
     if (!negated) return std::unexpected(EngineError::execution(std::move(negated).error()));
     return std::move(*negated);
   }
+  if (const auto* c = std::get_if<SE::Case>(&expr.kind)) {
+    for (std::size_t w = 0; w < c->conditions.size(); ++w) {
+      TARNEL_TRY(const Truth holds,
+                 scan_eval_predicate(*c->conditions[w], executor, context, view, row));
+      if (holds == Truth::True) return scan_eval_expr(*c->results[w], executor, context, view, row);
+    }
+    if (c->otherwise) return scan_eval_expr(*c->otherwise, executor, context, view, row);
+    return Value::null();
+  }
   return evaluate_expression(executor, *std::get<SE::Fallback>(expr.kind).expression, row);
 }
 
@@ -189,6 +262,36 @@ Result<Value, EngineError> scan_eval_expr(const ScanExpr& expr, const CypherExec
                                           const ScanContext& context, const NodeView& view,
                                           const ResultRow& row) {
   return maybe_grow([&] { return scan_eval_expr_here(expr, executor, context, view, row); });
+}
+
+Result<const Value*, EngineError> scan_eval_expr_ref(const ScanExpr& expr,
+                                                     const CypherExecutor& executor,
+                                                     const ScanContext& context,
+                                                     const NodeView& view, const ResultRow& row,
+                                                     Value& scratch) {
+  static const Value null_value;
+  using SE = ScanExpr;
+  if (const auto* c = std::get_if<SE::Column>(&expr.kind)) {
+    const Value* value = slot_read(context, view, c->slot);
+    return value != nullptr ? value : &null_value;
+  }
+  if (const auto* l = std::get_if<SE::Literal>(&expr.kind)) return &l->value;
+  if (const auto* c = std::get_if<SE::Case>(&expr.kind)) {
+    // The chosen branch is read in place too, so a CASE picking among literals copies nothing.
+    const auto branch = [&](const ScanExpr& chosen) {
+      return maybe_grow(
+          [&] { return scan_eval_expr_ref(chosen, executor, context, view, row, scratch); });
+    };
+    for (std::size_t w = 0; w < c->conditions.size(); ++w) {
+      TARNEL_TRY(const Truth holds,
+                 scan_eval_predicate(*c->conditions[w], executor, context, view, row));
+      if (holds == Truth::True) return branch(*c->results[w]);
+    }
+    if (c->otherwise) return branch(*c->otherwise);
+    return &null_value;
+  }
+  TARNEL_TRY(scratch, scan_eval_expr(expr, executor, context, view, row));
+  return &scratch;
 }
 
 static Result<Truth, EngineError> scan_eval_predicate_here(const ScanPredicate& predicate,

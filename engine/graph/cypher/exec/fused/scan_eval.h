@@ -1,16 +1,19 @@
 #pragma once
 // Scan-time evaluation: the WHERE predicate, grouping keys and aggregate arguments of a fused
 // node scan are lowered once, before the scan, into compact forms (`ScanExpr`, `ScanPredicate`)
-// in which every property read of the scanned node variable is a numbered column slot. Per node a
-// slot is read straight from the node's record or its type's column store, through a slot table
-// that is resolved once per node type. Whatever cannot be lowered stays a `Fallback` to the
-// general evaluator, run against a row in which the node variable is bound to the current node.
+// in which every property read of the scanned node variable is a numbered column slot; a searched
+// CASE whose conditions lower keeps its branches as scan forms too. Per node a slot is read once,
+// straight from the node's record or its type's column store (on a disk graph, through the
+// backend's per-node reads), through a slot table that is resolved once per node type. Whatever
+// cannot be lowered stays a `Fallback` to the general evaluator, run against a row in which the
+// node variable is bound to the current node.
 //
 // Slots read stored properties with the built-in fields and aliases of node views: "id" and
 // "title" (after a type's declared id and title fields) read the built-in fields; "name" falls
 // back to the title and "type", "label" and "node_type" to the type name when nothing is stored.
-// Lowering is enabled by the caller only where these reads equal the general evaluator's (not on a
-// disk graph, nor with ontology class declarations or spatial configurations).
+// Lowering is enabled by the caller only where these reads equal the general evaluator's: never
+// with ontology class declarations or spatial configurations, and on a disk graph only for callers
+// that ask for its reads (`scan_lowering_allowed_with_disk_reads`).
 //
 // Errors are the general evaluator's and the operators' texts, passed on unchanged, plus the
 // negation overflow "Integer overflow in negation: -({}) is outside the 64-bit integer range".
@@ -35,6 +38,7 @@
 #include "engine/graph/cypher/exec/result_row.h"
 #include "engine/graph/cypher/values/tri_bool.h"
 #include "engine/graph/storage/backend/backend.h"
+#include "engine/graph/storage/column_store/column_store.h"
 
 namespace tarnel::engine {
 struct DirGraph;
@@ -45,6 +49,8 @@ namespace tarnel::engine::cypher {
 class CypherExecutor;
 
 namespace scan_eval {
+
+struct ScanPredicate;
 
 // The lowering context of one operator run.
 struct ScanLowering {
@@ -70,10 +76,16 @@ struct ScanExpr {
   struct Negate {
     std::unique_ptr<ScanExpr> operand;
   };
+  // A searched CASE: the first condition that holds picks its result, else the ELSE (or Null).
+  struct Case {
+    std::vector<std::shared_ptr<const ScanPredicate>> conditions;
+    std::vector<std::unique_ptr<ScanExpr>> results;  // one per condition
+    std::unique_ptr<ScanExpr> otherwise;             // none reads as Null
+  };
   struct Fallback {
     const Expression* expression = nullptr;  // borrowed
   };
-  using Kind = std::variant<Column, Literal, Infix, Negate, Fallback>;
+  using Kind = std::variant<Column, Literal, Infix, Negate, Case, Fallback>;
   Kind kind;
 };
 
@@ -149,6 +161,13 @@ struct ScanContext {
   std::optional<InternedKey> prepared_type;
   std::string type_name;
   std::optional<std::pair<InternedKey, const ColumnStore*>> store_cache;
+  // Set on a disk graph, whose nodes have no records to view: slots are read by node number
+  // through the backend, as the general evaluator reads them there.
+  const DirGraph* disk_graph = nullptr;
+  std::optional<std::uint32_t> disk_node;  // the current node; none when it is missing
+  // The current node's slots read so far, one entry per slot: a slot read twice (a CASE testing
+  // one property in several branches) is looked up once. Reset by `resolve_node_record`.
+  mutable std::vector<std::optional<ValueLookup>> cells;
 
   explicit ScanContext(std::vector<std::string> names) : slot_names(std::move(names)) {}
 };
@@ -156,6 +175,9 @@ struct ScanContext {
 // Whether lowering may be enabled on the graph: slot reads equal the general evaluator's only
 // outside disk graphs and without ontology class declarations or spatial configurations.
 [[nodiscard]] bool scan_lowering_allowed(const DirGraph& graph);
+// The same, also on disk graphs, for callers that read their nodes through `resolve_node_record`
+// on one thread.
+[[nodiscard]] bool scan_lowering_allowed_with_disk_reads(const DirGraph& graph);
 
 // The slot of `n.p` when lowering is enabled and `n` is the node variable (appending `p`).
 [[nodiscard]] std::optional<std::uint32_t> resolve_scan_column(ScanLowering& lowering,
@@ -175,7 +197,7 @@ struct ScanContext {
 void prepare_scan_slots(ScanContext& context, const DirGraph& graph, InternedKey node_type);
 
 // The node's view, its slot table prepared for its type; no record for a free or missing node.
-// Requires: a read scope of a disk graph's arena open for as long as the view is used.
+// On a disk graph the view stays empty and the context holds the node instead.
 [[nodiscard]] NodeView resolve_node_record(ScanContext& context, const DirGraph& graph,
                                            std::uint32_t node);
 
@@ -188,6 +210,12 @@ void prepare_scan_slots(ScanContext& context, const DirGraph& graph, InternedKey
                                                         const CypherExecutor& executor,
                                                         const ScanContext& context,
                                                         const NodeView& view, const ResultRow& row);
+// The same value without a copy where it can be had: a column's cell borrowed from the record or
+// the store (valid while the view is), a literal borrowed from the tree; anything else is computed
+// into `scratch`, which the result then points at.
+[[nodiscard]] Result<const Value*, EngineError> scan_eval_expr_ref(
+    const ScanExpr& expr, const CypherExecutor& executor, const ScanContext& context,
+    const NodeView& view, const ResultRow& row, Value& scratch);
 [[nodiscard]] Result<Truth, EngineError> scan_eval_predicate(const ScanPredicate& predicate,
                                                              const CypherExecutor& executor,
                                                              const ScanContext& context,

@@ -76,6 +76,14 @@ static bool has_fallback_here(const ScanExpr& e) {
           return has_fallback(*k.left) || has_fallback(*k.right);
         } else if constexpr (std::is_same_v<T, ScanExpr::Negate>) {
           return has_fallback(*k.operand);
+        } else if constexpr (std::is_same_v<T, ScanExpr::Case>) {
+          for (const auto& condition : k.conditions) {
+            if (!scan_predicate_is_lowered(*condition)) return true;
+          }
+          for (const auto& result : k.results) {
+            if (has_fallback(*result)) return true;
+          }
+          return k.otherwise && has_fallback(*k.otherwise);
         } else {
           return false;
         }
@@ -85,6 +93,26 @@ static bool has_fallback_here(const ScanExpr& e) {
 
 bool has_fallback(const ScanExpr& e) {
   return maybe_grow([&] { return has_fallback_here(e); });
+}
+
+// A searched CASE whose conditions all lower to something other than a whole fallback; a simple
+// CASE (with an operand) and anything else stay with the general evaluator.
+ScanExpr lower_searched_case(ScanLowering& lowering, const Expression& whole,
+                             const Expression::Case& c) {
+  if (c.operand) return fallback(whole);
+  ScanExpr::Case lowered;
+  for (const CaseWhen& when : c.when_clauses) {
+    const Predicate* condition = when.condition.predicate();
+    if (condition == nullptr) return fallback(whole);
+    auto predicate = std::make_shared<ScanPredicate>(lower_scan_predicate(lowering, *condition));
+    if (std::holds_alternative<ScanPredicate::Fallback>(predicate->kind)) return fallback(whole);
+    lowered.conditions.push_back(std::move(predicate));
+    lowered.results.push_back(std::make_unique<ScanExpr>(lower_scan_expr(lowering, when.result)));
+  }
+  if (c.else_expr) {
+    lowered.otherwise = std::make_unique<ScanExpr>(lower_scan_expr(lowering, **c.else_expr));
+  }
+  return ScanExpr{std::move(lowered)};
 }
 
 }  // namespace
@@ -138,6 +166,7 @@ static ScanExpr lower_scan_expr_here(ScanLowering& lowering, const Expression& e
     if (is_fallback(operand)) return fallback(e);
     return ScanExpr{ScanExpr::Negate{std::make_unique<ScanExpr>(std::move(operand))}};
   }
+  if (const auto* x = e.as<E::Case>()) return lower_searched_case(lowering, e, *x);
   return fallback(e);
 }
 
@@ -230,6 +259,10 @@ static bool scan_predicate_is_lowered_here(const ScanPredicate& predicate) {
 
 bool scan_predicate_is_lowered(const ScanPredicate& predicate) {
   return maybe_grow([&] { return scan_predicate_is_lowered_here(predicate); });
+}
+
+bool scan_lowering_allowed_with_disk_reads(const DirGraph& graph) {
+  return graph.declarations.ontology->classes.empty() && graph.declarations.spatial_configs.empty();
 }
 
 bool scan_lowering_allowed(const DirGraph& graph) {

@@ -1,5 +1,6 @@
 #include "engine/graph/cypher/exec/projection/order_by_clause.h"
 
+#include <algorithm>
 #include <span>
 #include <string>
 #include <utility>
@@ -71,6 +72,75 @@ Result<RowSet, EngineError> execute_order_by(const CypherExecutor& executor,
   std::vector<ResultRow> sorted;
   sorted.reserve(rows.size());
   for (std::size_t i : order) sorted.push_back(std::move(rows[i]));
+  input.rows = std::move(sorted);
+  return input;
+}
+
+Result<RowSet, EngineError> execute_order_by_leading(const CypherExecutor& executor,
+                                                     const OrderByClause& clause, RowSet input,
+                                                     std::uint64_t leading) {
+  std::vector<ResultRow>& rows = input.rows;
+  if (leading == 0 || leading >= rows.size() || clause.items.size() < 2) {
+    return execute_order_by(executor, clause, std::move(input));
+  }
+  if (auto stop = check_deadline_or_cancel(executor, 0))
+    return std::unexpected(EngineError::execution(*stop));
+  std::vector<Expression> keys;
+  keys.reserve(clause.items.size());
+  for (const OrderItem& item : clause.items) {
+    keys.push_back(fold_constant_subexpressions(executor, item.expression));
+  }
+  const std::vector<SortKeyFlags> flags = sort_key_flags(clause.items);
+  const std::span<const Expression> first_key = std::span<const Expression>(keys).first(1);
+  const std::span<const SortKeyFlags> first_flag = std::span<const SortKeyFlags>(flags).first(1);
+
+  std::vector<std::vector<Value>> row_keys;
+  if (parallel_rows_allowed(executor, rows.size(), kParallelOrderRows)) {
+    auto evaluated =
+        par_map_rows(executor, std::span<ResultRow>(rows), CheckRule::Every4096th,
+                     [&](const ResultRow& row) -> Result<std::vector<Value>, std::string> {
+                       return evaluate_sort_keys(executor, first_key, row);
+                     });
+    if (!evaluated) return std::unexpected(EngineError::execution(std::move(evaluated).error()));
+    row_keys = std::move(*evaluated);
+  } else {
+    row_keys.reserve(rows.size());
+    for (const ResultRow& row : rows) {
+      row_keys.push_back(evaluate_sort_keys(executor, first_key, row));
+    }
+  }
+
+  // The first key of the `leading`-th row in the full order; a row whose first key sorts after it
+  // has at least `leading` rows before it.
+  std::vector<std::size_t> positions(rows.size());
+  for (std::size_t i = 0; i < positions.size(); ++i) positions[i] = i;
+  const auto nth = positions.begin() + static_cast<std::ptrdiff_t>(leading - 1);
+  std::nth_element(positions.begin(), nth, positions.end(), [&](std::size_t a, std::size_t b) {
+    return order_by_keys_cmp(row_keys[a], row_keys[b], first_flag) < 0;
+  });
+  const std::vector<Value> bound = row_keys[*nth];
+
+  std::vector<std::size_t> candidates;
+  std::vector<std::size_t> rest;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    (order_by_keys_cmp(row_keys[i], bound, first_flag) <= 0 ? candidates : rest).push_back(i);
+  }
+  std::vector<std::vector<Value>> candidate_keys;
+  candidate_keys.reserve(candidates.size());
+  const std::span<const Expression> other_keys = std::span<const Expression>(keys).subspan(1);
+  for (std::size_t i : candidates) {
+    std::vector<Value> full = std::move(row_keys[i]);
+    for (Value& value : evaluate_sort_keys(executor, other_keys, rows[i])) {
+      full.push_back(std::move(value));
+    }
+    candidate_keys.push_back(std::move(full));
+  }
+
+  const std::vector<std::size_t> order = stable_order_by_keys(candidate_keys, flags);
+  std::vector<ResultRow> sorted;
+  sorted.reserve(rows.size());
+  for (std::size_t c : order) sorted.push_back(std::move(rows[candidates[c]]));
+  for (std::size_t i : rest) sorted.push_back(std::move(rows[i]));
   input.rows = std::move(sorted);
   return input;
 }

@@ -8,6 +8,7 @@
 // cancel flag or its parallel region. SKIP and LIMIT evaluate their count once against an empty
 // row and need a non-negative Int64.
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/base/engine_error.h"
@@ -30,6 +31,14 @@ inline constexpr char kLimitCountText[] = "LIMIT requires a non-negative integer
 [[nodiscard]] Result<RowSet, EngineError> execute_order_by(const CypherExecutor& executor,
                                                            const OrderByClause& clause,
                                                            RowSet input);
+// The same when only the first `leading` rows will be read (a LIMIT follows): every row still comes
+// out, the first `leading` of them as the full sort places them, the rest after them in no
+// promised order. The first key is evaluated for every row, the others only for the rows whose
+// first key does not sort after the `leading`-th smallest one.
+[[nodiscard]] Result<RowSet, EngineError> execute_order_by_leading(const CypherExecutor& executor,
+                                                                   const OrderByClause& clause,
+                                                                   RowSet input,
+                                                                   std::uint64_t leading);
 [[nodiscard]] Result<RowSet, EngineError> execute_skip(const CypherExecutor& executor,
                                                        const SkipClause& clause, RowSet input);
 [[nodiscard]] Result<RowSet, EngineError> execute_limit(const CypherExecutor& executor,

@@ -87,6 +87,23 @@ const char* const kQueries[] = {
     "MATCH (n:Item) RETURN n.cat AS cat, count(*) AS c HAVING count(*) > 3000",
     "MATCH (n:Item) RETURN DISTINCT n.flag AS f, count(*) AS c",
     "MATCH (n:Item) WHERE n.title = 't7' RETURN n.id % 2 AS parity, count(*) AS c",
+    // Searched CASEs read on the scan: keys of mixed kinds, nulls and NaNs; a condition only the
+    // general evaluator reads; no ELSE; CASEs inside aggregate arguments; a simple CASE.
+    "MATCH (n:Item) RETURN CASE WHEN n.v >= 100 THEN 'big' WHEN n.v < 0 THEN n.cat ELSE n.k END "
+    "AS bucket, count(*) AS c, sum(n.w) AS sw",
+    "MATCH (n:Item) WHERE n.flag RETURN CASE WHEN toUpper(n.cat) = 'C1' THEN 1 WHEN n.name "
+    "STARTS WITH 'a' THEN 2 END AS g, count(DISTINCT n.name) AS d, max(n.v) AS mx",
+    "MATCH (n:Item) RETURN n.cat AS cat, sum(CASE WHEN n.v > 0 AND n.k = 1 THEN n.v ELSE 0 END) "
+    "AS pos, count(CASE WHEN n.name IS NULL THEN 1 END) AS unnamed",
+    "MATCH (n:Item) RETURN CASE n.k WHEN 1 THEN 'one' WHEN '1' THEN 'text' ELSE 'other' END AS "
+    "kk, count(*) AS c",
+    // Text tests on values of every kind, and the built-in fields and aliases in one CASE.
+    "MATCH (n) WHERE n.k = '1' OR n.v STARTS WITH '1' OR n.cat >= 'c5' RETURN n.k AS k, "
+    "count(*) AS c",
+    "MATCH (n) RETURN CASE WHEN n.id % 3 = 0 THEN n.title WHEN n.id % 3 = 1 THEN n.type ELSE "
+    "n.name END AS label, count(*) AS c",
+    "MATCH (n) RETURN count(DISTINCT n.k) AS dk, count(DISTINCT n.cat) AS dc, count(DISTINCT "
+    "n.v) AS dv",
 };
 
 struct Outcome {

@@ -152,6 +152,25 @@ std::vector<Case> cases() {
       {"grouping WITH keyed by the node itself stays unfused",
        "MATCH (p:Person) WITH p, count(*) AS n RETURN p.name AS name, n", never_uses<FusedScan>()},
 
+      // Searched CASEs and DISTINCT counts on a node scan.
+      {"searched CASE keys with a null branch",
+       "MATCH (p) RETURN CASE WHEN p.age >= 22 THEN 'older' WHEN p.age IS NULL THEN p.name "
+       "ELSE p.age END AS band, count(*) AS n, min(p.name) AS first",
+       leads_with<FusedScan>()},
+      {"searched CASE without ELSE over no nodes",
+       "MATCH (p:Ghost) RETURN CASE WHEN p.age > 1 THEN 'a' END AS band, count(*) AS n",
+       leads_with<FusedScan>()},
+      {"searched CASE inside an aggregate",
+       "MATCH (p:Person) RETURN sum(CASE WHEN p.age % 2 = 0 THEN p.age END) AS even, "
+       "count(CASE WHEN p.nickname IS NOT NULL THEN 1 END) AS nicknamed",
+       leads_with<FusedScan>()},
+      {"distinct counts of mixed and missing values",
+       "MATCH (p) RETURN count(DISTINCT p.age) AS ages, count(DISTINCT p.name) AS names, "
+       "count(DISTINCT p.nickname) AS nicks",
+       leads_with<FusedScan>()},
+      {"distinct counts over no nodes", "MATCH (p:Ghost) RETURN count(DISTINCT p.age) AS ages",
+       leads_with<FusedScan>()},
+
       // DISTINCT values of a node scan.
       {"distinct values in first-seen order, null among them",
        "MATCH (p) RETURN DISTINCT p.age AS age", leads_with<FusedScan>()},
