@@ -208,7 +208,10 @@ Result<std::vector<NodeScore>, std::string> centrality_pagerank(const DirGraph& 
   scores.reserve(nodes.size());
   const std::vector<double>& ranks = iteration.ranks();
   for (std::size_t i = 0; i < nodes.size(); ++i) scores.push_back({nodes[i], ranks[i]});
-  sort_node_scores(scores);
+  const bool plain = std::ranges::none_of(scores, [](const NodeScore& s) {
+    return std::isnan(s.score) || (s.score == 0.0 && std::signbit(s.score));
+  });
+  if (params.sorted || !plain) sort_node_scores(scores);
   return scores;
 }
 

@@ -164,6 +164,31 @@ TEST(CallStreaming, AggregatesReadStraightFromTheCallsColumnsEqualThoseOverTheRo
   }
 }
 
+TEST(CallStreaming, AggregatesNoRowOrderChangesEqualThoseOverTheRowsInOrder) {
+  // Counts, and min and max of a bare name, without grouping: the rows may come in any order.
+  for (const Shape& s : shapes()) {
+    SCOPED_TRACE(s.name);
+    for (const Backend backend : match_test::kBackends) {
+      SCOPED_TRACE(match_test::backend_name(backend));
+      fixtures::FixtureDir dir;
+      const auto graph = match_test::make_graph(s.graph, backend, dir);
+      for (const char* call : {"pagerank()", "pagerank({node_type: 'A'})",
+                               "pagerank({node_type: 'B', where: 'true'})"}) {
+        expect_streamed_as_joined(*graph, call, "node, score",
+                                  "RETURN count(*) AS n, max(score) AS hi, min(score) AS lo");
+        expect_streamed_as_joined(
+            *graph, call, "node, score AS v",
+            "RETURN count(v) AS n, count(DISTINCT v) AS d, min(node) AS first, max(v) AS hi");
+        expect_streamed_as_joined(*graph, call, "node, score",
+                                  "WITH max(score) AS hi, count(*) AS n WHERE n > 1 RETURN hi, n");
+        // A sum's rounding depends on the order, so these keep the sorted rows.
+        expect_streamed_as_joined(*graph, call, "node, score",
+                                  "RETURN sum(score) AS s, max(score) AS hi");
+      }
+    }
+  }
+}
+
 TEST(CallStreaming, PageRankOverNodeTypesAloneEqualsItsFilteredForm) {
   // A type-only scope is taken as the types' node list, the filtered form as a node set.
   const char* const kTypes[] = {"'A'", "['A', 'A']", "['B', 'A']", "['A', 'B', 'A']"};
