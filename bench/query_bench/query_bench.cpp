@@ -139,6 +139,7 @@ std::string result_line(const std::string& name, const cypher::QueryResult& resu
 }  // namespace query_bench
 
 int main(int argc, char** argv) {
+  using namespace query_bench;
   const auto args = parse_arguments(argc, argv);
   if (!args) {
     fmt::print(stderr, "{}", kUsage);

@@ -34,7 +34,12 @@ InLists scan_in_lists(const DirGraph& graph, const std::vector<std::uint32_t>& n
       connection_type_keys(params.scope.connection_types);
   const ConnectionTypeKeys* filter = keys ? &*keys : nullptr;
   // `nodes` holds exactly the live nodes of the scope's set, so the index map alone tells whether
-  // an endpoint is in scope: no hash probe of the set per edge.
+  // an endpoint is in scope: no hash probe of the set per edge. The degrees are counted as the
+  // edges are met, so the kept pairs are read once more only to place them.
+  const std::size_t n = nodes.size();
+  InLists lists;
+  lists.out_degree.assign(n, 0);
+  lists.offsets.assign(n + 1, 0);
   std::vector<std::pair<std::uint32_t, std::uint32_t>> kept;
   reserve_for_edges(graph, kept);
   backend_live_edges(graph.backend,
@@ -44,15 +49,9 @@ InLists scan_in_lists(const DirGraph& graph, const std::vector<std::uint32_t>& n
                        const std::uint32_t v = local_index_of(local, target);
                        if (u == kOutOfScope || v == kOutOfScope) return;
                        kept.emplace_back(u, v);
+                       ++lists.out_degree[u];
+                       ++lists.offsets[v + 1];
                      });
-  const std::size_t n = nodes.size();
-  InLists lists;
-  lists.out_degree.assign(n, 0);
-  lists.offsets.assign(n + 1, 0);
-  for (const auto& [u, v] : kept) {
-    ++lists.out_degree[u];
-    ++lists.offsets[v + 1];
-  }
   for (std::size_t v = 0; v < n; ++v) lists.offsets[v + 1] += lists.offsets[v];
   lists.sources.resize(kept.size());
   std::vector<std::uint64_t> fill(lists.offsets.begin(), lists.offsets.end() - 1);
@@ -209,7 +208,10 @@ Result<std::vector<NodeScore>, std::string> centrality_pagerank(const DirGraph& 
   scores.reserve(nodes.size());
   const std::vector<double>& ranks = iteration.ranks();
   for (std::size_t i = 0; i < nodes.size(); ++i) scores.push_back({nodes[i], ranks[i]});
-  sort_node_scores(scores);
+  const bool plain = std::ranges::none_of(scores, [](const NodeScore& s) {
+    return std::isnan(s.score) || (s.score == 0.0 && std::signbit(s.score));
+  });
+  if (params.sorted || !plain) sort_node_scores(scores);
   return scores;
 }
 

@@ -44,9 +44,14 @@ struct PageRankParams {
   double damping_factor = 0.85;
   std::uint64_t max_iterations = 100;
   double tolerance = 1e-6;
+  // False when the caller reads the scores in no particular order and compares equal scores only
+  // by value: the sort is then skipped where every score is a number other than -0.0, whose equal
+  // values are the same value.
+  bool sorted = true;
 };
 
-// One score per scoped node, sorted with `sort_node_scores`; empty for an empty scope.
+// One score per scoped node, sorted with `sort_node_scores` (unless `sorted` allows otherwise,
+// then in scoped order); empty for an empty scope.
 [[nodiscard]] Result<std::vector<NodeScore>, std::string> centrality_pagerank(
     const DirGraph& graph, const PageRankParams& params);
 

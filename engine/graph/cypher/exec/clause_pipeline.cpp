@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/base/stack_growth.h"
+#include "engine/graph/cypher/exec/aggregation/aggregate_state.h"
 #include "engine/graph/cypher/exec/clause_dispatch.h"
 #include "engine/graph/cypher/exec/constant_folding.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
@@ -92,6 +93,36 @@ bool is_streamable_aggregate(const Expression& e) {
   }
   // The argument itself must not aggregate: the accumulator folds plain values only.
   return !expression_contains_aggregate(call->args.front());
+}
+
+// Whether the aggregation `plan` of `clauses[index]` gives the same answer whatever the order of
+// its rows: no grouping key (so no group order), and only counts, or min and max of a bare name,
+// whose equal values the procedure guarantees to be the same value.
+bool aggregation_ignores_row_order(std::span<const Clause> clauses, std::size_t index,
+                                   const StreamingAggregation& plan) {
+  if (!plan.key_items.empty()) return false;
+  const Clause& clause = clauses[index];
+  const std::vector<ReturnItem>* items = nullptr;
+  if (const auto* r = clause.as<Clause::Return>()) {
+    items = &r->clause.items;
+  } else if (const auto* w = clause.as<Clause::With>()) {
+    items = &w->clause.items;
+  } else {
+    return false;
+  }
+  for (const ReturnItem& item : *items) {
+    const auto* call = item.expression.as<Expression::FunctionCall>();
+    if (call == nullptr) return false;
+    const std::optional<AggKind> kind = agg_kind_of(*call);
+    if (!kind) return false;
+    if (*kind == AggKind::CountStar || *kind == AggKind::Count) continue;
+    if ((*kind == AggKind::Min || *kind == AggKind::Max) && call->args.size() == 1 &&
+        call->args.front().is<Expression::Variable>()) {
+      continue;
+    }
+    return false;
+  }
+  return true;
 }
 
 template <class T>
@@ -328,9 +359,13 @@ RowSetResult run_clause_pipeline_here(CypherExecutor& executor, const CypherQuer
     // are made: the procedure's rows are never all held at once.
     if (const auto* call = clause.as<Clause::Call>();
         call != nullptr && options.imported == nullptr && i + 1 < clauses.size() &&
-        !consumed[i + 1] && streams_aggregation(executor, query, options, i + 1, true) &&
-        streaming_aggregation_plan(clauses, i + 1)) {
-      if (auto streamed = stream_call_procedure(executor, call->clause, rows)) {
+        !consumed[i + 1] && streams_aggregation(executor, query, options, i + 1, true)) {
+      const std::optional<StreamingAggregation> plan = streaming_aggregation_plan(clauses, i + 1);
+      auto streamed =
+          plan ? stream_call_procedure(executor, call->clause, rows,
+                                       aggregation_ignores_row_order(clauses, i + 1, *plan))
+               : std::nullopt;
+      if (streamed) {
         if (!*streamed) return std::unexpected(std::move(*streamed).error());
         TARNEL_TRY_VOID(check_clause_rows(executor, (*streamed)->count, clause_plan_label(clause)));
         pending_call.emplace(std::move((*streamed)->rows));

@@ -84,13 +84,14 @@ struct StreamingAggregation {
 // The rows of a CALL whose input is one empty row (a CALL that opens its query part), as a stream
 // that makes each row when it is pulled, and how many it holds; none when the procedure makes
 // its rows whole (`run_call_procedure` then answers). The stream's rows and columns, the checks
-// and the errors are those `run_call_procedure` gives.
+// and the errors are those `run_call_procedure` gives. `any_order`: the rows feed only aggregates
+// whose answer no row order changes, so a procedure may hand them over unsorted.
 struct StreamedCall {
   RowStream rows;
   std::uint64_t count = 0;
 };
 [[nodiscard]] std::optional<Result<StreamedCall, EngineError>> stream_call_procedure(
-    CypherExecutor& executor, const CallClause& clause, const RowSet& rows);
+    CypherExecutor& executor, const CallClause& clause, const RowSet& rows, bool any_order);
 // A reading schema command; the input rows are dropped.
 [[nodiscard]] RowSetResult run_schema_command(CypherExecutor& executor,
                                               const SchemaCommand& command);

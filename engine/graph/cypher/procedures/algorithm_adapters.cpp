@@ -71,8 +71,9 @@ LazyProcedureRows lazy_node_score_rows(std::vector<algorithms::NodeScore> scores
 
 LazyRowsResult run_pagerank_procedure(const CypherExecutor& executor, const PropMap& params,
                                       std::span<const YieldItem> yield_items,
-                                      std::optional<algorithms::NodeSet> scope) {
+                                      std::optional<algorithms::NodeSet> scope, bool any_order) {
   algorithms::PageRankParams run;
+  run.sorted = !any_order;
   // A type-only scope comes as the types' node list (the caller passes an empty set for it).
   if (auto listed = procedure_scope_type_list(executor, params)) {
     run.scope.listed = std::move(*listed);

@@ -55,11 +55,13 @@ using LazyRowsResult = Result<LazyProcedureRows, EngineError>;
 
 // PageRank over the scope (none: the whole graph) with `damping_factor` (0.85),
 // `max_iterations` (100), `tolerance` (1e-6) and `connection_types`. A `node_type` without a
-// `where` is read from `params` as the types' node list, whatever `scope` holds.
+// `where` is read from `params` as the types' node list, whatever `scope` holds. `any_order`:
+// the rows feed only aggregates whose answer no row order changes (`PageRankParams::sorted`).
 [[nodiscard]] LazyRowsResult run_pagerank_procedure(const CypherExecutor& executor,
                                                     const PropMap& params,
                                                     std::span<const YieldItem> yield_items,
-                                                    std::optional<algorithms::NodeSet> scope);
+                                                    std::optional<algorithms::NodeSet> scope,
+                                                    bool any_order = false);
 
 enum class Centrality { Degree, Closeness, Betweenness };
 

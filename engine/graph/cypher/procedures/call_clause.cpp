@@ -190,9 +190,10 @@ bool has_lazy_rows(std::string_view normalized) {
 
 LazyRowsResult run_lazy_procedure(CypherExecutor& executor, std::string_view normalized,
                                   const PropMap& params, std::span<const YieldItem> yield_items,
-                                  std::optional<algorithms::NodeSet> scope) {
+                                  std::optional<algorithms::NodeSet> scope,
+                                  bool any_order = false) {
   if (normalized == "pagerank") {
-    return run_pagerank_procedure(executor, params, yield_items, std::move(scope));
+    return run_pagerank_procedure(executor, params, yield_items, std::move(scope), any_order);
   }
   if (const auto measure = centrality_of(normalized)) {
     return run_centrality_procedure(executor, *measure, params, yield_items, std::move(scope));
@@ -328,7 +329,8 @@ RowSetResult run_call_procedure(CypherExecutor& executor, const CallClause& clau
 
 std::optional<Result<StreamedCall, EngineError>> stream_call_procedure(CypherExecutor& executor,
                                                                        const CallClause& clause,
-                                                                       const RowSet& rows) {
+                                                                       const RowSet& rows,
+                                                                       bool any_order) {
   const std::string normalized = normalize_procedure_name(clause.procedure_name);
   if (!has_lazy_rows(normalized) || rows.rows.size() != 1 || !row_is_empty(rows.rows.front())) {
     return std::nullopt;
@@ -351,8 +353,8 @@ std::optional<Result<StreamedCall, EngineError>> stream_call_procedure(CypherExe
     const std::vector<std::string> written_keys = written_parameter_keys(clause);
     TARNEL_TRY(std::optional<algorithms::NodeSet> scope,
                prepare_procedure(executor, normalized, clause, written_keys, params));
-    TARNEL_TRY(LazyProcedureRows lazy,
-               run_lazy_procedure(executor, normalized, params, items, std::move(scope)));
+    TARNEL_TRY(LazyProcedureRows lazy, run_lazy_procedure(executor, normalized, params, items,
+                                                          std::move(scope), any_order));
     TARNEL_TRY_VOID(check_procedure_row_budget(executor, normalized, lazy.count));
     if (auto over = budget_check_rows(*executor.work_budget, 0, lazy.count,
                                       fmt::format("CALL {} row join", normalized))) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -254,6 +255,49 @@ TEST(PageRank, PooledRunsGiveTheSameRanksEveryTime) {
       EXPECT_EQ((*again)[i].node, (*first)[i].node);
       EXPECT_EQ((*again)[i].score, (*first)[i].score);
     }
+  }
+}
+
+TEST(PageRank, UnsortedScoresAreTheSortedOnesInScopedOrder) {
+  const auto g = large_graph();
+  fixtures::FixtureDir dir;
+  const auto graph = match_test::make_graph(g, match_test::Backend::Memory, dir);
+  const auto sorted = centrality_pagerank(*graph, PageRankParams{});
+  PageRankParams params;
+  params.sorted = false;
+  const auto unsorted = centrality_pagerank(*graph, params);
+  ASSERT_TRUE(sorted.has_value());
+  ASSERT_TRUE(unsorted.has_value());
+  ASSERT_EQ(unsorted->size(), sorted->size());
+  std::map<std::uint32_t, double> by_node;
+  for (const NodeScore& s : *sorted) by_node[s.node] = s.score;
+  for (std::size_t i = 0; i < unsorted->size(); ++i) {
+    if (i > 0) {
+      EXPECT_LT((*unsorted)[i - 1].node, (*unsorted)[i].node);
+    }
+    EXPECT_EQ((*unsorted)[i].score, by_node.at((*unsorted)[i].node));
+  }
+  EXPECT_FALSE(std::ranges::is_sorted(
+      *unsorted, [](const NodeScore& a, const NodeScore& b) { return a.score > b.score; }));
+}
+
+TEST(PageRank, NaNScoresStaySortedWhenAnyOrderWouldDo) {
+  // NaN ranks compare equal to nothing, so only the sorted order makes min and max answer alike.
+  const auto g = large_graph();
+  fixtures::FixtureDir dir;
+  const auto graph = match_test::make_graph(g, match_test::Backend::Memory, dir);
+  PageRankParams params;
+  params.damping_factor = std::nan("");
+  params.max_iterations = 2;
+  const auto sorted = centrality_pagerank(*graph, params);
+  params.sorted = false;
+  const auto unsorted = centrality_pagerank(*graph, params);
+  ASSERT_TRUE(sorted.has_value());
+  ASSERT_TRUE(unsorted.has_value());
+  ASSERT_EQ(unsorted->size(), sorted->size());
+  for (std::size_t i = 0; i < sorted->size(); ++i) {
+    EXPECT_EQ((*unsorted)[i].node, (*sorted)[i].node);
+    EXPECT_TRUE(std::isnan((*unsorted)[i].score));
   }
 }
 

@@ -1,7 +1,7 @@
 // A CALL that opens a query and feeds an aggregation hands its rows over one at a time: the
-// answers, row for row, and the budget errors equal those of the same call whose rows are taken
-// whole (a WITH between the CALL and the aggregation keeps them whole), on small graphs of every
-// shape and on every backend.
+// answers, row for row, equal those of the same call joined to one row before it (made row by row
+// and never folded into the aggregation), and the budget errors equal those of the call whose rows
+// pass a WITH, on small graphs of every shape and on every backend.
 
 #include <gtest/gtest.h>
 
@@ -109,22 +109,23 @@ TEST(CallStreaming, AggregatesEqualThoseOverTheWholeRows) {
       for (const Procedure& p : kNodeProcedures) {
         const std::string yield = fmt::format("node, {}", p.column);
         const std::string c = p.column;
-        expect_streamed_as_whole(*graph, p.call, yield,
-                                 fmt::format("RETURN count(*) AS n, sum({0}) AS s, min({0}) AS lo, "
-                                             "max({0}) AS hi, avg({0}) AS mean",
-                                             c));
+        expect_streamed_as_joined(
+            *graph, p.call, yield,
+            fmt::format("RETURN count(*) AS n, sum({0}) AS s, min({0}) AS lo, "
+                        "max({0}) AS hi, avg({0}) AS mean",
+                        c));
         // Grouped by the node: one group per row, in row order, so the rows themselves agree.
-        expect_streamed_as_whole(*graph, p.call, yield,
-                                 fmt::format("RETURN node.name AS name, max({}) AS v", c));
+        expect_streamed_as_joined(*graph, p.call, yield,
+                                  fmt::format("RETURN node.name AS name, max({}) AS v", c));
         // Grouped by the value, with a top-k folded in.
-        expect_streamed_as_whole(
+        expect_streamed_as_joined(
             *graph, p.call, yield,
             fmt::format("RETURN {0} AS v, count(*) AS n ORDER BY v DESC LIMIT 2", c));
       }
-      expect_streamed_as_whole(*graph, "triangle_count()", "triangles, transitivity",
-                               "RETURN triangles, max(transitivity) AS t, count(*) AS n");
-      expect_streamed_as_whole(*graph, "diameter()", "diameter",
-                               "RETURN count(*) AS n, max(diameter) AS d");
+      expect_streamed_as_joined(*graph, "triangle_count()", "triangles, transitivity",
+                                "RETURN triangles, max(transitivity) AS t, count(*) AS n");
+      expect_streamed_as_joined(*graph, "diameter()", "diameter",
+                                "RETURN count(*) AS n, max(diameter) AS d");
     }
   }
 }
@@ -158,6 +159,31 @@ TEST(CallStreaming, AggregatesReadStraightFromTheCallsColumnsEqualThoseOverTheRo
         expect_streamed_as_joined(
             *graph, p.call, fmt::format("node, {}", c),
             fmt::format("WITH count(*) AS n, sum({}) AS s WHERE n > 1 RETURN n, s", c));
+      }
+    }
+  }
+}
+
+TEST(CallStreaming, AggregatesNoRowOrderChangesEqualThoseOverTheRowsInOrder) {
+  // Counts, and min and max of a bare name, without grouping: the rows may come in any order.
+  for (const Shape& s : shapes()) {
+    SCOPED_TRACE(s.name);
+    for (const Backend backend : match_test::kBackends) {
+      SCOPED_TRACE(match_test::backend_name(backend));
+      fixtures::FixtureDir dir;
+      const auto graph = match_test::make_graph(s.graph, backend, dir);
+      for (const char* call : {"pagerank()", "pagerank({node_type: 'A'})",
+                               "pagerank({node_type: 'B', where: 'true'})"}) {
+        expect_streamed_as_joined(*graph, call, "node, score",
+                                  "RETURN count(*) AS n, max(score) AS hi, min(score) AS lo");
+        expect_streamed_as_joined(
+            *graph, call, "node, score AS v",
+            "RETURN count(v) AS n, count(DISTINCT v) AS d, min(node) AS first, max(v) AS hi");
+        expect_streamed_as_joined(*graph, call, "node, score",
+                                  "WITH max(score) AS hi, count(*) AS n WHERE n > 1 RETURN hi, n");
+        // A sum's rounding depends on the order, so these keep the sorted rows.
+        expect_streamed_as_joined(*graph, call, "node, score",
+                                  "RETURN sum(score) AS s, max(score) AS hi");
       }
     }
   }
