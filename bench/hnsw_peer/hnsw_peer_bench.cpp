@@ -3,15 +3,16 @@
 // second at several ef, with the ratios (ours / hnswlib for speed, build hnswlib / ours).
 //
 //   hnsw_peer_bench [--n N] [--queries Q] [--dim D] [--m M] [--ef-construction E] [--runs R]
-//                   [--sets random,clustered,text] [--text FILE]
+//                   [--build-runs B] [--sets random,clustered,text] [--text FILE]
 //
 // Sets: `random` (uniform in [-1, 1]^D, Euclidean), `clustered` (100 Gaussian clusters of
 // spread 0.1 around uniform centres, Euclidean), `text` (the Description fields of a Debian
 // Packages-format file, e.g. `apt-cache dumpavail > FILE`, as TF-IDF vectors hashed into D
 // buckets, cosine; skipped without --text). Queries are drawn like the data but are not in it.
 //
-// Both sides get the same M, ef_construction, ef and k = 10. Each ef is timed in R rounds, the
-// two sides alternating which goes first, and the best round of each counts. The peer is used
+// Both sides get the same M, ef_construction, ef and k = 10. The builds are timed in B rounds and
+// each ef in R rounds, the two sides alternating which goes first, and the best round of each
+// counts. The peer is used
 // only through its public API (space, addPoint, setEf, searchKnn). Never part of the test
 // command: run it by hand from the release build (build/release/bench/hnsw_peer_bench).
 
@@ -45,7 +46,6 @@
 #include "engine/graph/indexes/hnsw_search.h"
 
 namespace hnsw_peer_bench {
-namespace hnsw_peer_bench {
 namespace {
 
 using tarnel::engine::HnswCandidate;
@@ -63,6 +63,7 @@ struct Options {
   std::uint64_t m = 16;
   std::uint64_t ef_construction = 100;
   std::uint64_t runs = 5;
+  std::uint64_t build_runs = 3;
   std::vector<std::string> sets = {"random", "clustered", "text"};
   std::string text_file;
 };
@@ -248,21 +249,54 @@ void run_set(const DataSet& set, const Options& o) {
     space = std::make_unique<hnswlib::L2Space>(set.dim);
   }
 
-  auto start = std::chrono::steady_clock::now();
-  for (std::uint64_t s = 0; s < n; ++s) {
-    if (!tarnel::engine::hnsw_insert_incremental(ours.index, s, set.data, ours.norms, set.dim)) {
-      fmt::print(stderr, "our insert failed at slot {}\n", s);
-      std::exit(1);
+  // Each side builds its index `build_runs` times, the two alternating which goes first, as the
+  // searches are timed below; the best build of each counts, and the last build is searched.
+  const auto build_ours = [&] {
+    HnswIndex index = ours.index;
+    for (std::uint64_t s = 0; s < n; ++s) {
+      if (!tarnel::engine::hnsw_insert_incremental(index, s, set.data, ours.norms, set.dim)) {
+        fmt::print(stderr, "our insert failed at slot {}\n", s);
+        std::exit(1);
+      }
+    }
+    return index;
+  };
+  const auto build_peer = [&] {
+    auto built = std::make_unique<hnswlib::HierarchicalNSW<float>>(space.get(), n, o.m,
+                                                                   o.ef_construction, 100);
+    for (std::uint64_t s = 0; s < n; ++s) built->addPoint(set.row(s), s);
+    return built;
+  };
+  const HnswIndex empty_index = ours.index;
+  std::unique_ptr<hnswlib::HierarchicalNSW<float>> peer_index;
+  double our_build = 1e300;
+  double peer_build = 1e300;
+  const auto time_our_build = [&] {
+    const auto start = std::chrono::steady_clock::now();
+    HnswIndex built = build_ours();
+    our_build = std::min(our_build, seconds_since(start));
+    ours.index = std::move(built);
+  };
+  const auto time_peer_build = [&] {
+    peer_index.reset();
+    const auto start = std::chrono::steady_clock::now();
+    auto built = build_peer();
+    peer_build = std::min(peer_build, seconds_since(start));
+    peer_index = std::move(built);
+  };
+  for (std::uint64_t r = 0; r < o.build_runs; ++r) {
+    ours.index = empty_index;
+    if (r % 2 == 0) {
+      time_our_build();
+      time_peer_build();
+    } else {
+      time_peer_build();
+      time_our_build();
     }
   }
-  const double our_build = seconds_since(start);
-
-  start = std::chrono::steady_clock::now();
-  hnswlib::HierarchicalNSW<float> peer(space.get(), n, o.m, o.ef_construction, 100);
-  for (std::uint64_t s = 0; s < n; ++s) peer.addPoint(set.row(s), s);
-  const double peer_build = seconds_since(start);
-  fmt::print("build seconds: ours {:.2f}, hnswlib {:.2f}, ours / hnswlib {:.2f}\n", our_build,
-             peer_build, our_build / peer_build);
+  hnswlib::HierarchicalNSW<float>& peer = *peer_index;
+  fmt::print("build seconds (best of {}): ours {:.2f}, hnswlib {:.2f}, ours / hnswlib {:.2f}\n",
+             o.build_runs, our_build, peer_build, our_build / peer_build);
 
   // Exact top 10 of every query by our own distance.
   std::vector<std::set<std::uint32_t>> truth(q_count);
@@ -349,7 +383,6 @@ std::uint64_t number(const char* text, const char* flag) {
 
 }  // namespace
 }  // namespace hnsw_peer_bench
-}  // namespace hnsw_peer_bench
 
 int main(int argc, char** argv) {
   using namespace hnsw_peer_bench;
@@ -373,6 +406,8 @@ int main(int argc, char** argv) {
       o.ef_construction = number(value, argv[i - 1]);
     } else if (flag == "--runs") {
       o.runs = number(value, argv[i - 1]);
+    } else if (flag == "--build-runs") {
+      o.build_runs = number(value, argv[i - 1]);
     } else if (flag == "--text") {
       o.text_file = value;
     } else if (flag == "--sets") {
