@@ -27,6 +27,10 @@ pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
 # not survive the compiler cache shared between checkouts: the cache stores it keyed on the
 # headers' text, while the compiler ties it to the paths and times of the checkout that made it.
 set(TARNEL_BATCH 8)
+# Test files are heavier on shared headers (the test framework and the engine's whole surface) and
+# lighter on code of their own: in batches of sixteen they compile in about three quarters of the
+# time two batches of eight take.
+set(TARNEL_TEST_BATCH 16)
 
 # Globs are not re-checked by every build (ninja could then never tell that a build has nothing
 # to do); tools/build.sh configures again when the set of source files changes.
@@ -90,6 +94,7 @@ function(tarnel_test name)
   if(CMAKE_BUILD_TYPE STREQUAL "Tsan")
     tarnel_files_with_suites(srcs "${ARG_TSAN_FILTER}" ${srcs})
   endif()
+  set(TARNEL_BATCH ${TARNEL_TEST_BATCH})
   tarnel_batches(units ${name} ${srcs})
   add_executable(${name} ${units})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} tarnel_fixtures GTest::gtest GTest::gmock GTest::gtest_main)

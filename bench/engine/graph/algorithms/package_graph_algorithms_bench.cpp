@@ -68,7 +68,8 @@ void BM_PackagePagerank(benchmark::State& state) {
     if (const auto list = type_index_lookup(graph.type_index, "Package")) {
       for (const std::uint32_t node : *list) packages.insert(node);
     }
-    params.scope = SetScope{std::move(packages), std::vector<std::string>{"DEPENDS_ON"}};
+    params.scope =
+        SetScope{std::move(packages), std::vector<std::string>{"DEPENDS_ON"}, std::nullopt};
     return algorithms::centrality_pagerank(graph, params);
   });
 }

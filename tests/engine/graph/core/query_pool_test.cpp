@@ -113,9 +113,9 @@ TEST(QueryPoolWorkers, WiderThanTheMachineGetAllWorkersSilently) {
   if (setting == nullptr || std::string(setting) != "64") {
     GTEST_SKIP() << "runs under TARNEL_QUERY_THREADS=64";
   }
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   const std::vector<WorkerSeen> seen = run_items(256);
-  const std::string printed = testing::internal::GetCapturedStderr();
+  const std::string printed = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(printed, "");
   EXPECT_FALSE(seen.empty());
   EXPECT_EQ(query_pool_size(), 64u);
