@@ -8,11 +8,29 @@ export const chromiumFlags = [
   '--disable-component-update', '--disable-sync', '--no-first-run', '--disable-quic',
 ];
 
-// A fresh browser (playwright gives it a fresh profile directory) with `extraArgs` added.
-export function launchBrowser(extraArgs = []) {
-  return chromium.launch({
+// Page waits allow for a loaded machine: under a parallel build, software WebGL can take most of
+// a minute to draw a first frame. A wait that cannot succeed still fails, only later.
+export const pageWaitMs = 120_000;
+
+// A fresh browser (playwright gives it a fresh profile directory) with `extraArgs` added; its
+// contexts and pages wait up to `pageWaitMs`.
+export async function launchBrowser(extraArgs = []) {
+  const browser = await chromium.launch({
     executablePath: '/usr/bin/chromium',
     headless: true,
     args: [...chromiumFlags, ...extraArgs],
   });
+  const newContext = browser.newContext.bind(browser);
+  browser.newContext = async (options) => {
+    const context = await newContext(options);
+    context.setDefaultTimeout(pageWaitMs);
+    return context;
+  };
+  const newPage = browser.newPage.bind(browser);
+  browser.newPage = async (options) => {
+    const page = await newPage(options);
+    page.setDefaultTimeout(pageWaitMs);
+    return page;
+  };
+  return browser;
 }
