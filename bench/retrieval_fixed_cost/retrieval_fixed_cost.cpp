@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "bench/engine/bench_support.h"
+#include "bench/engine/graph/cypher/exec/retrieval/retrieval_graphs.h"
 #include "bench/engine/graph/cypher/exec/typed_node_graph.h"
 #include "engine/datatypes/vector_metric.h"
 #include "engine/datatypes/vector_similarity.h"
@@ -117,47 +118,16 @@ void fail(std::string_view what) {
   std::exit(1);
 }
 
-std::vector<float> random_vectors(std::uint64_t count, std::uint64_t seed) {
-  tarnel::engine::bench::Random rng{seed};
-  std::vector<float> out(count * kDimension);
-  for (float& x : out) x = static_cast<float>(rng.next() >> 40) * 0x1.0p-23f - 1.0f;
-  return out;
-}
-
 void vector_fixed_cost(const Options& o) {
   std::unique_ptr<DirGraph> graph = tarnel::engine::bench::typed_node_graph(
       o.nodes, false, [](std::uint64_t i) { return static_cast<std::int64_t>(i); });
-  EmbeddingStore store;
-  store.dimension = kDimension;
-  store.data = random_vectors(o.nodes, 1);
-  for (std::uint32_t s = 0; s < o.nodes; ++s) {
-    const std::span<const float> v(store.data.data() + std::size_t{s} * kDimension, kDimension);
-    store.norms.push_back(std::sqrt(dot_product_f32(v, v)));
-    store.slot_nodes.push_back(s);
-    store.node_slots.emplace(s, s);
-  }
-  HnswIndex index;
-  index.metric = kMetricCosine;
-  index.dimension = kDimension;
-  index.m = 12;
-  index.ef_construction = 64;
-  index.ef_search = o.ef;
-  index.level_seed = 42;
-  const auto start = std::chrono::steady_clock::now();
-  for (std::uint64_t s = 0; s < o.nodes; ++s) {
-    if (!hnsw_insert_incremental(index, s, store.data, store.norms, kDimension)) {
-      fail("index build failed");
-    }
-  }
+  const double build_seconds =
+      tarnel::engine::bench::embed_with_index(*graph, o.nodes, kDimension, o.ef);
   fmt::print("vector index: {} nodes built in {:.1f} s (M 12, ef_construction 64, ef {})\n",
-             o.nodes, seconds_since(start), o.ef);
-  store.index = std::move(index);
-  store.pending->watermark = static_cast<std::uint32_t>(o.nodes);
-  graph->embedding_stores.emplace(std::make_pair(std::string("T"), std::string("emb")),
-                                  std::move(store));
-  (void)graph->interner.intern("emb");
+             o.nodes, build_seconds, o.ef);
 
-  const std::vector<float> query_vectors = random_vectors(o.queries, 2);
+  const std::vector<float> query_vectors =
+      tarnel::engine::bench::random_vectors(o.queries, kDimension, 2);
   std::vector<QueryParams> params(o.queries);
   for (std::uint64_t q = 0; q < o.queries; ++q) {
     std::vector<Value> items;
@@ -194,32 +164,9 @@ void vector_fixed_cost(const Options& o) {
   if (sink == 0) fail("no answers");
 }
 
-std::shared_ptr<DirGraph> corpus_graph(std::uint32_t documents) {
-  fixtures::ContainerDescription g;
-  fixtures::TextIndexFixture text{"Doc", "body", "", 0, documents, 0, {}, {}, {}};
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> common;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> rare;
-  std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> words(100);
-  for (std::uint32_t i = 0; i < documents; ++i) {
-    g.nodes.push_back(
-        fixtures::ContainerNode{Value::int64(i), Value::string(fmt::format("d{}", i)), "Doc", {}});
-    common.emplace_back(i, 1 + i % 2);
-    words[i % 100].emplace_back(i, 1);
-    if (i % 1000 == 0) rare.emplace_back(i, 1 + (i / 1000) % 3);
-    text.documents.push_back(i);
-  }
-  text.postings.emplace_back("common", std::move(common));
-  text.postings.emplace_back("rare", std::move(rare));
-  for (std::uint32_t w = 0; w < 100; ++w) {
-    text.postings.emplace_back(fmt::format("w{}", w), std::move(words[w]));
-  }
-  g.text_index = fixtures::text_index_payload({text});
-  auto loaded = open_graph_bytes(fixtures::byte_span(fixtures::write_container(g)), {});
-  return loaded ? *loaded : nullptr;
-}
-
 void text_fixed_cost(const Options& o) {
-  const std::shared_ptr<DirGraph> graph = corpus_graph(static_cast<std::uint32_t>(o.nodes));
+  const std::shared_ptr<DirGraph> graph =
+      tarnel::engine::bench::text_corpus_graph(static_cast<std::uint32_t>(o.nodes));
   if (graph == nullptr) fail("text graph did not open");
   const TextIndex* index = graph_find_text_index(*graph, "Doc", "body");
   if (index == nullptr) fail("text graph has no index");

@@ -15,11 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/engine/graph/cypher/exec/retrieval/retrieval_graphs.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/cypher/execute_read.h"
 #include "engine/graph/io/open_graph.h"
-#include "tests/fixtures/compact_writer.h"
-#include "tests/fixtures/container_writer.h"
 
 namespace tarnel::engine::cypher {
 namespace text_retrieval_bench {
@@ -27,32 +26,8 @@ namespace {
 
 constexpr std::uint32_t kDocuments = 100'000;
 
-std::shared_ptr<DirGraph> corpus_graph() {
-  fixtures::ContainerDescription g;
-  fixtures::TextIndexFixture text{"Doc", "body", "", 0, kDocuments, 0, {}, {}, {}};
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> common;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> rare;
-  std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> words(100);
-  for (std::uint32_t i = 0; i < kDocuments; ++i) {
-    g.nodes.push_back(
-        fixtures::ContainerNode{Value::int64(i), Value::string(fmt::format("d{}", i)), "Doc", {}});
-    common.emplace_back(i, 1 + i % 2);
-    words[i % 100].emplace_back(i, 1);
-    if (i % 1000 == 0) rare.emplace_back(i, 1 + (i / 1000) % 3);
-    text.documents.push_back(i);
-  }
-  text.postings.emplace_back("common", std::move(common));
-  text.postings.emplace_back("rare", std::move(rare));
-  for (std::uint32_t w = 0; w < 100; ++w) {
-    text.postings.emplace_back(fmt::format("w{}", w), std::move(words[w]));
-  }
-  g.text_index = fixtures::text_index_payload({text});
-  auto loaded = open_graph_bytes(fixtures::byte_span(fixtures::write_container(g)), {});
-  return loaded ? *loaded : nullptr;
-}
-
 const DirGraph* graph() {
-  static const std::shared_ptr<DirGraph> g = corpus_graph();
+  static const std::shared_ptr<DirGraph> g = bench::text_corpus_graph(kDocuments);
   return g.get();
 }
 

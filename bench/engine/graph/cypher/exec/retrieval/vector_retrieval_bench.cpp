@@ -32,13 +32,6 @@ constexpr std::uint64_t kNodes = 100'000;
 constexpr std::uint32_t kDimension = 128;
 constexpr std::uint64_t kQueries = 50;
 
-std::vector<float> random_vectors(std::uint64_t count, std::uint64_t seed) {
-  bench::Random rng{seed};
-  std::vector<float> out(count * kDimension);
-  for (float& x : out) x = static_cast<float>(rng.next() >> 40) * 0x1.0p-23f - 1.0f;
-  return out;
-}
-
 const char* const kServed =
     "MATCH (n:T) RETURN id(n) AS i, vector_score(n, 'emb', $q) AS s ORDER BY s DESC LIMIT 10";
 const char* const kExact =
@@ -54,34 +47,9 @@ struct Setup {
   double build_seconds = 0;
 
   Setup() {
-    EmbeddingStore store;
-    store.dimension = kDimension;
-    store.data = random_vectors(kNodes, 1);
-    for (std::uint32_t s = 0; s < kNodes; ++s) {
-      const std::span<const float> v(store.data.data() + std::size_t{s} * kDimension, kDimension);
-      store.norms.push_back(std::sqrt(dot_product_f32(v, v)));
-      store.slot_nodes.push_back(s);
-      store.node_slots.emplace(s, s);
-    }
-    HnswIndex index;
-    index.metric = kMetricCosine;
-    index.dimension = kDimension;
-    index.m = 12;
-    index.ef_construction = 64;
-    index.ef_search = 16;
-    index.level_seed = 42;
-    const auto start = std::chrono::steady_clock::now();
-    for (std::uint64_t s = 0; s < kNodes; ++s) {
-      if (!hnsw_insert_incremental(index, s, store.data, store.norms, kDimension)) std::abort();
-    }
-    build_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    store.index = std::move(index);
-    store.pending->watermark = static_cast<std::uint32_t>(kNodes);
-    graph->embedding_stores.emplace(std::make_pair(std::string("T"), std::string("emb")),
-                                    std::move(store));
-    (void)graph->interner.intern("emb");
+    build_seconds = bench::embed_with_index(*graph, kNodes, kDimension, 16);
 
-    const std::vector<float> q = random_vectors(kQueries, 2);
+    const std::vector<float> q = bench::random_vectors(kQueries, kDimension, 2);
     query_vectors = q;
     for (std::uint64_t i = 0; i < kQueries; ++i) {
       std::vector<Value> items;
