@@ -29,6 +29,36 @@ Result<std::uint64_t, EngineError> row_count(const CypherExecutor& executor,
   return static_cast<std::uint64_t>(value.as_int64());
 }
 
+// The ORDER BY's keys with their constant parts folded once for all rows.
+std::vector<Expression> folded_sort_keys(const CypherExecutor& executor,
+                                         const OrderByClause& clause) {
+  std::vector<Expression> keys;
+  keys.reserve(clause.items.size());
+  for (const OrderItem& item : clause.items) {
+    keys.push_back(fold_constant_subexpressions(executor, item.expression));
+  }
+  return keys;
+}
+
+// Every row's values of `keys`, on the query pool when the rows are many.
+Result<std::vector<std::vector<Value>>, EngineError> rows_sort_keys(
+    const CypherExecutor& executor, std::span<const Expression> keys,
+    std::vector<ResultRow>& rows) {
+  if (parallel_rows_allowed(executor, rows.size(), kParallelOrderRows)) {
+    auto evaluated =
+        par_map_rows(executor, std::span<ResultRow>(rows), CheckRule::Every4096th,
+                     [&](const ResultRow& row) -> Result<std::vector<Value>, std::string> {
+                       return evaluate_sort_keys(executor, keys, row);
+                     });
+    if (!evaluated) return std::unexpected(EngineError::execution(std::move(evaluated).error()));
+    return std::move(*evaluated);
+  }
+  std::vector<std::vector<Value>> row_keys;
+  row_keys.reserve(rows.size());
+  for (const ResultRow& row : rows) row_keys.push_back(evaluate_sort_keys(executor, keys, row));
+  return row_keys;
+}
+
 }  // namespace
 
 std::vector<Value> evaluate_sort_keys(const CypherExecutor& executor,
@@ -46,27 +76,11 @@ Result<RowSet, EngineError> execute_order_by(const CypherExecutor& executor,
                                              const OrderByClause& clause, RowSet input) {
   if (auto stop = check_deadline_or_cancel(executor, 0))
     return std::unexpected(EngineError::execution(*stop));
-  std::vector<Expression> keys;
-  keys.reserve(clause.items.size());
-  for (const OrderItem& item : clause.items) {
-    keys.push_back(fold_constant_subexpressions(executor, item.expression));
-  }
+  const std::vector<Expression> keys = folded_sort_keys(executor, clause);
   const std::vector<SortKeyFlags> flags = sort_key_flags(clause.items);
 
-  std::vector<std::vector<Value>> row_keys;
   std::vector<ResultRow>& rows = input.rows;
-  if (parallel_rows_allowed(executor, rows.size(), kParallelOrderRows)) {
-    auto evaluated =
-        par_map_rows(executor, std::span<ResultRow>(rows), CheckRule::Every4096th,
-                     [&](const ResultRow& row) -> Result<std::vector<Value>, std::string> {
-                       return evaluate_sort_keys(executor, keys, row);
-                     });
-    if (!evaluated) return std::unexpected(EngineError::execution(std::move(evaluated).error()));
-    row_keys = std::move(*evaluated);
-  } else {
-    row_keys.reserve(rows.size());
-    for (const ResultRow& row : rows) row_keys.push_back(evaluate_sort_keys(executor, keys, row));
-  }
+  TARNEL_TRY(std::vector<std::vector<Value>> row_keys, rows_sort_keys(executor, keys, rows));
 
   std::vector<std::size_t> order = stable_order_by_keys(row_keys, flags);
   std::vector<ResultRow> sorted;
@@ -85,30 +99,12 @@ Result<RowSet, EngineError> execute_order_by_leading(const CypherExecutor& execu
   }
   if (auto stop = check_deadline_or_cancel(executor, 0))
     return std::unexpected(EngineError::execution(*stop));
-  std::vector<Expression> keys;
-  keys.reserve(clause.items.size());
-  for (const OrderItem& item : clause.items) {
-    keys.push_back(fold_constant_subexpressions(executor, item.expression));
-  }
+  const std::vector<Expression> keys = folded_sort_keys(executor, clause);
   const std::vector<SortKeyFlags> flags = sort_key_flags(clause.items);
   const std::span<const Expression> first_key = std::span<const Expression>(keys).first(1);
   const std::span<const SortKeyFlags> first_flag = std::span<const SortKeyFlags>(flags).first(1);
 
-  std::vector<std::vector<Value>> row_keys;
-  if (parallel_rows_allowed(executor, rows.size(), kParallelOrderRows)) {
-    auto evaluated =
-        par_map_rows(executor, std::span<ResultRow>(rows), CheckRule::Every4096th,
-                     [&](const ResultRow& row) -> Result<std::vector<Value>, std::string> {
-                       return evaluate_sort_keys(executor, first_key, row);
-                     });
-    if (!evaluated) return std::unexpected(EngineError::execution(std::move(evaluated).error()));
-    row_keys = std::move(*evaluated);
-  } else {
-    row_keys.reserve(rows.size());
-    for (const ResultRow& row : rows) {
-      row_keys.push_back(evaluate_sort_keys(executor, first_key, row));
-    }
-  }
+  TARNEL_TRY(std::vector<std::vector<Value>> row_keys, rows_sort_keys(executor, first_key, rows));
 
   // The first key of the `leading`-th row in the full order; a row whose first key sorts after it
   // has at least `leading` rows before it.
