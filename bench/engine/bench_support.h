@@ -23,6 +23,18 @@ inline std::uint64_t bench_node_count() {
   return 1'000'000;
 }
 
+// A command-line value that must be a positive whole number: `text` given for `flag`. Anything
+// else ends the process with status 2 and says why.
+inline std::uint64_t positive_number_argument(const char* text, std::string_view flag) {
+  char* end = nullptr;
+  const unsigned long long v = std::strtoull(text, &end, 10);
+  if (end == text || *end != '\0' || v == 0) {
+    fmt::print(stderr, "{} wants a positive whole number, not '{}'\n", flag, text);
+    std::exit(2);
+  }
+  return v;
+}
+
 // splitmix64: a fixed, seedable stream.
 struct Random {
   std::uint64_t state;

@@ -372,13 +372,7 @@ void run_set(const DataSet& set, const Options& o) {
 }
 
 std::uint64_t number(const char* text, const char* flag) {
-  char* end = nullptr;
-  const unsigned long long v = std::strtoull(text, &end, 10);
-  if (end == text || *end != '\0' || v == 0) {
-    fmt::print(stderr, "{} wants a positive whole number, not '{}'\n", flag, text);
-    std::exit(2);
-  }
-  return v;
+  return tarnel::engine::bench::positive_number_argument(text, flag);
 }
 
 }  // namespace
