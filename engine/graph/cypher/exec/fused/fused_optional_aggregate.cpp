@@ -1,5 +1,6 @@
 #include "engine/graph/cypher/exec/fused/fused_optional_aggregate.h"
 
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -76,6 +77,44 @@ Result<std::uint64_t, EngineError> count_row_matches(const CypherExecutor& execu
   return matches;
 }
 
+// The groups of a single node key: each row's node, or its absence, names its group. Dense (a
+// group number per node of the graph) when the rows are many against the node count, hashed
+// otherwise, so the index never outgrows the rows by much.
+class NodeGroups {
+ public:
+  NodeGroups(std::uint64_t node_count, std::size_t rows) {
+    if (node_count <= 4 * static_cast<std::uint64_t>(rows)) dense_.assign(node_count, kNone);
+  }
+
+  // The group of `node` (none: unbound), or nothing when it has none yet.
+  [[nodiscard]] std::optional<std::size_t> find(const std::uint32_t* node) const {
+    if (node == nullptr) return unbound_;
+    if (*node < dense_.size()) {
+      const std::uint32_t group = dense_[*node];
+      return group == kNone ? std::nullopt : std::optional<std::size_t>(group);
+    }
+    const auto it = sparse_.find(*node);
+    return it == sparse_.end() ? std::nullopt : std::optional<std::size_t>(it->second);
+  }
+
+  // Files `group` for `node`. Requires: find(node) is nothing.
+  void insert(const std::uint32_t* node, std::size_t group) {
+    if (node == nullptr) {
+      unbound_ = group;
+    } else if (*node < dense_.size() && group < kNone) {
+      dense_[*node] = static_cast<std::uint32_t>(group);
+    } else {
+      sparse_.emplace(*node, group);
+    }
+  }
+
+ private:
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+  std::vector<std::uint32_t> dense_;
+  std::unordered_map<std::uint32_t, std::size_t> sparse_;
+  std::optional<std::size_t> unbound_;
+};
+
 // Whether every row binds `name` to a node or not at all: no row has a value, edge or path of
 // that name.
 bool binds_only_nodes(const std::vector<ResultRow>& rows, const std::string& name) {
@@ -123,6 +162,11 @@ RowSetResult run_fused_optional_match_aggregate(CypherExecutor& executor,
   std::vector<Group> groups;
   std::unordered_map<std::vector<Value>, std::size_t, ValueKeyHash, ValueKeyEq> index;
   std::vector<Value> keys(key_items.size());
+  // One key that is a node: groups found by the node's number, with no key values made per row
+  // (the output below makes a node key's value from the group's first row).
+  std::optional<NodeGroups> node_groups;
+  if (key_items.size() == 1 && node_keys[0] != nullptr)
+    node_groups.emplace(nodes, rows.rows.size());
   for (std::size_t i = 0; i < rows.rows.size(); ++i) {
     if (i % kFusedOptionalAggregateStopCheckStride == 0) {
       if (auto stop = stop_condition_error(executor.deadline, executor.cancel)) {
@@ -132,6 +176,18 @@ RowSetResult run_fused_optional_match_aggregate(CypherExecutor& executor,
     const ResultRow& row = rows.rows[i];
     TARNEL_TRY(const std::uint64_t matches, count_row_matches(executor, clause.match_clause, row));
     const std::uint64_t yield = std::max<std::uint64_t>(1, matches);
+    if (node_groups) {
+      const std::uint32_t* node = row.node_binding(*node_keys[0]);
+      if (const auto found = node_groups->find(node)) {
+        Group& group = groups[*found];
+        group.rows = saturating_add(group.rows, yield);
+        group.matches = saturating_add(group.matches, matches);
+        continue;
+      }
+      node_groups->insert(node, groups.size());
+      groups.push_back(Group{{}, yield, matches, i});
+      continue;
+    }
     for (std::size_t k = 0; k < key_items.size(); ++k) {
       if (node_keys[k] != nullptr) {
         const std::uint32_t* node = row.node_binding(*node_keys[k]);
@@ -155,6 +211,7 @@ RowSetResult run_fused_optional_match_aggregate(CypherExecutor& executor,
   out.rows.reserve(groups.size());
   for (Group& group : groups) {
     const ResultRow& first = rows.rows[group.first_row];
+    group.keys.resize(key_items.size());
     ResultRow row;
     row.projected.reserve(items.size());
     for (std::size_t k = 0; k < key_items.size(); ++k) {

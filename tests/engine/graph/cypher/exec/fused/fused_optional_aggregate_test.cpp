@@ -66,6 +66,13 @@ TEST(FusedOptionalMatchAggregate, GivesTheUnfusedRowsOnEveryBackend) {
       "MATCH (p:Person) OPTIONAL MATCH (p)-[:KNOWS]-(b) WITH p, count(b) AS m RETURN p.name AS "
       "name, m",
       "MATCH (p:Ghost) OPTIONAL MATCH (p)-[:KNOWS]->(b) WITH p, count(b) AS m RETURN p, m",
+      // Grouped by a node: one row against the graph's eight nodes, a node met in several rows,
+      // and a node left unbound in some rows.
+      "MATCH (p:Person {name: 'p0'}) OPTIONAL MATCH (p)-[:KNOWS]->(b) WITH p, count(b) AS m "
+      "RETURN p.name AS name, m",
+      "MATCH (p:Person)-[:KNOWS]->(q) OPTIONAL MATCH (q)-[:LIVES_IN]->(c) WITH q, count(*) AS r, "
+      "count(c) AS m RETURN q.name AS name, r, m",
+      "OPTIONAL MATCH (p:Ghost) OPTIONAL MATCH (p)-[:KNOWS]->(b) WITH p, count(*) AS r RETURN p, r",
   };
   for (const Backend backend : match_test::kBackends) {
     fixtures::FixtureDir dir;
@@ -76,6 +83,14 @@ TEST(FusedOptionalMatchAggregate, GivesTheUnfusedRowsOnEveryBackend) {
       ASSERT_FALSE(expected.starts_with("error: ")) << expected;
       EXPECT_EQ(run_text(*graph, fused_plan(text)), expected);
     }
+    // Some rows bind the node key and some leave it unbound (persons living nowhere).
+    const std::string mixed =
+        "MATCH (p:Person) OPTIONAL MATCH (p)-[:LIVES_IN]->(c) WITH p, c OPTIONAL MATCH "
+        "(c)<-[:LIVES_IN]-(x) WITH c, count(*) AS r, count(x) AS m RETURN c.name AS city, r, m";
+    SCOPED_TRACE(mixed + " / " + match_test::backend_name(backend));
+    const std::string expected = run_text(*graph, run_test::parse(mixed));
+    ASSERT_FALSE(expected.starts_with("error: ")) << expected;
+    EXPECT_EQ(run_text(*graph, fused_plan(mixed, 3)), expected);
   }
 }
 
