@@ -52,6 +52,13 @@ AggState AggState::fresh(bool distinct) {
   return state;
 }
 
+bool row_counts_variable(const ResultRow& row, std::string_view name) {
+  if (const Value* value = row.projected_value(name)) return !value->is_null();
+  return row.node_binding(name) != nullptr ||
+         bindings_get_edge(row.edge_bindings, name) != nullptr ||
+         bindings_get_path(row.path_bindings, name) != nullptr;
+}
+
 void aggregate_update(AggState& state, Value value, AggKind kind) {
   if (value.is_null()) return;
   switch (kind) {

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -26,10 +27,16 @@
 #include "engine/datatypes/value_compare.h"
 #include "engine/datatypes/value_hash.h"
 #include "engine/graph/cypher/exec/aggregation/aggregate_functions.h"
+#include "engine/graph/cypher/exec/result_row.h"
 
 namespace tarnel::engine::cypher {
 
 enum class AggKind : std::uint8_t { CountStar, Count, Sum, Avg, Min, Max };
+
+// Whether count(name) of a bare variable counts `row`, as evaluating the variable would decide:
+// a projected value of the name first, counted when not null; else a node, relationship or path
+// binding, which is never null. No element's value is built.
+[[nodiscard]] bool row_counts_variable(const ResultRow& row, std::string_view name);
 
 // The kind of an aggregate call named count (of `*`: CountStar), sum, avg, mean, average, min or
 // max; none for any other name.

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/graph/cypher/exec/aggregation/aggregate_state.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/expression/evaluate.h"
 
@@ -26,13 +27,27 @@ Result<std::vector<Value>, EngineError> compute_simple_aggregates(
     const CypherExecutor& executor, std::span<const SimpleAggregate> aggregates, RowGroup group) {
   std::vector<AggState> accs(aggregates.size());
   std::vector<Value> args(aggregates.size());
+  // count(v) of a bare variable counts without the element's value being built (a node's value
+  // holds all its properties).
+  std::vector<const std::string*> counted_names(aggregates.size(), nullptr);
+  for (std::size_t a = 0; a < aggregates.size(); ++a) {
+    if (aggregates[a].kind != AggKind::Count || aggregates[a].argument == nullptr) continue;
+    if (const auto* v = aggregates[a].argument->as<Expression::Variable>()) {
+      counted_names[a] = &v->name;
+    }
+  }
   for (std::size_t j = 0; j < group.size(); ++j) {
     if (auto stop = check_deadline_or_cancel(executor, j)) {
       return std::unexpected(EngineError::execution(std::move(*stop)));
     }
+    const ResultRow& row = *group[j];
     for (std::size_t a = 0; a < aggregates.size(); ++a) {
       if (aggregates[a].argument == nullptr) continue;
-      TARNEL_TRY(args[a], evaluate_expression(executor, *aggregates[a].argument, *group[j]));
+      if (const std::string* name = counted_names[a]) {
+        args[a] = row_counts_variable(row, *name) ? Value::boolean(true) : Value::null();
+        continue;
+      }
+      TARNEL_TRY(args[a], evaluate_expression(executor, *aggregates[a].argument, row));
     }
     for (std::size_t a = 0; a < aggregates.size(); ++a) {
       if (aggregates[a].kind == AggKind::CountStar) {

@@ -7,6 +7,7 @@
 
 #include "engine/datatypes/value_compare.h"
 #include "engine/datatypes/value_hash.h"
+#include "engine/graph/cypher/exec/aggregation/aggregate_state.h"
 #include "engine/graph/cypher/exec/constant_folding.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/expression/evaluate.h"
@@ -105,6 +106,13 @@ Status<EngineError> update_group(const CypherExecutor& executor,
       TARNEL_TRY(Value value, evaluate_expression(executor, *spec.argument, row));
       if (!value.is_null()) state.distinct_values->insert(std::move(value));
       continue;
+    }
+    if (spec.kind == AggKind::Count) {
+      // count(v) of a bare variable counts without the element's value being built.
+      if (const auto* v = spec.argument->as<Expression::Variable>()) {
+        if (row_counts_variable(row, v->name)) ++state.count;
+        continue;
+      }
     }
     TARNEL_TRY(Value value, evaluate_expression(executor, *spec.argument, row));
     aggregate_update(state, std::move(value), spec.kind);

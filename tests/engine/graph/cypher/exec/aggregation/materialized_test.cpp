@@ -90,6 +90,25 @@ TEST(AggregateMaterialized, GroupsRowsByValueEquality) {
   }
 }
 
+TEST(AggregateMaterialized, CountsBareVariablesByWhatTheRowBinds) {
+  TestExecutor executor;
+  // A node, relationship or path binding counts; a projected value of the name comes first, so a
+  // null under the node's name does not; an unbound name does not.
+  std::vector<ResultRow> rows = rows_of("k", {s("a"), s("a"), s("a")});
+  bindings_insert_node(rows[0].node_bindings, "n", 0);
+  bindings_insert_value(rows[0].projected, "x", Value::null());
+  bindings_insert_edge(rows[0].edge_bindings, "e", EdgeBinding{0, 1, 7});
+  bindings_insert_node(rows[1].node_bindings, "n", 1);
+  bindings_insert_value(rows[1].projected, "n", Value::null());
+  bindings_insert_value(rows[1].projected, "x", i(5));
+  bindings_insert_path(rows[1].path_bindings, "p", PathBinding{{}, 0, 0});
+  EXPECT_EQ(aggregated(*executor,
+                       parse_return("RETURN k AS k, count(n) AS cn, count(x) AS cx, count(e) AS "
+                                    "ce, count(p) AS cp, count(*) AS rows"),
+                       std::move(rows)),
+            "k=String(\"a\") cn=Int64(1) cx=Int64(1) ce=Int64(1) cp=Int64(1) rows=Int64(3)");
+}
+
 TEST(AggregateMaterialized, KeepsTheColumnsOfEveryItem) {
   TestExecutor executor;
   auto result =

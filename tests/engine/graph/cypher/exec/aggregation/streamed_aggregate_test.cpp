@@ -55,6 +55,13 @@ std::string streamed(CypherExecutor& executor, const ReturnClause& clause,
   return render_rows(collected->rows);
 }
 
+// A row binding n to `node` under a projected null of the same name, which comes first.
+ResultRow shadowed_row(std::uint32_t node, Value x) {
+  ResultRow row = row_of(node, std::move(x));
+  bindings_insert_value(row.projected, "n", Value::null());
+  return row;
+}
+
 TEST(StreamingAggregation, GroupsRowsAsTheyStream) {
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
   constexpr std::int64_t kTwo62 = std::int64_t{1} << 62;
@@ -94,6 +101,10 @@ TEST(StreamingAggregation, GroupsRowsAsTheyStream) {
        "RETURN count(DISTINCT n) AS d, count(n) AS c",
        {row_of(0, i(1)), row_of(2, i(1)), row_of(0, i(1)), row_of(std::nullopt, i(1))},
        "d=Int64(2) c=Int64(3)"},
+      {"count of bare variables",
+       "RETURN count(n) AS cn, count(x) AS cx",
+       {row_of(0, Value::null()), row_of(std::nullopt, i(1)), shadowed_row(1, i(2))},
+       "cn=Int64(1) cx=Int64(2)"},
       {"distinct rows",
        "RETURN DISTINCT count(*) AS c, x AS k",
        {row_of(0, i(1)), row_of(0, i(2))},
