@@ -1,5 +1,6 @@
 #include "engine/graph/cypher/exec/aggregation/materialized.h"
 
+#include <algorithm>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -151,23 +152,41 @@ Result<RowSet, EngineError> aggregate_materialized(const CypherExecutor& executo
 
   std::vector<Expression> keys;
   std::vector<const std::string*> key_variables;
+  // Keys that are a bare variable: a row whose name is bound to a node (and not projected, which
+  // would come first) is grouped by the node's number, its value made once per group below.
+  std::vector<bool> bare_keys;
   // `key_variables` points into `keys`: no reallocation may move them.
   keys.reserve(plan.key_items.size());
   bool all_node_keys = true;
   for (std::size_t item : plan.key_items) {
     keys.push_back(fold_constant_subexpressions(executor, clause.items[item].expression));
     const auto* access = keys.back().as<Expression::PropertyAccess>();
-    key_variables.push_back(access != nullptr ? &access->variable : nullptr);
+    const auto* variable = keys.back().as<Expression::Variable>();
+    key_variables.push_back(access != nullptr     ? &access->variable
+                            : variable != nullptr ? &variable->name
+                                                  : nullptr);
+    bare_keys.push_back(variable != nullptr);
     all_node_keys = all_node_keys && access != nullptr;
   }
   bool any_node_key = false;
-  for (const std::string* v : key_variables) any_node_key = any_node_key || v != nullptr;
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    any_node_key = any_node_key || (key_variables[k] != nullptr && !bare_keys[k]);
+  }
 
   TARNEL_TRY_VOID(check_stop(executor, 0));
   RowSet result;
   result.columns = plan.columns;
   const std::vector<ResultRow>& rows = input.rows;
   if (rows.empty()) return result;
+  // A bare key groups by node only where a row binds it to one; only then may groups found by
+  // number merge later, so that the group limit cannot cut the scan short.
+  for (std::size_t k = 0; k < keys.size() && !any_node_key; ++k) {
+    if (!bare_keys[k]) continue;
+    any_node_key = std::any_of(rows.begin(), rows.end(), [&](const ResultRow& row) {
+      return row.projected_value(*key_variables[k]) == nullptr &&
+             row.node_binding(*key_variables[k]) != nullptr;
+    });
+  }
 
   // Grouping scan.
   std::vector<PartialGroup> partials;
@@ -177,7 +196,8 @@ Result<RowSet, EngineError> aggregate_materialized(const CypherExecutor& executo
     GroupKey key;
     key.reserve(keys.size());
     for (std::size_t k = 0; k < keys.size(); ++k) {
-      if (key_variables[k] != nullptr) {
+      if (key_variables[k] != nullptr &&
+          (!bare_keys[k] || rows[i].projected_value(*key_variables[k]) == nullptr)) {
         if (const std::uint32_t* node = rows[i].node_binding(*key_variables[k])) {
           key.emplace_back(*node);
           continue;

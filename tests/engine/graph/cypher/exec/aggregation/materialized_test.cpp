@@ -149,6 +149,33 @@ TEST(AggregateMaterialized, PropertyKeysGroupByNodeThenMergeInNodeOrder) {
   EXPECT_EQ(aggregated(*executor, limited, node_rows({0, 2, 1})), "id=Int64(7) c=Int64(2)");
 }
 
+TEST(AggregateMaterialized, BareNodeKeysGroupAsTheirValuesWould) {
+  TestExecutor executor;
+  // Rows 0 and 2 bind node 2; row 3 binds node 0 but projects n as a text, which comes first.
+  std::vector<ResultRow> rows = node_rows({2, 0, 2, 0, 1});
+  bindings_insert_value(rows[3].projected, "n", s("shadow"));
+  const std::string ada =
+      "Node(NodeValue { id: 0, labels: [\"Person\"], properties: PropMap([(\"age\", Int64(36)), "
+      "(\"id\", Int64(7)), (\"name\", String(\"Ada\")), (\"title\", Null), (\"type\", "
+      "String(\"Person\"))]) })";
+  const std::string paris =
+      "Node(NodeValue { id: 1, labels: [\"City\"], properties: PropMap([(\"id\", Int64(7)), "
+      "(\"name\", String(\"Paris\")), (\"title\", Null), (\"type\", String(\"City\"))]) })";
+  const std::string bob =
+      "Node(NodeValue { id: 2, labels: [\"Person\"], properties: PropMap([(\"age\", Int64(20)), "
+      "(\"id\", Int64(8)), (\"name\", String(\"Bob\")), (\"title\", Null), (\"type\", "
+      "String(\"Person\"))]) })";
+  EXPECT_EQ(aggregated(*executor, parse_return("RETURN n AS n, collect(x) AS xs"), rows),
+            "n=" + bob + " xs=List([Int64(0), Int64(2)]); n=" + ada +
+                " xs=List([Int64(1)]); n=String(\"shadow\") xs=List([Int64(3)]); n=" + paris +
+                " xs=List([Int64(4)])");
+  // Groups met after the limit still gather their rows: node 2's second row counts.
+  ReturnClause limited = parse_return("RETURN n AS n, count(*) AS c");
+  limited.group_limit_hint = 2;
+  EXPECT_EQ(aggregated(*executor, limited, node_rows({2, 0, 1, 0, 2})),
+            "n=" + bob + " c=Int64(2); n=" + ada + " c=Int64(2)");
+}
+
 TEST(AggregateMaterialized, CarriesTheBindingsOfKeyVariables) {
   TestExecutor executor;
   auto result = aggregate_materialized(*executor, parse_return("WITH n, count(*) AS c"),
