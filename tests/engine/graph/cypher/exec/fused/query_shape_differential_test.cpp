@@ -258,6 +258,16 @@ std::vector<Case> cases() {
        "RETURN p.name AS name, n, c.name AS city ORDER BY name",
        uses<Clause::FusedMatchWithAggregate>()},
 
+      // Groups keyed by a bare node, counts of bare variables, on the general aggregation.
+      {"node groups with a list beside the counts",
+       "MATCH (p:Person)-[r:KNOWS]->(q) WITH q, collect(p.name) AS ns, count(p) AS c, "
+       "count(r) AS e RETURN q.name AS name, size(ns) AS n, c, e ORDER BY name",
+       never_uses<Clause::FusedMatchWithAggregate>()},
+      {"node groups and nulls from an optional match",
+       "MATCH (p:Person) OPTIONAL MATCH (p)-[:LIVES_IN]->(c) RETURN c, count(c) AS n, "
+       "count(p) AS people, collect(p.name) AS names ORDER BY c.name",
+       never_uses<FusedOptional>()},
+
       // UNWIND behind a LIMIT.
       {"a long range behind a WITH and LIMIT",
        "UNWIND range(1, 200000) AS i WITH i LIMIT 3 RETURN sum(i) AS s", unwind_capped_at(3)},
