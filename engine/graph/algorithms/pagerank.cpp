@@ -59,31 +59,62 @@ InLists scan_in_lists(const DirGraph& graph, const std::vector<std::uint32_t>& n
   return lists;
 }
 
-// The power iteration over fixed in-lists, one pass over the lists per iteration: the pass that
-// sums a node's new rank also keeps its share (weight × rank) for the next iteration, adds its
-// change to the L1 distance and, for a dangling node, its rank to the next iteration's dangling
-// total. Pooled, the nodes are cut into fixed blocks whose partial sums are added in block order,
-// so the ranks do not depend on the pool's size or its scheduling.
+// The power iteration over fixed in-lists, one pass over the nodes per iteration: the pass that
+// sums a node's new rank also keeps its share (weight × rank) for the next iteration and adds its
+// change to the L1 distance; the ranks of the dangling nodes are then added for the next
+// iteration's dangling total. Pooled, the nodes are cut into fixed blocks whose partial sums are
+// added in block order, so the ranks do not depend on the pool's size or its scheduling.
+//
+// Most nodes have fewer than four incoming edges, so a loop over each node's list would end at a
+// different count from one node to the next and the processor would mispredict its exit for
+// nearly every node. The lists are therefore split: a node's first 4·⌊k/4⌋ terms (only nodes
+// with k ≥ 4, the hubs, have any) are summed in a pass over the hubs into four sums per hub, and
+// its last k mod 4 terms sit in three fixed slots per node, padded with a share of -0.0 (which
+// added to any double leaves it unchanged, bit for bit). The node pass then does the same work
+// for every node without a branch, and each rank is the very sum the round-robin loop forms.
 class Iteration {
  public:
-  Iteration(const InLists& lists, double damping, bool pooled) : lists_(lists), damping_(damping) {
+  Iteration(const InLists& lists, double damping, bool pooled) : damping_(damping) {
     const std::size_t n = lists.out_degree.size();
+    n_ = n;
     inverse_n_ = 1.0 / static_cast<double>(n);
     base_ = (1.0 - damping) / static_cast<double>(n);
     weight_.resize(n);
     rank_.assign(n, inverse_n_);
     next_.assign(n, 0.0);
-    share_.resize(n);
-    next_share_.assign(n, 0.0);
+    // Index n is the padding slot: its share -0.0 is never written.
+    share_.assign(n + 1, -0.0);
+    next_share_.assign(n + 1, -0.0);
     for (std::size_t u = 0; u < n; ++u) {
       if (lists.out_degree[u] == 0) {
         weight_[u] = 0.0;
         held_ += rank_[u];
+        dangling_.push_back(static_cast<std::uint32_t>(u));
       } else {
         weight_[u] = damping / static_cast<double>(lists.out_degree[u]);
       }
       share_[u] = weight_[u] * rank_[u];
     }
+    sources_ = lists.sources.data();
+    terms_.resize(n);
+    hub_sums_.assign(1, HubSums{});
+    const auto pad = static_cast<std::uint32_t>(n);
+    for (std::size_t v = 0; v < n; ++v) {
+      const std::uint64_t first = lists.offsets[v];
+      const std::uint64_t last = lists.offsets[v + 1];
+      const std::uint64_t quads_end = first + (last - first) / 4 * 4;
+      NodeTerms& terms = terms_[v];
+      terms.hub = 0;
+      if (quads_end != first) {
+        terms.hub = static_cast<std::uint32_t>(hubs_.size() + 1);
+        hubs_.push_back({static_cast<std::uint32_t>(v), first, quads_end});
+      }
+      for (std::size_t slot = 0; slot < 3; ++slot) {
+        const std::uint64_t at = quads_end + slot;
+        terms.tail[slot] = at < last ? lists.sources[at] : pad;
+      }
+    }
+    hub_sums_.resize(hubs_.size() + 1);
     blocks_ = pooled ? (n + kPagerankBlock - 1) / kPagerankBlock : 1;
     block_size_ = pooled ? kPagerankBlock : n;
     partials_.assign(blocks_, Partial{});
@@ -93,13 +124,13 @@ class Iteration {
   double step() {
     const double c = held_ * damping_ * inverse_n_ + base_;
     if (blocks_ == 1) {
-      partials_[0] = pass(0, rank_.size(), c);
+      partials_[0] = pass(0, n_, c);
     } else {
       tbb::parallel_for(tbb::blocked_range<std::size_t>(0, blocks_, 1),
                         [this, c](const tbb::blocked_range<std::size_t>& range) {
                           for (std::size_t b = range.begin(); b < range.end(); ++b) {
                             const std::size_t begin = b * block_size_;
-                            const std::size_t end = std::min(begin + block_size_, rank_.size());
+                            const std::size_t end = std::min(begin + block_size_, n_);
                             partials_[b] = pass(begin, end, c);
                           }
                         });
@@ -123,49 +154,87 @@ class Iteration {
     double diff = 0.0;
     double held = 0.0;
   };
+  // The last in-degree mod 4 terms of a node's list, then padding; its hub number (1-based), or 0
+  // when it has no four terms.
+  struct NodeTerms {
+    std::uint32_t tail[3];
+    std::uint32_t hub;
+  };
+  struct Hub {
+    std::uint32_t node;
+    std::uint64_t first;
+    std::uint64_t quads_end;
+  };
+  struct HubSums {
+    double r[4] = {0.0, 0.0, 0.0, 0.0};
+  };
 
   Partial pass(std::size_t begin, std::size_t end, double c) {
-    Partial partial;
-    const std::uint64_t* offsets = lists_.offsets.data();
-    const std::uint32_t* sources = lists_.sources.data();
     const double* share = share_.data();
-    for (std::size_t v = begin; v < end; ++v) {
+    // The hubs of the block, in node order.
+    const auto hub_first =
+        std::ranges::lower_bound(hubs_, static_cast<std::uint32_t>(begin), {}, &Hub::node);
+    for (auto hub = hub_first; hub != hubs_.end() && hub->node < end; ++hub) {
       // Four running sums: one would wait on each addition before the next, and the long
       // in-lists of hubs are most of the edges.
-      const std::uint64_t first = offsets[v];
-      const std::uint64_t last = offsets[v + 1];
-      std::uint64_t i = first;
       double r0 = 0.0;
       double r1 = 0.0;
       double r2 = 0.0;
       double r3 = 0.0;
-      for (; i + 4 <= last; i += 4) {
-        r0 += share[sources[i]];
-        r1 += share[sources[i + 1]];
-        r2 += share[sources[i + 2]];
-        r3 += share[sources[i + 3]];
+      for (std::uint64_t i = hub->first; i < hub->quads_end; i += 4) {
+        r0 += share[sources_[i]];
+        r1 += share[sources_[i + 1]];
+        r2 += share[sources_[i + 2]];
+        r3 += share[sources_[i + 3]];
       }
-      for (; i < last; ++i) r0 += share[sources[i]];
-      const double r = c + ((r0 + r1) + (r2 + r3));
-      next_[v] = r;
-      next_share_[v] = weight_[v] * r;
-      partial.diff += std::abs(rank_[v] - r);
-      if (lists_.out_degree[v] == 0) partial.held += r;
+      HubSums& sums = hub_sums_[static_cast<std::size_t>(hub - hubs_.begin()) + 1];
+      sums.r[0] = r0;
+      sums.r[1] = r1;
+      sums.r[2] = r2;
+      sums.r[3] = r3;
     }
+    Partial partial;
+    const NodeTerms* terms = terms_.data();
+    const HubSums* hub_sums = hub_sums_.data();
+    const double* weight = weight_.data();
+    const double* rank = rank_.data();
+    double* next = next_.data();
+    double* next_share = next_share_.data();
+    for (std::size_t v = begin; v < end; ++v) {
+      const NodeTerms& t = terms[v];
+      const HubSums& sums = hub_sums[t.hub];
+      double r0 = sums.r[0];
+      r0 += share[t.tail[0]];
+      r0 += share[t.tail[1]];
+      r0 += share[t.tail[2]];
+      const double r = c + ((r0 + sums.r[1]) + (sums.r[2] + sums.r[3]));
+      next[v] = r;
+      next_share[v] = weight[v] * r;
+      partial.diff += std::abs(rank[v] - r);
+    }
+    const auto dangling_first =
+        std::ranges::lower_bound(dangling_, static_cast<std::uint32_t>(begin));
+    for (auto at = dangling_first; at != dangling_.end() && *at < end; ++at)
+      partial.held += next[*at];
     return partial;
   }
 
-  const InLists& lists_;
   double damping_;
+  std::size_t n_ = 0;
   double inverse_n_ = 0.0;
   double base_ = 0.0;
   double held_ = 0.0;  // the rank held by dangling nodes, of the current ranks
   std::size_t blocks_ = 1;
   std::size_t block_size_ = 0;
+  const std::uint32_t* sources_ = nullptr;
+  std::vector<NodeTerms> terms_;
+  std::vector<Hub> hubs_;
+  std::vector<HubSums> hub_sums_;        // index 0 stays zero: the sums of a node without a hub
+  std::vector<std::uint32_t> dangling_;  // ascending
   std::vector<double> weight_;
   std::vector<double> rank_;
   std::vector<double> next_;
-  std::vector<double> share_;       // weight × rank of each node, of the current ranks
+  std::vector<double> share_;       // weight × rank of each node, of the current ranks; then -0.0
   std::vector<double> next_share_;  // the same of the ranks being built
   std::vector<Partial> partials_;   // per block, of the pass being run
 };
