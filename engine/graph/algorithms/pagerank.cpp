@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "engine/graph/algorithms/call_timeout.h"
+#include "engine/graph/algorithms/edge_lists.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/core/query_pool.h"
-#include "engine/graph/storage/backend/backend_edge_walk.h"
 #include "engine/graph/values/shortest_paths.h"
 
 namespace tarnel::engine::algorithms {
@@ -20,43 +20,23 @@ namespace {
 constexpr std::size_t kPagerankBlock = 2048;
 
 // The kept edges as in-lists: the sources of node v's incoming edges are
-// `sources[offsets[v] .. offsets[v + 1])`, in edge-scan order.
-struct InLists {
-  std::vector<std::uint64_t> offsets;
-  std::vector<std::uint32_t> sources;
-  std::vector<std::uint64_t> out_degree;
-};
-
-InLists scan_in_lists(const DirGraph& graph, const std::vector<std::uint32_t>& nodes,
-                      const PageRankParams& params) {
+// `entries[offsets[v] .. offsets[v + 1])`, in edge-scan order; `nodes` holds exactly the live
+// nodes of the scope's set, so the index map alone tells whether an endpoint is in scope.
+EdgeLists scan_in_lists(const DirGraph& graph, const std::vector<std::uint32_t>& nodes,
+                        const PageRankParams& params, bool pooled) {
   const std::vector<std::uint32_t> local = local_index_map(graph, nodes);
   const std::optional<ConnectionTypeKeys> keys =
       connection_type_keys(params.scope.connection_types);
-  const ConnectionTypeKeys* filter = keys ? &*keys : nullptr;
-  // `nodes` holds exactly the live nodes of the scope's set, so the index map alone tells whether
-  // an endpoint is in scope: no hash probe of the set per edge. The degrees are counted as the
-  // edges are met, so the kept pairs are read once more only to place them.
-  const std::size_t n = nodes.size();
-  InLists lists;
-  lists.out_degree.assign(n, 0);
-  lists.offsets.assign(n + 1, 0);
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> kept;
-  reserve_for_edges(graph, kept);
-  backend_live_edges(graph.backend,
-                     [&](std::uint32_t source, std::uint32_t target, InternedKey type) {
-                       if (!connection_type_in(filter, type)) return;
-                       const std::uint32_t u = local_index_of(local, source);
-                       const std::uint32_t v = local_index_of(local, target);
-                       if (u == kOutOfScope || v == kOutOfScope) return;
-                       kept.emplace_back(u, v);
-                       ++lists.out_degree[u];
-                       ++lists.offsets[v + 1];
-                     });
-  for (std::size_t v = 0; v < n; ++v) lists.offsets[v + 1] += lists.offsets[v];
-  lists.sources.resize(kept.size());
-  std::vector<std::uint64_t> fill(lists.offsets.begin(), lists.offsets.end() - 1);
-  for (const auto& [u, v] : kept) lists.sources[fill[v]++] = u;
-  return lists;
+  EdgeListsRequest request;
+  request.local = local;
+  request.nodes = nodes.size();
+  request.keys = keys ? &*keys : nullptr;
+  request.sides = EdgeListSides::Incoming;
+  request.out_degrees = true;
+  request.pooled = pooled;
+  // The scan makes no stop test (a call without deadline or cancel flag never stops): the
+  // deadline is tested before every iteration.
+  return *build_edge_lists(graph, request, CallDeadline{});
 }
 
 // The power iteration over fixed in-lists, one pass over the nodes per iteration: the pass that
@@ -74,7 +54,7 @@ InLists scan_in_lists(const DirGraph& graph, const std::vector<std::uint32_t>& n
 // for every node without a branch, and each rank is the very sum the round-robin loop forms.
 class Iteration {
  public:
-  Iteration(const InLists& lists, double damping, bool pooled) : damping_(damping) {
+  Iteration(const EdgeLists& lists, double damping, bool pooled) : damping_(damping) {
     const std::size_t n = lists.out_degree.size();
     n_ = n;
     inverse_n_ = 1.0 / static_cast<double>(n);
@@ -95,7 +75,7 @@ class Iteration {
       }
       share_[u] = weight_[u] * rank_[u];
     }
-    sources_ = lists.sources.data();
+    sources_ = lists.entries.data();
     terms_.resize(n);
     hub_sums_.assign(1, HubSums{});
     const auto pad = static_cast<std::uint32_t>(n);
@@ -111,7 +91,7 @@ class Iteration {
       }
       for (std::size_t slot = 0; slot < 3; ++slot) {
         const std::uint64_t at = quads_end + slot;
-        terms.tail[slot] = at < last ? lists.sources[at] : pad;
+        terms.tail[slot] = at < last ? lists.entries[at] : pad;
       }
     }
     hub_sums_.resize(hubs_.size() + 1);
@@ -249,8 +229,8 @@ Result<std::vector<NodeScore>, std::string> centrality_pagerank(const DirGraph& 
                                                ? collect_listed_nodes(graph, *params.scope.listed)
                                                : collect_scoped_nodes(graph, set);
   if (nodes.empty()) return std::vector<NodeScore>{};
-  const InLists lists = scan_in_lists(graph, nodes, params);
   const bool pooled = nodes.size() >= kPageRankPoolThreshold;
+  const EdgeLists lists = scan_in_lists(graph, nodes, params, pooled);
   Iteration iteration(lists, params.damping_factor, pooled);
 
   bool stopped = false;
