@@ -26,50 +26,59 @@ Result<std::vector<NodeCount>, std::string> graph_k_core(const DirGraph& graph,
   if (n == 0) return std::vector<NodeCount>{};
 
   // Degrees, positions and bins stay below the node count, which local indices keep below 2^32:
-  // 32-bit arrays halve what the peeling reads at random.
-  std::vector<std::uint32_t> degree(n);
+  // 32-bit fields halve what the peeling reads at random, and a node's degree and position sit
+  // side by side, since the peeling reads the position right after a degree that passes.
+  struct Peel {
+    std::uint32_t degree;
+    std::uint32_t position;
+  };
+  std::vector<Peel> state(n);
   std::uint32_t max_degree = 0;
   for (std::size_t v = 0; v < n; ++v) {
-    degree[v] = static_cast<std::uint32_t>(lists.neighbours(static_cast<std::uint32_t>(v)).size());
-    max_degree = std::max(max_degree, degree[v]);
+    state[v].degree =
+        static_cast<std::uint32_t>(lists.neighbours(static_cast<std::uint32_t>(v)).size());
+    max_degree = std::max(max_degree, state[v].degree);
   }
 
   // Counting sort by degree: bin[d] is the first position of the nodes of degree d.
   std::vector<std::uint32_t> bin(static_cast<std::size_t>(max_degree) + 2, 0);
-  for (const std::uint32_t d : degree) ++bin[d + 1];
+  for (const Peel& p : state) ++bin[p.degree + 1];
   for (std::size_t d = 1; d < bin.size(); ++d) bin[d] += bin[d - 1];
   std::vector<std::uint32_t> order(n);
-  std::vector<std::uint32_t> position(n);
   {
     std::vector<std::uint32_t> next(bin.begin(), bin.end() - 1);
     for (std::size_t v = 0; v < n; ++v) {
-      position[v] = next[degree[v]]++;
-      order[position[v]] = static_cast<std::uint32_t>(v);
+      state[v].position = next[state[v].degree]++;
+      order[state[v].position] = static_cast<std::uint32_t>(v);
     }
   }
 
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint32_t v = order[i];
+    // No list holds its own node, so v's degree stays as it is while its list is read.
+    const std::uint32_t dv = state[v].degree;
     for (const std::uint32_t u : lists.neighbours(static_cast<std::uint32_t>(v))) {
-      if (degree[u] <= degree[v]) continue;
-      const std::uint32_t du = degree[u];
-      const std::uint32_t pu = position[u];
-      const std::uint32_t pw = bin[du];
-      const std::uint32_t w = order[pw];
+      Peel& pu = state[u];
+      const std::uint32_t du = pu.degree;
+      if (du <= dv) continue;
+      const std::uint32_t at = pu.position;
+      const std::uint32_t first = bin[du];
+      const std::uint32_t w = order[first];
       if (u != w) {
-        std::swap(order[pu], order[pw]);
-        position[u] = pw;
-        position[w] = pu;
+        order[at] = w;
+        order[first] = u;
+        pu.position = first;
+        state[w].position = at;
       }
       ++bin[du];
-      --degree[u];
+      pu.degree = du - 1;
     }
   }
 
   std::vector<NodeCount> result;
   result.reserve(n);
   const std::vector<std::uint32_t>& nodes = adjacency->nodes;
-  for (std::size_t v = 0; v < n; ++v) result.push_back({nodes[v], degree[v]});
+  for (std::size_t v = 0; v < n; ++v) result.push_back({nodes[v], state[v].degree});
   return result;
 }
 

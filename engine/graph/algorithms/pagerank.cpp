@@ -2,6 +2,7 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
 
 #include <algorithm>
 #include <cmath>
@@ -106,14 +107,16 @@ class Iteration {
     if (blocks_ == 1) {
       partials_[0] = pass(0, n_, c);
     } else {
-      tbb::parallel_for(tbb::blocked_range<std::size_t>(0, blocks_, 1),
-                        [this, c](const tbb::blocked_range<std::size_t>& range) {
-                          for (std::size_t b = range.begin(); b < range.end(); ++b) {
-                            const std::size_t begin = b * block_size_;
-                            const std::size_t end = std::min(begin + block_size_, n_);
-                            partials_[b] = pass(begin, end, c);
-                          }
-                        });
+      tbb::parallel_for(
+          tbb::blocked_range<std::size_t>(0, blocks_, 1),
+          [this, c](const tbb::blocked_range<std::size_t>& range) {
+            for (std::size_t b = range.begin(); b < range.end(); ++b) {
+              const std::size_t begin = b * block_size_;
+              const std::size_t end = std::min(begin + block_size_, n_);
+              partials_[b] = pass(begin, end, c);
+            }
+          },
+          partitioner_);
     }
     double diff = 0.0;
     double held = 0.0;
@@ -217,6 +220,8 @@ class Iteration {
   std::vector<double> share_;       // weight × rank of each node, of the current ranks; then -0.0
   std::vector<double> next_share_;  // the same of the ranks being built
   std::vector<Partial> partials_;   // per block, of the pass being run
+  // Hands each thread the blocks it had the iteration before, whose arrays its cache still holds.
+  tbb::affinity_partitioner partitioner_;
 };
 
 }  // namespace

@@ -38,9 +38,11 @@ struct ScopedAdjacency {
 // caller that needs each neighbour once but in no order, which spares the sorts).
 enum class NeighbourOrder { Ascending, Scan };
 
-// The edge scan tests the deadline after every 2^20 live edges (counted before any filter); a
+// The edge scan (`build_edge_lists`, split over the query pool from 4,096 scoped nodes) tests the
+// deadline after every 2^20 live edges of each of its ranges (counted before any filter); a
 // stop gives the CALL time-out text. From 4,096 scoped nodes ascending lists are sorted on the
-// query pool; scan-order lists are made unique in one pass over them.
+// query pool, and with more than one pool thread scan-order lists are made unique there too;
+// otherwise in one pass over them.
 [[nodiscard]] Result<ScopedAdjacency, std::string> build_scoped_adjacency(
     const DirGraph& graph, std::vector<std::uint32_t> nodes, const ConnectionTypeKeys* keys,
     const CallDeadline& deadline, NeighbourOrder order = NeighbourOrder::Ascending);
