@@ -60,45 +60,45 @@ class Iteration {
     n_ = n;
     inverse_n_ = 1.0 / static_cast<double>(n);
     base_ = (1.0 - damping) / static_cast<double>(n);
-    weight_.resize(n);
-    rank_.assign(n, inverse_n_);
-    next_.assign(n, 0.0);
-    // Index n is the padding slot: its share -0.0 is never written.
-    share_.assign(n + 1, -0.0);
-    next_share_.assign(n + 1, -0.0);
-    for (std::size_t u = 0; u < n; ++u) {
-      if (lists.out_degree[u] == 0) {
-        weight_[u] = 0.0;
-        held_ += rank_[u];
-        dangling_.push_back(static_cast<std::uint32_t>(u));
-      } else {
-        weight_[u] = damping / static_cast<double>(lists.out_degree[u]);
-      }
-      share_[u] = weight_[u] * rank_[u];
-    }
-    sources_ = lists.entries.data();
-    terms_.resize(n);
-    hub_sums_.assign(1, HubSums{});
-    const auto pad = static_cast<std::uint32_t>(n);
+    // The hubs and the dangling nodes in node order, and the rank the dangling ones hold.
     for (std::size_t v = 0; v < n; ++v) {
       const std::uint64_t first = lists.offsets[v];
-      const std::uint64_t last = lists.offsets[v + 1];
-      const std::uint64_t quads_end = first + (last - first) / 4 * 4;
-      NodeTerms& terms = terms_[v];
-      terms.hub = 0;
-      if (quads_end != first) {
-        terms.hub = static_cast<std::uint32_t>(hubs_.size() + 1);
-        hubs_.push_back({static_cast<std::uint32_t>(v), first, quads_end});
-      }
-      for (std::size_t slot = 0; slot < 3; ++slot) {
-        const std::uint64_t at = quads_end + slot;
-        terms.tail[slot] = at < last ? lists.entries[at] : pad;
+      const std::uint64_t length = lists.offsets[v + 1] - first;
+      if (length >= 4)
+        hubs_.push_back({static_cast<std::uint32_t>(v), first, first + length / 4 * 4});
+      if (lists.out_degree[v] == 0) {
+        held_ += inverse_n_;
+        dangling_.push_back(static_cast<std::uint32_t>(v));
       }
     }
     hub_sums_.resize(hubs_.size() + 1);
+    sources_ = lists.entries.data();
+    weight_.resize(n);
+    rank_.resize(n);
+    next_.resize(n);
+    // Index n is the padding slot: its share -0.0 is never written.
+    share_.resize(n + 1);
+    share_[n] = -0.0;
+    next_share_.resize(n + 1);
+    next_share_[n] = -0.0;
+    terms_.resize(n);
     blocks_ = pooled ? (n + kPagerankBlock - 1) / kPagerankBlock : 1;
     block_size_ = pooled ? kPagerankBlock : n;
     partials_.assign(blocks_, Partial{});
+  }
+
+  // Sets the first ranks, weights, shares and fixed terms of every node; pooled, on the pool the
+  // caller runs in. Requires the lists the iteration was made from.
+  void start(const EdgeLists& lists) {
+    if (blocks_ == 1) {
+      start_nodes(lists, 0, n_);
+      return;
+    }
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, blocks_, 1),
+                      [&](const tbb::blocked_range<std::size_t>& range) {
+                        start_nodes(lists, range.begin() * block_size_,
+                                    std::min(range.end() * block_size_, n_));
+                      });
   }
 
   // One iteration; the L1 distance between the old and the adopted ranks.
@@ -151,6 +151,30 @@ class Iteration {
   struct HubSums {
     double r[4] = {0.0, 0.0, 0.0, 0.0};
   };
+
+  // The first ranks, weights and shares of nodes [begin, end), and their fixed terms.
+  void start_nodes(const EdgeLists& lists, std::size_t begin, std::size_t end) {
+    const auto pad = static_cast<std::uint32_t>(n_);
+    // Hub numbers count up from the block's first hub.
+    auto hub = static_cast<std::uint32_t>(
+        std::ranges::lower_bound(hubs_, static_cast<std::uint32_t>(begin), {}, &Hub::node) -
+        hubs_.begin());
+    for (std::size_t v = begin; v < end; ++v) {
+      const std::uint32_t out_degree = lists.out_degree[v];
+      weight_[v] = out_degree == 0 ? 0.0 : damping_ / static_cast<double>(out_degree);
+      rank_[v] = inverse_n_;
+      share_[v] = weight_[v] * rank_[v];
+      const std::uint64_t first = lists.offsets[v];
+      const std::uint64_t last = lists.offsets[v + 1];
+      const std::uint64_t quads_end = first + (last - first) / 4 * 4;
+      NodeTerms& terms = terms_[v];
+      terms.hub = quads_end != first ? ++hub : 0;
+      for (std::size_t slot = 0; slot < 3; ++slot) {
+        const std::uint64_t at = quads_end + slot;
+        terms.tail[slot] = at < last ? lists.entries[at] : pad;
+      }
+    }
+  }
 
   Partial pass(std::size_t begin, std::size_t end, double c) {
     const double* share = share_.data();
@@ -240,6 +264,7 @@ Result<std::vector<NodeScore>, std::string> centrality_pagerank(const DirGraph& 
 
   bool stopped = false;
   auto run = [&] {
+    iteration.start(lists);
     if (params.max_iterations == 0) return;
     for (std::uint64_t done = 0;;) {
       if (deadline_expired(params.deadline)) {
