@@ -16,13 +16,13 @@ Result<std::vector<NodeCount>, std::string> graph_k_core(const DirGraph& graph,
   const ConnectionTypeKeys* keys = scope.connection_types ? &*scope.connection_types : nullptr;
   // The lists are built once on every backend: reading a node's own edges twice per node (for
   // its degree, then while peeling) costs several times the one edge scan. The peeling reads each
-  // neighbour once in any order (the cores do not depend on it), so the lists are left unsorted.
-  auto adjacency =
-      build_scoped_adjacency(graph, collect_type_scope_nodes(graph, scope.node_types, keys), keys,
-                             deadline, NeighbourOrder::Scan);
+  // neighbour once in any order (the cores do not depend on it), so the lists are left unsorted
+  // and where the scan placed them.
+  auto adjacency = build_scan_order_adjacency(
+      graph, collect_type_scope_nodes(graph, scope.node_types, keys), keys, deadline);
   if (!adjacency) return std::unexpected(std::move(adjacency).error());
-  const ScopedAdjacency& lists = *adjacency;
-  const std::size_t n = lists.nodes.size();
+  const ScanOrderAdjacency& lists = *adjacency;
+  const std::size_t n = lists.lengths.size();
   if (n == 0) return std::vector<NodeCount>{};
 
   // Degrees, positions and bins stay below the node count, which local indices keep below 2^32:
@@ -35,8 +35,7 @@ Result<std::vector<NodeCount>, std::string> graph_k_core(const DirGraph& graph,
   std::vector<Peel> state(n);
   std::uint32_t max_degree = 0;
   for (std::size_t v = 0; v < n; ++v) {
-    state[v].degree =
-        static_cast<std::uint32_t>(lists.neighbours(static_cast<std::uint32_t>(v)).size());
+    state[v].degree = static_cast<std::uint32_t>(lists.lengths[v]);
     max_degree = std::max(max_degree, state[v].degree);
   }
 
@@ -77,7 +76,7 @@ Result<std::vector<NodeCount>, std::string> graph_k_core(const DirGraph& graph,
 
   std::vector<NodeCount> result;
   result.reserve(n);
-  const std::vector<std::uint32_t>& nodes = adjacency->nodes;
+  const std::vector<std::uint32_t>& nodes = lists.walked.nodes;
   for (std::size_t v = 0; v < n; ++v) result.push_back({nodes[v], state[v].degree});
   return result;
 }

@@ -47,6 +47,25 @@ enum class NeighbourOrder { Ascending, Scan };
     const DirGraph& graph, std::vector<std::uint32_t> nodes, const ConnectionTypeKeys* keys,
     const CallDeadline& deadline, NeighbourOrder order = NeighbourOrder::Ascending);
 
+// Lists in scan order left where the edge walk placed them, each list's entries kept first:
+// local index v's list is the first `lengths[v]` entries of `walked`'s list of v (which also
+// holds the repeats that were dropped). Spares the moving of the lists together, for a caller
+// that reads each list whole.
+struct ScanOrderAdjacency {
+  ScopedAdjacency walked;
+  std::vector<std::uint64_t> lengths;
+
+  [[nodiscard]] std::span<const std::uint32_t> neighbours(std::uint32_t local) const {
+    return {walked.targets.data() + walked.offsets[local],
+            static_cast<std::size_t>(lengths[local])};
+  }
+};
+
+// The lists of `build_scoped_adjacency` in scan order, unpacked; the same deadline tests.
+[[nodiscard]] Result<ScanOrderAdjacency, std::string> build_scan_order_adjacency(
+    const DirGraph& graph, std::vector<std::uint32_t> nodes, const ConnectionTypeKeys* keys,
+    const CallDeadline& deadline);
+
 struct ScopedNeighbours {
   const DirGraph* graph = nullptr;
   std::vector<std::uint32_t> nodes;

@@ -121,6 +121,15 @@ TEST(ScopedAdjacency, UndirectedListsWithoutLoopsOrRepeats) {
         std::sort(sorted.begin(), sorted.end());
         EXPECT_EQ(sorted, c.expected[local]) << "local " << local;
       }
+      // Unpacked, each list holds the same entries in the same order.
+      auto unpacked = build_scan_order_adjacency(graph, c.scoped, c.keys, CallDeadline{});
+      ASSERT_TRUE(unpacked.has_value());
+      for (std::uint32_t local = 0; local < c.scoped.size(); ++local) {
+        const auto list = unpacked->neighbours(local);
+        const auto packed = scanned->neighbours(local);
+        EXPECT_EQ(Nodes(list.begin(), list.end()), Nodes(packed.begin(), packed.end()))
+            << "local " << local;
+      }
       // The node-by-node lookup gives the same lists.
       const ScopedNeighbours lazy = scoped_neighbours_new(
           graph, c.scoped, c.keys ? std::optional<ConnectionTypeKeys>(*c.keys) : std::nullopt);
@@ -199,6 +208,16 @@ TEST(ScopedAdjacency, PooledListsEqualTheirDefinition) {
           ASSERT_EQ(Nodes(list.begin(), list.end()), expected[v]) << "node " << v;
         }
         EXPECT_EQ(built->targets.size(), built->offsets[kNodes]);
+        if (order != NeighbourOrder::Scan) continue;
+        // The unpacked lists hold the same entries where the walk placed them.
+        auto unpacked =
+            build_scan_order_adjacency(*graph, all, only_r ? &r_key : nullptr, CallDeadline{});
+        ASSERT_TRUE(unpacked.has_value());
+        EXPECT_EQ(unpacked->walked.nodes, all);
+        for (std::uint32_t v = 0; v < kNodes; ++v) {
+          const auto list = unpacked->neighbours(v);
+          ASSERT_EQ(Nodes(list.begin(), list.end()), expected[v]) << "node " << v;
+        }
       }
     }
   }
