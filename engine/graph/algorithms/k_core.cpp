@@ -54,6 +54,13 @@ Result<std::vector<NodeCount>, std::string> graph_k_core(const DirGraph& graph,
 
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint32_t v = order[i];
+    // The neighbours' states of the node now after v (most often the next one taken: v's list
+    // moves only nodes of higher degree) are fetched while v's list is read, so that the reads of
+    // short lists do not wait on memory one list after the other. A hint only: the peeling reads
+    // whatever the order holds.
+    if (i + 1 < n) {
+      for (const std::uint32_t u : lists.neighbours(order[i + 1])) __builtin_prefetch(&state[u]);
+    }
     // No list holds its own node, so v's degree stays as it is while its list is read.
     const std::uint32_t dv = state[v].degree;
     for (const std::uint32_t u : lists.neighbours(static_cast<std::uint32_t>(v))) {
