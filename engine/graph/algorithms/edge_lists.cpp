@@ -45,24 +45,25 @@ bool walk_edge_range(const DirGraph& graph, const EdgeListsRequest& request,
   std::uint64_t visited = 0;
   bool stopped = false;
   backend_live_edges_in(graph.backend, begin, end,
-                        [&](std::uint32_t source, std::uint32_t target, InternedKey type) {
-                          if (++visited % kEdgeScanStride == 0 && deadline_expired(deadline)) {
-                            stopped = true;
-                            return false;
-                          }
-                          if (!connection_type_in(keys, type)) return true;
-                          const std::uint32_t u = local_index_of(local, source);
-                          const std::uint32_t v = local_index_of(local, target);
-                          if (u == kOutOfScope || v == kOutOfScope) return true;
-                          if constexpr (kSides == EdgeListSides::BothEnds) {
-                            if (u == v) return true;
-                            ++counts[u];
-                          }
-                          ++counts[v];
-                          if (out != nullptr) ++out[u];
-                          kept.emplace_back(u, v);
-                          return true;
-                        });
+                        [&](std::uint32_t source, std::uint32_t target, InternedKey type)
+                            [[gnu::always_inline]] {
+                              if (++visited % kEdgeScanStride == 0 && deadline_expired(deadline)) {
+                                stopped = true;
+                                return false;
+                              }
+                              if (!connection_type_in(keys, type)) return true;
+                              const std::uint32_t u = local_index_of(local, source);
+                              const std::uint32_t v = local_index_of(local, target);
+                              if (u == kOutOfScope || v == kOutOfScope) return true;
+                              if constexpr (kSides == EdgeListSides::BothEnds) {
+                                if (u == v) return true;
+                                ++counts[u];
+                              }
+                              ++counts[v];
+                              if (out != nullptr) ++out[u];
+                              kept.emplace_back(u, v);
+                              return true;
+                            });
   return !stopped;
 }
 
