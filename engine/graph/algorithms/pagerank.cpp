@@ -55,7 +55,10 @@ EdgeLists scan_in_lists(const DirGraph& graph, const std::vector<std::uint32_t>&
 // for every node without a branch, and each rank is the very sum the round-robin loop forms.
 class Iteration {
  public:
-  Iteration(const EdgeLists& lists, double damping, bool pooled) : damping_(damping) {
+  // `threaded`: the blocks of a pooled iteration are handed to the pool the caller runs in; else
+  // they are passed one after the other on the calling thread (the same sums either way).
+  Iteration(const EdgeLists& lists, double damping, bool pooled, bool threaded)
+      : damping_(damping), threaded_(threaded) {
     const std::size_t n = lists.out_degree.size();
     n_ = n;
     inverse_n_ = 1.0 / static_cast<double>(n);
@@ -90,7 +93,7 @@ class Iteration {
   // Sets the first ranks, weights, shares and fixed terms of every node; pooled, on the pool the
   // caller runs in. Requires the lists the iteration was made from.
   void start(const EdgeLists& lists) {
-    if (blocks_ == 1) {
+    if (!threaded_ || blocks_ == 1) {
       start_nodes(lists, 0, n_);
       return;
     }
@@ -104,8 +107,11 @@ class Iteration {
   // One iteration; the L1 distance between the old and the adopted ranks.
   double step() {
     const double c = held_ * damping_ * inverse_n_ + base_;
-    if (blocks_ == 1) {
-      partials_[0] = pass(0, n_, c);
+    if (!threaded_) {
+      for (std::size_t b = 0; b < blocks_; ++b) {
+        const std::size_t begin = b * block_size_;
+        partials_[b] = pass(begin, std::min(begin + block_size_, n_), c);
+      }
     } else {
       tbb::parallel_for(
           tbb::blocked_range<std::size_t>(0, blocks_, 1),
@@ -227,6 +233,7 @@ class Iteration {
   }
 
   double damping_;
+  bool threaded_;
   std::size_t n_ = 0;
   double inverse_n_ = 0.0;
   double base_ = 0.0;
@@ -259,8 +266,11 @@ Result<std::vector<NodeScore>, std::string> centrality_pagerank(const DirGraph& 
                                                : collect_scoped_nodes(graph, set);
   if (nodes.empty()) return std::vector<NodeScore>{};
   const bool pooled = nodes.size() >= kPageRankPoolThreshold;
+  // A pool of one thread would only move the work, and the lists the calling thread's caches
+  // hold, to another thread.
+  const bool threaded = pooled && query_pool_size().value_or(1) > 1;
   const EdgeLists lists = scan_in_lists(graph, nodes, params, pooled);
-  Iteration iteration(lists, params.damping_factor, pooled);
+  Iteration iteration(lists, params.damping_factor, pooled, threaded);
 
   bool stopped = false;
   auto run = [&] {
@@ -276,7 +286,7 @@ Result<std::vector<NodeScore>, std::string> centrality_pagerank(const DirGraph& 
       if (++done >= params.max_iterations) return;
     }
   };
-  if (pooled) {
+  if (threaded) {
     run_on_query_pool(run);
   } else {
     run();
