@@ -43,7 +43,9 @@ Result<std::vector<NodeCount>, std::string> graph_k_core(const DirGraph& graph,
   std::vector<std::uint32_t> bin(static_cast<std::size_t>(max_degree) + 2, 0);
   for (const Peel& p : state) ++bin[p.degree + 1];
   for (std::size_t d = 1; d < bin.size(); ++d) bin[d] += bin[d - 1];
-  std::vector<std::uint32_t> order(n);
+  // One slot more than there are nodes: a bin that has run to the end names it, and the peeling
+  // reads it (it holds node 0, whose state it then writes back unchanged).
+  std::vector<std::uint32_t> order(n + 1, 0);
   {
     std::vector<std::uint32_t> next(bin.begin(), bin.end() - 1);
     for (std::size_t v = 0; v < n; ++v) {
@@ -64,20 +66,21 @@ Result<std::vector<NodeCount>, std::string> graph_k_core(const DirGraph& graph,
     // No list holds its own node, so v's degree stays as it is while its list is read.
     const std::uint32_t dv = state[v].degree;
     for (const std::uint32_t u : lists.neighbours(static_cast<std::uint32_t>(v))) {
+      // Without a branch: whether u moves is a coin toss to the processor, so the moves are
+      // always made and write back what is there when u stays.
       Peel& pu = state[u];
       const std::uint32_t du = pu.degree;
-      if (du <= dv) continue;
+      const bool moves = du > dv;
       const std::uint32_t at = pu.position;
       const std::uint32_t first = bin[du];
       const std::uint32_t w = order[first];
-      if (u != w) {
-        order[at] = w;
-        order[first] = u;
-        pu.position = first;
-        state[w].position = at;
-      }
-      ++bin[du];
-      pu.degree = du - 1;
+      const std::uint32_t w_at = state[w].position;
+      order[at] = moves ? w : u;
+      order[first] = moves ? u : w;
+      state[w].position = moves ? at : w_at;
+      pu.position = moves ? first : at;
+      bin[du] += moves ? 1 : 0;
+      pu.degree = du - (moves ? 1 : 0);
     }
   }
 
