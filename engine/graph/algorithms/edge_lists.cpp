@@ -105,27 +105,30 @@ void sum_range_counts(std::vector<RangeScan>& scans, EdgeLists& lists, std::size
   }
 }
 
-// The whole walk on the calling thread: the counts go straight into the offsets.
+// The whole walk on the calling thread.
 template <EdgeListSides kSides>
 std::optional<EdgeLists> build_edge_lists_alone(const DirGraph& graph,
                                                 const EdgeListsRequest& request,
                                                 const CallDeadline& deadline) {
   const std::size_t n = request.nodes;
   EdgeLists lists;
-  lists.offsets.assign(n + 1, 0);
   if (request.out_degrees) lists.out_degree.assign(n, 0);
+  // 32-bit counts, then positions within each list: half what 64-bit offsets would take in the
+  // cache while the walk and the placing touch them at random.
+  std::vector<std::uint32_t> counts(n, 0);
   std::vector<std::pair<std::uint32_t, std::uint32_t>> kept;
   kept.reserve(
       static_cast<std::size_t>(std::min(backend_edge_count(graph.backend), kEdgeListMostReserved)));
   if (!walk_edge_range<kSides>(graph, request, deadline, 0, backend_edge_walk_bound(graph.backend),
-                               lists.offsets.data() + 1,
+                               counts.data(),
                                request.out_degrees ? lists.out_degree.data() : nullptr, kept)) {
     return std::nullopt;
   }
-  for (std::size_t v = 0; v < n; ++v) lists.offsets[v + 1] += lists.offsets[v];
+  lists.offsets.assign(n + 1, 0);
+  for (std::size_t v = 0; v < n; ++v) lists.offsets[v + 1] = lists.offsets[v] + counts[v];
+  std::ranges::fill(counts, 0);
   lists.entries.resize(lists.offsets[n]);
-  std::vector<std::uint64_t> fill(lists.offsets.begin(), lists.offsets.end() - 1);
-  place_kept_edges<kSides, false>(kept, fill.data(), lists);
+  place_kept_edges<kSides, true>(kept, counts.data(), lists);
   return lists;
 }
 
