@@ -13,9 +13,13 @@ PageRank within 1e-6 per node (the engine iterates to an L1 change of 1e-6, igra
 exactly), the other measures exactly (the clustering coefficient and transitivity within 1e-12).
 
 Prints, per algorithm, the best time of --runs runs of each, and the ratios engine / igraph.
+--threads N runs the every-core form with N query threads instead of the engine's default (the
+online processor count, which a CPU affinity mask does not lower): give the mask's size when
+the benchmark runs under taskset.
 A benchmark: never part of the test command.
 
 usage: algorithms_vs_igraph.py [--build build/release] [--graph DIR | --limit N] [--runs N]
+                               [--threads N]
 """
 import argparse
 import json
@@ -181,6 +185,7 @@ def main():
     parser.add_argument("--graph", help="a folder holding packages.trn and packages/")
     parser.add_argument("--limit", type=int, help="packages to take (package_graph --limit)")
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--threads", type=int, help="query threads of the every-core runs")
     args = parser.parse_args()
     build = Path(args.build)
     query_bench = build / "bench" / "query_bench"
@@ -215,10 +220,11 @@ def main():
             check(form, names, read_rows(rows_file), reference)
             timings[(form, 1)] = run_bench(query_bench, graph / form, timed_file, args.runs,
                                            threads=1)
-            timings[(form, None)] = run_bench(query_bench, graph / form, timed_file, args.runs)
+            timings[(form, None)] = run_bench(query_bench, graph / form, timed_file, args.runs,
+                                              threads=args.threads)
         print("every result agrees with igraph")
 
-        cores = os.cpu_count()
+        cores = args.threads or os.cpu_count()
         header = f"{'algorithm':<12} {'igraph ms':>10}"
         for form in FORMS:
             short = "trn" if form.endswith(".trn") else "dir"

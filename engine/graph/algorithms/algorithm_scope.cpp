@@ -73,13 +73,6 @@ std::vector<std::uint32_t> local_index_map(const DirGraph& graph,
   return map;
 }
 
-void reserve_for_edges(const DirGraph& graph,
-                       std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs) {
-  constexpr std::uint64_t kMostReserved = std::uint64_t{1} << 24;
-  pairs.reserve(
-      static_cast<std::size_t>(std::min(backend_edge_count(graph.backend), kMostReserved)));
-}
-
 void sort_unique_neighbours(std::vector<std::uint32_t>& list) {
   if (list.size() < 2) return;
   if (list.size() < 21) {

@@ -87,11 +87,4 @@ inline constexpr std::uint32_t kOutOfScope = 0xFFFFFFFFu;
 // Sorts ascending (an insertion sort below 21 entries) and drops repeated entries.
 void sort_unique_neighbours(std::vector<std::uint32_t>& list);
 
-// Reserves room in `pairs` for one entry per edge of the graph, up to 2^24 entries: an edge scan
-// that collects pairs then writes them in place instead of moving every pair at each doubling
-// (and faulting in the pages of each larger copy). Room beyond what the scan fills is never
-// touched.
-void reserve_for_edges(const DirGraph& graph,
-                       std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs);
-
 }  // namespace tarnel::engine::algorithms

@@ -16,60 +16,78 @@ Result<std::vector<NodeCount>, std::string> graph_k_core(const DirGraph& graph,
   const ConnectionTypeKeys* keys = scope.connection_types ? &*scope.connection_types : nullptr;
   // The lists are built once on every backend: reading a node's own edges twice per node (for
   // its degree, then while peeling) costs several times the one edge scan. The peeling reads each
-  // neighbour once in any order (the cores do not depend on it), so the lists are left unsorted.
-  auto adjacency =
-      build_scoped_adjacency(graph, collect_type_scope_nodes(graph, scope.node_types, keys), keys,
-                             deadline, NeighbourOrder::Scan);
+  // neighbour once in any order (the cores do not depend on it), so the lists are left unsorted
+  // and where the scan placed them.
+  auto adjacency = build_scan_order_adjacency(
+      graph, collect_type_scope_nodes(graph, scope.node_types, keys), keys, deadline);
   if (!adjacency) return std::unexpected(std::move(adjacency).error());
-  const ScopedAdjacency& lists = *adjacency;
-  const std::size_t n = lists.nodes.size();
+  const ScanOrderAdjacency& lists = *adjacency;
+  const std::size_t n = lists.lengths.size();
   if (n == 0) return std::vector<NodeCount>{};
 
   // Degrees, positions and bins stay below the node count, which local indices keep below 2^32:
-  // 32-bit arrays halve what the peeling reads at random.
-  std::vector<std::uint32_t> degree(n);
+  // 32-bit fields halve what the peeling reads at random, and a node's degree and position sit
+  // side by side, since the peeling reads the position right after a degree that passes.
+  struct Peel {
+    std::uint32_t degree;
+    std::uint32_t position;
+  };
+  std::vector<Peel> state(n);
   std::uint32_t max_degree = 0;
   for (std::size_t v = 0; v < n; ++v) {
-    degree[v] = static_cast<std::uint32_t>(lists.neighbours(static_cast<std::uint32_t>(v)).size());
-    max_degree = std::max(max_degree, degree[v]);
+    state[v].degree = static_cast<std::uint32_t>(lists.lengths[v]);
+    max_degree = std::max(max_degree, state[v].degree);
   }
 
   // Counting sort by degree: bin[d] is the first position of the nodes of degree d.
   std::vector<std::uint32_t> bin(static_cast<std::size_t>(max_degree) + 2, 0);
-  for (const std::uint32_t d : degree) ++bin[d + 1];
+  for (const Peel& p : state) ++bin[p.degree + 1];
   for (std::size_t d = 1; d < bin.size(); ++d) bin[d] += bin[d - 1];
-  std::vector<std::uint32_t> order(n);
-  std::vector<std::uint32_t> position(n);
+  // One slot more than there are nodes: a bin that has run to the end names it, and the peeling
+  // reads it (it holds node 0, whose state it then writes back unchanged).
+  std::vector<std::uint32_t> order(n + 1, 0);
   {
     std::vector<std::uint32_t> next(bin.begin(), bin.end() - 1);
     for (std::size_t v = 0; v < n; ++v) {
-      position[v] = next[degree[v]]++;
-      order[position[v]] = static_cast<std::uint32_t>(v);
+      state[v].position = next[state[v].degree]++;
+      order[state[v].position] = static_cast<std::uint32_t>(v);
     }
   }
 
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint32_t v = order[i];
+    // The neighbours' states of the node now after v (most often the next one taken: v's list
+    // moves only nodes of higher degree) are fetched while v's list is read, so that the reads of
+    // short lists do not wait on memory one list after the other. A hint only: the peeling reads
+    // whatever the order holds.
+    if (i + 1 < n) {
+      for (const std::uint32_t u : lists.neighbours(order[i + 1])) __builtin_prefetch(&state[u]);
+    }
+    // No list holds its own node, so v's degree stays as it is while its list is read.
+    const std::uint32_t dv = state[v].degree;
     for (const std::uint32_t u : lists.neighbours(static_cast<std::uint32_t>(v))) {
-      if (degree[u] <= degree[v]) continue;
-      const std::uint32_t du = degree[u];
-      const std::uint32_t pu = position[u];
-      const std::uint32_t pw = bin[du];
-      const std::uint32_t w = order[pw];
-      if (u != w) {
-        std::swap(order[pu], order[pw]);
-        position[u] = pw;
-        position[w] = pu;
-      }
-      ++bin[du];
-      --degree[u];
+      // Without a branch: whether u moves is a coin toss to the processor, so the moves are
+      // always made and write back what is there when u stays.
+      Peel& pu = state[u];
+      const std::uint32_t du = pu.degree;
+      const bool moves = du > dv;
+      const std::uint32_t at = pu.position;
+      const std::uint32_t first = bin[du];
+      const std::uint32_t w = order[first];
+      const std::uint32_t w_at = state[w].position;
+      order[at] = moves ? w : u;
+      order[first] = moves ? u : w;
+      state[w].position = moves ? at : w_at;
+      pu.position = moves ? first : at;
+      bin[du] += moves ? 1 : 0;
+      pu.degree = du - (moves ? 1 : 0);
     }
   }
 
   std::vector<NodeCount> result;
   result.reserve(n);
-  const std::vector<std::uint32_t>& nodes = adjacency->nodes;
-  for (std::size_t v = 0; v < n; ++v) result.push_back({nodes[v], degree[v]});
+  const std::vector<std::uint32_t>& nodes = lists.walked.nodes;
+  for (std::size_t v = 0; v < n; ++v) result.push_back({nodes[v], state[v].degree});
   return result;
 }
 

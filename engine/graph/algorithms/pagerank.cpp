@@ -2,15 +2,16 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
 #include "engine/graph/algorithms/call_timeout.h"
+#include "engine/graph/algorithms/edge_lists.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/core/query_pool.h"
-#include "engine/graph/storage/backend/backend_edge_walk.h"
 #include "engine/graph/values/shortest_paths.h"
 
 namespace tarnel::engine::algorithms {
@@ -20,89 +21,108 @@ namespace {
 constexpr std::size_t kPagerankBlock = 2048;
 
 // The kept edges as in-lists: the sources of node v's incoming edges are
-// `sources[offsets[v] .. offsets[v + 1])`, in edge-scan order.
-struct InLists {
-  std::vector<std::uint64_t> offsets;
-  std::vector<std::uint32_t> sources;
-  std::vector<std::uint64_t> out_degree;
-};
-
-InLists scan_in_lists(const DirGraph& graph, const std::vector<std::uint32_t>& nodes,
-                      const PageRankParams& params) {
+// `entries[offsets[v] .. offsets[v + 1])`, in edge-scan order; `nodes` holds exactly the live
+// nodes of the scope's set, so the index map alone tells whether an endpoint is in scope.
+EdgeLists scan_in_lists(const DirGraph& graph, const std::vector<std::uint32_t>& nodes,
+                        const PageRankParams& params, bool pooled) {
   const std::vector<std::uint32_t> local = local_index_map(graph, nodes);
   const std::optional<ConnectionTypeKeys> keys =
       connection_type_keys(params.scope.connection_types);
-  const ConnectionTypeKeys* filter = keys ? &*keys : nullptr;
-  // `nodes` holds exactly the live nodes of the scope's set, so the index map alone tells whether
-  // an endpoint is in scope: no hash probe of the set per edge. The degrees are counted as the
-  // edges are met, so the kept pairs are read once more only to place them.
-  const std::size_t n = nodes.size();
-  InLists lists;
-  lists.out_degree.assign(n, 0);
-  lists.offsets.assign(n + 1, 0);
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> kept;
-  reserve_for_edges(graph, kept);
-  backend_live_edges(graph.backend,
-                     [&](std::uint32_t source, std::uint32_t target, InternedKey type) {
-                       if (!connection_type_in(filter, type)) return;
-                       const std::uint32_t u = local_index_of(local, source);
-                       const std::uint32_t v = local_index_of(local, target);
-                       if (u == kOutOfScope || v == kOutOfScope) return;
-                       kept.emplace_back(u, v);
-                       ++lists.out_degree[u];
-                       ++lists.offsets[v + 1];
-                     });
-  for (std::size_t v = 0; v < n; ++v) lists.offsets[v + 1] += lists.offsets[v];
-  lists.sources.resize(kept.size());
-  std::vector<std::uint64_t> fill(lists.offsets.begin(), lists.offsets.end() - 1);
-  for (const auto& [u, v] : kept) lists.sources[fill[v]++] = u;
-  return lists;
+  EdgeListsRequest request;
+  request.local = local;
+  request.nodes = nodes.size();
+  request.keys = keys ? &*keys : nullptr;
+  request.sides = EdgeListSides::Incoming;
+  request.out_degrees = true;
+  request.pooled = pooled;
+  // The scan makes no stop test (a call without deadline or cancel flag never stops): the
+  // deadline is tested before every iteration.
+  return *build_edge_lists(graph, request, CallDeadline{});
 }
 
-// The power iteration over fixed in-lists, one pass over the lists per iteration: the pass that
-// sums a node's new rank also keeps its share (weight × rank) for the next iteration, adds its
-// change to the L1 distance and, for a dangling node, its rank to the next iteration's dangling
-// total. Pooled, the nodes are cut into fixed blocks whose partial sums are added in block order,
-// so the ranks do not depend on the pool's size or its scheduling.
+// The power iteration over fixed in-lists, one pass over the nodes per iteration: the pass that
+// sums a node's new rank also keeps its share (weight × rank) for the next iteration and adds its
+// change to the L1 distance; the ranks of the dangling nodes are then added for the next
+// iteration's dangling total. Pooled, the nodes are cut into fixed blocks whose partial sums are
+// added in block order, so the ranks do not depend on the pool's size or its scheduling.
+//
+// Most nodes have fewer than four incoming edges, so a loop over each node's list would end at a
+// different count from one node to the next and the processor would mispredict its exit for
+// nearly every node. The lists are therefore split: a node's first 4·⌊k/4⌋ terms (only nodes
+// with k ≥ 4, the hubs, have any) are summed in a pass over the hubs into four sums per hub, and
+// its last k mod 4 terms sit in three fixed slots per node, padded with a share of -0.0 (which
+// added to any double leaves it unchanged, bit for bit). The node pass then does the same work
+// for every node without a branch, and each rank is the very sum the round-robin loop forms.
 class Iteration {
  public:
-  Iteration(const InLists& lists, double damping, bool pooled) : lists_(lists), damping_(damping) {
+  // `threaded`: the blocks of a pooled iteration are handed to the pool the caller runs in; else
+  // they are passed one after the other on the calling thread (the same sums either way).
+  Iteration(const EdgeLists& lists, double damping, bool pooled, bool threaded)
+      : damping_(damping), threaded_(threaded) {
     const std::size_t n = lists.out_degree.size();
+    n_ = n;
     inverse_n_ = 1.0 / static_cast<double>(n);
     base_ = (1.0 - damping) / static_cast<double>(n);
-    weight_.resize(n);
-    rank_.assign(n, inverse_n_);
-    next_.assign(n, 0.0);
-    share_.resize(n);
-    next_share_.assign(n, 0.0);
-    for (std::size_t u = 0; u < n; ++u) {
-      if (lists.out_degree[u] == 0) {
-        weight_[u] = 0.0;
-        held_ += rank_[u];
-      } else {
-        weight_[u] = damping / static_cast<double>(lists.out_degree[u]);
+    // The hubs and the dangling nodes in node order, and the rank the dangling ones hold.
+    for (std::size_t v = 0; v < n; ++v) {
+      const std::uint64_t first = lists.offsets[v];
+      const std::uint64_t length = lists.offsets[v + 1] - first;
+      if (length >= 4)
+        hubs_.push_back({static_cast<std::uint32_t>(v), first, first + length / 4 * 4});
+      if (lists.out_degree[v] == 0) {
+        held_ += inverse_n_;
+        dangling_.push_back(static_cast<std::uint32_t>(v));
       }
-      share_[u] = weight_[u] * rank_[u];
     }
+    hub_sums_.resize(hubs_.size() + 1);
+    sources_ = lists.entries.data();
+    weight_.resize(n);
+    rank_.resize(n);
+    next_.resize(n);
+    // Index n is the padding slot: its share -0.0 is never written.
+    share_.resize(n + 1);
+    share_[n] = -0.0;
+    next_share_.resize(n + 1);
+    next_share_[n] = -0.0;
+    terms_.resize(n);
     blocks_ = pooled ? (n + kPagerankBlock - 1) / kPagerankBlock : 1;
     block_size_ = pooled ? kPagerankBlock : n;
     partials_.assign(blocks_, Partial{});
   }
 
+  // Sets the first ranks, weights, shares and fixed terms of every node; pooled, on the pool the
+  // caller runs in. Requires the lists the iteration was made from.
+  void start(const EdgeLists& lists) {
+    if (!threaded_ || blocks_ == 1) {
+      start_nodes(lists, 0, n_);
+      return;
+    }
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, blocks_, 1),
+                      [&](const tbb::blocked_range<std::size_t>& range) {
+                        start_nodes(lists, range.begin() * block_size_,
+                                    std::min(range.end() * block_size_, n_));
+                      });
+  }
+
   // One iteration; the L1 distance between the old and the adopted ranks.
   double step() {
     const double c = held_ * damping_ * inverse_n_ + base_;
-    if (blocks_ == 1) {
-      partials_[0] = pass(0, rank_.size(), c);
+    if (!threaded_) {
+      for (std::size_t b = 0; b < blocks_; ++b) {
+        const std::size_t begin = b * block_size_;
+        partials_[b] = pass(begin, std::min(begin + block_size_, n_), c);
+      }
     } else {
-      tbb::parallel_for(tbb::blocked_range<std::size_t>(0, blocks_, 1),
-                        [this, c](const tbb::blocked_range<std::size_t>& range) {
-                          for (std::size_t b = range.begin(); b < range.end(); ++b) {
-                            const std::size_t begin = b * block_size_;
-                            const std::size_t end = std::min(begin + block_size_, rank_.size());
-                            partials_[b] = pass(begin, end, c);
-                          }
-                        });
+      tbb::parallel_for(
+          tbb::blocked_range<std::size_t>(0, blocks_, 1),
+          [this, c](const tbb::blocked_range<std::size_t>& range) {
+            for (std::size_t b = range.begin(); b < range.end(); ++b) {
+              const std::size_t begin = b * block_size_;
+              const std::size_t end = std::min(begin + block_size_, n_);
+              partials_[b] = pass(begin, end, c);
+            }
+          },
+          partitioner_);
     }
     double diff = 0.0;
     double held = 0.0;
@@ -123,51 +143,116 @@ class Iteration {
     double diff = 0.0;
     double held = 0.0;
   };
+  // The last in-degree mod 4 terms of a node's list, then padding; its hub number (1-based), or 0
+  // when it has no four terms.
+  struct NodeTerms {
+    std::uint32_t tail[3];
+    std::uint32_t hub;
+  };
+  struct Hub {
+    std::uint32_t node;
+    std::uint64_t first;
+    std::uint64_t quads_end;
+  };
+  struct HubSums {
+    double r[4] = {0.0, 0.0, 0.0, 0.0};
+  };
+
+  // The first ranks, weights and shares of nodes [begin, end), and their fixed terms.
+  void start_nodes(const EdgeLists& lists, std::size_t begin, std::size_t end) {
+    const auto pad = static_cast<std::uint32_t>(n_);
+    // Hub numbers count up from the block's first hub.
+    auto hub = static_cast<std::uint32_t>(
+        std::ranges::lower_bound(hubs_, static_cast<std::uint32_t>(begin), {}, &Hub::node) -
+        hubs_.begin());
+    for (std::size_t v = begin; v < end; ++v) {
+      const std::uint32_t out_degree = lists.out_degree[v];
+      weight_[v] = out_degree == 0 ? 0.0 : damping_ / static_cast<double>(out_degree);
+      rank_[v] = inverse_n_;
+      share_[v] = weight_[v] * rank_[v];
+      const std::uint64_t first = lists.offsets[v];
+      const std::uint64_t last = lists.offsets[v + 1];
+      const std::uint64_t quads_end = first + (last - first) / 4 * 4;
+      NodeTerms& terms = terms_[v];
+      terms.hub = quads_end != first ? ++hub : 0;
+      for (std::size_t slot = 0; slot < 3; ++slot) {
+        const std::uint64_t at = quads_end + slot;
+        terms.tail[slot] = at < last ? lists.entries[at] : pad;
+      }
+    }
+  }
 
   Partial pass(std::size_t begin, std::size_t end, double c) {
-    Partial partial;
-    const std::uint64_t* offsets = lists_.offsets.data();
-    const std::uint32_t* sources = lists_.sources.data();
     const double* share = share_.data();
-    for (std::size_t v = begin; v < end; ++v) {
+    // The hubs of the block, in node order.
+    const auto hub_first =
+        std::ranges::lower_bound(hubs_, static_cast<std::uint32_t>(begin), {}, &Hub::node);
+    for (auto hub = hub_first; hub != hubs_.end() && hub->node < end; ++hub) {
       // Four running sums: one would wait on each addition before the next, and the long
       // in-lists of hubs are most of the edges.
-      const std::uint64_t first = offsets[v];
-      const std::uint64_t last = offsets[v + 1];
-      std::uint64_t i = first;
       double r0 = 0.0;
       double r1 = 0.0;
       double r2 = 0.0;
       double r3 = 0.0;
-      for (; i + 4 <= last; i += 4) {
-        r0 += share[sources[i]];
-        r1 += share[sources[i + 1]];
-        r2 += share[sources[i + 2]];
-        r3 += share[sources[i + 3]];
+      for (std::uint64_t i = hub->first; i < hub->quads_end; i += 4) {
+        r0 += share[sources_[i]];
+        r1 += share[sources_[i + 1]];
+        r2 += share[sources_[i + 2]];
+        r3 += share[sources_[i + 3]];
       }
-      for (; i < last; ++i) r0 += share[sources[i]];
-      const double r = c + ((r0 + r1) + (r2 + r3));
-      next_[v] = r;
-      next_share_[v] = weight_[v] * r;
-      partial.diff += std::abs(rank_[v] - r);
-      if (lists_.out_degree[v] == 0) partial.held += r;
+      HubSums& sums = hub_sums_[static_cast<std::size_t>(hub - hubs_.begin()) + 1];
+      sums.r[0] = r0;
+      sums.r[1] = r1;
+      sums.r[2] = r2;
+      sums.r[3] = r3;
     }
+    Partial partial;
+    const NodeTerms* terms = terms_.data();
+    const HubSums* hub_sums = hub_sums_.data();
+    const double* weight = weight_.data();
+    const double* rank = rank_.data();
+    double* next = next_.data();
+    double* next_share = next_share_.data();
+    for (std::size_t v = begin; v < end; ++v) {
+      const NodeTerms& t = terms[v];
+      const HubSums& sums = hub_sums[t.hub];
+      double r0 = sums.r[0];
+      r0 += share[t.tail[0]];
+      r0 += share[t.tail[1]];
+      r0 += share[t.tail[2]];
+      const double r = c + ((r0 + sums.r[1]) + (sums.r[2] + sums.r[3]));
+      next[v] = r;
+      next_share[v] = weight[v] * r;
+      partial.diff += std::abs(rank[v] - r);
+    }
+    const auto dangling_first =
+        std::ranges::lower_bound(dangling_, static_cast<std::uint32_t>(begin));
+    for (auto at = dangling_first; at != dangling_.end() && *at < end; ++at)
+      partial.held += next[*at];
     return partial;
   }
 
-  const InLists& lists_;
   double damping_;
+  bool threaded_;
+  std::size_t n_ = 0;
   double inverse_n_ = 0.0;
   double base_ = 0.0;
   double held_ = 0.0;  // the rank held by dangling nodes, of the current ranks
   std::size_t blocks_ = 1;
   std::size_t block_size_ = 0;
+  const std::uint32_t* sources_ = nullptr;
+  std::vector<NodeTerms> terms_;
+  std::vector<Hub> hubs_;
+  std::vector<HubSums> hub_sums_;        // index 0 stays zero: the sums of a node without a hub
+  std::vector<std::uint32_t> dangling_;  // ascending
   std::vector<double> weight_;
   std::vector<double> rank_;
   std::vector<double> next_;
-  std::vector<double> share_;       // weight × rank of each node, of the current ranks
+  std::vector<double> share_;       // weight × rank of each node, of the current ranks; then -0.0
   std::vector<double> next_share_;  // the same of the ranks being built
   std::vector<Partial> partials_;   // per block, of the pass being run
+  // Hands each thread the blocks it had the iteration before, whose arrays its cache still holds.
+  tbb::affinity_partitioner partitioner_;
 };
 
 }  // namespace
@@ -180,12 +265,16 @@ Result<std::vector<NodeScore>, std::string> centrality_pagerank(const DirGraph& 
                                                ? collect_listed_nodes(graph, *params.scope.listed)
                                                : collect_scoped_nodes(graph, set);
   if (nodes.empty()) return std::vector<NodeScore>{};
-  const InLists lists = scan_in_lists(graph, nodes, params);
   const bool pooled = nodes.size() >= kPageRankPoolThreshold;
-  Iteration iteration(lists, params.damping_factor, pooled);
+  // A pool of one thread would only move the work, and the lists the calling thread's caches
+  // hold, to another thread.
+  const bool threaded = pooled && query_pool_size().value_or(1) > 1;
+  const EdgeLists lists = scan_in_lists(graph, nodes, params, pooled);
+  Iteration iteration(lists, params.damping_factor, pooled, threaded);
 
   bool stopped = false;
   auto run = [&] {
+    iteration.start(lists);
     if (params.max_iterations == 0) return;
     for (std::uint64_t done = 0;;) {
       if (deadline_expired(params.deadline)) {
@@ -197,7 +286,7 @@ Result<std::vector<NodeScore>, std::string> centrality_pagerank(const DirGraph& 
       if (++done >= params.max_iterations) return;
     }
   };
-  if (pooled) {
+  if (threaded) {
     run_on_query_pool(run);
   } else {
     run();

@@ -15,10 +15,11 @@
 // enters the formulas unchecked.
 //
 // Each iteration is one pass over the in-lists, which also gathers the L1 change and the next
-// dangling total. From 4,096 scoped nodes the pass runs on the query pool in fixed blocks of
-// nodes whose partial sums are added in block order: the ranks are the same on every run and
-// whatever the pool's size (they may differ in the last bits from those of one unbroken pass).
-// Below that everything runs on the calling thread.
+// dangling total. From 4,096 scoped nodes the pass runs in fixed blocks of nodes whose partial
+// sums are added in block order, and the blocks and the edge scan that builds the in-lists are
+// shared out over the query pool when it has more than one thread: the ranks are the same on
+// every run and whatever the pool's size (they may differ in the last bits from those of one
+// unbroken pass). Below that everything runs on the calling thread in one pass.
 //
 // The deadline and the cancel flag are tested before every iteration (never in the edge scan); a
 // stop returns the CALL time-out text and no ranks. The graph is only read; a read scope of a

@@ -1,6 +1,7 @@
 #include "engine/graph/algorithms/scoped_adjacency.h"
 
 #include <tbb/blocked_range.h>
+#include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <utility>
 
 #include "engine/graph/algorithms/call_timeout.h"
+#include "engine/graph/algorithms/edge_lists.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/core/query_pool.h"
 #include "engine/graph/storage/backend/backend_edge_walk.h"
@@ -30,12 +32,13 @@ void sort_adjacency_lists(ScopedAdjacency& adjacency, std::vector<std::uint64_t>
   }
 }
 
-// Keeps the first of each list's repeated entries where it lies, leaving its length in `length`:
-// a mark per node remembers the list that last kept it.
-void unique_adjacency_lists(ScopedAdjacency& adjacency, std::vector<std::uint64_t>& length) {
-  const std::size_t n = length.size();
-  std::vector<std::uint32_t> kept_by(n, kOutOfScope);
-  for (std::size_t v = 0; v < n; ++v) {
+// Keeps the first of each list's repeated entries where it lies, for the lists [begin, end),
+// leaving their lengths in `length`: a mark per node (`kept_by`, over all nodes) remembers the
+// list that last kept it.
+void unique_adjacency_lists(ScopedAdjacency& adjacency, std::vector<std::uint64_t>& length,
+                            std::vector<std::uint32_t>& kept_by, std::size_t begin,
+                            std::size_t end) {
+  for (std::size_t v = begin; v < end; ++v) {
     std::uint32_t* first = adjacency.targets.data() + adjacency.offsets[v];
     std::uint32_t* last = adjacency.targets.data() + adjacency.offsets[v + 1];
     std::uint32_t* out = first;
@@ -48,64 +51,59 @@ void unique_adjacency_lists(ScopedAdjacency& adjacency, std::vector<std::uint64_
   }
 }
 
-}  // namespace
-
-Result<ScopedAdjacency, std::string> build_scoped_adjacency(const DirGraph& graph,
-                                                            std::vector<std::uint32_t> nodes,
-                                                            const ConnectionTypeKeys* keys,
-                                                            const CallDeadline& deadline,
-                                                            NeighbourOrder order) {
-  const std::vector<std::uint32_t> local = local_index_map(graph, nodes);
-  const std::size_t n = nodes.size();
-  ScopedAdjacency adjacency;
-  adjacency.nodes = std::move(nodes);
-  std::uint64_t visited = 0;
-  bool stopped = false;
-  // The kept links first, then every list placed once in one array: growing tens of thousands of
-  // lists edge by edge spends more in the allocator than in the scan.
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> links;
-  reserve_for_edges(graph, links);
-  adjacency.offsets.assign(n + 1, 0);
-  backend_live_edges(graph.backend,
-                     [&](std::uint32_t source, std::uint32_t target, InternedKey type) {
-                       if (++visited % kEdgeScanStride == 0 && deadline_expired(deadline)) {
-                         stopped = true;
-                         return false;
-                       }
-                       if (!connection_type_in(keys, type)) return true;
-                       const std::uint32_t s = local_index_of(local, source);
-                       const std::uint32_t t = local_index_of(local, target);
-                       if (s == kOutOfScope || t == kOutOfScope || s == t) return true;
-                       links.emplace_back(s, t);
-                       ++adjacency.offsets[s + 1];
-                       ++adjacency.offsets[t + 1];
-                       return true;
-                     });
-  if (stopped) return std::unexpected(call_timeout_error());
-  for (std::size_t v = 0; v < n; ++v) adjacency.offsets[v + 1] += adjacency.offsets[v];
-  adjacency.targets.resize(adjacency.offsets[n]);
-  {
-    std::vector<std::uint64_t> fill(adjacency.offsets.begin(), adjacency.offsets.end() - 1);
-    for (const auto& [s, t] : links) {
-      adjacency.targets[fill[s]++] = t;
-      adjacency.targets[fill[t]++] = s;
-    }
+// Copies the kept part of the lists [begin, end) to their places in `packed`.
+void pack_adjacency_lists(const std::vector<std::uint64_t>& offsets,
+                          const std::vector<std::uint64_t>& length,
+                          const std::vector<std::uint32_t>& targets,
+                          const std::vector<std::uint64_t>& packed_offsets,
+                          std::vector<std::uint32_t>& packed, std::size_t begin, std::size_t end) {
+  for (std::size_t v = begin; v < end; ++v) {
+    const auto from = targets.begin() + static_cast<std::ptrdiff_t>(offsets[v]);
+    std::copy(from, from + static_cast<std::ptrdiff_t>(length[v]),
+              packed.begin() + static_cast<std::ptrdiff_t>(packed_offsets[v]));
   }
-  links = {};
+}
 
-  // Each list sorted and made unique where it lies, then the lists moved together.
-  std::vector<std::uint64_t> length(n, 0);
-  if (order == NeighbourOrder::Scan) {
-    unique_adjacency_lists(adjacency, length);
-  } else if (n >= kAdjacencyPoolThreshold) {
+// Whether the lists of `n` nodes are worked on by more than one thread of the pool.
+bool on_many_threads(std::size_t n) {
+  return n >= kAdjacencyPoolThreshold && query_pool_size().value_or(1) > 1;
+}
+
+// The walk's lists, repeats and all, in `adjacency`.
+Status<std::string> walk_adjacency(const DirGraph& graph, const ConnectionTypeKeys* keys,
+                                   const CallDeadline& deadline, ScopedAdjacency& adjacency) {
+  const std::vector<std::uint32_t> local = local_index_map(graph, adjacency.nodes);
+  EdgeListsRequest request;
+  request.local = local;
+  request.nodes = adjacency.nodes.size();
+  request.keys = keys;
+  request.sides = EdgeListSides::BothEnds;
+  request.pooled = adjacency.nodes.size() >= kAdjacencyPoolThreshold;
+  std::optional<EdgeLists> links = build_edge_lists(graph, request, deadline);
+  if (!links) return std::unexpected(call_timeout_error());
+  adjacency.offsets = std::move(links->offsets);
+  adjacency.targets = std::move(links->entries);
+  return {};
+}
+
+// Moves each list's first `length` entries together: in place on one thread, into a new array
+// on many (in place, one range's lists would overwrite lists another thread has yet to read).
+void pack_adjacency(ScopedAdjacency& adjacency, const std::vector<std::uint64_t>& length) {
+  const std::size_t n = length.size();
+  if (on_many_threads(n)) {
+    std::vector<std::uint64_t> packed_offsets(n + 1, 0);
+    for (std::size_t v = 0; v < n; ++v) packed_offsets[v + 1] = packed_offsets[v] + length[v];
+    std::vector<std::uint32_t> packed(packed_offsets[n]);
     run_on_query_pool([&] {
       tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, kAdjacencySortGrain),
                         [&](const tbb::blocked_range<std::size_t>& range) {
-                          sort_adjacency_lists(adjacency, length, range.begin(), range.end());
+                          pack_adjacency_lists(adjacency.offsets, length, adjacency.targets,
+                                               packed_offsets, packed, range.begin(), range.end());
                         });
     });
-  } else {
-    sort_adjacency_lists(adjacency, length, 0, n);
+    adjacency.offsets = std::move(packed_offsets);
+    adjacency.targets = std::move(packed);
+    return;
   }
   std::uint64_t at = 0;
   for (std::size_t v = 0; v < n; ++v) {
@@ -120,6 +118,70 @@ Result<ScopedAdjacency, std::string> build_scoped_adjacency(const DirGraph& grap
   }
   adjacency.offsets[n] = at;
   adjacency.targets.resize(at);
+}
+
+}  // namespace
+
+Result<ScanOrderAdjacency, std::string> build_scan_order_adjacency(const DirGraph& graph,
+                                                                   std::vector<std::uint32_t> nodes,
+                                                                   const ConnectionTypeKeys* keys,
+                                                                   const CallDeadline& deadline) {
+  ScanOrderAdjacency lists;
+  lists.walked.nodes = std::move(nodes);
+  if (auto walked = walk_adjacency(graph, keys, deadline, lists.walked); !walked) {
+    return std::unexpected(std::move(walked).error());
+  }
+  const std::size_t n = lists.walked.nodes.size();
+  lists.lengths.assign(n, 0);
+  // Each list is made unique where it lies, so the lists' threads never meet.
+  if (on_many_threads(n)) {
+    run_on_query_pool([&] {
+      // One mark array per thread, over every node.
+      tbb::enumerable_thread_specific<std::vector<std::uint32_t>> marks(
+          [n] { return std::vector<std::uint32_t>(n, kOutOfScope); });
+      tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, kAdjacencySortGrain),
+                        [&](const tbb::blocked_range<std::size_t>& range) {
+                          unique_adjacency_lists(lists.walked, lists.lengths, marks.local(),
+                                                 range.begin(), range.end());
+                        });
+    });
+  } else {
+    std::vector<std::uint32_t> kept_by(n, kOutOfScope);
+    unique_adjacency_lists(lists.walked, lists.lengths, kept_by, 0, n);
+  }
+  return lists;
+}
+
+Result<ScopedAdjacency, std::string> build_scoped_adjacency(const DirGraph& graph,
+                                                            std::vector<std::uint32_t> nodes,
+                                                            const ConnectionTypeKeys* keys,
+                                                            const CallDeadline& deadline,
+                                                            NeighbourOrder order) {
+  if (order == NeighbourOrder::Scan) {
+    auto lists = build_scan_order_adjacency(graph, std::move(nodes), keys, deadline);
+    if (!lists) return std::unexpected(std::move(lists).error());
+    pack_adjacency(lists->walked, lists->lengths);
+    return std::move(lists->walked);
+  }
+  ScopedAdjacency adjacency;
+  adjacency.nodes = std::move(nodes);
+  if (auto walked = walk_adjacency(graph, keys, deadline, adjacency); !walked) {
+    return std::unexpected(std::move(walked).error());
+  }
+  // Each list sorted and made unique where it lies, then the lists moved together.
+  const std::size_t n = adjacency.nodes.size();
+  std::vector<std::uint64_t> length(n, 0);
+  if (n >= kAdjacencyPoolThreshold) {
+    run_on_query_pool([&] {
+      tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, kAdjacencySortGrain),
+                        [&](const tbb::blocked_range<std::size_t>& range) {
+                          sort_adjacency_lists(adjacency, length, range.begin(), range.end());
+                        });
+    });
+  } else {
+    sort_adjacency_lists(adjacency, length, 0, n);
+  }
+  pack_adjacency(adjacency, length);
   return adjacency;
 }
 

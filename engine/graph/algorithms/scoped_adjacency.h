@@ -38,12 +38,33 @@ struct ScopedAdjacency {
 // caller that needs each neighbour once but in no order, which spares the sorts).
 enum class NeighbourOrder { Ascending, Scan };
 
-// The edge scan tests the deadline after every 2^20 live edges (counted before any filter); a
+// The edge scan (`build_edge_lists`, split over the query pool from 4,096 scoped nodes) tests the
+// deadline after every 2^20 live edges of each of its ranges (counted before any filter); a
 // stop gives the CALL time-out text. From 4,096 scoped nodes ascending lists are sorted on the
-// query pool; scan-order lists are made unique in one pass over them.
+// query pool, and with more than one pool thread scan-order lists are made unique there too;
+// otherwise in one pass over them.
 [[nodiscard]] Result<ScopedAdjacency, std::string> build_scoped_adjacency(
     const DirGraph& graph, std::vector<std::uint32_t> nodes, const ConnectionTypeKeys* keys,
     const CallDeadline& deadline, NeighbourOrder order = NeighbourOrder::Ascending);
+
+// Lists in scan order left where the edge walk placed them, each list's entries kept first:
+// local index v's list is the first `lengths[v]` entries of `walked`'s list of v (which also
+// holds the repeats that were dropped). Spares the moving of the lists together, for a caller
+// that reads each list whole.
+struct ScanOrderAdjacency {
+  ScopedAdjacency walked;
+  std::vector<std::uint64_t> lengths;
+
+  [[nodiscard]] std::span<const std::uint32_t> neighbours(std::uint32_t local) const {
+    return {walked.targets.data() + walked.offsets[local],
+            static_cast<std::size_t>(lengths[local])};
+  }
+};
+
+// The lists of `build_scoped_adjacency` in scan order, unpacked; the same deadline tests.
+[[nodiscard]] Result<ScanOrderAdjacency, std::string> build_scan_order_adjacency(
+    const DirGraph& graph, std::vector<std::uint32_t> nodes, const ConnectionTypeKeys* keys,
+    const CallDeadline& deadline);
 
 struct ScopedNeighbours {
   const DirGraph* graph = nullptr;

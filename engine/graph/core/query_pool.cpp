@@ -20,6 +20,7 @@
 #include <oneapi/tbb/task_group.h>
 #include <oneapi/tbb/task_scheduler_observer.h>
 
+#include "engine/base/heap_retention.h"
 #include "engine/base/utf8.h"
 
 namespace tarnel::engine {
@@ -120,6 +121,8 @@ struct QueryPool {
 QueryPool* query_pool() {
   static QueryPool* const pool = []() -> QueryPool* {
     ensure_engine_worker_stacks();
+    // The queries that need the pool are the ones whose arrays are large.
+    retain_freed_heap();
     const std::uint64_t n = configured_worker_count();
     if (n >= static_cast<std::uint64_t>(INT_MAX)) return nullptr;  // beyond what an arena holds
     try {

@@ -6,10 +6,15 @@
 // endpoint record is not deleted. Endpoints are yielded as stored: a Disk edge may name a node
 // that is no longer live, and callers that need node types test them.
 //
+// `backend_live_edges_in` walks one range of edge indexes the same way, so that ranges that
+// cover [0, `backend_edge_walk_bound`) meet every edge `backend_for_each_edge` meets, in the same
+// order when taken in ascending order: callers split one walk over many threads this way.
+//
 // Thread safety: reads only; may run on many threads at once. No node or edge record is borrowed.
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <type_traits>
 
 #include "engine/graph/storage/backend/backend.h"
@@ -72,6 +77,66 @@ void backend_live_edges(const GraphBackend& backend, Visit&& visit) {
                                           InternedKey type) {
     return edge_walk_detail::visit_goes_on(visit, source, target, type);
   });
+}
+
+// One past the highest edge index that `backend_for_each_edge` may visit.
+[[nodiscard]] inline std::uint64_t backend_edge_walk_bound(const GraphBackend& backend) {
+  const backend_detail::Parts parts = backend_detail::parts_of(backend);
+  if (parts.slots != nullptr) return parts.slots->edge_bound();
+  if (parts.disk != nullptr) {
+    const DiskGraph& disk = *parts.disk;
+    return std::min<std::uint64_t>(std::max<std::uint64_t>(disk.edge_bound(), disk.next_edge_idx),
+                                   0xFFFFFFFFull);
+  }
+  return 0;
+}
+
+// Calls visit(source, target, connection type key) for every live edge whose index lies in
+// [begin, end), ascending; the edges and endpoints are those of `backend_for_each_edge`, and a
+// visitor that returns a bool stops the walk by returning false. The stored arrays are read in
+// place: a slot graph's link and weight arrays, a disk graph's mapped endpoint array while no
+// edge is deleted by the overlay.
+template <class Visit>
+void backend_live_edges_in(const GraphBackend& backend, std::uint64_t begin, std::uint64_t end,
+                           Visit&& visit) {
+  using edge_walk_detail::visit_goes_on;
+  end = std::min(end, backend_edge_walk_bound(backend));
+  const backend_detail::Parts parts = backend_detail::parts_of(backend);
+  if (parts.slots != nullptr) {
+    const StableGraph& slots = *parts.slots;
+    for (std::uint64_t at = begin; at < end; ++at) {
+      const auto edge = static_cast<std::uint32_t>(at);
+      const auto& links = slots.edge_links(edge);
+      if (links.source == kNoIndex) continue;  // a vacant slot
+      if (!visit_goes_on(visit, links.source, links.target,
+                         slots.live_edge_weight(edge).connection_type)) {
+        return;
+      }
+    }
+    return;
+  }
+  if (parts.disk != nullptr) {
+    const DiskGraph& disk = *parts.disk;
+    std::uint64_t at = begin;
+    if (disk.deleted_edges.empty()) {
+      const std::span<const EdgeEndpoint> stored = disk.arrays.edge_endpoints.as_slice();
+      for (const std::uint64_t last = std::min<std::uint64_t>(end, stored.size()); at < last;
+           ++at) {
+        const EdgeEndpoint& ends = stored[at];
+        if (ends.is_deleted()) continue;
+        if (!visit_goes_on(visit, ends.source, ends.target, InternedKey(ends.connection_type))) {
+          return;
+        }
+      }
+    }
+    for (; at < end; ++at) {
+      const EdgeEndpoint ends = disk_edge_endpoint(disk, static_cast<std::uint32_t>(at));
+      if (ends.is_deleted()) continue;
+      if (!visit_goes_on(visit, ends.source, ends.target, InternedKey(ends.connection_type))) {
+        return;
+      }
+    }
+  }
 }
 
 }  // namespace tarnel::engine

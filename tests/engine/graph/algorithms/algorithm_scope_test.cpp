@@ -121,6 +121,15 @@ TEST(ScopedAdjacency, UndirectedListsWithoutLoopsOrRepeats) {
         std::sort(sorted.begin(), sorted.end());
         EXPECT_EQ(sorted, c.expected[local]) << "local " << local;
       }
+      // Unpacked, each list holds the same entries in the same order.
+      auto unpacked = build_scan_order_adjacency(graph, c.scoped, c.keys, CallDeadline{});
+      ASSERT_TRUE(unpacked.has_value());
+      for (std::uint32_t local = 0; local < c.scoped.size(); ++local) {
+        const auto list = unpacked->neighbours(local);
+        const auto packed = scanned->neighbours(local);
+        EXPECT_EQ(Nodes(list.begin(), list.end()), Nodes(packed.begin(), packed.end()))
+            << "local " << local;
+      }
       // The node-by-node lookup gives the same lists.
       const ScopedNeighbours lazy = scoped_neighbours_new(
           graph, c.scoped, c.keys ? std::optional<ConnectionTypeKeys>(*c.keys) : std::nullopt);
@@ -131,6 +140,87 @@ TEST(ScopedAdjacency, UndirectedListsWithoutLoopsOrRepeats) {
       }
     }
   });
+}
+
+// A graph above the pool threshold with more than 2^17 edges, so that on a pool of more than one
+// thread the edge walk is split and the lists are made unique and packed there: parallel edges,
+// edges both ways, self-loops and two connection types.
+std::vector<algorithm_test::TypedEdge> pooled_edges(std::uint32_t nodes) {
+  std::vector<algorithm_test::TypedEdge> edges;
+  for (std::uint32_t i = 0; i < nodes; ++i) {
+    for (std::uint32_t k = 1; k <= 24; ++k) {
+      const std::uint32_t j = (i * 7 + k * k * 13) % nodes;
+      edges.push_back({i, j, k % 5 == 0 ? "S" : "R"});
+      if (k % 8 == 0) edges.push_back({j, i});
+    }
+    if (i % 9 == 0) edges.push_back({i, i});
+  }
+  return edges;
+}
+
+// The lists by their definition: for each kept edge in order, the other end at each end; then
+// each list's first occurrences in order, or its entries ascending.
+std::vector<Nodes> expected_lists(std::uint32_t nodes,
+                                  const std::vector<algorithm_test::TypedEdge>& edges,
+                                  const std::string* type, NeighbourOrder order) {
+  std::vector<Nodes> lists(nodes);
+  for (const auto& e : edges) {
+    if ((type != nullptr && e.type != *type) || e.source == e.target) continue;
+    lists[e.source].push_back(e.target);
+    lists[e.target].push_back(e.source);
+  }
+  for (Nodes& list : lists) {
+    Nodes kept;
+    for (const std::uint32_t x : list) {
+      if (std::ranges::find(kept, x) == kept.end()) kept.push_back(x);
+    }
+    if (order == NeighbourOrder::Ascending) std::ranges::sort(kept);
+    list = kept;
+  }
+  return lists;
+}
+
+TEST(ScopedAdjacency, PooledListsEqualTheirDefinition) {
+  constexpr std::uint32_t kNodes = 5000;
+  const auto edges = pooled_edges(kNodes);
+  ASSERT_GT(edges.size(), std::size_t{1} << 17);
+  Nodes all(kNodes);
+  for (std::uint32_t i = 0; i < kNodes; ++i) all[i] = i;
+  const std::string r = "R";
+  const ConnectionTypeKeys r_key{InternedKey::of("R")};
+  const auto graph_edges = graph_of(kNodes, edges);
+  for (const algorithm_test::Backend backend :
+       {algorithm_test::Backend::Memory, algorithm_test::Backend::Disk}) {
+    SCOPED_TRACE(match_test::backend_name(backend));
+    fixtures::FixtureDir dir;
+    const auto graph = match_test::make_graph(graph_edges, backend, dir);
+    for (const NeighbourOrder order : {NeighbourOrder::Scan, NeighbourOrder::Ascending}) {
+      for (const bool only_r : {false, true}) {
+        SCOPED_TRACE(::testing::Message()
+                     << "scan order " << (order == NeighbourOrder::Scan) << ", R only " << only_r);
+        const auto expected = expected_lists(kNodes, edges, only_r ? &r : nullptr, order);
+        auto built =
+            build_scoped_adjacency(*graph, all, only_r ? &r_key : nullptr, CallDeadline{}, order);
+        ASSERT_TRUE(built.has_value());
+        ASSERT_EQ(built->offsets.size(), kNodes + 1);
+        for (std::uint32_t v = 0; v < kNodes; ++v) {
+          const auto list = built->neighbours(v);
+          ASSERT_EQ(Nodes(list.begin(), list.end()), expected[v]) << "node " << v;
+        }
+        EXPECT_EQ(built->targets.size(), built->offsets[kNodes]);
+        if (order != NeighbourOrder::Scan) continue;
+        // The unpacked lists hold the same entries where the walk placed them.
+        auto unpacked =
+            build_scan_order_adjacency(*graph, all, only_r ? &r_key : nullptr, CallDeadline{});
+        ASSERT_TRUE(unpacked.has_value());
+        EXPECT_EQ(unpacked->walked.nodes, all);
+        for (std::uint32_t v = 0; v < kNodes; ++v) {
+          const auto list = unpacked->neighbours(v);
+          ASSERT_EQ(Nodes(list.begin(), list.end()), expected[v]) << "node " << v;
+        }
+      }
+    }
+  }
 }
 
 TEST(ScopedAdjacency, ASmallScanHasNoDeadlineTestPoint) {

@@ -241,6 +241,76 @@ TEST(PageRank, EqualsAPlainPowerIterationOnAndBelowThePool) {
   }
 }
 
+// The ranks after `rounds` pooled iterations with the sums formed exactly as the iteration forms
+// them: each node's in-list terms dealt round-robin to four sums in edge order, and the L1 change
+// and the dangling total summed per block of 2,048 nodes, the blocks' sums then added in order.
+std::vector<double> blocked_power_iteration(std::uint32_t n,
+                                            const std::vector<algorithm_test::TypedEdge>& edges,
+                                            double damping, std::uint64_t rounds) {
+  constexpr std::uint32_t kBlock = 2048;
+  std::vector<std::uint64_t> out_degree(n, 0);
+  std::vector<std::vector<std::uint32_t>> in(n);
+  for (const auto& e : edges) {
+    ++out_degree[e.source];
+    in[e.target].push_back(e.source);
+  }
+  const double inverse_n = 1.0 / n;
+  const double base = (1.0 - damping) / n;
+  std::vector<double> weight(n);
+  std::vector<double> rank(n, inverse_n);
+  std::vector<double> share(n);
+  double held = 0.0;
+  for (std::uint32_t u = 0; u < n; ++u) {
+    weight[u] = out_degree[u] == 0 ? 0.0 : damping / static_cast<double>(out_degree[u]);
+    if (out_degree[u] == 0) held += rank[u];
+    share[u] = weight[u] * rank[u];
+  }
+  for (std::uint64_t round = 0; round < rounds; ++round) {
+    const double c = held * damping * inverse_n + base;
+    std::vector<double> next(n);
+    std::vector<double> next_share(n);
+    double next_held = 0.0;
+    for (std::uint32_t first = 0; first < n; first += kBlock) {
+      double block_held = 0.0;
+      for (std::uint32_t v = first; v < std::min(first + kBlock, n); ++v) {
+        double r[4] = {0.0, 0.0, 0.0, 0.0};
+        const std::size_t quads = in[v].size() / 4 * 4;
+        for (std::size_t i = 0; i < in[v].size(); ++i) r[i < quads ? i % 4 : 0] += share[in[v][i]];
+        next[v] = c + ((r[0] + r[1]) + (r[2] + r[3]));
+        next_share[v] = weight[v] * next[v];
+        if (out_degree[v] == 0) block_held += next[v];
+      }
+      next_held += block_held;
+    }
+    rank = std::move(next);
+    share = std::move(next_share);
+    held = next_held;
+  }
+  return rank;
+}
+
+TEST(PageRank, PooledRanksAreTheBlockedSumsBitForBit) {
+  // Run under one and under four query threads: the same bits either way.
+  constexpr std::uint32_t kNodes = 9000;
+  std::vector<algorithm_test::TypedEdge> edges;
+  for (std::uint32_t i = 0; i < kNodes; ++i) {
+    if (i % 5 != 4) edges.push_back({i, (i * 7 + 3) % kNodes});
+    if (i % 3 == 0) edges.push_back({i, i});
+    // Hubs: every ninth node feeds node 17, every 25th node 4,000 three times.
+    if (i % 9 == 0) edges.push_back({i, 17});
+    if (i % 25 == 0) {
+      for (int k = 0; k < 3; ++k) edges.push_back({i, 4000});
+    }
+    if (i % 11 == 0) edges.push_back({i, (i + 1) % kNodes});
+  }
+  const auto expected = blocked_power_iteration(kNodes, edges, 0.85, 12);
+  on_every_backend(graph_of(kNodes, edges), [&](const DirGraph& graph) {
+    const auto got = ranks(graph, iterations(12));
+    ASSERT_EQ(got.size(), kNodes);
+    for (std::uint32_t v = 0; v < kNodes; ++v) ASSERT_EQ(got.at(v), expected[v]) << v;
+  });
+}
+
 TEST(PageRank, PooledRunsGiveTheSameRanksEveryTime) {
   const auto g = large_graph();
   fixtures::FixtureDir dir;
