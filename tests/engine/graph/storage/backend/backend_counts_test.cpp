@@ -14,16 +14,10 @@ namespace tarnel::engine {
 namespace backend_counts_tests {
 namespace {
 
-NodeRecord node_of(std::uint64_t type) {
-  NodeRecord r;
-  r.node_type = InternedKey(type);
-  return r;
-}
-
 // Three nodes and four edges, the last one removed again.
 StableGraph sample() {
   StableGraph g;
-  for (int i = 0; i < 3; ++i) g.add_node(node_of(testing::kTypeA));
+  for (int i = 0; i < 3; ++i) g.add_node(testing::typed_node_record(testing::kTypeA));
   for (const auto& [s, t] :
        std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, 1}, {1, 0}, {1, 1}, {0, 0}}) {
     EXPECT_TRUE(g.add_edge(s, t, EdgeRecord{{}, InternedKey(5)}).has_value());

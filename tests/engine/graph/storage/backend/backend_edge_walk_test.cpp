@@ -20,17 +20,11 @@ namespace {
 
 using Met = std::vector<std::tuple<std::uint32_t, std::uint32_t, std::uint64_t>>;
 
-NodeRecord node_of(std::uint64_t type) {
-  NodeRecord r;
-  r.node_type = InternedKey(type);
-  return r;
-}
-
 // Four nodes and seven edges of two types, the second and the last removed again: slots 1 and 6
 // are vacant.
 StableGraph slot_sample() {
   StableGraph g;
-  for (int i = 0; i < 4; ++i) g.add_node(node_of(testing::kTypeA));
+  for (int i = 0; i < 4; ++i) g.add_node(testing::typed_node_record(testing::kTypeA));
   const std::vector<std::tuple<std::uint32_t, std::uint32_t, std::uint64_t>> edges = {
       {0, 1, 5}, {1, 2, 7}, {2, 2, 5}, {3, 0, 7}, {0, 1, 5}, {2, 3, 9}, {1, 0, 5}};
   for (const auto& [s, t, type] : edges) {

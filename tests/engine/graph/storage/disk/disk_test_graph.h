@@ -19,6 +19,13 @@ namespace tarnel::engine::testing {
 inline constexpr std::uint64_t kTypeA = 10;
 inline constexpr std::uint64_t kTypeB = 20;
 
+// A node record of the given type and nothing else, for in-memory graphs beside the disk one.
+inline NodeRecord typed_node_record(std::uint64_t type) {
+  NodeRecord r;
+  r.node_type = InternedKey(type);
+  return r;
+}
+
 inline fixtures::CsrArrays small_csr(bool sorted) {
   return fixtures::build_csr(
       {{kTypeA, 0, 1}, {kTypeA, 1, 1}, {kTypeB, 0, 1}, {kTypeB, 1, 1}, {kTypeA, 2, 0}},
