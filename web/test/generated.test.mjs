@@ -12,7 +12,7 @@ test('the generated protocol files match the C++ definitions', () => {
   assert.deepEqual(driftedFiles(generateProtocolSources()), []);
 });
 
-test('the client speaks the protocol the client Parts name', () => {
+test('the client speaks protocol version 10 with its header, flag and nineteen message types', () => {
   assert.equal(constants.PROTOCOL_VERSION, 10);
   assert.equal(constants.HEADER_BYTES, 24);
   assert.equal(constants.FLAG_TERMINAL, 1);
