@@ -1,6 +1,7 @@
 #include "engine/graph/cypher/exec/aggregation/aggregate_state.h"
 
 #include <compare>
+#include <optional>
 #include <utility>
 
 #include "engine/datatypes/value_compare.h"
@@ -9,9 +10,30 @@ namespace tarnel::engine::cypher {
 
 namespace {
 
+// The total order of two integers, or of two floats that differ as numbers, without the general
+// comparison: both orders are the numbers' own there. Nothing for anything else (other kinds,
+// kinds that differ, equal floats, NaN).
+std::optional<std::strong_ordering> plain_number_order(const Value& a, const Value& b) {
+  if (a.kind() == ValueKind::Int64 && b.kind() == ValueKind::Int64) {
+    return a.as_int64() <=> b.as_int64();
+  }
+  if (a.kind() == ValueKind::Float64 && b.kind() == ValueKind::Float64) {
+    const double x = a.as_float64();
+    const double y = b.as_float64();
+    if (x < y) return std::strong_ordering::less;
+    if (x > y) return std::strong_ordering::greater;
+  }
+  return std::nullopt;
+}
+
 // In place: the held value moves only when the new one replaces it.
 void update_extremum(std::optional<Value>& held, Value value, std::strong_ordering wanted) {
-  if (!held || value_total_cmp(value, *held) == wanted) held = std::move(value);
+  if (!held) {
+    held = std::move(value);
+    return;
+  }
+  const std::optional<std::strong_ordering> plain = plain_number_order(value, *held);
+  if ((plain ? *plain : value_total_cmp(value, *held)) == wanted) held = std::move(value);
 }
 
 // The earlier value unless the later one is strictly better.
