@@ -56,20 +56,28 @@ enum class HnswDistanceForm : std::uint8_t { Cosine, DotProduct, Euclidean };
 }
 
 // The distance of `a` (norm `norm_a`) to `b` (norm `norm_b`) in the given form, with the metrics'
-// own sums (vector_lanes.h): bit for bit what the functions below give.
-template <HnswDistanceForm kForm>
+// own sums (vector_lanes.h): bit for bit what the functions below give. `kWide`: summed with
+// lane_sum_wide (the same sums), for code compiled for AVX2.
+template <HnswDistanceForm kForm, bool kWide = false>
 [[nodiscard, gnu::always_inline]] inline float hnsw_form_distance(std::span<const float> a,
                                                                   float norm_a,
                                                                   std::span<const float> b,
                                                                   float norm_b) {
+  const auto sum = [&](auto term) [[gnu::always_inline]] {
+    if constexpr (kWide) {
+      return vector_lanes::lane_sum_wide(a, b, term);
+    } else {
+      return vector_lanes::lane_sum(a, b, term);
+    }
+  };
   if constexpr (kForm == HnswDistanceForm::Cosine) {
     const float d = norm_a * norm_b;
     if (!(d > 0.0f)) return 1.0f;
-    return 1.0f - vector_lanes::lane_sum(a, b, vector_lanes::Product{}) / d;
+    return 1.0f - sum(vector_lanes::Product{}) / d;
   } else if constexpr (kForm == HnswDistanceForm::DotProduct) {
-    return -vector_lanes::lane_sum(a, b, vector_lanes::Product{});
+    return -sum(vector_lanes::Product{});
   } else {
-    return std::sqrt(vector_lanes::lane_sum(a, b, vector_lanes::SquaredDifference{}));
+    return std::sqrt(sum(vector_lanes::SquaredDifference{}));
   }
 }
 

@@ -1,13 +1,47 @@
 #include "engine/graph/indexes/hnsw_search.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <vector>
 
 #include "engine/datatypes/vector_metric.h"
 
+// The searches have a second form compiled for AVX2 on x86-64, chosen at run time.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TARNEL_HNSW_WIDE_SUMS 1
+#else
+#define TARNEL_HNSW_WIDE_SUMS 0
+#endif
+
 namespace tarnel::engine {
+namespace {
+
+bool processor_has_avx2() {
+#if TARNEL_HNSW_WIDE_SUMS
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+#else
+  return false;
+#endif
+}
+
+std::atomic<bool>& wide_sums_flag() {
+  static std::atomic<bool> on{processor_has_avx2()};
+  return on;
+}
+
+}  // namespace
+
+bool hnsw_wide_sums() { return wide_sums_flag().load(std::memory_order_relaxed); }
+
+bool hnsw_set_wide_sums(bool on) {
+  const bool can = on && processor_has_avx2();
+  wide_sums_flag().store(can, std::memory_order_relaxed);
+  return can;
+}
+
 namespace {
 
 // The slots one layer search has met, reused by every search on its thread: a mark a slot, and the
@@ -80,9 +114,9 @@ struct Farther {
 // comparators a std::priority_queue would use, so ties leave the heaps in the same order.
 // `kEverySlot`: the layer is layer 0, where a slot's row is the slot itself.
 template <bool kEverySlot, class Distance>
-std::vector<HnswCandidate> search_layer(const HnswLayerLinks& links, std::uint64_t slot_count,
-                                        std::span<const std::uint32_t> entries, std::uint64_t ef,
-                                        const HnswVectorView& view, Distance distance) {
+[[gnu::always_inline]] inline std::vector<HnswCandidate> search_layer(
+    const HnswLayerLinks& links, std::uint64_t slot_count, std::span<const std::uint32_t> entries,
+    std::uint64_t ef, const HnswVectorView& view, Distance distance) {
   const std::uint64_t reachable = std::min(slot_count, view.slot_count());
   const std::uint64_t rows = links.row_count();
   LayerSearchScratch& scratch = layer_search_scratch();
@@ -164,22 +198,22 @@ std::vector<HnswCandidate> search_layer(const HnswLayerLinks& links, std::uint64
 }
 
 template <class Distance>
-std::vector<HnswCandidate> search_any_layer(const HnswLayerLinks& links, std::uint64_t slot_count,
-                                            std::span<const std::uint32_t> entries,
-                                            std::uint64_t ef, const HnswVectorView& view,
-                                            Distance distance) {
+[[gnu::always_inline]] inline std::vector<HnswCandidate> search_any_layer(
+    const HnswLayerLinks& links, std::uint64_t slot_count, std::span<const std::uint32_t> entries,
+    std::uint64_t ef, const HnswVectorView& view, Distance distance) {
   return links.every_slot() ? search_layer<true>(links, slot_count, entries, ef, view, distance)
                             : search_layer<false>(links, slot_count, entries, ef, view, distance);
 }
 
 // Calls `run` with the distance to `query` (norm `query_norm`) in the view's form, chosen once so
-// that the caller's loop inlines it.
-template <class Run>
-auto with_form_distance(const HnswVectorView& view, std::span<const float> query, float query_norm,
-                        Run&& run) {
-  const auto in_form = [&]<HnswDistanceForm kForm>() {
-    return run([&](std::uint32_t s) {
-      return hnsw_form_distance<kForm>(query, query_norm, view.vector(s), view.norms[s]);
+// that the caller's loop inlines it; `kWide`: with the wide sums (vector_lanes.h).
+template <bool kWide, class Run>
+[[gnu::always_inline]] inline auto with_form_distance(const HnswVectorView& view,
+                                                      std::span<const float> query,
+                                                      float query_norm, Run&& run) {
+  const auto in_form = [&]<HnswDistanceForm kForm>() [[gnu::always_inline]] {
+    return run([&](std::uint32_t s) [[gnu::always_inline]] {
+      return hnsw_form_distance<kForm, kWide>(query, query_norm, view.vector(s), view.norms[s]);
     });
   };
   switch (hnsw_distance_form(view.metric)) {
@@ -193,13 +227,44 @@ auto with_form_distance(const HnswVectorView& view, std::span<const float> query
   return in_form.template operator()<HnswDistanceForm::Euclidean>();
 }
 
+// The layer search with the narrow or the wide sums. The wide form is compiled for AVX2 as a
+// whole: every step of its loop is inlined into it, so that the distances run on 256-bit
+// registers.
+template <bool kWide>
+[[gnu::always_inline]] inline std::vector<HnswCandidate> search_with_sums(
+    const HnswLayerLinks& links, std::uint64_t slot_count, std::span<const std::uint32_t> entries,
+    std::uint64_t ef, const HnswVectorView& view, std::span<const float> query, float query_norm) {
+  return with_form_distance<kWide>(
+      view, query, query_norm, [&](auto distance) [[gnu::always_inline]] {
+        return search_any_layer(links, slot_count, entries, ef, view, distance);
+      });
+}
+
+std::vector<HnswCandidate> search_narrow(const HnswLayerLinks& links, std::uint64_t slot_count,
+                                         std::span<const std::uint32_t> entries, std::uint64_t ef,
+                                         const HnswVectorView& view, std::span<const float> query,
+                                         float query_norm) {
+  return search_with_sums<false>(links, slot_count, entries, ef, view, query, query_norm);
+}
+
+#if TARNEL_HNSW_WIDE_SUMS
+[[gnu::target("avx2")]] std::vector<HnswCandidate> search_wide(
+    const HnswLayerLinks& links, std::uint64_t slot_count, std::span<const std::uint32_t> entries,
+    std::uint64_t ef, const HnswVectorView& view, std::span<const float> query, float query_norm) {
+  return search_with_sums<true>(links, slot_count, entries, ef, view, query, query_norm);
+}
+#endif
+
 std::vector<HnswCandidate> search_from(const HnswLayerLinks& links, std::uint64_t slot_count,
                                        std::span<const std::uint32_t> entries, std::uint64_t ef,
                                        const HnswVectorView& view, std::span<const float> query,
                                        float query_norm) {
-  return with_form_distance(view, query, query_norm, [&](auto distance) {
-    return search_any_layer(links, slot_count, entries, ef, view, distance);
-  });
+#if TARNEL_HNSW_WIDE_SUMS
+  if (hnsw_wide_sums()) {
+    return search_wide(links, slot_count, entries, ef, view, query, query_norm);
+  }
+#endif
+  return search_narrow(links, slot_count, entries, ef, view, query, query_norm);
 }
 
 }  // namespace
@@ -229,8 +294,11 @@ namespace {
 // when a list brings nothing nearer. It visits and scores exactly what the heap search with ef 1
 // does, and ends on the slot that search answers, without its heaps.
 template <class Distance>
-std::uint32_t greedy_walk(const HnswLayerLinks& links, std::uint64_t slot_count,
-                          std::uint32_t entry, const HnswVectorView& view, Distance distance) {
+[[gnu::always_inline]] inline std::uint32_t greedy_walk(const HnswLayerLinks& links,
+                                                        std::uint64_t slot_count,
+                                                        std::uint32_t entry,
+                                                        const HnswVectorView& view,
+                                                        Distance distance) {
   const std::uint64_t reachable = std::min(slot_count, view.slot_count());
   if (entry >= reachable) return entry;
   VisitedSlots& visited = layer_search_scratch().visited;
@@ -255,12 +323,38 @@ std::uint32_t greedy_walk(const HnswLayerLinks& links, std::uint64_t slot_count,
   return current;
 }
 
+template <bool kWide>
+[[gnu::always_inline]] inline std::uint32_t greedy_with_sums(
+    const HnswLayerLinks& links, std::uint64_t slot_count, std::uint32_t entry,
+    const HnswVectorView& view, std::span<const float> query, float query_norm) {
+  return with_form_distance<kWide>(view, query, query_norm,
+                                   [&](auto distance) [[gnu::always_inline]] {
+                                     return greedy_walk(links, slot_count, entry, view, distance);
+                                   });
+}
+
+std::uint32_t greedy_narrow(const HnswLayerLinks& links, std::uint64_t slot_count,
+                            std::uint32_t entry, const HnswVectorView& view,
+                            std::span<const float> query, float query_norm) {
+  return greedy_with_sums<false>(links, slot_count, entry, view, query, query_norm);
+}
+
+#if TARNEL_HNSW_WIDE_SUMS
+[[gnu::target("avx2")]] std::uint32_t greedy_wide(const HnswLayerLinks& links,
+                                                  std::uint64_t slot_count, std::uint32_t entry,
+                                                  const HnswVectorView& view,
+                                                  std::span<const float> query, float query_norm) {
+  return greedy_with_sums<true>(links, slot_count, entry, view, query, query_norm);
+}
+#endif
+
 std::uint32_t greedy_from(const HnswLayerLinks& links, std::uint64_t slot_count,
                           std::uint32_t entry, const HnswVectorView& view,
                           std::span<const float> query, float query_norm) {
-  return with_form_distance(view, query, query_norm, [&](auto distance) {
-    return greedy_walk(links, slot_count, entry, view, distance);
-  });
+#if TARNEL_HNSW_WIDE_SUMS
+  if (hnsw_wide_sums()) return greedy_wide(links, slot_count, entry, view, query, query_norm);
+#endif
+  return greedy_narrow(links, slot_count, entry, view, query, query_norm);
 }
 
 }  // namespace

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
+#include <random>
 #include <set>
 #include <thread>
 #include <vector>
 
+#include "engine/datatypes/vector_lanes.h"
 #include "engine/datatypes/vector_metric.h"
 #include "engine/graph/indexes/hnsw_build.h"
 #include "engine/graph/indexes/hnsw_select_neighbors.h"
@@ -255,6 +259,97 @@ TEST(HnswKnnSearch, ReusedSearchStateLeavesEveryAnswerAsAFreshThreadGivesIt) {
     EXPECT_EQ(search_large(q), fresh_large[q]);
     EXPECT_EQ(search_small(q), fresh_small[q]);
   }
+}
+
+// The wide sums run only in functions compiled for AVX2.
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] float wide_squared_difference(std::span<const float> a,
+                                                      std::span<const float> b) {
+  return vector_lanes::lane_sum_wide(a, b, vector_lanes::SquaredDifference{});
+}
+[[gnu::target("avx2")]] float wide_product(std::span<const float> a, std::span<const float> b) {
+  return vector_lanes::lane_sum_wide(a, b, vector_lanes::Product{});
+}
+#endif
+
+std::uint32_t bits_of(float x) { return std::bit_cast<std::uint32_t>(x); }
+
+// Values whose sums depend on the order they are added in: magnitudes far apart, signed zeros,
+// infinities and NaN.
+std::vector<float> awkward_components(std::size_t n, std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  std::uniform_int_distribution<int> exponent(-30, 30);
+  std::vector<float> v(n);
+  for (float& x : v) x = std::ldexp(unit(rng), exponent(rng));
+  return v;
+}
+
+TEST(HnswWideSums, EqualTheNarrowSumsBitForBit) {
+#if defined(__x86_64__)
+  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 on this processor";
+  for (const std::size_t n : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 64u, 127u, 128u, 131u, 768u}) {
+    for (std::uint32_t seed = 0; seed < 20; ++seed) {
+      SCOPED_TRACE(testing::Message() << "length " << n << " seed " << seed);
+      std::vector<float> a = awkward_components(n, seed);
+      std::vector<float> b = awkward_components(n, seed + 1000);
+      if (n > 3 && seed == 1) a[3] = -0.0f, b[3] = 0.0f;
+      if (n > 5 && seed == 2) a[5] = std::numeric_limits<float>::infinity();
+      if (n > 5 && seed == 3) a[n - 1] = std::numeric_limits<float>::quiet_NaN();
+      EXPECT_EQ(bits_of(wide_squared_difference(a, b)),
+                bits_of(vector_lanes::lane_sum(a, b, vector_lanes::SquaredDifference{})));
+      EXPECT_EQ(bits_of(wide_product(a, b)),
+                bits_of(vector_lanes::lane_sum(a, b, vector_lanes::Product{})));
+    }
+  }
+#else
+  GTEST_SKIP() << "the wide sums are built for x86-64 only";
+#endif
+}
+
+// The searches' two forms build the same index and answer the same slots at the same distances,
+// bit for bit, on every metric and on a dimension that leaves a tail after the blocks of eight.
+TEST(HnswWideSums, SearchesAndBuildsAnswerAsTheNarrowForm) {
+  const bool was_wide = hnsw_wide_sums();
+  if (!hnsw_set_wide_sums(true)) GTEST_SKIP() << "no AVX2 on this processor";
+  struct Form {
+    HnswIndex index;
+    std::vector<std::vector<HnswCandidate>> answers;
+  };
+  for (const std::uint64_t dimension : {std::uint64_t{12}, std::uint64_t{64}}) {
+    const Buffers b = random_buffers(700, dimension, 61);
+    const Buffers queries = random_buffers(15, dimension, 62);
+    for (const std::uint8_t metric : {kMetricCosine, kMetricDotProduct, kMetricEuclidean}) {
+      SCOPED_TRACE(testing::Message() << "dimension " << dimension << " metric " << int{metric});
+      const auto run = [&](bool wide) {
+        EXPECT_EQ(hnsw_set_wide_sums(wide), wide);
+        Form form{empty_index(metric, dimension, 6, 40, 20, 9), {}};
+        for (std::uint64_t s = 0; s < 700; ++s) {
+          EXPECT_TRUE(hnsw_insert_incremental(form.index, s, b.vectors, b.norms, dimension));
+        }
+        for (std::uint32_t q = 0; q < 15; ++q) {
+          for (const std::uint64_t ef : {1u, 10u, 60u}) {
+            form.answers.push_back(hnsw_knn_search(form.index, queries.view(metric).vector(q), 10,
+                                                   ef, queries.norms[q], b.view(metric)));
+          }
+        }
+        return form;
+      };
+      const Form narrow = run(false);
+      const Form wide = run(true);
+      EXPECT_TRUE(narrow.index == wide.index);
+      ASSERT_EQ(narrow.answers.size(), wide.answers.size());
+      for (std::size_t i = 0; i < narrow.answers.size(); ++i) {
+        ASSERT_EQ(narrow.answers[i].size(), wide.answers[i].size()) << i;
+        for (std::size_t j = 0; j < narrow.answers[i].size(); ++j) {
+          EXPECT_EQ(narrow.answers[i][j].slot, wide.answers[i][j].slot) << i << " " << j;
+          EXPECT_EQ(bits_of(narrow.answers[i][j].distance), bits_of(wide.answers[i][j].distance))
+              << i << " " << j;
+        }
+      }
+    }
+  }
+  hnsw_set_wide_sums(was_wide);
 }
 
 TEST(HnswKnnSearch, AnswersNothingForKZeroOrAnEmptyIndex) {
