@@ -32,6 +32,47 @@ set(TARNEL_BATCH 8)
 # time two batches of eight take.
 set(TARNEL_TEST_BATCH 16)
 
+# The sanitizer configurations instrument the units of these folders (each with everything below
+# it) and compile every other unit with the release build's command line, so that the compiler
+# cache serves it from there: a cold run compiles the instrumented code once more, not the whole
+# tree. Instrumented code calls, and is called by, the rest as usual; the sanitizers' runtime
+# watches every allocation. Instrumented units keep their assertions (NDEBUG is undefined again).
+#
+# Asan checks the code that reads outside input: graph files (the loaders, the stored columns,
+# records and indexes they decode), query text (the parser), CSV files, JSON, the command line,
+# HTTP and WebSocket requests and MCP calls, and the fuzz drivers that feed them. The rest (the
+# planner, the executor, the algorithms, the session's view logic, the test files themselves)
+# runs at release speed under the sanitizer's runtime.
+set(TARNEL_ASAN_FOLDERS
+    engine/base engine/datatypes engine/graph/core engine/graph/storage engine/graph/records
+    engine/graph/indexes engine/graph/io engine/graph/cypher/parser
+    engine/graph/cypher/exec/load_csv visual-core/protocol visual-cli tests/fuzz)
+# Tsan checks the session and the server, whose concurrency tests are the only ones it runs, and
+# those tests.
+set(TARNEL_TSAN_FOLDERS visual-core visual-cli tests/visual-core tests/visual-cli)
+if(CMAKE_BUILD_TYPE STREQUAL "Asan")
+  set(TARNEL_SANITIZED_FOLDERS ${TARNEL_ASAN_FOLDERS})
+  set(TARNEL_SANITIZE_OPTIONS -O1 -UNDEBUG -fsanitize=address,undefined -fno-omit-frame-pointer
+                              -fno-sanitize-recover=undefined -Wno-maybe-uninitialized)
+elseif(CMAKE_BUILD_TYPE STREQUAL "Tsan")
+  set(TARNEL_SANITIZED_FOLDERS ${TARNEL_TSAN_FOLDERS})
+  set(TARNEL_SANITIZE_OPTIONS -O1 -UNDEBUG -fsanitize=thread -Wno-maybe-uninitialized)
+endif()
+# (g++ 12's uninitialised-use analysis misfires on sanitizer-instrumented library code,
+# std::function and std::variant, at -O1; the release build keeps the warning.)
+
+# tarnel_sanitize_unit(<file> <folder>)
+#   In a sanitizer configuration, instruments <file> (a unit of the calling folder's targets) when
+#   <folder>, relative to the repository root, lies in one of its folders.
+function(tarnel_sanitize_unit file folder)
+  foreach(root IN LISTS TARNEL_SANITIZED_FOLDERS)
+    if(folder STREQUAL root OR folder MATCHES "^${root}/")
+      set_source_files_properties(${file} PROPERTIES COMPILE_OPTIONS "${TARNEL_SANITIZE_OPTIONS}")
+      return()
+    endif()
+  endforeach()
+endfunction()
+
 # Globs are not re-checked by every build (ninja could then never tell that a build has nothing
 # to do); tools/build.sh configures again when the set of source files changes.
 
@@ -68,10 +109,10 @@ set(TARNEL_TEST_SHARD_FILES 6)
 # tarnel_test(<name> DIRS <dir>... LIBS <target>... [TSAN_FILTER <gtest filter>])
 #   One GoogleTest executable made of every *_test.cpp below DIRS (FLAT_DIRS: top level only);
 #   skipped while there is none. In the Tsan configuration only executables with a TSAN_FILTER are
-#   built, and they run the tests that filter selects. In the release configuration test code
-#   compiles at -O1: its time goes to parsing and template instantiation, and the code it tests
-#   keeps its library's optimisation. At -O1 g++ 12's uninitialised-use analysis misfires on
-#   optional strings in aggregates (as under the sanitizers), so test code leaves that warning out.
+#   built, and they run the tests that filter selects. Test code compiles at -O1: its time goes to
+#   parsing and template instantiation, and the code it tests keeps its library's optimisation. At
+#   -O1 g++ 12's uninitialised-use analysis misfires on optional strings in aggregates (as under
+#   the sanitizers), so test code leaves that warning out.
 function(tarnel_test name)
   cmake_parse_arguments(ARG "" "TSAN_FILTER" "DIRS;FLAT_DIRS;LIBS" ${ARGN})
   if(CMAKE_BUILD_TYPE STREQUAL "Tsan" AND NOT ARG_TSAN_FILTER)
@@ -98,9 +139,7 @@ function(tarnel_test name)
   tarnel_batches(units ${name} ${srcs})
   add_executable(${name} ${units})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} tarnel_fixtures GTest::gtest GTest::gmock GTest::gtest_main)
-  if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
-    target_compile_options(${name} PRIVATE -O1 -Wno-maybe-uninitialized)
-  endif()
+  target_compile_options(${name} PRIVATE -O1 -Wno-maybe-uninitialized)
   if(CMAKE_BUILD_TYPE STREQUAL "Tsan")
     add_test(NAME ${name}.concurrency COMMAND ${name} --gtest_filter=${ARG_TSAN_FILTER})
     set_tests_properties(${name}.concurrency PROPERTIES ENVIRONMENT
@@ -172,6 +211,8 @@ function(tarnel_batches out name)
       get_source_file_property(no_batch ${src} SKIP_UNITY_BUILD_INCLUSION)
       if(no_batch)
         list(APPEND units ${src})
+        file(RELATIVE_PATH rel_dir ${PROJECT_SOURCE_DIR} ${dir})
+        tarnel_sanitize_unit(${src} ${rel_dir})
         continue()
       endif()
       if(count EQUAL TARNEL_BATCH)
@@ -194,6 +235,7 @@ macro(tarnel_write_batch)
     string(REPLACE "/" "_" stem "${rel_dir}")
     set(unit ${CMAKE_CURRENT_BINARY_DIR}/batches/${name}/${stem}_${index}.cpp)
     file(CONFIGURE OUTPUT ${unit} CONTENT "${text}" @ONLY)
+    tarnel_sanitize_unit(${unit} ${rel_dir})
     list(APPEND units ${unit})
     set(text "")
     set(count 0)

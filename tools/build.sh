@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Configures and builds one configuration: `tools/build.sh [release|asan|tsan] [ninja targets...]`.
-# Build folders: build/release, build/asan and build/tsan. The tsan configuration holds only the
-# libraries and the concurrency tests that run under the thread sanitizer.
+# Build folders: build/release, build/asan and build/tsan. The sanitizer configurations instrument
+# only the folders they check (cmake/tarnel.cmake) and compile the rest with the release build's
+# command lines, which the compiler cache serves; the tsan configuration holds only the
+# concurrency tests and what they link.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 config=${1:-release}
