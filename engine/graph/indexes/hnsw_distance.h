@@ -81,6 +81,19 @@ template <HnswDistanceForm kForm, bool kWide = false>
   }
 }
 
+// Whether the index's distances run in their form compiled for AVX2, which sums eight lanes a
+// step (vector_lanes.h) and answers bit for bit what the other form does: on from the start where
+// the processor has AVX2. hnsw_set_wide_sums turns it on or off for the whole process (tests
+// compare the two forms with it) and answers whether it is now on: never on a processor without
+// AVX2, nor where the form is not built (TARNEL_HNSW_WIDE_FORM 0: not x86-64).
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TARNEL_HNSW_WIDE_FORM 1
+#else
+#define TARNEL_HNSW_WIDE_FORM 0
+#endif
+[[nodiscard]] bool hnsw_wide_sums();
+bool hnsw_set_wide_sums(bool on);
+
 // The distance of a query vector (with its norm) to a stored slot. Requires: slot < slot_count().
 [[nodiscard]] float hnsw_query_distance(const HnswVectorView& view, std::span<const float> query,
                                         float query_norm, std::uint32_t slot);

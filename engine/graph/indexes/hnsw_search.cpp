@@ -1,47 +1,13 @@
 #include "engine/graph/indexes/hnsw_search.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <limits>
 #include <vector>
 
 #include "engine/datatypes/vector_metric.h"
 
-// The searches have a second form compiled for AVX2 on x86-64, chosen at run time.
-#if defined(__x86_64__) && defined(__GNUC__)
-#define TARNEL_HNSW_WIDE_SUMS 1
-#else
-#define TARNEL_HNSW_WIDE_SUMS 0
-#endif
-
 namespace tarnel::engine {
-namespace {
-
-bool processor_has_avx2() {
-#if TARNEL_HNSW_WIDE_SUMS
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0;
-#else
-  return false;
-#endif
-}
-
-std::atomic<bool>& wide_sums_flag() {
-  static std::atomic<bool> on{processor_has_avx2()};
-  return on;
-}
-
-}  // namespace
-
-bool hnsw_wide_sums() { return wide_sums_flag().load(std::memory_order_relaxed); }
-
-bool hnsw_set_wide_sums(bool on) {
-  const bool can = on && processor_has_avx2();
-  wide_sums_flag().store(can, std::memory_order_relaxed);
-  return can;
-}
-
 namespace {
 
 // The slots one layer search has met, reused by every search on its thread: a mark a slot, and the
@@ -247,7 +213,7 @@ std::vector<HnswCandidate> search_narrow(const HnswLayerLinks& links, std::uint6
   return search_with_sums<false>(links, slot_count, entries, ef, view, query, query_norm);
 }
 
-#if TARNEL_HNSW_WIDE_SUMS
+#if TARNEL_HNSW_WIDE_FORM
 [[gnu::target("avx2")]] std::vector<HnswCandidate> search_wide(
     const HnswLayerLinks& links, std::uint64_t slot_count, std::span<const std::uint32_t> entries,
     std::uint64_t ef, const HnswVectorView& view, std::span<const float> query, float query_norm) {
@@ -259,7 +225,7 @@ std::vector<HnswCandidate> search_from(const HnswLayerLinks& links, std::uint64_
                                        std::span<const std::uint32_t> entries, std::uint64_t ef,
                                        const HnswVectorView& view, std::span<const float> query,
                                        float query_norm) {
-#if TARNEL_HNSW_WIDE_SUMS
+#if TARNEL_HNSW_WIDE_FORM
   if (hnsw_wide_sums()) {
     return search_wide(links, slot_count, entries, ef, view, query, query_norm);
   }
@@ -339,7 +305,7 @@ std::uint32_t greedy_narrow(const HnswLayerLinks& links, std::uint64_t slot_coun
   return greedy_with_sums<false>(links, slot_count, entry, view, query, query_norm);
 }
 
-#if TARNEL_HNSW_WIDE_SUMS
+#if TARNEL_HNSW_WIDE_FORM
 [[gnu::target("avx2")]] std::uint32_t greedy_wide(const HnswLayerLinks& links,
                                                   std::uint64_t slot_count, std::uint32_t entry,
                                                   const HnswVectorView& view,
@@ -351,7 +317,7 @@ std::uint32_t greedy_narrow(const HnswLayerLinks& links, std::uint64_t slot_coun
 std::uint32_t greedy_from(const HnswLayerLinks& links, std::uint64_t slot_count,
                           std::uint32_t entry, const HnswVectorView& view,
                           std::span<const float> query, float query_norm) {
-#if TARNEL_HNSW_WIDE_SUMS
+#if TARNEL_HNSW_WIDE_FORM
   if (hnsw_wide_sums()) return greedy_wide(links, slot_count, entry, view, query, query_norm);
 #endif
   return greedy_narrow(links, slot_count, entry, view, query, query_norm);

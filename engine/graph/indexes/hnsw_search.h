@@ -47,13 +47,6 @@ namespace tarnel::engine {
                                                           const HnswVectorView& view,
                                                           std::uint32_t query);
 
-// Whether the layer searches run their form compiled for AVX2, which sums eight lanes a step
-// (vector_lanes.h) and answers bit for bit what the other form does. On from the start where the
-// processor has AVX2. hnsw_set_wide_sums turns it on or off for the whole process (tests compare
-// the two forms with it) and answers whether it is now on: never on a processor without AVX2.
-[[nodiscard]] bool hnsw_wide_sums();
-bool hnsw_set_wide_sums(bool on);
-
 // The lists of `layer`, or an empty layer when the index has no such layer.
 [[nodiscard]] const HnswLayerLinks& hnsw_layer_links(const HnswIndex& index, std::uint64_t layer);
 
