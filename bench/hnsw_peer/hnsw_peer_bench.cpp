@@ -4,6 +4,7 @@
 //
 //   hnsw_peer_bench [--n N] [--queries Q] [--dim D] [--m M] [--ef-construction E] [--runs R]
 //                   [--build-runs B] [--sets random,clustered,text] [--text FILE]
+//                   [--sums wide|narrow]
 //
 // Sets: `random` (uniform in [-1, 1]^D, Euclidean), `clustered` (100 Gaussian clusters of
 // spread 0.1 around uniform centres, Euclidean), `text` (the Description fields of a Debian
@@ -404,6 +405,18 @@ int main(int argc, char** argv) {
       o.build_runs = number(value, argv[i - 1]);
     } else if (flag == "--text") {
       o.text_file = value;
+    } else if (flag == "--sums") {
+      // Which form of our distances runs: "wide" (AVX2, the default where the processor has it)
+      // or "narrow".
+      const std::string_view form = value;
+      if (form != "wide" && form != "narrow") {
+        fmt::print(stderr, "--sums takes wide or narrow\n");
+        return 2;
+      }
+      if (tarnel::engine::hnsw_set_wide_sums(form == "wide") != (form == "wide")) {
+        fmt::print(stderr, "this processor has no AVX2: the wide form cannot run\n");
+        return 2;
+      }
     } else if (flag == "--sets") {
       o.sets.clear();
       std::stringstream list{std::string(value)};

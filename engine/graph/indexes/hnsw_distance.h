@@ -63,7 +63,7 @@ template <HnswDistanceForm kForm, bool kWide = false>
                                                                   float norm_a,
                                                                   std::span<const float> b,
                                                                   float norm_b) {
-  const auto sum = [&](auto term) [[gnu::always_inline]] {
+  const auto sum = [&](auto term) __attribute__((always_inline)) {
     if constexpr (kWide) {
       return vector_lanes::lane_sum_wide(a, b, term);
     } else {

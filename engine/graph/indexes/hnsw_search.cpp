@@ -177,8 +177,8 @@ template <bool kWide, class Run>
 [[gnu::always_inline]] inline auto with_form_distance(const HnswVectorView& view,
                                                       std::span<const float> query,
                                                       float query_norm, Run&& run) {
-  const auto in_form = [&]<HnswDistanceForm kForm>() [[gnu::always_inline]] {
-    return run([&](std::uint32_t s) [[gnu::always_inline]] {
+  const auto in_form = [&]<HnswDistanceForm kForm>() __attribute__((always_inline)) {
+    return run([&](std::uint32_t s) __attribute__((always_inline)) {
       return hnsw_form_distance<kForm, kWide>(query, query_norm, view.vector(s), view.norms[s]);
     });
   };
@@ -201,7 +201,7 @@ template <bool kWide>
     const HnswLayerLinks& links, std::uint64_t slot_count, std::span<const std::uint32_t> entries,
     std::uint64_t ef, const HnswVectorView& view, std::span<const float> query, float query_norm) {
   return with_form_distance<kWide>(
-      view, query, query_norm, [&](auto distance) [[gnu::always_inline]] {
+      view, query, query_norm, [&](auto distance) __attribute__((always_inline)) {
         return search_any_layer(links, slot_count, entries, ef, view, distance);
       });
 }
@@ -293,10 +293,10 @@ template <bool kWide>
 [[gnu::always_inline]] inline std::uint32_t greedy_with_sums(
     const HnswLayerLinks& links, std::uint64_t slot_count, std::uint32_t entry,
     const HnswVectorView& view, std::span<const float> query, float query_norm) {
-  return with_form_distance<kWide>(view, query, query_norm,
-                                   [&](auto distance) [[gnu::always_inline]] {
-                                     return greedy_walk(links, slot_count, entry, view, distance);
-                                   });
+  return with_form_distance<kWide>(
+      view, query, query_norm, [&](auto distance) __attribute__((always_inline)) {
+        return greedy_walk(links, slot_count, entry, view, distance);
+      });
 }
 
 std::uint32_t greedy_narrow(const HnswLayerLinks& links, std::uint64_t slot_count,
