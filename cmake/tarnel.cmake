@@ -29,7 +29,8 @@ pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
 set(TARNEL_BATCH 8)
 # Test files are heavier on shared headers (the test framework and the engine's whole surface) and
 # lighter on code of their own: in batches of sixteen they compile in about three quarters of the
-# time two batches of eight take.
+# time two batches of eight take, and a unit of one test file costs about as much as a third of a
+# unit of sixteen (tarnel_test_batches).
 set(TARNEL_TEST_BATCH 16)
 
 # The sanitizer configurations instrument the units of these folders (each with everything below
@@ -135,8 +136,7 @@ function(tarnel_test name)
   if(CMAKE_BUILD_TYPE STREQUAL "Tsan")
     tarnel_files_with_suites(srcs "${ARG_TSAN_FILTER}" ${srcs})
   endif()
-  set(TARNEL_BATCH ${TARNEL_TEST_BATCH})
-  tarnel_batches(units ${name} ${srcs})
+  tarnel_test_batches(units ${name} ${srcs})
   add_executable(${name} ${units})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} tarnel_fixtures GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_options(${name} PRIVATE -O1 -Wno-maybe-uninitialized)
@@ -226,6 +226,74 @@ function(tarnel_batches out name)
     tarnel_write_batch()
   endforeach()
   set(${out} ${units} PARENT_SCOPE)
+endfunction()
+
+# tarnel_test_batches(<out> <name> <source>...)
+#   The batch units of test executable <name>: its test files in path order, across its folders,
+#   TARNEL_TEST_BATCH to a unit. A test unit's time is mostly the headers every test file shares
+#   (the test framework and the engine's surface), which a unit of one file pays as much as a unit
+#   of sixteen, so a small folder shares its unit with the next. A batch never mixes folders that a
+#   sanitizer configuration instruments with folders it does not (tarnel_folder_class).
+function(tarnel_test_batches out name)
+  set(units)
+  set(text "")
+  set(count 0)
+  set(index 0)
+  set(class "")
+  set(first_dir "")
+  foreach(src IN LISTS ARGN)
+    get_filename_component(src_dir ${src} DIRECTORY)
+    file(RELATIVE_PATH rel_dir ${PROJECT_SOURCE_DIR} ${src_dir})
+    get_source_file_property(no_batch ${src} SKIP_UNITY_BUILD_INCLUSION)
+    if(no_batch)
+      list(APPEND units ${src})
+      tarnel_sanitize_unit(${src} ${rel_dir})
+      continue()
+    endif()
+    tarnel_folder_class(src_class ${rel_dir})
+    if(count EQUAL TARNEL_TEST_BATCH OR (count GREATER 0 AND NOT src_class STREQUAL class))
+      tarnel_write_test_batch()
+      math(EXPR index "${index} + 1")
+    endif()
+    if(count EQUAL 0)
+      set(class "${src_class}")
+      set(first_dir ${rel_dir})
+    endif()
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
+    string(APPEND text "#include \"${rel}\"\n")
+    math(EXPR count "${count} + 1")
+  endforeach()
+  tarnel_write_test_batch()
+  set(${out} ${units} PARENT_SCOPE)
+endfunction()
+
+macro(tarnel_write_test_batch)
+  if(count GREATER 0)
+    set(unit ${CMAKE_CURRENT_BINARY_DIR}/batches/${name}/tests_${index}.cpp)
+    file(CONFIGURE OUTPUT ${unit} CONTENT "${text}" @ONLY)
+    tarnel_sanitize_unit(${unit} ${first_dir})
+    list(APPEND units ${unit})
+    set(text "")
+    set(count 0)
+  endif()
+endmacro()
+
+# tarnel_folder_class(<out> <folder>)
+#   Which sanitizer folders <folder> lies in, in every sanitizer configuration (empty for none):
+#   units that mix folders must agree on it.
+function(tarnel_folder_class out folder)
+  set(class "")
+  foreach(root IN LISTS TARNEL_ASAN_FOLDERS)
+    if(folder STREQUAL root OR folder MATCHES "^${root}/")
+      string(APPEND class "asan:${root},")
+    endif()
+  endforeach()
+  foreach(root IN LISTS TARNEL_TSAN_FOLDERS)
+    if(folder STREQUAL root OR folder MATCHES "^${root}/")
+      string(APPEND class "tsan:${root},")
+    endif()
+  endforeach()
+  set(${out} "${class}" PARENT_SCOPE)
 endfunction()
 
 # Writes the batch collected in `text` (files of folder `dir`, batch number `index`), if any.

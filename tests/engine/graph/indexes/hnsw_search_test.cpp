@@ -290,7 +290,7 @@ TEST(HnswWideSums, EqualTheNarrowSumsBitForBit) {
   if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 on this processor";
   for (const std::size_t n : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 64u, 127u, 128u, 131u, 768u}) {
     for (std::uint32_t seed = 0; seed < 20; ++seed) {
-      SCOPED_TRACE(testing::Message() << "length " << n << " seed " << seed);
+      SCOPED_TRACE(::testing::Message() << "length " << n << " seed " << seed);
       std::vector<float> a = awkward_components(n, seed);
       std::vector<float> b = awkward_components(n, seed + 1000);
       if (n > 3 && seed == 1) a[3] = -0.0f, b[3] = 0.0f;
@@ -320,7 +320,7 @@ TEST(HnswWideSums, SearchesAndBuildsAnswerAsTheNarrowForm) {
     const Buffers b = random_buffers(700, dimension, 61);
     const Buffers queries = random_buffers(15, dimension, 62);
     for (const std::uint8_t metric : {kMetricCosine, kMetricDotProduct, kMetricEuclidean}) {
-      SCOPED_TRACE(testing::Message() << "dimension " << dimension << " metric " << int{metric});
+      SCOPED_TRACE(::testing::Message() << "dimension " << dimension << " metric " << int{metric});
       const auto run = [&](bool wide) {
         EXPECT_EQ(hnsw_set_wide_sums(wide), wide);
         Form form{empty_index(metric, dimension, 6, 40, 20, 9), {}};

@@ -166,7 +166,7 @@ TEST(IdIndexDuplicates, WarnsFiveTimesThenOnceMore) {
         std::fputs(err.c_str(), stderr);
         std::exit(last_wins && err == want ? 0 : 1);
       },
-      testing::ExitedWithCode(0), "");
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
