@@ -27,10 +27,10 @@ pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
 # not survive the compiler cache shared between checkouts: the cache stores it keyed on the
 # headers' text, while the compiler ties it to the paths and times of the checkout that made it.
 set(TARNEL_BATCH 8)
-# Test files are heavier on shared headers (the test framework and the engine's whole surface) and
-# lighter on code of their own: in batches of sixteen they compile in about three quarters of the
-# time two batches of eight take, and a unit of one test file costs about as much as a third of a
-# unit of sixteen (tarnel_test_batches).
+# Test and benchmark files are heavier on shared headers (their framework and the engine's whole
+# surface) and lighter on code of their own: in batches of sixteen they compile in about three
+# quarters of the time two batches of eight take, and a unit of one test file costs about as much
+# as a third of a unit of sixteen (tarnel_path_batches).
 set(TARNEL_TEST_BATCH 16)
 
 # The sanitizer configurations instrument the units of these folders (each with everything below
@@ -146,7 +146,7 @@ function(tarnel_test name)
   if(CMAKE_BUILD_TYPE STREQUAL "Tsan")
     tarnel_files_with_suites(srcs "${ARG_TSAN_FILTER}" ${srcs})
   endif()
-  tarnel_test_batches(units ${name} ${srcs})
+  tarnel_path_batches(units ${name} tests ${srcs})
   add_executable(${name} ${units})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} tarnel_fixtures GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_options(${name} PRIVATE -O1 -Wno-maybe-uninitialized)
@@ -238,13 +238,14 @@ function(tarnel_batches out name)
   set(${out} ${units} PARENT_SCOPE)
 endfunction()
 
-# tarnel_test_batches(<out> <name> <source>...)
-#   The batch units of test executable <name>: its test files in path order, across its folders,
-#   TARNEL_TEST_BATCH to a unit. A test unit's time is mostly the headers every test file shares
-#   (the test framework and the engine's surface), which a unit of one file pays as much as a unit
-#   of sixteen, so a small folder shares its unit with the next. A batch never mixes folders that a
-#   sanitizer configuration instruments with folders it does not (tarnel_folder_class).
-function(tarnel_test_batches out name)
+# tarnel_path_batches(<out> <name> <stem> <source>...)
+#   The batch units <stem>_<n> of test or benchmark executable <name>: its files in path order,
+#   across its folders, TARNEL_TEST_BATCH to a unit. Such a unit's time is mostly the headers every
+#   file shares (the test or benchmark framework and the engine's surface), which a unit of one
+#   file pays as much as a unit of sixteen, so a small folder shares its unit with the next. A
+#   batch never mixes folders that a sanitizer configuration instruments with folders it does not
+#   (tarnel_folder_class).
+function(tarnel_path_batches out name stem)
   set(units)
   set(text "")
   set(count 0)
@@ -262,7 +263,7 @@ function(tarnel_test_batches out name)
     endif()
     tarnel_folder_class(src_class ${rel_dir})
     if(count EQUAL TARNEL_TEST_BATCH OR (count GREATER 0 AND NOT src_class STREQUAL class))
-      tarnel_write_unit(tests "${first_dir}")
+      tarnel_write_unit(${stem} "${first_dir}")
       math(EXPR index "${index} + 1")
     endif()
     if(count EQUAL 0)
@@ -273,7 +274,7 @@ function(tarnel_test_batches out name)
     string(APPEND text "#include \"${rel}\"\n")
     math(EXPR count "${count} + 1")
   endforeach()
-  tarnel_write_unit(tests "${first_dir}")
+  tarnel_write_unit(${stem} "${first_dir}")
   set(${out} ${units} PARENT_SCOPE)
 endfunction()
 

@@ -6,7 +6,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # Debian packages: compilers and tools, libraries, Python test tools, reference readers.
 packages=(
-  build-essential cmake ninja-build ccache pkg-config git
+  build-essential cmake ninja-build ccache pkg-config git lld
   libgtest-dev libgmock-dev libbenchmark-dev libhnswlib-dev
   libfmt-dev libzstd-dev zstd zlib1g-dev libssl-dev libtbb-dev libre2-dev libicu-dev libcsv-dev
   libgeos-dev libgeographiclib-dev

@@ -45,16 +45,30 @@ if [ "${TARNEL_SKIP_ASAN:-0}" != 1 ]; then
   fuzzers=(json_reader_fuzz container_bytes_fuzz container_path_fuzz directory_fuzz
            cypher_parser_fuzz execute_read_fuzz)
   bash tools/build.sh asan "${fuzzers[@]}"
-  for fuzzer in "${fuzzers[@]}"; do
-    limits=(120 3072)
+  # The drivers run side by side, as many at once as there are cores, each into its own log.
+  # The query driver's lint warnings ("warning: ..." lines, one per mutated query) are dropped;
+  # sanitizer reports and the driver's own lines are kept, and printed in the drivers' order.
+  fuzz_one() {
+    local fuzzer=$1 limits=(120 3072)
     [ "$fuzzer" = json_reader_fuzz ] && limits=()
-    # The query driver's lint warnings ("warning: ..." lines, one per mutated query) are dropped;
-    # sanitizer reports and the driver's own lines pass.
     (cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-      "tests/fuzz/$fuzzer" "${TARNEL_FUZZ_SECONDS:-15}" 1 "${limits[@]}" \
-      2> >(grep -v '^warning: ' >&2)) || {
-      echo "fuzz: $fuzzer failed"; exit 1; }
+      "tests/fuzz/$fuzzer" "${TARNEL_FUZZ_SECONDS:-15}" 1 "${limits[@]}" 2>&1) |
+      { grep -v '^warning: ' || true; } >"build/asan/$fuzzer.log"
+  }
+  declare -A fuzz_pid=()
+  for fuzzer in "${fuzzers[@]}"; do
+    while [ "$(jobs -rp | wc -l)" -ge "$(nproc)" ]; do wait -n || true; done
+    fuzz_one "$fuzzer" &
+    fuzz_pid[$fuzzer]=$!
   done
+  fuzz_failed=0
+  for fuzzer in "${fuzzers[@]}"; do
+    fuzz_rc=0
+    wait "${fuzz_pid[$fuzzer]}" || fuzz_rc=$?
+    cat "build/asan/$fuzzer.log"
+    if [ $fuzz_rc -ne 0 ]; then echo "fuzz: $fuzzer failed"; fuzz_failed=1; fi
+  done
+  [ $fuzz_failed -eq 0 ] || exit 1
   # The concurrency tests under the thread sanitizer: the configuration builds only them and the
   # libraries they link.
   bash tools/build.sh tsan

@@ -31,6 +31,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <sstream>
@@ -316,6 +317,12 @@ void run_set(const DataSet& set, const Options& o) {
 
   fmt::print("{:>5} {:>12} {:>12} {:>12} {:>12} {:>14}\n", "ef", "recall ours", "recall peer",
              "QPS ours", "QPS peer", "QPS ours/peer");
+  struct Point {
+    double recall;
+    double qps;
+  };
+  std::vector<Point> our_curve;
+  std::vector<Point> peer_curve;
   for (const std::uint64_t ef : kEfs) {
     Figures mine;
     Figures theirs;
@@ -369,6 +376,32 @@ void run_set(const DataSet& set, const Options& o) {
     fmt::print("{:>5} {:>12.4f} {:>12.4f} {:>12.0f} {:>12.0f} {:>14.2f}{}\n", ef, mine.recall,
                theirs.recall, qps_mine, qps_theirs, qps_mine / qps_theirs,
                sink == 0 ? " (no answers)" : "");
+    our_curve.push_back({mine.recall, qps_mine});
+    peer_curve.push_back({theirs.recall, qps_theirs});
+  }
+
+  // Each of our points against hnswlib's curve at the same recall: its QPS between the two ef
+  // that bracket our recall, interpolated linearly in recall and geometrically in QPS.
+  fmt::print("at equal recall:\n{:>5} {:>12} {:>12} {:>12} {:>14}\n", "ef", "recall", "QPS ours",
+             "QPS peer", "QPS ours/peer");
+  for (std::size_t i = 0; i < our_curve.size(); ++i) {
+    const Point mine = our_curve[i];
+    std::optional<double> peer_qps;
+    for (std::size_t j = 0; j + 1 < peer_curve.size() && !peer_qps; ++j) {
+      const Point lo = peer_curve[j];
+      const Point hi = peer_curve[j + 1];
+      if (mine.recall < lo.recall || mine.recall > hi.recall) continue;
+      const double t = hi.recall > lo.recall ? (mine.recall - lo.recall) / (hi.recall - lo.recall)
+                                             : 0.0;
+      peer_qps = std::exp(std::log(lo.qps) + t * (std::log(hi.qps) - std::log(lo.qps)));
+    }
+    if (peer_qps) {
+      fmt::print("{:>5} {:>12.4f} {:>12.0f} {:>12.0f} {:>14.2f}\n", kEfs[i], mine.recall,
+                 mine.qps, *peer_qps, mine.qps / *peer_qps);
+    } else {
+      fmt::print("{:>5} {:>12.4f} {:>12.0f} {:>12} {:>14}\n", kEfs[i], mine.recall, mine.qps,
+                 "outside", "-");
+    }
   }
 }
 
