@@ -26,12 +26,12 @@ pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
 # eight test files compiles in the same time with or without one), and a precompiled header does
 # not survive the compiler cache shared between checkouts: the cache stores it keyed on the
 # headers' text, while the compiler ties it to the paths and times of the checkout that made it.
-set(TARNEL_BATCH 8)
+set(TARNEL_BATCH 16)
 # Test and benchmark files are heavier on shared headers (their framework and the engine's whole
 # surface) and lighter on code of their own: in batches of sixteen they compile in about three
 # quarters of the time two batches of eight take, and a unit of one test file costs about as much
 # as a third of a unit of sixteen (tarnel_path_batches).
-set(TARNEL_TEST_BATCH 16)
+set(TARNEL_TEST_BATCH 32)
 
 # The sanitizer configurations instrument the units of these folders (each with everything below
 # it) and compile every other unit with the release build's command line, so that the compiler

@@ -391,13 +391,13 @@ void run_set(const DataSet& set, const Options& o) {
       const Point lo = peer_curve[j];
       const Point hi = peer_curve[j + 1];
       if (mine.recall < lo.recall || mine.recall > hi.recall) continue;
-      const double t = hi.recall > lo.recall ? (mine.recall - lo.recall) / (hi.recall - lo.recall)
-                                             : 0.0;
+      const double t =
+          hi.recall > lo.recall ? (mine.recall - lo.recall) / (hi.recall - lo.recall) : 0.0;
       peer_qps = std::exp(std::log(lo.qps) + t * (std::log(hi.qps) - std::log(lo.qps)));
     }
     if (peer_qps) {
-      fmt::print("{:>5} {:>12.4f} {:>12.0f} {:>12.0f} {:>14.2f}\n", kEfs[i], mine.recall,
-                 mine.qps, *peer_qps, mine.qps / *peer_qps);
+      fmt::print("{:>5} {:>12.4f} {:>12.0f} {:>12.0f} {:>14.2f}\n", kEfs[i], mine.recall, mine.qps,
+                 *peer_qps, mine.qps / *peer_qps);
     } else {
       fmt::print("{:>5} {:>12.4f} {:>12.0f} {:>12} {:>14}\n", kEfs[i], mine.recall, mine.qps,
                  "outside", "-");

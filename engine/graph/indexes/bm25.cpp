@@ -20,13 +20,6 @@ bool better(const TextHit& a, const TextHit& b) {
   return a.slot < b.slot;
 }
 
-std::uint32_t document_tf(const TextDocument& doc, std::uint32_t term) {
-  const auto it =
-      std::lower_bound(doc.terms.begin(), doc.terms.end(), term,
-                       [](const TextTermFrequency& t, std::uint32_t id) { return t.term < id; });
-  return it != doc.terms.end() && it->term == term ? it->tf : 0;
-}
-
 }  // namespace
 
 std::vector<TextQueryTerm> text_query_terms(const TextIndexCore& core, std::string_view query) {
@@ -59,7 +52,7 @@ double bm25_score_document(const TextIndexCore& core, std::uint32_t slot,
   const double big_k = (dl / avgdl * kB + (1.0 - kB)) * kK1;
   double sum = 0;
   for (const TextQueryTerm& q : query) {
-    const std::uint32_t tf = document_tf(doc->second, q.term);
+    const std::uint32_t tf = doc->second.tf(q.term);
     if (tf == 0) continue;
     const double f = tf;
     sum += (f * (kK1 + 1.0) * q.idf) / (big_k + f);

@@ -46,19 +46,18 @@ class PostingFinder {
   std::vector<U32Map<std::uint32_t>> unsorted_;
 };
 
-// The document's frequency of `term`; its terms are known to be strictly ascending.
-std::uint32_t document_tf(const TextDocument& doc, std::uint32_t term) {
-  const auto it =
-      std::lower_bound(doc.terms.begin(), doc.terms.end(), term,
-                       [](const TextTermFrequency& t, std::uint32_t id) { return t.term < id; });
-  return it != doc.terms.end() && it->term == term ? it->tf : 0;
-}
-
 bool is_live(const TextIndexCore& core, std::uint64_t id) {
   return id < core.term_names.size() && core.term_names[id] != nullptr;
 }
 
 }  // namespace
+
+std::uint32_t TextDocument::tf(std::uint32_t term) const {
+  const auto it =
+      std::lower_bound(terms.begin(), terms.end(), term,
+                       [](const TextTermFrequency& t, std::uint32_t id) { return t.term < id; });
+  return it != terms.end() && it->term == term ? it->tf : 0;
+}
 
 Status<std::string> text_index_validate(const TextIndexCore& core) {
   const auto fail = [](std::string text) { return std::unexpected(std::move(text)); };
@@ -126,7 +125,7 @@ Status<std::string> text_index_validate(const TextIndexCore& core) {
         return fail(
             fmt::format("term '{}' keeps a posting for unindexed slot {}", name, posting.slot));
       }
-      if (document_tf(doc->second, id) != posting.tf) {
+      if (doc->second.tf(id) != posting.tf) {
         return fail(fmt::format("term '{}' posting for slot {} disagrees with the forward view",
                                 name, posting.slot));
       }

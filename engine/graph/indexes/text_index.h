@@ -49,6 +49,8 @@ struct TextTermFrequency {
 struct TextDocument {
   std::vector<TextTermFrequency> terms;  // ascending by term id
   std::uint32_t length = 0;
+  // The frequency of `term` in the document, 0 when it does not occur.
+  std::uint32_t tf(std::uint32_t term) const;
   friend bool operator==(const TextDocument&, const TextDocument&) = default;
 };
 

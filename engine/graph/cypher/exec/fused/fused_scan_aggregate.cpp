@@ -43,7 +43,7 @@ constexpr char kFusedScanAggregateDefaultNodeVariable[] = "_n";
 constexpr char kNodeBindingMissing[] =
     "invariant: node_var binding inserted upstream by pattern match";
 
-struct Group {
+struct ScanGroup {
   std::vector<Value> keys;
   std::uint32_t first_node = 0;
 };
@@ -62,8 +62,8 @@ bool key_refs_equal(std::span<const Value* const> refs, const std::vector<Value>
                     [](const Value* x, const Value& y) { return value_eq(*x, y); });
 }
 
-struct GroupTable {
-  std::vector<Group> groups;
+struct ScanGroupTable {
+  std::vector<ScanGroup> groups;
   std::vector<GroupPartials> partials;
   FusedGroupIndex index;
 };
@@ -144,15 +144,15 @@ std::string ascii_lower(std::string_view text) {
 }
 
 // The per-node step over one run of candidates (the whole list or one chunk).
-Result<GroupTable, EngineError> scan_aggregate_chunk(const ScanPlan& plan,
-                                                     const CypherExecutor& executor,
-                                                     ParallelRegion& region,
-                                                     std::span<const std::uint32_t> nodes) {
+Result<ScanGroupTable, EngineError> scan_aggregate_chunk(const ScanPlan& plan,
+                                                         const CypherExecutor& executor,
+                                                         ParallelRegion& region,
+                                                         std::span<const std::uint32_t> nodes) {
   const DirGraph& graph = executor.graph();
   scan_eval::ScanContext context(plan.slot_names);
   ResultRow row;
   row.node_bindings.emplace_back(plan.node_variable, 0);
-  GroupTable table;
+  ScanGroupTable table;
   static const Value count_all_marker = Value::boolean(true);
   // Values a key or an argument had to compute; the refs point at these or into the graph.
   std::vector<Value> key_scratch(plan.keys.size());
@@ -203,7 +203,7 @@ Result<GroupTable, EngineError> scan_aggregate_chunk(const ScanPlan& plan,
       owned.reserve(keys.size());
       for (const Value* key : keys) owned.push_back(*key);
       table.index.insert(hash, static_cast<std::uint32_t>(group));
-      table.groups.push_back(Group{std::move(owned), node});
+      table.groups.push_back(ScanGroup{std::move(owned), node});
       table.partials.push_back(new_group_partials(plan.distinct));
     }
     for (std::size_t a = 0; a < arguments.size(); ++a) {
@@ -215,9 +215,9 @@ Result<GroupTable, EngineError> scan_aggregate_chunk(const ScanPlan& plan,
 
 // Folds `chunk` into `global`: new keys are appended with the chunk's first node, known keys
 // merge their partials into the earlier ones.
-void merge_table(GroupTable& global, GroupTable&& chunk) {
+void merge_table(ScanGroupTable& global, ScanGroupTable&& chunk) {
   for (std::size_t g = 0; g < chunk.groups.size(); ++g) {
-    Group& group = chunk.groups[g];
+    ScanGroup& group = chunk.groups[g];
     const std::uint64_t hash = ValueKeyHash{}(group.keys);
     const auto found = global.index.find(hash, [&](std::uint32_t known) {
       return ValueKeyEq{}(global.groups[known].keys, group.keys);
@@ -232,10 +232,10 @@ void merge_table(GroupTable& global, GroupTable&& chunk) {
   }
 }
 
-Result<GroupTable, EngineError> scan_parallel(const ScanPlan& plan, CypherExecutor& executor,
-                                              ParallelRegion& region,
-                                              std::span<const std::uint32_t> candidates,
-                                              FusedScanReport* report) {
+Result<ScanGroupTable, EngineError> scan_parallel(const ScanPlan& plan, CypherExecutor& executor,
+                                                  ParallelRegion& region,
+                                                  std::span<const std::uint32_t> candidates,
+                                                  FusedScanReport* report) {
   (void)executor.alias_keys();  // the name cache the geometry reads consult, built up front
   const std::size_t workers = std::max<std::size_t>(1, current_pool_concurrency());
   const std::size_t chunk_size =
@@ -243,7 +243,7 @@ Result<GroupTable, EngineError> scan_parallel(const ScanPlan& plan, CypherExecut
   const std::size_t chunks = (candidates.size() + chunk_size - 1) / chunk_size;
   if (report != nullptr) report->chunks = chunks;
 
-  std::vector<std::optional<GroupTable>> tables(chunks);
+  std::vector<std::optional<ScanGroupTable>> tables(chunks);
   ErrorCollector errors;
   const auto run_chunk = [&](std::size_t chunk) {
     const std::size_t begin = chunk * chunk_size;
@@ -271,7 +271,7 @@ Result<GroupTable, EngineError> scan_parallel(const ScanPlan& plan, CypherExecut
   });
   if (auto error = errors.take()) return std::unexpected(std::move(*error));
 
-  GroupTable merged;
+  ScanGroupTable merged;
   for (auto& table : tables) {
     if (!table) return std::unexpected(EngineError::execution(kRegionFailed));
     merge_table(merged, std::move(*table));
@@ -355,9 +355,9 @@ RowSetResult execute_fused_node_scan_aggregate(CypherExecutor& executor, const M
   const bool parallel = parallel_allowed(executor) && candidates->size() >= threshold;
   if (report != nullptr) *report = FusedScanReport{candidates->size(), parallel, 1};
   ParallelRegion region = ParallelRegion::over(executor);
-  TARNEL_TRY(GroupTable table, parallel
-                                   ? scan_parallel(plan, executor, region, *candidates, report)
-                                   : scan_aggregate_chunk(plan, executor, region, *candidates));
+  TARNEL_TRY(ScanGroupTable table, parallel
+                                       ? scan_parallel(plan, executor, region, *candidates, report)
+                                       : scan_aggregate_chunk(plan, executor, region, *candidates));
 
   // Finishing: one row per group, or the zero-row aggregates when nothing grouped.
   RowSet out;

@@ -52,7 +52,7 @@ struct WithPlan {
   }
 };
 
-std::optional<std::string> group_item_variable(const Expression& expression) {
+std::optional<std::string> with_group_item_variable(const Expression& expression) {
   if (expression_contains_aggregate(expression)) return std::nullopt;
   if (const auto* v = expression.as<Expression::Variable>()) return v->name;
   if (const auto* p = expression.as<Expression::PropertyAccess>()) return p->variable;
@@ -70,7 +70,7 @@ Result<WithPlan, EngineError> plan_of(const Clause::FusedMatchWithAggregate& cla
   const auto& items = clause.with_clause.items;
   std::optional<std::string> group;
   for (const ReturnItem& item : items) {
-    if ((group = group_item_variable(item.expression))) break;
+    if ((group = with_group_item_variable(item.expression))) break;
   }
   if (!group) return std::unexpected(shape_failure("no group-by variable found"));
   if ((*plan.elements)[0].node()->variable == group) {

@@ -103,7 +103,8 @@ inline std::unique_ptr<DirGraph> make_node_graph(Backend backend, const fixtures
       }
       const fixtures::CsrArrays arrays = fixtures::build_csr(slots, {}, false);
       fixtures::write_csr_files(dir.path(), arrays);
-      auto loaded = load_disk_csr(dir.path(), testing::counts_of(arrays), dir.path() / "cache");
+      auto loaded = load_disk_csr(dir.path(), tarnel::engine::testing::counts_of(arrays),
+                                  dir.path() / "cache");
       EXPECT_TRUE(loaded.has_value());
       auto disk = std::make_unique<DiskGraph>();
       if (loaded) disk->arrays = std::move(*loaded);
