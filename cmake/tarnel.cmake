@@ -28,9 +28,9 @@ pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
 # headers' text, while the compiler ties it to the paths and times of the checkout that made it.
 set(TARNEL_BATCH 16)
 # Test and benchmark files are heavier on shared headers (their framework and the engine's whole
-# surface) and lighter on code of their own: in batches of sixteen they compile in about three
-# quarters of the time two batches of eight take, and a unit of one test file costs about as much
-# as a third of a unit of sixteen (tarnel_path_batches).
+# surface) and lighter on code of their own: a unit of one test file takes about 18 s of compiler
+# time, one of sixteen about 43 s, so each unit fewer saves the headers' 15 s or so
+# (tarnel_path_batches). Larger units lengthen only the longest unit of a many-core build.
 set(TARNEL_TEST_BATCH 32)
 
 # The sanitizer configurations instrument the units of these folders (each with everything below
