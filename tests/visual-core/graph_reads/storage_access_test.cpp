@@ -17,9 +17,9 @@
 #include "tests/fixtures/dir_graph_writer.h"
 #include "tests/fixtures/fixture_dir.h"
 #include "tests/fixtures/segment_columns_writer.h"
-#include "visual-core/storage/edge_walks.h"
-#include "visual-core/storage/type_member_walk.h"
-#include "visual-core/storage/view_node_reads.h"
+#include "visual-core/graph_reads/edge_walks.h"
+#include "visual-core/graph_reads/type_member_walk.h"
+#include "visual-core/graph_reads/view_node_reads.h"
 
 namespace tarnel::visual {
 namespace storage_access_tests {
