@@ -17,12 +17,12 @@
 #include "visual-cli/dispatch/dispatch.h"
 #include "visual-cli/server/blocking_pool.h"
 #include "visual-cli/ws/subscribe_and_sync.h"
+#include "visual-core/bookmark/session_bookmark.h"
 #include "visual-core/change/saved_view_changes.h"
 #include "visual-core/change/session_commit.h"
 #include "visual-core/change/shared_submission.h"
 #include "visual-core/protocol/frame.h"
 #include "visual-core/session/session.h"
-#include "visual-core/session/session_bookmark.h"
 #include "visual-core/session/session_open.h"
 #include "visual-core/shared/shared_publication.h"
 
