@@ -8,6 +8,7 @@
 #include "visual-cli/request/appearance_input_reader.h"
 #include "visual-cli/request/presentation_settings_reader.h"
 #include "visual-cli/request/request_bodies.h"
+#include "visual-core/protocol/request_kinds.h"
 
 namespace tarnel::server {
 
@@ -15,18 +16,20 @@ namespace {
 
 constexpr std::string_view kRequestTagKey = "type";
 
-json::DecodeResult<RequestKind> resolve_request_tag(const json::Content& tag) {
-  const auto& names = request_kind_names();
+json::DecodeResult<visual::RequestKind> resolve_request_tag(const json::Content& tag) {
   if (tag.kind() == json::ValueKind::String) {
-    if (auto kind = request_kind_from_name(tag.as_string())) return *kind;
-    const std::vector<std::string> listed(names.begin(), names.end());
+    if (const auto* info = visual::request_kind_named(tag.as_string())) return info->kind;
+    std::vector<std::string> listed;
+    listed.reserve(visual::kRequestKinds.size());
+    for (const auto& info : visual::kRequestKinds) listed.emplace_back(info.name);
     return std::unexpected(json::unknown_variant(tag.as_string(), listed));
   }
   if (tag.kind() == json::ValueKind::Number && tag.as_number().is_u64()) {
     const std::uint64_t index = tag.as_number().u64();
-    if (index < names.size()) return static_cast<RequestKind>(index);
-    return std::unexpected(json::invalid_value(json::Unexpected::unsigned_integer(index),
-                                               json::expect::variant_index(names.size())));
+    if (index < visual::kRequestKindCount) return static_cast<visual::RequestKind>(index);
+    return std::unexpected(
+        json::invalid_value(json::Unexpected::unsigned_integer(index),
+                            json::expect::variant_index(visual::kRequestKindCount)));
   }
   json::ContentSource source(tag, json::InputKind::Content);
   return std::unexpected(json::refuse_type(source, json::expect::kVariantIdentifier));
@@ -52,65 +55,61 @@ json::DecodeResult<visual::Request> read_request_record(const json::Content& obj
 
 }  // namespace
 
-RequestKind request_kind_of(const visual::Request& request) {
-  return static_cast<RequestKind>(request.kind.index());
-}
-
-json::DecodeResult<visual::Request> deserialize_request_body(RequestKind kind,
+json::DecodeResult<visual::Request> deserialize_request_body(visual::RequestKind kind,
                                                              json::Content::Entries body) {
   using namespace visual;
   const json::Content object(std::move(body));
   switch (kind) {
-    case RequestKind::Calculate:
+    case visual::RequestKind::Calculate:
       return read_request_record<CalculateRequest>(object, calculate_request_record());
-    case RequestKind::LoadEntities:
+    case visual::RequestKind::LoadEntities:
       return read_request_record<LoadEntitiesRequest>(object, load_entities_request_record());
-    case RequestKind::FieldDetail:
+    case visual::RequestKind::FieldDetail:
       return read_request_record<FieldDetailRequest>(object, field_detail_request_record());
-    case RequestKind::Reset:
+    case visual::RequestKind::Reset:
       return visual::Request{ResetRequest{}};
-    case RequestKind::Subset:
+    case visual::RequestKind::Subset:
       return read_request_record<SubsetRequest>(object, subset_request_record());
-    case RequestKind::Appearance:
+    case visual::RequestKind::Appearance:
       return read_request_alternative<AppearanceInput>(object, read_appearance_input);
-    case RequestKind::Presentation:
+    case visual::RequestKind::Presentation:
       return read_request_alternative<PresentationSettings>(object, read_presentation_settings);
-    case RequestKind::Style:
+    case visual::RequestKind::Style:
       return read_request_record<StyleRequest>(object, style_request_record());
-    case RequestKind::Caption:
+    case visual::RequestKind::Caption:
       return read_request_record<CaptionRequest>(object, caption_request_record());
-    case RequestKind::Focus:
+    case visual::RequestKind::Focus:
       return read_request_record<FocusRequest>(object, focus_request_record());
-    case RequestKind::Highlight:
+    case visual::RequestKind::Highlight:
       return read_request_record<HighlightRequest>(object, highlight_request_record());
-    case RequestKind::Cypher:
+    case visual::RequestKind::Cypher:
       return read_request_record<CypherRequest>(object, cypher_request_record());
-    case RequestKind::Records:
+    case visual::RequestKind::Records:
       return read_request_record<RecordsRequest>(object, records_request_record());
-    case RequestKind::BrowseType:
+    case visual::RequestKind::BrowseType:
       return read_request_record<BrowseTypeRequest>(object, browse_type_request_record());
-    case RequestKind::LoadNodes:
+    case visual::RequestKind::LoadNodes:
       return read_request_record<LoadNodesRequest>(object, load_nodes_request_record());
-    case RequestKind::Preview:
+    case visual::RequestKind::Preview:
       return read_request_record<PreviewRequest>(object, slot_request_record());
-    case RequestKind::Expand:
+    case visual::RequestKind::Expand:
       return read_request_record<ExpandRequest>(object, expand_request_record());
-    case RequestKind::Collapse:
+    case visual::RequestKind::Collapse:
       return read_request_record<CollapseRequest>(object, slot_request_record());
-    case RequestKind::NodeDetail:
+    case visual::RequestKind::NodeDetail:
       return read_request_record<NodeDetailRequest>(object, slot_request_record());
-    case RequestKind::Search:
+    case visual::RequestKind::Search:
       return read_request_record<SearchRequest>(object, search_request_record());
-    case RequestKind::PropertyStats:
+    case visual::RequestKind::PropertyStats:
       return read_request_record<PropertyStatsRequest>(object, property_stats_request_record());
-    case RequestKind::Layout:
+    case visual::RequestKind::Layout:
       return read_request_record<LayoutRequest>(object, layout_request_record());
   }
   return visual::Request{ResetRequest{}};
 }
 
 json::DecodeResult<visual::Request> deserialize_ws_request(json::Content::Entries entries) {
-  std::optional<RequestKind> kind;
+  std::optional<visual::RequestKind> kind;
   json::Content::Entries body;
   for (auto& entry : entries) {
     if (entry.first != kRequestTagKey) {

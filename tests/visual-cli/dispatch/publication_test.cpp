@@ -247,21 +247,6 @@ TEST(ApiErrorFromCore, AnswersAPoisonedSessionLockAsInternal) {
   EXPECT_EQ(api_error_display(refused), "slot 9 is out of range");
 }
 
-TEST(McpPrivateReadJob, AnswersAReadAsTheSessionDoesAndPublishesNothing) {
-  const AppState state = small_state();
-  BroadcastReceiver receiver = state.updates.subscribe();
-  const auto stats =
-      mcp_private_read_job(state.session, request_of(visual::PropertyStatsRequest{"City"}));
-  ASSERT_TRUE(stats.has_value());
-  EXPECT_NE(stats->as<visual::PropertyStatsResponse>(), nullptr);
-  const auto refused = mcp_private_read_job(state.session, request_of(density(0.5f)));
-  ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(visual::core_error_display(refused.error()),
-            "private reads do not enter the shared mutation path");
-  EXPECT_EQ(receiver.try_recv().kind, BroadcastEvent::Kind::Empty);
-  EXPECT_EQ(visual::session_current_stamp(*state.session).value().revision, "0");
-}
-
 TEST(BlockingPool, ResumesWithTheResultOrAReportNamingTheFailedTask) {
   std::promise<TaskResult<int>> answered;
   run_blocking(

@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "tests/visual-core/change/change_fixture.h"
+#include "visual-core/protocol/request_kinds.h"
 
 namespace tarnel::visual {
 namespace shared_submission_tests {
@@ -22,6 +25,28 @@ std::shared_ptr<Session> people_loaded() {
   auto session = open_people();
   run(*session, LoadNodesRequest{{handle_of(*session, 0), handle_of(*session, 1)}});
   return session;
+}
+
+template <std::size_t... I>
+std::vector<Request> every_kind(std::index_sequence<I...>) {
+  return {Request{Request::Kind(std::in_place_index<I>)}...};
+}
+
+TEST(SharedSubmission, TakesWhichKindsChangeTheViewFromTheTable) {
+  const std::vector<Request> kinds = every_kind(std::make_index_sequence<kRequestKindCount>{});
+  std::uint32_t changing = 0;
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    SCOPED_TRACE(request_kind_name(kinds[i]));
+    EXPECT_EQ(request_is_view_changing(kinds[i]), kRequestKinds[i].changes_view);
+    if (request_is_view_changing(kinds[i])) changing |= 1U << i;
+  }
+  // calculate, load-entities, reset, subset, appearance, presentation, style, caption, focus,
+  // highlight, browse-type, load-nodes, expand, collapse, layout.
+  EXPECT_EQ(changing, 0x2367FBU);
+  // A cypher query changes the view only when it is loaded as a graph.
+  CypherRequest as_graph;
+  as_graph.as_graph = true;
+  EXPECT_TRUE(request_is_view_changing(Request{as_graph}));
 }
 
 TEST(SharedSubmission, RefusesPrivateReads) {
