@@ -2,13 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <expected>
 #include <future>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "tests/visual-cli/server/fixture_graphs.h"
+#include "tests/visual-cli/dispatch/dispatch_fixture.h"
 #include "visual-cli/dispatch/dispatch.h"
 #include "visual-core/change/view_state.h"
 #include "visual-core/model/view_state.h"
@@ -19,7 +21,7 @@ namespace tarnel::server {
 namespace private_read_test {
 namespace {
 
-AppState small_state() { return app_state_new(fixture_graphs::small_session(), "small.trn"); }
+using namespace dispatch_fixture;
 
 template <class Answer>
 PrivateReadResult<Answer> read_wait(const AppState& state, PrivateReadJob<Answer> job) {
@@ -31,24 +33,8 @@ PrivateReadResult<Answer> read_wait(const AppState& state, PrivateReadJob<Answer
   return future.get();
 }
 
-DispatchResult dispatch_wait(const AppState& state, visual::SharedRequest request) {
-  auto promise = std::make_shared<std::promise<DispatchResult>>();
-  auto future = promise->get_future();
-  dispatch_shared_request(state, std::move(request), [promise](DispatchResult result) {
-    promise->set_value(std::move(result));
-  });
-  return future.get();
-}
-
-visual::SharedRequest shared_of(visual::Request::Kind kind, std::optional<std::string> id = {}) {
-  return visual::SharedRequest{visual::Request{std::move(kind)},
-                               visual::MutationOptions{std::nullopt, std::move(id)}};
-}
-
-visual::PresentationSettings density(float value) {
-  visual::PresentationSettings settings;
-  settings.label_density = value;
-  return settings;
+visual::SharedRequest shared_of(visual::Request::Kind kind) {
+  return visual::SharedRequest{request_of(std::move(kind)), {}};
 }
 
 TEST(DispatchPrivateRead, AnswersARequestReadAndCommitsNothing) {
@@ -88,20 +74,20 @@ TEST(DispatchPrivateRead, ReportsAJobThatThrewNamingItsTask) {
   EXPECT_EQ(failed.error().message, "blocking task `test read` failed: boom");
 }
 
-TEST(DispatchSharedRequest, AnswersEveryReadKindPrivatelyAndEveryChangeByPublication) {
+TEST(DispatchSharedRequest, AnswersAReadPrivatelyAndAChangeByPublication) {
   const AppState state = small_state();
   BroadcastReceiver receiver = state.updates.subscribe();
   visual::CypherRequest query;
   query.query = "MATCH (n:City) RETURN n";
-  const auto read = dispatch_wait(state, shared_of(query, "q1"));
-  ASSERT_TRUE(read.has_value()) << api_error_display(read.error());
+  const auto read = dispatch_wait(state, request_of(query), with_id("q1"));
+  ASSERT_TRUE(read.has_value()) << error_text(read);
   EXPECT_FALSE(read->published);
   EXPECT_EQ(read->request_id, "q1");
   EXPECT_EQ(receiver.try_recv().kind, BroadcastEvent::Kind::Empty);
   EXPECT_EQ(visual::session_current_stamp(*state.session).value().revision, "0");
 
-  const auto change = dispatch_wait(state, shared_of(density(0.5f), "c1"));
-  ASSERT_TRUE(change.has_value()) << api_error_display(change.error());
+  const auto change = dispatch_wait(state, request_of(density(0.5f)), with_id("c1"));
+  ASSERT_TRUE(change.has_value()) << error_text(change);
   EXPECT_TRUE(change->published);
   EXPECT_EQ(receiver.try_recv().kind, BroadcastEvent::Kind::Item);
   EXPECT_EQ(visual::session_current_stamp(*state.session).value().revision, "1");
@@ -114,12 +100,12 @@ TEST(DispatchSharedRequest, RefusesARequestIdOver128BytesAlikeForAReadAndAChange
                                                     density(0.5f)};
   for (const visual::Request::Kind& kind : kinds) {
     SCOPED_TRACE(visual::request_kind_name(visual::Request{kind}));
-    const auto refused = dispatch_wait(state, shared_of(kind, std::string(129, 'x')));
+    const auto refused = dispatch_wait(state, request_of(kind), with_id(std::string(129, 'x')));
     ASSERT_FALSE(refused.has_value());
     ASSERT_NE(refused.error().as_core(), nullptr);
     EXPECT_EQ(api_error_display(refused.error()), "request_id exceeds 128 bytes");
-    const auto accepted = dispatch_wait(state, shared_of(kind, std::string(128, 'x')));
-    ASSERT_TRUE(accepted.has_value()) << api_error_display(accepted.error());
+    const auto accepted = dispatch_wait(state, request_of(kind), with_id(std::string(128, 'x')));
+    ASSERT_TRUE(accepted.has_value()) << error_text(accepted);
     EXPECT_EQ(accepted->request_id, std::string(128, 'x'));
   }
   // Only the accepted change was published.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/fixtures/fixture_dir.h"
+#include "tests/visual-cli/dispatch/dispatch_fixture.h"
 #include "tests/visual-cli/server/fixture_graphs.h"
 #include "visual-cli/dispatch/dispatch.h"
 #include "visual-cli/server/blocking_pool.h"
@@ -30,42 +31,13 @@ namespace tarnel::server {
 namespace publication_test {
 namespace {
 
+using namespace dispatch_fixture;
 using visual::MessageType;
-
-AppState small_state() { return app_state_new(fixture_graphs::small_session(), "small.trn"); }
-
-DispatchResult dispatch_wait(const AppState& state, visual::Request request,
-                             visual::MutationOptions options = {}) {
-  auto promise = std::make_shared<std::promise<DispatchResult>>();
-  auto future = promise->get_future();
-  dispatch_shared_request(
-      state, visual::SharedRequest{std::move(request), std::move(options)},
-      [promise](DispatchResult result) { promise->set_value(std::move(result)); });
-  return future.get();
-}
-
-visual::Request request_of(visual::Request::Kind kind) { return visual::Request{std::move(kind)}; }
-
-visual::MutationOptions with_id(std::string id) {
-  visual::MutationOptions options;
-  options.request_id = std::move(id);
-  return options;
-}
 
 std::string payload_of(const visual::Frame& frame) {
   const visual::FrameHeader header = visual::frame_header(frame);
   return std::string(reinterpret_cast<const char*>(frame.data()) + visual::kHeaderBytes,
                      header.payload_length);
-}
-
-std::string error_text(const DispatchResult& result) {
-  return result ? std::string("(success)") : api_error_display(result.error());
-}
-
-visual::PresentationSettings density(float value) {
-  visual::PresentationSettings settings;
-  settings.label_density = value;
-  return settings;
 }
 
 TEST(DispatchSharedRequest, RefusesARequestIdOver128BytesBeforeAnyWork) {

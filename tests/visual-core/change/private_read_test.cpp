@@ -20,13 +20,6 @@ namespace {
 
 using namespace change_fixture;
 
-// ann and bob loaded, at revision 1.
-std::shared_ptr<Session> people_loaded() {
-  auto session = open_people();
-  run(*session, LoadNodesRequest{{handle_of(*session, 0), handle_of(*session, 1)}});
-  return session;
-}
-
 std::string read_refusal(const Session& session, const SharedRequest& request) {
   const auto answer = session_private_read(session, request);
   EXPECT_FALSE(answer.has_value());
@@ -36,7 +29,7 @@ std::string read_refusal(const Session& session, const SharedRequest& request) {
 MutationOptions with_id(std::string id) { return MutationOptions{std::nullopt, std::move(id)}; }
 
 TEST(PrivateRead, AnswersEveryReadAndLeavesTheLiveViewAsItWas) {
-  const auto session = people_loaded();
+  const auto session = ann_and_bob_loaded();
   const SharedView before = live_view(*session);
   const std::uint32_t ann = node_slot(before, 0);
   CypherRequest plain;
@@ -72,7 +65,7 @@ TEST(PrivateRead, AnswersEveryReadAndLeavesTheLiveViewAsItWas) {
 }
 
 TEST(PrivateRead, AnswersWithTheStampOfTheViewItCopied) {
-  const auto session = people_loaded();
+  const auto session = ann_and_bob_loaded();
   SearchRequest search;
   search.query = "bob";
   const auto found = session_private_read(*session, shared(search));
@@ -87,7 +80,7 @@ TEST(PrivateRead, AnswersWithTheStampOfTheViewItCopied) {
 }
 
 TEST(PrivateRead, RefusesEveryViewChangeBeforeItsRequestId) {
-  const auto session = people_loaded();
+  const auto session = ann_and_bob_loaded();
   const SharedView before = live_view(*session);
   CypherRequest as_graph;
   as_graph.query = "MATCH (c:City) RETURN c";
@@ -108,7 +101,7 @@ TEST(PrivateRead, RefusesEveryViewChangeBeforeItsRequestId) {
 }
 
 TEST(RequestIdLimit, EveryEntranceRefusesAnIdOver128BytesAlike) {
-  const auto session = people_loaded();
+  const auto session = ann_and_bob_loaded();
   const SharedView base = live_view(*session);
   const std::string fits(128, 'r');
   const std::string over(129, 'r');

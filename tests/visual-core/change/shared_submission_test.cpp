@@ -20,13 +20,6 @@ namespace {
 
 using namespace change_fixture;
 
-// ann and bob loaded, at revision 1.
-std::shared_ptr<Session> people_loaded() {
-  auto session = open_people();
-  run(*session, LoadNodesRequest{{handle_of(*session, 0), handle_of(*session, 1)}});
-  return session;
-}
-
 template <std::size_t... I>
 std::vector<Request> every_kind(std::index_sequence<I...>) {
   return {Request{Request::Kind(std::in_place_index<I>)}...};
@@ -50,7 +43,7 @@ TEST(SharedSubmission, TakesWhichKindsChangeTheViewFromTheTable) {
 }
 
 TEST(SharedSubmission, RefusesPrivateReads) {
-  const auto session = people_loaded();
+  const auto session = ann_and_bob_loaded();
   const SharedView base = live_view(*session);
   CypherRequest plain;
   plain.query = "MATCH (p:Person) RETURN p";
@@ -84,7 +77,7 @@ TEST(SharedSubmission, RefusesPrivateReads) {
 }
 
 TEST(SharedSubmission, AStaleExpectedStampRefusesBeforeTheActionRuns) {
-  const auto session = people_loaded();
+  const auto session = ann_and_bob_loaded();
   const RevisionStamp stale{session->generation(), "0"};
   const auto refused = session_submit_shared_request(
       *session, shared(CollapseRequest{{999}}, MutationOptions{stale, std::nullopt}));
@@ -110,7 +103,7 @@ TEST(SharedSubmission, AStaleExpectedStampRefusesBeforeTheActionRuns) {
 }
 
 TEST(SharedSubmission, ChecksTheRequestIdBeforeTheStamp) {
-  const auto session = people_loaded();
+  const auto session = ann_and_bob_loaded();
   const RevisionStamp stale{session->generation(), "0"};
   EXPECT_EQ(submit_refusal(*session,
                            shared(FocusRequest{{}}, MutationOptions{stale, std::string(129, 'r')})),
@@ -123,7 +116,7 @@ TEST(SharedSubmission, ChecksTheRequestIdBeforeTheStamp) {
 }
 
 TEST(SharedSubmission, TheHistoryRecordsTheExpandItsTargetAndItsBounds) {
-  const auto session = people_loaded();
+  const auto session = ann_and_bob_loaded();
   const SharedView base = live_view(*session);
   ExpandRequest expand = expand_of(node_slot(base, 0));
   expand.relationship = "LIVES_IN";
@@ -145,7 +138,7 @@ TEST(SharedSubmission, TheHistoryRecordsTheExpandItsTargetAndItsBounds) {
 }
 
 TEST(SharedHistoryAction, LabelsEachKind) {
-  const auto session = people_loaded();
+  const auto session = ann_and_bob_loaded();
   SharedView before = live_view(*session);
   const std::uint32_t bob = node_slot(before, 1);
   std::vector<std::uint32_t> collapsed = {bob};
@@ -209,7 +202,7 @@ TEST(SharedHistoryAction, LabelsEachKind) {
 }
 
 TEST(SharedHistoryAction, KeepsAtMost4096BytesOfAQuery) {
-  const auto session = people_loaded();
+  const auto session = ann_and_bob_loaded();
   const SharedView before = live_view(*session);
   // "é" is two bytes; placed at bytes 4095 and 4096 it cannot be cut in half.
   const std::string split = std::string(4095, 'q') + "é" + std::string(903, 'q');
@@ -240,7 +233,7 @@ TEST(SharedHistoryAction, KeepsAtMost4096BytesOfAQuery) {
 }
 
 TEST(SharedSubmission, FocusAndHighlightLeaveNoCheckpoint) {
-  const auto session = people_loaded();
+  const auto session = ann_and_bob_loaded();
   const SharedView base = live_view(*session);
   const std::uint32_t ann = node_slot(base, 0);
   run(*session, HighlightRequest{{ann}, HighlightConcept::Highlighted});
@@ -255,7 +248,7 @@ TEST(SharedSubmission, FocusAndHighlightLeaveNoCheckpoint) {
 }
 
 TEST(SharedSubmission, TwoChangesFromOneRevisionCommitOnce) {
-  const auto session = people_loaded();
+  const auto session = ann_and_bob_loaded();
   const CompletedChange first = submit(*session, shared(CaptionRequest{"age"}));
   const CompletedChange second = submit(*session, shared(CaptionRequest{"title"}));
   commit(*session, first);
