@@ -8,13 +8,10 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "tests/visual-cli/dispatch/dispatch_fixture.h"
-#include "visual-cli/dispatch/dispatch.h"
 #include "visual-core/change/view_state.h"
 #include "visual-core/model/view_state.h"
-#include "visual-core/protocol/request_kinds.h"
 #include "visual-core/session/session.h"
 
 namespace tarnel::server {
@@ -72,45 +69,6 @@ TEST(DispatchPrivateRead, ReportsAJobThatThrewNamingItsTask) {
       });
   ASSERT_FALSE(failed.has_value());
   EXPECT_EQ(failed.error().message, "blocking task `test read` failed: boom");
-}
-
-TEST(DispatchSharedRequest, AnswersAReadPrivatelyAndAChangeByPublication) {
-  const AppState state = small_state();
-  BroadcastReceiver receiver = state.updates.subscribe();
-  visual::CypherRequest query;
-  query.query = "MATCH (n:City) RETURN n";
-  const auto read = dispatch_wait(state, request_of(query), with_id("q1"));
-  ASSERT_TRUE(read.has_value()) << error_text(read);
-  EXPECT_FALSE(read->published);
-  EXPECT_EQ(read->request_id, "q1");
-  EXPECT_EQ(receiver.try_recv().kind, BroadcastEvent::Kind::Empty);
-  EXPECT_EQ(visual::session_current_stamp(*state.session).value().revision, "0");
-
-  const auto change = dispatch_wait(state, request_of(density(0.5f)), with_id("c1"));
-  ASSERT_TRUE(change.has_value()) << error_text(change);
-  EXPECT_TRUE(change->published);
-  EXPECT_EQ(receiver.try_recv().kind, BroadcastEvent::Kind::Item);
-  EXPECT_EQ(visual::session_current_stamp(*state.session).value().revision, "1");
-}
-
-TEST(DispatchSharedRequest, RefusesARequestIdOver128BytesAlikeForAReadAndAChange) {
-  const AppState state = small_state();
-  BroadcastReceiver receiver = state.updates.subscribe();
-  const std::vector<visual::Request::Kind> kinds = {visual::PropertyStatsRequest{"City"},
-                                                    density(0.5f)};
-  for (const visual::Request::Kind& kind : kinds) {
-    SCOPED_TRACE(visual::request_kind_name(visual::Request{kind}));
-    const auto refused = dispatch_wait(state, request_of(kind), with_id(std::string(129, 'x')));
-    ASSERT_FALSE(refused.has_value());
-    ASSERT_NE(refused.error().as_core(), nullptr);
-    EXPECT_EQ(api_error_display(refused.error()), "request_id exceeds 128 bytes");
-    const auto accepted = dispatch_wait(state, request_of(kind), with_id(std::string(128, 'x')));
-    ASSERT_TRUE(accepted.has_value()) << error_text(accepted);
-    EXPECT_EQ(accepted->request_id, std::string(128, 'x'));
-  }
-  // Only the accepted change was published.
-  EXPECT_EQ(receiver.try_recv().kind, BroadcastEvent::Kind::Item);
-  EXPECT_EQ(receiver.try_recv().kind, BroadcastEvent::Kind::Empty);
 }
 
 }  // namespace

@@ -43,18 +43,24 @@ std::string payload_of(const visual::Frame& frame) {
 TEST(DispatchSharedRequest, RefusesARequestIdOver128BytesBeforeAnyWork) {
   const AppState state = small_state();
   BroadcastReceiver receiver = state.updates.subscribe();
-  const auto refused =
-      dispatch_wait(state, request_of(density(0.5f)), with_id(std::string(129, 'x')));
-  ASSERT_FALSE(refused.has_value());
-  ASSERT_NE(refused.error().as_core(), nullptr);
-  EXPECT_EQ(api_error_display(refused.error()), "request_id exceeds 128 bytes");
-  EXPECT_EQ(receiver.try_recv().kind, BroadcastEvent::Kind::Empty);
-  EXPECT_EQ(visual::session_current_stamp(*state.session).value().revision, "0");
-
-  const auto accepted =
-      dispatch_wait(state, request_of(density(0.5f)), with_id(std::string(128, 'x')));
-  ASSERT_TRUE(accepted.has_value()) << error_text(accepted);
-  EXPECT_EQ(accepted->request_id, std::string(128, 'x'));
+  // A change and a read meet the same refusal.
+  const std::vector<visual::Request::Kind> kinds = {density(0.5f),
+                                                    visual::PropertyStatsRequest{"City"}};
+  for (const visual::Request::Kind& kind : kinds) {
+    SCOPED_TRACE(kind.index());
+    const auto refused = dispatch_wait(state, request_of(kind), with_id(std::string(129, 'x')));
+    ASSERT_FALSE(refused.has_value());
+    ASSERT_NE(refused.error().as_core(), nullptr);
+    EXPECT_EQ(api_error_display(refused.error()), "request_id exceeds 128 bytes");
+    EXPECT_EQ(receiver.try_recv().kind, BroadcastEvent::Kind::Empty);
+    EXPECT_EQ(visual::session_current_stamp(*state.session).value().revision, "0");
+  }
+  for (const visual::Request::Kind& kind : kinds) {
+    SCOPED_TRACE(kind.index());
+    const auto accepted = dispatch_wait(state, request_of(kind), with_id(std::string(128, 'x')));
+    ASSERT_TRUE(accepted.has_value()) << error_text(accepted);
+    EXPECT_EQ(accepted->request_id, std::string(128, 'x'));
+  }
 }
 
 TEST(DispatchSharedRequest, AnswersAPlainCypherQueryPrivatelyAndPublishesItAsAGraph) {
@@ -69,6 +75,7 @@ TEST(DispatchSharedRequest, AnswersAPlainCypherQueryPrivatelyAndPublishesItAsAGr
   EXPECT_NE(table->reply.as<visual::QueryTable>(), nullptr);
   EXPECT_EQ(table->request_id, "q1");
   EXPECT_EQ(receiver.try_recv().kind, BroadcastEvent::Kind::Empty);
+  EXPECT_EQ(visual::session_current_stamp(*state.session).value().revision, "0");
 
   query.as_graph = true;
   const auto graph = dispatch_wait(state, request_of(query), with_id("g1"));
