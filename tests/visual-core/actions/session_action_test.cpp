@@ -15,6 +15,7 @@
 #include "engine/graph/io/open_graph.h"
 #include "tests/fixtures/compact_writer.h"
 #include "tests/fixtures/container_writer.h"
+#include "visual-core/protocol/request_kinds.h"
 #include "visual-core/session/session.h"
 #include "visual-core/session/session_open.h"
 
