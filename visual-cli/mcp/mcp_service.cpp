@@ -4,23 +4,22 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <mutex>
-#include <random>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include <boost/asio/bind_executor.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
-#include <boost/asio/write.hpp>
 
+#include "visual-cli/mcp/mcp_event_stream.h"
+#include "visual-cli/mcp/mcp_http.h"
 #include "visual-cli/mcp/mcp_protocol.h"
+#include "visual-cli/mcp/mcp_session.h"
 #include "visual-cli/server/http_message.h"
 #include "visual-cli/server/upgrade_connection.h"
 
@@ -34,169 +33,6 @@ namespace {
 
 constexpr std::string_view kSessionHeader = "Mcp-Session-Id";
 constexpr std::string_view kProtocolHeader = "MCP-Protocol-Version";
-
-std::string_view status_reason(unsigned status) {
-  switch (status) {
-    case 200:
-      return "OK";
-    case 202:
-      return "Accepted";
-    case 400:
-      return "Bad Request";
-    case 404:
-      return "Not Found";
-    case 405:
-      return "Method Not Allowed";
-    case 406:
-      return "Not Acceptable";
-    case 409:
-      return "Conflict";
-    case 413:
-      return "Payload Too Large";
-    case 415:
-      return "Unsupported Media Type";
-    case 500:
-      return "Internal Server Error";
-    default:
-      return "Unknown";
-  }
-}
-
-std::string response_head(unsigned status, const std::vector<HttpHeader>& headers) {
-  std::string head = fmt::format("HTTP/1.1 {} {}\r\n", status, status_reason(status));
-  for (const HttpHeader& h : headers) head += fmt::format("{}: {}\r\n", h.name, h.value);
-  head += "connection: close\r\n\r\n";
-  return head;
-}
-
-// One taken-over connection: a complete answer, or an event stream that ends when told to (or
-// when the service goes). Everything runs on the connection's strand; the other members may be
-// called from any thread.
-class McpConnection : public std::enable_shared_from_this<McpConnection> {
- public:
-  McpConnection(tcp::socket socket, std::chrono::milliseconds keep_alive_interval)
-      : keep_alive_interval_(keep_alive_interval),
-        socket_(std::move(socket)),
-        strand_(net::make_strand(socket_.get_executor())),
-        keep_alive_(strand_) {}
-
-  void respond(unsigned status, std::vector<HttpHeader> headers, std::string body) {
-    headers.push_back({"content-length", std::to_string(body.size())});
-    enqueue(response_head(status, headers) + body, /*last=*/true);
-  }
-
-  // The head of an event stream and its reconnect hint; comments keep it open every 15 s.
-  void open_stream(std::vector<HttpHeader> headers) {
-    headers.insert(headers.begin(),
-                   {{"content-type", "text/event-stream"}, {"cache-control", "no-cache"}});
-    enqueue(response_head(200, headers) + "retry: 3000\n\n", /*last=*/false);
-    net::post(strand_, [self = shared_from_this()] { self->arm_keep_alive(); });
-  }
-
-  void send_event(std::string_view data, bool last) {
-    enqueue(fmt::format("event: message\ndata: {}\n\n", data), last);
-  }
-
-  // Ends the connection now, dropping what is not yet written.
-  void close() {
-    net::post(strand_, [self = shared_from_this()] { self->shut(); });
-  }
-
- private:
-  void enqueue(std::string bytes, bool last) {
-    net::post(strand_, [self = shared_from_this(), bytes = std::move(bytes), last]() mutable {
-      if (self->closed_ || self->finishing_) return;
-      self->queue_.push_back(std::move(bytes));
-      if (last) self->finishing_ = true;
-      if (!self->writing_) self->write_next();
-    });
-  }
-
-  void write_next() {
-    if (queue_.empty()) {
-      writing_ = false;
-      if (finishing_) shut();
-      return;
-    }
-    writing_ = true;
-    net::async_write(socket_, net::buffer(queue_.front()),
-                     net::bind_executor(strand_, [self = shared_from_this()](
-                                                     boost::system::error_code ec, std::size_t) {
-                       self->queue_.pop_front();
-                       if (ec) return self->shut();
-                       self->write_next();
-                     }));
-  }
-
-  void arm_keep_alive() {
-    if (closed_ || finishing_) return;
-    keep_alive_.expires_after(keep_alive_interval_);
-    keep_alive_.async_wait(
-        net::bind_executor(strand_, [self = shared_from_this()](boost::system::error_code ec) {
-          if (ec || self->closed_ || self->finishing_) return;
-          self->queue_.emplace_back(":\n\n");
-          if (!self->writing_) self->write_next();
-          self->arm_keep_alive();
-        }));
-  }
-
-  void shut() {
-    if (closed_) return;
-    closed_ = true;
-    keep_alive_.cancel();
-    boost::system::error_code ignored;
-    socket_.shutdown(tcp::socket::shutdown_both, ignored);
-    socket_.close(ignored);
-  }
-
-  std::chrono::milliseconds keep_alive_interval_;
-  tcp::socket socket_;
-  net::strand<net::any_io_executor> strand_;
-  net::steady_timer keep_alive_;
-  // Strand only.
-  std::deque<std::string> queue_;
-  bool writing_ = false;
-  bool finishing_ = false;
-  bool closed_ = false;
-};
-
-struct McpSession {
-  std::string id;
-  std::shared_ptr<const McpToolServer> server;
-  std::string protocol_version;
-  // Guarded by the service's mutex.
-  std::vector<std::weak_ptr<McpConnection>> streams;
-  std::weak_ptr<McpConnection> standalone;
-  std::chrono::steady_clock::time_point last_used;
-};
-
-std::string new_session_id() {
-  std::random_device random;
-  std::string id;
-  for (int i = 0; i < 4; ++i) id += fmt::format("{:08x}", static_cast<std::uint32_t>(random()));
-  return id;
-}
-
-bool has_media_type(std::string_view header, std::string_view type) {
-  // A list of media ranges, each possibly with parameters.
-  std::size_t start = 0;
-  while (start <= header.size()) {
-    std::size_t end = header.find(',', start);
-    if (end == std::string_view::npos) end = header.size();
-    std::string_view range = header.substr(start, end - start);
-    if (auto semi = range.find(';'); semi != std::string_view::npos) range = range.substr(0, semi);
-    while (!range.empty() && (range.front() == ' ' || range.front() == '\t'))
-      range.remove_prefix(1);
-    while (!range.empty() && (range.back() == ' ' || range.back() == '\t')) range.remove_suffix(1);
-    if (ascii_iequals(range, type)) return true;
-    start = end + 1;
-  }
-  return false;
-}
-
-std::string refusal_body(std::int32_t code, std::string_view message) {
-  return jsonrpc_error_text(json::Value(nullptr), McpError{code, std::string(message)});
-}
 
 class McpService : public std::enable_shared_from_this<McpService> {
  public:
@@ -221,7 +57,7 @@ class McpService : public std::enable_shared_from_this<McpService> {
       return;
     }
     auto connection =
-        std::make_shared<McpConnection>(taken->stream.release_socket(), times_.keep_alive);
+        std::make_shared<McpEventStream>(taken->stream.release_socket(), times_.keep_alive);
     const http::verb method = request.method();
     if (method == http::verb::post) return post(connection, std::move(request));
     if (method == http::verb::get) return get(connection, request);
@@ -232,14 +68,14 @@ class McpService : public std::enable_shared_from_this<McpService> {
  private:
   using Request = http::request<http::string_body>;
 
-  static void refuse(const std::shared_ptr<McpConnection>& connection, unsigned status,
+  static void refuse(const std::shared_ptr<McpEventStream>& connection, unsigned status,
                      std::int32_t code, std::string_view message) {
     connection->respond(status, {{"content-type", "application/json"}},
                         refusal_body(code, message));
   }
 
   // The session a request names, or the refusal already sent.
-  std::shared_ptr<McpSession> session_of(const std::shared_ptr<McpConnection>& connection,
+  std::shared_ptr<McpSession> session_of(const std::shared_ptr<McpEventStream>& connection,
                                          const Request& request) {
     const auto protocol = request.find(kProtocolHeader);
     if (protocol != request.end() && !is_known_protocol_version(protocol->value())) {
@@ -263,7 +99,7 @@ class McpService : public std::enable_shared_from_this<McpService> {
     return it->second;
   }
 
-  void post(const std::shared_ptr<McpConnection>& connection, Request request) {
+  void post(const std::shared_ptr<McpEventStream>& connection, Request request) {
     if (!has_media_type(request[http::field::content_type], "application/json")) {
       return refuse(connection, 415, -32000,
                     "Unsupported Media Type: Content-Type must be application/json");
@@ -294,7 +130,7 @@ class McpService : public std::enable_shared_from_this<McpService> {
     });
   }
 
-  void initialize(const std::shared_ptr<McpConnection>& connection, JsonRpcMessage message) {
+  void initialize(const std::shared_ptr<McpEventStream>& connection, JsonRpcMessage message) {
     auto server = factory_(state_);
     if (!server) {
       connection->open_stream({});
@@ -316,7 +152,7 @@ class McpService : public std::enable_shared_from_this<McpService> {
         jsonrpc_result_text(message.id, mcp_server_info_json(session->protocol_version)), true);
   }
 
-  void get(const std::shared_ptr<McpConnection>& connection, const Request& request) {
+  void get(const std::shared_ptr<McpEventStream>& connection, const Request& request) {
     if (!has_media_type(request[http::field::accept], "text/event-stream")) {
       return refuse(connection, 406, -32000,
                     "Not Acceptable: Client must accept text/event-stream");
@@ -335,7 +171,7 @@ class McpService : public std::enable_shared_from_this<McpService> {
     connection->open_stream({{std::string(kSessionHeader), session->id}});
   }
 
-  void remove(const std::shared_ptr<McpConnection>& connection, const Request& request) {
+  void remove(const std::shared_ptr<McpEventStream>& connection, const Request& request) {
     std::shared_ptr<McpSession> session = session_of(connection, request);
     if (!session) return;
     {
@@ -346,7 +182,7 @@ class McpService : public std::enable_shared_from_this<McpService> {
     connection->respond(200, {}, {});
   }
 
-  void track(McpSession& session, const std::shared_ptr<McpConnection>& connection) {
+  void track(McpSession& session, const std::shared_ptr<McpEventStream>& connection) {
     std::lock_guard lock(mutex_);
     std::erase_if(session.streams, [](const auto& weak) { return weak.expired(); });
     session.streams.push_back(connection);
