@@ -1,24 +1,20 @@
 #pragma once
-// `McpEventStream`: one connection of the agent endpoint taken over by a handler: a complete
-// answer, or an event stream that ends when told to (or when the service goes). Everything runs on
-// the connection's strand; the public members may be called from any thread.
+// `McpEventStream`: a session's standalone event stream, the one connection of the agent endpoint
+// that stays open: it ends when told to, when its client goes, or when the service goes. Everything
+// runs on the connection's strand; the public members may be called from any thread.
 //
-// An event stream opens with its head and the reconnect hint "retry: 3000", carries one "message"
-// event per answer, and gets a comment line (":") every keep-alive interval while it is open.
+// The stream opens with its head and the reconnect hint "retry: 3000", and gets a comment line
+// (":") every keep-alive interval while it is open.
 
 #include <chrono>
 #include <deque>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
-
-#include "visual-cli/server/http_message.h"
 
 namespace tarnel::server {
 
@@ -27,18 +23,15 @@ class McpEventStream : public std::enable_shared_from_this<McpEventStream> {
   McpEventStream(boost::asio::ip::tcp::socket socket,
                  std::chrono::milliseconds keep_alive_interval);
 
-  void respond(unsigned status, std::vector<HttpHeader> headers, std::string body);
-
-  // The head of an event stream and its reconnect hint; comments keep it open every 15 s.
-  void open_stream(std::vector<HttpHeader> headers);
-
-  void send_event(std::string_view data, bool last);
+  // Writes `head` (the response head: open_ended_head in wire_response.h) and the reconnect hint;
+  // comments keep the stream open from then on.
+  void open(std::string head);
 
   // Ends the connection now, dropping what is not yet written.
   void close();
 
  private:
-  void enqueue(std::string bytes, bool last);
+  void enqueue(std::string bytes);
   void write_next();
   void arm_keep_alive();
   void shut();
@@ -50,7 +43,6 @@ class McpEventStream : public std::enable_shared_from_this<McpEventStream> {
   // Strand only.
   std::deque<std::string> queue_;
   bool writing_ = false;
-  bool finishing_ = false;
   bool closed_ = false;
 };
 

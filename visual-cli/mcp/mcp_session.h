@@ -5,7 +5,6 @@
 #include <chrono>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "visual-cli/mcp/mcp_event_stream.h"
 #include "visual-cli/mcp/tool_catalogue.h"
@@ -17,7 +16,6 @@ struct McpSession {
   std::shared_ptr<const McpToolServer> server;
   std::string protocol_version;
   // Guarded by the service's mutex.
-  std::vector<std::weak_ptr<McpEventStream>> streams;
   std::weak_ptr<McpEventStream> standalone;
   std::chrono::steady_clock::time_point last_used;
 };

@@ -19,6 +19,7 @@
 #include "visual-cli/server/request_checks.h"
 #include "visual-cli/server/route_table.h"
 #include "visual-cli/server/upgrade_connection.h"
+#include "visual-cli/server/wire_response.h"
 
 namespace tarnel::server {
 
@@ -179,32 +180,24 @@ void HttpSession::route(HttpRequest request) {
     return router_->fallback.answer(router_->state, std::move(request), make_responder());
   }
   const Route& target = router_->routes[match.route];
-  if (target.handler.take_over) {
+  const RouteHandler& handler = target.handler;
+  if (handler.take_over &&
+      (!handler.answer || (handler.takes_over && handler.takes_over(request)))) {
     taken_over_ = true;
     registry_->remove(this);
     // The handler receives the whole request, its body included.
     parser_->get().body() = std::move(request.body);
     auto connection = std::make_unique<UpgradeConnection>(
         UpgradeConnection{std::move(stream_), std::move(buffer_), parser_->release(), registry_});
-    return target.handler.take_over(target.state, std::move(connection));
+    return handler.take_over(target.state, std::move(connection));
   }
-  target.handler.answer(target.state, std::move(request), make_responder());
+  handler.answer(target.state, std::move(request), make_responder());
 }
 
 void HttpSession::answer(HttpResponse response) {
   pending_ = std::move(response);
-  response_ = {};
-  response_.version(version_);
-  response_.result(pending_.status);
-  for (const HttpHeader& header : pending_.headers) response_.insert(header.name, header.value);
-  const char* data = pending_.static_body.empty()
-                         ? pending_.body.data()
-                         : reinterpret_cast<const char*>(pending_.static_body.data());
-  const std::size_t size = pending_.body_size();
-  response_.content_length(size);
-  if (!head_request_) response_.body() = beast::span<const char>(data, size);
   keep_alive_ = client_keep_alive_ && !pending_.close && !draining_;
-  response_.keep_alive(keep_alive_);
+  response_ = wire_response(pending_, version_, !head_request_, keep_alive_);
   http::async_write(
       stream_, response_,
       [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_write(ec); });

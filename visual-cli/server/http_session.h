@@ -26,11 +26,11 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/parser.hpp>
-#include <boost/beast/http/span_body.hpp>
 #include <boost/beast/http/string_body.hpp>
 
 #include "visual-cli/server/http_message.h"
 #include "visual-cli/server/router.h"
+#include "visual-cli/server/wire_response.h"
 
 namespace tarnel::server {
 
@@ -68,7 +68,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   boost::beast::tcp_stream stream_;
   boost::beast::flat_buffer buffer_;
   std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
-  boost::beast::http::response<boost::beast::http::span_body<const char>> response_;
+  WireResponse response_;
   // The answer being written (owns the bytes `response_` points at).
   HttpResponse pending_;
   std::shared_ptr<const Router> router_;

@@ -45,6 +45,9 @@ std::expected<void, std::error_code> serve_router(ServerRuntime& runtime, Listen
   if (const std::error_code ec = accepting->adopt(listener.release()); ec) {
     return std::unexpected(ec);
   }
+  for (const Route& route : shared_router->routes) {
+    if (route.handler.start) route.handler.start(runtime);
+  }
   accepting->run();
   shutdown.on_fire([&context, accepting, registry, drains = std::move(drains)] {
     net::post(context, [accepting, registry, drains] {
@@ -61,8 +64,9 @@ std::expected<void, std::error_code> serve_router(ServerRuntime& runtime, Listen
 }
 
 std::expected<void, std::error_code> serve_bound(ServerRuntime& runtime, BoundServer bound,
+                                                 std::vector<RouteBinding> routes,
                                                  ShutdownSignal shutdown) {
-  Router router = build_router(std::move(bound.state));
+  Router router = build_router(std::move(bound.state), std::move(routes));
   return serve_router(runtime, std::move(bound.listener), bound.port, std::move(router),
                       std::move(shutdown));
 }
@@ -82,6 +86,7 @@ std::optional<SigtermListener> listen_for_sigterm(ServerRuntime& runtime) {
 }
 
 std::expected<void, std::error_code> serve_until_shutdown(ServerRuntime& runtime, BoundServer bound,
+                                                          std::vector<RouteBinding> routes,
                                                           std::optional<SigtermListener> sigterm) {
   net::io_context& context = runtime.impl().context;
   ShutdownSignal shutdown;
@@ -104,7 +109,7 @@ std::expected<void, std::error_code> serve_until_shutdown(ServerRuntime& runtime
   };
   interrupt.async_wait(net::bind_executor(strand, on_signal));
   if (sigterm) sigterm->impl().signals.async_wait(net::bind_executor(strand, on_signal));
-  return serve_bound(runtime, std::move(bound), shutdown);
+  return serve_bound(runtime, std::move(bound), std::move(routes), shutdown);
 }
 
 }  // namespace tarnel::server

@@ -113,6 +113,7 @@ std::string call_body(int id, std::string_view name) {
 using namespace mcp_service_test;
 
 TEST(McpService, AFastCallSentSecondAnswersWhileASlowCallOfTheSameSessionWaits) {
+  std::promise<void> slow_started;
   std::promise<void> fast_answered;
   std::shared_future<void> released = fast_answered.get_future().share();
   std::thread slow_worker;
@@ -126,6 +127,7 @@ TEST(McpService, AFastCallSentSecondAnswersWhileASlowCallOfTheSameSessionWaits) 
     server->routes.emplace(
         "slow", test_route("slow", [&](const auto&, const ToolCall&, ToolDone done) {
           std::lock_guard lock(worker_lock);
+          slow_started.set_value();
           slow_worker = std::thread([released, done = std::move(done)] {
             const bool released_in_time =
                 released.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
@@ -138,8 +140,7 @@ TEST(McpService, AFastCallSentSecondAnswersWhileASlowCallOfTheSameSessionWaits) 
                            }));
     return server;
   };
-  Router router = build_router(state);
-  router.routes[kRouteCount - 1].handler = mcp_service_with_factory(state, factory);
+  Router router = build_router(state, {{kMcpRoute, mcp_service_with_factory(state, factory)}});
   ServingServer serving(std::move(router));
   const std::uint16_t port = serving.port();
 
@@ -150,8 +151,9 @@ TEST(McpService, AFastCallSentSecondAnswersWhileASlowCallOfTheSameSessionWaits) 
 
   Client slow(port);
   ASSERT_TRUE(slow.post(port, call_body(1, "slow"), session));
-  // The slow call's stream is open before the fast call is sent.
-  ASSERT_NE(slow.read_until("retry: 3000").find("retry: 3000"), std::string::npos);
+  // The slow call runs before the fast call is sent.
+  ASSERT_EQ(slow_started.get_future().wait_for(std::chrono::seconds(20)),
+            std::future_status::ready);
 
   Client fast(port);
   ASSERT_TRUE(fast.post(port, call_body(2, "fast"), session));
@@ -208,8 +210,7 @@ TEST(McpService, ACatalogueThatCannotBeBuiltFailsThatInitializeAndTheServerGoesO
   auto factory = [](const AppState&) -> std::expected<std::shared_ptr<McpToolServer>, McpError> {
     return std::unexpected(unusable_input_schema(ArgType::SharedSlot, "its root has no \"type\""));
   };
-  Router router = build_router(state);
-  router.routes[kRouteCount - 1].handler = mcp_service_with_factory(state, factory);
+  Router router = build_router(state, {{kMcpRoute, mcp_service_with_factory(state, factory)}});
   ServingServer serving(std::move(router));
   const std::uint16_t port = serving.port();
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -229,11 +230,12 @@ TEST(McpService, ACatalogueThatCannotBeBuiltFailsThatInitializeAndTheServerGoesO
 
 TEST(McpService, OpenStreamsGetACommentLineAtTheKeepAliveInterval) {
   AppState state = app_state_new(fixture_graphs::bare_session(), "small.trn");
-  Router router = build_router(state);
-  router.routes[kRouteCount - 1].handler = mcp_service_with_factory(
-      state, [](const AppState& kept) { return mcp_tool_router(kept); },
-      McpServiceTimes{std::chrono::milliseconds(20), std::chrono::minutes(5),
-                      std::chrono::seconds(30)});
+  Router router = build_router(
+      state,
+      {{kMcpRoute, mcp_service_with_factory(
+                       state, [](const AppState& kept) { return mcp_tool_router(kept); },
+                       McpServiceTimes{std::chrono::milliseconds(20), std::chrono::minutes(5),
+                                       std::chrono::seconds(30)})}});
   ServingServer serving(std::move(router));
   const std::uint16_t port = serving.port();
   Client opener(port);
@@ -248,11 +250,11 @@ TEST(McpService, OpenStreamsGetACommentLineAtTheKeepAliveInterval) {
 
 TEST(McpService, DropsIdleSessionsWithoutOpenStreamsOnly) {
   AppState state = app_state_new(fixture_graphs::bare_session(), "small.trn");
-  Router router = build_router(state);
-  router.routes[kRouteCount - 1].handler = mcp_service_with_factory(
-      state, [](const AppState& kept) { return mcp_tool_router(kept); },
-      McpServiceTimes{std::chrono::seconds(15), std::chrono::seconds(1),
-                      std::chrono::milliseconds(10)});
+  Router router = build_router(
+      state, {{kMcpRoute, mcp_service_with_factory(
+                              state, [](const AppState& kept) { return mcp_tool_router(kept); },
+                              McpServiceTimes{std::chrono::seconds(15), std::chrono::seconds(1),
+                                              std::chrono::milliseconds(10)})}});
   ServingServer serving(std::move(router));
   const std::uint16_t port = serving.port();
   auto open_session = [&] {
