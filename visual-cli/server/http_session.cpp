@@ -72,11 +72,13 @@ class AnswerSlot {
 }  // namespace
 
 HttpSession::HttpSession(net::ip::tcp::socket&& socket, std::shared_ptr<const Router> router,
-                         std::shared_ptr<ConnectionRegistry> registry, std::uint16_t port)
+                         std::shared_ptr<ConnectionRegistry> registry, std::uint16_t port,
+                         ConnectionLimits limits)
     : stream_(std::move(socket)),
       router_(std::move(router)),
       registry_(std::move(registry)),
-      port_(port) {}
+      port_(port),
+      limits_(limits) {}
 
 HttpSession::~HttpSession() { registry_->remove(this); }
 
@@ -100,6 +102,8 @@ void HttpSession::do_read_head() {
   if (draining_) return close();
   parser_.emplace();
   parser_->body_limit(kRequestBodyLimit);
+  // A head that does not arrive in time fails the read (`error::timeout`): the connection closes.
+  stream_.expires_after(limits_.request_head);
   http::async_read_header(
       stream_, buffer_, *parser_,
       [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_read_head(ec); });
@@ -121,6 +125,7 @@ void HttpSession::on_read_head(beast::error_code ec) {
   // still checked first.
   const bool over_limit = ec == http::error::body_limit;
   if (ec && !over_limit) return close();
+  stream_.expires_never();
   idle_ = false;
   const auto& message = parser_->get();
   version_ = message.version();

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "visual-cli/server/bind_server.h"
+#include "visual-cli/server/connection_limits.h"
 #include "visual-cli/server/router.h"
 #include "visual-cli/server/server_runtime.h"
 #include "visual-cli/server/shutdown_signal.h"
@@ -32,14 +33,16 @@ namespace tarnel::server {
 [[nodiscard]] std::expected<void, std::error_code> serve_bound(ServerRuntime& runtime,
                                                                BoundServer bound,
                                                                std::vector<RouteBinding> routes,
-                                                               ShutdownSignal shutdown);
+                                                               ShutdownSignal shutdown,
+                                                               ConnectionLimits limits = {});
 
 // The same over a given router: the listening socket bound at `port`. Every route's `start` runs
 // once the listener is registered, before the first connection is taken.
 [[nodiscard]] std::expected<void, std::error_code> serve_router(ServerRuntime& runtime,
                                                                 ListeningSocket listener,
                                                                 std::uint16_t port, Router router,
-                                                                ShutdownSignal shutdown);
+                                                                ShutdownSignal shutdown,
+                                                                ConnectionLimits limits = {});
 
 // A registered SIGTERM listener of a runtime.
 class SigtermListener {

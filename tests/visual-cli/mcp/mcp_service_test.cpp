@@ -18,6 +18,7 @@
 #include "tests/visual-cli/server/fixture_graphs.h"
 #include "tests/visual-cli/server/serving_server.h"
 #include "visual-cli/mcp/tool_catalogue.h"
+#include "visual-cli/server/connection_limits.h"
 #include "visual-cli/server/route_table.h"
 #include "visual-cli/server/router.h"
 
@@ -245,6 +246,28 @@ TEST(McpService, OpenStreamsGetACommentLineAtTheKeepAliveInterval) {
   ASSERT_TRUE(stream.get(port, session));
   const std::string& received = stream.read_until("\n\n:\n\n:\n\n");
   EXPECT_NE(received.find("\r\n\r\nretry: 3000\n\n:\n\n:\n\n"), std::string::npos) << received;
+  EXPECT_TRUE(serving.stop());
+}
+
+TEST(McpService, AStandaloneStreamIsNotHeldToTheRequestHeadLimit) {
+  AppState state = app_state_new(fixture_graphs::bare_session(), "small.trn");
+  Router router = build_router(
+      state,
+      {{kMcpRoute, mcp_service_with_factory(
+                       state, [](const AppState& kept) { return mcp_tool_router(kept); },
+                       McpServiceTimes{std::chrono::milliseconds(100), std::chrono::minutes(5),
+                                       std::chrono::seconds(30)})}});
+  ServingServer serving(std::move(router), ConnectionLimits{std::chrono::milliseconds(500)});
+  const std::uint16_t port = serving.port();
+  Client opener(port);
+  ASSERT_TRUE(opener.post(port, kInitialize));
+  const std::string session = session_id_of(opener.read_all());
+  Client stream(port);
+  ASSERT_TRUE(stream.get(port, session));
+  // Ten comment lines, 100 ms apart: the stream stays open well past the head limit.
+  std::string comments = "retry: 3000\n\n";
+  for (int i = 0; i < 10; ++i) comments += ":\n\n";
+  EXPECT_NE(stream.read_until(comments).find(comments), std::string::npos);
   EXPECT_TRUE(serving.stop());
 }
 

@@ -37,8 +37,8 @@ class ServingServer {
     });
   }
 
-  // Serves `router` through `serve_router` on a fresh port.
-  explicit ServingServer(Router router) {
+  // Serves `router` through `serve_router` on a fresh port, its connections held to `limits`.
+  explicit ServingServer(Router router, ConnectionLimits limits = {}) {
     auto bound = bind_server(fixture_graphs::bare_session(), 0, "small.trn");
     if (!bound) {
       ADD_FAILURE() << bound.error().message();
@@ -47,9 +47,9 @@ class ServingServer {
     port_ = bound->port;
     auto socket = std::make_shared<ListeningSocket>(std::move(bound->listener));
     auto shared_router = std::make_shared<Router>(std::move(router));
-    start([this, socket, shared_router]() mutable {
+    start([this, socket, shared_router, limits]() mutable {
       return serve_router(*runtime_, std::move(*socket), port_, std::move(*shared_router),
-                          shutdown_);
+                          shutdown_, limits);
     });
   }
 
