@@ -46,6 +46,7 @@ HttpResponse mcp_event_answer(std::vector<HttpHeader> headers, std::string_view 
   response.headers = event_stream_headers(std::move(headers));
   response.body = fmt::format("retry: 3000\n\nevent: message\ndata: {}\n\n", data);
   response.close = true;
+  response.open_ended = true;
   return response;
 }
 

@@ -21,7 +21,7 @@ namespace tarnel::server {
                                        std::string_view message);
 
 // 200 "text/event-stream", "cache-control: no-cache", then `headers`; the reconnect hint
-// "retry: 3000" and one "message" event carrying `data`.
+// "retry: 3000" and one "message" event carrying `data`, open-ended (no length) as a stream is.
 [[nodiscard]] HttpResponse mcp_event_answer(std::vector<HttpHeader> headers, std::string_view data);
 
 // The headers that open an event stream ("text/event-stream", "no-cache"), then `headers`.

@@ -19,7 +19,7 @@ WireResponse wire_response(const HttpResponse& response, unsigned version, bool 
                          ? response.body.data()
                          : reinterpret_cast<const char*>(response.static_body.data());
   const std::size_t size = response.body_size();
-  out.content_length(size);
+  if (!response.open_ended) out.content_length(size);
   if (with_body) out.body() = boost::beast::span<const char>(data, size);
   out.keep_alive(keep_alive);
   return out;

@@ -15,7 +15,8 @@ namespace tarnel::server {
 using WireResponse = boost::beast::http::response<boost::beast::http::span_body<const char>>;
 
 // `response` for a request of `version` (10 or 11): its status, its headers in order, its body's
-// length and the connection's fate ("Connection: close" unless `keep_alive`). The body points into
+// length (unless it is open-ended) and the connection's fate ("Connection: close" unless
+// `keep_alive`). The body points into
 // `response`, which must outlive the write; a HEAD request's answer (`with_body` false) has none.
 [[nodiscard]] WireResponse wire_response(const HttpResponse& response, unsigned version,
                                          bool with_body, bool keep_alive);
