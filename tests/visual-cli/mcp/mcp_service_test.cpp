@@ -109,6 +109,15 @@ std::string call_body(int id, std::string_view name) {
          R"(,"method":"tools/call","params":{"name":")" + std::string(name) + R"("}})";
 }
 
+// A router whose `/mcp` serves the real catalogue at the intervals `times`.
+Router timed_mcp_router(McpServiceTimes times) {
+  AppState state = app_state_new(fixture_graphs::bare_session(), "small.trn");
+  return build_router(
+      state,
+      {{kMcpRoute, mcp_service_with_factory(
+                       state, [](const AppState& kept) { return mcp_tool_router(kept); }, times)}});
+}
+
 }  // namespace mcp_service_test
 
 using namespace mcp_service_test;
@@ -230,13 +239,8 @@ TEST(McpService, ACatalogueThatCannotBeBuiltFailsThatInitializeAndTheServerGoesO
 }
 
 TEST(McpService, OpenStreamsGetACommentLineAtTheKeepAliveInterval) {
-  AppState state = app_state_new(fixture_graphs::bare_session(), "small.trn");
-  Router router = build_router(
-      state,
-      {{kMcpRoute, mcp_service_with_factory(
-                       state, [](const AppState& kept) { return mcp_tool_router(kept); },
-                       McpServiceTimes{std::chrono::milliseconds(20), std::chrono::minutes(5),
-                                       std::chrono::seconds(30)})}});
+  Router router = timed_mcp_router(McpServiceTimes{
+      std::chrono::milliseconds(20), std::chrono::minutes(5), std::chrono::seconds(30)});
   ServingServer serving(std::move(router));
   const std::uint16_t port = serving.port();
   Client opener(port);
@@ -250,13 +254,8 @@ TEST(McpService, OpenStreamsGetACommentLineAtTheKeepAliveInterval) {
 }
 
 TEST(McpService, AStandaloneStreamIsNotHeldToTheRequestHeadLimit) {
-  AppState state = app_state_new(fixture_graphs::bare_session(), "small.trn");
-  Router router = build_router(
-      state,
-      {{kMcpRoute, mcp_service_with_factory(
-                       state, [](const AppState& kept) { return mcp_tool_router(kept); },
-                       McpServiceTimes{std::chrono::milliseconds(100), std::chrono::minutes(5),
-                                       std::chrono::seconds(30)})}});
+  Router router = timed_mcp_router(McpServiceTimes{
+      std::chrono::milliseconds(100), std::chrono::minutes(5), std::chrono::seconds(30)});
   ServingServer serving(std::move(router), ConnectionLimits{std::chrono::milliseconds(500)});
   const std::uint16_t port = serving.port();
   Client opener(port);
@@ -272,12 +271,8 @@ TEST(McpService, AStandaloneStreamIsNotHeldToTheRequestHeadLimit) {
 }
 
 TEST(McpService, DropsIdleSessionsWithoutOpenStreamsOnly) {
-  AppState state = app_state_new(fixture_graphs::bare_session(), "small.trn");
-  Router router = build_router(
-      state, {{kMcpRoute, mcp_service_with_factory(
-                              state, [](const AppState& kept) { return mcp_tool_router(kept); },
-                              McpServiceTimes{std::chrono::seconds(15), std::chrono::seconds(1),
-                                              std::chrono::milliseconds(10)})}});
+  Router router = timed_mcp_router(McpServiceTimes{
+      std::chrono::seconds(15), std::chrono::seconds(1), std::chrono::milliseconds(10)});
   ServingServer serving(std::move(router));
   const std::uint16_t port = serving.port();
   auto open_session = [&] {
