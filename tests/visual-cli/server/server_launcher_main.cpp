@@ -21,6 +21,7 @@
 
 #include "tests/fixtures/fixture_dir.h"
 #include "tests/visual-cli/server/fixture_graphs.h"
+#include "visual-cli/cli/serve_routes.h"
 #include "visual-cli/server/bind_server.h"
 #include "visual-cli/server/serve.h"
 #include "visual-cli/server/server_runtime.h"
@@ -94,8 +95,9 @@ int main(int argc, char** argv) {
   if (!line) return 1;
   fmt::print("{}\n", *line);
   std::fflush(stdout);
-  const auto served =
-      server::serve_until_shutdown(**runtime, std::move(*bound), std::move(sigterm));
+  auto routes = server::cli::serve_routes(bound->state);
+  const auto served = server::serve_until_shutdown(**runtime, std::move(*bound), std::move(routes),
+                                                   std::move(sigterm));
   if (!served) {
     fmt::print(stderr, "tarnel-visual: {}\n", served.error().message());
     return 1;
