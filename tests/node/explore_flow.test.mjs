@@ -13,7 +13,7 @@ import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
 
 import { MessageType } from '../../web/build/node/generated/protocol-constants.js';
-import { fnv1a } from '../../web/build/node/protocol.js';
+import { fnv1a } from '../../web/build/node/wire/protocol.js';
 import { frame } from '../../web/test/frames.mjs';
 import { launchBrowser } from './browser.mjs';
 import { startServer } from './launcher.mjs';

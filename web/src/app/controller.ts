@@ -2,25 +2,25 @@
 // completed message to the state and the cards it changes. Messages are handled strictly one
 // after another on one queue, the renderer's asynchronous mount included. Everything shown about
 // the shared view comes from the server's answer, never from the click that asked for it.
-import { handleKey } from './data.js';
-import { debugState } from './debug.js';
-import { markRendererMounted } from './bench.js';
-import { type CanvasHandlers, ExploreCanvas } from './explore.js';
-import { calculationInputKey, fieldLabel } from './fields.js';
-import type { AppearanceMapping } from './mapping.js';
-import { DEFAULT_PRESENTATION, type PresentationSettings } from './presentation.js';
-import { type Completed, fnv1a, ResponseAssembler } from './protocol.js';
-import type { LayoutMode } from './render.js';
-import { type Request, RequestLedger } from './requests.js';
-import { SharedState } from './shared.js';
-import { connectedAtom } from './state.js';
-import { conflictText, notices, statusLines, statusMarkup, summaryHeading, truncationBanner, grouped } from './status.js';
-import type { ExpansionPreviewReply, NodeDetailReply, Panels, PropertyStatsReply, SearchReply } from './panels.js';
-import { rendersGraph } from './tiers.js';
-import type { Transport, TransportHandlers } from './transport.js';
-import { apiUrl } from './urls.js';
-import { SlotView } from './view.js';
-import type { GraphScope, Workspace } from './workspace.js';
+import { handleKey } from '../view/data.js';
+import { debugState } from '../debug.js';
+import { markRendererMounted } from '../bench.js';
+import { type CanvasHandlers, ExploreCanvas } from '../canvas/explore.js';
+import { calculationInputKey, fieldLabel } from '../view/fields.js';
+import type { AppearanceMapping } from '../canvas/mapping.js';
+import { DEFAULT_PRESENTATION, type PresentationSettings } from '../shell/presentation.js';
+import { type Completed, fnv1a, ResponseAssembler } from '../wire/protocol.js';
+import type { LayoutMode } from '../canvas/render.js';
+import { type Request, RequestLedger } from '../wire/requests.js';
+import { SharedState } from '../view/shared.js';
+import { connectedAtom } from '../view/state.js';
+import { conflictText, notices, statusLines, statusMarkup, summaryHeading, truncationBanner, grouped } from '../shell/status.js';
+import type { ExpansionPreviewReply, NodeDetailReply, Panels, PropertyStatsReply, SearchReply } from '../shell/panels.js';
+import { rendersGraph } from '../view/tiers.js';
+import type { Transport, TransportHandlers } from '../wire/transport.js';
+import { apiUrl } from '../wire/urls.js';
+import { SlotView } from '../view/view.js';
+import type { GraphScope, Workspace } from '../shell/workspace.js';
 import type {
   BoundInfo,
   ExpansionPreview,
@@ -36,7 +36,7 @@ import type {
   SharedSnapshotMeta,
   SharedWireMeta,
   ViewReference,
-} from './wire.js';
+} from '../wire/records.js';
 
 export type { GraphScope };
 

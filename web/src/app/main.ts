@@ -1,19 +1,19 @@
 // The entry module: builds the page's cards, wires them to the explore controller and connects
 // the socket. Start-up runs in a fixed order: the mount point, the host checks and the hooks
 // first, then the cards, then the connection.
-import './styles/base.css';
-import './styles/workspace.css';
+import '../styles/base.css';
+import '../styles/workspace.css';
 
-import { publishBenchHook } from './bench.js';
+import { publishBenchHook } from '../bench.js';
 import { ExploreController, type GraphScope } from './controller.js';
-import { debugState, probeDeviceFeatures, publishDebugState } from './debug.js';
-import { Panels } from './panels.js';
-import { PresentationControls } from './presentation.js';
-import { assertLittleEndian } from './protocol.js';
-import { layoutModeFromSearch } from './render.js';
-import { requestNonce } from './request-id.js';
-import { WebSocketTransport } from './transport.js';
-import { Workspace } from './workspace.js';
+import { debugState, probeDeviceFeatures, publishDebugState } from '../debug.js';
+import { Panels } from '../shell/panels.js';
+import { PresentationControls } from '../shell/presentation.js';
+import { assertLittleEndian } from '../wire/protocol.js';
+import { layoutModeFromSearch } from '../canvas/render.js';
+import { requestNonce } from '../wire/request-id.js';
+import { WebSocketTransport } from '../wire/transport.js';
+import { Workspace } from '../shell/workspace.js';
 
 const app = document.getElementById('app');
 if (app === null) throw new Error('#app is missing from index.html');

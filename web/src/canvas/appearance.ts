@@ -1,7 +1,7 @@
 // The structural encoding of the explore canvas: type hues, radius and link-width ramps, and the
 // fixed colours. The server's picture renderer draws with the same numbers, so a picture and the
 // canvas of one view agree.
-import type { SlotView } from './view.js';
+import type { SlotView } from '../view/view.js';
 
 /** Red, green, blue, alpha, each 0..1 (the renderer takes 0..1, not 0..255). */
 export type Rgba = readonly [number, number, number, number];

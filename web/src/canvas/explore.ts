@@ -1,14 +1,14 @@
 // The explore canvas as one unit: the renderer surface, the interaction state, the label overlay
 // and the legend, redrawn through one path. The controller owns when to redraw; this owns how.
 import { type Appearance, compileAppearance, type AppearanceInputs, CAPABILITY_COLOR, HIGHLIGHT_COLOR, LINK_SWATCH_COLOR, SUPPORTING_ALPHA, TYPE_COLOR, typeHue, withAlpha } from './appearance.js';
-import { debugState } from './debug.js';
+import { debugState } from '../debug.js';
 import { InteractionState } from './interaction.js';
 import { type LabelSpec, LabelOverlay, type ScreenSource } from './labels.js';
 import { Legend, type LegendSection } from './legend.js';
 import { AppearanceMappingIndex } from './mapping.js';
-import { DEFAULT_PRESENTATION, type PresentationSettings } from './presentation.js';
+import { DEFAULT_PRESENTATION, type PresentationSettings } from '../shell/presentation.js';
 import { axesFor, type LayoutMode, mountGraph, type SeedAuthority, type Surface } from './render.js';
-import type { SlotView } from './view.js';
+import type { SlotView } from '../view/view.js';
 
 export interface RedrawOptions {
   topologyChanged?: boolean;

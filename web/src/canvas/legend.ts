@@ -1,8 +1,8 @@
 // The legend card: what the current encoding means. Rows enter the page only as text.
 import { CAPABILITY_COLOR, HIGHLIGHT_COLOR, LINK_SWATCH_COLOR, type Rgba, SUPPORTING_ALPHA, TYPE_COLOR, typeHue, UNSET_COLOR, withAlpha } from './appearance.js';
-import { typedText } from './cells.js';
-import { fieldLabel } from './fields.js';
-import type { CalculationMeta, FieldRef, TypedValue } from './wire.js';
+import { typedText } from '../view/cells.js';
+import { fieldLabel } from '../view/fields.js';
+import type { CalculationMeta, FieldRef, TypedValue } from '../wire/records.js';
 
 export interface LegendEntry {
   color: Rgba;

@@ -1,8 +1,8 @@
 // The server's explicit per-node appearance, keyed by handle key: handles survive slot
 // compaction, so the index never needs a remap.
 import type { Rgba } from './appearance.js';
-import { handleKey } from './data.js';
-import type { NodeHandle } from './wire.js';
+import { handleKey } from '../view/data.js';
+import type { NodeHandle } from '../wire/records.js';
 
 export interface AppearanceNode {
   handle: NodeHandle;

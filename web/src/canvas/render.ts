@@ -5,7 +5,7 @@
 import { Graph, type GraphConfig } from '@cosmos.gl/graph';
 
 import type { Appearance } from './appearance.js';
-import type { SlotView } from './view.js';
+import type { SlotView } from '../view/view.js';
 
 export type LayoutMode = 'force' | 'deterministic' | 'static';
 export type SeedAuthority = 'gpu' | 'server';

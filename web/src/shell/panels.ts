@@ -1,17 +1,17 @@
 // The inspector panels and the canvas's layout picker: the selection card with its expansion
 // preview, the source search, the "Selected type" card and the layout picker. Every action goes to
 // the controller through `PanelHandlers`; every state shown comes from the server's answer.
-import type { CalculationMeta, FieldRef, LayoutKernelName, NodeHandle } from './wire.js';
+import type { CalculationMeta, FieldRef, LayoutKernelName, NodeHandle } from '../wire/records.js';
 import { button, element, field, grouped, section } from './dom.js';
 import { LayoutPicker } from './panels/layout-picker.js';
-import type { ExpansionPreviewReply, NodeDetailReply, PropertyStatsReply, SearchReply } from './panels/replies.js';
+import type { ExpansionPreviewReply, NodeDetailReply, PropertyStatsReply, SearchReply } from '../wire/replies.js';
 import { SearchPanel, type SlotResolver } from './panels/search.js';
 import { SelectedTypeCard } from './panels/selected-type.js';
 import { SelectionCard } from './panels/selection.js';
 import type { PanelHosts } from './workspace.js';
 
-export type { ExpansionPreviewReply, NodeDetailReply, PropertyStatsReply, SearchReply } from './panels/replies.js';
-export type { PreviewRelationship, PropertyStatReply, SearchHit } from './panels/replies.js';
+export type { ExpansionPreviewReply, NodeDetailReply, PropertyStatsReply, SearchReply } from '../wire/replies.js';
+export type { PreviewRelationship, PropertyStatReply, SearchHit } from '../wire/replies.js';
 export { GEO_CHOICE, GEO_HINT, LAYOUT_CHOICES, layoutNote } from './panels/layout-picker.js';
 export { formatCell, propertyText, requestedLimit } from './panels/selection.js';
 

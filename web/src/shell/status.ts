@@ -1,7 +1,7 @@
 // The texts that tell the user when they are not looking at everything: the truncation banner,
 // the status block's lines and the summary panel's heading. Pure, so the wording is checked
 // without a page; the controller places them as text, never as markup.
-import type { BoundInfo } from './wire.js';
+import type { BoundInfo } from '../wire/records.js';
 
 /** US English digit grouping ("1,234"). */
 export function grouped(value: number): string {

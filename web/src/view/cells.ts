@@ -1,7 +1,7 @@
 // Typed values and record cells as text, as table cells, and in sort order. The server already
 // bounded and typed every value: this module only shows it so that a person can tell an empty
 // string from a missing cell, and never rounds an integer.
-import type { RecordCell, TypedValue } from './wire.js';
+import type { RecordCell, TypedValue } from '../wire/records.js';
 
 /** Longest cell text shown before it is cut. */
 export const CELL_TEXT_LIMIT = 120;

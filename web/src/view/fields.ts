@@ -1,6 +1,6 @@
 // Field references: the columns a table shows, either a stored property or a column of a frozen
 // calculation. Keys identify a column in every map of the client.
-import type { CalculationMeta, FieldRef, SharedSnapshotMeta } from './wire.js';
+import type { CalculationMeta, FieldRef, SharedSnapshotMeta } from '../wire/records.js';
 
 /** Unique across kinds: a property whose name holds a separator cannot collide with a derived key. */
 export function fieldKey(field: FieldRef): string {

@@ -3,7 +3,7 @@
 // exactly the next revision. A gap means this client missed a shared change, and with it
 // transient actions a later snapshot does not repeat (a focus, a restored selection, an
 // acknowledgement), so nothing is accepted until the controller reconnects and `begin`s again.
-import type { RevisionStamp, SharedSnapshotMeta } from './wire.js';
+import type { RevisionStamp, SharedSnapshotMeta } from '../wire/records.js';
 
 const decimalDigits = /^[0-9]+$/;
 

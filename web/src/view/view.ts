@@ -4,7 +4,7 @@
 // place, never rebuilt around a change; a tombstone is a NaN position, never a removed element
 // (removing one would renumber every slot after it); and the view never infers that slots moved,
 // it only takes what the server sends.
-import type { GraphSliceMeta, MetaGraphMeta, NodeHandle, ViewEdge } from './wire.js';
+import type { GraphSliceMeta, MetaGraphMeta, NodeHandle, ViewEdge } from '../wire/records.js';
 
 export interface SlotLabel {
   text: string;

@@ -4,8 +4,8 @@
 // A frame is a 24-byte header of six little-endian u32 words (version, message type, seq, flags,
 // payload length, payload offset) and its payload. A message is one JSON frame (first) and, for
 // the meta-graph and shared updates, POINTS and LINKS array chunks; its last frame is terminal.
-import { FLAG_TERMINAL, HEADER_BYTES, MessageType, PROTOCOL_VERSION } from './generated/protocol-constants.js';
-import { REVISION_CONFLICT_CODE } from './generated/wire-types.js';
+import { FLAG_TERMINAL, HEADER_BYTES, MessageType, PROTOCOL_VERSION } from '../generated/protocol-constants.js';
+import { REVISION_CONFLICT_CODE } from '../generated/wire-types.js';
 import type {
   ExpansionPreview,
   FieldDetailResponse,
@@ -18,7 +18,7 @@ import type {
   SearchResponse,
   SessionInfo,
   SharedWireMeta,
-} from './wire.js';
+} from './records.js';
 
 /** Every wire fault: one message text. */
 export class ProtocolError extends Error {

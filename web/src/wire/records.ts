@@ -5,7 +5,7 @@ import type {
   LayoutKernelName,
   RecordCellState,
   TypedValueKind,
-} from './generated/wire-types.js';
+} from '../generated/wire-types.js';
 
 export type { DetailTier, LayoutKernelName, RecordCellState, TypedValueKind };
 

@@ -1,5 +1,5 @@
 // The private replies the inspector panels read, with only the fields they use.
-import type { BoundInfo, NodeHandle, RevisionStamp } from '../wire.js';
+import type { BoundInfo, NodeHandle, RevisionStamp } from './records.js';
 
 export interface PreviewRelationship {
   name: string;

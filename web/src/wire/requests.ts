@@ -2,7 +2,7 @@
 // id is "browser-" + the page's nonce + "-" + a serial counting from 1. A read-only kind keeps
 // only its latest request per lane, so an older answer of the same lane is dropped unseen; a
 // view-changing kind waits for the shared update or the refusal that carries its id.
-import type { RevisionStamp } from './wire.js';
+import type { RevisionStamp } from './records.js';
 
 /** The kinds whose accepted request becomes a change of the shared view. */
 export const SHARED_MUTATION_KINDS: ReadonlySet<string> = new Set([

@@ -4,9 +4,9 @@ import { test } from 'node:test';
 import {
   CAPABILITY_COLOR, compileAppearance, fillColors, HIDDEN_COLOR, HIGHLIGHT_COLOR, INSTANCE_COLOR,
   linkWidth, statLabel, TYPE_COLOR, TYPE_HUES, typeHue, typeRadius, UNSET_COLOR,
-} from '../build/node/appearance.js';
-import { AppearanceMappingIndex } from '../build/node/mapping.js';
-import { SlotView } from '../build/node/view.js';
+} from '../../build/node/canvas/appearance.js';
+import { AppearanceMappingIndex } from '../../build/node/canvas/mapping.js';
+import { SlotView } from '../../build/node/view/view.js';
 
 const close = (actual, expected) => assert.ok(Math.abs(actual - expected) < 1e-5, `${actual} is not ${expected}`);
 
@@ -127,7 +127,7 @@ test('compiling the arrays: sizes, colours and widths by slot and by link', () =
 });
 
 test('legend rows for colour states other than a value follow in first-seen order with their counts', async () => {
-  const { colorStateEntries, cssRgba } = await import('../build/node/legend.js');
+  const { colorStateEntries, cssRgba } = await import('../../build/node/canvas/legend.js');
   const nodes = ['value', 'missing', 'null', 'missing', 'value'].map((color_state) => ({ color_state }));
   assert.deepEqual(colorStateEntries(nodes, UNSET_COLOR).map((entry) => entry.label), ['missing · 2', 'null · 1']);
   assert.equal(cssRgba([0.55, 0.6, 0.68, 0.9]), 'rgba(140, 153, 173, 0.9)');

@@ -3,7 +3,7 @@ import { test } from 'node:test';
 
 import {
   BADGE_TITLES, CELL_HEIGHT, CELL_WIDTH, CHIP_HEIGHT, chooseLabels, columnRange, estimateWidth, formatCount, NUDGES, rowRange,
-} from '../build/node/labels.js';
+} from '../../build/node/canvas/labels.js';
 
 test('the grid, chip and nudge constants match the picture renderer', () => {
   assert.deepEqual([CELL_WIDTH, CELL_HEIGHT, CHIP_HEIGHT], [130, 30, 20]);

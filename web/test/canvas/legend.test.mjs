@@ -1,8 +1,8 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { HIGHLIGHT_COLOR, typeHue, UNSET_COLOR } from '../build/node/appearance.js';
-import { fieldDomain, legendSections, sizeNote, STRUCTURAL_SIZE_NOTE } from '../build/node/legend.js';
+import { HIGHLIGHT_COLOR, typeHue, UNSET_COLOR } from '../../build/node/canvas/appearance.js';
+import { fieldDomain, legendSections, sizeNote, STRUCTURAL_SIZE_NOTE } from '../../build/node/canvas/legend.js';
 
 const age = { kind: 'property', name: 'age' };
 const city = { kind: 'property', name: 'city' };

@@ -4,8 +4,8 @@ import { test } from 'node:test';
 import {
   axesFor, baseConfig, DETERMINISTIC_AXES, FORCE_AXES, FORCE_CONFIG, layoutModeFromSearch, mergePositions, STATIC_AXES, Surface,
   toRendererSpace, zoomFor,
-} from '../build/node/render.js';
-import { InteractionState } from '../build/node/interaction.js';
+} from '../../build/node/canvas/render.js';
+import { InteractionState } from '../../build/node/canvas/interaction.js';
 
 test('determinism is opted into with deterministic=1 only', () => {
   const cases = [['?deterministic=1', 'deterministic'], ['?deterministic=true', 'force'], ['?deterministic=0', 'force'], ['', 'force'], ['?a=1&deterministic=1', 'deterministic']];

@@ -1,12 +1,12 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { GEO_HINT, LAYOUT_CHOICES, layoutNote } from '../build/node/panels/layout-picker.js';
-import { coldHandles, hitText, searchStatus } from '../build/node/panels/search.js';
-import { appearanceNote, calculationsKey, pickerStat } from '../build/node/panels/selected-type.js';
+import { GEO_HINT, LAYOUT_CHOICES, layoutNote } from '../../build/node/shell/panels/layout-picker.js';
+import { coldHandles, hitText, searchStatus } from '../../build/node/shell/panels/search.js';
+import { appearanceNote, calculationsKey, pickerStat } from '../../build/node/shell/panels/selected-type.js';
 import {
   formatCell, previewSummary, previewTitle, propertyText, relationshipText, requestedLimit,
-} from '../build/node/panels/selection.js';
+} from '../../build/node/shell/panels/selection.js';
 
 const preview = (fields) => ({
   scope: 'node', slot: 4, node_type: 'Person', title: 'Ada', relationships: [], total_edges: 0, max_nodes: 5000, ...fields,

@@ -1,8 +1,8 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { captionScalar } from '../build/node/controller.js';
-import { conflictText, escapeText, notices, statusLines, statusMarkup, summaryHeading, truncationBanner } from '../build/node/status.js';
+import { captionScalar } from '../../build/node/app/controller.js';
+import { conflictText, escapeText, notices, statusLines, statusMarkup, summaryHeading, truncationBanner } from '../../build/node/shell/status.js';
 
 const bound = (returned, total, truncated) => ({ returned, total, truncated });
 

@@ -34,7 +34,7 @@ trnv-views-dialog trnv-warn trnv-wordmark trnv-workspace-actions trnv-workspace-
 trnv-workspace-header trnv-workspace-navigation trnv-workspace-notice`.split(/\s+/).filter(Boolean);
 
 const sheet = ['base.css', 'workspace.css']
-  .map((name) => readFileSync(new URL(`../src/styles/${name}`, import.meta.url), 'utf8'))
+  .map((name) => readFileSync(new URL(`../../src/styles/${name}`, import.meta.url), 'utf8'))
   .join('\n');
 
 test('the style sheet styles exactly the class vocabulary', () => {

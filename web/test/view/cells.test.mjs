@@ -1,8 +1,8 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { compareCells, cutText, recordText, typedText } from '../build/node/cells.js';
-import { handleKey } from '../build/node/data.js';
+import { compareCells, cutText, recordText, typedText } from '../../build/node/view/cells.js';
+import { handleKey } from '../../build/node/view/data.js';
 
 const str = (value) => ({ type: 'string', value });
 const cell = (value) => ({ state: 'value', value });

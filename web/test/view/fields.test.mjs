@@ -3,7 +3,7 @@ import { test } from 'node:test';
 
 import {
   calculationInputKey, calculationLabel, calculationListKey, calculationMatchesSubset, fieldKey, fieldLabel, fieldTestId,
-} from '../build/node/fields.js';
+} from '../../build/node/view/fields.js';
 
 const prop = (name) => ({ kind: 'property', name });
 const derived = (calculation_id, column) => ({ kind: 'derived', calculation_id, column });

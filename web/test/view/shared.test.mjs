@@ -1,9 +1,9 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { SharedState } from '../build/node/shared.js';
-import { atom } from '../build/node/state.js';
-import { rendersGraph } from '../build/node/tiers.js';
+import { SharedState } from '../../build/node/view/shared.js';
+import { atom } from '../../build/node/view/state.js';
+import { rendersGraph } from '../../build/node/view/tiers.js';
 
 const snap = (revision, generation = 'g1') => ({ stamp: { generation, revision } });
 

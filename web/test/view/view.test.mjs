@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { SlotView } from '../build/node/view.js';
+import { SlotView } from '../../build/node/view/view.js';
 
 const f32 = (values) => new Float32Array(values);
 

@@ -3,8 +3,8 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 
-import { defaultRepoRoot, driftedFiles, generateProtocolSources } from '../scripts/generate-protocol.mjs';
-import * as constants from '../build/node/generated/protocol-constants.js';
+import { defaultRepoRoot, driftedFiles, generateProtocolSources } from '../../scripts/generate-protocol.mjs';
+import * as constants from '../../build/node/generated/protocol-constants.js';
 
 const read = (relative) => readFileSync(join(defaultRepoRoot, relative), 'utf8');
 

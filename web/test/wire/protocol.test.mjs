@@ -1,9 +1,9 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { MessageType } from '../build/node/generated/protocol-constants.js';
-import { assertLittleEndian, decodeFrame, fnv1a, ResponseAssembler } from '../build/node/protocol.js';
-import { f32Bytes, frame } from './frames.mjs';
+import { MessageType } from '../../build/node/generated/protocol-constants.js';
+import { assertLittleEndian, decodeFrame, fnv1a, ResponseAssembler } from '../../build/node/wire/protocol.js';
+import { f32Bytes, frame } from '../frames.mjs';
 
 test('decodeFrame refuses malformed frames with their texts', () => {
   const cases = [

@@ -1,8 +1,8 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { isMutation, RequestLedger } from '../build/node/requests.js';
-import { requestNonce } from '../build/node/request-id.js';
+import { isMutation, RequestLedger } from '../../build/node/wire/requests.js';
+import { requestNonce } from '../../build/node/wire/request-id.js';
 
 const stamp = { generation: 'g1', revision: '4' };
 

@@ -1,8 +1,8 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { requestNonce } from '../build/node/request-id.js';
-import { apiUrl, pageDirectory, wsUrl } from '../build/node/urls.js';
+import { requestNonce } from '../../build/node/wire/request-id.js';
+import { apiUrl, pageDirectory, wsUrl } from '../../build/node/wire/urls.js';
 
 function page(href) {
   const url = new URL(href);

@@ -1,6 +1,6 @@
 // The layout picker over the canvas. It always shows the kernel the shared view has, never the one a
 // click asked for: another tab or an agent may have changed it meanwhile.
-import type { LayoutKernelName } from '../wire.js';
+import type { LayoutKernelName } from '../../wire/records.js';
 import { element, field, grouped, option, setNote } from '../dom.js';
 
 export interface LayoutChoice {

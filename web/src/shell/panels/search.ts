@@ -1,8 +1,8 @@
 // The source search: a title search over the whole graph, with hits that are on screen, hits that
 // can be loaded into view, and hits without a handle that can only be read.
-import type { NodeHandle } from '../wire.js';
+import type { NodeHandle } from '../../wire/records.js';
 import { button, element, grouped, option, setNote } from '../dom.js';
-import type { SearchHit, SearchReply } from './replies.js';
+import type { SearchHit, SearchReply } from '../../wire/replies.js';
 
 export interface SearchActions {
   search: (query: string, nodeType: string | null) => void;

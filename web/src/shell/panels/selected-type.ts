@@ -1,11 +1,11 @@
 // The "Selected type" card: which field colours and sizes the nodes and which property captions
 // the type, filled from the property statistics of the type last described. The pickers show the
 // shared choice; a change is only asked for, and shows once the shared view has taken it.
-import { type PropertyStat, statLabel } from '../appearance.js';
-import { fieldKey, fieldLabel } from '../fields.js';
-import type { CalculationMeta, FieldRef } from '../wire.js';
+import { type PropertyStat, statLabel } from '../../canvas/appearance.js';
+import { fieldKey, fieldLabel } from '../../view/fields.js';
+import type { CalculationMeta, FieldRef } from '../../wire/records.js';
 import { element, field, grouped, option, setNote } from '../dom.js';
-import type { PropertyStatReply, PropertyStatsReply } from './replies.js';
+import type { PropertyStatReply, PropertyStatsReply } from '../../wire/replies.js';
 
 export const CALCULATED_GROUP = 'Frozen calculated fields';
 

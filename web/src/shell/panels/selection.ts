@@ -1,9 +1,9 @@
 // The selection card: what expanding the selected type or node would add, counted before anything
 // is fetched, with the node's properties and the expand, collapse and browse actions.
-import { recordText, typedText } from '../cells.js';
-import type { RecordCell } from '../wire.js';
+import { recordText, typedText } from '../../view/cells.js';
+import type { RecordCell } from '../../wire/records.js';
 import { button, element, field, grouped } from '../dom.js';
-import type { ExpansionPreviewReply, NodeDetailReply } from './replies.js';
+import type { ExpansionPreviewReply, NodeDetailReply } from '../../wire/replies.js';
 
 export const EMPTY_SELECTION_HINT = 'Click a node to see what expanding it would add.';
 export const SHORT_VALUE_LIMIT = 120;
