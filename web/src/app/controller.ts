@@ -8,7 +8,7 @@ import { markRendererMounted } from '../bench.js';
 import { type CanvasHandlers, ExploreCanvas } from '../canvas/explore.js';
 import { calculationInputKey, fieldLabel } from '../view/fields.js';
 import type { AppearanceMapping } from '../canvas/mapping.js';
-import { DEFAULT_PRESENTATION, type PresentationSettings } from '../shell/presentation.js';
+import { DEFAULT_PRESENTATION, type PresentationSettings } from '../view/presentation.js';
 import { type Completed, fnv1a, ResponseAssembler } from '../wire/protocol.js';
 import type { LayoutMode } from '../canvas/render.js';
 import { type Request, RequestLedger } from '../wire/requests.js';

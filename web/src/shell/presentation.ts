@@ -1,25 +1,6 @@
 // The shared readability settings and their controls. What the controls show about the shared
 // settings is always the server's answer; a change is a draft until its own answer arrives.
-
-export interface PresentationSettings {
-  label_density: number;
-  prioritize_selected_labels: boolean;
-  prioritize_hovered_labels: boolean;
-  edge_opacity: number;
-  node_size_min: number;
-  node_size_max: number;
-  legend_visible: boolean;
-}
-
-export const DEFAULT_PRESENTATION: Readonly<PresentationSettings> = Object.freeze({
-  label_density: 1,
-  prioritize_selected_labels: true,
-  prioritize_hovered_labels: false,
-  edge_opacity: 1,
-  node_size_min: 4,
-  node_size_max: 22,
-  legend_visible: true,
-});
+import { DEFAULT_PRESENTATION, type PresentationSettings } from '../view/presentation.js';
 
 type Key = keyof PresentationSettings;
 
