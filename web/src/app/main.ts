@@ -9,11 +9,12 @@ import { ExploreController, type GraphScope } from './controller.js';
 import { debugState, probeDeviceFeatures, publishDebugState } from '../debug.js';
 import { Panels } from '../shell/panels.js';
 import { PresentationControls } from '../shell/presentation.js';
-import { assertLittleEndian } from '../wire/protocol.js';
+import { assertLittleEndian } from '../wire/frames.js';
 import { layoutModeFromSearch } from '../canvas/render.js';
 import { requestNonce } from '../wire/request-id.js';
 import { WebSocketTransport } from '../wire/transport.js';
 import { Workspace } from '../shell/workspace.js';
+import { build, type Request, requestActions } from '../wire/builders.js';
 
 const app = document.getElementById('app');
 if (app === null) throw new Error('#app is missing from index.html');
@@ -43,13 +44,13 @@ function start(mount: HTMLElement): void {
 
   const workspace = new Workspace(root, {
     destinationChanged: () => undefined,
-    setScope: (scope: GraphScope, schemaContext: boolean) => withController((c) => c.setScope(scope, schemaContext)),
+    setScope: (scope: GraphScope, schemaContext: boolean) => withController((c) => c.readout.setScope(scope, schemaContext)),
     fitVisible: () => withController((c) => c.canvas.fitToVisible()),
     zoom: (factor: number) => withController((c) => c.canvas.zoomBy(factor)),
-    focusSelection: () => withController((c) => c.focusSelection()),
+    focusSelection: () => withController((c) => c.selection.focusSelection()),
     showSelectionRows: () => workspace.navigate('data'),
-    clearSelection: () => withController((c) => c.clearAll()),
-    inspectType: (slot: number) => withController((c) => c.selectSlot(slot)),
+    clearSelection: () => withController((c) => c.selection.clearAll()),
+    inspectType: (slot: number) => withController((c) => c.selection.selectSlot(slot)),
   });
   const hosts = workspace.panelHosts;
 
@@ -63,29 +64,18 @@ function start(mount: HTMLElement): void {
   filtersMessage.hidden = true;
   hosts.filters.append(filtersMessage);
 
-  const send = (request: { type: string; [key: string]: unknown }): string => (controller ? controller.send(request) : '');
-  const snapshot = () => controller?.gate.snapshot ?? null;
+  const send = (request: Request): string => (controller ? controller.send(request) : '');
   const panels = new Panels(
     hosts.inspector,
     {
-      runQuery: (query, asGraph) => {
-        if (query.trim() !== '') send({ type: 'cypher', query, params: {}, limit: null, as_graph: asGraph });
-      },
-      expand: (slot, relationship, direction, limit) =>
-        send({ type: 'expand', slot, relationship, direction, limit: limit ?? null }),
-      collapse: (slot) => send({ type: 'collapse', slot }),
-      browseType: (nodeType, limit) => send({ type: 'browse-type', node_type: nodeType, limit: limit ?? null }),
-      search: (query, nodeType) => {
-        if (query.trim() !== '') send({ type: 'search', query, node_type: nodeType ?? null, property: 'title', mode: 'contains', limit: null });
-      },
-      loadHits: (handles) => send({ type: 'load-nodes', handles }),
-      focusHandle: (handle) => withController((c) => c.showEntities({ nodes: [handle], relationships: [] })),
-      selectHandles: (handles) => withController((c) => c.setTableSelection(handles)),
-      showEntities: (references) => withController((c) => c.showEntities(references)),
-      setColorBy: (field) => send({ type: 'appearance', color_field: field ?? null, size_field: snapshot()?.appearance.size_field ?? null }),
-      setSizeBy: (field) => send({ type: 'appearance', color_field: snapshot()?.appearance.color_field ?? null, size_field: field ?? null }),
-      setCaptionBy: (_type, property) => send({ type: 'caption', caption_by: property ?? null }),
-      setLayoutKernel: (kernel) => withController((c) => c.requestLayout(kernel)),
+      ...requestActions(
+        send,
+        () => controller?.gate.snapshot?.appearance ?? null,
+        (kernel) => withController((c) => c.requestLayout(kernel)),
+      ),
+      focusHandle: (handle) => withController((c) => c.selection.showEntities({ nodes: [handle], relationships: [] })),
+      selectHandles: (handles) => withController((c) => c.selection.setTableSelection(handles)),
+      showEntities: (references) => withController((c) => c.selection.showEntities(references)),
       saveQuery: () => undefined,
       deleteQuery: () => undefined,
       validateQuery: async () => [],
@@ -96,7 +86,7 @@ function start(mount: HTMLElement): void {
   );
   hosts.inspector.append(queryError);
 
-  const presentation = new PresentationControls(hosts.appearance, (settings) => send({ type: 'presentation', ...settings }));
+  const presentation = new PresentationControls(hosts.appearance, (settings) => send(build.presentation(settings)));
 
   controller = new ExploreController({
     root,

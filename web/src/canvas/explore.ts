@@ -6,7 +6,8 @@ import { InteractionState } from './interaction.js';
 import { type LabelSpec, LabelOverlay, type ScreenSource } from './labels.js';
 import { Legend, type LegendSection } from './legend.js';
 import { AppearanceMappingIndex } from './mapping.js';
-import { DEFAULT_PRESENTATION, type PresentationSettings } from '../view/presentation.js';
+import { DEFAULT_PRESENTATION } from '../view/presentation.js';
+import type { PresentationSettings } from '../wire/records.js';
 import { axesFor, type LayoutMode, mountGraph, type SeedAuthority, type Surface } from './render.js';
 import type { SlotView } from '../view/view.js';
 

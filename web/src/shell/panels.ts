@@ -4,14 +4,14 @@
 import type { CalculationMeta, FieldRef, LayoutKernelName, NodeHandle } from '../wire/records.js';
 import { button, element, field, grouped, section } from './dom.js';
 import { LayoutPicker } from './panels/layout-picker.js';
-import type { ExpansionPreviewReply, NodeDetailReply, PropertyStatsReply, SearchReply } from '../wire/replies.js';
-import { SearchPanel, type SlotResolver } from './panels/search.js';
+import type { ExpansionPreview, NodeDetail, PropertyStatsResponse } from '../wire/replies.js';
+import type { RelationshipEnds, RequestActions } from '../wire/builders.js';
+import { type PlacedSearch, SearchPanel, type SlotResolver } from './panels/search.js';
 import { SelectedTypeCard } from './panels/selected-type.js';
 import { SelectionCard } from './panels/selection.js';
 import type { PanelHosts } from './workspace.js';
 
-export type { ExpansionPreviewReply, NodeDetailReply, PropertyStatsReply, SearchReply } from '../wire/replies.js';
-export type { PreviewRelationship, PropertyStatReply, SearchHit } from '../wire/replies.js';
+export type { PlacedHit, PlacedSearch } from './panels/search.js';
 export { GEO_CHOICE, GEO_HINT, LAYOUT_CHOICES, layoutNote } from './panels/layout-picker.js';
 export { formatCell, propertyText, requestedLimit } from './panels/selection.js';
 
@@ -34,24 +34,15 @@ export interface SchemaSource {
 /** The nodes and relationships a query row names, and whether that list was cut. */
 export interface QueryRowReferences {
   nodes: NodeHandle[];
-  relationships: { source: NodeHandle; target: NodeHandle }[];
+  relationships: RelationshipEnds[];
   truncated: boolean;
 }
 
-export interface PanelHandlers {
-  runQuery: (query: string, showInGraph: boolean) => void;
-  expand: (slot: number, relationship: string, direction: 'out' | 'in', limit: number | null) => void;
-  collapse: (slot: number) => void;
-  browseType: (nodeType: string, limit: number | null) => void;
-  search: (query: string, nodeType: string | null) => void;
-  loadHits: (handles: NodeHandle[]) => void;
+/** The card actions: the request actions (built beside the wire) and the page's own. */
+export interface PanelHandlers extends RequestActions {
   focusHandle: (handle: NodeHandle) => void;
   selectHandles: (handles: NodeHandle[]) => void;
   showEntities: (references: QueryRowReferences) => void;
-  setColorBy: (field: FieldRef | null) => void;
-  setSizeBy: (field: FieldRef | null) => void;
-  setCaptionBy: (nodeType: string, property: string | null) => void;
-  setLayoutKernel: (kernel: LayoutKernelName) => void;
   saveQuery: (name: string, query: string) => void | Promise<unknown>;
   deleteQuery: (name: string) => void | Promise<unknown>;
   validateQuery: (query: string) => Promise<Diagnostic[]>;
@@ -102,7 +93,7 @@ export class Panels {
   }
 
   /** Returns the number of relationship rows shown. */
-  showPreview(preview: ExpansionPreviewReply, detail: NodeDetailReply | null = null): number {
+  showPreview(preview: ExpansionPreview, detail: NodeDetail | null = null): number {
     return this.selection.show(preview, detail);
   }
 
@@ -111,7 +102,7 @@ export class Panels {
   }
 
   /** Returns the number of hits shown. */
-  showSearch(reply: SearchReply): number {
+  showSearch(reply: PlacedSearch): number {
     return this.searchPanel.show(reply);
   }
 
@@ -129,7 +120,7 @@ export class Panels {
   }
 
   /** Returns the number of offered channels and how many of them are approximate. */
-  showPropertyStats(stats: PropertyStatsReply, caption: string | null = null): { offered: number; approximate: number } {
+  showPropertyStats(stats: PropertyStatsResponse, caption: string | null = null): { offered: number; approximate: number } {
     const result = this.selectedType.show(stats, caption);
     this.refreshTableAction();
     return result;

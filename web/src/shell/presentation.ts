@@ -1,6 +1,7 @@
 // The shared readability settings and their controls. What the controls show about the shared
 // settings is always the server's answer; a change is a draft until its own answer arrives.
-import { DEFAULT_PRESENTATION, type PresentationSettings } from '../view/presentation.js';
+import { DEFAULT_PRESENTATION } from '../view/presentation.js';
+import type { PresentationSettings } from '../wire/records.js';
 
 type Key = keyof PresentationSettings;
 

@@ -1,16 +1,7 @@
 // The shared readability settings as the shared view holds them, and the defaults a view starts
 // from. A snapshot's settings are read over the defaults, so a member it leaves out keeps its
 // default.
-
-export interface PresentationSettings {
-  label_density: number;
-  prioritize_selected_labels: boolean;
-  prioritize_hovered_labels: boolean;
-  edge_opacity: number;
-  node_size_min: number;
-  node_size_max: number;
-  legend_visible: boolean;
-}
+import type { PresentationSettings } from '../wire/records.js';
 
 export const DEFAULT_PRESENTATION: Readonly<PresentationSettings> = Object.freeze({
   label_density: 1,

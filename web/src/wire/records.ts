@@ -170,11 +170,13 @@ export interface SharedWireMeta {
   snapshot: SharedSnapshotMeta;
 }
 
-/** The private replies: their readers (later modules) name the fields they use. */
-export type QueryTable = Record<string, unknown>;
-export type RecordTable = Record<string, unknown>;
-export type FieldDetailResponse = Record<string, unknown>;
-export type ExpansionPreview = Record<string, unknown>;
-export type NodeDetail = Record<string, unknown>;
-export type SearchResponse = Record<string, unknown>;
-export type PropertyStatsResponse = Record<string, unknown>;
+/** The shared readability settings. */
+export interface PresentationSettings {
+  label_density: number;
+  prioritize_selected_labels: boolean;
+  prioritize_hovered_labels: boolean;
+  edge_opacity: number;
+  node_size_min: number;
+  node_size_max: number;
+  legend_visible: boolean;
+}

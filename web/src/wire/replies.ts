@@ -1,5 +1,7 @@
-// The private replies the inspector panels read, with only the fields they use.
-import type { BoundInfo, NodeHandle, RevisionStamp } from './records.js';
+// The private replies, each declared once with the fields the client reads: the answers to
+// preview, node-detail, search, property-stats, cypher, records and field-detail requests. The
+// assembler (protocol.ts) hands them out typed; nothing downstream casts them.
+import type { BoundInfo, FieldRef, NodeHandle, RecordCell, RevisionStamp } from './records.js';
 
 export interface PreviewRelationship {
   name: string;
@@ -8,7 +10,7 @@ export interface PreviewRelationship {
   count: number;
 }
 
-export interface ExpansionPreviewReply {
+export interface ExpansionPreview {
   scope: 'type' | 'node';
   slot: number;
   node_type: string;
@@ -18,7 +20,7 @@ export interface ExpansionPreviewReply {
   max_nodes: number;
 }
 
-export interface NodeDetailReply {
+export interface NodeDetail {
   slot: number;
   node_type: string;
   /** Key and value pairs; a value is plain JSON or a record cell's JSON form. */
@@ -29,10 +31,9 @@ export interface SearchHit {
   label: string;
   node_type: string;
   handle: NodeHandle | null;
-  slot: number | null;
 }
 
-export interface SearchReply {
+export interface SearchResponse {
   stamp: RevisionStamp | null;
   property: string;
   bound: BoundInfo;
@@ -47,7 +48,7 @@ export interface PropertyStatReply {
   approx: boolean;
 }
 
-export interface PropertyStatsReply {
+export interface PropertyStatsResponse {
   node_type: string;
   node_count: number;
   properties: PropertyStatReply[];
@@ -56,4 +57,44 @@ export interface PropertyStatsReply {
   caption_candidate: string | null;
   sampled: boolean;
   exact_scan_ceiling: number;
+}
+
+/** A read-only query's answer: its column-major cells and how far it was cut. */
+export interface QueryTable {
+  stamp: RevisionStamp | null;
+  cells?: unknown[][];
+  bound?: BoundInfo;
+}
+
+export interface RecordColumn {
+  field: FieldRef;
+  name: string;
+  types: string[];
+}
+
+export interface RecordRow {
+  handle: NodeHandle;
+  slot: number | null;
+  visible: boolean;
+  /** One cell per column, in column order. */
+  cells: RecordCell[];
+}
+
+/** One page of records: a row per asked node, a cell per asked field. */
+export interface RecordTable {
+  stamp: RevisionStamp;
+  subset_revision: string;
+  generation: string;
+  columns: RecordColumn[];
+  rows: RecordRow[];
+  bound: BoundInfo;
+  /** Where the next page starts; null on the last page. */
+  next_offset: number | null;
+  missing_semantics: string;
+}
+
+/** One field of one node opened further; the client asks for none yet. */
+export interface FieldDetailResponse {
+  stamp: RevisionStamp;
+  cell: RecordCell;
 }

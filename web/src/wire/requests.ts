@@ -2,42 +2,25 @@
 // id is "browser-" + the page's nonce + "-" + a serial counting from 1. A read-only kind keeps
 // only its latest request per lane, so an older answer of the same lane is dropped unseen; a
 // view-changing kind waits for the shared update or the refusal that carries its id.
+import { REPLY_OF_KIND, REQUEST_KINDS, VIEW_CHANGING_KINDS } from '../generated/request-kinds.js';
+import type { Request } from './builders.js';
+import { messageKind } from './protocol.js';
 import type { RevisionStamp } from './records.js';
 
-/** The kinds whose accepted request becomes a change of the shared view. */
-export const SHARED_MUTATION_KINDS: ReadonlySet<string> = new Set([
-  'expand',
-  'collapse',
-  'browse-type',
-  'load-nodes',
-  'load-entities',
-  'reset',
-  'layout',
-  'appearance',
-  'presentation',
-  'calculate',
-  'caption',
-  'subset',
-  'focus',
-  'highlight',
-]);
+/**
+ * The message kind each private lane answers with, and the lane it belongs to: every kind that
+ * does not change the view is a lane of its own, named after the kind.
+ */
+const LANE_OF_REPLY: ReadonlyMap<string, string> = new Map(
+  REQUEST_KINDS.filter((kind) => !VIEW_CHANGING_KINDS.has(kind)).flatMap((kind) => {
+    const reply = messageKind(REPLY_OF_KIND[kind]);
+    return reply === undefined ? [] : [[reply, kind] as const];
+  }),
+);
 
-/** The message kind each private lane answers with, and the lane it belongs to. */
-const LANE_OF_REPLY: Readonly<Record<string, string>> = {
-  'query-table': 'cypher',
-  'node-detail': 'node-detail',
-  'property-stats': 'property-stats',
-  preview: 'preview',
-  search: 'search',
-};
-
-export interface Request {
-  type: string;
-  [key: string]: unknown;
-}
-
+/** The kinds that change the shared view; a cypher request also does when it asks for the graph. */
 export function isMutation(request: Request): boolean {
-  return SHARED_MUTATION_KINDS.has(request.type) || (request.type === 'cypher' && request.as_graph === true);
+  return (VIEW_CHANGING_KINDS as ReadonlySet<string>).has(request.type) || (request.type === 'cypher' && request.as_graph === true);
 }
 
 export interface Outgoing {
@@ -74,7 +57,7 @@ export class RequestLedger {
 
   /** A lane's reply is stale when a newer request of that lane has been sent since. */
   superseded(kind: string, requestId: string | undefined): boolean {
-    const lane = LANE_OF_REPLY[kind];
+    const lane = LANE_OF_REPLY.get(kind);
     if (lane === undefined || requestId === undefined) return false;
     return this.privateRequests.get(lane) !== requestId;
   }

@@ -6,7 +6,7 @@
 // state the page shows is always the current socket's, and a message cut off by a close cannot
 // leak frames into the next connection (the caller starts each connection with a fresh
 // assembler).
-import { decodeFrame, type Frame } from './protocol.js';
+import { decodeFrame, type Frame } from './frames.js';
 import { wsUrl } from './urls.js';
 
 export interface TransportHandlers {

@@ -1,7 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { captionScalar } from '../../build/node/app/controller.js';
 import { conflictText, escapeText, notices, statusLines, statusMarkup, summaryHeading, truncationBanner } from '../../build/node/shell/status.js';
 
 const bound = (returned, total, truncated) => ({ returned, total, truncated });
@@ -72,16 +71,4 @@ test('notices keep the order filter, truncation, error and skip the absent ones'
 test('a revision conflict reads as the card that sent it asks', () => {
   assert.equal(conflictText('expand', 'revision 3 is not 4'), 'Shared view changed: revision 3 is not 4. Review the current filters and apply again.');
   assert.equal(conflictText('subset', 'x'), 'Shared view changed: x. Review and apply again.');
-});
-
-test('a caption is the scalar of a value cell', () => {
-  const cases = [
-    { name: 'string', cell: { state: 'value', value: { type: 'string', value: 'Ada' } }, expected: 'Ada' },
-    { name: 'safe int', cell: { state: 'value', value: { type: 'int64', value: '42' } }, expected: 42 },
-    { name: 'big int', cell: { state: 'value', value: { type: 'int64', value: '9007199254740993' } }, expected: '9007199254740993' },
-    { name: 'null type', cell: { state: 'value', value: { type: 'null' } }, expected: undefined },
-    { name: 'missing', cell: { state: 'missing' }, expected: undefined },
-    { name: 'no cell', cell: undefined, expected: undefined },
-  ];
-  for (const { name, cell, expected } of cases) assert.equal(captionScalar(cell), expected, name);
 });

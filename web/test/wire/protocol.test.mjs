@@ -2,7 +2,8 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import { MessageType } from '../../build/node/generated/protocol-constants.js';
-import { assertLittleEndian, decodeFrame, fnv1a, ResponseAssembler } from '../../build/node/wire/protocol.js';
+import { assertLittleEndian, decodeFrame } from '../../build/node/wire/frames.js';
+import { fnv1a, ResponseAssembler } from '../../build/node/wire/protocol.js';
 import { f32Bytes, frame } from '../frames.mjs';
 
 test('decodeFrame refuses malformed frames with their texts', () => {

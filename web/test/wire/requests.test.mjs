@@ -75,3 +75,37 @@ test('a shared update acknowledges its request once', () => {
   assert.equal(ledger.acknowledge(id), null);
   assert.equal(ledger.acknowledge(null), null);
 });
+
+test('the lists come from the core kind table: style changes the view, records is a lane of its own', () => {
+  const cases = [
+    { request: { type: 'style', appearance: null, presentation: null }, mutation: true },
+    { request: { type: 'calculate', kind: 'degree' }, mutation: true },
+    { request: { type: 'records', handles: [], fields: ['name'], offset: 0, limit: 500 }, mutation: false },
+    { request: { type: 'field-detail', handle: null, field: 'name' }, mutation: false },
+    { request: { type: 'property-stats', node_type: 'Person' }, mutation: false },
+  ];
+  for (const { request, mutation } of cases) assert.equal(isMutation(request), mutation, request.type);
+  const ledger = new RequestLedger('b');
+  const older = ledger.issue({ type: 'records', handles: [], fields: ['name'], offset: 0, limit: 500 }, null).id;
+  const newer = ledger.issue({ type: 'records', handles: [], fields: ['name'], offset: 500, limit: 500 }, null).id;
+  const detail = ledger.issue({ type: 'field-detail', field: 'name' }, null).id;
+  assert.equal(ledger.superseded('records', older), true);
+  assert.equal(ledger.superseded('records', newer), false);
+  assert.equal(ledger.superseded('field-detail', detail), false);
+  assert.equal(ledger.superseded('field-detail', newer), true);
+});
+
+test('the builders write each body with its keys in the order the page always sent them', async () => {
+  const { build } = await import('../../build/node/wire/builders.js');
+  const handle = { generation: 'g', node_id: 4 };
+  const cases = [
+    [build.expand(3, 'KNOWS', 'out', undefined), '{"type":"expand","slot":3,"relationship":"KNOWS","direction":"out","limit":null}'],
+    [build.search('ad', null), '{"type":"search","query":"ad","node_type":null,"property":"title","mode":"contains","limit":null}'],
+    [build.cypher('MATCH (n) RETURN n', true), '{"type":"cypher","query":"MATCH (n) RETURN n","params":{},"limit":null,"as_graph":true}'],
+    [build.appearance(null, { kind: 'property', name: 'age' }), '{"type":"appearance","color_field":null,"size_field":{"kind":"property","name":"age"}}'],
+    [build.select([]), '{"type":"highlight","concept":"selected","slots":[]}'],
+    [build.layout('radial', null), '{"type":"layout","kernel":"radial","seed_slot":null}'],
+    [build.records([handle], 'name', 0, 500), '{"type":"records","handles":[{"generation":"g","node_id":4}],"fields":["name"],"offset":0,"limit":500}'],
+  ];
+  for (const [request, text] of cases) assert.equal(JSON.stringify(request), text);
+});

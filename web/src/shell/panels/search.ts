@@ -2,7 +2,11 @@
 // can be loaded into view, and hits without a handle that can only be read.
 import type { NodeHandle } from '../../wire/records.js';
 import { button, element, grouped, option, setNote } from '../dom.js';
-import type { SearchHit, SearchReply } from '../../wire/replies.js';
+import type { SearchHit, SearchResponse } from '../../wire/replies.js';
+
+/** A search hit with the slot its node holds on screen, or null when it is not loaded. */
+export type PlacedHit = SearchHit & { slot: number | null };
+export type PlacedSearch = Omit<SearchResponse, 'hits'> & { hits: PlacedHit[] };
 
 export interface SearchActions {
   search: (query: string, nodeType: string | null) => void;
@@ -12,18 +16,18 @@ export interface SearchActions {
 
 export type SlotResolver = (handle: NodeHandle) => number | null;
 
-export function searchStatus(reply: SearchReply): { text: string; cut: boolean } {
+export function searchStatus(reply: PlacedSearch): { text: string; cut: boolean } {
   const { returned, total, truncated } = reply.bound;
   if (truncated) return { text: `showing ${grouped.format(returned)} of ${grouped.format(total)} hits on ${reply.property}`, cut: true };
   return { text: `${grouped.format(returned)} ${returned === 1 ? 'hit' : 'hits'} on ${reply.property}`, cut: false };
 }
 
 /** Hits that are not on screen but can be loaded: they have a handle and no slot. */
-export function coldHandles(hits: readonly SearchHit[]): NodeHandle[] {
+export function coldHandles(hits: readonly PlacedHit[]): NodeHandle[] {
   return hits.flatMap((hit) => (hit.slot === null && hit.handle !== null ? [hit.handle] : []));
 }
 
-export function hitText(hit: SearchHit): string {
+export function hitText(hit: PlacedHit): string {
   return `${hit.label} · ${hit.node_type}${hit.slot === null ? ' (not loaded)' : ''}`;
 }
 
@@ -32,7 +36,7 @@ export class SearchPanel {
   private readonly typeFilter: HTMLSelectElement;
   private readonly status: HTMLDivElement;
   private readonly results: HTMLDivElement;
-  private last: SearchReply | null = null;
+  private last: PlacedSearch | null = null;
 
   constructor(
     body: HTMLElement,
@@ -71,7 +75,7 @@ export class SearchPanel {
     this.typeFilter.value = names.includes(chosen) ? chosen : '';
   }
 
-  show(reply: SearchReply): number {
+  show(reply: PlacedSearch): number {
     this.last = { ...reply, hits: reply.hits.map((hit) => ({ ...hit })) };
     const status = searchStatus(reply);
     setNote(this.status, status.text, status.cut ? 'warn' : 'plain');

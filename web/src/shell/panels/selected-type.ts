@@ -5,7 +5,7 @@ import { type PropertyStat, statLabel } from '../../canvas/appearance.js';
 import { fieldKey, fieldLabel } from '../../view/fields.js';
 import type { CalculationMeta, FieldRef } from '../../wire/records.js';
 import { element, field, grouped, option, setNote } from '../dom.js';
-import type { PropertyStatReply, PropertyStatsReply } from '../../wire/replies.js';
+import type { PropertyStatReply, PropertyStatsResponse } from '../../wire/replies.js';
 
 export const CALCULATED_GROUP = 'Frozen calculated fields';
 
@@ -20,7 +20,7 @@ export function pickerStat(stat: PropertyStatReply): PropertyStat {
 }
 
 /** The note under the pickers and whether it warns. */
-export function appearanceNote(stats: PropertyStatsReply, offered: number, approximate: number): { text: string; warn: boolean } {
+export function appearanceNote(stats: PropertyStatsResponse, offered: number, approximate: number): { text: string; warn: boolean } {
   const parts = [`${stats.node_type}: ${grouped.format(stats.node_count)} nodes`];
   if (stats.sampled) parts.push(`statistics are approximate — tarnel samples above ${grouped.format(stats.exact_scan_ceiling)} nodes`);
   else if (approximate > 0) parts.push(`${approximate} of ${offered} channels report approximate distinct counts`);
@@ -78,7 +78,7 @@ export class SelectedTypeCard {
   }
 
   /** Returns the number of offered channels and how many of them are approximate. */
-  show(stats: PropertyStatsReply, caption: string | null): { offered: number; approximate: number } {
+  show(stats: PropertyStatsResponse, caption: string | null): { offered: number; approximate: number } {
     this.statsType = stats.node_type;
     const byName = new Map(stats.properties.map((stat) => [stat.name, stat]));
     const candidates = (picker: HTMLSelectElement, first: string, names: readonly string[]): void => {

@@ -3,7 +3,7 @@
 import { recordText, typedText } from '../../view/cells.js';
 import type { RecordCell } from '../../wire/records.js';
 import { button, element, field, grouped } from '../dom.js';
-import type { ExpansionPreviewReply, NodeDetailReply } from '../../wire/replies.js';
+import type { ExpansionPreview, NodeDetail } from '../../wire/replies.js';
 
 export const EMPTY_SELECTION_HINT = 'Click a node to see what expanding it would add.';
 export const SHORT_VALUE_LIMIT = 120;
@@ -61,13 +61,13 @@ export function propertyText(value: unknown): string {
   }
 }
 
-export function previewTitle(preview: ExpansionPreviewReply): string {
+export function previewTitle(preview: ExpansionPreview): string {
   if (preview.scope === 'type') return `${preview.node_type} (type)`;
   const title = preview.title === '' ? `${preview.node_type} node` : preview.title;
   return `${title} — ${preview.node_type}`;
 }
 
-export function previewSummary(preview: ExpansionPreviewReply): string {
+export function previewSummary(preview: ExpansionPreview): string {
   const count = preview.relationships.length;
   if (count === 0) return 'no relationships to expand';
   const noun = count === 1 ? 'relationship' : 'relationships';
@@ -116,7 +116,7 @@ export class SelectionCard {
     this.card.replaceChildren(element('p', 'trnv-hint', EMPTY_SELECTION_HINT, 'selection-hint'));
   }
 
-  show(preview: ExpansionPreviewReply, detail: NodeDetailReply | null): number {
+  show(preview: ExpansionPreview, detail: NodeDetail | null): number {
     const parts: HTMLElement[] = [element('div', 'trnv-selection-title', previewTitle(preview), 'selection-title')];
     const browse = button(
       preview.scope === 'type' ? `Browse ${preview.node_type} instances` : `Browse more ${preview.node_type}`,
