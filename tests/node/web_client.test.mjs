@@ -122,7 +122,7 @@ test('the page mounts on #app and loads its files by relative URL', async () => 
   assert.ok(body.trimEnd().endsWith(`//# sourceMappingURL=${path.basename(script)}.map`));
   const map = JSON.parse((await rawGet(`/${script}.map`)).body.toString('utf8'));
   assert.equal(map.version, 3);
-  assert.ok(map.sources.some((source) => source.endsWith('src/protocol.ts')), map.sources.join());
+  assert.ok(map.sources.some((source) => source.endsWith('src/wire/protocol.ts')), map.sources.join());
 });
 
 async function openPage(url) {
