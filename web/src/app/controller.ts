@@ -43,7 +43,6 @@ import { MessageRouter } from './router.js';
 
 export type { GraphScope };
 
-
 /** What the controller asks of the workspace shell. */
 export type WorkspacePort = Pick<
   Workspace,
@@ -264,10 +263,8 @@ export class ExploreController {
   onRefusal(message: string, requestId: string | undefined, revisionConflict: RevisionConflict | undefined): void {
     const conflict = revisionConflict !== undefined;
     if (requestId !== undefined && requestId === this.selection.pendingGraphFocus) this.selection.pendingGraphFocus = null;
-    if (this.captions.refused(requestId, message)) {
-      this.ledger.refusal(requestId);
-      return;
-    }
+    // A refused caption page ends the caption read that waits for it.
+    if (this.captions.refused(requestId, message)) return;
     const refusal = this.ledger.refusal(requestId);
     if (refusal.drop) return;
     const kind = refusal.kind;

@@ -109,14 +109,16 @@ export class ResponseAssembler {
     this.lastSeq = frame.seq;
     const kind = jsonKinds.get(frame.msgType);
     if (kind !== undefined || frame.msgType === MessageType.ERROR) {
-      const record = JSON.parse(utf8.decode(frame.payload)) as Record<string, unknown>;
+      // The decode point: a JSON payload becomes the record its message type names.
+      const parsed: unknown = JSON.parse(utf8.decode(frame.payload));
+      const record = parsed as Record<string, unknown>;
       this.requestId = textOrUndefined(record?.request_id);
       if (kind !== undefined) {
         this.slots.set(kind, record);
       } else {
         this.error = String(record?.message ?? '');
         this.errorRequestId = textOrUndefined(record?.request_id);
-        this.conflict = record?.code === REVISION_CONFLICT_CODE ? (record as unknown as RevisionConflict) : undefined;
+        this.conflict = record?.code === REVISION_CONFLICT_CODE ? (parsed as RevisionConflict) : undefined;
       }
     } else if (frame.msgType === MessageType.POINTS || frame.msgType === MessageType.LINKS) {
       // The received buffer belongs to the socket: the chunk is copied, once.
