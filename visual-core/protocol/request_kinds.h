@@ -44,4 +44,27 @@ inline constexpr std::array<RequestKindInfo, kRequestKindCount> kRequestKinds = 
     {RequestKind::Layout, "layout", true, MessageType::SharedUpdate},
 }};
 
+struct Request;
+
+// The row of `kind`.
+[[nodiscard]] constexpr const RequestKindInfo& request_kind_info(RequestKind kind) {
+  return kRequestKinds[static_cast<std::size_t>(kind)];
+}
+
+// The kind's wire name ("calculate", "load-entities", ..., "layout").
+[[nodiscard]] constexpr std::string_view request_kind_name(RequestKind kind) {
+  return request_kind_info(kind).name;
+}
+
+// The wire name of a decoded request's kind.
+[[nodiscard]] std::string_view request_kind_name(const Request& request);
+
+// The row of the kind named exactly (case-sensitively) `name`; null when no kind has that name.
+[[nodiscard]] constexpr const RequestKindInfo* request_kind_named(std::string_view name) {
+  for (const RequestKindInfo& info : kRequestKinds) {
+    if (info.name == name) return &info;
+  }
+  return nullptr;
+}
+
 }  // namespace tarnel::visual
