@@ -65,16 +65,30 @@ function until(page, predicate, arg) {
   return page.waitForFunction(predicate, arg, { polling: 50 });
 }
 
-// The simulation has come to rest on the view the debug state describes.
-async function restingOn(page, slotCount, tombstoneCount) {
+// The page has drawn a view of this many slots and removed slots.
+async function showing(page, slotCount, tombstoneCount) {
   await until(
     page,
     ([slots, tombstones]) => {
       const state = window.__trnv;
-      return state?.ready && state.slotCount === slots && state.tombstoneCount === tombstones && !state.simRunning;
+      return state?.ready && state.slotCount === slots && state.tombstoneCount === tombstones;
     },
     [slotCount, tombstoneCount],
   );
+}
+
+// That view is drawn and still: the simulation is not running and no point moved since the
+// previous poll (a reheat may follow an update by a frame).
+async function restingOn(page, slotCount, tombstoneCount) {
+  await showing(page, slotCount, tombstoneCount);
+  await until(page, () => {
+    const graph = window.__trnvBench?.graph;
+    if (!graph || window.__trnv.simRunning) return false;
+    const now = Array.from(graph.getPointPositions()).join(',');
+    const still = window.labelPlacementLastPositions === now;
+    window.labelPlacementLastPositions = now;
+    return still;
+  });
 }
 
 // Labels move while the simulation runs, so the click is dispatched on the label itself.
@@ -145,7 +159,7 @@ async function assertTypeChipsOnTheirPoints(page, label) {
 test('a collapse that compacts the slots: every type chip follows its renumbered point', async () => {
   const start = await agentCall('view_state', {});
   const { page, errors } = await openPage();
-  await restingOn(page, start.slot_count, start.tombstone_count);
+  await showing(page, start.slot_count, start.tombstone_count);
   await clickLabel(page, 'Package');
   await page.getByTestId('selection-title').filter({ hasText: 'Package (type)' }).waitFor();
   await page.getByTestId('expand-DEPENDS_ON-out').click();
