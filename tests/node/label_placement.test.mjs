@@ -7,25 +7,16 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, afterEach, before, test } from 'node:test';
 
-import { Client } from '@modelcontextprotocol/sdk/client/index.js';
-import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
-
-import { launchBrowser } from './browser.mjs';
-import { startServer } from './launcher.mjs';
+import { acceptedTool, clickLabel, startExplorer, stopExplorer, until } from './explorer_suite.mjs';
 
 const shots = process.env.TARNEL_SCREENSHOT_DIR ?? '/tmp';
 const TYPES = ['Maintainer', 'Package', 'Section'];
 
-let server;
-let browser;
-let agent;
+const suite = {};
 
-before(async () => {
-  server = await startServer(['--graph', 'packages']);
-  browser = await launchBrowser();
-  agent = new Client({ name: 'label-placement-agent', version: '1.0.0' });
-  await agent.connect(new StreamableHTTPClientTransport(new URL(server.info.mcp)));
-});
+before(() => startExplorer(suite, 'packages', 'label-placement-agent'));
+
+const agentCall = (name, args) => acceptedTool(suite.agent, name, args);
 
 // Every page of a test closes with it, passed or not, so that no renderer outlives its test.
 const contexts = [];
@@ -34,35 +25,16 @@ afterEach(async () => {
   await agentCall('reset_view', {});
 });
 
-after(async () => {
-  await agent?.close();
-  await browser?.close();
-  if (server) {
-    const { code } = await server.stop();
-    assert.equal(code, 0);
-  }
-});
-
-// A view tool called by an agent over the MCP endpoint; its summary once accepted.
-async function agentCall(name, args) {
-  const result = await agent.callTool({ name, arguments: args });
-  assert.equal(result.isError, false, result.content[0].text);
-  return JSON.parse(result.content[0].text);
-}
+after(() => stopExplorer(suite));
 
 async function openPage() {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const context = await suite.browser.newContext({ viewport: { width: 1280, height: 800 } });
   contexts.push(context);
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
-  await page.goto(server.info.url);
+  await page.goto(suite.server.info.url);
   return { page, errors };
-}
-
-// Polled on a timer: a page whose tab is in the background gets no animation frames.
-function until(page, predicate, arg) {
-  return page.waitForFunction(predicate, arg, { polling: 50 });
 }
 
 // The page has drawn a view of this many slots and removed slots.
@@ -89,13 +61,6 @@ async function restingOn(page, slotCount, tombstoneCount) {
     window.labelPlacementLastPositions = now;
     return still;
   });
-}
-
-// Labels move while the simulation runs, so the click is dispatched on the label itself.
-async function clickLabel(page, text) {
-  const label = page.locator('.trnv-label', { has: page.locator('.trnv-label-name', { hasText: new RegExp(`^${text}$`) }) });
-  await label.first().waitFor();
-  await label.first().dispatchEvent('click');
 }
 
 // Every chip on the page with its own point and the point nearest to it, all in page pixels.
