@@ -1,8 +1,9 @@
 #include "visual-cli/mcp/arg_schemas.h"
 
-#include <initializer_list>
 #include <string>
 #include <utility>
+
+#include "visual-cli/mcp/tool_arg_enums.h"
 
 namespace tarnel::server {
 
@@ -37,9 +38,11 @@ json::Value schema_u32_nullable() {
   return v;
 }
 
-json::Value schema_enum(std::initializer_list<std::string_view> names) {
+// The names of an enumeration, from the table its reader matches against.
+template <class E>
+json::Value schema_enum(const json::Enum<E>& table) {
   json::Array values;
-  for (const std::string_view name : names) values.emplace_back(name);
+  for (const std::string& name : table.names()) values.emplace_back(name);
   json::Object o;
   o.insert("type", json::Value("string"));
   o.insert("enum", std::move(values));
@@ -218,7 +221,7 @@ json::Value build_arg_schema(ArgType type) {
     case ArgType::SharedExpand:
       b.member("slot", schema_u32(), true)
           .member("relationship", schema_nullable("string"))
-          .member("direction", schema_enum({"out", "in", "both"}))
+          .member("direction", schema_enum(direction_arg_names()))
           .member("limit", schema_u32_nullable())
           .shared_options();
       break;
@@ -229,7 +232,7 @@ json::Value build_arg_schema(ArgType type) {
       b.member("slots", schema_array_of(schema_u32()))
           .member("search", schema_nullable("string"))
           .member("node_type", schema_nullable("string"))
-          .member("concept", schema_enum({"highlighted", "selected"}))
+          .member("concept", schema_enum(concept_arg_names()))
           .shared_options();
       break;
     case ArgType::SharedFocus:
@@ -245,7 +248,7 @@ json::Value build_arg_schema(ArgType type) {
           .shared_options();
       break;
     case ArgType::SharedCalculate:
-      b.member("kind", schema_enum({"degree", "weak-components"}), true)
+      b.member("kind", schema_enum(calculation_kind_arg_names()), true)
           .member("calculation_id", schema_nullable("string"))
           .shared_options();
       break;
@@ -256,7 +259,7 @@ json::Value build_arg_schema(ArgType type) {
       b.member("caption_by", schema_nullable("string")).shared_options();
       break;
     case ArgType::SharedLayout:
-      b.member("kernel", schema_enum({"auto", "radial", "islands", "force", "geo", "simulation"}))
+      b.member("kernel", schema_enum(kernel_arg_names()))
           .member("seed_slot", schema_u32_nullable())
           .shared_options();
       break;
@@ -264,11 +267,11 @@ json::Value build_arg_schema(ArgType type) {
       b.shared_options();
       break;
     case ArgType::Render:
-      b.member("target", schema_enum({"live-view", "meta", "cypher"}))
+      b.member("target", schema_enum(render_target_arg_names()))
           .member("query", schema_nullable("string"))
           .member("params", schema_nullable("object"))
-          .member("format", schema_enum({"png", "svg"}))
-          .member("theme", schema_enum({"dark", "light"}))
+          .member("format", schema_enum(format_arg_names()))
+          .member("theme", schema_enum(theme_arg_names()))
           .member("width", schema_u32_nullable())
           .member("height", schema_u32_nullable())
           .member("seed", schema_of_type("integer"))
@@ -276,7 +279,7 @@ json::Value build_arg_schema(ArgType type) {
           .output_capture();
       break;
     case ArgType::Export:
-      b.member("format", schema_enum({"graphml", "gexf", "csv", "csv-edges", "json"}))
+      b.member("format", schema_enum(export_format_arg_names()))
           .output_capture();
       break;
     case ArgType::SharedSavedQuery:
@@ -291,7 +294,7 @@ json::Value build_arg_schema(ArgType type) {
       break;
     case ArgType::SharedNamedView:
       b.member("name", schema_of_type("string"), true)
-          .member("storage", schema_enum({"durable", "session"}), true)
+          .member("storage", schema_enum(storage_arg_names()), true)
           .shared_options();
       break;
     case ArgType::SharedHistoryRestore:

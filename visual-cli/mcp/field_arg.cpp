@@ -27,14 +27,11 @@ json::DecodeResult<FieldPathArg> read_field_path_arg(json::Source& source) {
 }
 
 json::DecodeResult<FieldArg> deserialize_field_arg_from_content(const json::Content& content) {
-  json::ContentSource source(content, json::InputKind::Content);
-  return read_field_arg(source);
+  return read_content(content, read_field_arg);
 }
 
 json::DecodeResult<FieldArg> deserialize_field_arg_from_value(const json::Value& value) {
-  const json::Content content = json::Content::from_value(value);
-  json::ContentSource source(content, json::InputKind::ValueTree);
-  return read_field_arg(source);
+  return read_tree(value, read_field_arg);
 }
 
 json::DecodeResult<std::optional<FieldArg>> deserialize_optional_field_arg_from_content(
@@ -44,9 +41,7 @@ json::DecodeResult<std::optional<FieldArg>> deserialize_optional_field_arg_from_
 }
 
 json::DecodeResult<FieldPathArg> deserialize_field_path_arg_from_value(const json::Value& value) {
-  const json::Content content = json::Content::from_value(value);
-  json::ContentSource source(content, json::InputKind::ValueTree);
-  return read_field_path_arg(source);
+  return read_tree(value, read_field_path_arg);
 }
 
 namespace {

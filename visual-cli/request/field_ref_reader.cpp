@@ -58,8 +58,7 @@ json::DecodeResult<std::vector<visual::FieldPathSegment>> read_field_path(json::
 
 json::DecodeResult<visual::FieldRef> deserialize_field_ref_from_content(
     const json::Content& content) {
-  json::ContentSource source(content, json::InputKind::Content);
-  return read_field_ref(source);
+  return read_content(content, read_field_ref);
 }
 
 json::DecodeResult<visual::FieldRef> deserialize_field_ref_from_value(json::Value value) {
@@ -68,15 +67,12 @@ json::DecodeResult<visual::FieldRef> deserialize_field_ref_from_value(json::Valu
 
 json::DecodeResult<visual::FieldRef> deserialize_field_ref_from_borrowed_value(
     const json::Value& value) {
-  const json::Content content = json::Content::from_value(value);
-  json::ContentSource source(content, json::InputKind::ValueTree);
-  return read_field_ref(source);
+  return read_tree(value, read_field_ref);
 }
 
 json::DecodeResult<std::vector<visual::FieldPathSegment>> deserialize_field_path_from_content(
     const json::Content& content) {
-  json::ContentSource source(content, json::InputKind::Content);
-  return read_field_path(source);
+  return read_content(content, read_field_path);
 }
 
 namespace {

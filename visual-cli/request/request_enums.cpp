@@ -1,4 +1,5 @@
 #include "visual-cli/request/request_enums.h"
+#include "visual-cli/request/source_readers.h"
 
 #include "engine/base/json/content_source.h"
 #include "visual-cli/request/enum_reader.h"

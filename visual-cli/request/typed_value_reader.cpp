@@ -269,20 +269,16 @@ json::DecodeResult<std::vector<TypedValue>> read_typed_value_list(json::Source& 
 }
 
 json::DecodeResult<TypedValue> deserialize_typed_value_from_content(const json::Content& content) {
-  json::ContentSource source(content, json::InputKind::Content);
-  return read_typed_value(source);
+  return read_content(content, read_typed_value);
 }
 
 json::DecodeResult<TypedValue> deserialize_typed_value_from_value(const json::Value& value) {
-  const json::Content content = json::Content::from_value(value);
-  json::ContentSource source(content, json::InputKind::ValueTree);
-  return read_typed_value(source);
+  return read_tree(value, read_typed_value);
 }
 
 json::DecodeResult<std::vector<TypedValue>> deserialize_typed_value_list_from_content(
     const json::Content& content) {
-  json::ContentSource source(content, json::InputKind::Content);
-  return read_typed_value_list(source);
+  return read_content(content, read_typed_value_list);
 }
 
 json::DecodeResult<TypedValue> deserialize_typed_value_payload_from_content(
