@@ -69,25 +69,9 @@ json::DecodeResult<PredicateArg> deserialize_predicate_arg_from_content(
 
 json::DecodeResult<std::size_t> deserialize_predicate_arg_kind_from_content(
     const json::Content& content) {
-  const auto& names = predicate_arg_union().names();
-  json::ContentSource source(content, json::InputKind::Content);
-  auto kind = source.peek();
-  if (!kind) return std::unexpected(std::move(kind).error());
-  if (*kind != json::ValueKind::String && *kind != json::ValueKind::Number) {
-    return std::unexpected(json::refuse_type(source, json::expect::kVariantIdentifier));
-  }
-  auto tag = source.scalar();
-  if (!tag) return std::unexpected(std::move(tag).error());
-  if (tag->kind == json::ValueKind::String) return variant_index_from_bytes(names, tag->text);
-  if (!tag->number.is_u64()) {
-    return std::unexpected(json::invalid_type(tag->describe(), json::expect::kVariantIdentifier));
-  }
-  if (tag->number.u64() >= names.size()) {
-    return std::unexpected(
-        json::invalid_value(json::Unexpected::unsigned_integer(tag->number.u64()),
-                            json::expect::variant_index(names.size())));
-  }
-  return static_cast<std::size_t>(tag->number.u64());
+  return read_content(content, [](json::Source& s) {
+    return read_variant_identifier(s, predicate_arg_union().names());
+  });
 }
 
 json::DecodeResult<std::vector<ScalarArg>> deserialize_scalar_arg_list_from_content(

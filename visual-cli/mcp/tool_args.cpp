@@ -159,10 +159,7 @@ const json::Record<RecordsArgs>& records_args_record() {
           .custom("handles", kArgDefaulted, &RecordsArgs::handles, read_handle_arg_list)
           .defaulted("fields", &RecordsArgs::fields)
           .custom("field_refs", kArgOptional, &RecordsArgs::field_refs,
-                  [](json::Source& s) {
-                    return read_optional(
-                        s, [](json::Source& list) { return read_list(list, read_field_arg); });
-                  })
+                  optional_list_of(read_field_arg))
           .custom("offset", kArgDefaulted, &RecordsArgs::offset, read_tool_given_u32)
           .optional("limit", &RecordsArgs::limit);
   return record;

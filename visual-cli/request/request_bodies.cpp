@@ -124,10 +124,7 @@ const json::Record<visual::RecordsRequest>& records_request_record() {
           .custom("handles", kBodyRequired, &RecordsRequest::handles, read_node_handle_list)
           .defaulted("fields", &RecordsRequest::fields)
           .custom("field_refs", kBodyOptional, &RecordsRequest::field_refs,
-                  [](json::Source& s) {
-                    return read_optional(
-                        s, [](json::Source& l) { return read_list(l, read_field_ref); });
-                  })
+                  optional_list_of(read_field_ref))
           .defaulted("offset", &RecordsRequest::offset)
           .defaulted("limit", &RecordsRequest::limit);
   return record;

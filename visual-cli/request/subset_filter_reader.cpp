@@ -21,14 +21,6 @@ const SubsetPredicateRecords<SubsetPredicate>& subset_records() {
   return records;
 }
 
-template <class V>
-json::DecodeResult<SubsetPredicate> read_subset_variant_rest(const json::Record<V>& record,
-                                                             const json::Content& rest) {
-  auto fields = read_content(rest, [&record](json::Source& s) { return record.decode(s); });
-  if (!fields) return std::unexpected(std::move(fields).error());
-  return SubsetPredicate{std::move(*fields)};
-}
-
 }  // namespace
 
 const json::TaggedUnion<SubsetPredicate>& subset_predicate_union() {
@@ -70,27 +62,27 @@ json::DecodeResult<SubsetPredicate> deserialize_subset_predicate_from_value(
 
 json::DecodeResult<SubsetPredicate> deserialize_subset_predicate_type_from_content(
     const json::Content& rest) {
-  return read_subset_variant_rest(subset_records().type, rest);
+  return read_variant_rest<SubsetPredicate>(subset_records().type, rest);
 }
 
 json::DecodeResult<SubsetPredicate> deserialize_subset_predicate_category_from_content(
     const json::Content& rest) {
-  return read_subset_variant_rest(subset_records().category, rest);
+  return read_variant_rest<SubsetPredicate>(subset_records().category, rest);
 }
 
 json::DecodeResult<SubsetPredicate> deserialize_subset_predicate_numeric_range_from_content(
     const json::Content& rest) {
-  return read_subset_variant_rest(subset_records().numeric_range, rest);
+  return read_variant_rest<SubsetPredicate>(subset_records().numeric_range, rest);
 }
 
 json::DecodeResult<SubsetPredicate> deserialize_subset_predicate_missing_from_content(
     const json::Content& rest) {
-  return read_subset_variant_rest(subset_records().missing, rest);
+  return read_variant_rest<SubsetPredicate>(subset_records().missing, rest);
 }
 
 json::DecodeResult<SubsetPredicate> deserialize_subset_predicate_relation_from_content(
     const json::Content& rest) {
-  return read_subset_variant_rest(subset_records().relation, rest);
+  return read_variant_rest<SubsetPredicate>(subset_records().relation, rest);
 }
 
 json::DecodeResult<std::size_t> visit_predicate_kind_variant(std::string_view name) {
