@@ -279,8 +279,7 @@ json::Value build_arg_schema(ArgType type) {
           .output_capture();
       break;
     case ArgType::Export:
-      b.member("format", schema_enum(export_format_arg_names()))
-          .output_capture();
+      b.member("format", schema_enum(export_format_arg_names())).output_capture();
       break;
     case ArgType::SharedSavedQuery:
       b.member("name", schema_of_type("string"), true).shared_options();

@@ -41,8 +41,7 @@ json::DecodeResult<FieldArg> deserialize_field_arg_from_value(const json::Value&
 
 json::DecodeResult<std::optional<FieldArg>> deserialize_optional_field_arg_from_content(
     const json::Content& content) {
-  return read_content(content,
-                      [](json::Source& s) { return read_optional(s, read_field_arg); });
+  return read_content(content, [](json::Source& s) { return read_optional(s, read_field_arg); });
 }
 
 json::DecodeResult<FieldPathArg> deserialize_field_path_arg_from_value(const json::Value& value) {

@@ -23,54 +23,38 @@ json::DecodeResult<std::optional<ScalarArg>> read_optional_scalar_arg(json::Sour
   return read_optional(source, read_scalar_arg);
 }
 
-const SubsetPredicateRecords<PredicateArg>& predicate_arg_records() {
-  static const auto records = subset_predicate_records<PredicateArg>(
-      "PredicateArg", read_field_arg, read_scalar_arg_list, read_optional_scalar_arg);
-  return records;
-}
-
 }  // namespace
 
-const json::TaggedUnion<PredicateArg>& predicate_arg_union() { return predicate_arg_records().tagged; }
-
-const json::Record<FilterArg>& filter_arg_record() {
-  static const auto record = subset_filter_fields<FilterArg>("FilterArg", read_predicate_arg);
-  return record;
+const SubsetReaders<PredicateArg, FilterArg>& filter_arg_readers() {
+  static const auto readers = subset_readers<PredicateArg, FilterArg>(
+      "PredicateArg", "FilterArg", read_field_arg, read_scalar_arg_list, read_optional_scalar_arg);
+  return readers;
 }
 
 const json::Record<SubsetArgs>& subset_args_record() {
-  static const auto record = json::Record<SubsetArgs>("SubsetArgs")
-                                 .custom("predicates", json::Presence::Defaulted,
-                                         &SubsetArgs::predicates, read_filter_args);
+  static const auto record =
+      json::Record<SubsetArgs>("SubsetArgs")
+          .custom("predicates", json::Presence::Defaulted, &SubsetArgs::predicates,
+                  [](json::Source& s) { return filter_arg_readers().read_filters(s); });
   return record;
-}
-
-json::DecodeResult<PredicateArg> read_predicate_arg(json::Source& source) {
-  return predicate_arg_union().decode(source);
-}
-
-json::DecodeResult<FilterArg> read_filter_arg(json::Source& source) {
-  return filter_arg_record().decode(source);
-}
-
-json::DecodeResult<std::vector<FilterArg>> read_filter_args(json::Source& source) {
-  return read_list(source, read_filter_arg);
 }
 
 json::DecodeResult<std::vector<FilterArg>> deserialize_filter_args_from_content(
     const json::Content& content) {
-  return read_content(content, read_filter_args);
+  return read_content(content,
+                      [](json::Source& s) { return filter_arg_readers().read_filters(s); });
 }
 
 json::DecodeResult<PredicateArg> deserialize_predicate_arg_from_content(
     const json::Content& content) {
-  return read_content(content, read_predicate_arg);
+  return read_content(content,
+                      [](json::Source& s) { return filter_arg_readers().read_predicate(s); });
 }
 
 json::DecodeResult<std::size_t> deserialize_predicate_arg_kind_from_content(
     const json::Content& content) {
   return read_content(content, [](json::Source& s) {
-    return read_variant_identifier(s, predicate_arg_union().names());
+    return read_variant_identifier(s, filter_arg_readers().tagged.names());
   });
 }
 
@@ -80,7 +64,7 @@ json::DecodeResult<std::vector<ScalarArg>> deserialize_scalar_arg_list_from_cont
 }
 
 std::size_t visit_category_field(std::string_view name) {
-  return field_index(predicate_arg_records().category.core().names(), name);
+  return field_index(filter_arg_readers().category.core().names(), name);
 }
 
 std::size_t visit_category_field_bytes(std::string_view bytes) {

@@ -28,6 +28,7 @@
 #include "engine/base/json/tagged_union.h"
 #include "visual-cli/mcp/filter_arg.h"
 #include "visual-cli/mcp/tool_error.h"
+#include "visual-cli/request/subset_filter_reader.h"
 #include "visual-core/model/request.h"
 
 namespace tarnel::server {
@@ -40,14 +41,8 @@ struct SubsetArgs {
   friend bool operator==(const SubsetArgs&, const SubsetArgs&) = default;
 };
 
-[[nodiscard]] const json::TaggedUnion<PredicateArg>& predicate_arg_union();
-[[nodiscard]] const json::Record<FilterArg>& filter_arg_record();
+[[nodiscard]] const SubsetReaders<PredicateArg, FilterArg>& filter_arg_readers();
 [[nodiscard]] const json::Record<SubsetArgs>& subset_args_record();
-
-// The next value of any input kind.
-[[nodiscard]] json::DecodeResult<PredicateArg> read_predicate_arg(json::Source& source);
-[[nodiscard]] json::DecodeResult<FilterArg> read_filter_arg(json::Source& source);
-[[nodiscard]] json::DecodeResult<std::vector<FilterArg>> read_filter_args(json::Source& source);
 
 [[nodiscard]] json::DecodeResult<std::vector<FilterArg>> deserialize_filter_args_from_content(
     const json::Content& content);

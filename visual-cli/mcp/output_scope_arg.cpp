@@ -2,8 +2,8 @@
 
 #include "engine/base/json/content_source.h"
 #include "visual-cli/request/enum_reader.h"
-#include "visual-cli/request/source_readers.h"
 #include "visual-cli/request/request_enums.h"
+#include "visual-cli/request/source_readers.h"
 
 namespace tarnel::server {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The "scope" of the agent tools `render` and `export_view`: "visible" or "loaded-induced", the
-// core's `OutputScope` under the tools' name, read with the request side's table and rules (request/enum_reader.h): "unknown
-// variant `x`, expected `visible` or `loaded-induced`".
+// core's `OutputScope` under the tools' name, read with the request side's table and rules
+// (request/enum_reader.h): "unknown variant `x`, expected `visible` or `loaded-induced`".
 
 #include <cstdint>
 #include <string_view>

@@ -42,6 +42,7 @@ using PresentationArgs = visual::PresentationSettings;
 
 // The key's index in key order (0 to 6), 7 for any other key: the viewer record's own keys.
 inline constexpr auto* visit_presentation_args_field = &visit_presentation_settings_field;
-inline constexpr auto* visit_presentation_args_field_bytes = &visit_presentation_settings_field_bytes;
+inline constexpr auto* visit_presentation_args_field_bytes =
+    &visit_presentation_settings_field_bytes;
 
 }  // namespace tarnel::server

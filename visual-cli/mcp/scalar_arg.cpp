@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "engine/base/json/content_source.h"
-#include "visual-cli/request/tag_names.h"
 #include "visual-cli/request/source_readers.h"
+#include "visual-cli/request/tag_names.h"
 #include "visual-cli/request/typed_value_reader.h"
 
 namespace tarnel::server {

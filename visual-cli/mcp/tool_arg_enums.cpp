@@ -2,9 +2,9 @@
 
 #include "engine/base/json/content_source.h"
 #include "visual-cli/request/enum_reader.h"
-#include "visual-cli/request/source_readers.h"
 #include "visual-cli/request/render_settings_reader.h"
 #include "visual-cli/request/request_enums.h"
+#include "visual-cli/request/source_readers.h"
 
 namespace tarnel::server {
 

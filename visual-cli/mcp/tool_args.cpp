@@ -5,8 +5,8 @@
 #include "engine/base/json/decode.h"
 #include "visual-cli/request/flat_group.h"
 #include "visual-cli/request/request_bodies.h"
-#include "visual-cli/request/view_groups_reader.h"
 #include "visual-cli/request/source_readers.h"
+#include "visual-cli/request/view_groups_reader.h"
 
 namespace tarnel::server {
 
@@ -83,6 +83,10 @@ const json::Record<HighlightArgs>& highlight_args_record() {
   return record;
 }
 
+std::size_t visit_highlight_args_field(std::string_view name) {
+  return field_index(highlight_args_record().core().names(), name);
+}
+
 const json::Record<LayoutArgs>& layout_args_record() {
   static const auto record = layout_fields<LayoutArgs>("LayoutArgs");
   return record;
@@ -107,6 +111,14 @@ const json::Record<AppearanceArgs>& appearance_args_record() {
           .custom("size_field", kArgDefaulted, &AppearanceArgs::size_field,
                   read_given_arg(read_field_arg));
   return record;
+}
+
+std::size_t visit_appearance_args_field(std::string_view bytes) {
+  return field_index(appearance_args_record().core().names(), bytes);
+}
+
+std::size_t visit_appearance_args_field_str(std::string_view name) {
+  return visit_appearance_args_field(name);
 }
 
 const json::Record<CalculateArgs>& calculate_args_record() {
@@ -148,6 +160,10 @@ const json::Record<SaveViewArgs>& save_view_args_record() {
   return record;
 }
 
+std::size_t visit_save_view_args_field(std::string_view name) {
+  return field_index(save_view_args_record().core().names(), name);
+}
+
 const json::Record<NamedViewArgs>& named_view_args_record() {
   static const auto record = named_view_fields<NamedViewArgs>("NamedViewArgs");
   return record;
@@ -155,11 +171,8 @@ const json::Record<NamedViewArgs>& named_view_args_record() {
 
 const json::Record<RecordsArgs>& records_args_record() {
   static const auto record =
-      json::Record<RecordsArgs>("RecordsArgs")
-          .custom("handles", kArgDefaulted, &RecordsArgs::handles, read_handle_arg_list)
-          .defaulted("fields", &RecordsArgs::fields)
-          .custom("field_refs", kArgOptional, &RecordsArgs::field_refs,
-                  optional_list_of(read_field_arg))
+      records_fields<RecordsArgs>("RecordsArgs", kArgDefaulted, read_handle_arg_list,
+                                  read_field_arg)
           .custom("offset", kArgDefaulted, &RecordsArgs::offset, read_tool_given_u32)
           .optional("limit", &RecordsArgs::limit);
   return record;
@@ -195,22 +208,6 @@ const json::Record<RenderArgs>& render_args_record() {
                   [](json::Source& s) { return read_optional(s, read_kernel_arg); })
           .flatten(&RenderArgs::capture, output_capture_args_record());
   return record;
-}
-
-std::size_t visit_highlight_args_field(std::string_view name) {
-  return field_index(highlight_args_record().core().names(), name);
-}
-
-std::size_t visit_appearance_args_field(std::string_view bytes) {
-  return field_index(appearance_args_record().core().names(), bytes);
-}
-
-std::size_t visit_appearance_args_field_str(std::string_view name) {
-  return visit_appearance_args_field(name);
-}
-
-std::size_t visit_save_view_args_field(std::string_view name) {
-  return field_index(save_view_args_record().core().names(), name);
 }
 
 }  // namespace tarnel::server

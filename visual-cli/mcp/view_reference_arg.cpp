@@ -1,7 +1,7 @@
 #include "visual-cli/mcp/view_reference_arg.h"
 
-#include "visual-cli/request/view_reference_reader.h"
 #include "visual-cli/request/source_readers.h"
+#include "visual-cli/request/view_reference_reader.h"
 
 namespace tarnel::server {
 
@@ -17,8 +17,8 @@ json::DecodeResult<std::vector<ViewReferenceArg>> read_view_reference_arg_list(
 }
 
 const json::TaggedUnion<BookmarkFocusArg>& bookmark_focus_arg_union() {
-  static const auto tagged =
-      bookmark_focus_union_named<BookmarkFocusArg>("BookmarkFocusArg", read_view_reference_arg_list);
+  static const auto tagged = bookmark_focus_union_named<BookmarkFocusArg>(
+      "BookmarkFocusArg", read_view_reference_arg_list);
   return tagged;
 }
 
@@ -29,7 +29,8 @@ json::DecodeResult<std::vector<ViewReferenceArg>> deserialize_view_reference_arg
 
 json::DecodeResult<BookmarkFocusArg> deserialize_bookmark_focus_arg_from_content(
     const json::Content& content) {
-  return read_content(content, [](json::Source& s) { return bookmark_focus_arg_union().decode(s); });
+  return read_content(content,
+                      [](json::Source& s) { return bookmark_focus_arg_union().decode(s); });
 }
 
 }  // namespace tarnel::server

@@ -35,8 +35,9 @@ namespace json = engine::json;
 // The record of a node handle or a twin of it, `H` {generation, node_id}, named `name`.
 template <class H>
 [[nodiscard]] json::Record<H> node_handle_fields(std::string_view name) {
-  return json::Record<H>(name).required("generation", &H::generation).required("node_id",
-                                                                               &H::node_id);
+  return json::Record<H>(name)
+      .required("generation", &H::generation)
+      .required("node_id", &H::node_id);
 }
 
 // The record of a relation handle or a twin of it, `R` {generation, edge_id, source, target},

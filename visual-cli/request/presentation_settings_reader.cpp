@@ -42,17 +42,13 @@ json::Record<visual::PresentationSettings> presentation_settings_fields(std::str
   using visual::PresentationSettings;
   constexpr auto kDefaulted = json::Presence::Defaulted;
   return json::Record<PresentationSettings>(name)
-          .custom("label_density", kDefaulted, &PresentationSettings::label_density,
-                  read_f32_number)
-          .defaulted("prioritize_selected_labels",
-                     &PresentationSettings::prioritize_selected_labels)
-          .defaulted("prioritize_hovered_labels", &PresentationSettings::prioritize_hovered_labels)
-          .custom("edge_opacity", kDefaulted, &PresentationSettings::edge_opacity, read_f32_number)
-          .custom("node_size_min", kDefaulted, &PresentationSettings::node_size_min,
-                  read_f32_number)
-          .custom("node_size_max", kDefaulted, &PresentationSettings::node_size_max,
-                  read_f32_number)
-          .defaulted("legend_visible", &PresentationSettings::legend_visible);
+      .custom("label_density", kDefaulted, &PresentationSettings::label_density, read_f32_number)
+      .defaulted("prioritize_selected_labels", &PresentationSettings::prioritize_selected_labels)
+      .defaulted("prioritize_hovered_labels", &PresentationSettings::prioritize_hovered_labels)
+      .custom("edge_opacity", kDefaulted, &PresentationSettings::edge_opacity, read_f32_number)
+      .custom("node_size_min", kDefaulted, &PresentationSettings::node_size_min, read_f32_number)
+      .custom("node_size_max", kDefaulted, &PresentationSettings::node_size_max, read_f32_number)
+      .defaulted("legend_visible", &PresentationSettings::legend_visible);
 }
 
 const json::Record<visual::PresentationSettings>& presentation_settings_record() {

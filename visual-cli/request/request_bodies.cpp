@@ -119,14 +119,10 @@ const json::Record<visual::CypherRequest>& cypher_request_record() {
 
 const json::Record<visual::RecordsRequest>& records_request_record() {
   using visual::RecordsRequest;
-  static const auto record =
-      json::Record<RecordsRequest>("RecordsRequest")
-          .custom("handles", kBodyRequired, &RecordsRequest::handles, read_node_handle_list)
-          .defaulted("fields", &RecordsRequest::fields)
-          .custom("field_refs", kBodyOptional, &RecordsRequest::field_refs,
-                  optional_list_of(read_field_ref))
-          .defaulted("offset", &RecordsRequest::offset)
-          .defaulted("limit", &RecordsRequest::limit);
+  static const auto record = records_fields<RecordsRequest>("RecordsRequest", kBodyRequired,
+                                                            read_node_handle_list, read_field_ref)
+                                 .defaulted("offset", &RecordsRequest::offset)
+                                 .defaulted("limit", &RecordsRequest::limit);
   return record;
 }
 

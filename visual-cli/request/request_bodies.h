@@ -46,9 +46,9 @@
 //
 // The agent tools' argument records that carry the same keys (mcp/tool_args.h: `CalculateArgs`,
 // `LoadNodesArgs`, `LoadEntitiesArgs`, `SlotArgs`, `FocusArgs`, `CaptionArgs`, `ExpandArgs`,
-// `LayoutArgs`, `FieldDetailArgs`) are built by the declarations below under their own names, the
-// only difference in their texts; where a tool leaves a key off that a body requires, the presence
-// is the declaration's parameter.
+// `LayoutArgs`, `FieldDetailArgs`, and the first keys of `RecordsArgs`) are built by the
+// declarations below under their own names, the only difference in their texts; where a tool leaves
+// a key off that a body requires, the presence is the declaration's parameter.
 
 #include <cstddef>
 #include <string_view>
@@ -58,6 +58,7 @@
 #include "engine/base/json/value_tree.h"
 #include "visual-cli/request/enum_reader.h"
 #include "visual-cli/request/request_enums.h"
+#include "visual-cli/request/source_readers.h"
 #include "visual-core/model/request.h"
 
 namespace tarnel::server {
@@ -107,6 +108,20 @@ template <class R, class ReadHandle, class ReadPath>
       .custom("path", json::Presence::Defaulted, &R::path, read_path)
       .defaulted("offset", &R::offset)
       .optional("limit", &R::limit);
+}
+
+// handles (node handles read by `read_handles`, `presence`), fields (strings, default []),
+// field_refs (references read by `read_field_ref`, a list or null); each door adds its "offset"
+// and "limit".
+template <class R, class ReadHandles, class ReadFieldRef>
+[[nodiscard]] json::Record<R> records_fields(std::string_view name, json::Presence presence,
+                                             ReadHandles read_handles,
+                                             ReadFieldRef read_field_ref) {
+  return json::Record<R>(name)
+      .custom("handles", presence, &R::handles, read_handles)
+      .defaulted("fields", &R::fields)
+      .custom("field_refs", json::Presence::Optional, &R::field_refs,
+              optional_list_of(read_field_ref));
 }
 
 // caption_by (string or null).

@@ -83,7 +83,8 @@ template <class Read>
 template <class Read>
 [[nodiscard]] auto optional_list_of(Read read) {
   return [read](engine::json::Source& source) {
-    return read_optional(source, [&read](engine::json::Source& list) { return read_list(list, read); });
+    return read_optional(source,
+                         [&read](engine::json::Source& list) { return read_list(list, read); });
   };
 }
 

@@ -13,31 +13,19 @@ namespace tarnel::server {
 using visual::SubsetFilter;
 using visual::SubsetPredicate;
 
-namespace {
-
-const SubsetPredicateRecords<SubsetPredicate>& subset_records() {
-  static const auto records = subset_predicate_records<SubsetPredicate>(
-      "SubsetPredicate", read_field_ref, read_typed_value_list, read_optional_typed_value);
-  return records;
-}
-
-}  // namespace
-
-const json::TaggedUnion<SubsetPredicate>& subset_predicate_union() {
-  return subset_records().tagged;
-}
-
-const json::Record<SubsetFilter>& subset_filter_record() {
-  static const auto record = subset_filter_fields<SubsetFilter>("SubsetFilter", read_subset_predicate);
-  return record;
+const SubsetReaders<SubsetPredicate, SubsetFilter>& subset_filter_readers() {
+  static const auto readers = subset_readers<SubsetPredicate, SubsetFilter>(
+      "SubsetPredicate", "SubsetFilter", read_field_ref, read_typed_value_list,
+      read_optional_typed_value);
+  return readers;
 }
 
 json::DecodeResult<SubsetPredicate> read_subset_predicate(json::Source& source) {
-  return subset_predicate_union().decode(source);
+  return subset_filter_readers().read_predicate(source);
 }
 
 json::DecodeResult<std::vector<SubsetFilter>> read_subset_filters(json::Source& source) {
-  return read_list(source, [](json::Source& s) { return subset_filter_record().decode(s); });
+  return subset_filter_readers().read_filters(source);
 }
 
 json::DecodeResult<std::vector<SubsetFilter>> deserialize_subset_filters_from_content(
@@ -62,31 +50,31 @@ json::DecodeResult<SubsetPredicate> deserialize_subset_predicate_from_value(
 
 json::DecodeResult<SubsetPredicate> deserialize_subset_predicate_type_from_content(
     const json::Content& rest) {
-  return read_variant_rest<SubsetPredicate>(subset_records().type, rest);
+  return read_variant_rest<SubsetPredicate>(subset_filter_readers().type, rest);
 }
 
 json::DecodeResult<SubsetPredicate> deserialize_subset_predicate_category_from_content(
     const json::Content& rest) {
-  return read_variant_rest<SubsetPredicate>(subset_records().category, rest);
+  return read_variant_rest<SubsetPredicate>(subset_filter_readers().category, rest);
 }
 
 json::DecodeResult<SubsetPredicate> deserialize_subset_predicate_numeric_range_from_content(
     const json::Content& rest) {
-  return read_variant_rest<SubsetPredicate>(subset_records().numeric_range, rest);
+  return read_variant_rest<SubsetPredicate>(subset_filter_readers().numeric_range, rest);
 }
 
 json::DecodeResult<SubsetPredicate> deserialize_subset_predicate_missing_from_content(
     const json::Content& rest) {
-  return read_variant_rest<SubsetPredicate>(subset_records().missing, rest);
+  return read_variant_rest<SubsetPredicate>(subset_filter_readers().missing, rest);
 }
 
 json::DecodeResult<SubsetPredicate> deserialize_subset_predicate_relation_from_content(
     const json::Content& rest) {
-  return read_variant_rest<SubsetPredicate>(subset_records().relation, rest);
+  return read_variant_rest<SubsetPredicate>(subset_filter_readers().relation, rest);
 }
 
 json::DecodeResult<std::size_t> visit_predicate_kind_variant(std::string_view name) {
-  return variant_index_from_bytes(subset_predicate_union().names(), name);
+  return variant_index_from_bytes(subset_filter_readers().tagged.names(), name);
 }
 
 json::DecodeResult<std::size_t> visit_predicate_kind_variant_bytes(std::string_view bytes) {
@@ -94,7 +82,7 @@ json::DecodeResult<std::size_t> visit_predicate_kind_variant_bytes(std::string_v
 }
 
 std::size_t visit_numeric_range_field(std::string_view name) {
-  return field_index(subset_records().numeric_range.core().names(), name);
+  return field_index(subset_filter_readers().numeric_range.core().names(), name);
 }
 
 std::size_t visit_numeric_range_field_bytes(std::string_view bytes) {
@@ -102,11 +90,11 @@ std::size_t visit_numeric_range_field_bytes(std::string_view bytes) {
 }
 
 std::size_t visit_missing_predicate_field(std::string_view name) {
-  return field_index(subset_records().missing.core().names(), name);
+  return field_index(subset_filter_readers().missing.core().names(), name);
 }
 
 std::size_t visit_filter_arg_field(std::string_view name) {
-  return field_index(subset_filter_record().core().names(), name);
+  return field_index(subset_filter_readers().filter.core().names(), name);
 }
 
 std::size_t visit_subset_filter_field_string(std::string name) {

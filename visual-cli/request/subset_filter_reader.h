@@ -36,6 +36,7 @@
 #include "engine/base/json/content.h"
 #include "engine/base/json/tagged_union.h"
 #include "engine/base/json/value_tree.h"
+#include "visual-cli/request/source_readers.h"
 #include "visual-core/model/subset.h"
 
 namespace tarnel::server {
@@ -44,10 +45,12 @@ namespace json = engine::json;
 
 // ---- declarations shared with the tool-argument twins ----------------------------------------
 
-// The records of the six predicate kinds of `P` (P::Type ... P::HideIsolated, members as in
-// `SubsetPredicate`) and the union over them, all named `name`.
-template <class P>
-struct SubsetPredicateRecords {
+// The readers of one door's filter list: the records of the six predicate kinds of `P` (P::Type
+// ... P::HideIsolated, members as in `SubsetPredicate`), the union over them named
+// `predicate_name`, and the filter record over `F` {id, enabled (true when absent), predicate}
+// named `filter_name`.
+template <class P, class F>
+struct SubsetReaders {
   json::Record<typename P::Type> type;
   json::Record<typename P::Category> category;
   json::Record<typename P::NumericRange> numeric_range;
@@ -55,15 +58,23 @@ struct SubsetPredicateRecords {
   json::Record<typename P::Relation> relation;
   json::Record<typename P::HideIsolated> hide_isolated;
   json::TaggedUnion<P> tagged;
+  json::Record<F> filter;
+
+  [[nodiscard]] json::DecodeResult<P> read_predicate(json::Source& source) const {
+    return tagged.decode(source);
+  }
+  // A JSON array of filters ("invalid type: {found}, expected a sequence" otherwise).
+  [[nodiscard]] json::DecodeResult<std::vector<F>> read_filters(json::Source& source) const {
+    return read_list(source, [this](json::Source& one) { return filter.decode(one); });
+  }
 };
 
-// The predicate declarations over `P`: fields read by `read_field`, category values by
+// The declarations over `P` and `F`: a predicate's field read by `read_field`, category values by
 // `read_values` (a list) and numeric bounds by `read_bound` (null is absent).
-template <class P, class ReadField, class ReadValues, class ReadBound>
-[[nodiscard]] SubsetPredicateRecords<P> subset_predicate_records(std::string_view name,
-                                                                 ReadField read_field,
-                                                                 ReadValues read_values,
-                                                                 ReadBound read_bound) {
+template <class P, class F, class ReadField, class ReadValues, class ReadBound>
+[[nodiscard]] SubsetReaders<P, F> subset_readers(std::string_view predicate_name,
+                                                 std::string_view filter_name, ReadField read_field,
+                                                 ReadValues read_values, ReadBound read_bound) {
   using Type = typename P::Type;
   using Category = typename P::Category;
   using NumericRange = typename P::NumericRange;
@@ -72,6 +83,7 @@ template <class P, class ReadField, class ReadValues, class ReadBound>
   using HideIsolated = typename P::HideIsolated;
   constexpr auto kRequired = json::Presence::Required;
   constexpr auto kOptional = json::Presence::Optional;
+  const std::string_view name = predicate_name;
   auto type = json::Record<Type>::variant(name, "Type").required("node_types", &Type::node_types);
   auto category = json::Record<Category>::variant(name, "Category")
                       .custom("field", kRequired, &Category::field, read_field)
@@ -88,8 +100,8 @@ template <class P, class ReadField, class ReadValues, class ReadBound>
                      .custom("field", kRequired, &Missing::field, read_field)
                      .defaulted("include_null", &Missing::include_null)
                      .defaulted("include_missing", &Missing::include_missing);
-  auto relation = json::Record<Relation>::variant(name, "Relation").required("names",
-                                                                             &Relation::names);
+  auto relation =
+      json::Record<Relation>::variant(name, "Relation").required("names", &Relation::names);
   // Hide-isolated is read as a record without fields: its object ignores every key, and its array
   // form refuses any element after the tag.
   auto hide_isolated = json::Record<HideIsolated>::variant(name, "HideIsolated");
@@ -101,25 +113,20 @@ template <class P, class ReadField, class ReadValues, class ReadBound>
                     .variant("missing", missing, make)
                     .variant("relation", relation, make)
                     .variant("hide-isolated", hide_isolated, make);
-  return {std::move(type),     std::move(category), std::move(numeric_range), std::move(missing),
-          std::move(relation), std::move(hide_isolated), std::move(tagged)};
-}
-
-// The filter record over `F` {id, enabled (true when absent), predicate} named `name`, its
-// predicate read by `read_predicate`.
-template <class F, class ReadPredicate>
-[[nodiscard]] json::Record<F> subset_filter_fields(std::string_view name,
-                                                   ReadPredicate read_predicate) {
-  return json::Record<F>(name)
-      .required("id", &F::id)
-      .defaulted("enabled", &F::enabled)
-      .custom("predicate", json::Presence::Required, &F::predicate, read_predicate);
+  auto filter = json::Record<F>(filter_name)
+                    .required("id", &F::id)
+                    .defaulted("enabled", &F::enabled)
+                    .custom("predicate", kRequired, &F::predicate,
+                            [tagged](json::Source& s) { return tagged.decode(s); });
+  return {std::move(type),    std::move(category), std::move(numeric_range),
+          std::move(missing), std::move(relation), std::move(hide_isolated),
+          std::move(tagged),  std::move(filter)};
 }
 
 // ---- SubsetFilter and SubsetPredicate ----------------------------------------------------------
 
-[[nodiscard]] const json::TaggedUnion<visual::SubsetPredicate>& subset_predicate_union();
-[[nodiscard]] const json::Record<visual::SubsetFilter>& subset_filter_record();
+[[nodiscard]] const SubsetReaders<visual::SubsetPredicate, visual::SubsetFilter>&
+subset_filter_readers();
 
 // The next value of any input kind.
 [[nodiscard]] json::DecodeResult<visual::SubsetPredicate> read_subset_predicate(
