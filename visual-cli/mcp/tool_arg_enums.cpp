@@ -1,6 +1,5 @@
 #include "visual-cli/mcp/tool_arg_enums.h"
 
-#include "engine/base/json/content_source.h"
 #include "visual-cli/request/enum_reader.h"
 #include "visual-cli/request/render_settings_reader.h"
 #include "visual-cli/request/request_enums.h"
@@ -60,32 +59,20 @@ json::DecodeResult<RenderTargetArg> read_render_target_arg(json::Source& source)
   return read_enum_value(source, render_target_arg_names());
 }
 
-namespace {
-
-template <class E>
-json::DecodeResult<E> tool_arg_enum_from_value(const json::Value& value,
-                                               const json::Enum<E>& table) {
-  const json::Content content = json::Content::from_value(value);
-  json::ContentSource source(content, json::InputKind::ValueTree);
-  return read_enum_value(source, table);
-}
-
-}  // namespace
-
 json::DecodeResult<FormatArg> visit_format_arg_variant(const json::Value& value) {
-  return tool_arg_enum_from_value(value, format_arg_names());
+  return enum_from_tree(value, format_arg_names());
 }
 json::DecodeResult<ExportFormatArg> visit_export_format_arg_variant(const json::Value& value) {
-  return tool_arg_enum_from_value(value, export_format_arg_names());
+  return enum_from_tree(value, export_format_arg_names());
 }
 json::DecodeResult<ThemeArg> visit_theme_arg_variant(const json::Value& value) {
-  return tool_arg_enum_from_value(value, theme_arg_names());
+  return enum_from_tree(value, theme_arg_names());
 }
 json::DecodeResult<RenderTargetArg> visit_render_target_arg_variant(const json::Value& value) {
-  return tool_arg_enum_from_value(value, render_target_arg_names());
+  return enum_from_tree(value, render_target_arg_names());
 }
 json::DecodeResult<KernelArg> visit_kernel_arg_variant(const json::Value& value) {
-  return tool_arg_enum_from_value(value, kernel_arg_names());
+  return enum_from_tree(value, kernel_arg_names());
 }
 
 }  // namespace tarnel::server
