@@ -108,34 +108,15 @@ void force_repulsion_all_pairs(std::span<const LayoutPoint> positions,
 
 void force_repulsion_grid(std::span<const LayoutPoint> positions, std::span<const double> radii,
                           double k, std::span<LayoutPoint> displacement) {
-  const std::size_t n = positions.size();
-  const double cell = kCutoffSpacings * k;
-  using CellEntry = std::tuple<std::int64_t, std::int64_t, std::size_t>;
-  std::vector<CellEntry> listed(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    listed[i] = {saturating_floor(positions[i].first / cell),
-                 saturating_floor(positions[i].second / cell), i};
-  }
-  const std::vector<CellEntry> by_node = listed;
-  std::ranges::sort(listed);
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::int64_t cx = std::get<0>(by_node[i]);
-    const std::int64_t cy = std::get<1>(by_node[i]);
-    for (int dx = -1; dx <= 1; ++dx) {
-      for (int dy = -1; dy <= 1; ++dy) {
-        std::int64_t nx = 0, ny = 0;
-        if (__builtin_add_overflow(cx, dx, &nx) || __builtin_add_overflow(cy, dy, &ny)) continue;
-        auto it = std::ranges::lower_bound(listed, CellEntry{nx, ny, 0});
-        for (; it != listed.end() && std::get<0>(*it) == nx && std::get<1>(*it) == ny; ++it) {
-          const std::size_t j = std::get<2>(*it);
-          if (j == i) continue;
-          const std::optional<LayoutPoint> push = force_pair_push(positions, radii, k, i, j);
-          if (!push) continue;
-          displacement[i].first += push->first;
-          displacement[i].second += push->second;
-        }
-      }
-    }
+  const CellGrid grid = cell_grid_build(positions, kCutoffSpacings * k);
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    cell_grid_visit_around(grid, i, [&](std::size_t j) {
+      if (j == i) return;
+      const std::optional<LayoutPoint> push = force_pair_push(positions, radii, k, i, j);
+      if (!push) return;
+      displacement[i].first += push->first;
+      displacement[i].second += push->second;
+    });
   }
 }
 

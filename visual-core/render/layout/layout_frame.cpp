@@ -72,51 +72,33 @@ void resolve_overlaps(std::span<LayoutPoint> positions, std::span<const double> 
   double largest = 0;
   for (std::size_t i = 0; i < n; ++i) largest = std::max(largest, radii[i]);
   const double cell = std::max(2 * largest + kOverlapClearance, 1.0);
-  using CellEntry = std::tuple<std::int64_t, std::int64_t, std::size_t>;
-  std::vector<CellEntry> listed(n);
-  std::vector<std::pair<std::int64_t, std::int64_t>> cell_of(n);
   for (int pass = 0; pass < kOverlapPasses; ++pass) {
-    for (std::size_t i = 0; i < n; ++i) {
-      cell_of[i] = {saturating_floor(positions[i].first / cell),
-                    saturating_floor(positions[i].second / cell)};
-      listed[i] = {cell_of[i].first, cell_of[i].second, i};
-    }
-    std::ranges::sort(listed);
+    const CellGrid grid = cell_grid_build(positions.first(n), cell);
     bool pushed = false;
     for (std::size_t i = 0; i < n; ++i) {
-      const auto [cx, cy] = cell_of[i];
-      for (int dx = -1; dx <= 1; ++dx) {
-        for (int dy = -1; dy <= 1; ++dy) {
-          // Saturated cells at the ends of the range have no neighbour beyond them.
-          std::int64_t nx = 0, ny = 0;
-          if (__builtin_add_overflow(cx, dx, &nx) || __builtin_add_overflow(cy, dy, &ny)) continue;
-          auto it = std::ranges::lower_bound(listed, CellEntry{nx, ny, 0});
-          for (; it != listed.end() && std::get<0>(*it) == nx && std::get<1>(*it) == ny; ++it) {
-            const std::size_t j = std::get<2>(*it);
-            if (j <= i) continue;
-            auto& [xi, yi] = positions[i];
-            auto& [xj, yj] = positions[j];
-            const double ddx = xj - xi;
-            const double ddy = yj - yi;
-            const double d = std::sqrt(ddx * ddx + ddy * ddy);
-            const double need = radii[i] + radii[j] + kOverlapClearance;
-            if (!(d < need)) continue;
-            double ux = 0, uy = 0;
-            if (d <= kCoincident) {
-              ((i + j) % 2 == 0 ? ux : uy) = 1;
-            } else {
-              ux = ddx / d;
-              uy = ddy / d;
-            }
-            const double push = (need - d) / 2;
-            xi -= ux * push;
-            yi -= uy * push;
-            xj += ux * push;
-            yj += uy * push;
-            pushed = true;
-          }
+      cell_grid_visit_around(grid, i, [&](std::size_t j) {
+        if (j <= i) return;
+        auto& [xi, yi] = positions[i];
+        auto& [xj, yj] = positions[j];
+        const double ddx = xj - xi;
+        const double ddy = yj - yi;
+        const double d = std::sqrt(ddx * ddx + ddy * ddy);
+        const double need = radii[i] + radii[j] + kOverlapClearance;
+        if (!(d < need)) return;
+        double ux = 0, uy = 0;
+        if (d <= kCoincident) {
+          ((i + j) % 2 == 0 ? ux : uy) = 1;
+        } else {
+          ux = ddx / d;
+          uy = ddy / d;
         }
-      }
+        const double push = (need - d) / 2;
+        xi -= ux * push;
+        yi -= uy * push;
+        xj += ux * push;
+        yj += uy * push;
+        pushed = true;
+      });
     }
     for (std::size_t i = 0; i < n; ++i) {
       const double r = radii[i];
@@ -134,6 +116,20 @@ LabelSide label_side_of(double x, double y) {
 }
 
 double round_4096(double value) { return std::round(value * 4096) / 4096; }
+
+CellGrid cell_grid_build(std::span<const LayoutPoint> positions, double side) {
+  CellGrid grid;
+  grid.cell_of.reserve(positions.size());
+  grid.listed.reserve(positions.size());
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    const std::int64_t cx = saturating_floor(positions[i].first / side);
+    const std::int64_t cy = saturating_floor(positions[i].second / side);
+    grid.cell_of.emplace_back(cx, cy);
+    grid.listed.emplace_back(cx, cy, i);
+  }
+  std::ranges::sort(grid.listed);
+  return grid;
+}
 
 bool parent_angle_order(std::size_t a, std::size_t b, std::span<const double> parent_angle,
                         std::span<const std::uint32_t> groups) {

@@ -8,11 +8,13 @@
 // the scene's node index. Everything here is a pure function of its inputs: the same inputs give
 // the same positions bit for bit (no iteration over unordered containers; ties broken by index).
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -106,6 +108,34 @@ void resolve_overlaps(std::span<LayoutPoint> positions, std::span<const double> 
 // index.
 [[nodiscard]] bool anchor_angle_order(std::size_t a, std::size_t b,
                                       std::span<const std::optional<double>> anchor_angle);
+
+// Square cells over positions, for the pair searches of the overlap separation and the force
+// kernel: each node's cell (floor(x / side), floor(y / side), saturating, NaN as 0), and the list
+// of (cell x, cell y, node) sorted by cell x, cell y, node.
+struct CellGrid {
+  using Entry = std::tuple<std::int64_t, std::int64_t, std::size_t>;
+  std::vector<std::pair<std::int64_t, std::int64_t>> cell_of;
+  std::vector<Entry> listed;
+};
+[[nodiscard]] CellGrid cell_grid_build(std::span<const LayoutPoint> positions, double side);
+
+// Calls `visit(j)` for every node j listed in the nine cells around node i's cell, columns outer,
+// rows inner, in list order within a cell (i itself included).
+template <class Visit>
+void cell_grid_visit_around(const CellGrid& grid, std::size_t i, Visit&& visit) {
+  const auto [cx, cy] = grid.cell_of[i];
+  for (int dx = -1; dx <= 1; ++dx) {
+    for (int dy = -1; dy <= 1; ++dy) {
+      // Saturated cells at the ends of the range have no neighbour beyond them.
+      std::int64_t nx = 0, ny = 0;
+      if (__builtin_add_overflow(cx, dx, &nx) || __builtin_add_overflow(cy, dy, &ny)) continue;
+      auto it = std::ranges::lower_bound(grid.listed, CellGrid::Entry{nx, ny, 0});
+      for (; it != grid.listed.end() && std::get<0>(*it) == nx && std::get<1>(*it) == ny; ++it) {
+        visit(std::get<2>(*it));
+      }
+    }
+  }
+}
 
 // For every node, its distinct neighbours ascending; links with an end >= n or equal ends are
 // ignored.
