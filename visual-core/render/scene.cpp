@@ -1,0 +1,21 @@
+#include "visual-core/render/scene.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace tarnel::visual {
+
+std::vector<std::uint32_t> node_type_groups(const std::vector<SceneNode>& nodes) {
+  std::vector<std::string_view> seen;
+  std::vector<std::uint32_t> groups;
+  groups.reserve(nodes.size());
+  for (const SceneNode& node : nodes) {
+    const std::string_view type = node.node_type ? std::string_view(*node.node_type) : "";
+    const auto it = std::ranges::find(seen, type);
+    groups.push_back(static_cast<std::uint32_t>(it - seen.begin()));
+    if (it == seen.end()) seen.push_back(type);
+  }
+  return groups;
+}
+
+}  // namespace tarnel::visual
