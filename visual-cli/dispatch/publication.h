@@ -27,9 +27,9 @@
 
 #include "visual-cli/dispatch/dispatch_outcome.h"
 #include "visual-cli/server/app_state.h"
+#include "visual-core/bookmark/session_bookmark.h"
 #include "visual-core/change/completed_change.h"
 #include "visual-core/model/core_error.h"
-#include "visual-core/session/session_bookmark.h"
 
 namespace tarnel::server {
 

@@ -8,6 +8,7 @@
 
 #include "engine/base/json/value_tree.h"
 #include "visual-cli/dispatch/dispatch.h"
+#include "visual-cli/dispatch/private_read.h"
 #include "visual-cli/mcp_output/call_tool_result.h"
 #include "visual-core/actions/session_action.h"
 #include "visual-core/change/shared_submission.h"
@@ -136,25 +137,22 @@ void mcp_apply_settings(const AppState& state, SharedOptions options, visual::Re
                      });
 }
 
-ReadAnswer mcp_read_answer(TaskResult<std::expected<SessionReply, visual::CoreError>> result) {
-  if (!result) {
-    return mcp_internal_error(fmt::format("request task failed: {}", result.error().message));
-  }
+McpError mcp_read_task_failed(const TaskFailure& failure) {
+  return mcp_internal_error(fmt::format("request task failed: {}", failure.message));
+}
+
+ReadAnswer mcp_read_answer(PrivateReadResult<SessionReply> result) {
+  if (!result) return mcp_read_task_failed(result.error());
   if (!*result) return std::move(*result).error();
   return std::move(**result);
 }
 
 void mcp_read_request(const AppState& state, visual::Request request, ReadDone done) {
-  using ReadResult = std::expected<SessionReply, visual::CoreError>;
-  run_blocking(
-      "private read",
-      [session = state.session, request = std::move(request)]() {
-        return mcp_private_read_job(session, request);
-      },
-      std::function<void(TaskResult<ReadResult>)>(
-          [done = std::move(done)](TaskResult<ReadResult> result) {
-            done(mcp_read_answer(std::move(result)));
-          }));
+  dispatch_private_read<SessionReply>(
+      state, "private read", private_request_read(visual::SharedRequest{std::move(request), {}}),
+      [done = std::move(done)](PrivateReadResult<SessionReply> result) {
+        done(mcp_read_answer(std::move(result)));
+      });
 }
 
 std::expected<ValidatedScope, visual::CoreError> validate_output_scope(

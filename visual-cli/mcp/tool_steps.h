@@ -8,15 +8,15 @@
 //                          answer once the dispatcher has published
 //   mcp_mutate_view        a view change answered with the view-change summary
 //   mcp_apply_settings     a settings change answered with the shared state after it
-//   mcp_read_request       a read-only request answered privately on the blocking pool, outside
-//                          the dispatcher: no revision check, no request id, nothing published
+//   mcp_read_request       a read-only request answered privately on the private-read road
+//                          (private_read.h): no revision check, no request id, nothing published
 //   validate_output_scope  the capture arguments of an explicitly scoped output
 //
 // Refusals of the session (a stale "expected" included) are tool results with "isError" true;
 // only a failed background task and a reply of the wrong kind are the JSON-RPC error -32603.
 //
 // The asynchronous steps never block their caller: `done` is called exactly once, on a pool
-// thread (or at once, on the calling thread, for a request id the dispatcher refuses up front).
+// thread.
 // Requests and options are moved along, never copied.
 
 #include <expected>
@@ -26,6 +26,7 @@
 #include <variant>
 
 #include "visual-cli/dispatch/dispatch_outcome.h"
+#include "visual-cli/dispatch/private_read.h"
 #include "visual-cli/dispatch/publication.h"
 #include "visual-cli/mcp/output_capture_args.h"
 #include "visual-cli/mcp/output_scope_arg.h"
@@ -92,10 +93,12 @@ void mcp_mutate_view(const AppState& state, SharedOptions options, visual::Reque
 void mcp_apply_settings(const AppState& state, SharedOptions options, visual::Request request,
                         ToolDone done);
 
+// A failed or cancelled read task: -32603 "request task failed: {the runtime's report}".
+[[nodiscard]] McpError mcp_read_task_failed(const TaskFailure& failure);
+
 // The private-read task's result sorted: the session's answer passes through; a failed or
-// cancelled task is -32603 "request task failed: {the runtime's report}".
-[[nodiscard]] ReadAnswer mcp_read_answer(
-    TaskResult<std::expected<SessionReply, visual::CoreError>> result);
+// cancelled task is `mcp_read_task_failed`.
+[[nodiscard]] ReadAnswer mcp_read_answer(PrivateReadResult<SessionReply> result);
 
 void mcp_read_request(const AppState& state, visual::Request request, ReadDone done);
 

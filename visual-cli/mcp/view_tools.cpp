@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "visual-cli/api/view_state_body.h"
+#include "visual-cli/dispatch/private_read.h"
 #include "visual-cli/mcp/tool_call_args.h"
 #include "visual-cli/mcp/tool_outcome.h"
 #include "visual-cli/mcp/tool_steps.h"
@@ -106,10 +107,15 @@ void show_cypher(const McpToolServer& server, SharedArgs<CypherArgs> args, ToolD
 }
 
 void view_state(const McpToolServer& server, ToolDone done) {
-  auto report = visual::session_view_state(*server.state.session);
-  if (!report) return done(mcp_internal_error(visual::core_error_display(report.error())));
-  done(mcp_text_result(
-      serialize_view_state_to_value(*report, server.state.updates.receiver_count())));
+  dispatch_private_read<visual::ViewStateReport>(
+      server.state, "view state", &visual::session_view_state,
+      [state = server.state,
+       done = std::move(done)](PrivateReadResult<visual::ViewStateReport> report) {
+        if (!report) return done(mcp_read_task_failed(report.error()));
+        if (!*report) return done(mcp_internal_error(visual::core_error_display(report->error())));
+        done(mcp_text_result(
+            serialize_view_state_to_value(**report, state.updates.receiver_count())));
+      });
 }
 
 void load_nodes_call(const std::shared_ptr<const McpToolServer>& server, const ToolCall& call,

@@ -19,8 +19,8 @@
 //   show_cypher    cypher {query, params, no row limit, as a graph}  "query"
 //
 // `view_state` decodes nothing: it reads the session's report under the view's read lock on the
-// calling thread (no pool hop, no revision check, nothing published) and adds the broadcast
-// channel's receiver count as "connected_viewers".
+// private-read road (private_read.h: on the blocking pool, no revision check, nothing published)
+// and adds the broadcast channel's receiver count as "connected_viewers".
 
 #include <memory>
 
@@ -37,7 +37,6 @@ void expand(const McpToolServer& server, SharedArgs<ExpandArgs> args, ToolDone d
 void collapse(const McpToolServer& server, SharedArgs<SlotArgs> args, ToolDone done);
 void reset_view(const McpToolServer& server, SharedOptions options, ToolDone done);
 void show_cypher(const McpToolServer& server, SharedArgs<CypherArgs> args, ToolDone done);
-// Answers at once, on the calling thread.
 void view_state(const McpToolServer& server, ToolDone done);
 
 void load_nodes_call(const std::shared_ptr<const McpToolServer>& server, const ToolCall& call,

@@ -17,10 +17,10 @@ constexpr std::string_view kExpectedKey = "expected";
 
 }  // namespace
 
-json::DecodeResult<SharedRequest> deserialize_shared_request(std::string_view text) {
+json::DecodeResult<visual::SharedRequest> deserialize_shared_request(std::string_view text) {
   json::TextSource source(text);
   // A refusal inside the object takes the position where the reader stands when it is found.
-  auto fail_inside = [&](json::DecodeError error) -> json::DecodeResult<SharedRequest> {
+  auto fail_inside = [&](json::DecodeError error) -> json::DecodeResult<visual::SharedRequest> {
     return std::unexpected(source.fix(std::move(error)));
   };
 
@@ -33,7 +33,7 @@ json::DecodeResult<SharedRequest> deserialize_shared_request(std::string_view te
   if (auto st = source.begin_object(); !st)
     return std::unexpected(source.fix(std::move(st).error()));
 
-  SharedRequest out;
+  visual::SharedRequest out;
   bool seen_request_id = false;
   bool seen_expected = false;
   json::Content::Entries entries;

@@ -1,7 +1,7 @@
 #pragma once
-// Reading one WebSocket text frame into a `SharedRequest`: the request and the mutation options
-// that travel with it. The frame holds exactly one JSON object whose keys all stand side by side:
-// "request_id", "expected", "type" and the kind's own keys, in any order.
+// Reading one WebSocket text frame into a `SharedRequest` (model/request.h): the request and the
+// mutation options that travel with it. The frame holds exactly one JSON object whose keys all
+// stand side by side: "request_id", "expected", "type" and the kind's own keys, in any order.
 //
 // The object is read in one pass:
 // - "request_id": null is none, else a string; "expected": null is none, else a revision stamp
@@ -22,17 +22,11 @@
 
 #include "engine/base/json/messages.h"
 #include "visual-cli/ws/ws_request.h"
-#include "visual-core/model/mutation_options.h"
+#include "visual-core/model/request.h"
 
 namespace tarnel::server {
 
-struct SharedRequest {
-  visual::Request request;
-  visual::MutationOptions options;
-
-  friend bool operator==(const SharedRequest&, const SharedRequest&) = default;
-};
-
-[[nodiscard]] json::DecodeResult<SharedRequest> deserialize_shared_request(std::string_view text);
+[[nodiscard]] json::DecodeResult<visual::SharedRequest> deserialize_shared_request(
+    std::string_view text);
 
 }  // namespace tarnel::server

@@ -18,7 +18,7 @@
 #include "visual-cli/server/upgrade_connection.h"
 #include "visual-cli/ws/shared_request.h"
 #include "visual-cli/ws/ws_reply.h"
-#include "visual-core/change/change_completion.h"
+#include "visual-core/change/request_id_limit.h"
 #include "visual-core/protocol/error_body.h"
 
 namespace tarnel::server {
@@ -224,14 +224,10 @@ void WebSocketSession::handle_text(std::string text) {
         fmt::format("could not read that request: {}", decoded.error().text()));
     return pump();
   }
-  std::optional<std::string> kept;
-  if (decoded->options.request_id &&
-      decoded->options.request_id->size() <= visual::kRequestIdMaxBytes) {
-    kept = decoded->options.request_id;
-  }
+  std::optional<std::string> kept = visual::request_id_echo(decoded->options.request_id);
   hold_runtime();
   dispatch_shared_request(
-      state_, visual::SharedRequest{std::move(decoded->request), std::move(decoded->options)},
+      state_, std::move(*decoded),
       [self = shared_from_this(), kept = std::move(kept)](DispatchResult result) {
         // The answer is encoded here, on the pool, not on the connection's thread.
         visual::FrameGroup frames;

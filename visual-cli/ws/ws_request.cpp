@@ -8,6 +8,7 @@
 #include "visual-cli/request/appearance_input_reader.h"
 #include "visual-cli/request/presentation_settings_reader.h"
 #include "visual-cli/request/request_bodies.h"
+#include "visual-core/protocol/request_kinds.h"
 
 namespace tarnel::server {
 
@@ -15,18 +16,20 @@ namespace {
 
 constexpr std::string_view kRequestTagKey = "type";
 
-json::DecodeResult<RequestKind> resolve_request_tag(const json::Content& tag) {
-  const auto& names = request_kind_names();
+json::DecodeResult<visual::RequestKind> resolve_request_tag(const json::Content& tag) {
   if (tag.kind() == json::ValueKind::String) {
-    if (auto kind = request_kind_from_name(tag.as_string())) return *kind;
-    const std::vector<std::string> listed(names.begin(), names.end());
+    if (const auto* info = visual::request_kind_named(tag.as_string())) return info->kind;
+    std::vector<std::string> listed;
+    listed.reserve(visual::kRequestKinds.size());
+    for (const auto& info : visual::kRequestKinds) listed.emplace_back(info.name);
     return std::unexpected(json::unknown_variant(tag.as_string(), listed));
   }
   if (tag.kind() == json::ValueKind::Number && tag.as_number().is_u64()) {
     const std::uint64_t index = tag.as_number().u64();
-    if (index < names.size()) return static_cast<RequestKind>(index);
-    return std::unexpected(json::invalid_value(json::Unexpected::unsigned_integer(index),
-                                               json::expect::variant_index(names.size())));
+    if (index < visual::kRequestKindCount) return static_cast<visual::RequestKind>(index);
+    return std::unexpected(
+        json::invalid_value(json::Unexpected::unsigned_integer(index),
+                            json::expect::variant_index(visual::kRequestKindCount)));
   }
   json::ContentSource source(tag, json::InputKind::Content);
   return std::unexpected(json::refuse_type(source, json::expect::kVariantIdentifier));
@@ -52,11 +55,7 @@ json::DecodeResult<visual::Request> read_request_record(const json::Content& obj
 
 }  // namespace
 
-RequestKind request_kind_of(const visual::Request& request) {
-  return static_cast<RequestKind>(request.kind.index());
-}
-
-json::DecodeResult<visual::Request> deserialize_request_body(RequestKind kind,
+json::DecodeResult<visual::Request> deserialize_request_body(visual::RequestKind kind,
                                                              json::Content::Entries body) {
   using namespace visual;
   const json::Content object(std::move(body));
@@ -110,7 +109,7 @@ json::DecodeResult<visual::Request> deserialize_request_body(RequestKind kind,
 }
 
 json::DecodeResult<visual::Request> deserialize_ws_request(json::Content::Entries entries) {
-  std::optional<RequestKind> kind;
+  std::optional<visual::RequestKind> kind;
   json::Content::Entries body;
   for (auto& entry : entries) {
     if (entry.first != kRequestTagKey) {

@@ -4,7 +4,7 @@
 //
 // 1. The entries are scanned in order. The first "type" (exact, case-sensitive) is resolved the
 //    moment it is met, so a bad first tag fails before any later entry is looked at:
-//      one of the 22 names                  that kind
+//      one of the 22 names                  that kind (the names of request_kinds.h)
 //      another string                       "unknown variant `x`, expected one of `calculate`,
 //                                           ..., `layout`" (the 22 names in kind order)
 //      an integer 0..21                     the kind with that index
@@ -26,8 +26,8 @@
 
 #include "engine/base/json/content.h"
 #include "engine/base/json/messages.h"
-#include "visual-cli/ws/request_kind.h"
 #include "visual-core/model/request.h"
+#include "visual-core/model/request_kind.h"
 
 namespace tarnel::server {
 
@@ -36,11 +36,8 @@ namespace json = engine::json;
 [[nodiscard]] json::DecodeResult<visual::Request> deserialize_ws_request(
     json::Content::Entries entries);
 
-// The kind of a decoded request (its alternative's position is the kind's index).
-[[nodiscard]] RequestKind request_kind_of(const visual::Request& request);
-
 // Decodes `body` (an object's entries) as the record of `kind`.
 [[nodiscard]] json::DecodeResult<visual::Request> deserialize_request_body(
-    RequestKind kind, json::Content::Entries body);
+    visual::RequestKind kind, json::Content::Entries body);
 
 }  // namespace tarnel::server

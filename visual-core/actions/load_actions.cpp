@@ -12,14 +12,12 @@
 #include <vector>
 
 #include "engine/graph/core/dir_graph.h"
-#include "engine/graph/storage/backend/backend.h"
-#include "engine/graph/storage/edge_endpoints.h"
 #include "visual-core/actions/session_action.h"
+#include "visual-core/graph_reads/engine_invariant.h"
+#include "visual-core/graph_reads/type_member_walk.h"
+#include "visual-core/graph_reads/view_node_reads.h"
 #include "visual-core/model/slot_table.h"
 #include "visual-core/session/session.h"
-#include "visual-core/storage/engine_invariant.h"
-#include "visual-core/storage/type_member_walk.h"
-#include "visual-core/storage/view_node_reads.h"
 #include "visual-core/view/load_into_view.h"
 
 namespace tarnel::visual {
@@ -100,7 +98,7 @@ std::expected<ViewSlice, CoreError> action_load_entities(Session& session,
     if (relation.generation != session.generation()) {
       return std::unexpected(load_action_refusal(kForeignRelationHandle));
     }
-    const auto ends = engine::backend_edge_endpoints(graph.backend, relation.edge_id);
+    const auto ends = view_edge_endpoints(graph, relation.edge_id);
     if (!ends) return std::unexpected(load_action_refusal(kAbsentRelation));
     if (ends->first != relation.source.node_id || ends->second != relation.target.node_id) {
       return std::unexpected(load_action_refusal(kRelationEndpointsDiffer));

@@ -7,13 +7,12 @@
 #include "engine/datatypes/value.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/core/property_names.h"
-#include "engine/graph/storage/backend/backend.h"
 #include "visual-core/actions/session_action.h"
 #include "visual-core/field_detail/field_detail_page.h"
+#include "visual-core/graph_reads/view_node_reads.h"
 #include "visual-core/protocol/wire_record_table.h"
 #include "visual-core/query_cells/node_field_cell.h"
 #include "visual-core/session/session.h"
-#include "visual-core/storage/view_node_reads.h"
 
 namespace tarnel::visual {
 
@@ -52,7 +51,7 @@ std::expected<void, CoreError> field_detail_check_request(const Session& session
 std::expected<FieldDetail, CoreError> field_detail_of_node(const engine::DirGraph& graph,
                                                            const FieldDetailRequest& request) {
   // Disk records, and values borrowed from them, stay valid only while a read scope is open.
-  const auto read_scope = engine::arena_begin_read(graph.backend);
+  const auto read_scope = view_read_scope(graph);
   const std::uint32_t node = request.handle.node_id;
   TARNEL_TRY(const std::optional<std::string_view> type, view_node_type_name(graph, node));
   if (!type) return FieldDetail{RecordCell::unavailable(std::string(kAbsentNode)), std::nullopt};

@@ -9,13 +9,11 @@
 #include "engine/base/json/writer.h"
 #include "engine/base/sha256.h"
 #include "engine/graph/core/dir_graph.h"
-#include "engine/graph/storage/backend/backend.h"
-#include "engine/graph/storage/edge_endpoints.h"
 #include "visual-core/bookmark/bookmark_members.h"
+#include "visual-core/graph_reads/engine_invariant.h"
+#include "visual-core/graph_reads/view_node_reads.h"
 #include "visual-core/protocol/wire_values.h"
 #include "visual-core/query_cells/bounded_cell.h"
-#include "visual-core/storage/engine_invariant.h"
-#include "visual-core/storage/view_node_reads.h"
 
 namespace tarnel::visual {
 namespace json = engine::json;
@@ -102,8 +100,8 @@ std::expected<std::string, std::string> relation_fingerprint(const engine::DirGr
                                                              std::uint64_t& total_bytes,
                                                              const engine::Deadline& deadline) {
   // The record stays valid while the read scope is open.
-  const auto read_scope = engine::arena_begin_read(graph.backend);
-  const engine::EdgeRecord* record = engine::backend_edge_record(graph.backend, edge);
+  const auto read_scope = view_read_scope(graph);
+  const engine::EdgeRecord* record = view_edge_record(graph, edge);
   if (record == nullptr) return capture_refusal(kAbsentRelationText);
   if (record->properties.size() > kFingerprintMaxProperties) {
     return capture_refusal("relation fingerprint exceeds 64 properties");
@@ -196,7 +194,7 @@ std::expected<Bookmark, std::string> bookmark_capture_view(
     if (edge.meta) continue;
     if (auto due = bookmark_deadline_check(deadline); !due) return std::unexpected(due.error());
     if (!edge.edge_id) return capture_refusal("loaded relation has no source identity");
-    const auto ends = engine::backend_edge_endpoints(graph.backend, *edge.edge_id);
+    const auto ends = view_edge_endpoints(graph, *edge.edge_id);
     if (!ends) return capture_refusal(kAbsentRelationText);
     const auto source_member = index.find(ends->first);
     if (source_member == index.end()) {

@@ -6,10 +6,10 @@
 
 #include "engine/base/json/counting_writer.h"
 #include "engine/graph/core/dir_graph.h"
+#include "visual-core/graph_reads/type_member_walk.h"
+#include "visual-core/graph_reads/view_node_reads.h"
 #include "visual-core/protocol/wire_values.h"
 #include "visual-core/query_cells/node_field_cell.h"
-#include "visual-core/storage/type_member_walk.h"
-#include "visual-core/storage/view_node_reads.h"
 
 namespace tarnel::visual {
 namespace json = engine::json;

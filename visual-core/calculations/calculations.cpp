@@ -10,9 +10,8 @@
 #include <fmt/format.h>
 
 #include "engine/graph/core/dir_graph.h"
-#include "engine/graph/storage/backend/backend.h"
-#include "engine/graph/storage/edge_endpoints.h"
 #include "visual-core/calculations/calculations_validate.h"
+#include "visual-core/graph_reads/view_node_reads.h"
 #include "visual-core/model/shared_view.h"
 #include "visual-core/session/session.h"
 
@@ -110,7 +109,7 @@ std::expected<CalculationInput, std::string> calculation_capture(const engine::D
 
   // The store's records stay valid while the read scope is open; it closes when the capture ends,
   // on every path.
-  const auto read_scope = engine::arena_begin_read(graph.backend);
+  const auto read_scope = view_read_scope(graph);
   std::set<std::uint32_t> taken;
   for (const std::uint32_t edge : view.subset.visible_edge_ids) {
     if (auto due = calculation_deadline_check(deadline); !due) return std::unexpected(due.error());
@@ -118,7 +117,7 @@ std::expected<CalculationInput, std::string> calculation_capture(const engine::D
       return std::unexpected("visible calculation relation is not retained");
     }
     if (!taken.insert(edge).second) continue;
-    const auto ends = engine::backend_edge_endpoints(graph.backend, edge);
+    const auto ends = view_edge_endpoints(graph, edge);
     if (!ends) return std::unexpected("calculation relation is absent from source");
     const auto source = position.find(ends->first);
     if (source == position.end()) {

@@ -138,9 +138,6 @@ std::expected<void, CoreError> shared_update_size_check(const SharedPublication&
 std::expected<CompletedChange, CoreError> session_complete_change(
     const Session& session, const SharedView& old_view, Session& next, ActionOutcome outcome,
     ChangeDescriptor descriptor, bool replacement) {
-  if (descriptor.request_id && descriptor.request_id->size() > kRequestIdMaxBytes) {
-    return std::unexpected(completion_refusal(kRequestIdTooLong));
-  }
   const std::string& generation = session.generation();
   CompletedChange completed;
   completed.base = revision_stamp_new(generation, old_view.revision);

@@ -46,12 +46,10 @@ namespace tarnel::visual {
 
 class Session;
 
-inline constexpr std::size_t kRequestIdMaxBytes = 128;
 inline constexpr std::size_t kSavedViewNameMaxBytes = 128;
 inline constexpr std::uint64_t kSharedUpdateMessageBytes = 4'194'304;
 inline constexpr std::uint64_t kSharedUpdateReserveBytes = 1024;
 
-inline constexpr std::string_view kRequestIdTooLong = "request_id exceeds 128 bytes";
 inline constexpr std::string_view kSavedViewNameBytes = "bookmark name must contain 1–128 bytes";
 
 // Whether a saved-view name holds at most 128 bytes and something besides blanks (kept as given,
@@ -88,9 +86,10 @@ inline constexpr std::string_view kSavedViewNameBytes = "bookmark name must cont
 
 // Completes the change that turned `old_view` (a copy of the live view taken when it began) into
 // the view of `next` (a private value of `session`). `replacement` is set for a view built whole;
-// it keeps its layout through a topology change. Refusals: "request_id exceeds 128 bytes", the
-// appearance mapping's and the subset's texts, "shared revision exhausted", the checkpoint's size,
-// "bookmark name must contain 1–128 bytes", and the SHARED_UPDATE size.
+// it keeps its layout through a topology change. The request id was checked where the change
+// began (request_id_limit.h). Refusals: the appearance mapping's and the subset's texts, "shared
+// revision exhausted", the checkpoint's size, "bookmark name must contain 1–128 bytes", and the
+// SHARED_UPDATE size.
 [[nodiscard]] std::expected<CompletedChange, CoreError> session_complete_change(
     const Session& session, const SharedView& old_view, Session& next, ActionOutcome outcome,
     ChangeDescriptor descriptor, bool replacement);

@@ -19,10 +19,10 @@
 #include <string>
 #include <string_view>
 
+#include "visual-core/bookmark/session_bookmark.h"
 #include "visual-core/change/completed_change.h"
 #include "visual-core/model/core_error.h"
 #include "visual-core/model/revision_stamp.h"
-#include "visual-core/session/session_bookmark.h"
 
 namespace tarnel::visual {
 

@@ -8,8 +8,6 @@
 
 #include "engine/base/deadline.h"
 #include "engine/graph/core/dir_graph.h"
-#include "engine/graph/storage/backend/backend.h"
-#include "engine/graph/storage/edge_endpoints.h"
 #include "visual-core/actions/load_actions.h"
 #include "visual-core/bookmark/bookmark_capture.h"
 #include "visual-core/bookmark/bookmark_members.h"
@@ -17,12 +15,12 @@
 #include "visual-core/bookmark/bookmark_validate.h"
 #include "visual-core/calculations/calculations_validate.h"
 #include "visual-core/change/shared_submission.h"
+#include "visual-core/graph_reads/engine_invariant.h"
+#include "visual-core/graph_reads/view_node_reads.h"
 #include "visual-core/session/revision_check.h"
 #include "visual-core/session/session.h"
 #include "visual-core/session/source_identity.h"
 #include "visual-core/session/type_catalogue.h"
-#include "visual-core/storage/engine_invariant.h"
-#include "visual-core/storage/view_node_reads.h"
 
 namespace tarnel::visual {
 
@@ -71,7 +69,7 @@ std::expected<std::vector<RelationHandle>, CoreError> restore_relations(
     if (relation.source_member >= members.size() || relation.target_member >= members.size()) {
       return std::unexpected(restore_refusal(kRestoreEndpointRange));
     }
-    const auto ends = engine::backend_edge_endpoints(graph.backend, relation.edge_id);
+    const auto ends = view_edge_endpoints(graph, relation.edge_id);
     if (!ends) return std::unexpected(restore_refusal(kRestoreRelationGone));
     TARNEL_TRY(const std::optional<std::string> name, view_edge_type_name(graph, relation.edge_id));
     if (!name) return std::unexpected(restore_refusal(kRestoreRelationGone));

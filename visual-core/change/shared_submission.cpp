@@ -7,8 +7,10 @@
 #include <variant>
 
 #include "visual-core/change/change_completion.h"
+#include "visual-core/change/request_id_limit.h"
 #include "visual-core/model/calculation.h"
 #include "visual-core/model/layout_kernel.h"
+#include "visual-core/protocol/request_kinds.h"
 #include "visual-core/session/revision_check.h"
 #include "visual-core/session/session.h"
 #include "visual-core/shared/shared_publication.h"
@@ -110,7 +112,7 @@ CoreError submission_refusal(std::string_view text) {
 
 bool request_is_view_changing(const Request& request) {
   if (const auto* cypher = request.as<CypherRequest>()) return cypher->as_graph;
-  return ((kViewChangingKinds >> request.kind.index()) & 1U) != 0;
+  return request_kind_info(request_kind_of(request)).changes_view;
 }
 
 std::string_view edge_direction_name(EdgeDirection direction) {
@@ -153,9 +155,7 @@ std::expected<CompletedChange, CoreError> session_submit_shared_request(
     return std::unexpected(submission_refusal(kPrivateReadRefused));
   }
   const std::optional<std::string>& request_id = request.options.request_id;
-  if (request_id && request_id->size() > kRequestIdMaxBytes) {
-    return std::unexpected(submission_refusal(kRequestIdTooLong));
-  }
+  TARNEL_TRY_VOID(request_id_check(request_id));
   TARNEL_TRY(SharedView before, session_clone_view(session));
   if (request.options.expected) {
     const RevisionStamp current = revision_stamp_new(session.generation(), before.revision);
@@ -177,6 +177,7 @@ std::expected<CompletedChange, CoreError> session_submit_shared_request(
 std::expected<CompletedChange, CoreError> session_complete_replacement(
     const Session& session, const SharedView& before, SharedView next,
     ChangeDescriptor descriptor) {
+  TARNEL_TRY_VOID(request_id_check(descriptor.request_id));
   const std::unique_ptr<Session> value = session_with_view(session, std::move(next));
   TARNEL_TRY(SharedPublication publication, session_snapshot_meta(*value));
   return session_complete_change(session, before, *value,

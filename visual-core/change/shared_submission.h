@@ -18,7 +18,6 @@
 #include "visual-core/change/completed_change.h"
 #include "visual-core/model/core_error.h"
 #include "visual-core/model/edge_direction.h"
-#include "visual-core/model/mutation_options.h"
 #include "visual-core/model/recovery_history.h"
 #include "visual-core/model/request.h"
 #include "visual-core/model/shared_view.h"
@@ -27,23 +26,14 @@ namespace tarnel::visual {
 
 class Session;
 
-// The kinds that may change the view, one bit per kind code: calculate, load-entities, reset,
-// subset, appearance, presentation, style, caption, focus, highlight, browse-type, load-nodes,
-// expand, collapse, layout. A cypher request changes the view only when loaded as a graph.
-inline constexpr std::uint32_t kViewChangingKinds = 0x2367FB;
 // The most bytes of a query text a history entry keeps.
 inline constexpr std::size_t kHistoryQueryBytes = 4096;
 
 inline constexpr std::string_view kPrivateReadRefused =
     "private reads do not enter the shared mutation path";
 
-// A decoded request with the options of a view change.
-struct SharedRequest {
-  Request request;
-  MutationOptions options;
-};
-
-// Whether `request` changes the shared view (cypher only with as_graph).
+// Whether `request` changes the shared view: its kind's row says so (request_kinds.h), except
+// that a cypher request does when it is loaded as a graph.
 [[nodiscard]] bool request_is_view_changing(const Request& request);
 
 // "out", "in", "both".
@@ -63,14 +53,15 @@ struct SharedRequest {
                                                                  const ActionOutcome& outcome);
 
 // The completed change of a view-changing request, or a refusal: "private reads do not enter the
-// shared mutation path", "request_id exceeds 128 bytes", the revision conflict of a stale
-// `expected` (no action runs then), the action's refusal or completion's.
+// shared mutation path", "request_id exceeds 128 bytes" (request_id_limit.h), the revision conflict
+// of a stale `expected` (no action runs then), the action's refusal or completion's.
 [[nodiscard]] std::expected<CompletedChange, CoreError> session_submit_shared_request(
     const Session& session, const SharedRequest& request);
 
 // Completion of a view built whole (a bookmark restore, a checkpoint recovery, a saved-view
 // marker) from `before`, the copy of the live view it was built against; its outcome is the
-// publication of the completed view, and the layout it brings is kept.
+// publication of the completed view, and the layout it brings is kept. The descriptor's request
+// id is checked first ("request_id exceeds 128 bytes").
 [[nodiscard]] std::expected<CompletedChange, CoreError> session_complete_replacement(
     const Session& session, const SharedView& before, SharedView next, ChangeDescriptor descriptor);
 

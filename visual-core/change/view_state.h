@@ -9,7 +9,9 @@
 // of the API and the agent's view_state tool, and feeds the renderer's live-view scene; it holds
 // the read lock for the whole build, so the report is one moment of the view.
 //
-// `session_run_request` runs one decoded request with no expected revision and no request id.
+// `session_run_request` runs one decoded request with no expected revision and no request id, on a
+// session nobody else shares. A shared session is changed through its submission
+// (shared_submission.h) and read through its private read (private_read.h), never through this.
 
 #include <cstdint>
 #include <expected>

@@ -1,17 +1,13 @@
 #pragma once
 // `Request`: one decoded viewer request as the session receives it, whichever door it came through
-// (a WebSocket frame, an HTTP body, an agent tool). It is one of 22 kinds, in this fixed order:
-//
-//   0 calculate        6 presentation   12 records         18 node-detail
-//   1 load-entities    7 style          13 browse-type     19 search
-//   2 field-detail     8 caption        14 load-nodes      20 property-stats
-//   3 reset            9 focus          15 preview         21 layout
-//   4 subset          10 highlight      16 expand
-//   5 appearance      11 cypher         17 collapse
+// (a WebSocket frame, an HTTP body, an agent tool). It is one of the 22 kinds (request_kind.h),
+// its body at the kind's position in `Request::Kind`; the names, which kinds change the view and
+// the answer of each stand in the table of kinds (protocol/request_kinds.h).
 //
 // The decoders fill every defaulted field, so a consumer never meets an absent offset, path,
 // slot list, field list, parameter map, as_graph flag, concept, direction, mode, kernel or records
-// limit. The options of a view-changing request (`MutationOptions`) travel beside the request.
+// limit. The options of a view-changing request (`MutationOptions`) travel beside the request, in
+// a `SharedRequest`.
 
 #include <cstdint>
 #include <optional>
@@ -25,8 +21,10 @@
 #include "visual-core/model/field_ref.h"
 #include "visual-core/model/highlight_concept.h"
 #include "visual-core/model/layout_kernel.h"
+#include "visual-core/model/mutation_options.h"
 #include "visual-core/model/presentation_settings.h"
 #include "visual-core/model/relation_handle.h"
+#include "visual-core/model/request_kind.h"
 #include "visual-core/model/search_mode.h"
 #include "visual-core/model/subset.h"
 #include "visual-core/model/view_reference.h"
@@ -197,7 +195,18 @@ struct Request {
   friend bool operator==(const Request&, const Request&) = default;
 };
 
-// The kind's wire name ("calculate", "load-entities", ..., "layout").
-[[nodiscard]] std::string_view request_kind_name(const Request& request);
+// The kind of a decoded request.
+[[nodiscard]] inline RequestKind request_kind_of(const Request& request) {
+  return static_cast<RequestKind>(request.kind.index());
+}
+
+// A decoded request with the options it came with ("expected", "request_id"), as every door hands
+// it to the session.
+struct SharedRequest {
+  Request request;
+  MutationOptions options;
+
+  friend bool operator==(const SharedRequest&, const SharedRequest&) = default;
+};
 
 }  // namespace tarnel::visual

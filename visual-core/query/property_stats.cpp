@@ -11,7 +11,7 @@
 #include "engine/base/utf8_characters.h"
 #include "engine/datatypes/value_json.h"
 #include "engine/graph/core/dir_graph.h"
-#include "engine/graph/storage/disk/type_index.h"
+#include "visual-core/graph_reads/graph_counts.h"
 
 namespace tarnel::visual {
 namespace {
@@ -97,16 +97,15 @@ std::optional<std::string> caption_candidate(const std::vector<PropertyStat>& pr
 
 std::expected<PropertyStatsResponse, CoreError> query_property_stats(const engine::DirGraph& graph,
                                                                      std::string_view node_type) {
-  const std::optional<engine::TypeNodeList> nodes =
-      engine::type_index_lookup(graph.type_index, node_type);
-  if (!nodes) {
+  const std::optional<std::uint64_t> members = graph_type_member_count(graph, node_type);
+  if (!members) {
     return std::unexpected(
         CoreError::request(fmt::format("no node type named '{}' in this graph", node_type)));
   }
   PropertyStatsResponse response;
   response.node_type = std::string(node_type);
-  response.node_count = stats_u32(nodes->size());
-  response.sampled = nodes->size() > kExactScanCeiling;
+  response.node_count = stats_u32(*members);
+  response.sampled = *members > kExactScanCeiling;
 
   auto described = engine::describe_node_type(graph, node_type, kPropertyStatValues,
                                               response.sampled, kPropertyStatSample);

@@ -9,7 +9,7 @@
 #include "engine/base/unicode_text.h"
 #include "engine/base/utf8_characters.h"
 #include "engine/graph/core/dir_graph.h"
-#include "engine/graph/storage/disk/type_index.h"
+#include "visual-core/graph_reads/graph_counts.h"
 #include "visual-core/query/query_engine_run.h"
 #include "visual-core/query_cells/bounded_cell.h"
 #include "visual-core/query_cells/value_display_text.h"
@@ -63,7 +63,7 @@ std::expected<SearchResponse, CoreError> query_search(const engine::DirGraph& gr
     if (auto refusal = plain_identifier_check("node type", *request.node_type)) {
       return std::unexpected(CoreError::request(std::move(*refusal)));
     }
-    if (!engine::type_index_contains(graph.type_index, *request.node_type)) {
+    if (!graph_type_listed(graph, *request.node_type)) {
       return std::unexpected(CoreError::request(
           fmt::format("no node type named '{}' in this graph", *request.node_type)));
     }

@@ -8,8 +8,8 @@
 #include "engine/base/engine_error.h"
 #include "engine/base/utf8_characters.h"
 #include "engine/graph/core/dir_graph.h"
-#include "engine/graph/storage/backend/backend.h"
-#include "engine/graph/storage/node_view.h"
+#include "visual-core/graph_reads/node_view_fields.h"
+#include "visual-core/graph_reads/view_node_reads.h"
 #include "visual-core/query_cells/bounded_cell.h"
 
 namespace tarnel::visual {
@@ -20,19 +20,6 @@ using engine::StrLookup;
 
 bool field_cell_has_text(const StrLookup& lookup) {
   return lookup.kind == StrLookup::Kind::Borrowed || lookup.kind == StrLookup::Kind::Owned;
-}
-
-// A stored property read as text where it is one, without copying it: the row of the node's
-// column store, else its own property map.
-StrLookup field_cell_stored_text(const engine::NodeView& view, engine::InternedKey key) {
-  if (view.store) return engine::column_store_get_str(*view.store, view.row, key);
-  if (const engine::OwnProperties* own = view.record->own_properties()) {
-    const auto it = own->find(key);
-    if (it == own->end()) return StrLookup::absent();
-    if (it->second.kind() != engine::ValueKind::String) return StrLookup::not_string();
-    return StrLookup::of_borrowed(it->second.as_string());
-  }
-  return StrLookup::absent();
 }
 
 }  // namespace
@@ -48,8 +35,8 @@ RecordCell node_field_cell(const engine::DirGraph& graph, std::uint32_t node,
                            std::string_view name) {
   // A disk graph's records stay valid only while a read scope of its storage is open; every
   // return path below closes it.
-  const auto read_scope = engine::arena_begin_read(graph.backend);
-  const std::optional<engine::NodeView> view = engine::storage_resolve_node(graph.backend, node);
+  const auto read_scope = view_read_scope(graph);
+  const std::optional<engine::NodeView> view = view_resolve_node(graph, node);
   if (!view) return RecordCell::unavailable(std::string(kFieldCellAbsentNodeReason));
 
   if (name == "type") {
@@ -62,14 +49,14 @@ RecordCell node_field_cell(const engine::DirGraph& graph, std::uint32_t node,
   // "id" and "title" follow the placeholder rule of columnar records; the type name does not
   // matter for them.
   const StrLookup text = (name == "id" || name == "title")
-                             ? engine::node_view_property_str(*view, {}, name, key)
-                             : field_cell_stored_text(*view, key);
+                             ? view_node_property_text(*view, {}, name, key)
+                             : view_node_stored_text(*view, key);
   if (field_cell_has_text(text)) return text_cell(text.text());
 
-  const engine::ValueLookup found = engine::node_property_by_name(*view, name);
+  const engine::ValueLookup found = view_node_property(*view, name);
   if (const engine::Value* value = found.get()) return cell_from_value(*value);
 
-  const std::vector<engine::InternedKey> keys = engine::node_view_keys(*view);
+  const std::vector<engine::InternedKey> keys = view_node_keys(*view);
   if (keys.size() > kFieldCellMaxInspectedKeys) {
     return RecordCell::unavailable(std::string(kFieldCellInspectionReason));
   }

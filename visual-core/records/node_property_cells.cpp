@@ -1,6 +1,6 @@
 #include "visual-core/records/node_property_cells.h"
 
-#include "engine/graph/storage/node_view.h"
+#include "visual-core/graph_reads/node_view_fields.h"
 #include "visual-core/query_cells/bounded_cell.h"
 
 namespace tarnel::visual {
@@ -12,7 +12,7 @@ std::vector<std::pair<std::string, RecordCell>> node_property_cells(
     if (pairs.size() >= count) break;
     if (name.size() > kNodePropertyNameBytes) continue;
     const engine::ValueLookup found =
-        engine::node_view_stored_property(view, engine::InternedKey::of(name));
+        view_node_stored_property(view, engine::InternedKey::of(name));
     const engine::Value* value = found.get();
     pairs.emplace_back(std::string(name), value ? cell_from_value(*value) : RecordCell::missing());
   }

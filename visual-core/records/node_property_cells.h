@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/graph/storage/backend/backend.h"
+#include "visual-core/graph_reads/node_view_fields.h"
 #include "visual-core/model/record_cell.h"
 
 namespace tarnel::visual {

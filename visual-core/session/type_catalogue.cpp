@@ -10,11 +10,9 @@
 #include "engine/graph/core/dir_graph_caches.h"
 #include "engine/graph/core/property_names.h"
 #include "engine/graph/introspection/introspection_rules.h"
-#include "engine/graph/storage/backend/backend.h"
-#include "engine/graph/storage/backend/backend_counts.h"
-#include "engine/graph/storage/disk/type_index_entries.h"
+#include "visual-core/graph_reads/engine_invariant.h"
+#include "visual-core/graph_reads/graph_counts.h"
 #include "visual-core/slots/spiral_positions.h"
-#include "visual-core/storage/engine_invariant.h"
 
 namespace tarnel::visual {
 namespace {
@@ -82,7 +80,7 @@ std::expected<TypeCatalogue, CoreError> type_catalogue_build(const engine::DirGr
   // The list of node types, without the engine's record types, whose members are not counted.
   std::vector<CatalogueType> listed;
   std::uint64_t internal_members = 0;
-  for (const auto& [name, members] : engine::type_index_entries(graph.type_index)) {
+  for (const auto& [name, members] : graph_type_entries(graph)) {
     if (catalogue_internal_type(name)) {
       internal_members += members.size();
       continue;
@@ -92,11 +90,10 @@ std::expected<TypeCatalogue, CoreError> type_catalogue_build(const engine::DirGr
 
   TypeCatalogue catalogue;
   MetaGraphMeta& meta = catalogue.meta;
-  const engine::GraphBackend& backend = graph.backend;
-  const std::uint64_t stored_nodes = engine::backend_node_count(backend);
+  const std::uint64_t stored_nodes = graph_node_total(graph);
   meta.stats.node_count =
       catalogue_u32(stored_nodes > internal_members ? stored_nodes - internal_members : 0);
-  meta.stats.edge_count = catalogue_u32(engine::backend_edge_count(backend));
+  meta.stats.edge_count = catalogue_u32(graph_edge_total(graph));
   meta.stats.node_type_count = catalogue_u32(listed.size());
   meta.stats.core_type_count = catalogue_u32(
       std::ranges::count_if(listed, [](const CatalogueType& t) { return !t.supporting; }));

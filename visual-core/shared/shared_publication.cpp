@@ -5,9 +5,10 @@
 #include <string>
 #include <utility>
 
+#include "visual-core/graph_reads/view_node_reads.h"
 #include "visual-core/history/history_recording.h"
-#include "visual-core/view/node_key.h"
 #include "visual-core/slots/spiral_positions.h"
+#include "visual-core/view/node_key.h"
 
 namespace tarnel::visual {
 
@@ -24,7 +25,7 @@ SliceNode shared_slice_node(const engine::DirGraph* graph, const std::string& ge
   node.typed_key = RecordCell::missing();
   if (graph != nullptr) {
     node.typed_key = node_typed_key(*graph, entry.node);
-    if (const std::optional<engine::Value> id = node_id_value(*graph, entry.node)) {
+    if (const std::optional<engine::Value> id = view_node_id_value(*graph, entry.node)) {
       node.key = plain_key_of(*id);
     }
   }

@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "engine/graph/core/dir_graph.h"
-#include "engine/graph/storage/backend/backend.h"
+#include "visual-core/graph_reads/view_node_reads.h"
 #include "visual-core/query_cells/node_field_cell.h"
 #include "visual-core/subset/subset_field_cell.h"
 #include "visual-core/subset/subset_validate.h"
@@ -247,7 +247,7 @@ std::expected<SubsetSnapshot, CoreError> subset_evaluate(
     return std::unexpected(std::move(valid).error());
   }
   // Disk records stay valid only while a read scope is open; one scope covers every cell read.
-  const auto read_scope = engine::arena_begin_read(graph.backend);
+  const auto read_scope = view_read_scope(graph);
 
   const std::vector<SubsetInstance> instances = subset_instances(slots);
   std::vector<SubsetPreparedFilter> prepared;

@@ -10,13 +10,12 @@
 
 #include "engine/base/json/writer.h"
 #include "engine/graph/core/dir_graph.h"
-#include "engine/graph/storage/backend/backend.h"
-#include "engine/graph/storage/node_view.h"
+#include "visual-core/graph_reads/node_view_fields.h"
+#include "visual-core/graph_reads/view_node_reads.h"
 #include "visual-core/model/session_limits.h"
 #include "visual-core/query_cells/value_display_text.h"
 #include "visual-core/session/session.h"
 #include "visual-core/session/session_slots.h"
-#include "visual-core/storage/view_node_reads.h"
 
 namespace tarnel::visual {
 
@@ -89,10 +88,10 @@ std::expected<bool, CoreError> expansion_admit_node(ExpansionWalk& walk, std::ui
   std::uint64_t estimate = node_record_estimate({}, {});
   TARNEL_TRY(const std::optional<std::string_view> type_name, view_node_type_name(graph, node));
   if (type_name) {
-    const std::optional<engine::NodeView> view = engine::storage_resolve_node(graph.backend, node);
+    const std::optional<engine::NodeView> view = view_resolve_node(graph, node);
     std::string title;
     if (view) {
-      const engine::ValueLookup lookup = engine::node_view_title(*view);
+      const engine::ValueLookup lookup = view_node_title(*view);
       if (const engine::Value* value = lookup.get()) title = value_display_text(*value);
     }
     estimate = node_record_estimate(title, *type_name);
@@ -109,7 +108,7 @@ std::expected<ExpansionResult, CoreError> expansion_walk(const engine::DirGraph&
                                                          ExpansionSources sources,
                                                          engine::Deadline deadline) {
   // Disk records, and the titles borrowed from them, stay valid while this scope is open.
-  const auto read_scope = engine::arena_begin_read(graph.backend);
+  const auto read_scope = view_read_scope(graph);
   ExpansionWalk walk;
   walk.graph = &graph;
   walk.limit =

@@ -27,11 +27,11 @@
 #include <vector>
 
 #include "engine/base/deadline.h"
+#include "visual-core/graph_reads/edge_walks.h"
+#include "visual-core/graph_reads/type_member_walk.h"
 #include "visual-core/model/core_error.h"
 #include "visual-core/model/request.h"
 #include "visual-core/model/slice.h"
-#include "visual-core/storage/edge_walks.h"
-#include "visual-core/storage/type_member_walk.h"
 #include "visual-core/view/load_into_view.h"
 #include "visual-core/view/view_slice.h"
 

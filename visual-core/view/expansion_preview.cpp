@@ -9,10 +9,10 @@
 
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/core/dir_graph_caches.h"
-#include "engine/graph/storage/backend/backend.h"
+#include "visual-core/graph_reads/engine_invariant.h"
+#include "visual-core/graph_reads/view_node_reads.h"
 #include "visual-core/session/session.h"
 #include "visual-core/session/session_slots.h"
-#include "visual-core/storage/engine_invariant.h"
 
 namespace tarnel::visual {
 
@@ -55,14 +55,14 @@ std::expected<std::vector<PreviewEntry>, CoreError> type_expansion_preview(
 std::expected<std::vector<PreviewEntry>, CoreError> node_expansion_preview(
     const engine::DirGraph& graph, std::uint32_t node, std::string_view type) {
   TARNEL_TRY(std::vector<PreviewEntry> entries, type_expansion_preview(graph, type));
-  const auto read_scope = engine::arena_begin_read(graph.backend);
+  const auto read_scope = view_read_scope(graph);
   std::vector<PreviewEntry> kept;
   for (PreviewEntry& entry : entries) {
     const engine::Direction dir = entry.direction == PreviewDirection::Out
                                       ? engine::Direction::Outgoing
                                       : engine::Direction::Incoming;
-    const auto count = engine::storage_count_node_edges(
-        graph.backend, node, dir, engine::InternedKey::of(entry.relationship).value(),
+    const auto count = view_count_node_edges(
+        graph, node, dir, engine::InternedKey::of(entry.relationship).value(),
         engine::InternedKey::of(entry.other_type).value(), engine::Deadline::none());
     if (!count) return std::unexpected(CoreError::request(count.error()));
     if (*count == 0) continue;

@@ -10,13 +10,12 @@
 
 #include "engine/base/json/counting_writer.h"
 #include "engine/graph/core/dir_graph.h"
-#include "engine/graph/storage/backend/backend.h"
-#include "engine/graph/storage/node_view.h"
+#include "visual-core/graph_reads/node_view_fields.h"
+#include "visual-core/graph_reads/view_node_reads.h"
 #include "visual-core/protocol/wire_slice_records.h"
 #include "visual-core/query_cells/bounded_cell.h"
 #include "visual-core/query_cells/value_display_text.h"
 #include "visual-core/session/session.h"
-#include "visual-core/storage/view_node_reads.h"
 #include "visual-core/view/node_key.h"
 
 namespace tarnel::visual {
@@ -41,13 +40,13 @@ std::expected<std::optional<SliceNode>, CoreError> slice_node_of(const engine::D
                                                                  std::uint32_t node,
                                                                  std::uint32_t slot) {
   // Disk records, and the values borrowed from them, stay valid only while a read scope is open.
-  const auto read_scope = engine::arena_begin_read(graph.backend);
+  const auto read_scope = view_read_scope(graph);
   TARNEL_TRY(const std::optional<std::string_view> type_name, view_node_type_name(graph, node));
   if (!type_name) return std::optional<SliceNode>();
-  const std::optional<engine::NodeView> view = engine::storage_resolve_node(graph.backend, node);
+  const std::optional<engine::NodeView> view = view_resolve_node(graph, node);
   if (!view) return std::optional<SliceNode>();
 
-  const engine::ValueLookup title_lookup = engine::node_view_title(*view);
+  const engine::ValueLookup title_lookup = view_node_title(*view);
   const engine::Value null_title = engine::Value::null();
   const engine::Value& title = title_lookup.get() != nullptr ? *title_lookup.get() : null_title;
   if (title.kind() == engine::ValueKind::String) {
@@ -58,7 +57,7 @@ std::expected<std::optional<SliceNode>, CoreError> slice_node_of(const engine::D
     return std::unexpected(load_refusal("node title exceeds the bounded value limit"));
   }
 
-  const engine::ValueLookup id_lookup = engine::node_view_id(*view);
+  const engine::ValueLookup id_lookup = view_node_id(*view);
   const engine::Value null_id = engine::Value::null();
   const engine::Value& id = id_lookup.get() != nullptr ? *id_lookup.get() : null_id;
 

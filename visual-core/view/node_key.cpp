@@ -4,9 +4,7 @@
 
 #include "engine/base/json/counting_writer.h"
 #include "engine/datatypes/value_json.h"
-#include "engine/graph/core/dir_graph.h"
-#include "engine/graph/storage/backend/backend.h"
-#include "engine/graph/storage/node_view.h"
+#include "visual-core/graph_reads/view_node_reads.h"
 #include "visual-core/query_cells/bounded_cell.h"
 
 namespace tarnel::visual {
@@ -48,18 +46,8 @@ std::optional<engine::json::Value> plain_key_of(const engine::Value& value) {
   return json;
 }
 
-std::optional<engine::Value> node_id_value(const engine::DirGraph& graph, std::uint32_t node) {
-  // Disk records stay valid only while a read scope is open.
-  const auto read_scope = engine::arena_begin_read(graph.backend);
-  const std::optional<engine::NodeView> view = engine::storage_resolve_node(graph.backend, node);
-  if (!view) return std::nullopt;
-  const engine::ValueLookup id = engine::node_view_id(*view);
-  const engine::Value* value = id.get();
-  return value != nullptr ? *value : engine::Value::null();
-}
-
 RecordCell node_typed_key(const engine::DirGraph& graph, std::uint32_t node) {
-  const std::optional<engine::Value> id = node_id_value(graph, node);
+  const std::optional<engine::Value> id = view_node_id_value(graph, node);
   if (!id) return RecordCell::missing();
   return id->is_null() ? RecordCell::null() : cell_from_value(*id);
 }

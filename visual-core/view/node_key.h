@@ -26,14 +26,9 @@ inline constexpr std::uint64_t kPlainKeyMaxBytes = 4096;
 // The value's JSON form (engine `value_to_json`), or none where it would not be exact or small.
 [[nodiscard]] std::optional<engine::json::Value> plain_key_of(const engine::Value& value);
 
-// The cell (`cell_from_value`) of the node's "id": the stored id, or the id column of its type's
-// column store when the stored one is null. A node that is not live (no type) gives the missing
-// cell.
+// The cell (`cell_from_value`) of the node's "id" (`view_node_id_value`): the stored id, or the id
+// column of its type's column store when the stored one is null. A node that is not live (no type)
+// gives the missing cell.
 [[nodiscard]] RecordCell node_typed_key(const engine::DirGraph& graph, std::uint32_t node);
-
-// The node's id value as `node_typed_key` reads it (null where the node has none), or none for a
-// node that is not live.
-[[nodiscard]] std::optional<engine::Value> node_id_value(const engine::DirGraph& graph,
-                                                         std::uint32_t node);
 
 }  // namespace tarnel::visual

@@ -13,16 +13,17 @@
 #include <vector>
 
 #include "tests/fixtures/fixture_dir.h"
+#include "tests/visual-cli/dispatch/dispatch_fixture.h"
 #include "tests/visual-cli/server/fixture_graphs.h"
 #include "visual-cli/dispatch/dispatch.h"
 #include "visual-cli/server/blocking_pool.h"
 #include "visual-cli/ws/subscribe_and_sync.h"
+#include "visual-core/bookmark/session_bookmark.h"
 #include "visual-core/change/saved_view_changes.h"
 #include "visual-core/change/session_commit.h"
 #include "visual-core/change/shared_submission.h"
 #include "visual-core/protocol/frame.h"
 #include "visual-core/session/session.h"
-#include "visual-core/session/session_bookmark.h"
 #include "visual-core/session/session_open.h"
 #include "visual-core/shared/shared_publication.h"
 
@@ -30,27 +31,8 @@ namespace tarnel::server {
 namespace publication_test {
 namespace {
 
+using namespace dispatch_fixture;
 using visual::MessageType;
-
-AppState small_state() { return app_state_new(fixture_graphs::small_session(), "small.trn"); }
-
-DispatchResult dispatch_wait(const AppState& state, visual::Request request,
-                             visual::MutationOptions options = {}) {
-  auto promise = std::make_shared<std::promise<DispatchResult>>();
-  auto future = promise->get_future();
-  dispatch_shared_request(
-      state, visual::SharedRequest{std::move(request), std::move(options)},
-      [promise](DispatchResult result) { promise->set_value(std::move(result)); });
-  return future.get();
-}
-
-visual::Request request_of(visual::Request::Kind kind) { return visual::Request{std::move(kind)}; }
-
-visual::MutationOptions with_id(std::string id) {
-  visual::MutationOptions options;
-  options.request_id = std::move(id);
-  return options;
-}
 
 std::string payload_of(const visual::Frame& frame) {
   const visual::FrameHeader header = visual::frame_header(frame);
@@ -58,31 +40,27 @@ std::string payload_of(const visual::Frame& frame) {
                      header.payload_length);
 }
 
-std::string error_text(const DispatchResult& result) {
-  return result ? std::string("(success)") : api_error_display(result.error());
-}
-
-visual::PresentationSettings density(float value) {
-  visual::PresentationSettings settings;
-  settings.label_density = value;
-  return settings;
-}
-
 TEST(DispatchSharedRequest, RefusesARequestIdOver128BytesBeforeAnyWork) {
   const AppState state = small_state();
   BroadcastReceiver receiver = state.updates.subscribe();
-  const auto refused =
-      dispatch_wait(state, request_of(density(0.5f)), with_id(std::string(129, 'x')));
-  ASSERT_FALSE(refused.has_value());
-  ASSERT_NE(refused.error().as_core(), nullptr);
-  EXPECT_EQ(api_error_display(refused.error()), "request_id exceeds 128 bytes");
-  EXPECT_EQ(receiver.try_recv().kind, BroadcastEvent::Kind::Empty);
-  EXPECT_EQ(visual::session_current_stamp(*state.session).value().revision, "0");
-
-  const auto accepted =
-      dispatch_wait(state, request_of(density(0.5f)), with_id(std::string(128, 'x')));
-  ASSERT_TRUE(accepted.has_value()) << error_text(accepted);
-  EXPECT_EQ(accepted->request_id, std::string(128, 'x'));
+  // A change and a read meet the same refusal.
+  const std::vector<visual::Request::Kind> kinds = {density(0.5f),
+                                                    visual::PropertyStatsRequest{"City"}};
+  for (const visual::Request::Kind& kind : kinds) {
+    SCOPED_TRACE(kind.index());
+    const auto refused = dispatch_wait(state, request_of(kind), with_id(std::string(129, 'x')));
+    ASSERT_FALSE(refused.has_value());
+    ASSERT_NE(refused.error().as_core(), nullptr);
+    EXPECT_EQ(api_error_display(refused.error()), "request_id exceeds 128 bytes");
+    EXPECT_EQ(receiver.try_recv().kind, BroadcastEvent::Kind::Empty);
+    EXPECT_EQ(visual::session_current_stamp(*state.session).value().revision, "0");
+  }
+  for (const visual::Request::Kind& kind : kinds) {
+    SCOPED_TRACE(kind.index());
+    const auto accepted = dispatch_wait(state, request_of(kind), with_id(std::string(128, 'x')));
+    ASSERT_TRUE(accepted.has_value()) << error_text(accepted);
+    EXPECT_EQ(accepted->request_id, std::string(128, 'x'));
+  }
 }
 
 TEST(DispatchSharedRequest, AnswersAPlainCypherQueryPrivatelyAndPublishesItAsAGraph) {
@@ -97,6 +75,7 @@ TEST(DispatchSharedRequest, AnswersAPlainCypherQueryPrivatelyAndPublishesItAsAGr
   EXPECT_NE(table->reply.as<visual::QueryTable>(), nullptr);
   EXPECT_EQ(table->request_id, "q1");
   EXPECT_EQ(receiver.try_recv().kind, BroadcastEvent::Kind::Empty);
+  EXPECT_EQ(visual::session_current_stamp(*state.session).value().revision, "0");
 
   query.as_graph = true;
   const auto graph = dispatch_wait(state, request_of(query), with_id("g1"));
@@ -245,21 +224,6 @@ TEST(ApiErrorFromCore, AnswersAPoisonedSessionLockAsInternal) {
       api_error_from_core(visual::CoreError::request("slot 9 is out of range"));
   ASSERT_NE(refused.as_core(), nullptr);
   EXPECT_EQ(api_error_display(refused), "slot 9 is out of range");
-}
-
-TEST(McpPrivateReadJob, AnswersAReadAsTheSessionDoesAndPublishesNothing) {
-  const AppState state = small_state();
-  BroadcastReceiver receiver = state.updates.subscribe();
-  const auto stats =
-      mcp_private_read_job(state.session, request_of(visual::PropertyStatsRequest{"City"}));
-  ASSERT_TRUE(stats.has_value());
-  EXPECT_NE(stats->as<visual::PropertyStatsResponse>(), nullptr);
-  const auto refused = mcp_private_read_job(state.session, request_of(density(0.5f)));
-  ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(visual::core_error_display(refused.error()),
-            "private reads do not enter the shared mutation path");
-  EXPECT_EQ(receiver.try_recv().kind, BroadcastEvent::Kind::Empty);
-  EXPECT_EQ(visual::session_current_stamp(*state.session).value().revision, "0");
 }
 
 TEST(BlockingPool, ResumesWithTheResultOrAReportNamingTheFailedTask) {

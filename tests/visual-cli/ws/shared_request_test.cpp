@@ -25,10 +25,10 @@ const std::string kAllKinds =
     "`browse-type`, `load-nodes`, `preview`, `expand`, `collapse`, `node-detail`, `search`, "
     "`property-stats`, `layout`";
 
-SharedRequest request(visual::Request::Kind kind,
-                      std::optional<visual::RevisionStamp> expected = std::nullopt,
-                      std::optional<std::string> request_id = std::nullopt) {
-  SharedRequest out;
+visual::SharedRequest request(visual::Request::Kind kind,
+                              std::optional<visual::RevisionStamp> expected = std::nullopt,
+                              std::optional<std::string> request_id = std::nullopt) {
+  visual::SharedRequest out;
   out.request.kind = std::move(kind);
   out.options.expected = std::move(expected);
   out.options.request_id = std::move(request_id);
@@ -46,7 +46,7 @@ TEST(SharedRequestFrame, DecodesTheEnvelopeAndTheKind) {
   struct Case {
     std::string name;
     std::string text;
-    SharedRequest expected;
+    visual::SharedRequest expected;
   };
   const Case cases[] = {
       {"reset", R"({"type":"reset"})", request(visual::ResetRequest{})},

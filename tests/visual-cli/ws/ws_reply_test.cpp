@@ -9,6 +9,7 @@
 #include "engine/base/io_error.h"
 #include "visual-core/model/revision_stamp.h"
 #include "visual-core/protocol/frame.h"
+#include "visual-core/protocol/request_kinds.h"
 
 namespace tarnel::server {
 namespace ws_reply_test {
@@ -81,6 +82,28 @@ TEST(WsEncodePrivateReply, RefusesEverySharedReplyWithoutRequestId) {
     expect_one_terminal_frame(group, MessageType::Error);
     EXPECT_EQ(payload_of(group.front()),
               "{\"message\":\"a shared response escaped the ordered publication path\"}");
+  }
+}
+
+TEST(WsEncodePrivateReply, SendsEachReadsAnswerInTheMessageItsKindNames) {
+  struct Case {
+    visual::RequestKind kind;
+    SessionReply reply;
+  };
+  const Case cases[] = {
+      {visual::RequestKind::FieldDetail, SessionReply{visual::FieldDetailResponse{}}},
+      {visual::RequestKind::Cypher, SessionReply{visual::QueryTable{}}},
+      {visual::RequestKind::Records, SessionReply{visual::RecordTable{}}},
+      {visual::RequestKind::Preview, SessionReply{visual::ExpansionPreview{}}},
+      {visual::RequestKind::NodeDetail, SessionReply{node_detail()}},
+      {visual::RequestKind::Search, SessionReply{visual::SearchResponse{}}},
+      {visual::RequestKind::PropertyStats, SessionReply{visual::PropertyStatsResponse{}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(visual::request_kind_name(c.kind)));
+    EXPECT_FALSE(visual::request_kind_info(c.kind).changes_view);
+    expect_one_terminal_frame(ws_encode_private_reply(c.reply, std::string_view("r1")),
+                              visual::request_kind_info(c.kind).reply);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/base/json/reader.h"
+#include "visual-core/protocol/request_kinds.h"
 
 namespace tarnel::server {
 namespace ws_request_tests {
@@ -27,8 +28,7 @@ json::Content::Entries entries_of(std::string_view text) {
 }
 
 TEST(WsRequest, ResolvesEveryKindByNameAndByIndex) {
-  const auto& names = request_kind_names();
-  ASSERT_EQ(names.size(), 22u);
+  ASSERT_EQ(visual::kRequestKinds.size(), 22u);
   // The least body each kind takes.
   const std::string bodies[] = {R"("kind":"degree")",
                                 R"("nodes":[],"relationships":[])",
@@ -52,23 +52,24 @@ TEST(WsRequest, ResolvesEveryKindByNameAndByIndex) {
                                 R"("query":"q")",
                                 R"("node_type":"T")",
                                 ""};
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    SCOPED_TRACE(std::string(names[i]));
-    const auto kind = static_cast<RequestKind>(i);
-    EXPECT_EQ(request_kind_name(kind), names[i]);
-    EXPECT_EQ(request_kind_from_name(names[i]), kind);
+  for (std::size_t i = 0; i < visual::kRequestKinds.size(); ++i) {
+    const std::string_view name = visual::kRequestKinds[i].name;
+    SCOPED_TRACE(std::string(name));
+    const auto kind = static_cast<visual::RequestKind>(i);
     const std::string rest = bodies[i].empty() ? "" : "," + bodies[i];
-    auto by_name = deserialize_ws_request(
-        entries_of(R"({"type":")" + std::string(names[i]) + "\"" + rest + "}"));
+    auto by_name =
+        deserialize_ws_request(entries_of(R"({"type":")" + std::string(name) + "\"" + rest + "}"));
     ASSERT_TRUE(by_name.has_value()) << by_name.error().text();
-    EXPECT_EQ(request_kind_of(*by_name), kind);
-    EXPECT_EQ(visual::request_kind_name(*by_name), names[i]);
+    EXPECT_EQ(visual::request_kind_of(*by_name), kind);
+    EXPECT_EQ(visual::request_kind_name(*by_name), name);
     auto by_index =
         deserialize_ws_request(entries_of(R"({"type":)" + std::to_string(i) + rest + "}"));
     ASSERT_TRUE(by_index.has_value()) << by_index.error().text();
     EXPECT_EQ(*by_index, *by_name);
   }
-  EXPECT_EQ(request_kind_from_name("Expand"), std::nullopt);
+  auto capitalised = deserialize_ws_request(entries_of(R"({"type":"Expand","slot":1})"));
+  ASSERT_FALSE(capitalised.has_value());
+  EXPECT_EQ(capitalised.error().text().substr(0, 30), "unknown variant `Expand`, expe");
 }
 
 TEST(WsRequest, DecodesTheBodyAndIgnoresThatOfReset) {
@@ -84,7 +85,7 @@ TEST(WsRequest, DecodesTheBodyAndIgnoresThatOfReset) {
 
   auto reset = deserialize_ws_request(entries_of(R"({"slot":1,"type":"reset","slot":2})"));
   ASSERT_TRUE(reset.has_value());
-  EXPECT_EQ(request_kind_of(*reset), RequestKind::Reset);
+  EXPECT_EQ(visual::request_kind_of(*reset), visual::RequestKind::Reset);
 }
 
 TEST(WsRequest, RefusesTagsWithoutPosition) {

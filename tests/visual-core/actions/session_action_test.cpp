@@ -15,6 +15,7 @@
 #include "engine/graph/io/open_graph.h"
 #include "tools/graph_writer/compact_writer.h"
 #include "tools/graph_writer/container_writer.h"
+#include "visual-core/protocol/request_kinds.h"
 #include "visual-core/session/session.h"
 #include "visual-core/session/session_open.h"
 

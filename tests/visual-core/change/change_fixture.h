@@ -87,6 +87,13 @@ inline PublishedChange run(Session& session, Request::Kind kind) {
   return commit(session, submit(session, shared(std::move(kind))));
 }
 
+// ann and bob loaded, at revision 1.
+inline std::shared_ptr<Session> ann_and_bob_loaded() {
+  auto session = open_people();
+  run(*session, LoadNodesRequest{{handle_of(*session, 0), handle_of(*session, 1)}});
+  return session;
+}
+
 // Installs `edit` of the live view as the next revision, as a test's own change.
 template <class Edit>
 void install(Session& session, Edit edit) {

@@ -11,7 +11,7 @@
 
 #include "tests/fixtures/fixture_dir.h"
 #include "tests/visual-core/change/change_fixture.h"
-#include "visual-core/session/session_bookmark.h"
+#include "visual-core/bookmark/session_bookmark.h"
 
 namespace tarnel::visual {
 namespace session_restore_tests {

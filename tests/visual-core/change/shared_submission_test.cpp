@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "tests/visual-core/change/change_fixture.h"
+#include "visual-core/protocol/request_kinds.h"
 
 namespace tarnel::visual {
 namespace shared_submission_tests {
@@ -17,15 +20,30 @@ namespace {
 
 using namespace change_fixture;
 
-// ann and bob loaded, at revision 1.
-std::shared_ptr<Session> people_loaded() {
-  auto session = open_people();
-  run(*session, LoadNodesRequest{{handle_of(*session, 0), handle_of(*session, 1)}});
-  return session;
+template <std::size_t... I>
+std::vector<Request> every_kind(std::index_sequence<I...>) {
+  return {Request{Request::Kind(std::in_place_index<I>)}...};
+}
+
+TEST(SharedSubmission, TakesWhichKindsChangeTheViewFromTheTable) {
+  const std::vector<Request> kinds = every_kind(std::make_index_sequence<kRequestKindCount>{});
+  std::uint32_t changing = 0;
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    SCOPED_TRACE(request_kind_name(kinds[i]));
+    EXPECT_EQ(request_is_view_changing(kinds[i]), kRequestKinds[i].changes_view);
+    if (request_is_view_changing(kinds[i])) changing |= 1U << i;
+  }
+  // calculate, load-entities, reset, subset, appearance, presentation, style, caption, focus,
+  // highlight, browse-type, load-nodes, expand, collapse, layout.
+  EXPECT_EQ(changing, 0x2367FBU);
+  // A cypher query changes the view only when it is loaded as a graph.
+  CypherRequest as_graph;
+  as_graph.as_graph = true;
+  EXPECT_TRUE(request_is_view_changing(Request{as_graph}));
 }
 
 TEST(SharedSubmission, RefusesPrivateReads) {
-  const auto session = people_loaded();
+  const auto session = ann_and_bob_loaded();
   const SharedView base = live_view(*session);
   CypherRequest plain;
   plain.query = "MATCH (p:Person) RETURN p";
@@ -59,7 +77,7 @@ TEST(SharedSubmission, RefusesPrivateReads) {
 }
 
 TEST(SharedSubmission, AStaleExpectedStampRefusesBeforeTheActionRuns) {
-  const auto session = people_loaded();
+  const auto session = ann_and_bob_loaded();
   const RevisionStamp stale{session->generation(), "0"};
   const auto refused = session_submit_shared_request(
       *session, shared(CollapseRequest{{999}}, MutationOptions{stale, std::nullopt}));
@@ -85,7 +103,7 @@ TEST(SharedSubmission, AStaleExpectedStampRefusesBeforeTheActionRuns) {
 }
 
 TEST(SharedSubmission, ChecksTheRequestIdBeforeTheStamp) {
-  const auto session = people_loaded();
+  const auto session = ann_and_bob_loaded();
   const RevisionStamp stale{session->generation(), "0"};
   EXPECT_EQ(submit_refusal(*session,
                            shared(FocusRequest{{}}, MutationOptions{stale, std::string(129, 'r')})),
@@ -98,7 +116,7 @@ TEST(SharedSubmission, ChecksTheRequestIdBeforeTheStamp) {
 }
 
 TEST(SharedSubmission, TheHistoryRecordsTheExpandItsTargetAndItsBounds) {
-  const auto session = people_loaded();
+  const auto session = ann_and_bob_loaded();
   const SharedView base = live_view(*session);
   ExpandRequest expand = expand_of(node_slot(base, 0));
   expand.relationship = "LIVES_IN";
@@ -120,7 +138,7 @@ TEST(SharedSubmission, TheHistoryRecordsTheExpandItsTargetAndItsBounds) {
 }
 
 TEST(SharedHistoryAction, LabelsEachKind) {
-  const auto session = people_loaded();
+  const auto session = ann_and_bob_loaded();
   SharedView before = live_view(*session);
   const std::uint32_t bob = node_slot(before, 1);
   std::vector<std::uint32_t> collapsed = {bob};
@@ -184,7 +202,7 @@ TEST(SharedHistoryAction, LabelsEachKind) {
 }
 
 TEST(SharedHistoryAction, KeepsAtMost4096BytesOfAQuery) {
-  const auto session = people_loaded();
+  const auto session = ann_and_bob_loaded();
   const SharedView before = live_view(*session);
   // "é" is two bytes; placed at bytes 4095 and 4096 it cannot be cut in half.
   const std::string split = std::string(4095, 'q') + "é" + std::string(903, 'q');
@@ -215,7 +233,7 @@ TEST(SharedHistoryAction, KeepsAtMost4096BytesOfAQuery) {
 }
 
 TEST(SharedSubmission, FocusAndHighlightLeaveNoCheckpoint) {
-  const auto session = people_loaded();
+  const auto session = ann_and_bob_loaded();
   const SharedView base = live_view(*session);
   const std::uint32_t ann = node_slot(base, 0);
   run(*session, HighlightRequest{{ann}, HighlightConcept::Highlighted});
@@ -230,7 +248,7 @@ TEST(SharedSubmission, FocusAndHighlightLeaveNoCheckpoint) {
 }
 
 TEST(SharedSubmission, TwoChangesFromOneRevisionCommitOnce) {
-  const auto session = people_loaded();
+  const auto session = ann_and_bob_loaded();
   const CompletedChange first = submit(*session, shared(CaptionRequest{"age"}));
   const CompletedChange second = submit(*session, shared(CaptionRequest{"title"}));
   commit(*session, first);

@@ -1,4 +1,4 @@
-#include "visual-core/session/session_bookmark.h"
+#include "visual-core/bookmark/session_bookmark.h"
 
 #include <gtest/gtest.h>
 

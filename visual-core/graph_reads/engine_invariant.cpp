@@ -1,4 +1,4 @@
-#include "visual-core/storage/engine_invariant.h"
+#include "visual-core/graph_reads/engine_invariant.h"
 
 namespace tarnel::visual {
 

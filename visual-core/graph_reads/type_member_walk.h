@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "engine/graph/storage/disk/type_index.h"
-#include "visual-core/storage/edge_walks.h"
+#include "visual-core/graph_reads/edge_walks.h"
 
 namespace tarnel::visual {
 

@@ -1,4 +1,4 @@
-#include "visual-core/session/session_bookmark.h"
+#include "visual-core/bookmark/session_bookmark.h"
 
 #include <algorithm>
 #include <set>
@@ -9,12 +9,12 @@
 #include "engine/base/json/writer.h"
 #include "visual-core/bookmark/bookmark_capture.h"
 #include "visual-core/bookmark/bookmark_members.h"
+#include "visual-core/graph_reads/view_node_reads.h"
 #include "visual-core/protocol/wire_bookmark.h"
 #include "visual-core/protocol/wire_values.h"
 #include "visual-core/session/revision_check.h"
 #include "visual-core/session/session.h"
 #include "visual-core/session/source_identity.h"
-#include "visual-core/storage/view_node_reads.h"
 
 namespace tarnel::visual {
 

@@ -17,9 +17,11 @@
 #include "tools/graph_writer/container_writer.h"
 #include "tools/graph_writer/dir_graph_writer.h"
 #include "tools/graph_writer/segment_columns_writer.h"
-#include "visual-core/storage/edge_walks.h"
-#include "visual-core/storage/type_member_walk.h"
-#include "visual-core/storage/view_node_reads.h"
+#include "visual-core/graph_reads/edge_walks.h"
+#include "visual-core/graph_reads/graph_counts.h"
+#include "visual-core/graph_reads/node_view_fields.h"
+#include "visual-core/graph_reads/type_member_walk.h"
+#include "visual-core/graph_reads/view_node_reads.h"
 
 namespace tarnel::visual {
 namespace storage_access_tests {
@@ -30,20 +32,25 @@ using engine::InternedKey;
 using engine::Value;
 
 // Node 0 and 1: Person, kept in the type's column store with null ids in their records (ids 101
-// and 102 in the column); node 2: deleted; node 3: City "c1" with its own record. Relations from
-// node 0: LIVES_IN to 3, KNOWS to 1, VISITED to 3.
+// and 102 in the column) and a "nick" column; node 2: deleted; node 3: City "c1" with its own
+// record, whose properties are "name" (text) and "zip" (a number). Relations from node 0: LIVES_IN
+// to 3, KNOWS to 1, VISITED to 3.
 fixtures::ContainerDescription sample_container() {
   fixtures::ContainerDescription g;
   // The topology's ids are not the column-stored nodes' own: only the column's can be read.
   g.nodes.push_back(fixtures::ContainerNode{Value::int64(1), Value::string("p"), "Person", {}});
   g.nodes.push_back(fixtures::ContainerNode{Value::int64(2), Value::string("p"), "Person", {}});
   g.nodes.emplace_back();
-  g.nodes.push_back(
-      fixtures::ContainerNode{Value::string("c1"), Value::string("Paris"), "City", {}});
+  g.nodes.push_back(fixtures::ContainerNode{
+      Value::string("c1"),
+      Value::string("Paris"),
+      "City",
+      {{"name", Value::string("Paris-Nord")}, {"zip", Value::int64(75010)}}});
   g.column_sections.push_back(
       {"Person",
        {fixtures::PackedRecord{"__id__", "int64", fixtures::packed_int64({101, 102})},
-        fixtures::PackedRecord{"__title__", "string", fixtures::packed_string({"Ann", "Bob"})}},
+        fixtures::PackedRecord{"__title__", "string", fixtures::packed_string({"Ann", "Bob"})},
+        fixtures::PackedRecord{"nick", "string", fixtures::packed_string({"Annie", "Bobby"})}},
        {},
        {}});
   g.edges.push_back(fixtures::ContainerEdge{0, 3, "LIVES_IN", {}});
@@ -215,6 +222,117 @@ TEST(StorageAccess, ReadsNodesAndRelationsOnEveryBackend) {
               (std::vector<std::string>{"LIVES_IN>0", "VISITED>0"}));
     EXPECT_EQ(relations_of(graph, 1, Direction::Incoming), (std::vector<std::string>{"KNOWS>0"}));
     EXPECT_TRUE(relations_of(graph, 1, Direction::Outgoing).empty());
+  }
+}
+
+// "kind:text" of a text lookup.
+std::string text_of(const engine::StrLookup& lookup) {
+  switch (lookup.kind) {
+    case engine::StrLookup::Kind::Borrowed:
+      return "borrowed:" + std::string(lookup.text());
+    case engine::StrLookup::Kind::Owned:
+      return "owned:" + std::string(lookup.text());
+    case engine::StrLookup::Kind::NotString:
+      return "not a string";
+    case engine::StrLookup::Kind::Absent:
+      break;
+  }
+  return "absent";
+}
+
+TEST(StorageAccess, TheViewersNodeEdgeAndTypeReadsOnEveryBackend) {
+  const fixtures::FixtureDir dir;
+  struct Case {
+    BackendCase backend;
+    // Whether the graph holds the nodes' own properties (the disk fixture has none).
+    bool properties;
+  };
+  const Case cases[] = {
+      {{"memory", open_container(std::nullopt), "101", "\"c1\""}, true},
+      {{"mapped", open_container(engine::StorageMode::Mapped), "101", "\"c1\""}, true},
+      {{"forked overlay", open_forked(), "101", "\"c1 in the overlay\""}, true},
+      {{"disk", open_disk(dir), "101", "\"c1\""}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.backend.name);
+    ASSERT_NE(c.backend.graph, nullptr);
+    const engine::DirGraph& graph = *c.backend.graph;
+    const bool disk = graph.backend.kind() == engine::BackendKind::Disk;
+    const auto scope = view_read_scope(graph);
+    EXPECT_EQ(scope.has_value(), disk);
+
+    // Ids: a null record id read from the column store, an overlay's record over its base's.
+    EXPECT_EQ(shown(view_node_id_value(graph, 0)), c.backend.person_id);
+    EXPECT_EQ(shown(view_node_id_value(graph, 3)), c.backend.city_id);
+    for (const std::uint32_t absent : {2u, 1'000u}) {
+      EXPECT_EQ(shown(view_node_id_value(graph, absent)), "none");
+      EXPECT_FALSE(view_resolve_node(graph, absent).has_value());
+    }
+
+    // Each relation's ends, as the walks meet them; none past the end.
+    const std::vector<NeighbourItem> out =
+        all_of(NeighbourWalk(graph.backend, 0, Direction::Outgoing, std::nullopt));
+    ASSERT_EQ(out.size(), 3u);
+    for (const NeighbourItem& item : out) {
+      EXPECT_EQ(view_edge_endpoints(graph, item.edge), std::make_pair(0u, item.other));
+      if (!disk) {
+        EXPECT_NE(view_edge_record(graph, item.edge), nullptr);
+      }
+    }
+    EXPECT_EQ(view_edge_endpoints(graph, 1'000), std::nullopt);
+    EXPECT_EQ(view_edge_record(graph, 1'000), nullptr);
+
+    // Relations counted by type and by the type of the other end.
+    const auto counted = [&](Direction dir, std::string_view type, std::string_view peer) {
+      const auto count =
+          view_count_node_edges(graph, 0, dir, InternedKey::of(type).value(),
+                                InternedKey::of(peer).value(), engine::Deadline::none());
+      EXPECT_TRUE(count.has_value());
+      return count.value_or(99);
+    };
+    EXPECT_EQ(counted(Direction::Outgoing, "VISITED", "City"), 1u);
+    EXPECT_EQ(counted(Direction::Outgoing, "KNOWS", "City"), 0u);
+    EXPECT_EQ(counted(Direction::Incoming, "KNOWS", "Person"), 0u);
+
+    // Totals and the type index.
+    EXPECT_EQ(graph_node_total(graph), 3u);
+    EXPECT_EQ(graph_edge_total(graph), 3u);
+    EXPECT_TRUE(graph_type_listed(graph, "City"));
+    EXPECT_FALSE(graph_type_listed(graph, "Planet"));
+    EXPECT_EQ(graph_type_member_count(graph, "City"), 1u);
+    EXPECT_EQ(graph_type_member_count(graph, "Planet"), std::nullopt);
+    std::vector<std::string> types;
+    for (const auto& [name, members] : graph_type_entries(graph)) {
+      types.push_back(std::string(name) + ":" + std::to_string(members.size()));
+    }
+    std::ranges::sort(types);
+    EXPECT_EQ(types, (std::vector<std::string>{"City:1", "Person:2"}));
+
+    // A located node's fields.
+    const auto person = view_resolve_node(graph, 0);
+    const auto city = view_resolve_node(graph, 3);
+    ASSERT_TRUE(person.has_value() && city.has_value());
+    const engine::ValueLookup id = view_node_id(*person);
+    ASSERT_NE(id.get(), nullptr);
+    EXPECT_EQ(shown(*id.get()), c.backend.person_id);
+    if (!c.properties) continue;
+    EXPECT_EQ(shown(*view_node_title(*person).get()), "\"Ann\"");
+    EXPECT_EQ(shown(*view_node_title(*city).get()), "\"Paris\"");
+    EXPECT_EQ(text_of(view_node_stored_text(*person, InternedKey::of("nick"))), "borrowed:Annie");
+    EXPECT_EQ(text_of(view_node_stored_text(*city, InternedKey::of("name"))),
+              "borrowed:Paris-Nord");
+    EXPECT_EQ(text_of(view_node_stored_text(*city, InternedKey::of("zip"))), "not a string");
+    EXPECT_EQ(text_of(view_node_stored_text(*city, InternedKey::of("planet"))), "absent");
+    EXPECT_EQ(shown(*view_node_stored_property(*city, InternedKey::of("zip")).get()), "75010");
+    EXPECT_EQ(view_node_stored_property(*city, InternedKey::of("planet")).get(), nullptr);
+    EXPECT_EQ(text_of(view_node_property_text(*city, "City", "title", InternedKey::of("title"))),
+              "borrowed:Paris");
+    EXPECT_EQ(shown(*view_node_property(*city, "name").get()), "\"Paris-Nord\"");
+    auto names = view_node_property_names(*city, graph.interner);
+    ASSERT_TRUE(names.has_value());
+    std::ranges::sort(*names);
+    EXPECT_EQ(*names, (std::vector<std::string_view>{"name", "zip"}));
+    EXPECT_EQ(view_node_keys(*city).size(), 2u);
   }
 }
 

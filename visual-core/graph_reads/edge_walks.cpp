@@ -1,11 +1,11 @@
-#include "visual-core/storage/edge_walks.h"
+#include "visual-core/graph_reads/edge_walks.h"
 
 #include <algorithm>
 
 #include <fmt/format.h>
 
 #include "engine/graph/core/dir_graph.h"
-#include "visual-core/storage/engine_invariant.h"
+#include "visual-core/graph_reads/engine_invariant.h"
 
 namespace tarnel::visual {
 namespace {

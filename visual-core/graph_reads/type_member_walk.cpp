@@ -1,4 +1,4 @@
-#include "visual-core/storage/type_member_walk.h"
+#include "visual-core/graph_reads/type_member_walk.h"
 
 #include <algorithm>
 

@@ -1,8 +1,7 @@
-#include "visual-core/storage/view_node_reads.h"
+#include "visual-core/graph_reads/view_node_reads.h"
 
-#include "engine/graph/core/dir_graph.h"
-#include "engine/graph/storage/backend/backend.h"
-#include "visual-core/storage/engine_invariant.h"
+#include "engine/graph/storage/node_view.h"
+#include "visual-core/graph_reads/engine_invariant.h"
 
 namespace tarnel::visual {
 
@@ -15,10 +14,20 @@ std::expected<std::optional<std::string_view>, CoreError> view_node_type_name(
   return std::optional<std::string_view>(*name);
 }
 
+std::optional<engine::Value> view_node_id_value(const engine::DirGraph& graph, std::uint32_t node) {
+  // Disk records stay valid only while a read scope is open.
+  const auto read_scope = view_read_scope(graph);
+  const std::optional<engine::NodeView> view = view_resolve_node(graph, node);
+  if (!view) return std::nullopt;
+  const engine::ValueLookup id = engine::node_view_id(*view);
+  const engine::Value* value = id.get();
+  return value != nullptr ? *value : engine::Value::null();
+}
+
 std::expected<std::optional<std::string>, CoreError> view_edge_type_name(
     const engine::DirGraph& graph, std::uint32_t edge) {
-  const auto read_scope = engine::arena_begin_read(graph.backend);
-  const engine::EdgeRecord* record = engine::backend_edge_record(graph.backend, edge);
+  const auto read_scope = view_read_scope(graph);
+  const engine::EdgeRecord* record = view_edge_record(graph, edge);
   if (record == nullptr) return std::optional<std::string>();
   auto name = graph.interner.resolve(record->connection_type);
   if (!name) return std::unexpected(core_error_from_engine_invariant(name.error()));
