@@ -35,7 +35,8 @@ function(tarnel_web_assets target)
     set(protocol_sources
         visual-core/protocol/message_type.h visual-core/model/meta_graph.cpp
         visual-core/model/typed_value.cpp visual-core/model/record_cell.cpp
-        visual-core/model/layout_kernel.cpp visual-core/model/core_error.h)
+        visual-core/model/layout_kernel.cpp visual-core/model/core_error.h
+        visual-core/protocol/request_kinds.h)
     list(TRANSFORM protocol_sources PREPEND ${PROJECT_SOURCE_DIR}/)
     # Each build folder gets a bundle of its own, so that two configurations never share one.
     add_custom_command(

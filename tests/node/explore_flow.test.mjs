@@ -1,7 +1,8 @@
 // The explorer's flagship flow in Debian chromium against the real server: start-up, a type's
 // relationship counts, an expansion that every attached page takes as one shared update, a
 // collapse that takes it back; request ids, revision gaps, conflicts, lanes, the summary tier,
-// a device without WebGL2 and the deterministic page mode.
+// a device without WebGL2 and the deterministic page mode. Every flow fails on a page error or a
+// console.error it does not expect.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import path from 'node:path';
@@ -13,7 +14,7 @@ import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
 
 import { MessageType } from '../../web/build/node/generated/protocol-constants.js';
-import { fnv1a } from '../../web/build/node/protocol.js';
+import { fnv1a } from '../../web/build/node/wire/protocol.js';
 import { frame } from '../../web/test/frames.mjs';
 import { launchBrowser } from './browser.mjs';
 import { startServer } from './launcher.mjs';
@@ -73,11 +74,21 @@ async function newContext() {
   return context;
 }
 
+// What a page reports as failing: its uncaught errors and every console.error (the client reports
+// its own failures there). A flow that expects none asserts this list empty.
+function watchErrors(page) {
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  page.on('console', (message) => {
+    if (message.type() === 'error') errors.push(message.text());
+  });
+  return errors;
+}
+
 async function openPage(url, { init = null, route = null } = {}) {
   const context = await newContext();
   const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error.message));
+  const errors = watchErrors(page);
   if (init !== null) await page.addInitScript(init);
   if (route !== null) await page.routeWebSocket(wsUrl, route);
   await page.goto(url);
@@ -213,6 +224,7 @@ test('the flow: a type shows its counts, an expansion reaches every page, a coll
 test('request ids count up under one prefix; mutations carry the held stamp, private requests null', async () => {
   const context = await newContext();
   const page = await context.newPage();
+  const errors = watchErrors(page);
   const sent = [];
   page.on('websocket', (socket) => socket.on('framesent', (f) => sent.push(JSON.parse(f.payload))));
   await page.goto(server.info.url);
@@ -227,6 +239,7 @@ test('request ids count up under one prefix; mutations carry the held stamp, pri
   await page.getByTestId('expand-WORKS_AT-in').click();
   await reachRevision(page, String(Number(revision) + 1));
   await context.close();
+  assert.deepEqual(errors, []);
 
   const prefix = /^(browser-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12})-([0-9]+)$/;
   const parsed = sent.map((request) => prefix.exec(request.request_id));
@@ -404,6 +417,7 @@ test('a shared selection of one slot drives the inspector only while nothing is 
 test('the clear button sends a shared clear; an empty-canvas click clears only this page', async () => {
   const context = await newContext();
   const page = await context.newPage();
+  const errors = watchErrors(page);
   const sent = [];
   page.on('websocket', (socket) => socket.on('framesent', (f) => sent.push(JSON.parse(f.payload))));
   await page.goto(server.info.url);
@@ -425,12 +439,14 @@ test('the clear button sends a shared clear; an empty-canvas click clears only t
   assert.equal(clears.length, 1);
   assert.equal(clears[0].concept, 'selected');
   assert.deepEqual(clears[0].slots, []);
+  assert.deepEqual(errors, []);
   await context.close();
 });
 
 test('a layout request seeds its rings only from one visible selected slot', async () => {
   const context = await newContext();
   const page = await context.newPage();
+  const errors = watchErrors(page);
   const sent = [];
   page.on('websocket', (socket) => socket.on('framesent', (f) => sent.push(JSON.parse(f.payload))));
   await page.goto(server.info.url);
@@ -445,6 +461,8 @@ test('a layout request seeds its rings only from one visible selected slot', asy
   await page.waitForTimeout(500);
   // Whatever the server answered, the picker shows the kernel in force.
   assert.equal(await page.getByTestId('layout-kernel').inputValue(), await page.evaluate(() => window.__trnv.layoutKernel));
+  // A refused layout shows in the picker, never as a page failure.
+  assert.deepEqual(errors, []);
   await context.close();
 });
 
@@ -474,7 +492,8 @@ test('a device without WebGL2 says so and reports the renderer that could not st
   assert.match(error, /^the renderer could not start: .+/);
   assert.equal(status.at(-1), error);
   assert.equal(await page.evaluate(() => window.__trnvBench.graph), null);
-  assert.deepEqual(errors, []);
+  // The one failure this flow expects, reported once on the console.
+  assert.deepEqual(errors, [`tarnel-visual: ${error}`]);
   await context.close();
 });
 
@@ -483,6 +502,7 @@ test('past 5,000 types the page shows the summary and mounts no renderer', async
   try {
     const context = await newContext();
     const page = await context.newPage();
+    const errors = watchErrors(page);
     await page.goto(many.info.url);
     await until(page, () => window.__trnv?.ready === true);
     const summary = page.getByTestId('schema-summary');
@@ -492,6 +512,7 @@ test('past 5,000 types the page shows the summary and mounts no renderer', async
     assert.equal(await page.locator('.trnv-canvas canvas').count(), 0);
     assert.equal(await page.evaluate(() => window.__trnvBench.graph), null);
     assert.equal(await page.evaluate(() => window.__trnv.tier), 'summary');
+    assert.deepEqual(errors, []);
     await context.close();
   } finally {
     await many.stop();

@@ -8,7 +8,7 @@ import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 import { MessageType } from '../../web/build/node/generated/protocol-constants.js';
-import { fnv1a } from '../../web/build/node/protocol.js';
+import { fnv1a } from '../../web/build/node/wire/protocol.js';
 import { f32Bytes, frame } from '../../web/test/frames.mjs';
 import { launchBrowser } from './browser.mjs';
 import { startServer } from './launcher.mjs';
@@ -24,7 +24,7 @@ let browser;
 let page;
 
 before(async () => {
-  assert.ok(existsSync(path.join(modules, 'cells.js')), `the client's compiled modules are missing at ${modules}`);
+  assert.ok(existsSync(path.join(modules, 'view/cells.js')), `the client's compiled modules are missing at ${modules}`);
   server = await startServer();
   port = server.info.port;
   browser = await launchBrowser();
@@ -122,7 +122,7 @@ test('the page mounts on #app and loads its files by relative URL', async () => 
   assert.ok(body.trimEnd().endsWith(`//# sourceMappingURL=${path.basename(script)}.map`));
   const map = JSON.parse((await rawGet(`/${script}.map`)).body.toString('utf8'));
   assert.equal(map.version, 3);
-  assert.ok(map.sources.some((source) => source.endsWith('src/protocol.ts')), map.sources.join());
+  assert.ok(map.sources.some((source) => source.endsWith('src/wire/protocol.ts')), map.sources.join());
 });
 
 async function openPage(url) {
@@ -340,7 +340,7 @@ async function modulePage() {
 test('record cells enter the page as text, cut at 120 characters', async () => {
   const { page: opened, context } = await modulePage();
   const seen = await opened.evaluate(async () => {
-    const { recordCell } = await import('./__modules/cells.js');
+    const { recordCell } = await import('./__modules/view/cells.js');
     const text = (value) => ({ state: 'value', value: { type: 'string', value } });
     const long = 'x'.repeat(121);
     const describe = (element) => ({

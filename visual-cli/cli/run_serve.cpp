@@ -9,10 +9,12 @@
 #include <optional>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "engine/base/debug_text.h"
 #include "visual-cli/assets/embedded_asset.h"
 #include "visual-cli/cli/browser_open.h"
+#include "visual-cli/cli/serve_routes.h"
 #include "visual-cli/server/bind_server.h"
 #include "visual-cli/server/serve.h"
 #include "visual-cli/server/server_runtime.h"
@@ -115,7 +117,9 @@ std::expected<void, std::string> run_serve(const Cli& cli) {
     }
   }
 
-  auto served = serve_until_shutdown(**runtime, std::move(*bound), std::move(sigterm));
+  std::vector<RouteBinding> routes = serve_routes(bound->state);
+  auto served =
+      serve_until_shutdown(**runtime, std::move(*bound), std::move(routes), std::move(sigterm));
   runtime->reset();
   if (!served) return std::unexpected(served.error().message());
   return {};

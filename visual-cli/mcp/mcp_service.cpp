@@ -4,198 +4,52 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <mutex>
-#include <random>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include <boost/asio/bind_executor.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
-#include <boost/asio/write.hpp>
+#include <boost/beast/http/field.hpp>
 
+#include "visual-cli/mcp/mcp_event_stream.h"
+#include "visual-cli/mcp/mcp_http.h"
 #include "visual-cli/mcp/mcp_protocol.h"
+#include "visual-cli/mcp/mcp_session.h"
 #include "visual-cli/server/http_message.h"
+#include "visual-cli/server/runtime_context.h"
 #include "visual-cli/server/upgrade_connection.h"
+#include "visual-cli/server/wire_response.h"
 
 namespace tarnel::server {
 
 namespace net = boost::asio;
 namespace http = boost::beast::http;
-using tcp = net::ip::tcp;
 
 namespace {
 
 constexpr std::string_view kSessionHeader = "Mcp-Session-Id";
 constexpr std::string_view kProtocolHeader = "MCP-Protocol-Version";
 
-std::string_view status_reason(unsigned status) {
-  switch (status) {
-    case 200:
-      return "OK";
-    case 202:
-      return "Accepted";
-    case 400:
-      return "Bad Request";
-    case 404:
-      return "Not Found";
-    case 405:
-      return "Method Not Allowed";
-    case 406:
-      return "Not Acceptable";
-    case 409:
-      return "Conflict";
-    case 413:
-      return "Payload Too Large";
-    case 415:
-      return "Unsupported Media Type";
-    case 500:
-      return "Internal Server Error";
-    default:
-      return "Unknown";
+// The first value of the header `name`, when present.
+std::optional<std::string_view> mcp_service_header(const HttpRequest& request,
+                                                   std::string_view name) {
+  for (const HttpHeader& header : request.headers) {
+    if (ascii_iequals(header.name, name)) return header.value;
   }
+  return std::nullopt;
 }
 
-std::string response_head(unsigned status, const std::vector<HttpHeader>& headers) {
-  std::string head = fmt::format("HTTP/1.1 {} {}\r\n", status, status_reason(status));
-  for (const HttpHeader& h : headers) head += fmt::format("{}: {}\r\n", h.name, h.value);
-  head += "connection: close\r\n\r\n";
-  return head;
-}
-
-// One taken-over connection: a complete answer, or an event stream that ends when told to (or
-// when the service goes). Everything runs on the connection's strand; the other members may be
-// called from any thread.
-class McpConnection : public std::enable_shared_from_this<McpConnection> {
- public:
-  McpConnection(tcp::socket socket, std::chrono::milliseconds keep_alive_interval)
-      : keep_alive_interval_(keep_alive_interval),
-        socket_(std::move(socket)),
-        strand_(net::make_strand(socket_.get_executor())),
-        keep_alive_(strand_) {}
-
-  void respond(unsigned status, std::vector<HttpHeader> headers, std::string body) {
-    headers.push_back({"content-length", std::to_string(body.size())});
-    enqueue(response_head(status, headers) + body, /*last=*/true);
-  }
-
-  // The head of an event stream and its reconnect hint; comments keep it open every 15 s.
-  void open_stream(std::vector<HttpHeader> headers) {
-    headers.insert(headers.begin(),
-                   {{"content-type", "text/event-stream"}, {"cache-control", "no-cache"}});
-    enqueue(response_head(200, headers) + "retry: 3000\n\n", /*last=*/false);
-    net::post(strand_, [self = shared_from_this()] { self->arm_keep_alive(); });
-  }
-
-  void send_event(std::string_view data, bool last) {
-    enqueue(fmt::format("event: message\ndata: {}\n\n", data), last);
-  }
-
-  // Ends the connection now, dropping what is not yet written.
-  void close() {
-    net::post(strand_, [self = shared_from_this()] { self->shut(); });
-  }
-
- private:
-  void enqueue(std::string bytes, bool last) {
-    net::post(strand_, [self = shared_from_this(), bytes = std::move(bytes), last]() mutable {
-      if (self->closed_ || self->finishing_) return;
-      self->queue_.push_back(std::move(bytes));
-      if (last) self->finishing_ = true;
-      if (!self->writing_) self->write_next();
-    });
-  }
-
-  void write_next() {
-    if (queue_.empty()) {
-      writing_ = false;
-      if (finishing_) shut();
-      return;
-    }
-    writing_ = true;
-    net::async_write(socket_, net::buffer(queue_.front()),
-                     net::bind_executor(strand_, [self = shared_from_this()](
-                                                     boost::system::error_code ec, std::size_t) {
-                       self->queue_.pop_front();
-                       if (ec) return self->shut();
-                       self->write_next();
-                     }));
-  }
-
-  void arm_keep_alive() {
-    if (closed_ || finishing_) return;
-    keep_alive_.expires_after(keep_alive_interval_);
-    keep_alive_.async_wait(
-        net::bind_executor(strand_, [self = shared_from_this()](boost::system::error_code ec) {
-          if (ec || self->closed_ || self->finishing_) return;
-          self->queue_.emplace_back(":\n\n");
-          if (!self->writing_) self->write_next();
-          self->arm_keep_alive();
-        }));
-  }
-
-  void shut() {
-    if (closed_) return;
-    closed_ = true;
-    keep_alive_.cancel();
-    boost::system::error_code ignored;
-    socket_.shutdown(tcp::socket::shutdown_both, ignored);
-    socket_.close(ignored);
-  }
-
-  std::chrono::milliseconds keep_alive_interval_;
-  tcp::socket socket_;
-  net::strand<net::any_io_executor> strand_;
-  net::steady_timer keep_alive_;
-  // Strand only.
-  std::deque<std::string> queue_;
-  bool writing_ = false;
-  bool finishing_ = false;
-  bool closed_ = false;
-};
-
-struct McpSession {
-  std::string id;
-  std::shared_ptr<const McpToolServer> server;
-  std::string protocol_version;
-  // Guarded by the service's mutex.
-  std::vector<std::weak_ptr<McpConnection>> streams;
-  std::weak_ptr<McpConnection> standalone;
-  std::chrono::steady_clock::time_point last_used;
-};
-
-std::string new_session_id() {
-  std::random_device random;
-  std::string id;
-  for (int i = 0; i < 4; ++i) id += fmt::format("{:08x}", static_cast<std::uint32_t>(random()));
-  return id;
-}
-
-bool has_media_type(std::string_view header, std::string_view type) {
-  // A list of media ranges, each possibly with parameters.
-  std::size_t start = 0;
-  while (start <= header.size()) {
-    std::size_t end = header.find(',', start);
-    if (end == std::string_view::npos) end = header.size();
-    std::string_view range = header.substr(start, end - start);
-    if (auto semi = range.find(';'); semi != std::string_view::npos) range = range.substr(0, semi);
-    while (!range.empty() && (range.front() == ' ' || range.front() == '\t'))
-      range.remove_prefix(1);
-    while (!range.empty() && (range.back() == ' ' || range.back() == '\t')) range.remove_suffix(1);
-    if (ascii_iequals(range, type)) return true;
-    start = end + 1;
-  }
-  return false;
-}
-
-std::string refusal_body(std::int32_t code, std::string_view message) {
-  return jsonrpc_error_text(json::Value(nullptr), McpError{code, std::string(message)});
+std::optional<std::string_view> mcp_service_header(const http::request<http::string_body>& request,
+                                                   std::string_view name) {
+  const auto found = request.find(name);
+  if (found == request.end()) return std::nullopt;
+  return found->value();
 }
 
 class McpService : public std::enable_shared_from_this<McpService> {
@@ -203,102 +57,135 @@ class McpService : public std::enable_shared_from_this<McpService> {
   McpService(AppState state, McpSessionFactory factory, McpServiceTimes times)
       : state_(std::move(state)), factory_(std::move(factory)), times_(times) {}
 
-  // The server drains: every stream ends, the sweep stops, and connections that still arrive are
+  // Serving starts: requests run as tasks on `runtime`, and the idle sweep is armed there.
+  void start(ServerRuntime& runtime) {
+    std::lock_guard lock(mutex_);
+    if (draining_ || executor_) return;
+    executor_ = runtime.impl().context.get_executor();
+    sweep_.emplace(*executor_);
+    arm_sweep();
+  }
+
+  // The server drains: every stream ends, the sweep stops, and streams asked for from now on are
   // closed unanswered, so the runtime can stop.
   void drain() {
     std::lock_guard lock(mutex_);
     draining_ = true;
-    for (auto& [id, session] : sessions_) close_streams(*session);
+    for (auto& [id, session] : sessions_) close_stream(*session);
     sessions_.clear();
     if (sweep_) sweep_->cancel();
   }
 
-  void take_over(std::unique_ptr<UpgradeConnection> taken) {
-    auto request = std::move(taken->request);
-    if (!start_sweep(taken->stream.get_executor())) {
-      boost::system::error_code ignored;
-      taken->stream.socket().close(ignored);
-      return;
+  void answer(HttpRequest request, Responder respond) {
+    if (request.method == "POST") return post(std::move(request), std::move(respond));
+    if (request.method == "DELETE") return remove(request, respond);
+    HttpResponse refusal;
+    refusal.status = 405;
+    refusal.headers.push_back({"allow", "GET, POST, DELETE"});
+    refusal.close = true;
+    respond(std::move(refusal));
+  }
+
+  // GET: the session's standalone event stream.
+  void open_stream(std::unique_ptr<UpgradeConnection> taken) {
+    const auto& request = taken->request;
+    if (!has_media_type(request[http::field::accept], "text/event-stream")) {
+      return answer_taken_connection(
+          std::move(taken),
+          mcp_refusal(406, -32000, "Not Acceptable: Client must accept text/event-stream"));
     }
-    auto connection =
-        std::make_shared<McpConnection>(taken->stream.release_socket(), times_.keep_alive);
-    const http::verb method = request.method();
-    if (method == http::verb::post) return post(connection, std::move(request));
-    if (method == http::verb::get) return get(connection, request);
-    if (method == http::verb::delete_) return remove(connection, request);
-    connection->respond(405, {{"allow", "GET, POST, DELETE"}}, {});
+    auto session = session_of(mcp_service_header(request, kProtocolHeader),
+                              mcp_service_header(request, kSessionHeader));
+    if (!session) return answer_taken_connection(std::move(taken), std::move(session.error()));
+    HttpResponse opened;
+    opened.headers = event_stream_headers({{std::string(kSessionHeader), (*session)->id}});
+    const std::string head = open_ended_head(opened, request.version());
+    std::shared_ptr<McpEventStream> stream;
+    {
+      std::lock_guard lock(mutex_);
+      if (draining_) {
+        boost::system::error_code ignored;
+        taken->stream.socket().close(ignored);
+        return;
+      }
+      if (!(*session)->standalone.expired()) {
+        return answer_taken_connection(
+            std::move(taken),
+            mcp_refusal(409, -32000,
+                        "Conflict: Only one standalone event stream is allowed per session"));
+      }
+      stream = std::make_shared<McpEventStream>(taken->stream.release_socket(), times_.keep_alive);
+      (*session)->standalone = stream;
+    }
+    stream->open(head);
   }
 
  private:
-  using Request = http::request<http::string_body>;
-
-  static void refuse(const std::shared_ptr<McpConnection>& connection, unsigned status,
-                     std::int32_t code, std::string_view message) {
-    connection->respond(status, {{"content-type", "application/json"}},
-                        refusal_body(code, message));
-  }
-
-  // The session a request names, or the refusal already sent.
-  std::shared_ptr<McpSession> session_of(const std::shared_ptr<McpConnection>& connection,
-                                         const Request& request) {
-    const auto protocol = request.find(kProtocolHeader);
-    if (protocol != request.end() && !is_known_protocol_version(protocol->value())) {
-      refuse(connection, 400, -32000,
-             fmt::format("Bad Request: Unsupported protocol version: {}",
-                         std::string_view(protocol->value())));
-      return nullptr;
+  // The session a request names, or the refusal to answer.
+  std::expected<std::shared_ptr<McpSession>, HttpResponse> session_of(
+      std::optional<std::string_view> protocol, std::optional<std::string_view> id) {
+    if (protocol && !is_known_protocol_version(*protocol)) {
+      return std::unexpected(mcp_refusal(
+          400, -32000, fmt::format("Bad Request: Unsupported protocol version: {}", *protocol)));
     }
-    const auto header = request.find(kSessionHeader);
-    if (header == request.end()) {
-      refuse(connection, 400, -32000, "Bad Request: Mcp-Session-Id header is required");
-      return nullptr;
+    if (!id) {
+      return std::unexpected(
+          mcp_refusal(400, -32000, "Bad Request: Mcp-Session-Id header is required"));
     }
     std::lock_guard lock(mutex_);
-    auto it = sessions_.find(std::string(header->value()));
+    auto it = sessions_.find(std::string(*id));
     if (it == sessions_.end()) {
-      refuse(connection, 404, -32001, "Session not found");
-      return nullptr;
+      return std::unexpected(mcp_refusal(404, -32001, "Session not found"));
     }
     it->second->last_used = std::chrono::steady_clock::now();
     return it->second;
   }
 
-  void post(const std::shared_ptr<McpConnection>& connection, Request request) {
-    if (!has_media_type(request[http::field::content_type], "application/json")) {
-      return refuse(connection, 415, -32000,
-                    "Unsupported Media Type: Content-Type must be application/json");
+  void post(HttpRequest request, Responder respond) {
+    if (!has_media_type(mcp_service_header(request, "content-type").value_or(""),
+                        "application/json")) {
+      return respond(mcp_refusal(415, -32000,
+                                 "Unsupported Media Type: Content-Type must be application/json"));
     }
-    const std::string_view accept = request[http::field::accept];
+    const std::string_view accept = mcp_service_header(request, "accept").value_or("");
     if (!has_media_type(accept, "application/json") ||
         !has_media_type(accept, "text/event-stream")) {
-      return refuse(connection, 406, -32000,
-                    "Not Acceptable: Client must accept both application/json and "
-                    "text/event-stream");
+      return respond(mcp_refusal(406, -32000,
+                                 "Not Acceptable: Client must accept both application/json and "
+                                 "text/event-stream"));
     }
-    auto message = parse_jsonrpc_message(request.body());
-    if (!message) return refuse(connection, 400, message.error().code, message.error().message);
-    if (message->kind == JsonRpcKind::Request && message->method == "initialize" &&
-        request.find(kSessionHeader) == request.end()) {
-      return initialize(connection, std::move(*message));
+    auto message = parse_jsonrpc_message(request.body);
+    if (!message) {
+      return respond(mcp_refusal(400, message.error().code, message.error().message));
     }
-    std::shared_ptr<McpSession> session = session_of(connection, request);
-    if (!session) return;
-    if (message->kind != JsonRpcKind::Request) return connection->respond(202, {}, {});
-    track(*session, connection);
-    connection->open_stream({});
+    const std::optional<std::string_view> id = mcp_service_header(request, kSessionHeader);
+    if (message->kind == JsonRpcKind::Request && message->method == "initialize" && !id) {
+      return initialize(std::move(*message), std::move(respond));
+    }
+    auto session = session_of(mcp_service_header(request, kProtocolHeader), id);
+    if (!session) return respond(std::move(session.error()));
+    if (message->kind != JsonRpcKind::Request) {
+      HttpResponse accepted;
+      accepted.status = 202;
+      accepted.close = true;
+      return respond(std::move(accepted));
+    }
     // Each request is a task of its own.
-    net::post(task_executor(), [session, connection, message = std::move(*message)]() mutable {
-      mcp_call_tool(
-          session->server, session->protocol_version, std::move(message),
-          [connection](std::string response) { connection->send_event(response, /*last=*/true); });
-    });
+    auto task = [session = std::move(*session), respond = std::move(respond),
+                 message = std::move(*message)]() mutable {
+      mcp_call_tool(session->server, session->protocol_version, std::move(message),
+                    [respond = std::move(respond)](std::string response) {
+                      respond(mcp_event_answer({}, response));
+                    });
+    };
+    if (auto executor = task_executor()) return net::post(*executor, std::move(task));
+    task();
   }
 
-  void initialize(const std::shared_ptr<McpConnection>& connection, JsonRpcMessage message) {
+  void initialize(JsonRpcMessage message, Responder respond) {
     auto server = factory_(state_);
     if (!server) {
-      connection->open_stream({});
-      return connection->send_event(jsonrpc_error_text(message.id, server.error()), true);
+      return respond(mcp_event_answer({}, jsonrpc_error_text(message.id, server.error())));
     }
     auto session = std::make_shared<McpSession>();
     session->id = new_session_id();
@@ -307,78 +194,41 @@ class McpService : public std::enable_shared_from_this<McpService> {
     session->last_used = std::chrono::steady_clock::now();
     {
       std::lock_guard lock(mutex_);
-      if (draining_) return connection->close();
+      // The server is going: the request goes unanswered (the server answers 500).
+      if (draining_) return;
       sessions_.emplace(session->id, session);
     }
-    track(*session, connection);
-    connection->open_stream({{std::string(kSessionHeader), session->id}});
-    connection->send_event(
-        jsonrpc_result_text(message.id, mcp_server_info_json(session->protocol_version)), true);
+    respond(mcp_event_answer(
+        {{std::string(kSessionHeader), session->id}},
+        jsonrpc_result_text(message.id, mcp_server_info_json(session->protocol_version))));
   }
 
-  void get(const std::shared_ptr<McpConnection>& connection, const Request& request) {
-    if (!has_media_type(request[http::field::accept], "text/event-stream")) {
-      return refuse(connection, 406, -32000,
-                    "Not Acceptable: Client must accept text/event-stream");
-    }
-    std::shared_ptr<McpSession> session = session_of(connection, request);
-    if (!session) return;
+  void remove(const HttpRequest& request, const Responder& respond) {
+    auto session = session_of(mcp_service_header(request, kProtocolHeader),
+                              mcp_service_header(request, kSessionHeader));
+    if (!session) return respond(std::move(session.error()));
     {
       std::lock_guard lock(mutex_);
-      if (!session->standalone.expired()) {
-        return refuse(connection, 409, -32000,
-                      "Conflict: Only one standalone event stream is allowed per session");
-      }
-      session->standalone = connection;
-      session->streams.push_back(connection);
+      sessions_.erase((*session)->id);
+      close_stream(**session);
     }
-    connection->open_stream({{std::string(kSessionHeader), session->id}});
+    HttpResponse ended;
+    ended.close = true;
+    respond(std::move(ended));
   }
 
-  void remove(const std::shared_ptr<McpConnection>& connection, const Request& request) {
-    std::shared_ptr<McpSession> session = session_of(connection, request);
-    if (!session) return;
-    {
-      std::lock_guard lock(mutex_);
-      sessions_.erase(session->id);
-      close_streams(*session);
-    }
-    connection->respond(200, {}, {});
-  }
-
-  void track(McpSession& session, const std::shared_ptr<McpConnection>& connection) {
-    std::lock_guard lock(mutex_);
-    std::erase_if(session.streams, [](const auto& weak) { return weak.expired(); });
-    session.streams.push_back(connection);
-  }
-
-  static void close_streams(McpSession& session) {
-    for (const auto& weak : session.streams) {
-      if (auto stream = weak.lock()) stream->close();
-    }
-    session.streams.clear();
+  static void close_stream(McpSession& session) {
+    if (auto stream = session.standalone.lock()) stream->close();
+    session.standalone.reset();
   }
 
   // The runtime itself, not a connection's strand: tasks run side by side.
-  net::any_io_executor task_executor() {
+  std::optional<net::any_io_executor> task_executor() {
     std::lock_guard lock(mutex_);
-    return *executor_;
+    return executor_;
   }
 
   // Drops, every 30 s, the sessions idle for 300 s with no open stream.
-  // False once draining.
-  bool start_sweep(const net::any_io_executor& connection_executor) {
-    std::lock_guard lock(mutex_);
-    if (draining_) return false;
-    if (sweep_) return true;
-    auto& context =
-        static_cast<net::io_context&>(net::query(connection_executor, net::execution::context));
-    executor_ = context.get_executor();
-    sweep_.emplace(*executor_);
-    arm_sweep();
-    return true;
-  }
-
   // Requires: `mutex_` held.
   void arm_sweep() {
     sweep_->expires_after(times_.sweep);
@@ -391,9 +241,8 @@ class McpService : public std::enable_shared_from_this<McpService> {
       const auto now = std::chrono::steady_clock::now();
       const auto idle_limit = self->times_.idle_limit;
       std::erase_if(self->sessions_, [now, idle_limit](const auto& entry) {
-        McpSession& session = *entry.second;
-        std::erase_if(session.streams, [](const auto& s) { return s.expired(); });
-        return session.streams.empty() && now - session.last_used >= idle_limit;
+        const McpSession& session = *entry.second;
+        return session.standalone.expired() && now - session.last_used >= idle_limit;
       });
       self->arm_sweep();
     });
@@ -416,9 +265,14 @@ RouteHandler mcp_service_with_factory(AppState state, McpSessionFactory factory,
                                       McpServiceTimes times) {
   auto service = std::make_shared<McpService>(std::move(state), std::move(factory), times);
   RouteHandler handler;
-  handler.take_over = [service](const AppState&, std::unique_ptr<UpgradeConnection> taken) {
-    service->take_over(std::move(taken));
+  handler.answer = [service](const AppState&, HttpRequest request, Responder respond) {
+    service->answer(std::move(request), std::move(respond));
   };
+  handler.take_over = [service](const AppState&, std::unique_ptr<UpgradeConnection> taken) {
+    service->open_stream(std::move(taken));
+  };
+  handler.takes_over = [](const HttpRequest& request) { return request.method == "GET"; };
+  handler.start = [service](ServerRuntime& runtime) { service->start(runtime); };
   handler.drain = [service] { service->drain(); };
   return handler;
 }

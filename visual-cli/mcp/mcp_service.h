@@ -8,16 +8,17 @@
 //           request is answered as an event stream: "retry: 3000", one "message" event with the
 //           response, end of stream. A notification or a response is answered 202 without body.
 //   GET     the session's standalone event stream (one at a time: a second is 409).
-//   DELETE  ends the session and closes its streams.
+//   DELETE  ends the session and closes its stream.
 //
 // `initialize` opens a session and names it in "Mcp-Session-Id" (128 random bits, hex); every
 // other request carries that header: without it 400, unknown or ended 404. A request naming an
-// "MCP-Protocol-Version" other than the five known revisions is 400. Open streams get a comment
+// "MCP-Protocol-Version" other than the five known revisions is 400. An open stream gets a comment
 // line every 15 s. A session idle for 300 s with no open stream is dropped.
 //
-// Each JSON-RPC request runs as a task of its own on the runtime: the requests of one session
-// never wait for each other. Every answer closes its connection when done. When the service goes
-// (with the router, at shutdown) every open stream ends, so the runtime can stop.
+// Every answer is the server's own response (mcp_http.h) and closes its connection when done;
+// only the standalone event stream takes its connection over (mcp_event_stream.h). Each JSON-RPC
+// request runs as a task of its own on the runtime: the requests of one session never wait for
+// each other. When the server drains every open stream ends, so the runtime can stop.
 
 #include <chrono>
 #include <expected>

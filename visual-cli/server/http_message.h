@@ -40,6 +40,9 @@ struct HttpResponse {
   std::span<const std::uint8_t> static_body;
   // Close the connection after this answer.
   bool close = false;
+  // Send no length: the body ends where the connection does (an event stream that carries one
+  // answer). Requires `close`.
+  bool open_ended = false;
 
   [[nodiscard]] std::size_t body_size() const {
     return static_body.empty() ? body.size() : static_body.size();

@@ -19,6 +19,7 @@
 #include "visual-cli/server/request_checks.h"
 #include "visual-cli/server/route_table.h"
 #include "visual-cli/server/upgrade_connection.h"
+#include "visual-cli/server/wire_response.h"
 
 namespace tarnel::server {
 
@@ -71,11 +72,13 @@ class AnswerSlot {
 }  // namespace
 
 HttpSession::HttpSession(net::ip::tcp::socket&& socket, std::shared_ptr<const Router> router,
-                         std::shared_ptr<ConnectionRegistry> registry, std::uint16_t port)
+                         std::shared_ptr<ConnectionRegistry> registry, std::uint16_t port,
+                         ConnectionLimits limits)
     : stream_(std::move(socket)),
       router_(std::move(router)),
       registry_(std::move(registry)),
-      port_(port) {}
+      port_(port),
+      limits_(limits) {}
 
 HttpSession::~HttpSession() { registry_->remove(this); }
 
@@ -99,6 +102,8 @@ void HttpSession::do_read_head() {
   if (draining_) return close();
   parser_.emplace();
   parser_->body_limit(kRequestBodyLimit);
+  // A head that does not arrive in time fails the read (`error::timeout`): the connection closes.
+  stream_.expires_after(limits_.request_head);
   http::async_read_header(
       stream_, buffer_, *parser_,
       [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_read_head(ec); });
@@ -120,6 +125,7 @@ void HttpSession::on_read_head(beast::error_code ec) {
   // still checked first.
   const bool over_limit = ec == http::error::body_limit;
   if (ec && !over_limit) return close();
+  stream_.expires_never();
   idle_ = false;
   const auto& message = parser_->get();
   version_ = message.version();
@@ -179,32 +185,24 @@ void HttpSession::route(HttpRequest request) {
     return router_->fallback.answer(router_->state, std::move(request), make_responder());
   }
   const Route& target = router_->routes[match.route];
-  if (target.handler.take_over) {
+  const RouteHandler& handler = target.handler;
+  if (handler.take_over &&
+      (!handler.answer || (handler.takes_over && handler.takes_over(request)))) {
     taken_over_ = true;
     registry_->remove(this);
     // The handler receives the whole request, its body included.
     parser_->get().body() = std::move(request.body);
     auto connection = std::make_unique<UpgradeConnection>(
         UpgradeConnection{std::move(stream_), std::move(buffer_), parser_->release(), registry_});
-    return target.handler.take_over(target.state, std::move(connection));
+    return handler.take_over(target.state, std::move(connection));
   }
-  target.handler.answer(target.state, std::move(request), make_responder());
+  handler.answer(target.state, std::move(request), make_responder());
 }
 
 void HttpSession::answer(HttpResponse response) {
   pending_ = std::move(response);
-  response_ = {};
-  response_.version(version_);
-  response_.result(pending_.status);
-  for (const HttpHeader& header : pending_.headers) response_.insert(header.name, header.value);
-  const char* data = pending_.static_body.empty()
-                         ? pending_.body.data()
-                         : reinterpret_cast<const char*>(pending_.static_body.data());
-  const std::size_t size = pending_.body_size();
-  response_.content_length(size);
-  if (!head_request_) response_.body() = beast::span<const char>(data, size);
   keep_alive_ = client_keep_alive_ && !pending_.close && !draining_;
-  response_.keep_alive(keep_alive_);
+  response_ = wire_response(pending_, version_, !head_request_, keep_alive_);
   http::async_write(
       stream_, response_,
       [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_write(ec); });

@@ -4,6 +4,10 @@
 //   read the head -> check Host and Origin (request_checks.h) -> read the body (at most 16 MiB)
 //   -> route -> the handler answers -> write -> next request, or close.
 //
+// A head must arrive whole within the limit of connection_limits.h (30 s), counted from the
+// opening of the connection or from the answer to its previous request; otherwise the connection
+// closes unanswered. Once the head is in, no time limit applies to the connection.
+//
 // A client that sent "Expect: 100-continue" is told to go on once the head has passed the checks.
 // A refused request is answered 403 and the connection closes before its body is read, so no
 // handler runs and no job starts. A body over the limit is answered 413 "Failed to buffer the
@@ -26,11 +30,12 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/parser.hpp>
-#include <boost/beast/http/span_body.hpp>
 #include <boost/beast/http/string_body.hpp>
 
+#include "visual-cli/server/connection_limits.h"
 #include "visual-cli/server/http_message.h"
 #include "visual-cli/server/router.h"
+#include "visual-cli/server/wire_response.h"
 
 namespace tarnel::server {
 
@@ -42,7 +47,8 @@ inline constexpr std::uint64_t kRequestBodyLimit = 16 * 1024 * 1024;
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
   HttpSession(boost::asio::ip::tcp::socket&& socket, std::shared_ptr<const Router> router,
-              std::shared_ptr<ConnectionRegistry> registry, std::uint16_t port);
+              std::shared_ptr<ConnectionRegistry> registry, std::uint16_t port,
+              ConnectionLimits limits);
   ~HttpSession();
 
   // Starts reading the first request. Requires: owned by a shared_ptr.
@@ -68,12 +74,13 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   boost::beast::tcp_stream stream_;
   boost::beast::flat_buffer buffer_;
   std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
-  boost::beast::http::response<boost::beast::http::span_body<const char>> response_;
+  WireResponse response_;
   // The answer being written (owns the bytes `response_` points at).
   HttpResponse pending_;
   std::shared_ptr<const Router> router_;
   std::shared_ptr<ConnectionRegistry> registry_;
   std::uint16_t port_;
+  ConnectionLimits limits_;
 
   // All below touched only on the strand.
   // Waiting for a request head: a drain closes the connection now.

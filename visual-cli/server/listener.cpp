@@ -24,13 +24,15 @@ constexpr auto kAcceptRetry = std::chrono::milliseconds(50);
 }  // namespace
 
 Listener::Listener(net::io_context& context, std::shared_ptr<const Router> router,
-                   std::shared_ptr<ConnectionRegistry> registry, std::uint16_t port)
+                   std::shared_ptr<ConnectionRegistry> registry, std::uint16_t port,
+                   ConnectionLimits limits)
     : context_(context),
       acceptor_(net::make_strand(context)),
       retry_(acceptor_.get_executor()),
       router_(std::move(router)),
       registry_(std::move(registry)),
-      port_(port) {}
+      port_(port),
+      limits_(limits) {}
 
 std::error_code Listener::adopt(int fd) {
   boost::system::error_code ec;
@@ -72,7 +74,8 @@ void Listener::on_accept(boost::system::error_code ec, tcp::socket socket) {
     });
     return;
   }
-  auto session = std::make_shared<HttpSession>(std::move(socket), router_, registry_, port_);
+  auto session =
+      std::make_shared<HttpSession>(std::move(socket), router_, registry_, port_, limits_);
   if (registry_->add(session)) session->run();
   do_accept();
 }

@@ -10,6 +10,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include "visual-cli/server/connection_limits.h"
 #include "visual-cli/server/router.h"
 
 namespace tarnel::server {
@@ -19,7 +20,8 @@ class ConnectionRegistry;
 class Listener : public std::enable_shared_from_this<Listener> {
  public:
   Listener(boost::asio::io_context& context, std::shared_ptr<const Router> router,
-           std::shared_ptr<ConnectionRegistry> registry, std::uint16_t port);
+           std::shared_ptr<ConnectionRegistry> registry, std::uint16_t port,
+           ConnectionLimits limits);
 
   // Registers the bound, listening descriptor with the I/O context; the listener owns it from
   // here on, also when this fails.
@@ -40,6 +42,7 @@ class Listener : public std::enable_shared_from_this<Listener> {
   std::shared_ptr<const Router> router_;
   std::shared_ptr<ConnectionRegistry> registry_;
   std::uint16_t port_;
+  ConnectionLimits limits_;
 };
 
 }  // namespace tarnel::server

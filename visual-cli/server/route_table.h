@@ -18,11 +18,13 @@ enum class RouteMethod { Get, Post, Any };
 struct RouteEntry {
   RouteMethod method;
   std::string_view path;
-  // The name of the handler that answers it.
-  std::string_view handler;
 };
 
 inline constexpr std::size_t kRouteCount = 44;
+
+// The routes the server's own channels answer, by their place in `route_table()`.
+inline constexpr std::size_t kWsRoute = 42;
+inline constexpr std::size_t kMcpRoute = 43;
 
 // The table in registration order: the 42 `/api/` routes, then `/ws`, then `/mcp`.
 [[nodiscard]] std::span<const RouteEntry, kRouteCount> route_table();

@@ -29,11 +29,11 @@ RouteHandler fallback_handler() {
   return handler;
 }
 
-Router build_router(AppState state) {
+Router build_router(AppState state, std::vector<RouteBinding> bindings) {
   Router router;
-  router.routes.reserve(kRouteCount);
-  for (const RouteEntry& entry : route_table()) {
-    router.routes.push_back(Route{route_handler(entry.handler, state), state});
+  router.routes.assign(kRouteCount, Route{fallback_handler(), state});
+  for (RouteBinding& binding : bindings) {
+    router.routes.at(binding.route).handler = std::move(binding.handler);
   }
   router.fallback = fallback_handler();
   router.state = std::move(state);

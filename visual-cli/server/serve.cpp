@@ -33,7 +33,8 @@ SigtermListener::~SigtermListener() = default;
 
 std::expected<void, std::error_code> serve_router(ServerRuntime& runtime, ListeningSocket listener,
                                                   std::uint16_t port, Router router,
-                                                  ShutdownSignal shutdown) {
+                                                  ShutdownSignal shutdown,
+                                                  ConnectionLimits limits) {
   net::io_context& context = runtime.impl().context;
   std::vector<std::function<void()>> drains;
   for (const Route& route : router.routes) {
@@ -41,9 +42,12 @@ std::expected<void, std::error_code> serve_router(ServerRuntime& runtime, Listen
   }
   auto shared_router = std::make_shared<const Router>(std::move(router));
   auto registry = std::make_shared<ConnectionRegistry>();
-  auto accepting = std::make_shared<Listener>(context, shared_router, registry, port);
+  auto accepting = std::make_shared<Listener>(context, shared_router, registry, port, limits);
   if (const std::error_code ec = accepting->adopt(listener.release()); ec) {
     return std::unexpected(ec);
+  }
+  for (const Route& route : shared_router->routes) {
+    if (route.handler.start) route.handler.start(runtime);
   }
   accepting->run();
   shutdown.on_fire([&context, accepting, registry, drains = std::move(drains)] {
@@ -61,10 +65,11 @@ std::expected<void, std::error_code> serve_router(ServerRuntime& runtime, Listen
 }
 
 std::expected<void, std::error_code> serve_bound(ServerRuntime& runtime, BoundServer bound,
-                                                 ShutdownSignal shutdown) {
-  Router router = build_router(std::move(bound.state));
+                                                 std::vector<RouteBinding> routes,
+                                                 ShutdownSignal shutdown, ConnectionLimits limits) {
+  Router router = build_router(std::move(bound.state), std::move(routes));
   return serve_router(runtime, std::move(bound.listener), bound.port, std::move(router),
-                      std::move(shutdown));
+                      std::move(shutdown), limits);
 }
 
 std::optional<SigtermListener> listen_for_sigterm(ServerRuntime& runtime) {
@@ -82,6 +87,7 @@ std::optional<SigtermListener> listen_for_sigterm(ServerRuntime& runtime) {
 }
 
 std::expected<void, std::error_code> serve_until_shutdown(ServerRuntime& runtime, BoundServer bound,
+                                                          std::vector<RouteBinding> routes,
                                                           std::optional<SigtermListener> sigterm) {
   net::io_context& context = runtime.impl().context;
   ShutdownSignal shutdown;
@@ -104,7 +110,7 @@ std::expected<void, std::error_code> serve_until_shutdown(ServerRuntime& runtime
   };
   interrupt.async_wait(net::bind_executor(strand, on_signal));
   if (sigterm) sigterm->impl().signals.async_wait(net::bind_executor(strand, on_signal));
-  return serve_bound(runtime, std::move(bound), shutdown);
+  return serve_bound(runtime, std::move(bound), std::move(routes), shutdown);
 }
 
 }  // namespace tarnel::server

@@ -7,35 +7,42 @@
 //     prints its launch line and runs `serve_until_shutdown`, which stops on Ctrl-C or SIGTERM and
 //     prints "tarnel-visual: shutting down" once, when the signal arrives.
 //
-// Both go through `serve_bound`, the one place that drains: when the signal completes, no new
-// connection is accepted, idle connections close, requests in flight are answered, and the call
-// returns once the runtime has nothing left to do.
+// Each form hands in the bindings of its routes to their handlers (router.h; the command line's
+// are `serve_routes`). Both go through `serve_bound`, the one place that drains: when the signal
+// completes, no new connection is accepted, idle connections close, requests in flight are
+// answered, and the call returns once the runtime has nothing left to do.
 
 #include <cstdint>
 #include <expected>
 #include <memory>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 #include "visual-cli/server/bind_server.h"
+#include "visual-cli/server/connection_limits.h"
 #include "visual-cli/server/router.h"
 #include "visual-cli/server/server_runtime.h"
 #include "visual-cli/server/shutdown_signal.h"
 
 namespace tarnel::server {
 
-// Serves `bound` on `runtime` with the router built from its state until `shutdown` completes and
-// the connections have drained. Fails only when the listener cannot be registered with the
-// runtime, before anything is served.
+// Serves `bound` on `runtime` with the router built from its state and `routes` until `shutdown`
+// completes and the connections have drained. Fails only when the listener cannot be registered
+// with the runtime, before anything is served.
 [[nodiscard]] std::expected<void, std::error_code> serve_bound(ServerRuntime& runtime,
                                                                BoundServer bound,
-                                                               ShutdownSignal shutdown);
+                                                               std::vector<RouteBinding> routes,
+                                                               ShutdownSignal shutdown,
+                                                               ConnectionLimits limits = {});
 
-// The same over a given router: the listening socket bound at `port`.
+// The same over a given router: the listening socket bound at `port`. Every route's `start` runs
+// once the listener is registered, before the first connection is taken.
 [[nodiscard]] std::expected<void, std::error_code> serve_router(ServerRuntime& runtime,
                                                                 ListeningSocket listener,
                                                                 std::uint16_t port, Router router,
-                                                                ShutdownSignal shutdown);
+                                                                ShutdownSignal shutdown,
+                                                                ConnectionLimits limits = {});
 
 // A registered SIGTERM listener of a runtime.
 class SigtermListener {
@@ -60,6 +67,7 @@ class SigtermListener {
 // The command line's serve body: `serve_bound` stopped by the first of Ctrl-C and SIGTERM (when a
 // listener exists), which prints "tarnel-visual: shutting down" on arrival.
 [[nodiscard]] std::expected<void, std::error_code> serve_until_shutdown(
-    ServerRuntime& runtime, BoundServer bound, std::optional<SigtermListener> sigterm);
+    ServerRuntime& runtime, BoundServer bound, std::vector<RouteBinding> routes,
+    std::optional<SigtermListener> sigterm);
 
 }  // namespace tarnel::server

@@ -1,7 +1,8 @@
 #pragma once
 // What a take-over handler receives: the connection, the bytes already read past the request, and
-// the request itself, and the registry through which it closes when the server drains. Brings
-// Boost.Beast with it: include it only where a connection is taken over.
+// the request itself, and the registry through which it closes when the server drains; and the
+// answer a handler gives on such a connection when it keeps it no longer. Brings Boost.Beast with
+// it: include it only where a connection is taken over.
 
 #include <memory>
 
@@ -9,6 +10,8 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
+
+#include "visual-cli/server/http_message.h"
 
 namespace tarnel::server {
 
@@ -21,5 +24,9 @@ struct UpgradeConnection {
   // The server's open connections: a connection that stays open registers its drain hook here.
   std::shared_ptr<ConnectionRegistry> registry;
 };
+
+// Answers `response` on `connection` as the server answers on its own connections (wire_response.h)
+// with "Connection: close", and closes the connection once the answer is written.
+void answer_taken_connection(std::unique_ptr<UpgradeConnection> connection, HttpResponse response);
 
 }  // namespace tarnel::server

@@ -44,6 +44,12 @@ void WebSocketSession::start(std::unique_ptr<UpgradeConnection> connection, cons
   bytes += beast::buffers_to_string(connection->buffer.data());
   auto session = std::make_shared<WebSocketSession>(std::move(connection->stream), state,
                                                     std::move(connection->registry));
+  // Frames the client sent with its upgrade are held to the limits as well.
+  if (!session->ws_.next_layer().follow(connection->buffer.data())) {
+    beast::error_code ignored;
+    beast::get_lowest_layer(session->ws_).socket().close(ignored);
+    return;
+  }
   session->accept(std::move(bytes));
 }
 

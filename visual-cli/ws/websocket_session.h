@@ -11,9 +11,10 @@
 // interleave). Between requests one read is always pending, so incoming messages and broadcast
 // items are both served and neither starves the other. One write is in flight at a time, and each
 // frame is its own binary message. Pings are answered with a Pong of the same payload; Pongs and
-// binary messages are ignored; a Close ends the session. A frame over 8,388,608 bytes, a failed
-// write, a read error or a message over 64 MiB ends the session silently; the server sends no
-// Close of its own and logs nothing.
+// binary messages are ignored; a Close ends the session. An outgoing frame over 8,388,608 bytes, a
+// failed write, a read error, an incoming frame over 16 MiB or an incoming message over 64 MiB
+// (frame_limited_stream.h) ends the session silently; the server sends no Close of its own and
+// logs nothing.
 //
 // The session holds no timer. It closes when the server drains.
 
@@ -31,6 +32,7 @@
 
 #include "visual-cli/broadcast/broadcast_channel.h"
 #include "visual-cli/server/app_state.h"
+#include "visual-cli/ws/frame_limited_stream.h"
 #include "visual-cli/ws/subscribe_and_sync.h"
 #include "visual-core/protocol/frame.h"
 
@@ -41,8 +43,6 @@ class ConnectionRegistry;
 
 // The largest frame a session writes; a larger one ends the session.
 inline constexpr std::size_t kWsOutgoingFrameMax = 8 * 1024 * 1024;
-// The largest message a session reads.
-inline constexpr std::size_t kWsIncomingMessageMax = 64 * 1024 * 1024;
 
 class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
  public:
@@ -72,7 +72,7 @@ class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
   void hold_runtime();
   void release_runtime();
 
-  boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
+  boost::beast::websocket::stream<FrameLimitedStream> ws_;
   AppState state_;
   std::shared_ptr<ConnectionRegistry> registry_;
 

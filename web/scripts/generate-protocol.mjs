@@ -2,6 +2,8 @@
 // frame constant, message code or wire name of its own:
 //   protocol-constants.ts  the frame header constants and the message codes (message_type.h)
 //   wire-types.ts          the name sets of the wire records (the C++ name tables)
+//   request-kinds.ts       the 22 request kinds in order, the view-changing ones and the reply
+//                          message of each (the kind table, request_kinds.h)
 //
 //   node scripts/generate-protocol.mjs           write the files that differ
 //   node scripts/generate-protocol.mjs --check   exit 1 when a file on disk differs
@@ -68,6 +70,29 @@ export function readNameTable(source, name, file) {
   return names;
 }
 
+// The kind table: `{RequestKind::Name, "wire-name", true|false, MessageType::Reply},` rows inside
+// `std::array<RequestKindInfo, kRequestKindCount> kRequestKinds = {{ ... }};`, exactly 22 of them
+// and nothing else, each reply naming an entry of `messages`.
+export const REQUEST_KIND_COUNT = 22;
+
+export function readRequestKinds(source, messages, file) {
+  const match = /std::array<\s*RequestKindInfo\s*,\s*kRequestKindCount\s*>\s+kRequestKinds\s*=\s*\{\{([\s\S]*?)\}\}\s*;/.exec(source);
+  if (!match) fail(`${file} defines no kind table kRequestKinds`);
+  const body = match[1].replace(/\/\/[^\n]*/g, '');
+  const row = /\{\s*RequestKind::([A-Za-z0-9]+)\s*,\s*"([a-z-]+)"\s*,\s*(true|false)\s*,\s*MessageType::([A-Za-z0-9]+)\s*\}/g;
+  const kinds = [...body.matchAll(row)].map((m) => ({ kind: m[1], name: m[2], changesView: m[3] === 'true', reply: m[4] }));
+  const rest = body.replace(row, '').replace(/[\s,]/g, '');
+  if (rest !== '') fail(`${file}: kRequestKinds holds a row that is not {RequestKind::Kind, "name", flag, MessageType::Reply}: "${rest.slice(0, 60)}"`);
+  if (kinds.length !== REQUEST_KIND_COUNT) fail(`${file}: kRequestKinds lists ${kinds.length} kinds, not ${REQUEST_KIND_COUNT}`);
+  const known = new Set(messages.map(([n]) => n));
+  for (const { name, reply } of kinds) {
+    if (!known.has(reply)) fail(`${file}: the kind ${name} answers with MessageType::${reply}, which message_type.h does not define`);
+  }
+  const names = new Set(kinds.map((k) => k.name));
+  if (names.size !== kinds.length) fail(`${file}: kRequestKinds names a kind twice`);
+  return kinds;
+}
+
 // CamelCase to SCREAMING_SNAKE: MetaGraphMeta -> META_GRAPH_META.
 function constantName(camel) {
   return camel.replace(/([a-z0-9])([A-Z])/g, '$1_$2').toUpperCase();
@@ -124,9 +149,34 @@ export function generateProtocolSources(
   const conflictCode = readStringConstant(read(errorFile), 'kRevisionConflictCode', errorFile);
   wire.push(`export const REVISION_CONFLICT_CODE = ${JSON.stringify(conflictCode)};`, '');
 
+  const kindFile = 'visual-core/protocol/request_kinds.h';
+  const kinds = readRequestKinds(read(kindFile), messages, kindFile);
+  const requestKinds = [
+    banner,
+    "import { MessageType } from './protocol-constants.js';",
+    '',
+    '/** The request kinds in their fixed order: a kind\'s index is its number. */',
+    'export const REQUEST_KINDS = [',
+    ...kinds.map(({ name }) => `  ${JSON.stringify(name)},`),
+    '] as const;',
+    'export type RequestKind = (typeof REQUEST_KINDS)[number];',
+    '',
+    '/** The kinds whose accepted request changes the shared view (a cypher request too when it asks for the graph). */',
+    'export const VIEW_CHANGING_KINDS: ReadonlySet<RequestKind> = new Set<RequestKind>([',
+    ...kinds.filter((k) => k.changesView).map(({ name }) => `  ${JSON.stringify(name)},`),
+    ']);',
+    '',
+    '/** The message each kind is answered in. */',
+    'export const REPLY_OF_KIND: Readonly<Record<RequestKind, MessageType>> = {',
+    ...kinds.map(({ name, reply }) => `  ${JSON.stringify(name)}: MessageType.${constantName(reply)},`),
+    '};',
+    '',
+  ].join('\n');
+
   return {
     'src/generated/protocol-constants.ts': constants,
     'src/generated/wire-types.ts': wire.join('\n'),
+    'src/generated/request-kinds.ts': requestKinds,
   };
 }
 

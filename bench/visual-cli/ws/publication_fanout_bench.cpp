@@ -23,6 +23,7 @@
 
 #include "tools/graph_writer/compact_writer.h"
 #include "tools/graph_writer/container_writer.h"
+#include "visual-cli/cli/serve_routes.h"
 #include "visual-cli/dispatch/dispatch.h"
 #include "visual-cli/server/bind_server.h"
 #include "visual-cli/server/serve.h"
@@ -73,7 +74,7 @@ class Fanout {
     port_ = bound->port;
     runtime_ = std::move(*runtime_new(RuntimeOptions{4}));
     server_ = std::thread([this, b = std::make_shared<BoundServer>(std::move(*bound))] {
-      (void)serve_bound(*runtime_, std::move(*b), shutdown_);
+      (void)serve_bound(*runtime_, std::move(*b), cli::serve_routes(state_), shutdown_);
     });
     for (int i = 0; i < sockets; ++i) attach();
   }

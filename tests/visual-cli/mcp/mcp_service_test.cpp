@@ -18,6 +18,7 @@
 #include "tests/visual-cli/server/fixture_graphs.h"
 #include "tests/visual-cli/server/serving_server.h"
 #include "visual-cli/mcp/tool_catalogue.h"
+#include "visual-cli/server/connection_limits.h"
 #include "visual-cli/server/route_table.h"
 #include "visual-cli/server/router.h"
 
@@ -108,11 +109,21 @@ std::string call_body(int id, std::string_view name) {
          R"(,"method":"tools/call","params":{"name":")" + std::string(name) + R"("}})";
 }
 
+// A router whose `/mcp` serves the real catalogue at the intervals `times`.
+Router timed_mcp_router(McpServiceTimes times) {
+  AppState state = app_state_new(fixture_graphs::bare_session(), "small.trn");
+  return build_router(
+      state,
+      {{kMcpRoute, mcp_service_with_factory(
+                       state, [](const AppState& kept) { return mcp_tool_router(kept); }, times)}});
+}
+
 }  // namespace mcp_service_test
 
 using namespace mcp_service_test;
 
 TEST(McpService, AFastCallSentSecondAnswersWhileASlowCallOfTheSameSessionWaits) {
+  std::promise<void> slow_started;
   std::promise<void> fast_answered;
   std::shared_future<void> released = fast_answered.get_future().share();
   std::thread slow_worker;
@@ -126,6 +137,7 @@ TEST(McpService, AFastCallSentSecondAnswersWhileASlowCallOfTheSameSessionWaits) 
     server->routes.emplace(
         "slow", test_route("slow", [&](const auto&, const ToolCall&, ToolDone done) {
           std::lock_guard lock(worker_lock);
+          slow_started.set_value();
           slow_worker = std::thread([released, done = std::move(done)] {
             const bool released_in_time =
                 released.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
@@ -138,8 +150,7 @@ TEST(McpService, AFastCallSentSecondAnswersWhileASlowCallOfTheSameSessionWaits) 
                            }));
     return server;
   };
-  Router router = build_router(state);
-  router.routes[kRouteCount - 1].handler = mcp_service_with_factory(state, factory);
+  Router router = build_router(state, {{kMcpRoute, mcp_service_with_factory(state, factory)}});
   ServingServer serving(std::move(router));
   const std::uint16_t port = serving.port();
 
@@ -150,8 +161,9 @@ TEST(McpService, AFastCallSentSecondAnswersWhileASlowCallOfTheSameSessionWaits) 
 
   Client slow(port);
   ASSERT_TRUE(slow.post(port, call_body(1, "slow"), session));
-  // The slow call's stream is open before the fast call is sent.
-  ASSERT_NE(slow.read_until("retry: 3000").find("retry: 3000"), std::string::npos);
+  // The slow call runs before the fast call is sent.
+  ASSERT_EQ(slow_started.get_future().wait_for(std::chrono::seconds(20)),
+            std::future_status::ready);
 
   Client fast(port);
   ASSERT_TRUE(fast.post(port, call_body(2, "fast"), session));
@@ -208,8 +220,7 @@ TEST(McpService, ACatalogueThatCannotBeBuiltFailsThatInitializeAndTheServerGoesO
   auto factory = [](const AppState&) -> std::expected<std::shared_ptr<McpToolServer>, McpError> {
     return std::unexpected(unusable_input_schema(ArgType::SharedSlot, "its root has no \"type\""));
   };
-  Router router = build_router(state);
-  router.routes[kRouteCount - 1].handler = mcp_service_with_factory(state, factory);
+  Router router = build_router(state, {{kMcpRoute, mcp_service_with_factory(state, factory)}});
   ServingServer serving(std::move(router));
   const std::uint16_t port = serving.port();
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -228,12 +239,8 @@ TEST(McpService, ACatalogueThatCannotBeBuiltFailsThatInitializeAndTheServerGoesO
 }
 
 TEST(McpService, OpenStreamsGetACommentLineAtTheKeepAliveInterval) {
-  AppState state = app_state_new(fixture_graphs::bare_session(), "small.trn");
-  Router router = build_router(state);
-  router.routes[kRouteCount - 1].handler = mcp_service_with_factory(
-      state, [](const AppState& kept) { return mcp_tool_router(kept); },
-      McpServiceTimes{std::chrono::milliseconds(20), std::chrono::minutes(5),
-                      std::chrono::seconds(30)});
+  Router router = timed_mcp_router(McpServiceTimes{
+      std::chrono::milliseconds(20), std::chrono::minutes(5), std::chrono::seconds(30)});
   ServingServer serving(std::move(router));
   const std::uint16_t port = serving.port();
   Client opener(port);
@@ -246,13 +253,26 @@ TEST(McpService, OpenStreamsGetACommentLineAtTheKeepAliveInterval) {
   EXPECT_TRUE(serving.stop());
 }
 
+TEST(McpService, AStandaloneStreamIsNotHeldToTheRequestHeadLimit) {
+  Router router = timed_mcp_router(McpServiceTimes{
+      std::chrono::milliseconds(100), std::chrono::minutes(5), std::chrono::seconds(30)});
+  ServingServer serving(std::move(router), ConnectionLimits{std::chrono::milliseconds(500)});
+  const std::uint16_t port = serving.port();
+  Client opener(port);
+  ASSERT_TRUE(opener.post(port, kInitialize));
+  const std::string session = session_id_of(opener.read_all());
+  Client stream(port);
+  ASSERT_TRUE(stream.get(port, session));
+  // Ten comment lines, 100 ms apart: the stream stays open well past the head limit.
+  std::string comments = "retry: 3000\n\n";
+  for (int i = 0; i < 10; ++i) comments += ":\n\n";
+  EXPECT_NE(stream.read_until(comments).find(comments), std::string::npos);
+  EXPECT_TRUE(serving.stop());
+}
+
 TEST(McpService, DropsIdleSessionsWithoutOpenStreamsOnly) {
-  AppState state = app_state_new(fixture_graphs::bare_session(), "small.trn");
-  Router router = build_router(state);
-  router.routes[kRouteCount - 1].handler = mcp_service_with_factory(
-      state, [](const AppState& kept) { return mcp_tool_router(kept); },
-      McpServiceTimes{std::chrono::seconds(15), std::chrono::seconds(1),
-                      std::chrono::milliseconds(10)});
+  Router router = timed_mcp_router(McpServiceTimes{
+      std::chrono::seconds(15), std::chrono::seconds(1), std::chrono::milliseconds(10)});
   ServingServer serving(std::move(router));
   const std::uint16_t port = serving.port();
   auto open_session = [&] {

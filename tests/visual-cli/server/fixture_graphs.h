@@ -112,6 +112,27 @@ inline std::string flow_graph_file() {
   return fixtures::write_container(g);
 }
 
+// A graph whose titles say little: 4 people all titled "person" and 2 companies titled "company",
+// each with a distinct "name", which their type's statistics therefore propose as the caption;
+// every person WORKS_AT a company.
+inline std::string caption_graph_file() {
+  using engine::Value;
+  fixtures::ContainerDescription g;
+  const auto node = [&g](std::string_view type, std::string_view title, std::string_view name) {
+    const auto index = static_cast<std::int64_t>(g.nodes.size());
+    g.nodes.push_back(fixtures::ContainerNode{Value::int64(index),
+                                              Value::string(std::string(title)),
+                                              std::string(type),
+                                              {{"name", Value::string(std::string(name))}}});
+  };
+  for (const char* name : {"Ada", "Brian", "Chen", "Dora"}) node("Person", "person", name);
+  for (const char* name : {"Acme", "Globex"}) node("Company", "company", name);
+  for (std::uint32_t i = 0; i < 4; ++i) {
+    g.edges.push_back(fixtures::ContainerEdge{i, 4 + i % 2, "WORKS_AT", {}});
+  }
+  return fixtures::write_container(g);
+}
+
 // One node of each of `types` types: above 5,000 core types the explorer only summarises.
 inline std::string many_types_graph_file(std::uint32_t types) {
   using engine::Value;

@@ -3,7 +3,7 @@
 // 127.0.0.1 on a port the system chooses, prints the launch line as one JSON line on standard
 // output, and serves until Ctrl-C or SIGTERM.
 //
-//   server_launcher [--graph small|small-dir|wide|flow|many-types|crowd] [--port N]
+//   server_launcher [--graph small|small-dir|wide|flow|captions|many-types|crowd] [--port N]
 //
 // The graph is written to a private temporary directory that is removed when serving ends.
 // This is the one home of the graphs that out-of-process suites serve; a suite that wants a real
@@ -21,6 +21,7 @@
 
 #include "tests/fixtures/fixture_dir.h"
 #include "tests/visual-cli/server/fixture_graphs.h"
+#include "visual-cli/cli/serve_routes.h"
 #include "visual-cli/server/bind_server.h"
 #include "visual-cli/server/serve.h"
 #include "visual-cli/server/server_runtime.h"
@@ -31,9 +32,9 @@
 namespace {
 
 int usage() {
-  fmt::print(
-      stderr,
-      "usage: server_launcher [--graph small|small-dir|wide|flow|many-types|crowd] [--port N]\n");
+  fmt::print(stderr,
+             "usage: server_launcher [--graph small|small-dir|wide|flow|captions|many-types|crowd] "
+             "[--port N]\n");
   return 2;
 }
 
@@ -62,6 +63,8 @@ int main(int argc, char** argv) {
     graph = dir.write("wide.trn", server::fixture_graphs::wide_graph_file());
   } else if (graph_name == "flow") {
     graph = dir.write("flow.trn", server::fixture_graphs::flow_graph_file());
+  } else if (graph_name == "captions") {
+    graph = dir.write("captions.trn", server::fixture_graphs::caption_graph_file());
   } else if (graph_name == "many-types") {
     graph = dir.write("many-types.trn", server::fixture_graphs::many_types_graph_file(5001));
   } else if (graph_name == "crowd") {
@@ -94,8 +97,9 @@ int main(int argc, char** argv) {
   if (!line) return 1;
   fmt::print("{}\n", *line);
   std::fflush(stdout);
-  const auto served =
-      server::serve_until_shutdown(**runtime, std::move(*bound), std::move(sigterm));
+  auto routes = server::cli::serve_routes(bound->state);
+  const auto served = server::serve_until_shutdown(**runtime, std::move(*bound), std::move(routes),
+                                                   std::move(sigterm));
   if (!served) {
     fmt::print(stderr, "tarnel-visual: {}\n", served.error().message());
     return 1;

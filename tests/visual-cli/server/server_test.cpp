@@ -90,7 +90,7 @@ TEST(ServeBound, ReturnsTheErrorWhenTheListenerCannotBeRegistered) {
   bound->listener = ListeningSocket(-1);
   auto runtime = runtime_new(RuntimeOptions{1});
   ASSERT_TRUE(runtime.has_value());
-  const auto served = serve_bound(**runtime, std::move(*bound), ShutdownSignal());
+  const auto served = serve_bound(**runtime, std::move(*bound), {}, ShutdownSignal());
   ASSERT_FALSE(served.has_value());
   EXPECT_FALSE(served.error().message().empty());
 }
@@ -357,7 +357,7 @@ TEST(Serving, ShutdownAnswersTheRequestInFlightClosesIdleConnectionsAndReturns) 
   std::mutex mutex;
   std::condition_variable arrived;
   std::optional<Responder> held;
-  Router router = build_router(app_state_new(fixture_graphs::bare_session(), "small.trn"));
+  Router router = build_router(app_state_new(fixture_graphs::bare_session(), "small.trn"), {});
   // /api/session answers only when the test says so.
   router.routes[1].handler.answer = [&](const AppState&, HttpRequest, Responder respond) {
     const std::lock_guard lock(mutex);
@@ -396,7 +396,7 @@ TEST(Serving, ShutdownAnswersTheRequestInFlightClosesIdleConnectionsAndReturns) 
 }
 
 TEST(Serving, AResponderDroppedUnansweredAnswers500) {
-  Router router = build_router(app_state_new(fixture_graphs::bare_session(), "small.trn"));
+  Router router = build_router(app_state_new(fixture_graphs::bare_session(), "small.trn"), {});
   router.routes[1].handler.answer = [](const AppState&, HttpRequest, Responder) {};
   ServingServer server(std::move(router));
   Connection connection(server.port());
@@ -408,7 +408,7 @@ TEST(Serving, AResponderDroppedUnansweredAnswers500) {
 }
 
 TEST(Serving, AHandlerThatThrowsIsReportedAndTheServerGoesOn) {
-  Router router = build_router(app_state_new(fixture_graphs::bare_session(), "small.trn"));
+  Router router = build_router(app_state_new(fixture_graphs::bare_session(), "small.trn"), {});
   router.routes[1].handler.answer = [](const AppState&, HttpRequest, Responder) {
     throw std::runtime_error("boom");
   };

@@ -10,8 +10,10 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "tests/visual-cli/server/fixture_graphs.h"
+#include "visual-cli/cli/serve_routes.h"
 #include "visual-cli/server/bind_server.h"
 #include "visual-cli/server/serve.h"
 #include "visual-cli/server/server_runtime.h"
@@ -21,7 +23,7 @@ namespace tarnel::server {
 
 class ServingServer {
  public:
-  // Serves the small graph through `serve_bound`.
+  // Serves the small graph through `serve_bound` with the serve form's routes.
   ServingServer() {
     auto bound = bind_server(fixture_graphs::bare_session(), 0, "small.trn");
     if (!bound) {
@@ -29,13 +31,14 @@ class ServingServer {
       return;
     }
     port_ = bound->port;
-    start([this, b = std::make_shared<BoundServer>(std::move(*bound))]() mutable {
-      return serve_bound(*runtime_, std::move(*b), shutdown_);
+    auto routes = std::make_shared<std::vector<RouteBinding>>(cli::serve_routes(bound->state));
+    start([this, b = std::make_shared<BoundServer>(std::move(*bound)), routes]() mutable {
+      return serve_bound(*runtime_, std::move(*b), std::move(*routes), shutdown_);
     });
   }
 
-  // Serves `router` through `serve_router` on a fresh port.
-  explicit ServingServer(Router router) {
+  // Serves `router` through `serve_router` on a fresh port, its connections held to `limits`.
+  explicit ServingServer(Router router, ConnectionLimits limits = {}) {
     auto bound = bind_server(fixture_graphs::bare_session(), 0, "small.trn");
     if (!bound) {
       ADD_FAILURE() << bound.error().message();
@@ -44,9 +47,9 @@ class ServingServer {
     port_ = bound->port;
     auto socket = std::make_shared<ListeningSocket>(std::move(bound->listener));
     auto shared_router = std::make_shared<Router>(std::move(router));
-    start([this, socket, shared_router]() mutable {
+    start([this, socket, shared_router, limits]() mutable {
       return serve_router(*runtime_, std::move(*socket), port_, std::move(*shared_router),
-                          shutdown_);
+                          shutdown_, limits);
     });
   }
 

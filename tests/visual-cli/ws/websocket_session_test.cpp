@@ -16,6 +16,7 @@
 #include "tests/fixtures/fixture_dir.h"
 #include "tests/visual-cli/server/fixture_graphs.h"
 #include "tests/visual-cli/server/serving_server.h"
+#include "visual-cli/cli/serve_routes.h"
 #include "visual-cli/server/router.h"
 #include "visual-core/protocol/frame.h"
 #include "visual-core/session/session_open.h"
@@ -73,7 +74,8 @@ TEST(WebSocketSessionConcurrency, EverySocketSeesEveryLaterRevisionInOrder) {
   const auto root = fixture_graphs::write_small_graph_dir(dir.path() / "small");
   auto session = visual::session_open_path(root.string(), std::nullopt, 30);
   ASSERT_TRUE(session.has_value());
-  ServingServer server(build_router(app_state_new(std::move(*session), root.string())));
+  AppState state = app_state_new(std::move(*session), root.string());
+  ServingServer server(build_router(state, cli::serve_routes(state)));
   constexpr int kClients = 4;
   constexpr int kChangesEach = 10;
   constexpr std::uint64_t kFinal = kClients * kChangesEach;

@@ -3,15 +3,15 @@
 import '../../src/styles/base.css';
 import '../../src/styles/workspace.css';
 
-import { ExploreCanvas } from '../../src/explore.js';
-import { Legend } from '../../src/legend.js';
-import { LabelOverlay } from '../../src/labels.js';
-import { Panels } from '../../src/panels.js';
-import { PresentationControls } from '../../src/presentation.js';
+import { ExploreCanvas } from '../../src/canvas/explore.js';
+import { Legend } from '../../src/canvas/legend.js';
+import { LabelOverlay } from '../../src/canvas/labels.js';
+import { Panels } from '../../src/shell/panels.js';
+import { PresentationControls } from '../../src/shell/presentation.js';
 import { publishDebugState } from '../../src/debug.js';
-import { axesFor, mountGraph } from '../../src/render.js';
-import { SlotView } from '../../src/view.js';
-import { Workspace, zoomCamera } from '../../src/workspace.js';
+import { axesFor, mountGraph } from '../../src/canvas/render.js';
+import { SlotView } from '../../src/view/view.js';
+import { Workspace, zoomCamera } from '../../src/shell/workspace.js';
 
 publishDebugState();
 const reports: string[] = [];

@@ -1,0 +1,16 @@
+#include "visual-cli/cli/serve_routes.h"
+
+#include "visual-cli/mcp/mcp_service.h"
+#include "visual-cli/server/route_table.h"
+#include "visual-cli/ws/ws_upgrade.h"
+
+namespace tarnel::server::cli {
+
+std::vector<RouteBinding> serve_routes(const AppState& state) {
+  std::vector<RouteBinding> routes;
+  routes.push_back({kWsRoute, handle_ws()});
+  routes.push_back({kMcpRoute, mcp_service_new(state)});
+  return routes;
+}
+
+}  // namespace tarnel::server::cli

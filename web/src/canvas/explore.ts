@@ -1,0 +1,369 @@
+// The explore canvas as one unit: the renderer surface, the interaction state, the label overlay
+// and the legend, redrawn through one path. The controller owns when to redraw; this owns how.
+import { type Appearance, compileAppearance, type AppearanceInputs, CAPABILITY_COLOR, HIGHLIGHT_COLOR, LINK_SWATCH_COLOR, SUPPORTING_ALPHA, TYPE_COLOR, typeHue, withAlpha } from './appearance.js';
+import { debugState } from '../debug.js';
+import { InteractionState } from './interaction.js';
+import { type LabelSpec, LabelOverlay, type ScreenSource } from './labels.js';
+import { Legend, type LegendSection } from './legend.js';
+import { AppearanceMappingIndex } from './mapping.js';
+import { DEFAULT_PRESENTATION } from '../view/presentation.js';
+import type { PresentationSettings } from '../wire/records.js';
+import { axesFor, type LayoutMode, mountGraph, type SeedAuthority, type Surface } from './render.js';
+import type { SlotView } from '../view/view.js';
+
+export interface RedrawOptions {
+  topologyChanged?: boolean;
+  authority?: SeedAuthority;
+}
+
+/**
+ * What the canvas reports to its controller. Without a controller a click selects its own point
+ * and an empty click clears it.
+ */
+export interface CanvasHandlers {
+  select(slot: number): void;
+  clear(): void;
+  /** After every redraw's frame: counts, legend and status are read back then. */
+  redrawn?(): void;
+  /** The simulation came to rest. */
+  settled?(): void;
+}
+
+export function structuralLegend(view: SlotView, hidden: ReadonlySet<number>, highlighted: readonly number[]): LegendSection[] {
+  const instanceTypes = new Set<string>();
+  for (const [slot, label] of view.labels) if (!label.isType && !hidden.has(slot) && label.nodeType) instanceTypes.add(label.nodeType);
+  const sections: LegendSection[] = [
+    {
+      title: 'colour — structural',
+      entries: [
+        { color: TYPE_COLOR, label: 'type' },
+        { color: CAPABILITY_COLOR, label: 'type with capabilities (ts/geo/loc/vec)' },
+        { color: withAlpha(TYPE_COLOR, SUPPORTING_ALPHA), label: 'supporting type — quieter, and smaller' },
+        ...[...instanceTypes].sort().map((name) => ({ color: typeHue(name), label: `${name} (instance)` })),
+      ],
+    },
+  ];
+  if (highlighted.some((slot) => !hidden.has(slot) && view.label(slot) !== undefined)) {
+    sections.push({ title: 'found', entries: [{ color: HIGHLIGHT_COLOR, label: 'search or query hit' }] });
+  }
+  sections.push({ title: 'size', entries: [], note: 'a type circle grows with its member count (log); an instance node is fixed' });
+  sections.push({ title: 'links', entries: [{ color: LINK_SWATCH_COLOR, label: 'thicker = more edges between the two types', line: true }] });
+  return sections;
+}
+
+export class ExploreCanvas {
+  readonly canvasHost: HTMLDivElement;
+  readonly interaction = new InteractionState();
+  readonly mapping = new AppearanceMappingIndex();
+  readonly labels: LabelOverlay;
+  readonly legend: Legend;
+  surface: Surface | null = null;
+  presentation: PresentationSettings = { ...DEFAULT_PRESENTATION };
+  hidden: ReadonlySet<number> = new Set();
+  highlighted: number[] = [];
+  private view: SlotView | null = null;
+  // Redraws run one after another: the first mounts the renderer asynchronously, and an update
+  // that arrives meanwhile must land on the mounted renderer, not be lost to the mount.
+  private queue: Promise<void> = Promise.resolve();
+  private lastTracked: string | null = null;
+  private mountFailed = false;
+  /** The caption shown for a slot instead of its label text, when one was fetched. */
+  caption: (slot: number) => string | undefined = () => undefined;
+  /** Edge ids the shared subset keeps visible; null when it hides none. */
+  visibleEdgeIds: ReadonlySet<number> | null = null;
+
+  constructor(
+    host: HTMLElement,
+    private mode: LayoutMode,
+    private readonly report: (message: string) => void,
+    private readonly handlers: CanvasHandlers | null = null,
+    canvasHost: HTMLDivElement | null = null,
+  ) {
+    if (canvasHost === null) {
+      this.canvasHost = document.createElement('div');
+      this.canvasHost.className = 'trnv-canvas';
+      this.canvasHost.dataset.testid = 'canvas';
+      host.append(this.canvasHost);
+    } else {
+      this.canvasHost = canvasHost;
+    }
+    this.labels = new LabelOverlay(host, {
+      onSelect: (slot) => this.pick(slot),
+      onHover: (slot) => this.hover(slot),
+    });
+    this.legend = new Legend(host);
+  }
+
+  private pick(slot: number): void {
+    if (this.handlers) this.handlers.select(slot);
+    else this.select(slot);
+  }
+
+  private pickNothing(): void {
+    if (this.handlers) this.handlers.clear();
+    else this.select(null);
+  }
+
+  private inputs(): AppearanceInputs {
+    const view = this.view;
+    return {
+      hidden: this.hidden,
+      highlighted: this.highlighted,
+      mapped: (slot) => {
+        const entry = this.mapping.get(view?.label(slot)?.handle);
+        return entry ? { color: entry.color, radius: entry.radius } : undefined;
+      },
+      visibleEdgeIds: this.visibleEdgeIds,
+    };
+  }
+
+  /** The live mode; the axes change before any later upload. */
+  setLayoutMode(mode: LayoutMode): void {
+    this.mode = mode;
+    this.surface?.setAxes(axesFor(mode));
+  }
+
+  get layoutMode(): LayoutMode {
+    return this.mode;
+  }
+
+  /** The single path to the GPU. */
+  redraw(view: SlotView, options: RedrawOptions = {}): Promise<void> {
+    const next = this.queue.then(() => this.redrawNow(view, options));
+    this.queue = next.catch(() => undefined);
+    return next;
+  }
+
+  private async redrawNow(view: SlotView, options: RedrawOptions): Promise<void> {
+    const topologyChanged = options.topologyChanged ?? view !== this.view;
+    this.view = view;
+    this.interaction.setHidden(this.hidden);
+    this.interaction.setHighlighted(this.highlighted);
+    const appearance: Appearance = compileAppearance(view, this.inputs());
+    try {
+      if (this.surface === null) {
+        // One mount: a renderer that could not start is reported once and never tried again.
+        if (this.mountFailed) return;
+        this.surface = await mountGraph(this.canvasHost, view, appearance, axesFor(this.mode));
+        this.attachCallbacks(this.surface);
+        this.fitToVisible();
+      } else if (topologyChanged || options.authority) {
+        if (this.surface.axes.mode !== this.mode) this.surface.setAxes(axesFor(this.mode));
+        if (topologyChanged) this.lastTracked = null;
+        this.surface.upload(view, appearance, options.authority);
+      } else {
+        this.surface.updateAppearance(appearance);
+      }
+    } catch (error) {
+      if (this.surface === null) {
+        this.mountFailed = true;
+        this.report(`the renderer could not start: ${error instanceof Error ? error.message : String(error)}`);
+      } else {
+        this.report(error instanceof Error ? error.message : String(error));
+      }
+      return;
+    }
+    const surface = this.surface;
+    this.updateTrackedPoints();
+    this.interaction.apply(surface.graph);
+    surface.graph.setConfigPartial({ linkOpacity: this.presentation.edge_opacity });
+    this.labels.setLabels(this.labelSpecs());
+    this.labels.setPinned(this.prioritySlots());
+    surface.draw();
+    this.positionLabels();
+    const sections = structuralLegend(view, this.hidden, this.highlighted);
+    this.legend.update(sections);
+    this.legend.setVisible(this.presentation.legend_visible);
+    debugState.legendEntries = this.legend.entryCount;
+    if (this.handlers?.redrawn) {
+      this.handlers.redrawn();
+    } else {
+      debugState.ready = true;
+      debugState.pointCount = view.liveCount;
+      debugState.linkCount = view.linkCount;
+    }
+  }
+
+  get mounted(): boolean {
+    return this.surface !== null;
+  }
+
+  /** The mount is over, one way or the other, once this has settled. */
+  whenIdle(): Promise<void> {
+    return this.queue;
+  }
+
+  /** Reheats a running simulation; a held layout is left alone. */
+  reheat(): void {
+    this.surface?.reheat();
+  }
+
+  /** Fits the camera to the given slots, dropping absent ones; none left fits the visible view. */
+  fitToSlots(slots: readonly number[]): void {
+    if (!this.surface || !this.view) return;
+    const visible = new Set(this.visibleSlots());
+    const kept = slots.filter((slot) => visible.has(slot));
+    if (kept.length === 0) this.fitToVisible();
+    else this.surface.fitTo(kept, this.view.positions);
+  }
+
+  zoomBy(factor: number): void {
+    const graph = this.surface?.graph;
+    if (!graph) return;
+    graph.setZoomLevel(graph.getZoomLevel() * factor, 0);
+  }
+
+  /** The local selection, redrawn through the interaction channels only. */
+  setSelection(slots: readonly number[]): void {
+    this.interaction.setSelected(slots);
+    this.applyInteraction();
+  }
+
+  clearHover(): void {
+    if (this.surface) this.interaction.hover(this.surface.graph, null);
+  }
+
+  /** The tracked-point list is sent again at the next redraw. */
+  resetTracked(): void {
+    this.lastTracked = null;
+  }
+
+  visibleSlots(): number[] {
+    return this.view ? this.view.liveSlots().filter((slot) => !this.hidden.has(slot)) : [];
+  }
+
+  fitToVisible(): void {
+    if (this.surface && this.view) this.surface.fitTo(this.visibleSlots(), this.view.positions);
+  }
+
+  isMetaGraphOnly(): boolean {
+    const view = this.view;
+    if (!view) return true;
+    for (const label of view.labels.values()) if (!label.isType) return false;
+    return true;
+  }
+
+  private prioritySlots(): number[] {
+    const slots = new Set<number>();
+    if (this.presentation.prioritize_selected_labels) for (const slot of this.interaction.selectedSlots) slots.add(slot);
+    const hovered = this.interaction.hoveredSlot;
+    if (this.presentation.prioritize_hovered_labels && hovered !== null) slots.add(hovered);
+    return [...slots];
+  }
+
+  private labelSpecs(): LabelSpec[] {
+    const view = this.view;
+    if (!view) return [];
+    const pinned = new Set(this.prioritySlots());
+    return this.visibleSlots().map((slot) => {
+      const label = view.label(slot);
+      const weight = label ? label.weight : 0;
+      return {
+        slot,
+        text: this.caption(slot) ?? label?.text ?? '',
+        badges: label ? [...label.badges] : [],
+        weight,
+        showCount: Boolean(label?.isType) || weight > 1,
+        pinned: pinned.has(slot),
+        schema: Boolean(label?.isType),
+        dimmed: Boolean(label?.supporting),
+      };
+    });
+  }
+
+  private updateTrackedPoints(): void {
+    if (!this.surface) return;
+    const slots = this.isMetaGraphOnly() ? this.visibleSlots() : [...new Set([...this.interaction.selectedSlots, ...this.prioritySlots()])];
+    const key = slots.join(',');
+    if (key === this.lastTracked) return;
+    this.lastTracked = key;
+    this.surface.graph.trackPointPositionsByIndices(slots);
+  }
+
+  positionLabels(): void {
+    const surface = this.surface;
+    if (!surface) return;
+    const graph = surface.graph;
+    const metaOnly = this.isMetaGraphOnly();
+    const tracked = (): { indices: number[]; positions: number[] } => {
+      const indices: number[] = [];
+      const positions: number[] = [];
+      for (const [slot, [x, y]] of graph.getTrackedPointPositionsMap()) {
+        if (this.hidden.has(slot) || !Number.isFinite(x) || !Number.isFinite(y)) continue;
+        indices.push(slot);
+        positions.push(x, y);
+      }
+      return { indices, positions };
+    };
+    const source: ScreenSource = {
+      sampledPoints: () => {
+        if (metaOnly) return tracked();
+        const sampled = graph.getSampledPoints();
+        const seen = new Set(sampled.indices);
+        const extra = tracked();
+        const indices = [...sampled.indices];
+        const positions = [...sampled.positions];
+        extra.indices.forEach((slot, i) => {
+          if (seen.has(slot)) return;
+          indices.push(slot);
+          positions.push(extra.positions[2 * i] as number, extra.positions[2 * i + 1] as number);
+        });
+        return { indices, positions };
+      },
+      toScreen: (position) => graph.spaceToScreenPosition(position),
+      // The renderer reports a point's size (its diameter) in its own space; the overlay needs the
+      // radius in screen pixels.
+      radius: (index) => graph.spaceToScreenRadius(graph.getPointRadiusByIndex(index) ?? 0) / 2,
+    };
+    this.labels.update(source, metaOnly, this.presentation.label_density);
+    debugState.zoomLevel = graph.getZoomLevel();
+  }
+
+  private applyInteraction(): void {
+    const surface = this.surface;
+    debugState.selectedCount = this.interaction.selectedSlots.length;
+    if (!surface) return;
+    this.interaction.apply(surface.graph);
+    this.labels.setPinned(this.prioritySlots());
+    this.updateTrackedPoints();
+    surface.draw();
+    this.positionLabels();
+    requestAnimationFrame(() => this.positionLabels());
+    debugState.hoveredSlot = this.interaction.hoveredSlot;
+    debugState.emphasizedCount = this.interaction.emphasizedSlots.length;
+    debugState.selectedCount = this.interaction.selectedSlots.length;
+  }
+
+  hover(slot: number | null): void {
+    if (!this.surface) return;
+    if (this.interaction.hover(this.surface.graph, slot)) this.applyInteraction();
+  }
+
+  select(slot: number | null): void {
+    this.interaction.setSelected(slot === null ? [] : [slot]);
+    this.applyInteraction();
+  }
+
+  private attachCallbacks(surface: Surface): void {
+    const graph = surface.graph;
+    graph.setConfigPartial({
+      onPointMouseOver: (index: number) => this.hover(index),
+      onPointMouseOut: () => this.hover(null),
+      onPointClick: (index: number) => this.pick(index),
+      onClick: (index: number | undefined) => {
+        if (index === undefined) this.pickNothing();
+      },
+      onZoom: () => this.positionLabels(),
+      onZoomEnd: () => this.positionLabels(),
+      onSimulationTick: () => {
+        debugState.simRunning = true;
+        this.positionLabels();
+      },
+      onSimulationEnd: () => {
+        debugState.simRunning = false;
+        this.positionLabels();
+        this.handlers?.settled?.();
+      },
+    });
+  }
+}

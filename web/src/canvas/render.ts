@@ -1,0 +1,201 @@
+// The one GPU graph renderer of the explore view, and the only code that hands it data. A slot
+// is a renderer point index and link j is the j-th pair of the slot view's links: nothing is
+// renumbered here. The server lays out with y growing downward around the origin; the renderer's
+// space runs over [0, 4096] with y growing upward.
+import { Graph, type GraphConfig } from '@cosmos.gl/graph';
+
+import type { Appearance } from './appearance.js';
+import type { SlotView } from '../view/view.js';
+
+export type LayoutMode = 'force' | 'deterministic' | 'static';
+export type SeedAuthority = 'gpu' | 'server';
+
+export interface LayoutAxes {
+  mode: LayoutMode;
+  simulation: boolean;
+  drag: boolean;
+  seedAuthority: SeedAuthority;
+}
+
+export const FORCE_AXES: Readonly<LayoutAxes> = Object.freeze({ mode: 'force', simulation: true, drag: true, seedAuthority: 'gpu' });
+// The next two are equal and stay apart: one is a page's opt-in to reproducible pictures, the
+// other the shared view's choice of a server-computed layout.
+export const DETERMINISTIC_AXES: Readonly<LayoutAxes> = Object.freeze({
+  mode: 'deterministic',
+  simulation: false,
+  drag: false,
+  seedAuthority: 'server',
+});
+export const STATIC_AXES: Readonly<LayoutAxes> = Object.freeze({ mode: 'static', simulation: false, drag: false, seedAuthority: 'server' });
+
+export const SPACE_SIZE = 4096;
+export const TARGET_SPAN_PX = 620;
+export const POINT_SAMPLING_DISTANCE_PX = 24;
+/** The decay is a number of ticks to settle, not a rate. */
+export const FORCE_CONFIG = Object.freeze({
+  simulationLinkDistance: 150,
+  simulationLinkSpring: 0.15,
+  simulationRepulsion: 4,
+  simulationGravity: 0.12,
+  simulationDecay: 300,
+});
+
+/** Determinism is opted into, never out of. */
+export function layoutModeFromSearch(search: string): LayoutMode {
+  return new URLSearchParams(search).get('deterministic') === '1' ? 'deterministic' : 'force';
+}
+
+export function axesFor(mode: LayoutMode | string): LayoutAxes {
+  if (mode === 'deterministic') return { ...DETERMINISTIC_AXES };
+  if (mode === 'static') return { ...STATIC_AXES };
+  return { ...FORCE_AXES };
+}
+
+export function toRendererSpace(positions: Float32Array): Float32Array {
+  const out = new Float32Array(positions.length);
+  const half = SPACE_SIZE / 2;
+  for (let i = 0; i + 1 < positions.length; i += 2) {
+    out[i] = (positions[i] as number) + half;
+    out[i + 1] = -(positions[i + 1] as number) + half;
+  }
+  return out;
+}
+
+/**
+ * The same payload gets the same zoom at any window size: the extent is measured from the origin
+ * over finite coordinates, and the viewport is never measured.
+ */
+export function zoomFor(positions: ArrayLike<number>): number {
+  let extent = 0;
+  for (let i = 0; i < positions.length; i += 1) {
+    const value = positions[i] as number;
+    if (Number.isFinite(value)) extent = Math.max(extent, Math.abs(value));
+  }
+  return extent === 0 ? 1 : TARGET_SPAN_PX / (2 * extent);
+}
+
+/** Modifies `seeded` (a private copy in renderer space) in place and returns it. */
+export function mergePositions(seeded: Float32Array, live: ArrayLike<number> | null | undefined, authority: SeedAuthority): Float32Array {
+  if (authority === 'server' || !live) return seeded;
+  const length = Math.min(seeded.length, live.length) & ~1;
+  for (let i = 0; i < length; i += 2) {
+    // Absence is the server's call; a live pair that is not a position never wins.
+    if (Number.isNaN(seeded[i])) continue;
+    const x = live[i];
+    const y = live[i + 1];
+    if (x === undefined || y === undefined || !Number.isFinite(x) || !Number.isFinite(y)) continue;
+    seeded[i] = x;
+    seeded[i + 1] = y;
+  }
+  return seeded;
+}
+
+export function baseConfig(axes: LayoutAxes, zoom: number): GraphConfig {
+  return {
+    enableSimulation: axes.simulation,
+    ...(axes.simulation ? FORCE_CONFIG : {}),
+    rescalePositions: false,
+    transitionDuration: 0,
+    fitViewOnInit: false,
+    spaceSize: SPACE_SIZE,
+    initialZoomLevel: zoom,
+    randomSeed: 'tarnel-visual',
+    backgroundColor: '#0d1117',
+    scalePointsOnZoom: true,
+    renderLinks: true,
+    linkWidthScale: 1,
+    pointSizeScale: 1,
+    enableDrag: axes.drag,
+    renderHoveredPointRing: true,
+    hoveredPointCursor: 'pointer',
+    hoveredPointRingColor: '#f0f6fc',
+    focusedPointRingColor: '#f0f6fc',
+    outlinedPointRingColor: '#f0883e',
+    pointGreyoutOpacity: 0.18,
+    linkGreyoutOpacity: 0.08,
+    pointSamplingDistance: POINT_SAMPLING_DISTANCE_PX,
+    attribution: 'cosmos.gl',
+  } as GraphConfig;
+}
+
+export class Surface {
+  private current: LayoutAxes;
+
+  constructor(
+    readonly graph: Graph,
+    axes: LayoutAxes,
+  ) {
+    this.current = { ...axes };
+  }
+
+  get axes(): Readonly<LayoutAxes> {
+    return this.current;
+  }
+
+  /** In the order the renderer requires: the simulation is gone before the caller's upload lands. */
+  setAxes(axes: LayoutAxes): void {
+    const wasRunning = this.current.simulation;
+    this.current = { ...axes };
+    if (!axes.simulation) {
+      this.graph.setConfigPartial({ enableSimulation: false, enableDrag: axes.drag });
+    } else if (!wasRunning) {
+      // The parts that read the force settings are rebuilt, so they are given again.
+      this.graph.setConfigPartial({ enableSimulation: true, enableDrag: axes.drag, ...FORCE_CONFIG });
+    } else {
+      this.graph.setConfigPartial({ enableDrag: axes.drag });
+    }
+  }
+
+  /** Whole arrays only: the renderer's setters replace their buffers. */
+  upload(view: SlotView, appearance: Appearance, authority?: SeedAuthority): void {
+    const live = this.graph.getPointPositions();
+    const positions = mergePositions(toRendererSpace(view.positions), live.length > 0 ? live : null, authority ?? this.current.seedAuthority);
+    this.graph.setPointPositions(positions, true);
+    this.graph.setLinks(Float32Array.from(view.links));
+    this.updateAppearance(appearance);
+  }
+
+  updateAppearance(appearance: Appearance): void {
+    this.graph.setPointSizes(appearance.sizes);
+    this.graph.setPointColors(appearance.colors);
+    this.graph.setLinkWidths(appearance.linkWidths);
+  }
+
+  reheat(alpha = 1): void {
+    if (!this.current.simulation) return;
+    this.graph.start(alpha);
+  }
+
+  /** The zoom setter, not `initialZoomLevel`, which the renderer restores on every reconfiguration. */
+  framePayload(view: SlotView): void {
+    this.graph.setZoomLevel(zoomFor(view.positions), 0);
+  }
+
+  /** Absent slots are never passed to a fit: a NaN position would be taken as an extent. */
+  fitTo(slots: readonly number[], positions: Float32Array): void {
+    const present = slots.filter((slot) => Number.isFinite(positions[2 * slot]) && Number.isFinite(positions[2 * slot + 1]));
+    if (present.length === 1) {
+      // One point has no extent to fit: it is centred at the zoom in force, never blown up.
+      this.graph.zoomToPointByIndex(present[0] as number, 0, this.graph.getZoomLevel(), true);
+    } else if (present.length > 1) {
+      this.graph.fitViewByPointIndices(present, 0);
+    }
+  }
+
+  draw(): void {
+    this.graph.render(undefined, 0);
+  }
+}
+
+export async function mountGraph(container: HTMLDivElement, view: SlotView, appearance: Appearance, axes: LayoutAxes): Promise<Surface> {
+  const graph = new Graph(container, baseConfig(axes, zoomFor(view.positions)));
+  const surface = new Surface(graph, axes);
+  // The renderer cannot build its buffers from empty arrays; an empty view stays unset until
+  // its first points arrive.
+  if (view.slotCount > 0) surface.upload(view, appearance, axes.seedAuthority);
+  surface.framePayload(view);
+  await graph.ready;
+  surface.draw();
+  surface.reheat();
+  return surface;
+}

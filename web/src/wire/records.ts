@@ -1,0 +1,182 @@
+// The server's JSON records as the client reads them: only the fields some client module uses.
+// The name sets (tiers, value kinds, cell states, kernels) come from the generated definitions.
+import type {
+  DetailTier,
+  LayoutKernelName,
+  RecordCellState,
+  TypedValueKind,
+} from '../generated/wire-types.js';
+
+export type { DetailTier, LayoutKernelName, RecordCellState, TypedValueKind };
+
+export interface BoundInfo {
+  returned: number;
+  total: number;
+  truncated: boolean;
+}
+
+/** A revision is decimal digits of any length: compared as an integer, never as a float. */
+export interface RevisionStamp {
+  generation: string;
+  revision: string;
+}
+
+export interface RevisionConflict {
+  code: string;
+  expected: RevisionStamp;
+  actual: RevisionStamp;
+  message: string;
+}
+
+export interface NodeHandle {
+  generation: string;
+  node_id: number;
+}
+
+export type TypedValue =
+  | { type: 'unique-id' | 'int64'; value: string }
+  | { type: 'float64'; value: number }
+  | { type: 'string' | 'date' | 'timestamp'; value: string }
+  | { type: 'boolean'; value: boolean }
+  | { type: 'point'; value: { lat: number; lon: number } }
+  | { type: 'duration'; value: { months: number; days: number; seconds: number } }
+  | { type: 'list'; value: TypedValue[] }
+  | { type: 'map'; value: Array<[string, TypedValue]> }
+  | { type: 'null'; value?: undefined };
+
+export type RecordCell =
+  | { state: 'value'; value: TypedValue }
+  | { state: 'null' }
+  | { state: 'missing' }
+  | { state: 'unavailable'; reason: string }
+  | { state: 'truncated'; preview: string; reason: string };
+
+export type FieldRef =
+  | { kind: 'property'; name: string }
+  | { kind: 'derived'; calculation_id: string; column: string };
+
+export type ViewReference = { kind: 'node'; handle: NodeHandle } | { kind: 'type'; name: string };
+
+export interface SessionInfo {
+  generation: string;
+  protocol_version: number;
+  core_version: string;
+  graph: string;
+  tier: DetailTier;
+  max_expansion_nodes: number;
+  max_query_rows: number;
+  query_timeout_secs: number;
+  stats: { node_count: number; edge_count: number; node_type_count: number };
+  request_id?: string | null;
+}
+
+export interface MetaGraphNode {
+  slot: number;
+  name: string;
+  count: number;
+  capabilities: string[];
+  supporting: boolean;
+}
+
+export interface MetaGraphEdge {
+  source_slot: number;
+  target_slot: number;
+  name: string;
+  count: number;
+}
+
+export interface MetaGraphMeta {
+  protocol_version: number;
+  tier: DetailTier;
+  stats: {
+    node_count: number;
+    edge_count: number;
+    node_type_count: number;
+    relationship_type_count: number;
+    core_type_count: number;
+  };
+  nodes: MetaGraphNode[];
+  edges: MetaGraphEdge[];
+  node_bound: BoundInfo;
+  edge_bound: BoundInfo;
+}
+
+export interface SliceNode {
+  slot: number;
+  node_id: number;
+  node_type: string;
+  title: string;
+  key?: unknown;
+  handle: NodeHandle;
+}
+
+export interface ViewEdge {
+  meta: boolean;
+  edge_id: number | null;
+}
+
+export interface GraphSliceMeta {
+  first_slot: number;
+  nodes: SliceNode[];
+  tombstones: number[];
+  edges: ViewEdge[];
+  bound: BoundInfo;
+  link_bound: BoundInfo;
+}
+
+export interface CalculationField {
+  field: FieldRef;
+  label: string;
+  value_type: string;
+}
+
+export interface CalculationMeta {
+  id: string;
+  kind: string;
+  input_stamp: RevisionStamp;
+  input_subset_revision: string;
+  node_count: number;
+  edge_count: number;
+  fields: CalculationField[];
+  semantics: string;
+}
+
+export interface SharedSnapshotMeta {
+  stamp: RevisionStamp;
+  topology_revision: string;
+  subset_revision: string;
+  slice: GraphSliceMeta;
+  last_slice: { bound: BoundInfo; link_bound: BoundInfo } | null;
+  subset: unknown;
+  selected: ViewReference[];
+  highlighted: ViewReference[];
+  appearance: { color_field: FieldRef | null; size_field: FieldRef | null; color_by: string | null };
+  appearance_mapping: unknown;
+  presentation: unknown;
+  calculations: CalculationMeta[];
+  caption_by: string | null;
+  layout: unknown;
+  layout_kernel: LayoutKernelName;
+  history: { entries: unknown[]; evicted_count: number };
+  saved_view: unknown;
+}
+
+export interface SharedWireMeta {
+  restored: boolean;
+  compacted: boolean;
+  request_id: string | null;
+  focus: { slots: number[] } | null;
+  mutation_kind: string | null;
+  snapshot: SharedSnapshotMeta;
+}
+
+/** The shared readability settings. */
+export interface PresentationSettings {
+  label_density: number;
+  prioritize_selected_labels: boolean;
+  prioritize_hovered_labels: boolean;
+  edge_opacity: number;
+  node_size_min: number;
+  node_size_max: number;
+  legend_visible: boolean;
+}
