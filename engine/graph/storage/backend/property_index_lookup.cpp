@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/graph/storage/disk/disk_property_indexes.h"
 #include "engine/graph/storage/backend/mapped_graph.h"
+#include "engine/graph/storage/disk/disk_property_indexes.h"
 
 namespace tarnel::engine {
 namespace {
