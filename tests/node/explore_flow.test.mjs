@@ -10,30 +10,26 @@ import { after, afterEach, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 
-import { Client } from '@modelcontextprotocol/sdk/client/index.js';
-import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
-
 import { MessageType } from '../../web/build/node/generated/protocol-constants.js';
 import { fnv1a } from '../../web/build/node/wire/protocol.js';
 import { frame } from '../../web/test/frames.mjs';
-import { launchBrowser } from './browser.mjs';
+import { acceptedTool, clickLabel, startExplorer, stopExplorer, until } from './explorer_suite.mjs';
 import { startServer } from './launcher.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const shots = process.env.TARNEL_SCREENSHOT_DIR ?? '/tmp';
 const run = promisify(execFile);
 
+const suite = {};
 let server;
 let browser;
 let wsUrl;
 let agent;
 
 before(async () => {
-  server = await startServer(['--graph', 'flow']);
+  await startExplorer(suite, 'flow', 'explore-flow-agent');
+  ({ server, browser, agent } = suite);
   wsUrl = `ws://127.0.0.1:${server.info.port}/ws`;
-  browser = await launchBrowser();
-  agent = new Client({ name: 'explore-flow-agent', version: '1.0.0' });
-  await agent.connect(new StreamableHTTPClientTransport(new URL(server.info.mcp)));
 });
 
 // Every page of a test closes with it, passed or not, so that no renderer outlives its test.
@@ -44,14 +40,7 @@ afterEach(async () => {
   await python({ type: 'reset' });
 });
 
-after(async () => {
-  await agent?.close();
-  await browser?.close();
-  if (server) {
-    const { code } = await server.stop();
-    assert.equal(code, 0);
-  }
-});
+after(() => stopExplorer(suite));
 
 // A second client of the socket outside the browser: Debian's python3 with python3-websockets.
 async function python(request = null) {
@@ -61,12 +50,7 @@ async function python(request = null) {
   return JSON.parse(stdout);
 }
 
-// A view tool called by an agent over the MCP endpoint; its summary once accepted.
-async function agentCall(name, args) {
-  const result = await agent.callTool({ name, arguments: args });
-  assert.equal(result.isError, false, result.content[0].text);
-  return JSON.parse(result.content[0].text);
-}
+const agentCall = (name, args) => acceptedTool(agent, name, args);
 
 async function newContext() {
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
@@ -97,24 +81,12 @@ async function openPage(url, { init = null, route = null } = {}) {
 
 const revisionOf = (page) => page.evaluate(() => document.querySelector('.trnv-root')?.dataset.sharedRevision ?? null);
 
-// Polled on a timer: a page whose tab is in the background gets no animation frames.
-function until(page, predicate, arg) {
-  return page.waitForFunction(predicate, arg, { polling: 50 });
-}
-
 async function settled(page) {
   await until(page, () => window.__trnv?.ready && document.querySelector('.trnv-root')?.dataset.sharedRevision !== undefined);
 }
 
 async function reachRevision(page, revision) {
   await until(page, (r) => document.querySelector('.trnv-root')?.dataset.sharedRevision === r, revision);
-}
-
-// Labels move while the simulation runs, so the click is dispatched on the label itself.
-async function clickLabel(page, text) {
-  const label = page.locator('.trnv-label', { has: page.locator('.trnv-label-name', { hasText: new RegExp(`^${text}$`) }) });
-  await label.first().waitFor();
-  await label.first().dispatchEvent('click');
 }
 
 // A type's slot as the workspace's type picker offers it.

@@ -1,8 +1,12 @@
 #include "visual-cli/mcp/arg_schemas.h"
 
-#include <initializer_list>
 #include <string>
 #include <utility>
+
+#include "engine/base/json/record_decoder.h"
+#include "visual-cli/mcp/filter_arg_reader.h"
+#include "visual-cli/mcp/tool_arg_enums.h"
+#include "visual-cli/mcp/tool_args.h"
 
 namespace tarnel::server {
 
@@ -37,9 +41,11 @@ json::Value schema_u32_nullable() {
   return v;
 }
 
-json::Value schema_enum(std::initializer_list<std::string_view> names) {
+// The names of an enumeration, from the table its reader matches against.
+template <class E>
+json::Value schema_enum(const json::Enum<E>& table) {
   json::Array values;
-  for (const std::string_view name : names) values.emplace_back(name);
+  for (const std::string& name : table.names()) values.emplace_back(name);
   json::Object o;
   o.insert("type", json::Value("string"));
   o.insert("enum", std::move(values));
@@ -123,31 +129,36 @@ json::Value field_arg_def() {
 }
 
 // One type's schema being put together: its own members first, then (for `SharedArgs<T>`) the
-// shared options, then the root keywords.
+// shared options, then the root keywords. Whether a member is required is its reader's to say: a
+// member is listed under "required", in the order the members are given, when the record that
+// reads it declares it required.
 class SchemaBuilder {
  public:
-  SchemaBuilder& member(std::string_view name, json::Value schema, bool required = false) {
-    properties_.insert(std::string(name), std::move(schema));
-    if (required) required_.emplace_back(name);
-    return *this;
+  // The schema of the arguments `record` reads (none: the shared options alone).
+  explicit SchemaBuilder(const json::detail::RecordCore* record = nullptr) : record_(record) {}
+
+  SchemaBuilder& member(std::string_view name, json::Value schema) {
+    return member_of(record_, name, std::move(schema));
   }
   SchemaBuilder& def(std::string_view name, json::Value schema) {
     defs_.insert(std::string(name), std::move(schema));
     return *this;
   }
   SchemaBuilder& shared_options() {
+    const json::detail::RecordCore* options = &shared_options_record().core();
     if (!defs_.contains("ExpectedArg")) def("ExpectedArg", expected_arg_def());
-    member("expected", with_default_null(schema_nullable_ref("ExpectedArg")));
-    member("request_id", with_default_null(schema_nullable("string")));
+    member_of(options, "expected", with_default_null(schema_nullable_ref("ExpectedArg")));
+    member_of(options, "request_id", with_default_null(schema_nullable("string")));
     return *this;
   }
   SchemaBuilder& output_capture() {
+    const json::detail::RecordCore* capture = &output_capture_args_record().core();
     if (!defs_.contains("ExpectedArg")) def("ExpectedArg", expected_arg_def());
-    member("scope", schema_nullable("string"));
-    member("expected", schema_nullable_ref("ExpectedArg"));
-    member("subset_revision", schema_nullable("string"));
-    member("preview_digest", schema_nullable("string"));
-    member("include_identity", schema_of_type("boolean"));
+    member_of(capture, "scope", schema_nullable("string"));
+    member_of(capture, "expected", schema_nullable_ref("ExpectedArg"));
+    member_of(capture, "subset_revision", schema_nullable("string"));
+    member_of(capture, "preview_digest", schema_nullable("string"));
+    member_of(capture, "include_identity", schema_of_type("boolean"));
     return *this;
   }
 
@@ -162,16 +173,77 @@ class SchemaBuilder {
   }
 
  private:
+  SchemaBuilder& member_of(const json::detail::RecordCore* record, std::string_view name,
+                           json::Value schema) {
+    properties_.insert(std::string(name), std::move(schema));
+    if (record && record->presence(name) == json::Presence::Required) required_.emplace_back(name);
+    return *this;
+  }
+
+  const json::detail::RecordCore* record_;
   json::Object properties_;
   json::Array required_;
   json::Object defs_;
 };
 
+template <class R>
+SchemaBuilder schema_of(const json::Record<R>& record) {
+  return SchemaBuilder(&record.core());
+}
+
 json::Value build_arg_schema(ArgType type) {
-  SchemaBuilder b;
+  SchemaBuilder b = [type] {
+    switch (type) {
+      case ArgType::SharedCypher:
+        return schema_of(cypher_args_record());
+      case ArgType::Records:
+        return schema_of(records_args_record());
+      case ArgType::FieldDetail:
+        return schema_of(field_detail_args_record());
+      case ArgType::SharedBrowseType:
+        return schema_of(browse_type_args_record());
+      case ArgType::SharedLoadNodes:
+        return schema_of(load_nodes_args_record());
+      case ArgType::SharedLoadEntities:
+        return schema_of(load_entities_args_record());
+      case ArgType::SharedExpand:
+        return schema_of(expand_args_record());
+      case ArgType::SharedSlot:
+        return schema_of(slot_args_record());
+      case ArgType::SharedHighlight:
+        return schema_of(highlight_args_record());
+      case ArgType::SharedFocus:
+        return schema_of(focus_args_record());
+      case ArgType::SharedAppearance:
+        return schema_of(appearance_args_record());
+      case ArgType::SharedCalculate:
+        return schema_of(calculate_args_record());
+      case ArgType::SharedSubset:
+        return schema_of(subset_args_record());
+      case ArgType::SharedCaption:
+        return schema_of(caption_args_record());
+      case ArgType::SharedLayout:
+        return schema_of(layout_args_record());
+      case ArgType::SharedOptionsOnly:
+        break;
+      case ArgType::Render:
+        return schema_of(render_args_record());
+      case ArgType::Export:
+        return schema_of(export_args_record());
+      case ArgType::SharedSavedQuery:
+        return schema_of(saved_query_args_record());
+      case ArgType::SharedSaveView:
+        return schema_of(save_view_args_record());
+      case ArgType::SharedNamedView:
+        return schema_of(named_view_args_record());
+      case ArgType::SharedHistoryRestore:
+        return schema_of(history_restore_args_record());
+    }
+    return SchemaBuilder();
+  }();
   switch (type) {
     case ArgType::SharedCypher:
-      b.member("query", schema_of_type("string"), true)
+      b.member("query", schema_of_type("string"))
           .member("params", schema_nullable("object"))
           .shared_options();
       break;
@@ -192,8 +264,8 @@ json::Value build_arg_schema(ArgType type) {
       break;
     case ArgType::FieldDetail:
       b.def("HandleArg", handle_arg_def())
-          .member("handle", schema_ref("HandleArg"), true)
-          .member("field", schema_of_type("string"), true)
+          .member("handle", schema_ref("HandleArg"))
+          .member("field", schema_of_type("string"))
           .member("path", schema_of_type("array"))
           .member("offset", schema_u32())
           .member("limit", schema_u32_nullable());
@@ -216,20 +288,20 @@ json::Value build_arg_schema(ArgType type) {
           .shared_options();
       break;
     case ArgType::SharedExpand:
-      b.member("slot", schema_u32(), true)
+      b.member("slot", schema_u32())
           .member("relationship", schema_nullable("string"))
-          .member("direction", schema_enum({"out", "in", "both"}))
+          .member("direction", schema_enum(direction_arg_names()))
           .member("limit", schema_u32_nullable())
           .shared_options();
       break;
     case ArgType::SharedSlot:
-      b.member("slot", schema_u32(), true).shared_options();
+      b.member("slot", schema_u32()).shared_options();
       break;
     case ArgType::SharedHighlight:
       b.member("slots", schema_array_of(schema_u32()))
           .member("search", schema_nullable("string"))
           .member("node_type", schema_nullable("string"))
-          .member("concept", schema_enum({"highlighted", "selected"}))
+          .member("concept", schema_enum(concept_arg_names()))
           .shared_options();
       break;
     case ArgType::SharedFocus:
@@ -245,7 +317,7 @@ json::Value build_arg_schema(ArgType type) {
           .shared_options();
       break;
     case ArgType::SharedCalculate:
-      b.member("kind", schema_enum({"degree", "weak-components"}), true)
+      b.member("kind", schema_enum(calculation_kind_arg_names()))
           .member("calculation_id", schema_nullable("string"))
           .shared_options();
       break;
@@ -256,7 +328,7 @@ json::Value build_arg_schema(ArgType type) {
       b.member("caption_by", schema_nullable("string")).shared_options();
       break;
     case ArgType::SharedLayout:
-      b.member("kernel", schema_enum({"auto", "radial", "islands", "force", "geo", "simulation"}))
+      b.member("kernel", schema_enum(kernel_arg_names()))
           .member("seed_slot", schema_u32_nullable())
           .shared_options();
       break;
@@ -264,11 +336,11 @@ json::Value build_arg_schema(ArgType type) {
       b.shared_options();
       break;
     case ArgType::Render:
-      b.member("target", schema_enum({"live-view", "meta", "cypher"}))
+      b.member("target", schema_enum(render_target_arg_names()))
           .member("query", schema_nullable("string"))
           .member("params", schema_nullable("object"))
-          .member("format", schema_enum({"png", "svg"}))
-          .member("theme", schema_enum({"dark", "light"}))
+          .member("format", schema_enum(format_arg_names()))
+          .member("theme", schema_enum(theme_arg_names()))
           .member("width", schema_u32_nullable())
           .member("height", schema_u32_nullable())
           .member("seed", schema_of_type("integer"))
@@ -276,26 +348,25 @@ json::Value build_arg_schema(ArgType type) {
           .output_capture();
       break;
     case ArgType::Export:
-      b.member("format", schema_enum({"graphml", "gexf", "csv", "csv-edges", "json"}))
-          .output_capture();
+      b.member("format", schema_enum(export_format_arg_names())).output_capture();
       break;
     case ArgType::SharedSavedQuery:
-      b.member("name", schema_of_type("string"), true).shared_options();
+      b.member("name", schema_of_type("string")).shared_options();
       break;
     case ArgType::SharedSaveView:
-      b.member("name", schema_of_type("string"), true)
+      b.member("name", schema_of_type("string"))
           .member("replace", schema_of_type("boolean"))
           .member("selected", schema_nullable("array"))
           .member("focus", schema_nullable("object"))
           .shared_options();
       break;
     case ArgType::SharedNamedView:
-      b.member("name", schema_of_type("string"), true)
-          .member("storage", schema_enum({"durable", "session"}), true)
+      b.member("name", schema_of_type("string"))
+          .member("storage", schema_enum(storage_arg_names()))
           .shared_options();
       break;
     case ArgType::SharedHistoryRestore:
-      b.member("id", schema_of_type("string"), true).shared_options();
+      b.member("id", schema_of_type("string")).shared_options();
       break;
   }
   return std::move(b).finish();

@@ -1,13 +1,12 @@
 #include "visual-cli/mcp/expected_arg.h"
 
-#include "engine/base/json/content_source.h"
+#include "visual-cli/request/revision_stamp_reader.h"
+#include "visual-cli/request/source_readers.h"
 
 namespace tarnel::server {
 
 const json::Record<ExpectedArg>& expected_arg_record() {
-  static const auto record = json::Record<ExpectedArg>("ExpectedArg")
-                                 .required("generation", &ExpectedArg::generation)
-                                 .required("revision", &ExpectedArg::revision);
+  static const auto record = revision_stamp_fields<ExpectedArg>("ExpectedArg");
   return record;
 }
 
@@ -17,8 +16,7 @@ json::DecodeResult<ExpectedArg> read_expected_arg(json::Source& source) {
 
 json::DecodeResult<ExpectedArg> deserialize_expected_arg_from_content(
     const json::Content& content) {
-  json::ContentSource source(content, json::InputKind::Content);
-  return read_expected_arg(source);
+  return read_content(content, read_expected_arg);
 }
 
 }  // namespace tarnel::server

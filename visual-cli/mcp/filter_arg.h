@@ -2,8 +2,7 @@
 // The `set_subset` tool's filter arguments, twins of `SubsetFilter` and `SubsetPredicate`
 // (view/subset.h) with the same members and the same six kinds, except that field references are
 // `FieldArg` and category values and numeric bounds are `ScalarArg` (no null, list or map). The
-// tool passes them on as a filter list written by filter_arg_value.h, which the subset reader
-// (request/subset_filter_reader.h) reads back.
+// tool passes them on as viewer records made by filter_arg_value.h.
 
 #include <optional>
 #include <string>

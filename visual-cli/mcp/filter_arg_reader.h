@@ -13,9 +13,10 @@
 // of `unique-id`, ...") and a plain number is "invalid type: integer `18`, expected adjacently
 // tagged enum ScalarArg".
 //
-// The tool hands the decoded list on by writing it back (filter_arg_value.h) and reading that as
-// the viewer's subset request, so that the tool and the browser's subset request apply exactly
-// the same filters.
+// Both are read by the declarations of subset_filter_reader.h under their own names; the tool
+// hands the decoded list on as the viewer's subset request (filter_arg_value.h turns each argument
+// into its viewer record), so that the tool and the browser's subset request apply exactly the
+// same filters.
 
 #include <cstddef>
 #include <expected>
@@ -27,6 +28,7 @@
 #include "engine/base/json/tagged_union.h"
 #include "visual-cli/mcp/filter_arg.h"
 #include "visual-cli/mcp/tool_error.h"
+#include "visual-cli/request/subset_filter_reader.h"
 #include "visual-core/model/request.h"
 
 namespace tarnel::server {
@@ -39,14 +41,8 @@ struct SubsetArgs {
   friend bool operator==(const SubsetArgs&, const SubsetArgs&) = default;
 };
 
-[[nodiscard]] const json::TaggedUnion<PredicateArg>& predicate_arg_union();
-[[nodiscard]] const json::Record<FilterArg>& filter_arg_record();
+[[nodiscard]] const SubsetReaders<PredicateArg, FilterArg>& filter_arg_readers();
 [[nodiscard]] const json::Record<SubsetArgs>& subset_args_record();
-
-// The next value of any input kind.
-[[nodiscard]] json::DecodeResult<PredicateArg> read_predicate_arg(json::Source& source);
-[[nodiscard]] json::DecodeResult<FilterArg> read_filter_arg(json::Source& source);
-[[nodiscard]] json::DecodeResult<std::vector<FilterArg>> read_filter_args(json::Source& source);
 
 [[nodiscard]] json::DecodeResult<std::vector<FilterArg>> deserialize_filter_args_from_content(
     const json::Content& content);
@@ -66,9 +62,8 @@ struct SubsetArgs {
 [[nodiscard]] std::size_t visit_category_field(std::string_view name);
 [[nodiscard]] std::size_t visit_category_field_bytes(std::string_view bytes);
 
-// The decoded list written back and read as the viewer's subset request. The written form of
-// every list that decoded reads back; a refusal would be a fault of the writer, answered as an
-// internal error (-32603) with the reader's message.
+// The decoded list as the viewer's subset request, each filter turned into its viewer record.
+// Decoded arguments always make one; the result type is the tools' common one.
 [[nodiscard]] std::expected<visual::SubsetRequest, McpError> mcp_subset_args_to_request(
     const SubsetArgs& args);
 

@@ -1,14 +1,13 @@
 #pragma once
-// The value-tree forms of the `set_subset` tool's filter arguments (filter_arg.h): the form in
-// which the tool hands its "predicates" on as a filter list, and in which its argument schema
-// writes the default of "predicates" ([] from no filters).
+// The `set_subset` tool's filter arguments (filter_arg.h) as the viewer's records, the form in
+// which the tool hands its "predicates" on (`ScalarArg` into `TypedValue`, `FieldArg` into
+// `FieldRef`, `FilterArg` into `SubsetFilter`), and their value-tree forms, the form in which an
+// argument schema writes the default of "predicates" ([] from no filters).
 //
-// An argument and its viewer twin have one JSON text: each is turned into the viewer's record
-// (`ScalarArg` into `TypedValue`, `FieldArg` into `FieldRef`, `FilterArg` into `SubsetFilter`) and
-// written by that record's one writer (protocol/wire_subset_values.h, protocol/wire_values.h), so
-// that the subset reader reads back exactly the filters given. A scalar is {"type","value"}, a
-// float64 that is not finite has "value":null; an absent bound is null, never left out. None of
-// them can fail.
+// An argument and its viewer twin have one JSON text: the value-tree forms are the viewer records
+// written by their one writer (protocol/wire_subset_values.h, protocol/wire_values.h). A scalar is
+// {"type","value"}, a float64 that is not finite has "value":null; an absent bound is null, never
+// left out. None of them can fail.
 
 #include <optional>
 #include <span>

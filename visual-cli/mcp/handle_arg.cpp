@@ -1,13 +1,17 @@
 #include "visual-cli/mcp/handle_arg.h"
 
-#include "engine/base/json/content_source.h"
+#include "visual-cli/request/node_handle_reader.h"
+#include "visual-cli/request/source_readers.h"
 
 namespace tarnel::server {
 
 const json::Record<HandleArg>& handle_arg_record() {
-  static const auto record = json::Record<HandleArg>("HandleArg")
-                                 .required("generation", &HandleArg::generation)
-                                 .required("node_id", &HandleArg::node_id);
+  static const auto record = node_handle_fields<HandleArg>("HandleArg");
+  return record;
+}
+
+const json::Record<RelationArg>& relation_arg_record() {
+  static const auto record = relation_handle_fields<RelationArg>("RelationArg", read_handle_arg);
   return record;
 }
 
@@ -15,31 +19,25 @@ json::DecodeResult<HandleArg> read_handle_arg(json::Source& source) {
   return handle_arg_record().decode(source);
 }
 
-const json::Record<RelationArg>& relation_arg_record() {
-  static const auto record =
-      json::Record<RelationArg>("RelationArg")
-          .required("generation", &RelationArg::generation)
-          .required("edge_id", &RelationArg::edge_id)
-          .custom("source", json::Presence::Required, &RelationArg::source, read_handle_arg)
-          .custom("target", json::Presence::Required, &RelationArg::target, read_handle_arg);
-  return record;
+json::DecodeResult<std::vector<HandleArg>> read_handle_arg_list(json::Source& source) {
+  return read_list(source, read_handle_arg);
+}
+
+json::DecodeResult<std::vector<RelationArg>> read_relation_arg_list(json::Source& source) {
+  return read_list(source, [](json::Source& s) { return relation_arg_record().decode(s); });
 }
 
 json::DecodeResult<HandleArg> deserialize_handle_arg_from_content(const json::Content& content) {
-  json::ContentSource source(content, json::InputKind::Content);
-  return read_handle_arg(source);
+  return read_content(content, read_handle_arg);
 }
 
 json::DecodeResult<HandleArg> deserialize_handle_arg_from_value(const json::Value& value) {
-  const json::Content content = json::Content::from_value(value);
-  json::ContentSource source(content, json::InputKind::ValueTree);
-  return read_handle_arg(source);
+  return read_tree(value, read_handle_arg);
 }
 
 json::DecodeResult<RelationArg> deserialize_relation_arg_from_content(
     const json::Content& content) {
-  json::ContentSource source(content, json::InputKind::Content);
-  return relation_arg_record().decode(source);
+  return read_content(content, [](json::Source& s) { return relation_arg_record().decode(s); });
 }
 
 }  // namespace tarnel::server

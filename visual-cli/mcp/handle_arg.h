@@ -1,6 +1,6 @@
 #pragma once
-// The handles of the agent tools' arguments, twins of `NodeHandle` and `RelationHandle` with the
-// same keys and rules (request/node_handle_reader.h); only their names differ, and with them the
+// The handles of the agent tools' arguments, twins of `NodeHandle` and `RelationHandle` read by
+// their declarations (request/node_handle_reader.h); only their names differ, and with them the
 // texts: "struct HandleArg", "struct HandleArg with 2 elements", "struct RelationArg with 4
 // elements". Read from a value tree, a handle array longer than two elements is "invalid length
 // {n}, expected fewer elements in array", and its keys come sorted, so "generation" is read
@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/base/json/content.h"
 #include "engine/base/json/record_decoder.h"
@@ -44,5 +45,9 @@ struct RelationArg {
     const json::Content& content);
 
 [[nodiscard]] json::DecodeResult<HandleArg> read_handle_arg(json::Source& source);
+// JSON arrays of handles ("invalid type: {found}, expected a sequence" otherwise).
+[[nodiscard]] json::DecodeResult<std::vector<HandleArg>> read_handle_arg_list(json::Source& source);
+[[nodiscard]] json::DecodeResult<std::vector<RelationArg>> read_relation_arg_list(
+    json::Source& source);
 
 }  // namespace tarnel::server

@@ -1,9 +1,8 @@
 #pragma once
 // The agent tools `delete_view` and `restore_view` name a saved view by its name and store, and act
-// through the same request as the HTTP routes: their arguments are written into one JSON object
-// ("storage", "name", and the options "expected" and "request_id", null when not given), and that
-// object is read back by the routes' own readers, so the tools and the routes accept and refuse
-// exactly the same things.
+// through the same request as the HTTP routes: their keys are read by the routes' own declaration
+// of the named-view keys (request/view_groups_reader.h) under the name "NamedViewArgs", and the
+// decoded arguments with the shared options make the routes' `NamedView` directly.
 
 #include <cstdint>
 #include <expected>
@@ -13,12 +12,14 @@
 #include "visual-cli/mcp/shared_options.h"
 #include "visual-cli/mcp/tool_error.h"
 #include "visual-core/model/named_view.h"
+#include "visual-core/model/saved_view_marker.h"
 
 namespace tarnel::server {
 
 namespace json = engine::json;
 
-enum class StorageArg : std::uint8_t { Durable, Session };
+// The store of a saved view, the core's own enumeration under the tools' name.
+using StorageArg = visual::SavedViewStorage;
 
 struct NamedViewArgs {
   std::string name;
@@ -27,13 +28,8 @@ struct NamedViewArgs {
   friend bool operator==(const NamedViewArgs&, const NamedViewArgs&) = default;
 };
 
-// The request object the tools build: "storage" ("session" or "durable"), "name" unchanged, and
-// the options.
-[[nodiscard]] json::Object named_view_args_object(const NamedViewArgs& args,
-                                                  const SharedOptions& options);
-
-// The object above read back as a `NamedView`; a refusal (which well-formed arguments never meet)
-// is an internal error (-32603) carrying the reader's message.
+// The request the tools make: store and name unchanged, the expected stamp and request id as
+// given. Decoded arguments always make one; the result type is the tools' common one.
 [[nodiscard]] std::expected<visual::NamedView, McpError> mcp_named_view_args_to_request(
     const NamedViewArgs& args, const SharedOptions& options);
 

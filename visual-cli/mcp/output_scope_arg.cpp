@@ -2,14 +2,12 @@
 
 #include "engine/base/json/content_source.h"
 #include "visual-cli/request/enum_reader.h"
+#include "visual-cli/request/request_enums.h"
+#include "visual-cli/request/source_readers.h"
 
 namespace tarnel::server {
 
-const json::Enum<OutputScopeArg>& output_scope_arg_names() {
-  static const json::Enum<OutputScopeArg> table(
-      {{"visible", OutputScopeArg::Visible}, {"loaded-induced", OutputScopeArg::LoadedInduced}});
-  return table;
-}
+const json::Enum<OutputScopeArg>& output_scope_arg_names() { return output_scope_names(); }
 
 json::DecodeResult<OutputScopeArg> read_output_scope_arg(json::Source& source) {
   return read_enum_value(source, output_scope_arg_names());
@@ -17,8 +15,7 @@ json::DecodeResult<OutputScopeArg> read_output_scope_arg(json::Source& source) {
 
 json::DecodeResult<OutputScopeArg> deserialize_output_scope_arg_from_content(
     const json::Content& content) {
-  json::ContentSource source(content, json::InputKind::Content);
-  return read_output_scope_arg(source);
+  return read_content(content, read_output_scope_arg);
 }
 
 json::DecodeResult<OutputScopeArg> visit_output_scope_variant_bytes(std::string_view bytes) {

@@ -1,19 +1,20 @@
 #pragma once
 // The "scope" of the agent tools `render` and `export_view`: "visible" or "loaded-induced", the
-// twin of `OutputScope` read by the same enumeration rules (request/enum_reader.h): "unknown
-// variant `x`, expected `visible` or `loaded-induced`".
+// core's `OutputScope` under the tools' name, read with the request side's table and rules
+// (request/enum_reader.h): "unknown variant `x`, expected `visible` or `loaded-induced`".
 
 #include <cstdint>
 #include <string_view>
 
 #include "engine/base/json/content.h"
 #include "engine/base/json/record_decoder.h"
+#include "visual-core/output/output_scope.h"
 
 namespace tarnel::server {
 
 namespace json = engine::json;
 
-enum class OutputScopeArg : std::uint8_t { Visible, LoadedInduced };
+using OutputScopeArg = visual::OutputScope;
 
 [[nodiscard]] const json::Enum<OutputScopeArg>& output_scope_arg_names();
 

@@ -24,6 +24,7 @@
 
 #include "engine/base/json/content.h"
 #include "engine/base/json/record_decoder.h"
+#include "visual-cli/request/presentation_settings_reader.h"
 #include "visual-core/model/presentation_settings.h"
 
 namespace tarnel::server {
@@ -39,8 +40,9 @@ using PresentationArgs = visual::PresentationSettings;
 [[nodiscard]] json::DecodeResult<PresentationArgs> deserialize_presentation_args_from_content(
     const json::Content& content);
 
-// The key's index in key order (0 to 6), 7 for any other key.
-[[nodiscard]] std::size_t visit_presentation_args_field(std::string_view name);
-[[nodiscard]] std::size_t visit_presentation_args_field_bytes(std::string_view bytes);
+// The key's index in key order (0 to 6), 7 for any other key: the viewer record's own keys.
+inline constexpr auto* visit_presentation_args_field = &visit_presentation_settings_field;
+inline constexpr auto* visit_presentation_args_field_bytes =
+    &visit_presentation_settings_field_bytes;
 
 }  // namespace tarnel::server

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/base/json/content_source.h"
+#include "visual-cli/request/source_readers.h"
 #include "visual-cli/request/tag_names.h"
 #include "visual-cli/request/typed_value_reader.h"
 
@@ -45,8 +46,7 @@ json::DecodeResult<ScalarArg> read_scalar_arg(json::Source& source) {
 }
 
 json::DecodeResult<ScalarArg> deserialize_scalar_arg_from_content(const json::Content& content) {
-  json::ContentSource source(content, json::InputKind::Content);
-  return read_scalar_arg(source);
+  return read_content(content, read_scalar_arg);
 }
 
 json::DecodeResult<ScalarArg> deserialize_scalar_arg_payload_from_content(

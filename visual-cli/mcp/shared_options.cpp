@@ -1,16 +1,13 @@
 #include "visual-cli/mcp/shared_options.h"
 
 #include "visual-cli/request/flat_group.h"
-#include "visual-cli/request/source_readers.h"
+#include "visual-cli/request/mutation_options_reader.h"
 
 namespace tarnel::server {
 
 const json::Record<SharedOptions>& shared_options_record() {
   static const auto record =
-      json::Record<SharedOptions>("SharedOptions")
-          .custom("expected", json::Presence::Optional, &SharedOptions::expected,
-                  [](json::Source& s) { return read_optional(s, read_expected_arg); })
-          .optional("request_id", &SharedOptions::request_id);
+      mutation_options_fields<SharedOptions>("SharedOptions", read_expected_arg);
   return record;
 }
 

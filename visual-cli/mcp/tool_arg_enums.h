@@ -1,15 +1,16 @@
 #pragma once
-// The enumerations of the agent tools' arguments. Each is a local mirror of a core enumeration,
-// so that the schema an agent reads is a plain list of names; the names on the wire and their
-// order (which the texts list) are:
+// The enumerations of the agent tools' arguments. All but the render target are the core's own
+// enumerations under the tools' names (an enumeration's name never shows in a text), and all but
+// the picture format read with the request side's own name tables (request/request_enums.h); the
+// names on the wire and their order (which the texts list) are:
 //
 //   DirectionArg        "out", "in", "both"                                 (EdgeDirection)
 //   ConceptArg          "highlighted", "selected"                           (HighlightConcept)
 //   KernelArg           "auto", "radial", "islands", "force", "geo", "simulation" (LayoutKernel)
 //   CalculationKindArg  "degree", "weak-components"                         (CalculationKind)
 //   StorageArg          "durable", "session"                                (SavedViewStorage)
-//   FormatArg           "png", "svg"                                        (ImageFormat, which
-//                                                                            lists svg first)
+//   FormatArg           "png", "svg"                                        (ImageFormat, whose
+//                                                                            routes list svg first)
 //   ThemeArg            "dark", "light"                                     (RenderTheme)
 //   ExportFormatArg     "graphml", "gexf", "csv", "csv-edges", "json"       (ExportFormat)
 //   RenderTargetArg     "live-view", "meta", "cypher"                       (the render sources
@@ -37,13 +38,13 @@ namespace tarnel::server {
 
 namespace json = engine::json;
 
-enum class DirectionArg : std::uint8_t { Out, In, Both };
-enum class ConceptArg : std::uint8_t { Highlighted, Selected };
-enum class KernelArg : std::uint8_t { Auto, Radial, Islands, Force, Geo, Simulation };
-enum class CalculationKindArg : std::uint8_t { Degree, WeakComponents };
-enum class FormatArg : std::uint8_t { Png, Svg };
-enum class ThemeArg : std::uint8_t { Dark, Light };
-enum class ExportFormatArg : std::uint8_t { Graphml, Gexf, Csv, CsvEdges, Json };
+using DirectionArg = visual::EdgeDirection;
+using ConceptArg = visual::HighlightConcept;
+using KernelArg = visual::LayoutKernel;
+using CalculationKindArg = visual::CalculationKind;
+using FormatArg = visual::ImageFormat;
+using ThemeArg = visual::RenderTheme;
+using ExportFormatArg = visual::ExportFormat;
 enum class RenderTargetArg : std::uint8_t { LiveView, Meta, Cypher };
 
 [[nodiscard]] const json::Enum<DirectionArg>& direction_arg_names();
@@ -77,15 +78,5 @@ enum class RenderTargetArg : std::uint8_t { LiveView, Meta, Cypher };
 [[nodiscard]] json::DecodeResult<RenderTargetArg> visit_render_target_arg_variant(
     const json::Value& value);
 [[nodiscard]] json::DecodeResult<KernelArg> visit_kernel_arg_variant(const json::Value& value);
-
-// The core values the arguments stand for.
-[[nodiscard]] visual::EdgeDirection edge_direction_from_arg(DirectionArg direction);
-[[nodiscard]] visual::HighlightConcept highlight_concept_from_arg(ConceptArg concept_arg);
-[[nodiscard]] visual::LayoutKernel layout_kernel_from_arg(KernelArg kernel);
-[[nodiscard]] visual::CalculationKind calculation_kind_from_arg(CalculationKindArg kind);
-[[nodiscard]] visual::SavedViewStorage view_storage_from_arg(StorageArg storage);
-[[nodiscard]] visual::ImageFormat image_format_from_arg(FormatArg format);
-[[nodiscard]] visual::RenderTheme render_theme_from_arg(ThemeArg theme);
-[[nodiscard]] visual::ExportFormat export_format_from_arg(ExportFormatArg format);
 
 }  // namespace tarnel::server

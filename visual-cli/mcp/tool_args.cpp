@@ -4,37 +4,20 @@
 
 #include "engine/base/json/decode.h"
 #include "visual-cli/request/flat_group.h"
+#include "visual-cli/request/request_bodies.h"
 #include "visual-cli/request/source_readers.h"
+#include "visual-cli/request/view_groups_reader.h"
 
 namespace tarnel::server {
 
 namespace {
 
-constexpr auto kArgRequired = json::Presence::Required;
 constexpr auto kArgOptional = json::Presence::Optional;
 constexpr auto kArgDefaulted = json::Presence::Defaulted;
 
-json::DecodeResult<std::vector<HandleArg>> read_tool_handle_list(json::Source& source) {
-  return read_list(source, read_handle_arg);
-}
-
-json::DecodeResult<std::vector<RelationArg>> read_tool_relation_list(json::Source& source) {
-  return read_list(source, [](json::Source& s) { return relation_arg_record().decode(s); });
-}
-
-// A JSON object of parameters, its values kept as JSON values; null is none; anything else is
-// "invalid type: {found}, expected a map".
+// A JSON object of parameters (request_bodies.h); null is none.
 json::DecodeResult<std::optional<json::Object>> read_tool_params(json::Source& source) {
-  return read_optional(source, [](json::Source& s) -> json::DecodeResult<json::Object> {
-    auto kind = s.peek();
-    if (!kind) return std::unexpected(std::move(kind).error());
-    if (*kind != json::ValueKind::Object) {
-      return std::unexpected(json::refuse_type(s, json::expect::kMap));
-    }
-    auto value = json::decode_value_tree(s);
-    if (!value) return std::unexpected(std::move(value).error());
-    return std::move(value->as_object());
-  });
+  return read_optional(source, read_params_object);
 }
 
 // A key given: null is held as a present none, apart from a key that never came.
@@ -58,17 +41,13 @@ json::DecodeResult<std::optional<std::uint32_t>> read_tool_given_u32(json::Sourc
 
 const json::Record<LoadNodesArgs>& load_nodes_args_record() {
   static const auto record =
-      json::Record<LoadNodesArgs>("LoadNodesArgs")
-          .custom("handles", kArgDefaulted, &LoadNodesArgs::handles, read_tool_handle_list);
+      load_nodes_fields<LoadNodesArgs>("LoadNodesArgs", kArgDefaulted, read_handle_arg_list);
   return record;
 }
 
 const json::Record<LoadEntitiesArgs>& load_entities_args_record() {
-  static const auto record =
-      json::Record<LoadEntitiesArgs>("LoadEntitiesArgs")
-          .custom("nodes", kArgDefaulted, &LoadEntitiesArgs::nodes, read_tool_handle_list)
-          .custom("relationships", kArgDefaulted, &LoadEntitiesArgs::relationships,
-                  read_tool_relation_list);
+  static const auto record = load_entities_fields<LoadEntitiesArgs>(
+      "LoadEntitiesArgs", kArgDefaulted, read_handle_arg_list, read_relation_arg_list);
   return record;
 }
 
@@ -80,23 +59,17 @@ const json::Record<BrowseTypeArgs>& browse_type_args_record() {
 }
 
 const json::Record<ExpandArgs>& expand_args_record() {
-  static const auto record =
-      json::Record<ExpandArgs>("ExpandArgs")
-          .required("slot", &ExpandArgs::slot)
-          .optional("relationship", &ExpandArgs::relationship)
-          .custom("direction", kArgDefaulted, &ExpandArgs::direction, read_direction_arg)
-          .optional("limit", &ExpandArgs::limit);
+  static const auto record = expand_fields<ExpandArgs>("ExpandArgs");
   return record;
 }
 
 const json::Record<SlotArgs>& slot_args_record() {
-  static const auto record = json::Record<SlotArgs>("SlotArgs").required("slot", &SlotArgs::slot);
+  static const auto record = slot_fields<SlotArgs>("SlotArgs");
   return record;
 }
 
 const json::Record<FocusArgs>& focus_args_record() {
-  static const auto record =
-      json::Record<FocusArgs>("FocusArgs").defaulted("slots", &FocusArgs::slots);
+  static const auto record = focus_fields<FocusArgs>("FocusArgs");
   return record;
 }
 
@@ -110,17 +83,17 @@ const json::Record<HighlightArgs>& highlight_args_record() {
   return record;
 }
 
+std::size_t visit_highlight_args_field(std::string_view name) {
+  return field_index(highlight_args_record().core().names(), name);
+}
+
 const json::Record<LayoutArgs>& layout_args_record() {
-  static const auto record =
-      json::Record<LayoutArgs>("LayoutArgs")
-          .custom("kernel", kArgDefaulted, &LayoutArgs::kernel, read_kernel_arg)
-          .optional("seed_slot", &LayoutArgs::seed_slot);
+  static const auto record = layout_fields<LayoutArgs>("LayoutArgs");
   return record;
 }
 
 const json::Record<CaptionArgs>& caption_args_record() {
-  static const auto record =
-      json::Record<CaptionArgs>("CaptionArgs").optional("caption_by", &CaptionArgs::caption_by);
+  static const auto record = caption_fields<CaptionArgs>("CaptionArgs");
   return record;
 }
 
@@ -140,11 +113,16 @@ const json::Record<AppearanceArgs>& appearance_args_record() {
   return record;
 }
 
+std::size_t visit_appearance_args_field(std::string_view bytes) {
+  return field_index(appearance_args_record().core().names(), bytes);
+}
+
+std::size_t visit_appearance_args_field_str(std::string_view name) {
+  return visit_appearance_args_field(name);
+}
+
 const json::Record<CalculateArgs>& calculate_args_record() {
-  static const auto record =
-      json::Record<CalculateArgs>("CalculateArgs")
-          .custom("kind", kArgRequired, &CalculateArgs::kind, read_calculation_kind_arg)
-          .optional("calculation_id", &CalculateArgs::calculation_id);
+  static const auto record = calculate_fields<CalculateArgs>("CalculateArgs");
   return record;
 }
 
@@ -174,13 +152,7 @@ const json::Record<SaveViewArgs>& save_view_args_record() {
           .required("name", &SaveViewArgs::name)
           .defaulted("replace", &SaveViewArgs::replace)
           .custom("selected", kArgOptional, &SaveViewArgs::selected,
-                  [](json::Source& s) {
-                    return read_optional(s, [](json::Source& list) {
-                      return read_list(list, [](json::Source& one) {
-                        return view_reference_arg_union().decode(one);
-                      });
-                    });
-                  })
+                  [](json::Source& s) { return read_optional(s, read_view_reference_arg_list); })
           .custom("focus", kArgOptional, &SaveViewArgs::focus, [](json::Source& s) {
             return read_optional(
                 s, [](json::Source& one) { return bookmark_focus_arg_union().decode(one); });
@@ -188,38 +160,28 @@ const json::Record<SaveViewArgs>& save_view_args_record() {
   return record;
 }
 
+std::size_t visit_save_view_args_field(std::string_view name) {
+  return field_index(save_view_args_record().core().names(), name);
+}
+
 const json::Record<NamedViewArgs>& named_view_args_record() {
-  static const auto record =
-      json::Record<NamedViewArgs>("NamedViewArgs")
-          .custom("storage", kArgRequired, &NamedViewArgs::storage, read_storage_arg)
-          .required("name", &NamedViewArgs::name);
+  static const auto record = named_view_fields<NamedViewArgs>("NamedViewArgs");
   return record;
 }
 
 const json::Record<RecordsArgs>& records_args_record() {
   static const auto record =
-      json::Record<RecordsArgs>("RecordsArgs")
-          .custom("handles", kArgDefaulted, &RecordsArgs::handles, read_tool_handle_list)
-          .defaulted("fields", &RecordsArgs::fields)
-          .custom("field_refs", kArgOptional, &RecordsArgs::field_refs,
-                  [](json::Source& s) {
-                    return read_optional(
-                        s, [](json::Source& list) { return read_list(list, read_field_arg); });
-                  })
+      records_fields<RecordsArgs>("RecordsArgs", kArgDefaulted, read_handle_arg_list,
+                                  read_field_arg)
           .custom("offset", kArgDefaulted, &RecordsArgs::offset, read_tool_given_u32)
           .optional("limit", &RecordsArgs::limit);
   return record;
 }
 
 const json::Record<FieldDetailArgs>& field_detail_args_record() {
-  static const auto record =
-      json::Record<FieldDetailArgs>("FieldDetailArgs")
-          .custom("handle", kArgRequired, &FieldDetailArgs::handle, read_handle_arg)
-          .required("field", &FieldDetailArgs::field)
-          .custom("path", kArgDefaulted, &FieldDetailArgs::path,
-                  [](json::Source& s) { return read_list(s, read_field_path_arg); })
-          .defaulted("offset", &FieldDetailArgs::offset)
-          .optional("limit", &FieldDetailArgs::limit);
+  static const auto record = field_detail_fields<FieldDetailArgs>(
+      "FieldDetailArgs", read_handle_arg,
+      [](json::Source& s) { return read_list(s, read_field_path_arg); });
   return record;
 }
 
@@ -246,22 +208,6 @@ const json::Record<RenderArgs>& render_args_record() {
                   [](json::Source& s) { return read_optional(s, read_kernel_arg); })
           .flatten(&RenderArgs::capture, output_capture_args_record());
   return record;
-}
-
-std::size_t visit_highlight_args_field(std::string_view name) {
-  return field_index(highlight_args_record().core().names(), name);
-}
-
-std::size_t visit_appearance_args_field(std::string_view bytes) {
-  return field_index(appearance_args_record().core().names(), bytes);
-}
-
-std::size_t visit_appearance_args_field_str(std::string_view name) {
-  return visit_appearance_args_field(name);
-}
-
-std::size_t visit_save_view_args_field(std::string_view name) {
-  return field_index(save_view_args_record().core().names(), name);
 }
 
 }  // namespace tarnel::server

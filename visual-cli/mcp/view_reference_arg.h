@@ -1,6 +1,6 @@
 #pragma once
 // The view references and bookmark focus of the agent tool `save_view`: twins of `ViewReference`
-// and `BookmarkFocusRequest` read by the same rules (request/view_reference_reader.h), with
+// and `BookmarkFocusRequest` read by their declarations (request/view_reference_reader.h), with
 // `HandleArg` for a node's handle and their own names in the texts ("internally tagged enum
 // ViewReferenceArg", "struct variant ViewReferenceArg::Node with 1 element", "internally tagged
 // enum BookmarkFocusArg", "struct variant BookmarkFocusArg::References with 1 element").
@@ -49,6 +49,10 @@ struct BookmarkFocusArg {
 
 [[nodiscard]] const json::TaggedUnion<ViewReferenceArg>& view_reference_arg_union();
 [[nodiscard]] const json::TaggedUnion<BookmarkFocusArg>& bookmark_focus_arg_union();
+
+// The next value of any input kind: a JSON array of view references.
+[[nodiscard]] json::DecodeResult<std::vector<ViewReferenceArg>> read_view_reference_arg_list(
+    json::Source& source);
 
 // A JSON array of view references ("invalid type: {found}, expected a sequence" otherwise).
 [[nodiscard]] json::DecodeResult<std::vector<ViewReferenceArg>>

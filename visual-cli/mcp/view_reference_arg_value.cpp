@@ -39,6 +39,13 @@ visual::BookmarkFocusRequest bookmark_focus_from_arg(const BookmarkFocusArg& foc
   return visual::BookmarkFocusRequest::fit();
 }
 
+visual::SaveView save_view_from_args(const SaveViewArgs& args) {
+  visual::SaveView view;
+  if (args.selected) view.selected = view_reference_args_as_records(*args.selected);
+  if (args.focus) view.focus = bookmark_focus_from_arg(*args.focus);
+  return view;
+}
+
 json::Value serialize_handle_arg_to_value(const HandleArg& handle) {
   return visual::serialize_node_handle_to_value(node_handle_from_arg(handle));
 }

@@ -82,7 +82,7 @@ void browse_type(const McpToolServer& server, SharedArgs<BrowseTypeArgs> args, T
 
 void expand(const McpToolServer& server, SharedArgs<ExpandArgs> args, ToolDone done) {
   visual::ExpandRequest request{args.args.slot, std::move(args.args.relationship),
-                                edge_direction_from_arg(args.args.direction), args.args.limit};
+                                args.args.direction, args.args.limit};
   view_tool_mutate(server, std::move(args.options), std::move(request), std::move(done));
 }
 

@@ -15,6 +15,8 @@
 
 #include "engine/base/debug_text.h"
 #include "engine/base/json/record_decoder.h"
+#include "engine/base/json/value_tree.h"
+#include "visual-cli/request/source_readers.h"
 
 namespace tarnel::server {
 
@@ -39,6 +41,14 @@ template <class E>
     if (auto st = source.end_enum(); !st) return std::unexpected(std::move(st).error());
   }
   return value;
+}
+
+// One value-tree value as an enumeration of `table` (under a name only null is taken: "invalid
+// type: map, expected unit" for {}).
+template <class E>
+[[nodiscard]] engine::json::DecodeResult<E> enum_from_tree(const engine::json::Value& value,
+                                                           const engine::json::Enum<E>& table) {
+  return read_tree(value, [&table](engine::json::Source& s) { return read_enum_value(s, table); });
 }
 
 }  // namespace tarnel::server

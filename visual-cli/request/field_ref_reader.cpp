@@ -38,10 +38,16 @@ json::Record<visual::FieldPathSegment::Key> field_path_key_record(std::string_vi
   return json::Record<Key>::variant(union_name, "Key").required("key", &Key::key);
 }
 
-const json::TaggedUnion<visual::FieldRef>& field_ref_union() {
-  static const auto tagged = make_field_union<visual::FieldRef>("FieldRef", true);
-  return tagged;
+namespace {
+
+const FieldUnionRecords<visual::FieldRef>& field_ref_records() {
+  static const auto records = field_union_records<visual::FieldRef>("FieldRef", true);
+  return records;
 }
+
+}  // namespace
+
+const json::TaggedUnion<visual::FieldRef>& field_ref_union() { return field_ref_records().tagged; }
 
 const json::TaggedUnion<visual::FieldPathSegment>& field_path_segment_union() {
   static const auto tagged = make_field_path_union<visual::FieldPathSegment>("FieldPathSegment");
@@ -58,8 +64,7 @@ json::DecodeResult<std::vector<visual::FieldPathSegment>> read_field_path(json::
 
 json::DecodeResult<visual::FieldRef> deserialize_field_ref_from_content(
     const json::Content& content) {
-  json::ContentSource source(content, json::InputKind::Content);
-  return read_field_ref(source);
+  return read_content(content, read_field_ref);
 }
 
 json::DecodeResult<visual::FieldRef> deserialize_field_ref_from_value(json::Value value) {
@@ -68,45 +73,22 @@ json::DecodeResult<visual::FieldRef> deserialize_field_ref_from_value(json::Valu
 
 json::DecodeResult<visual::FieldRef> deserialize_field_ref_from_borrowed_value(
     const json::Value& value) {
-  const json::Content content = json::Content::from_value(value);
-  json::ContentSource source(content, json::InputKind::ValueTree);
-  return read_field_ref(source);
+  return read_tree(value, read_field_ref);
 }
 
 json::DecodeResult<std::vector<visual::FieldPathSegment>> deserialize_field_path_from_content(
     const json::Content& content) {
-  json::ContentSource source(content, json::InputKind::Content);
-  return read_field_path(source);
+  return read_content(content, read_field_path);
 }
-
-namespace {
-
-const json::Record<visual::FieldRef::Property>& field_ref_property_fields() {
-  static const auto record = field_property_record("FieldRef", true);
-  return record;
-}
-
-const json::Record<visual::FieldRef::Derived>& field_ref_derived_fields() {
-  static const auto record = field_derived_record("FieldRef", true);
-  return record;
-}
-
-}  // namespace
 
 json::DecodeResult<visual::FieldRef> deserialize_field_ref_property_from_content(
     const json::Content& rest) {
-  json::ContentSource source(rest, json::InputKind::Content);
-  auto fields = field_ref_property_fields().decode(source);
-  if (!fields) return std::unexpected(std::move(fields).error());
-  return visual::FieldRef{std::move(*fields)};
+  return read_variant_rest<visual::FieldRef>(field_ref_records().property, rest);
 }
 
 json::DecodeResult<visual::FieldRef> deserialize_field_ref_derived_from_content(
     const json::Content& rest) {
-  json::ContentSource source(rest, json::InputKind::Content);
-  auto fields = field_ref_derived_fields().decode(source);
-  if (!fields) return std::unexpected(std::move(fields).error());
-  return visual::FieldRef{std::move(*fields)};
+  return read_variant_rest<visual::FieldRef>(field_ref_records().derived, rest);
 }
 
 json::DecodeResult<std::size_t> visit_field_kind_variant_bytes(std::string_view bytes) {
@@ -118,7 +100,7 @@ json::DecodeResult<std::size_t> visit_field_path_kind_variant_bytes(std::string_
 }
 
 json::DecodeResult<std::size_t> visit_field_ref_derived_field_bytes(std::string_view bytes) {
-  const auto& names = field_ref_derived_fields().core().names();
+  const auto& names = field_ref_records().derived.core().names();
   const auto it = std::find(names.begin(), names.end(), bytes);
   if (it != names.end()) return static_cast<std::size_t>(it - names.begin());
   return std::unexpected(json::unknown_field(engine::lossy_utf8(bytes), names));

@@ -50,15 +50,26 @@ namespace json = engine::json;
 [[nodiscard]] json::Record<visual::FieldPathSegment::Key> field_path_key_record(
     std::string_view union_name);
 
-// A reference union over T, whose only member is a variant of the two reference variants.
+// The two variants' records and the reference union over T, whose only member is a variant of
+// the two reference variants.
 template <class T>
-[[nodiscard]] json::TaggedUnion<T> make_field_union(std::string_view union_name,
-                                                    bool deny_unknown) {
-  return json::TaggedUnion<T>(union_name, "kind")
-      .variant("property", field_property_record(union_name, deny_unknown),
-               [](visual::FieldRef::Property&& p) { return T{std::move(p)}; })
-      .variant("derived", field_derived_record(union_name, deny_unknown),
-               [](visual::FieldRef::Derived&& d) { return T{std::move(d)}; });
+struct FieldUnionRecords {
+  json::Record<visual::FieldRef::Property> property;
+  json::Record<visual::FieldRef::Derived> derived;
+  json::TaggedUnion<T> tagged;
+};
+
+template <class T>
+[[nodiscard]] FieldUnionRecords<T> field_union_records(std::string_view union_name,
+                                                       bool deny_unknown) {
+  auto property = field_property_record(union_name, deny_unknown);
+  auto derived = field_derived_record(union_name, deny_unknown);
+  auto tagged = json::TaggedUnion<T>(union_name, "kind")
+                    .variant("property", property,
+                             [](visual::FieldRef::Property&& p) { return T{std::move(p)}; })
+                    .variant("derived", derived,
+                             [](visual::FieldRef::Derived&& d) { return T{std::move(d)}; });
+  return {std::move(property), std::move(derived), std::move(tagged)};
 }
 
 // A path-step union over T, whose only member is a variant of the two step variants.

@@ -7,12 +7,8 @@
 namespace tarnel::server {
 
 const json::Record<visual::MutationOptions>& mutation_options_record() {
-  using visual::MutationOptions;
   static const auto record =
-      json::Record<MutationOptions>("MutationOptions")
-          .custom("expected", json::Presence::Optional, &MutationOptions::expected,
-                  [](json::Source& s) { return read_optional(s, read_revision_stamp); })
-          .optional("request_id", &MutationOptions::request_id);
+      mutation_options_fields<visual::MutationOptions>("MutationOptions", read_revision_stamp);
   return record;
 }
 

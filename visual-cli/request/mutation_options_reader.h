@@ -8,13 +8,27 @@
 // Read from the entries a request's outer reader gathered (flat_group.h); a key given twice is
 // "duplicate field `expected`" / "duplicate field `request_id`".
 
+#include <string_view>
+
 #include "engine/base/json/content.h"
 #include "engine/base/json/record_decoder.h"
+#include "visual-cli/request/source_readers.h"
 #include "visual-core/model/mutation_options.h"
 
 namespace tarnel::server {
 
 namespace json = engine::json;
+
+// The group or a twin of it, `O` {expected, request_id}, named `name`, its stamp read by
+// `read_stamp`; the agent tools' `SharedOptions` (mcp/shared_options.h) is this group named
+// "SharedOptions" over `ExpectedArg`.
+template <class O, class ReadStamp>
+[[nodiscard]] json::Record<O> mutation_options_fields(std::string_view name, ReadStamp read_stamp) {
+  return json::Record<O>(name)
+      .custom("expected", json::Presence::Optional, &O::expected,
+              [read_stamp](json::Source& s) { return read_optional(s, read_stamp); })
+      .optional("request_id", &O::request_id);
+}
 
 [[nodiscard]] const json::Record<visual::MutationOptions>& mutation_options_record();
 

@@ -14,6 +14,9 @@
 // elements in sequence" (4). Ids take JSON integers 0..4294967295 ("invalid value: integer `{}`,
 // expected u32" outside, "invalid type: floating point `7.0`, expected u32" for any number written
 // with a fraction or exponent). No field is optional: null is refused everywhere.
+//
+// The agent tools' twins `HandleArg` and `RelationArg` (mcp/handle_arg.h) are read by the same
+// declarations below under their own names, which are all that differs in their texts.
 
 #include <string_view>
 #include <vector>
@@ -26,6 +29,29 @@
 namespace tarnel::server {
 
 namespace json = engine::json;
+
+// ---- declarations shared with the tool-argument twins ----------------------------------------
+
+// The record of a node handle or a twin of it, `H` {generation, node_id}, named `name`.
+template <class H>
+[[nodiscard]] json::Record<H> node_handle_fields(std::string_view name) {
+  return json::Record<H>(name)
+      .required("generation", &H::generation)
+      .required("node_id", &H::node_id);
+}
+
+// The record of a relation handle or a twin of it, `R` {generation, edge_id, source, target},
+// named `name`, its two ends read by `read_end`.
+template <class R, class ReadEnd>
+[[nodiscard]] json::Record<R> relation_handle_fields(std::string_view name, ReadEnd read_end) {
+  return json::Record<R>(name)
+      .required("generation", &R::generation)
+      .required("edge_id", &R::edge_id)
+      .custom("source", json::Presence::Required, &R::source, read_end)
+      .custom("target", json::Presence::Required, &R::target, read_end);
+}
+
+// ---- NodeHandle and RelationHandle -------------------------------------------------------------
 
 [[nodiscard]] const json::Record<visual::NodeHandle>& node_handle_record();
 [[nodiscard]] const json::Record<visual::RelationHandle>& relation_handle_record();
@@ -44,5 +70,10 @@ deserialize_relation_handle_list_from_content(const json::Content& content);
 [[nodiscard]] std::size_t visit_relation_arg_field(std::string_view key);
 
 [[nodiscard]] json::DecodeResult<visual::NodeHandle> read_node_handle(json::Source& source);
+// JSON arrays of handles ("invalid type: {found}, expected a sequence" otherwise).
+[[nodiscard]] json::DecodeResult<std::vector<visual::NodeHandle>> read_node_handle_list(
+    json::Source& source);
+[[nodiscard]] json::DecodeResult<std::vector<visual::RelationHandle>> read_relation_handle_list(
+    json::Source& source);
 
 }  // namespace tarnel::server

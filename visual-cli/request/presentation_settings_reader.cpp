@@ -6,6 +6,7 @@
 #include "engine/base/json/content_source.h"
 #include "engine/base/json/decode.h"
 #include "visual-cli/request/flat_group.h"
+#include "visual-cli/request/source_readers.h"
 
 namespace tarnel::server {
 
@@ -37,22 +38,21 @@ json::DecodeResult<float> read_f32_number(json::Source& source) {
   return narrow_to_f32(n.f64());
 }
 
-const json::Record<visual::PresentationSettings>& presentation_settings_record() {
+json::Record<visual::PresentationSettings> presentation_settings_fields(std::string_view name) {
   using visual::PresentationSettings;
   constexpr auto kDefaulted = json::Presence::Defaulted;
-  static const auto record =
-      json::Record<PresentationSettings>("PresentationSettings")
-          .custom("label_density", kDefaulted, &PresentationSettings::label_density,
-                  read_f32_number)
-          .defaulted("prioritize_selected_labels",
-                     &PresentationSettings::prioritize_selected_labels)
-          .defaulted("prioritize_hovered_labels", &PresentationSettings::prioritize_hovered_labels)
-          .custom("edge_opacity", kDefaulted, &PresentationSettings::edge_opacity, read_f32_number)
-          .custom("node_size_min", kDefaulted, &PresentationSettings::node_size_min,
-                  read_f32_number)
-          .custom("node_size_max", kDefaulted, &PresentationSettings::node_size_max,
-                  read_f32_number)
-          .defaulted("legend_visible", &PresentationSettings::legend_visible);
+  return json::Record<PresentationSettings>(name)
+      .custom("label_density", kDefaulted, &PresentationSettings::label_density, read_f32_number)
+      .defaulted("prioritize_selected_labels", &PresentationSettings::prioritize_selected_labels)
+      .defaulted("prioritize_hovered_labels", &PresentationSettings::prioritize_hovered_labels)
+      .custom("edge_opacity", kDefaulted, &PresentationSettings::edge_opacity, read_f32_number)
+      .custom("node_size_min", kDefaulted, &PresentationSettings::node_size_min, read_f32_number)
+      .custom("node_size_max", kDefaulted, &PresentationSettings::node_size_max, read_f32_number)
+      .defaulted("legend_visible", &PresentationSettings::legend_visible);
+}
+
+const json::Record<visual::PresentationSettings>& presentation_settings_record() {
+  static const auto record = presentation_settings_fields("PresentationSettings");
   return record;
 }
 
@@ -62,8 +62,7 @@ json::DecodeResult<visual::PresentationSettings> read_presentation_settings(json
 
 json::DecodeResult<visual::PresentationSettings> deserialize_presentation_settings_from_content(
     const json::Content& content) {
-  json::ContentSource source(content, json::InputKind::Content);
-  return read_presentation_settings(source);
+  return read_content(content, read_presentation_settings);
 }
 
 std::size_t visit_presentation_settings_field(std::string_view name) {

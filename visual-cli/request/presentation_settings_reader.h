@@ -34,6 +34,11 @@ namespace tarnel::server {
 
 namespace json = engine::json;
 
+// The seven keys above under `name`; the agent tools' `PresentationArgs` (mcp/presentation_args.h)
+// is this record named "PresentationArgs", refusing unknown keys.
+[[nodiscard]] json::Record<visual::PresentationSettings> presentation_settings_fields(
+    std::string_view name);
+
 [[nodiscard]] const json::Record<visual::PresentationSettings>& presentation_settings_record();
 
 [[nodiscard]] json::DecodeResult<visual::PresentationSettings>

@@ -22,28 +22,6 @@ constexpr auto kBodyRequired = json::Presence::Required;
 constexpr auto kBodyOptional = json::Presence::Optional;
 constexpr auto kBodyDefaulted = json::Presence::Defaulted;
 
-json::DecodeResult<std::vector<visual::NodeHandle>> read_body_node_handles(json::Source& source) {
-  return read_list(source, read_node_handle);
-}
-
-json::DecodeResult<std::vector<visual::RelationHandle>> read_body_relation_handles(
-    json::Source& source) {
-  return read_list(source, [](json::Source& s) { return relation_handle_record().decode(s); });
-}
-
-// The parameters of a query: an object only (null too is "expected a map"), its values kept as
-// JSON values; a repeated parameter keeps its last value.
-json::DecodeResult<engine::json::Object> read_cypher_params(json::Source& source) {
-  auto kind = source.peek();
-  if (!kind) return std::unexpected(std::move(kind).error());
-  if (*kind != json::ValueKind::Object) {
-    return std::unexpected(json::refuse_type(source, json::expect::kMap));
-  }
-  auto value = json::decode_value_tree(source);
-  if (!value) return std::unexpected(std::move(value).error());
-  return std::move(value->as_object());
-}
-
 // A "limit" that may also be left off the end of the cypher array form.
 json::DecodeResult<std::optional<std::uint32_t>> read_optional_u32(json::Source& source) {
   return json::decode<std::optional<std::uint32_t>>(source);
@@ -61,35 +39,31 @@ std::size_t body_name_index(const json::Record<R>& record, std::string_view name
 
 }  // namespace
 
+json::DecodeResult<json::Object> read_params_object(json::Source& source) {
+  auto kind = source.peek();
+  if (!kind) return std::unexpected(std::move(kind).error());
+  if (*kind != json::ValueKind::Object) {
+    return std::unexpected(json::refuse_type(source, json::expect::kMap));
+  }
+  auto value = json::decode_value_tree(source);
+  if (!value) return std::unexpected(std::move(value).error());
+  return std::move(value->as_object());
+}
+
 const json::Record<visual::CalculateRequest>& calculate_request_record() {
-  using visual::CalculateRequest;
-  static const auto record =
-      json::Record<CalculateRequest>("CalculateRequest")
-          .custom("kind", kBodyRequired, &CalculateRequest::kind,
-                  [](json::Source& s) { return read_enum_value(s, calculation_kind_names()); })
-          .optional("calculation_id", &CalculateRequest::calculation_id);
+  static const auto record = calculate_fields<visual::CalculateRequest>("CalculateRequest");
   return record;
 }
 
 const json::Record<visual::LoadEntitiesRequest>& load_entities_request_record() {
-  using visual::LoadEntitiesRequest;
-  static const auto record =
-      json::Record<LoadEntitiesRequest>("LoadEntitiesRequest")
-          .custom("nodes", kBodyRequired, &LoadEntitiesRequest::nodes, read_body_node_handles)
-          .custom("relationships", kBodyRequired, &LoadEntitiesRequest::relationships,
-                  read_body_relation_handles);
+  static const auto record = load_entities_fields<visual::LoadEntitiesRequest>(
+      "LoadEntitiesRequest", kBodyRequired, read_node_handle_list, read_relation_handle_list);
   return record;
 }
 
 const json::Record<visual::FieldDetailRequest>& field_detail_request_record() {
-  using visual::FieldDetailRequest;
-  static const auto record =
-      json::Record<FieldDetailRequest>("FieldDetailRequest")
-          .custom("handle", kBodyRequired, &FieldDetailRequest::handle, read_node_handle)
-          .required("field", &FieldDetailRequest::field)
-          .custom("path", kBodyDefaulted, &FieldDetailRequest::path, read_field_path)
-          .defaulted("offset", &FieldDetailRequest::offset)
-          .optional("limit", &FieldDetailRequest::limit);
+  static const auto record = field_detail_fields<visual::FieldDetailRequest>(
+      "FieldDetailRequest", read_node_handle, read_field_path);
   return record;
 }
 
@@ -113,16 +87,12 @@ const json::Record<visual::StyleRequest>& style_request_record() {
 }
 
 const json::Record<visual::CaptionRequest>& caption_request_record() {
-  using visual::CaptionRequest;
-  static const auto record = json::Record<CaptionRequest>("CaptionRequest")
-                                 .optional("caption_by", &CaptionRequest::caption_by);
+  static const auto record = caption_fields<visual::CaptionRequest>("CaptionRequest");
   return record;
 }
 
 const json::Record<visual::FocusRequest>& focus_request_record() {
-  using visual::FocusRequest;
-  static const auto record =
-      json::Record<FocusRequest>("FocusRequest").defaulted("slots", &FocusRequest::slots);
+  static const auto record = focus_fields<visual::FocusRequest>("FocusRequest");
   return record;
 }
 
@@ -141,7 +111,7 @@ const json::Record<visual::CypherRequest>& cypher_request_record() {
   static const auto record =
       json::Record<CypherRequest>("CypherRequest")
           .required("query", &CypherRequest::query)
-          .custom("params", kBodyDefaulted, &CypherRequest::params, read_cypher_params)
+          .custom("params", kBodyDefaulted, &CypherRequest::params, read_params_object)
           .custom("limit", kBodyDefaulted, &CypherRequest::limit, read_optional_u32)
           .defaulted("as_graph", &CypherRequest::as_graph);
   return record;
@@ -149,17 +119,10 @@ const json::Record<visual::CypherRequest>& cypher_request_record() {
 
 const json::Record<visual::RecordsRequest>& records_request_record() {
   using visual::RecordsRequest;
-  static const auto record =
-      json::Record<RecordsRequest>("RecordsRequest")
-          .custom("handles", kBodyRequired, &RecordsRequest::handles, read_body_node_handles)
-          .defaulted("fields", &RecordsRequest::fields)
-          .custom("field_refs", kBodyOptional, &RecordsRequest::field_refs,
-                  [](json::Source& s) {
-                    return read_optional(
-                        s, [](json::Source& l) { return read_list(l, read_field_ref); });
-                  })
-          .defaulted("offset", &RecordsRequest::offset)
-          .defaulted("limit", &RecordsRequest::limit);
+  static const auto record = records_fields<RecordsRequest>("RecordsRequest", kBodyRequired,
+                                                            read_node_handle_list, read_field_ref)
+                                 .defaulted("offset", &RecordsRequest::offset)
+                                 .defaulted("limit", &RecordsRequest::limit);
   return record;
 }
 
@@ -172,29 +135,18 @@ const json::Record<visual::BrowseTypeRequest>& browse_type_request_record() {
 }
 
 const json::Record<visual::LoadNodesRequest>& load_nodes_request_record() {
-  using visual::LoadNodesRequest;
-  static const auto record =
-      json::Record<LoadNodesRequest>("LoadNodesRequest")
-          .custom("handles", kBodyRequired, &LoadNodesRequest::handles, read_body_node_handles);
+  static const auto record = load_nodes_fields<visual::LoadNodesRequest>(
+      "LoadNodesRequest", kBodyRequired, read_node_handle_list);
   return record;
 }
 
 const json::Record<visual::SlotRequest>& slot_request_record() {
-  using visual::SlotRequest;
-  static const auto record =
-      json::Record<SlotRequest>("SlotRequest").required("slot", &SlotRequest::slot);
+  static const auto record = slot_fields<visual::SlotRequest>("SlotRequest");
   return record;
 }
 
 const json::Record<visual::ExpandRequest>& expand_request_record() {
-  using visual::ExpandRequest;
-  static const auto record =
-      json::Record<ExpandRequest>("ExpandRequest")
-          .required("slot", &ExpandRequest::slot)
-          .optional("relationship", &ExpandRequest::relationship)
-          .custom("direction", kBodyDefaulted, &ExpandRequest::direction,
-                  [](json::Source& s) { return read_enum_value(s, edge_direction_names()); })
-          .optional("limit", &ExpandRequest::limit);
+  static const auto record = expand_fields<visual::ExpandRequest>("ExpandRequest");
   return record;
 }
 
@@ -219,25 +171,18 @@ const json::Record<visual::PropertyStatsRequest>& property_stats_request_record(
 }
 
 const json::Record<visual::LayoutRequest>& layout_request_record() {
-  using visual::LayoutRequest;
-  static const auto record =
-      json::Record<LayoutRequest>("LayoutRequest")
-          .custom("kernel", kBodyDefaulted, &LayoutRequest::kernel,
-                  [](json::Source& s) { return read_enum_value(s, layout_kernel_names()); })
-          .optional("seed_slot", &LayoutRequest::seed_slot);
+  static const auto record = layout_fields<visual::LayoutRequest>("LayoutRequest");
   return record;
 }
 
 json::DecodeResult<visual::SlotRequest> deserialize_slot_request_from_content(
     const json::Content& content) {
-  json::ContentSource source(content, json::InputKind::Content);
-  return slot_request_record().decode(source);
+  return read_content(content, [](json::Source& s) { return slot_request_record().decode(s); });
 }
 
 json::DecodeResult<visual::CypherRequest> deserialize_cypher_request_from_content(
     const json::Content& content) {
-  json::ContentSource source(content, json::InputKind::Content);
-  return cypher_request_record().decode(source);
+  return read_content(content, [](json::Source& s) { return cypher_request_record().decode(s); });
 }
 
 std::size_t calculate_request_field_from_content(const json::Content& key) {

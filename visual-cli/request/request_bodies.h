@@ -43,17 +43,127 @@
 // length 0, expected struct CypherRequest with 4 elements" for [], "invalid length 5, expected 4
 // elements in sequence" for five), and anything else is "invalid type: {found}, expected struct
 // CypherRequest". A key repeated inside "params" keeps its last value.
+//
+// The agent tools' argument records that carry the same keys (mcp/tool_args.h: `CalculateArgs`,
+// `LoadNodesArgs`, `LoadEntitiesArgs`, `SlotArgs`, `FocusArgs`, `CaptionArgs`, `ExpandArgs`,
+// `LayoutArgs`, `FieldDetailArgs`, and the first keys of `RecordsArgs`) are built by the
+// declarations below under their own names, the only difference in their texts; where a tool leaves
+// a key off that a body requires, the presence is the declaration's parameter.
 
 #include <cstddef>
 #include <string_view>
 
 #include "engine/base/json/content.h"
 #include "engine/base/json/record_decoder.h"
+#include "engine/base/json/value_tree.h"
+#include "visual-cli/request/enum_reader.h"
+#include "visual-cli/request/request_enums.h"
+#include "visual-cli/request/source_readers.h"
 #include "visual-core/model/request.h"
 
 namespace tarnel::server {
 
 namespace json = engine::json;
+
+// ---- declarations shared with the agent tools' twins -------------------------------------------
+
+// The parameters of a query: an object only ("invalid type: {found}, expected a map", null too),
+// its values kept as JSON values; a repeated parameter keeps its last value.
+[[nodiscard]] json::DecodeResult<json::Object> read_params_object(json::Source& source);
+
+// kind (calculation kind, required), calculation_id (string or null).
+template <class R>
+[[nodiscard]] json::Record<R> calculate_fields(std::string_view name) {
+  return json::Record<R>(name)
+      .custom("kind", json::Presence::Required, &R::kind,
+              [](json::Source& s) { return read_enum_value(s, calculation_kind_names()); })
+      .optional("calculation_id", &R::calculation_id);
+}
+
+// handles (node handles read by `read_handles`, `presence`).
+template <class R, class ReadHandles>
+[[nodiscard]] json::Record<R> load_nodes_fields(std::string_view name, json::Presence presence,
+                                                ReadHandles read_handles) {
+  return json::Record<R>(name).custom("handles", presence, &R::handles, read_handles);
+}
+
+// nodes, relationships (handle lists read by the two readers, both `presence`).
+template <class R, class ReadNodes, class ReadRelations>
+[[nodiscard]] json::Record<R> load_entities_fields(std::string_view name, json::Presence presence,
+                                                   ReadNodes read_nodes,
+                                                   ReadRelations read_relations) {
+  return json::Record<R>(name)
+      .custom("nodes", presence, &R::nodes, read_nodes)
+      .custom("relationships", presence, &R::relationships, read_relations);
+}
+
+// handle (required, read by `read_handle`), field (string, required), path (default [], read by
+// `read_path`), offset (u32, default 0), limit (u32 or null).
+template <class R, class ReadHandle, class ReadPath>
+[[nodiscard]] json::Record<R> field_detail_fields(std::string_view name, ReadHandle read_handle,
+                                                  ReadPath read_path) {
+  return json::Record<R>(name)
+      .custom("handle", json::Presence::Required, &R::handle, read_handle)
+      .required("field", &R::field)
+      .custom("path", json::Presence::Defaulted, &R::path, read_path)
+      .defaulted("offset", &R::offset)
+      .optional("limit", &R::limit);
+}
+
+// handles (node handles read by `read_handles`, `presence`), fields (strings, default []),
+// field_refs (references read by `read_field_ref`, a list or null); each door adds its "offset"
+// and "limit".
+template <class R, class ReadHandles, class ReadFieldRef>
+[[nodiscard]] json::Record<R> records_fields(std::string_view name, json::Presence presence,
+                                             ReadHandles read_handles,
+                                             ReadFieldRef read_field_ref) {
+  return json::Record<R>(name)
+      .custom("handles", presence, &R::handles, read_handles)
+      .defaulted("fields", &R::fields)
+      .custom("field_refs", json::Presence::Optional, &R::field_refs,
+              optional_list_of(read_field_ref));
+}
+
+// caption_by (string or null).
+template <class R>
+[[nodiscard]] json::Record<R> caption_fields(std::string_view name) {
+  return json::Record<R>(name).optional("caption_by", &R::caption_by);
+}
+
+// slots (u32 list, default []).
+template <class R>
+[[nodiscard]] json::Record<R> focus_fields(std::string_view name) {
+  return json::Record<R>(name).defaulted("slots", &R::slots);
+}
+
+// slot (u32, required).
+template <class R>
+[[nodiscard]] json::Record<R> slot_fields(std::string_view name) {
+  return json::Record<R>(name).required("slot", &R::slot);
+}
+
+// slot (u32, required), relationship (string or null), direction (default "both"), limit (u32 or
+// null).
+template <class R>
+[[nodiscard]] json::Record<R> expand_fields(std::string_view name) {
+  return json::Record<R>(name)
+      .required("slot", &R::slot)
+      .optional("relationship", &R::relationship)
+      .custom("direction", json::Presence::Defaulted, &R::direction,
+              [](json::Source& s) { return read_enum_value(s, edge_direction_names()); })
+      .optional("limit", &R::limit);
+}
+
+// kernel (default "auto"), seed_slot (u32 or null).
+template <class R>
+[[nodiscard]] json::Record<R> layout_fields(std::string_view name) {
+  return json::Record<R>(name)
+      .custom("kernel", json::Presence::Defaulted, &R::kernel,
+              [](json::Source& s) { return read_enum_value(s, layout_kernel_names()); })
+      .optional("seed_slot", &R::seed_slot);
+}
+
+// ---- the viewer's bodies -----------------------------------------------------------------------
 
 [[nodiscard]] const json::Record<visual::CalculateRequest>& calculate_request_record();
 [[nodiscard]] const json::Record<visual::LoadEntitiesRequest>& load_entities_request_record();

@@ -1,6 +1,6 @@
 #include "visual-cli/request/request_enums.h"
+#include "visual-cli/request/source_readers.h"
 
-#include "engine/base/json/content_source.h"
 #include "visual-cli/request/enum_reader.h"
 
 namespace tarnel::server {
@@ -68,8 +68,7 @@ namespace {
 template <class E>
 json::DecodeResult<E> request_enum_from_content(const json::Content& content,
                                                 const json::Enum<E>& table) {
-  json::ContentSource source(content, json::InputKind::Content);
-  return read_enum_value(source, table);
+  return read_content(content, [&table](json::Source& s) { return read_enum_value(s, table); });
 }
 
 }  // namespace
@@ -97,9 +96,7 @@ json::DecodeResult<visual::SearchMode> deserialize_search_mode_from_content(
 
 json::DecodeResult<visual::CalculationKind> deserialize_calculation_kind_from_value(
     const json::Value& value) {
-  const json::Content content = json::Content::from_value(value);
-  json::ContentSource source(content, json::InputKind::ValueTree);
-  return read_enum_value(source, calculation_kind_names());
+  return enum_from_tree(value, calculation_kind_names());
 }
 
 json::DecodeResult<visual::LayoutKernel> visit_layout_kernel_variant(std::string_view name) {

@@ -1,21 +1,17 @@
 #include "visual-cli/request/revision_stamp_reader.h"
 
-#include "engine/base/json/content_source.h"
+#include "visual-cli/request/source_readers.h"
 
 namespace tarnel::server {
 
 const json::Record<visual::RevisionStamp>& revision_stamp_record() {
-  using visual::RevisionStamp;
-  static const auto record = json::Record<RevisionStamp>("RevisionStamp")
-                                 .required("generation", &RevisionStamp::generation)
-                                 .required("revision", &RevisionStamp::revision);
+  static const auto record = revision_stamp_fields<visual::RevisionStamp>("RevisionStamp");
   return record;
 }
 
 json::DecodeResult<visual::RevisionStamp> deserialize_revision_stamp_from_content(
     const json::Content& content) {
-  json::ContentSource source(content, json::InputKind::Content);
-  return revision_stamp_record().decode(source);
+  return read_content(content, read_revision_stamp);
 }
 
 json::DecodeResult<visual::RevisionStamp> read_revision_stamp(json::Source& source) {

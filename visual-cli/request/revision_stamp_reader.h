@@ -19,6 +19,15 @@ namespace tarnel::server {
 
 namespace json = engine::json;
 
+// The record of a stamp or a twin of it, `S` {generation, revision}, named `name`; the agent tools'
+// `ExpectedArg` (mcp/expected_arg.h) is this record named "ExpectedArg".
+template <class S>
+[[nodiscard]] json::Record<S> revision_stamp_fields(std::string_view name) {
+  return json::Record<S>(name)
+      .required("generation", &S::generation)
+      .required("revision", &S::revision);
+}
+
 [[nodiscard]] const json::Record<visual::RevisionStamp>& revision_stamp_record();
 
 [[nodiscard]] json::DecodeResult<visual::RevisionStamp> deserialize_revision_stamp_from_content(

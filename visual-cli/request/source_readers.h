@@ -6,14 +6,26 @@
 //                                element ends the read
 //   read_optional(source, read)  null is absent; any other value is read by `read`
 //
-// `read` is `json::DecodeResult<T>(json::Source&)`. Both consume exactly one value.
+//   optional_list_of(read)       a reader of read_optional over read_list over `read`
+//   read_content(content, read)  one buffered value read by `read` (buffered-content rules)
+//   read_tree(value, read)       one value-tree value read by `read` (value-tree rules: keys come
+//                                sorted, tags are names only)
+//   read_variant_rest<U>(record, rest)
+//                                the fields of one variant of a tagged union U from the buffered
+//                                rest of its object or array (tag taken out), made into a U
+//
+// `read` is `json::DecodeResult<T>(json::Source&)`. Each consumes exactly one value.
 
 #include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "engine/base/json/content.h"
+#include "engine/base/json/content_source.h"
 #include "engine/base/json/decode.h"
+#include "engine/base/json/record_decoder.h"
+#include "engine/base/json/value_tree.h"
 
 namespace tarnel::server {
 
@@ -66,6 +78,37 @@ template <class Read>
   json::DecodeResult<T> value = read(source);
   if (!value) return std::unexpected(std::move(value).error());
   return std::optional<T>(std::move(*value));
+}
+
+template <class Read>
+[[nodiscard]] auto optional_list_of(Read read) {
+  return [read](engine::json::Source& source) {
+    return read_optional(source,
+                         [&read](engine::json::Source& list) { return read_list(list, read); });
+  };
+}
+
+template <class Read>
+[[nodiscard]] engine::json::DecodeResult<ReadValueType<Read>> read_content(
+    const engine::json::Content& content, Read&& read) {
+  engine::json::ContentSource source(content, engine::json::InputKind::Content);
+  return read(source);
+}
+
+template <class Read>
+[[nodiscard]] engine::json::DecodeResult<ReadValueType<Read>> read_tree(
+    const engine::json::Value& value, Read&& read) {
+  const engine::json::Content content = engine::json::Content::from_value(value);
+  engine::json::ContentSource source(content, engine::json::InputKind::ValueTree);
+  return read(source);
+}
+
+template <class U, class V>
+[[nodiscard]] engine::json::DecodeResult<U> read_variant_rest(const engine::json::Record<V>& record,
+                                                              const engine::json::Content& rest) {
+  auto fields = read_content(rest, [&record](engine::json::Source& s) { return record.decode(s); });
+  if (!fields) return std::unexpected(std::move(fields).error());
+  return U{std::move(*fields)};
 }
 
 }  // namespace tarnel::server

@@ -24,22 +24,109 @@
 // the first missing position after the tag), a long one "invalid length {n}, expected {k} elements
 // in sequence" ({n} the elements after the tag, {k} those taken). The readers check shapes only:
 // ids need not be unique, a min may exceed its max, and names are not looked up.
+//
+// The `set_subset` tool's twins `FilterArg` and `PredicateArg` (mcp/filter_arg.h) are read by the
+// declarations below under their own names, with their own readers of a field and of a value.
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/base/json/content.h"
 #include "engine/base/json/tagged_union.h"
 #include "engine/base/json/value_tree.h"
+#include "visual-cli/request/source_readers.h"
 #include "visual-core/model/subset.h"
 
 namespace tarnel::server {
 
 namespace json = engine::json;
 
-[[nodiscard]] const json::TaggedUnion<visual::SubsetPredicate>& subset_predicate_union();
-[[nodiscard]] const json::Record<visual::SubsetFilter>& subset_filter_record();
+// ---- declarations shared with the tool-argument twins ----------------------------------------
+
+// The readers of one door's filter list: the records of the six predicate kinds of `P` (P::Type
+// ... P::HideIsolated, members as in `SubsetPredicate`), the union over them named
+// `predicate_name`, and the filter record over `F` {id, enabled (true when absent), predicate}
+// named `filter_name`.
+template <class P, class F>
+struct SubsetReaders {
+  json::Record<typename P::Type> type;
+  json::Record<typename P::Category> category;
+  json::Record<typename P::NumericRange> numeric_range;
+  json::Record<typename P::Missing> missing;
+  json::Record<typename P::Relation> relation;
+  json::Record<typename P::HideIsolated> hide_isolated;
+  json::TaggedUnion<P> tagged;
+  json::Record<F> filter;
+
+  [[nodiscard]] json::DecodeResult<P> read_predicate(json::Source& source) const {
+    return tagged.decode(source);
+  }
+  // A JSON array of filters ("invalid type: {found}, expected a sequence" otherwise).
+  [[nodiscard]] json::DecodeResult<std::vector<F>> read_filters(json::Source& source) const {
+    return read_list(source, [this](json::Source& one) { return filter.decode(one); });
+  }
+};
+
+// The declarations over `P` and `F`: a predicate's field read by `read_field`, category values by
+// `read_values` (a list) and numeric bounds by `read_bound` (null is absent).
+template <class P, class F, class ReadField, class ReadValues, class ReadBound>
+[[nodiscard]] SubsetReaders<P, F> subset_readers(std::string_view predicate_name,
+                                                 std::string_view filter_name, ReadField read_field,
+                                                 ReadValues read_values, ReadBound read_bound) {
+  using Type = typename P::Type;
+  using Category = typename P::Category;
+  using NumericRange = typename P::NumericRange;
+  using Missing = typename P::Missing;
+  using Relation = typename P::Relation;
+  using HideIsolated = typename P::HideIsolated;
+  constexpr auto kRequired = json::Presence::Required;
+  constexpr auto kOptional = json::Presence::Optional;
+  const std::string_view name = predicate_name;
+  auto type = json::Record<Type>::variant(name, "Type").required("node_types", &Type::node_types);
+  auto category = json::Record<Category>::variant(name, "Category")
+                      .custom("field", kRequired, &Category::field, read_field)
+                      .custom("values", kRequired, &Category::values, read_values)
+                      .defaulted("include_null", &Category::include_null)
+                      .defaulted("include_missing", &Category::include_missing);
+  auto numeric_range = json::Record<NumericRange>::variant(name, "NumericRange")
+                           .custom("field", kRequired, &NumericRange::field, read_field)
+                           .custom("min", kOptional, &NumericRange::min, read_bound)
+                           .custom("max", kOptional, &NumericRange::max, read_bound)
+                           .defaulted("include_null", &NumericRange::include_null)
+                           .defaulted("include_missing", &NumericRange::include_missing);
+  auto missing = json::Record<Missing>::variant(name, "Missing")
+                     .custom("field", kRequired, &Missing::field, read_field)
+                     .defaulted("include_null", &Missing::include_null)
+                     .defaulted("include_missing", &Missing::include_missing);
+  auto relation =
+      json::Record<Relation>::variant(name, "Relation").required("names", &Relation::names);
+  // Hide-isolated is read as a record without fields: its object ignores every key, and its array
+  // form refuses any element after the tag.
+  auto hide_isolated = json::Record<HideIsolated>::variant(name, "HideIsolated");
+  auto make = [](auto&& fields) { return P{std::move(fields)}; };
+  auto tagged = json::TaggedUnion<P>(name, "kind")
+                    .variant("type", type, make)
+                    .variant("category", category, make)
+                    .variant("numeric-range", numeric_range, make)
+                    .variant("missing", missing, make)
+                    .variant("relation", relation, make)
+                    .variant("hide-isolated", hide_isolated, make);
+  auto filter = json::Record<F>(filter_name)
+                    .required("id", &F::id)
+                    .defaulted("enabled", &F::enabled)
+                    .custom("predicate", kRequired, &F::predicate,
+                            [tagged](json::Source& s) { return tagged.decode(s); });
+  return {std::move(type),    std::move(category), std::move(numeric_range),
+          std::move(missing), std::move(relation), std::move(hide_isolated),
+          std::move(tagged),  std::move(filter)};
+}
+
+// ---- SubsetFilter and SubsetPredicate ----------------------------------------------------------
+
+[[nodiscard]] const SubsetReaders<visual::SubsetPredicate, visual::SubsetFilter>&
+subset_filter_readers();
 
 // The next value of any input kind.
 [[nodiscard]] json::DecodeResult<visual::SubsetPredicate> read_subset_predicate(

@@ -51,29 +51,6 @@ json::DecodeResult<std::size_t> read_typed_tag_entry(json::Source& source,
   return tag;
 }
 
-// The tag first in the array form: a name, or in buffered content the tag's index.
-json::DecodeResult<std::size_t> read_typed_tag_element(json::Source& source,
-                                                       const TypedValueForm& form) {
-  auto kind = source.peek();
-  if (!kind) return std::unexpected(std::move(kind).error());
-  if (*kind == json::ValueKind::String) {
-    auto s = source.scalar();
-    if (!s) return std::unexpected(std::move(s).error());
-    return variant_index_from_bytes(form.tags, s->text);
-  }
-  if (*kind == json::ValueKind::Number && source.input_kind() == json::InputKind::Content) {
-    auto s = source.scalar();
-    if (!s) return std::unexpected(std::move(s).error());
-    if (!s->number.is_u64()) {
-      return std::unexpected(json::invalid_type(s->describe(), json::expect::kVariantIdentifier));
-    }
-    if (s->number.u64() < form.tags.size()) return static_cast<std::size_t>(s->number.u64());
-    return std::unexpected(json::invalid_value(json::Unexpected::unsigned_integer(s->number.u64()),
-                                               json::expect::variant_index(form.tags.size())));
-  }
-  return std::unexpected(json::refuse_type(source, json::expect::kVariantIdentifier));
-}
-
 // An object payload ("point", "duration") read by `record`; any other value is refused with
 // "struct variant {type}::{variant}".
 template <class V>
@@ -241,7 +218,7 @@ json::DecodeResult<TypedValue> read_typed_value_of_form(json::Source& source,
     auto first = source.next_element();
     if (!first) return fail(std::move(first).error());
     if (!*first) return fail(json::invalid_length(0, expected));
-    auto tag = read_typed_tag_element(source, form);
+    auto tag = read_variant_identifier(source, form.tags);
     if (!tag) return fail(std::move(tag).error());
     read = 1;
     auto second = source.next_element();
@@ -269,20 +246,16 @@ json::DecodeResult<std::vector<TypedValue>> read_typed_value_list(json::Source& 
 }
 
 json::DecodeResult<TypedValue> deserialize_typed_value_from_content(const json::Content& content) {
-  json::ContentSource source(content, json::InputKind::Content);
-  return read_typed_value(source);
+  return read_content(content, read_typed_value);
 }
 
 json::DecodeResult<TypedValue> deserialize_typed_value_from_value(const json::Value& value) {
-  const json::Content content = json::Content::from_value(value);
-  json::ContentSource source(content, json::InputKind::ValueTree);
-  return read_typed_value(source);
+  return read_tree(value, read_typed_value);
 }
 
 json::DecodeResult<std::vector<TypedValue>> deserialize_typed_value_list_from_content(
     const json::Content& content) {
-  json::ContentSource source(content, json::InputKind::Content);
-  return read_typed_value_list(source);
+  return read_content(content, read_typed_value_list);
 }
 
 json::DecodeResult<TypedValue> deserialize_typed_value_payload_from_content(

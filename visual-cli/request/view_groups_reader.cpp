@@ -10,11 +10,7 @@ namespace tarnel::server {
 namespace {
 
 const json::Record<visual::NamedView>& named_view_keys_record() {
-  using visual::NamedView;
-  static const auto record =
-      json::Record<NamedView>("NamedView")
-          .custom("storage", json::Presence::Required, &NamedView::storage, read_view_storage)
-          .required("name", &NamedView::name);
+  static const auto record = named_view_fields<visual::NamedView>("NamedView");
   return record;
 }
 

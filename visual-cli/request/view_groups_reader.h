@@ -10,12 +10,16 @@
 //     "selected"  a list of view references; absent or null: none
 //     "focus"     a bookmark focus; absent or null: none
 //     (view_reference_reader.h)
+//
+// The agent tools' `NamedViewArgs` (mcp/named_view_args.h) has the view keys, declared once below.
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "engine/base/json/content.h"
 #include "engine/base/json/record_decoder.h"
+#include "visual-cli/request/request_enums.h"
 #include "visual-core/model/bookmark_focus_request.h"
 #include "visual-core/model/named_view.h"
 #include "visual-core/model/view_reference.h"
@@ -30,6 +34,14 @@ struct SaveViewSelection {
 
   friend bool operator==(const SaveViewSelection&, const SaveViewSelection&) = default;
 };
+
+// "storage", "name" of `R` (a `NamedView` or a twin of it), named `name`.
+template <class R>
+[[nodiscard]] json::Record<R> named_view_fields(std::string_view name) {
+  return json::Record<R>(name)
+      .custom("storage", json::Presence::Required, &R::storage, read_view_storage)
+      .required("name", &R::name);
+}
 
 // Takes "storage" and "name" out of `collection`; the result's options are left empty.
 [[nodiscard]] json::DecodeResult<visual::NamedView> deserialize_named_view_from_flat(

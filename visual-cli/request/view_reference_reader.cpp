@@ -3,25 +3,14 @@
 #include <algorithm>
 
 #include "engine/base/debug_text.h"
-#include "engine/base/json/content_source.h"
 #include "visual-cli/request/node_handle_reader.h"
 #include "visual-cli/request/source_readers.h"
 
 namespace tarnel::server {
 
 const json::TaggedUnion<visual::ViewReference>& view_reference_union() {
-  using visual::ViewReference;
   static const auto tagged =
-      json::TaggedUnion<ViewReference>("ViewReference", "kind")
-          .variant("node",
-                   json::Record<ViewReference::Node>::variant("ViewReference", "Node")
-                       .custom("handle", json::Presence::Required, &ViewReference::Node::handle,
-                               read_node_handle),
-                   [](ViewReference::Node&& node) { return ViewReference{std::move(node)}; })
-          .variant("type",
-                   json::Record<ViewReference::Type>::variant("ViewReference", "Type")
-                       .required("name", &ViewReference::Type::name),
-                   [](ViewReference::Type&& type) { return ViewReference{std::move(type)}; });
+      view_reference_union_named<visual::ViewReference>("ViewReference", read_node_handle);
   return tagged;
 }
 
@@ -31,35 +20,20 @@ json::DecodeResult<std::vector<visual::ViewReference>> read_view_reference_list(
 }
 
 const json::TaggedUnion<visual::BookmarkFocusRequest>& bookmark_focus_request_union() {
-  using visual::BookmarkFocusRequest;
-  // Fit is read as a record without fields, so that its array form refuses surplus elements.
-  static const auto tagged =
-      json::TaggedUnion<BookmarkFocusRequest>("BookmarkFocusRequest", "kind")
-          .variant("fit",
-                   json::Record<BookmarkFocusRequest::Fit>::variant("BookmarkFocusRequest", "Fit"),
-                   [](BookmarkFocusRequest::Fit&&) { return BookmarkFocusRequest::fit(); })
-          .variant(
-              "references",
-              json::Record<BookmarkFocusRequest::References>::variant("BookmarkFocusRequest",
-                                                                      "References")
-                  .custom("references", json::Presence::Required,
-                          &BookmarkFocusRequest::References::references, read_view_reference_list),
-              [](BookmarkFocusRequest::References&& references) {
-                return BookmarkFocusRequest{std::move(references)};
-              });
+  static const auto tagged = bookmark_focus_union_named<visual::BookmarkFocusRequest>(
+      "BookmarkFocusRequest", read_view_reference_list);
   return tagged;
 }
 
 json::DecodeResult<std::vector<visual::ViewReference>> deserialize_view_reference_from_content(
     const json::Content& content) {
-  json::ContentSource source(content, json::InputKind::Content);
-  return read_view_reference_list(source);
+  return read_content(content, read_view_reference_list);
 }
 
 json::DecodeResult<visual::BookmarkFocusRequest> deserialize_bookmark_focus_request_from_content(
     const json::Content& content) {
-  json::ContentSource source(content, json::InputKind::Content);
-  return bookmark_focus_request_union().decode(source);
+  return read_content(content,
+                      [](json::Source& s) { return bookmark_focus_request_union().decode(s); });
 }
 
 namespace {

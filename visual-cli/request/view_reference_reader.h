@@ -17,8 +17,13 @@
 //
 // The readers check shapes only: whether a handle or a type name means anything is the save-view
 // operation's to judge.
+//
+// The agent tools' twins `ViewReferenceArg` and `BookmarkFocusArg` (mcp/view_reference_arg.h) are
+// read by the declarations below under their own names, which are all that differs in their
+// texts.
 
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/base/json/content.h"
@@ -29,6 +34,44 @@
 namespace tarnel::server {
 
 namespace json = engine::json;
+
+// ---- declarations shared with the tool-argument twins ----------------------------------------
+
+// A view-reference union over `V` (variants `V::Node` {handle}, `V::Type` {name}) named `name`, its
+// handles read by `read_handle`.
+template <class V, class ReadHandle>
+[[nodiscard]] json::TaggedUnion<V> view_reference_union_named(std::string_view name,
+                                                              ReadHandle read_handle) {
+  using Node = typename V::Node;
+  using Type = typename V::Type;
+  return json::TaggedUnion<V>(name, "kind")
+      .variant("node",
+               json::Record<Node>::variant(name, "Node")
+                   .custom("handle", json::Presence::Required, &Node::handle, read_handle),
+               [](Node&& node) { return V{std::move(node)}; })
+      .variant("type", json::Record<Type>::variant(name, "Type").required("name", &Type::name),
+               [](Type&& type) { return V{std::move(type)}; });
+}
+
+// A bookmark-focus union over `F` (variants `F::Fit` {}, `F::References` {references}) named
+// `name`, its reference list read by `read_references`. Fit is read as a record without fields, so
+// that its array form refuses surplus elements.
+template <class F, class ReadReferences>
+[[nodiscard]] json::TaggedUnion<F> bookmark_focus_union_named(std::string_view name,
+                                                              ReadReferences read_references) {
+  using Fit = typename F::Fit;
+  using References = typename F::References;
+  return json::TaggedUnion<F>(name, "kind")
+      .variant("fit", json::Record<Fit>::variant(name, "Fit"),
+               [](Fit&& fit) { return F{std::move(fit)}; })
+      .variant("references",
+               json::Record<References>::variant(name, "References")
+                   .custom("references", json::Presence::Required, &References::references,
+                           read_references),
+               [](References&& references) { return F{std::move(references)}; });
+}
+
+// ---- ViewReference and BookmarkFocusRequest ----------------------------------------------------
 
 [[nodiscard]] const json::TaggedUnion<visual::ViewReference>& view_reference_union();
 [[nodiscard]] const json::TaggedUnion<visual::BookmarkFocusRequest>& bookmark_focus_request_union();

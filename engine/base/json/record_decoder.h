@@ -135,6 +135,11 @@ class RecordCore {
   // "struct Name with N elements"
   [[nodiscard]] std::string length_text() const;
   [[nodiscard]] const std::vector<std::string>& names() const { return names_; }
+  // How the own field `name` may be given (none: the record has no such field).
+  [[nodiscard]] std::optional<Presence> presence(std::string_view name) const {
+    const std::optional<std::size_t> at = find(name);
+    return at ? std::optional<Presence>(fields_[*at].presence) : std::nullopt;
+  }
 
  private:
   [[nodiscard]] DecodeStatus decode_object(Source& source, void* record) const;

@@ -12,30 +12,25 @@ namespace {
 
 namespace json = engine::json;
 
-TEST(NamedViewArgs, BuildsTheRouteObjectAndReadsItBack) {
+TEST(NamedViewArgs, MakeTheRoutesRequest) {
   struct Case {
     std::string name;
     NamedViewArgs args;
     SharedOptions options;
-    std::string object;
     visual::NamedView view;
   };
   const Case cases[] = {
       {"session store, no stamp",
        {"north", StorageArg::Session},
        {},
-       R"({"expected":null,"name":"north","request_id":null,"storage":"session"})",
        {visual::SavedViewStorage::Session, "north", {}}},
       {"durable store, stamp and id kept as given",
        {"a \"b\"", StorageArg::Durable},
        {ExpectedArg{"g", "007"}, "r1"},
-       R"({"expected":{"generation":"g","revision":"007"},"name":"a \"b\"","request_id":"r1",)"
-       R"("storage":"durable"})",
        {visual::SavedViewStorage::Durable, "a \"b\"", {visual::RevisionStamp{"g", "007"}, "r1"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(json::to_json_text(json::Value(named_view_args_object(c.args, c.options))), c.object);
     auto view = mcp_named_view_args_to_request(c.args, c.options);
     ASSERT_TRUE(view.has_value()) << view.error().message;
     EXPECT_EQ(*view, c.view);

@@ -7,7 +7,7 @@
 
 #include "engine/base/json/content_source.h"
 #include "engine/base/json/reader.h"
-#include "visual-cli/mcp/render_settings_reader.h"
+#include "visual-cli/request/render_settings_reader.h"
 #include "visual-cli/request/request_enums.h"
 
 namespace tarnel::server {
@@ -46,28 +46,27 @@ TEST(ToolArgEnums, ListTheirNamesInOrder) {
   EXPECT_EQ(render_target_arg_names().names(), strings({"live-view", "meta", "cypher"}));
 }
 
-// Each mirror stands for the core value of the same name.
-template <class Arg, class Core, class Convert>
-void expect_same_names(const json::Enum<Arg>& args, const json::Enum<Core>& core, Convert convert) {
+// Each name stands for the core value of the same name.
+template <class E>
+void expect_same_names(const json::Enum<E>& args, const json::Enum<E>& core) {
   for (const std::string& name : args.names()) {
     SCOPED_TRACE(name);
     const auto arg = args.from_name(name);
     ASSERT_TRUE(arg.has_value());
-    EXPECT_EQ(core.name(convert(*arg)), name);
+    EXPECT_EQ(core.name(*arg), name);
   }
   EXPECT_EQ(args.names().size(), core.names().size());
 }
 
 TEST(ToolArgEnums, StandForTheCoreValueOfTheSameName) {
-  expect_same_names(direction_arg_names(), edge_direction_names(), edge_direction_from_arg);
-  expect_same_names(concept_arg_names(), highlight_concept_names(), highlight_concept_from_arg);
-  expect_same_names(kernel_arg_names(), layout_kernel_names(), layout_kernel_from_arg);
-  expect_same_names(calculation_kind_arg_names(), calculation_kind_names(),
-                    calculation_kind_from_arg);
-  expect_same_names(storage_arg_names(), view_storage_names(), view_storage_from_arg);
-  expect_same_names(format_arg_names(), image_format_names(), image_format_from_arg);
-  expect_same_names(theme_arg_names(), render_theme_names(), render_theme_from_arg);
-  expect_same_names(export_format_arg_names(), export_format_names(), export_format_from_arg);
+  expect_same_names(direction_arg_names(), edge_direction_names());
+  expect_same_names(concept_arg_names(), highlight_concept_names());
+  expect_same_names(kernel_arg_names(), layout_kernel_names());
+  expect_same_names(calculation_kind_arg_names(), calculation_kind_names());
+  expect_same_names(storage_arg_names(), view_storage_names());
+  expect_same_names(format_arg_names(), image_format_names());
+  expect_same_names(theme_arg_names(), render_theme_names());
+  expect_same_names(export_format_arg_names(), export_format_names());
 }
 
 TEST(ToolArgEnums, ReadFromBufferedContentTakeAnEmptyObjectUnderTheName) {

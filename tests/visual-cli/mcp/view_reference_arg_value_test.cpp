@@ -126,6 +126,9 @@ TEST(ViewReferenceArgValue, SaveViewObjectReadsBack) {
     auto selection = deserialize_save_view_from_flat(collection);
     ASSERT_TRUE(selection.has_value()) << selection.error().text();
     EXPECT_EQ(*selection, c.expected);
+    // The tool's own road makes the same records without the text.
+    EXPECT_EQ(save_view_from_args(SaveViewArgs{"v", false, c.selected, c.focus}),
+              (visual::SaveView{c.expected.selected, c.expected.focus}));
     auto options = deserialize_mutation_options_from_flat(collection);
     ASSERT_TRUE(options.has_value()) << options.error().text();
     EXPECT_EQ(*options, c.options);

@@ -166,6 +166,30 @@ inline std::string crowd_graph_file(std::uint32_t people) {
   return fixtures::write_container(g);
 }
 
+// The demo graph's shape in small: `packages` packages, each DEPENDS_ON the next, MAINTAINED_BY
+// one of 4 maintainers and IN_SECTION one of 3 sections; three types, one with enough members
+// that expanding it fills the slot table and collapsing it compacts the table.
+inline std::string packages_graph_file(std::uint32_t packages) {
+  using engine::Value;
+  fixtures::ContainerDescription g;
+  const auto node = [&g](std::string_view type, const std::string& title) {
+    const auto index = static_cast<std::int64_t>(g.nodes.size());
+    g.nodes.push_back(fixtures::ContainerNode{Value::int64(index),
+                                              Value::string(title),
+                                              std::string(type),
+                                              {{"name", Value::string(title)}}});
+  };
+  for (std::uint32_t i = 0; i < packages; ++i) node("Package", fmt::format("pkg{}", i));
+  for (std::uint32_t i = 0; i < 4; ++i) node("Maintainer", fmt::format("Maintainer {}", i));
+  for (std::uint32_t i = 0; i < 3; ++i) node("Section", fmt::format("section{}", i));
+  for (std::uint32_t i = 0; i < packages; ++i) {
+    if (i + 1 < packages) g.edges.push_back(fixtures::ContainerEdge{i, i + 1, "DEPENDS_ON", {}});
+    g.edges.push_back(fixtures::ContainerEdge{i, packages + i % 4, "MAINTAINED_BY", {}});
+    g.edges.push_back(fixtures::ContainerEdge{i, packages + 4 + i % 3, "IN_SECTION", {}});
+  }
+  return fixtures::write_container(g);
+}
+
 // The same shape as a disk-graph directory under `top`; returns the graph's root.
 inline std::filesystem::path write_small_graph_dir(const std::filesystem::path& top) {
   fixtures::DirGraphFixture g;

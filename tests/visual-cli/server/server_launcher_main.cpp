@@ -3,7 +3,8 @@
 // 127.0.0.1 on a port the system chooses, prints the launch line as one JSON line on standard
 // output, and serves until Ctrl-C or SIGTERM.
 //
-//   server_launcher [--graph small|small-dir|wide|flow|captions|many-types|crowd] [--port N]
+//   server_launcher [--graph small|small-dir|wide|flow|captions|many-types|crowd|packages]
+//                   [--port N]
 //
 // The graph is written to a private temporary directory that is removed when serving ends.
 // This is the one home of the graphs that out-of-process suites serve; a suite that wants a real
@@ -33,7 +34,8 @@ namespace {
 
 int usage() {
   fmt::print(stderr,
-             "usage: server_launcher [--graph small|small-dir|wide|flow|captions|many-types|crowd] "
+             "usage: server_launcher "
+             "[--graph small|small-dir|wide|flow|captions|many-types|crowd|packages] "
              "[--port N]\n");
   return 2;
 }
@@ -69,6 +71,8 @@ int main(int argc, char** argv) {
     graph = dir.write("many-types.trn", server::fixture_graphs::many_types_graph_file(5001));
   } else if (graph_name == "crowd") {
     graph = dir.write("crowd.trn", server::fixture_graphs::crowd_graph_file(6000));
+  } else if (graph_name == "packages") {
+    graph = dir.write("packages.trn", server::fixture_graphs::packages_graph_file(120));
   } else if (graph_name == "small-dir") {
     graph = server::fixture_graphs::write_small_graph_dir(dir.path() / "small");
   } else {

@@ -164,12 +164,15 @@ export class ExploreCanvas {
       return;
     }
     const surface = this.surface;
-    this.updateTrackedPoints();
     this.interaction.apply(surface.graph);
     surface.graph.setConfigPartial({ linkOpacity: this.presentation.edge_opacity });
     this.labels.setLabels(this.labelSpecs());
     this.labels.setPinned(this.prioritySlots());
     surface.draw();
+    // After the frame: the renderer lays the tracked slots out on its point texture, whose size
+    // follows an upload's point count only once a frame has applied it. A list sent before then
+    // would name other points once the count changes (a compaction, or holes after the types).
+    this.updateTrackedPoints();
     this.positionLabels();
     const sections = structuralLegend(view, this.hidden, this.highlighted);
     this.legend.update(sections);
@@ -221,6 +224,7 @@ export class ExploreCanvas {
 
   clearHover(): void {
     if (this.surface) this.interaction.hover(this.surface.graph, null);
+    debugState.hoveredSlot = this.interaction.hoveredSlot;
   }
 
   /** The tracked-point list is sent again at the next redraw. */

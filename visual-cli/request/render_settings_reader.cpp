@@ -1,4 +1,4 @@
-#include "visual-cli/mcp/render_settings_reader.h"
+#include "visual-cli/request/render_settings_reader.h"
 
 #include <cstdint>
 #include <optional>
@@ -52,6 +52,10 @@ const json::Record<visual::ExpandSource>& expand_source_record() {
   return record;
 }
 
+std::size_t visit_expand_source_field(std::string_view name) {
+  return field_index(expand_source_record().core().names(), name);
+}
+
 const json::TaggedUnion<visual::RenderSource>& render_source_union() {
   using visual::RenderSource;
   static const auto tagged =
@@ -80,6 +84,14 @@ const json::Record<visual::RenderOutputSettings>& render_output_settings_record(
           .custom("kernel", kLeftOff, &RenderOutputSettings::kernel,
                   [](json::Source& s) { return read_enum_value(s, layout_kernel_names()); });
   return record;
+}
+
+std::size_t visit_render_settings_field(std::string_view name) {
+  return field_index(render_output_settings_record().core().names(), name);
+}
+
+std::size_t visit_render_settings_field_bytes(std::string_view bytes) {
+  return visit_render_settings_field(bytes);
 }
 
 const json::Record<visual::RenderOutputRequest>& render_output_request_record() {
@@ -170,18 +182,6 @@ json::DecodeResult<visual::ExportFormat> visit_export_format_variant(std::string
 
 json::DecodeResult<std::size_t> visit_render_source_type_variant(std::string_view name) {
   return variant_index_from_bytes(render_source_union().names(), name);
-}
-
-std::size_t visit_expand_source_field(std::string_view name) {
-  return field_index(expand_source_record().core().names(), name);
-}
-
-std::size_t visit_render_settings_field(std::string_view name) {
-  return field_index(render_output_settings_record().core().names(), name);
-}
-
-std::size_t visit_render_settings_field_bytes(std::string_view bytes) {
-  return visit_render_settings_field(bytes);
 }
 
 }  // namespace tarnel::server

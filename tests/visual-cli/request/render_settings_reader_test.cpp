@@ -1,4 +1,4 @@
-#include "visual-cli/mcp/render_settings_reader.h"
+#include "visual-cli/request/render_settings_reader.h"
 
 #include <gtest/gtest.h>
 
