@@ -7,6 +7,10 @@
 # The bundle is rebuilt when a file of web/ that the configure saw changes, or a C++ definition
 # the client's generated protocol files are read from. A new client module is always imported by
 # an existing one, whose change triggers the rebuild.
+#
+# Without npm or web/node_modules the table stays empty and GET / answers 500: the configure warns,
+# the build configures again by itself once the packages arrive (tools/bootstrap.sh installs them),
+# and until then tools/build.sh fails after building, unless TARNEL_WEB is OFF.
 set(TARNEL_WEB_DIST "" CACHE PATH "A built client bundle to embed instead of building web/")
 option(TARNEL_WEB "Embed the browser client" ON)
 
@@ -48,13 +52,27 @@ function(tarnel_web_assets target)
     if(TARNEL_WEB)
       message(WARNING "tarnel-visual: npm or web/node_modules is missing (tools/bootstrap.sh "
                       "installs them): this server is built without its browser client")
+      # The build configures again once the packages arrive: it depends on the nearest folder of
+      # the path to vite that exists, whose time changes when the next step of the path appears.
+      set(vite_folder ${web})
+      foreach(step node_modules node_modules/.bin)
+        if(IS_DIRECTORY ${web}/${step})
+          set(vite_folder ${web}/${step})
+        endif()
+      endforeach()
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${vite_folder})
     endif()
     execute_process(COMMAND ${CMAKE_COMMAND} -DDIST= -DOUT=${out} -P ${script}
                     COMMAND_ERROR_IS_FATAL ANY)
   endif()
-  # Whether the table holds the client, for the tests that read it.
+  # Whether the table holds the client, for the tests that read it, and for tools/build.sh, which
+  # fails when the client was asked for (TARNEL_WEB) and could not be built.
+  set(missing ${CMAKE_BINARY_DIR}/tarnel_web_client_missing)
+  file(REMOVE ${missing})
   if(TARNEL_WEB AND (TARNEL_WEB_DIST OR (TARNEL_NPM AND EXISTS ${web}/node_modules/.bin/vite)))
     set_property(GLOBAL PROPERTY TARNEL_WEB_EMBEDDED ON)
+  elseif(TARNEL_WEB)
+    file(WRITE ${missing} "npm or web/node_modules/.bin/vite is missing\n")
   endif()
   target_sources(${target} PRIVATE ${out})
   set_source_files_properties(${out} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

@@ -34,3 +34,11 @@ if [ ! -f "$dir/build.ninja" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$sources" 
 fi
 jobs=${TARNEL_BUILD_JOBS:-$(nproc)}
 cmake --build "$dir" --parallel "$jobs" ${1:+--target "$@"}
+# A server without its browser client answers GET / with 500: the configure leaves this mark when
+# the client was asked for but npm or web/node_modules was missing (cmake/web_assets.cmake).
+if [ -f "$dir/tarnel_web_client_missing" ]; then
+  echo "tarnel-visual: build/$config has no browser client (npm or web/node_modules is missing):" \
+    "its server answers GET / with 500. Run tools/bootstrap.sh, then this build again;" \
+    "configure with -DTARNEL_WEB=OFF for a server without the client." >&2
+  exit 1
+fi

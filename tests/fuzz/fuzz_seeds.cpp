@@ -13,13 +13,13 @@
 #include <zstd.h>
 
 #include "engine/datatypes/value.h"
-#include "tests/fixtures/column_files.h"
-#include "tests/fixtures/container_writer.h"
-#include "tests/fixtures/dir_graph_writer.h"
 #include "tests/fixtures/fixture_dir.h"
-#include "tests/fixtures/segment_columns_writer.h"
-#include "tests/fixtures/zstd_frames.h"
 #include "tests/fuzz/mutation_driver.h"
+#include "tools/graph_writer/column_files.h"
+#include "tools/graph_writer/container_writer.h"
+#include "tools/graph_writer/dir_graph_writer.h"
+#include "tools/graph_writer/segment_columns_writer.h"
+#include "tools/graph_writer/zstd_frames.h"
 
 namespace fuzz {
 namespace {

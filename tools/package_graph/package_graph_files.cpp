@@ -5,7 +5,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "tests/fixtures/segment_columns_writer.h"
+#include "tools/graph_writer/segment_columns_writer.h"
 
 namespace tarnel::tools {
 namespace {

@@ -1,14 +1,14 @@
 #pragma once
-// Writes a package graph in both file forms through the graph fixture writer: the single-file
-// container `packages.trn` and the disk-graph directory `packages/`, with the same nodes, edges,
-// properties and declarations (the Package.name property index, the node and connection type
-// metadata). The same model always gives the same bytes.
+// Writes a package graph in both file forms through the graph writer (tools/graph_writer): the
+// single-file container `packages.trn` and the disk-graph directory `packages/`, with the same
+// nodes, edges, properties and declarations (the Package.name property index, the node and
+// connection type metadata). The same model always gives the same bytes.
 
 #include <filesystem>
 #include <string>
 
-#include "tests/fixtures/container_writer.h"
-#include "tests/fixtures/dir_graph_writer.h"
+#include "tools/graph_writer/container_writer.h"
+#include "tools/graph_writer/dir_graph_writer.h"
 #include "tools/package_graph/package_graph_model.h"
 
 namespace tarnel::tools {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/datatypes/calendar.h"
-#include "tests/fixtures/compact_writer.h"
+#include "tools/graph_writer/compact_writer.h"
 
 namespace tarnel::engine {
 namespace value_compact_bench {

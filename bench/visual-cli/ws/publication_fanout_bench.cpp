@@ -21,8 +21,8 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket.hpp>
 
-#include "tests/fixtures/compact_writer.h"
-#include "tests/fixtures/container_writer.h"
+#include "tools/graph_writer/compact_writer.h"
+#include "tools/graph_writer/container_writer.h"
 #include "visual-cli/cli/serve_routes.h"
 #include "visual-cli/dispatch/dispatch.h"
 #include "visual-cli/server/bind_server.h"

@@ -10,10 +10,10 @@
 
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/io/open_graph.h"
-#include "tests/fixtures/compact_writer.h"
-#include "tests/fixtures/container_writer.h"
-#include "tests/fixtures/dir_graph_writer.h"
 #include "tests/fixtures/fixture_dir.h"
+#include "tools/graph_writer/compact_writer.h"
+#include "tools/graph_writer/container_writer.h"
+#include "tools/graph_writer/dir_graph_writer.h"
 #include "visual-core/session/session.h"
 #include "visual-core/session/session_open.h"
 #include "visual-core/view/expansion.h"

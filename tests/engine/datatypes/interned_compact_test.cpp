@@ -6,7 +6,7 @@
 
 #include "engine/datatypes/value_compare.h"
 #include "tests/fixtures/allocation_probe.h"
-#include "tests/fixtures/compact_writer.h"
+#include "tools/graph_writer/compact_writer.h"
 
 namespace tarnel::engine {
 namespace interned_compact_tests {

@@ -11,7 +11,7 @@
 #include "engine/datatypes/value_compare.h"
 #include "engine/datatypes/value_text.h"
 #include "tests/fixtures/allocation_probe.h"
-#include "tests/fixtures/compact_writer.h"
+#include "tools/graph_writer/compact_writer.h"
 
 namespace tarnel::engine {
 namespace value_compact_tests {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "engine/datatypes/value.h"
-#include "tests/fixtures/container_writer.h"
+#include "tools/graph_writer/container_writer.h"
 
 namespace {
 

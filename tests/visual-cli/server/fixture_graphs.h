@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "engine/datatypes/value.h"
-#include "tests/fixtures/compact_writer.h"
-#include "tests/fixtures/container_writer.h"
-#include "tests/fixtures/dir_graph_writer.h"
+#include "tools/graph_writer/compact_writer.h"
+#include "tools/graph_writer/container_writer.h"
+#include "tools/graph_writer/dir_graph_writer.h"
 #include "visual-core/model/shared_view.h"
 #include "visual-core/model/slot_table.h"
 #include "visual-core/session/generation.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "engine/graph/io/open_graph.h"
-#include "tests/fixtures/compact_writer.h"
-#include "tests/fixtures/container_writer.h"
 #include "tests/fixtures/fixture_dir.h"
+#include "tools/graph_writer/compact_writer.h"
+#include "tools/graph_writer/container_writer.h"
 #include "visual-core/bookmark/bookmark_members.h"
 #include "visual-core/session/session_open.h"
 #include "visual-core/session/source_identity.h"

@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "tests/fixtures/dir_graph_writer.h"
 #include "tests/fixtures/fixture_dir.h"
 #include "tests/visual-core/change/change_fixture.h"
+#include "tools/graph_writer/dir_graph_writer.h"
 #include "visual-core/change/view_state.h"
 #include "visual-core/shared/shared_publication.h"
 

@@ -13,8 +13,8 @@
 
 #include "engine/base/json/reader.h"
 #include "engine/base/json/writer.h"
-#include "tests/fixtures/compact_writer.h"
-#include "tests/fixtures/container_writer.h"
+#include "tools/graph_writer/compact_writer.h"
+#include "tools/graph_writer/container_writer.h"
 #include "visual-core/protocol/wire_appearance_records.h"
 #include "visual-core/protocol/wire_history_records.h"
 #include "visual-core/protocol/wire_layout_records.h"

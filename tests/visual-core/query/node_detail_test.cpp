@@ -10,12 +10,12 @@
 #include "engine/graph/core/storage_mode.h"
 #include "engine/graph/io/open_graph.h"
 #include "engine/graph/storage/backend/backend.h"
-#include "tests/fixtures/column_files.h"
-#include "tests/fixtures/compact_writer.h"
-#include "tests/fixtures/container_writer.h"
-#include "tests/fixtures/dir_graph_writer.h"
 #include "tests/fixtures/fixture_dir.h"
-#include "tests/fixtures/segment_columns_writer.h"
+#include "tools/graph_writer/column_files.h"
+#include "tools/graph_writer/compact_writer.h"
+#include "tools/graph_writer/container_writer.h"
+#include "tools/graph_writer/dir_graph_writer.h"
+#include "tools/graph_writer/segment_columns_writer.h"
 #include "visual-core/protocol/wire_values.h"
 
 namespace tarnel::visual {

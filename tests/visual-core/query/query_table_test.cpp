@@ -9,8 +9,8 @@
 #include "engine/base/json/counting_writer.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/io/open_graph.h"
-#include "tests/fixtures/compact_writer.h"
-#include "tests/fixtures/container_writer.h"
+#include "tools/graph_writer/compact_writer.h"
+#include "tools/graph_writer/container_writer.h"
 #include "visual-core/protocol/wire_query_table.h"
 #include "visual-core/protocol/wire_values.h"
 

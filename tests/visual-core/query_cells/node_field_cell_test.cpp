@@ -14,12 +14,12 @@
 #include "engine/graph/io/storage_mode_switch.h"
 #include "engine/graph/storage/backend/backend.h"
 #include "engine/graph/storage/backend/backend_writes.h"
-#include "tests/fixtures/column_files.h"
-#include "tests/fixtures/compact_writer.h"
-#include "tests/fixtures/container_writer.h"
-#include "tests/fixtures/dir_graph_writer.h"
 #include "tests/fixtures/fixture_dir.h"
-#include "tests/fixtures/segment_columns_writer.h"
+#include "tools/graph_writer/column_files.h"
+#include "tools/graph_writer/compact_writer.h"
+#include "tools/graph_writer/container_writer.h"
+#include "tools/graph_writer/dir_graph_writer.h"
+#include "tools/graph_writer/segment_columns_writer.h"
 
 namespace tarnel::visual {
 namespace node_field_cell_tests {

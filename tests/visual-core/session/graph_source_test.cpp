@@ -8,11 +8,11 @@
 
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/storage/backend/backend.h"
-#include "tests/fixtures/compact_writer.h"
-#include "tests/fixtures/container_writer.h"
-#include "tests/fixtures/dir_graph_writer.h"
 #include "tests/fixtures/fixture_dir.h"
 #include "tests/fixtures/scoped_env.h"
+#include "tools/graph_writer/compact_writer.h"
+#include "tools/graph_writer/container_writer.h"
+#include "tools/graph_writer/dir_graph_writer.h"
 
 namespace tarnel::visual {
 namespace graph_source_tests {

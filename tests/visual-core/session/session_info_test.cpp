@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "tests/fixtures/compact_writer.h"
-#include "tests/fixtures/container_writer.h"
+#include "tools/graph_writer/compact_writer.h"
+#include "tools/graph_writer/container_writer.h"
 #include "visual-core/model/shared_view.h"
 #include "visual-core/protocol/frame.h"
 #include "visual-core/session/session.h"

@@ -10,8 +10,8 @@
 
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/io/open_graph.h"
-#include "tests/fixtures/compact_writer.h"
-#include "tests/fixtures/container_writer.h"
+#include "tools/graph_writer/compact_writer.h"
+#include "tools/graph_writer/container_writer.h"
 #include "visual-core/slots/spiral_positions.h"
 
 namespace tarnel::visual {

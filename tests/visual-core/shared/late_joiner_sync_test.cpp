@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/fixtures/compact_writer.h"
-#include "tests/fixtures/container_writer.h"
-#include "visual-core/session/session.h"
+#include "tools/graph_writer/compact_writer.h"
+#include "tools/graph_writer/container_writer.h"
 #include "visual-core/change/session_commit.h"
+#include "visual-core/session/session.h"
 #include "visual-core/session/session_info.h"
 #include "visual-core/session/session_open.h"
 #include "visual-core/shared/meta_graph_publication.h"

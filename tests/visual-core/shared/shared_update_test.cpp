@@ -12,8 +12,8 @@
 
 #include "engine/base/json/counting_writer.h"
 #include "engine/base/json/reader.h"
-#include "tests/fixtures/compact_writer.h"
-#include "tests/fixtures/container_writer.h"
+#include "tools/graph_writer/compact_writer.h"
+#include "tools/graph_writer/container_writer.h"
 #include "visual-core/session/session.h"
 #include "visual-core/session/session_open.h"
 #include "visual-core/shared/shared_publication.h"

@@ -31,9 +31,9 @@
 #include "engine/graph/io/directory/dir_loader.h"
 #include "engine/graph/io/load_options.h"
 #include "engine/graph/io/open_graph.h"
-#include "tests/fixtures/container_writer.h"
-#include "tests/fixtures/dir_graph_writer.h"
 #include "tests/fixtures/fixture_dir.h"
+#include "tools/graph_writer/container_writer.h"
+#include "tools/graph_writer/dir_graph_writer.h"
 
 namespace tarnel::engine::algorithms {
 namespace community_bench {

@@ -40,9 +40,9 @@
 #include "engine/graph/io/open_graph.h"
 #include "engine/graph/records/file_metadata.h"
 #include "engine/graph/storage/backend/memory_graph.h"
-#include "tests/fixtures/column_files.h"
-#include "tests/fixtures/container_writer.h"
 #include "tests/fixtures/fixture_dir.h"
+#include "tools/graph_writer/column_files.h"
+#include "tools/graph_writer/container_writer.h"
 
 namespace tarnel::engine {
 namespace container_load_bench {

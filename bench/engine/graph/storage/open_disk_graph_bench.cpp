@@ -8,8 +8,8 @@
 
 #include "engine/base/temp_dir.h"
 #include "engine/graph/storage/disk/open_disk_graph.h"
-#include "tests/fixtures/disk_graph_writer.h"
 #include "tests/fixtures/fixture_dir.h"
+#include "tools/graph_writer/disk_graph_writer.h"
 
 namespace tarnel::engine {
 namespace open_disk_graph_bench {

@@ -25,7 +25,7 @@
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/records/column_metadata.h"
 #include "engine/graph/storage/column_store/column_store.h"
-#include "engine/graph/storage/mapped/mapped_column_store.h"
+#include "engine/graph/storage/column_store/mapped_column_store.h"
 
 namespace tarnel::engine {
 

@@ -3,7 +3,7 @@
 // a column of its own first, so the rows it does not write keep theirs.
 
 #include "engine/graph/storage/column_store/column_store.h"
-#include "engine/graph/storage/mapped/mapped_column_store.h"
+#include "engine/graph/storage/column_store/mapped_column_store.h"
 
 namespace tarnel::engine {
 

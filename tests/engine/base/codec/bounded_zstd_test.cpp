@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/fixtures/compact_writer.h"
-#include "tests/fixtures/zstd_frames.h"
+#include "tools/graph_writer/compact_writer.h"
+#include "tools/graph_writer/zstd_frames.h"
 
 namespace tarnel::engine::codec {
 namespace bounded_zstd_tests {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/base/result.h"
-#include "tests/fixtures/compact_writer.h"
-#include "tests/fixtures/zstd_frames.h"
+#include "tools/graph_writer/compact_writer.h"
+#include "tools/graph_writer/zstd_frames.h"
 
 namespace tarnel::engine::codec {
 namespace compact_head_tests {

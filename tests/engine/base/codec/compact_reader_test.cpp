@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "tests/fixtures/compact_writer.h"
+#include "tools/graph_writer/compact_writer.h"
 
 namespace tarnel::engine::codec {
 namespace compact_reader_tests {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/fixtures/compact_writer.h"
+#include "tools/graph_writer/compact_writer.h"
 
 namespace tarnel::engine::codec {
 namespace crc32_tests {

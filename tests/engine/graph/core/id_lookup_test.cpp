@@ -10,9 +10,9 @@
 
 #include "engine/graph/storage/disk/load_disk_csr.h"
 #include "tests/engine/graph/storage/node_test_graph.h"
-#include "tests/fixtures/disk_arrays.h"
-#include "tests/fixtures/disk_graph_writer.h"
 #include "tests/fixtures/fixture_dir.h"
+#include "tools/graph_writer/disk_arrays.h"
+#include "tools/graph_writer/disk_graph_writer.h"
 
 namespace tarnel::engine {
 namespace id_lookup_tests {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "engine/graph/core/dir_graph.h"
-#include "tests/fixtures/column_files.h"
-#include "tests/fixtures/compact_writer.h"
-#include "tests/fixtures/container_writer.h"
+#include "tools/graph_writer/column_files.h"
+#include "tools/graph_writer/compact_writer.h"
+#include "tools/graph_writer/container_writer.h"
 
 namespace tarnel::engine {
 namespace secondary_labels_tests {

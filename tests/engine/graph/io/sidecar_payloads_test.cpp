@@ -5,8 +5,8 @@
 #include <string>
 
 #include "engine/base/codec/payload_frame.h"
-#include "tests/fixtures/compact_writer.h"
-#include "tests/fixtures/container_writer.h"
+#include "tools/graph_writer/compact_writer.h"
+#include "tools/graph_writer/container_writer.h"
 
 namespace tarnel::engine {
 namespace sidecar_payloads_tests {

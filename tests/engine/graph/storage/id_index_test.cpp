@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/fixtures/disk_graph_writer.h"
 #include "tests/fixtures/fixture_dir.h"
+#include "tools/graph_writer/disk_graph_writer.h"
 
 namespace tarnel::engine {
 namespace id_index_tests {

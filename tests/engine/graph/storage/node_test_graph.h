@@ -12,8 +12,8 @@
 
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/storage/backend/backend.h"
-#include "tests/fixtures/column_files.h"
 #include "tests/fixtures/fixture_dir.h"
+#include "tools/graph_writer/column_files.h"
 
 namespace tarnel::engine::node_test {
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/fixtures/column_files.h"
-#include "tests/fixtures/compact_writer.h"
+#include "tools/graph_writer/column_files.h"
+#include "tools/graph_writer/compact_writer.h"
 
 namespace tarnel::engine {
 namespace overflow_tests {

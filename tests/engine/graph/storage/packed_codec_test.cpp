@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/fixtures/column_files.h"
-#include "tests/fixtures/compact_writer.h"
 #include "tests/fixtures/fixture_dir.h"
+#include "tools/graph_writer/column_files.h"
+#include "tools/graph_writer/compact_writer.h"
 
 namespace tarnel::engine {
 namespace packed_codec_tests {

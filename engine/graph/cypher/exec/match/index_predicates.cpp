@@ -13,7 +13,7 @@
 #include "engine/graph/cypher/exec/match/scan_stop.h"
 #include "engine/graph/indexes/index_probe_keys.h"
 #include "engine/graph/storage/backend/backend.h"
-#include "engine/graph/storage/mapped/property_index_lookup.h"
+#include "engine/graph/storage/backend/property_index_lookup.h"
 
 namespace tarnel::engine::cypher {
 namespace {

@@ -12,8 +12,8 @@
 #include "engine/graph/cypher/execute_read.h"
 #include "engine/graph/cypher/optimizer/plan_cache.h"
 #include "engine/graph/io/open_graph.h"
-#include "tests/fixtures/compact_writer.h"
-#include "tests/fixtures/container_writer.h"
+#include "tools/graph_writer/compact_writer.h"
+#include "tools/graph_writer/container_writer.h"
 
 namespace tarnel::engine::cypher {
 namespace codec_execute_read_tests {

@@ -19,7 +19,7 @@
 #include "engine/graph/io/open_graph.h"
 #include "tests/engine/graph/cypher/exec/match/match_test_graph.h"
 #include "tests/engine/graph/cypher/procedures/procedure_test_graph.h"
-#include "tests/fixtures/container_writer.h"
+#include "tools/graph_writer/container_writer.h"
 
 namespace tarnel::engine::cypher {
 namespace analysis_procedures_tests {

@@ -16,8 +16,8 @@
 #include "engine/graph/records/type_maps.h"
 #include "tests/engine/graph/cypher/exec/match/match_test_graph.h"
 #include "tests/engine/graph/cypher/procedures/procedure_test_graph.h"
-#include "tests/fixtures/compact_writer.h"
-#include "tests/fixtures/container_writer.h"
+#include "tools/graph_writer/compact_writer.h"
+#include "tools/graph_writer/container_writer.h"
 
 namespace tarnel::engine::cypher {
 namespace ontology_procedures_tests {

@@ -10,11 +10,11 @@
 #include "engine/graph/io/open_graph.h"
 #include "engine/graph/storage/backend/backend.h"
 #include "tests/fixtures/allocation_probe.h"
-#include "tests/fixtures/column_files.h"
-#include "tests/fixtures/compact_writer.h"
-#include "tests/fixtures/container_writer.h"
 #include "tests/fixtures/fixture_dir.h"
-#include "tests/fixtures/zstd_frames.h"
+#include "tools/graph_writer/column_files.h"
+#include "tools/graph_writer/compact_writer.h"
+#include "tools/graph_writer/container_writer.h"
+#include "tools/graph_writer/zstd_frames.h"
 
 namespace tarnel::engine {
 namespace container_loader_tests {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "engine/base/codec/bounded_zstd.h"
-#include "tests/fixtures/compact_writer.h"
-#include "tests/fixtures/zstd_frames.h"
+#include "tools/graph_writer/compact_writer.h"
+#include "tools/graph_writer/zstd_frames.h"
 
 namespace tarnel::engine {
 namespace section_access_tests {

@@ -15,7 +15,7 @@
 #include "engine/datatypes/value_text.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/io/open_graph.h"
-#include "tests/fixtures/container_writer.h"
+#include "tools/graph_writer/container_writer.h"
 
 namespace tarnel::engine {
 namespace topology_section_tests {

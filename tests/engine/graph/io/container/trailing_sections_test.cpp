@@ -9,9 +9,9 @@
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/io/open_graph.h"
 #include "engine/graph/io/storage_mode_switch.h"
-#include "tests/fixtures/column_files.h"
-#include "tests/fixtures/compact_writer.h"
-#include "tests/fixtures/container_writer.h"
+#include "tools/graph_writer/column_files.h"
+#include "tools/graph_writer/compact_writer.h"
+#include "tools/graph_writer/container_writer.h"
 
 namespace tarnel::engine {
 namespace trailing_sections_tests {

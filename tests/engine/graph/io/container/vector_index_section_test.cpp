@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "engine/graph/indexes/hnsw_build.h"
-#include "tests/fixtures/column_files.h"
-#include "tests/fixtures/compact_writer.h"
-#include "tests/fixtures/vector_index_writer.h"
+#include "tools/graph_writer/column_files.h"
+#include "tools/graph_writer/compact_writer.h"
+#include "tools/graph_writer/vector_index_writer.h"
 
 namespace tarnel::engine {
 namespace vector_index_section_tests {

@@ -14,9 +14,9 @@
 #include "engine/graph/core/index_lookups.h"
 #include "engine/graph/io/directory/dir_loader.h"
 #include "engine/graph/io/index_rebuild.h"
-#include "tests/fixtures/dir_graph_writer.h"
 #include "tests/fixtures/fixture_dir.h"
-#include "tests/fixtures/segment_columns_writer.h"
+#include "tools/graph_writer/dir_graph_writer.h"
+#include "tools/graph_writer/segment_columns_writer.h"
 
 namespace tarnel::engine {
 namespace declared_indexes_on_use_test {

@@ -9,12 +9,12 @@
 #include "engine/datatypes/value.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/io/directory/dir_loader.h"
-#include "tests/fixtures/dir_graph_writer.h"
-#include "tests/fixtures/disk_graph_writer.h"
 #include "tests/fixtures/fixture_dir.h"
 #include "tests/fixtures/scoped_env.h"
-#include "tests/fixtures/sidecar_writer.h"
-#include "tests/fixtures/zstd_frames.h"
+#include "tools/graph_writer/dir_graph_writer.h"
+#include "tools/graph_writer/disk_graph_writer.h"
+#include "tools/graph_writer/sidecar_writer.h"
+#include "tools/graph_writer/zstd_frames.h"
 
 namespace tarnel::engine {
 namespace dir_loader_sidecars_tests {

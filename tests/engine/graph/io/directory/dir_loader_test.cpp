@@ -13,10 +13,10 @@
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/io/load_timing.h"
 #include "engine/graph/storage/disk/disk_graph.h"
-#include "tests/fixtures/dir_graph_writer.h"
 #include "tests/fixtures/fixture_dir.h"
 #include "tests/fixtures/scoped_env.h"
-#include "tests/fixtures/zstd_frames.h"
+#include "tools/graph_writer/dir_graph_writer.h"
+#include "tools/graph_writer/zstd_frames.h"
 
 namespace tarnel::engine {
 namespace dir_loader_tests {

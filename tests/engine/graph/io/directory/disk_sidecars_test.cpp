@@ -8,10 +8,10 @@
 #include "engine/base/codec/compact_head.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/io/directory/dir_loader.h"
-#include "tests/fixtures/compact_writer.h"
-#include "tests/fixtures/dir_graph_writer.h"
 #include "tests/fixtures/fixture_dir.h"
-#include "tests/fixtures/zstd_frames.h"
+#include "tools/graph_writer/compact_writer.h"
+#include "tools/graph_writer/dir_graph_writer.h"
+#include "tools/graph_writer/zstd_frames.h"
 
 namespace tarnel::engine {
 namespace disk_sidecars_tests {

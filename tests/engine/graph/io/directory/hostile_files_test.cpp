@@ -10,11 +10,11 @@
 
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/io/directory/dir_loader.h"
-#include "tests/fixtures/column_files.h"
-#include "tests/fixtures/dir_graph_writer.h"
 #include "tests/fixtures/fixture_dir.h"
-#include "tests/fixtures/segment_columns_writer.h"
-#include "tests/fixtures/zstd_frames.h"
+#include "tools/graph_writer/column_files.h"
+#include "tools/graph_writer/dir_graph_writer.h"
+#include "tools/graph_writer/segment_columns_writer.h"
+#include "tools/graph_writer/zstd_frames.h"
 
 namespace tarnel::engine {
 namespace hostile_files_tests {

@@ -5,8 +5,8 @@
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/io/open_graph.h"
 #include "engine/graph/storage/disk/disk_graph.h"
-#include "tests/fixtures/dir_graph_writer.h"
 #include "tests/fixtures/fixture_dir.h"
+#include "tools/graph_writer/dir_graph_writer.h"
 
 namespace tarnel::engine {
 namespace open_graph_directory_tests {

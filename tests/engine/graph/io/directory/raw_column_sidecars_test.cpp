@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "engine/graph/io/directory/column_segments.h"
-#include "tests/fixtures/column_files.h"
 #include "tests/fixtures/fixture_dir.h"
-#include "tests/fixtures/segment_columns_writer.h"
-#include "tests/fixtures/zstd_frames.h"
+#include "tools/graph_writer/column_files.h"
+#include "tools/graph_writer/segment_columns_writer.h"
+#include "tools/graph_writer/zstd_frames.h"
 
 namespace tarnel::engine {
 namespace raw_column_sidecars_tests {

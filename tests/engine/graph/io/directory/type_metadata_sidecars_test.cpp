@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/fixtures/compact_writer.h"
 #include "tests/fixtures/fixture_dir.h"
-#include "tests/fixtures/sidecar_writer.h"
-#include "tests/fixtures/zstd_frames.h"
+#include "tools/graph_writer/compact_writer.h"
+#include "tools/graph_writer/sidecar_writer.h"
+#include "tools/graph_writer/zstd_frames.h"
 
 // The case tables name only the knobs they change; the rest keep their defaults.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/graph/storage/backend/property_index_lookup.h"
 #include "engine/graph/storage/growth_guard.h"
-#include "engine/graph/storage/mapped/property_index_lookup.h"
 #include "tests/engine/graph/storage/disk/disk_test_graph.h"
 #include "tests/engine/graph/storage/disk/disk_write_test_graph.h"
 

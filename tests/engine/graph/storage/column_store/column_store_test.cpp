@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/fixtures/column_files.h"
 #include "tests/fixtures/fixture_dir.h"
+#include "tools/graph_writer/column_files.h"
 
 namespace tarnel::engine {
 namespace column_store_tests {

@@ -8,8 +8,8 @@
 
 #include "engine/graph/storage/disk/disk_inserts.h"
 #include "engine/graph/storage/disk/open_disk_graph.h"
-#include "tests/fixtures/disk_graph_writer.h"
 #include "tests/fixtures/fixture_dir.h"
+#include "tools/graph_writer/disk_graph_writer.h"
 
 namespace tarnel::engine {
 namespace disk_open_checks_tests {

@@ -11,8 +11,8 @@
 
 #include "engine/graph/storage/disk/disk_graph.h"
 #include "engine/graph/storage/disk/load_disk_csr.h"
-#include "tests/fixtures/disk_arrays.h"
 #include "tests/fixtures/fixture_dir.h"
+#include "tools/graph_writer/disk_arrays.h"
 
 namespace tarnel::engine::testing {
 

@@ -16,9 +16,9 @@
 #include "engine/datatypes/value.h"
 #include "engine/graph/storage/column_store/column_store.h"
 #include "engine/graph/storage/disk/open_disk_graph.h"
-#include "tests/fixtures/compact_writer.h"
-#include "tests/fixtures/disk_graph_writer.h"
 #include "tests/fixtures/fixture_dir.h"
+#include "tools/graph_writer/compact_writer.h"
+#include "tools/graph_writer/disk_graph_writer.h"
 
 namespace tarnel::engine::testing {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/fixtures/compact_writer.h"
-#include "tests/fixtures/disk_graph_writer.h"
 #include "tests/fixtures/fixture_dir.h"
+#include "tools/graph_writer/compact_writer.h"
+#include "tools/graph_writer/disk_graph_writer.h"
 
 namespace tarnel::engine {
 namespace id_index_file_tests {

@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "tests/engine/graph/storage/disk/disk_test_graph.h"
-#include "tests/fixtures/zstd_frames.h"
+#include "tools/graph_writer/zstd_frames.h"
 
 namespace tarnel::engine {
 namespace load_disk_csr_tests {

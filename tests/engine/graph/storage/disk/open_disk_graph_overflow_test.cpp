@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "engine/graph/storage/disk/open_disk_graph.h"
-#include "tests/fixtures/compact_writer.h"
-#include "tests/fixtures/disk_graph_writer.h"
 #include "tests/fixtures/fixture_dir.h"
-#include "tests/fixtures/zstd_frames.h"
+#include "tools/graph_writer/compact_writer.h"
+#include "tools/graph_writer/disk_graph_writer.h"
+#include "tools/graph_writer/zstd_frames.h"
 
 namespace tarnel::engine {
 namespace open_disk_graph_overflow_tests {

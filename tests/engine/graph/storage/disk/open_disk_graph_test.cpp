@@ -9,9 +9,9 @@
 #include "engine/base/temp_dir.h"
 #include "engine/datatypes/value.h"
 #include "engine/datatypes/value_compare.h"
-#include "tests/fixtures/compact_writer.h"
-#include "tests/fixtures/disk_graph_writer.h"
 #include "tests/fixtures/fixture_dir.h"
+#include "tools/graph_writer/compact_writer.h"
+#include "tools/graph_writer/disk_graph_writer.h"
 
 namespace tarnel::engine {
 namespace open_disk_graph_tests {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/fixtures/disk_arrays.h"
 #include "tests/fixtures/fixture_dir.h"
+#include "tools/graph_writer/disk_arrays.h"
 
 namespace tarnel::engine {
 namespace type_index_entries_tests {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "engine/graph/storage/disk/type_index.h"
-#include "tests/fixtures/disk_arrays.h"
 #include "tests/fixtures/fixture_dir.h"
+#include "tools/graph_writer/disk_arrays.h"
 
 namespace tarnel::engine::disk {
 namespace type_index_file_tests {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/fixtures/disk_arrays.h"
 #include "tests/fixtures/fixture_dir.h"
+#include "tools/graph_writer/disk_arrays.h"
 
 namespace tarnel::engine {
 namespace type_index_tests {

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/fixtures/fixture_dir.h"
-#include "tests/fixtures/zstd_frames.h"
+#include "tools/graph_writer/zstd_frames.h"
 
 namespace tarnel::engine {
 namespace column_files_tests {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/fixtures/compact_writer.h"
+#include "tools/graph_writer/compact_writer.h"
 
 namespace tarnel::engine {
 namespace payload_decode_tests {

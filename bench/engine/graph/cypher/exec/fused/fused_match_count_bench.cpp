@@ -25,8 +25,8 @@
 #include "engine/graph/storage/backend/mapped_graph.h"
 #include "engine/graph/storage/backend/memory_graph.h"
 #include "engine/graph/storage/disk/load_disk_csr.h"
-#include "tests/fixtures/disk_arrays.h"
 #include "tests/fixtures/fixture_dir.h"
+#include "tools/graph_writer/disk_arrays.h"
 
 namespace tarnel::engine::cypher {
 namespace fused_match_count_bench {

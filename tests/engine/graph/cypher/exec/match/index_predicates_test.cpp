@@ -16,8 +16,8 @@
 #include "engine/graph/io/open_graph.h"
 #include "engine/graph/storage/id_index.h"
 #include "tests/engine/graph/cypher/exec/match/scan_test_graph.h"
-#include "tests/fixtures/compact_writer.h"
-#include "tests/fixtures/container_writer.h"
+#include "tools/graph_writer/compact_writer.h"
+#include "tools/graph_writer/container_writer.h"
 
 namespace tarnel::engine::cypher {
 namespace index_predicates_tests {

@@ -23,8 +23,8 @@
 #include "tests/engine/graph/cypher/exec/match/scan_test_graph.h"
 #include "tests/engine/graph/storage/disk/disk_test_graph.h"
 #include "tests/engine/graph/storage/node_test_graph.h"
-#include "tests/fixtures/disk_arrays.h"
 #include "tests/fixtures/fixture_dir.h"
+#include "tools/graph_writer/disk_arrays.h"
 
 namespace tarnel::engine::match_test {
 

@@ -22,7 +22,7 @@
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/io/container/text_index_section.h"
 #include "tests/engine/graph/cypher/exec/match/match_test_graph.h"
-#include "tests/fixtures/container_writer.h"
+#include "tools/graph_writer/container_writer.h"
 
 namespace tarnel::engine::text_retrieval_test {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/datatypes/vector_similarity.h"
-#include "tests/fixtures/vector_index_writer.h"
+#include "tools/graph_writer/vector_index_writer.h"
 
 namespace tarnel::engine::cypher {
 namespace vector_hits_tests {

@@ -19,11 +19,11 @@
 #include "engine/graph/io/container/vector_index_section.h"
 #include "engine/graph/io/open_graph.h"
 #include "tests/engine/graph/cypher/exec/match/scan_test_graph.h"
-#include "tests/fixtures/compact_writer.h"
-#include "tests/fixtures/container_writer.h"
-#include "tests/fixtures/dir_graph_writer.h"
 #include "tests/fixtures/fixture_dir.h"
-#include "tests/fixtures/vector_index_writer.h"
+#include "tools/graph_writer/compact_writer.h"
+#include "tools/graph_writer/container_writer.h"
+#include "tools/graph_writer/dir_graph_writer.h"
+#include "tools/graph_writer/vector_index_writer.h"
 
 namespace tarnel::engine::cypher::vector_test {
 

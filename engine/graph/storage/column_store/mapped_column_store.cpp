@@ -1,4 +1,4 @@
-#include "engine/graph/storage/mapped/mapped_column_store.h"
+#include "engine/graph/storage/column_store/mapped_column_store.h"
 
 #include <cstring>
 #include <string>

@@ -1,12 +1,12 @@
-#include "engine/graph/storage/mapped/mapped_column_store.h"
+#include "engine/graph/storage/column_store/mapped_column_store.h"
 
 #include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "tests/fixtures/column_files.h"
 #include "tests/fixtures/fixture_dir.h"
+#include "tools/graph_writer/column_files.h"
 
 namespace tarnel::engine {
 namespace mapped_column_store_tests {

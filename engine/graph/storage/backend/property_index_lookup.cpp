@@ -1,10 +1,10 @@
-#include "engine/graph/storage/mapped/property_index_lookup.h"
+#include "engine/graph/storage/backend/property_index_lookup.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "engine/graph/storage/disk/disk_property_indexes.h"
 #include "engine/graph/storage/backend/mapped_graph.h"
+#include "engine/graph/storage/disk/disk_property_indexes.h"
 
 namespace tarnel::engine {
 namespace {

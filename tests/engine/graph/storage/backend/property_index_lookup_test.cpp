@@ -1,4 +1,4 @@
-#include "engine/graph/storage/mapped/property_index_lookup.h"
+#include "engine/graph/storage/backend/property_index_lookup.h"
 
 #include <gtest/gtest.h>
 
