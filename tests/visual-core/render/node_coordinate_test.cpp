@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/graph/core/dir_graph.h"
-#include "tests/fixtures/compact_writer.h"
-#include "tests/fixtures/container_writer.h"
+#include "tools/graph_writer/compact_writer.h"
+#include "tools/graph_writer/container_writer.h"
 #include "visual-core/model/shared_view.h"
 #include "visual-core/model/slot_table.h"
 #include "visual-core/render/scene_from_view.h"

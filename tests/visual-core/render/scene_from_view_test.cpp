@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/fixtures/compact_writer.h"
-#include "tests/fixtures/container_writer.h"
+#include "tools/graph_writer/compact_writer.h"
+#include "tools/graph_writer/container_writer.h"
 #include "visual-core/model/shared_view.h"
 #include "visual-core/model/slot_table.h"
 #include "visual-core/render/encoding.h"
