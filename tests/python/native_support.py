@@ -30,6 +30,30 @@ def outcome(function, *args, **kwargs):
         return [type(error).__name__, str(error)]
     server.close()
     return ["ok", None]
+
+def session_info(server):
+    '''The session information a WebSocket client of `server` receives first.'''
+    import asyncio
+    from ws_support import SESSION_INFO, connect, frame, payload_json, recv_frame
+
+    async def first():
+        ws = await connect(f"ws://127.0.0.1:{{server.port}}/ws")
+        try:
+            data = await recv_frame(ws)
+            assert frame(data)[0] == SESSION_INFO
+            return payload_json(data)
+        finally:
+            await ws.close()
+    return asyncio.run(first())
+
+def refuses(port):
+    '''Whether 127.0.0.1:`port` refuses a connection.'''
+    import socket
+    try:
+        socket.create_connection(("127.0.0.1", port), timeout=10).close()
+    except ConnectionRefusedError:
+        return True
+    return False
 """
 
 
