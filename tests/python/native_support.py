@@ -57,12 +57,17 @@ def refuses(port):
 """
 
 
-def run_case_process(body, cwd=None, env=None, timeout=120):
-    """The finished process of `body` (which must end with status 0)."""
+def run_case_ending(body, cwd=None, env=None, timeout=120):
+    """The finished process of `body`, whatever its status."""
     assert NATIVE_FILE.exists(), f"{NATIVE_FILE} is not built"
     code = PRELUDE + textwrap.dedent(body)
-    proc = subprocess.run([sys.executable, "-c", code], cwd=cwd, env=env, capture_output=True,
+    return subprocess.run([sys.executable, "-c", code], cwd=cwd, env=env, capture_output=True,
                           text=True, timeout=timeout)
+
+
+def run_case_process(body, cwd=None, env=None, timeout=120):
+    """The finished process of `body` (which must end with status 0)."""
+    proc = run_case_ending(body, cwd=cwd, env=env, timeout=timeout)
     assert proc.returncode == 0, f"case ended with {proc.returncode}: {proc.stderr}"
     return proc
 
