@@ -33,8 +33,8 @@ SigtermListener::~SigtermListener() = default;
 
 std::expected<void, std::error_code> serve_router(ServerRuntime& runtime, ListeningSocket listener,
                                                   std::uint16_t port, Router router,
-                                                  ShutdownSignal shutdown,
-                                                  ConnectionLimits limits, ServeAdopted adopted) {
+                                                  ShutdownSignal shutdown, ConnectionLimits limits,
+                                                  ServeAdopted adopted) {
   net::io_context& context = runtime.impl().context;
   std::vector<std::function<void()>> drains;
   for (const Route& route : router.routes) {

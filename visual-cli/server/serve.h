@@ -36,21 +36,15 @@ using ServeAdopted = std::function<void()>;
 // Serves `bound` on `runtime` with the router built from its state and `routes` until `shutdown`
 // completes and the connections have drained. Fails only when the listener cannot be registered
 // with the runtime, before anything is served (and before `adopted` is called).
-[[nodiscard]] std::expected<void, std::error_code> serve_bound(ServerRuntime& runtime,
-                                                               BoundServer bound,
-                                                               std::vector<RouteBinding> routes,
-                                                               ShutdownSignal shutdown,
-                                                               ConnectionLimits limits = {},
-                                                               ServeAdopted adopted = {});
+[[nodiscard]] std::expected<void, std::error_code> serve_bound(
+    ServerRuntime& runtime, BoundServer bound, std::vector<RouteBinding> routes,
+    ShutdownSignal shutdown, ConnectionLimits limits = {}, ServeAdopted adopted = {});
 
 // The same over a given router: the listening socket bound at `port`. Every route's `start` runs
 // once the listener is registered, before the first connection is taken.
-[[nodiscard]] std::expected<void, std::error_code> serve_router(ServerRuntime& runtime,
-                                                                ListeningSocket listener,
-                                                                std::uint16_t port, Router router,
-                                                                ShutdownSignal shutdown,
-                                                                ConnectionLimits limits = {},
-                                                                ServeAdopted adopted = {});
+[[nodiscard]] std::expected<void, std::error_code> serve_router(
+    ServerRuntime& runtime, ListeningSocket listener, std::uint16_t port, Router router,
+    ShutdownSignal shutdown, ConnectionLimits limits = {}, ServeAdopted adopted = {});
 
 // What a server thread of its own tells the thread that started it, exactly once: success once
 // its listener is registered and it serves, or the text of the failure that kept it from serving.

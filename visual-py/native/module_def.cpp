@@ -41,7 +41,9 @@ constexpr char kRunCliDoc[] =
     "package's\ncommand and the standalone program cannot diverge in flags, standard-output\n"
     "contract or exit codes.";
 
-PyObject* module_version(PyObject*, PyObject*) { return PyUnicode_FromString(visual::kCoreVersion); }
+PyObject* module_version(PyObject*, PyObject*) {
+  return PyUnicode_FromString(visual::kCoreVersion);
+}
 
 // The items of `argv` as texts; a `str` is refused although it is a sequence.
 bool module_cli_args(PyObject* argv, std::vector<std::string>& args) {
@@ -123,8 +125,8 @@ PyModuleDef_Slot module_slots[] = {
 };
 
 PyModuleDef module_definition = {
-    PyModuleDef_HEAD_INIT, "_native", kModuleDoc, 0, nullptr, module_slots, nullptr, nullptr,
-    nullptr,
+    PyModuleDef_HEAD_INIT, "_native", kModuleDoc, 0,       nullptr,
+    module_slots,          nullptr,   nullptr,    nullptr,
 };
 
 }  // namespace

@@ -10,10 +10,10 @@ namespace {
 PyObject* internal_error_type() {
   static PyObject* type = nullptr;
   if (type == nullptr) {
-    type = PyErr_NewExceptionWithDoc(
-        "tarnel_visual._native.InternalError",
-        "An invariant of the extension failed; the message says which.", PyExc_BaseException,
-        nullptr);
+    type =
+        PyErr_NewExceptionWithDoc("tarnel_visual._native.InternalError",
+                                  "An invariant of the extension failed; the message says which.",
+                                  PyExc_BaseException, nullptr);
   }
   return type;
 }

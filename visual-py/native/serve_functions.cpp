@@ -30,9 +30,8 @@ std::string serve_type_name(PyObject* object) {
 
 PyObject* serve_wrong_type(const char* function, const char* argument, const char* expected,
                            PyObject* given) {
-  return raise(PyExc_TypeError,
-               std::string(function) + "() argument '" + argument + "' must be " + expected +
-                   ", not " + serve_type_name(given));
+  return raise(PyExc_TypeError, std::string(function) + "() argument '" + argument + "' must be " +
+                                    expected + ", not " + serve_type_name(given));
 }
 
 std::optional<std::string_view> serve_text_argument(const char* function, const char* argument,
@@ -149,9 +148,8 @@ PyObject* serve_path(PyObject*, PyObject* args, PyObject* kwargs) {
   PyObject* port = nullptr;
   PyObject* timeout = nullptr;
   PyObject* max_load_mb = nullptr;
-  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|OOO:_serve_path",
-                                   const_cast<char**>(keywords), &path_object, &port, &timeout,
-                                   &max_load_mb)) {
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O|OOO:_serve_path", const_cast<char**>(keywords),
+                                   &path_object, &port, &timeout, &max_load_mb)) {
     return nullptr;
   }
   const auto path = serve_text_argument("_serve_path", "path", path_object);
@@ -172,8 +170,8 @@ PyObject* serve_path(PyObject*, PyObject* args, PyObject* kwargs) {
 }
 
 PyObject* serve_bytes(PyObject*, PyObject* args, PyObject* kwargs) {
-  static const char* keywords[] = {"data", "name", "port", "query_timeout_secs", "max_load_mb",
-                                   nullptr};
+  static const char* keywords[] = {"data",        "name", "port", "query_timeout_secs",
+                                   "max_load_mb", nullptr};
   PyObject* data = nullptr;
   PyObject* name_object = nullptr;
   PyObject* port = nullptr;

@@ -121,9 +121,9 @@ std::expected<std::unique_ptr<ServerHandle>, StartFailure> start_server_thread(
   try {
     thread = std::thread(server_thread_main, std::move(*bound), stop, std::move(started));
   } catch (const std::system_error& error) {
-    return std::unexpected(StartFailure{
-        StartFailure::Kind::Os, fmt::format("could not start the server thread: {}",
-                                            error.code().message())});
+    return std::unexpected(
+        StartFailure{StartFailure::Kind::Os,
+                     fmt::format("could not start the server thread: {}", error.code().message())});
   }
 
   std::optional<StartReport> outcome;

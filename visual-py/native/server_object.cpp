@@ -11,8 +11,7 @@ namespace tarnel::py {
 namespace {
 
 struct ServerObject {
-  PyObject_HEAD
-  ServerHandle* handle;
+  PyObject_HEAD ServerHandle* handle;
   // Set while `close()` waits with the interpreter lock released.
   std::atomic<bool> closing;
 };
@@ -105,8 +104,8 @@ PyObject* server_get_launch_info(PyObject* self, void*) {
 PyObject* server_repr(PyObject* self) {
   const ServerHandle* handle = server_handle_for_read(self);
   if (!handle) return nullptr;
-  return server_text(fmt::format("#<tarnel_visual._native._Server url={} closed={}>",
-                                 handle->url(), handle->closed() ? "true" : "false"));
+  return server_text(fmt::format("#<tarnel_visual._native._Server url={} closed={}>", handle->url(),
+                                 handle->closed() ? "true" : "false"));
 }
 
 PyObject* server_close(PyObject* self, PyObject*) {

@@ -62,8 +62,8 @@ TEST(ServeOnOwnRuntime, ReportsSuccessOnceServingAndEndsOnTheSignal) {
   {
     Connection connection(port);
     ASSERT_TRUE(connection.connected());
-    const auto reply = connection.exchange(
-        request_text("GET", "/", {"Host: 127.0.0.1:" + std::to_string(port)}));
+    const auto reply =
+        connection.exchange(request_text("GET", "/", {"Host: 127.0.0.1:" + std::to_string(port)}));
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ(reply->status, 200u);
   }
