@@ -78,20 +78,17 @@ struct ServeOptions {
 std::optional<ServeOptions> serve_options(PyObject* port, PyObject* query_timeout_secs,
                                           PyObject* max_load_mb) {
   ServeOptions options;
-  if (port != nullptr) {
-    auto value = serve_port_argument(port);
-    if (!value) return std::nullopt;
-    options.port = *value;
+  std::optional<std::uint16_t> port_value = options.port;
+  if (port != nullptr && !(port_value = serve_port_argument(port))) return std::nullopt;
+  options.port = *port_value;
+  std::optional<std::uint64_t> timeout = options.query_timeout_secs;
+  if (query_timeout_secs != nullptr && !(timeout = serve_u64_argument(query_timeout_secs))) {
+    return std::nullopt;
   }
-  if (query_timeout_secs != nullptr) {
-    auto value = serve_u64_argument(query_timeout_secs);
-    if (!value) return std::nullopt;
-    options.query_timeout_secs = *value;
-  }
-  if (max_load_mb != nullptr && max_load_mb != Py_None) {
-    auto value = serve_u64_argument(max_load_mb);
-    if (!value) return std::nullopt;
-    options.max_load_mb = *value;
+  options.query_timeout_secs = *timeout;
+  if (max_load_mb != nullptr && max_load_mb != Py_None &&
+      !(options.max_load_mb = serve_u64_argument(max_load_mb))) {
+    return std::nullopt;
   }
   return options;
 }

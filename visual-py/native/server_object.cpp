@@ -53,52 +53,32 @@ PyObject* server_text(std::string_view text) {
   return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
 }
 
-PyObject* server_get_url(PyObject* self, void*) {
-  const ServerHandle* handle = server_handle_for_read(self);
-  return handle ? server_text(handle->url()) : nullptr;
-}
+PyObject* server_url(const ServerHandle& handle) { return server_text(handle.url()); }
+PyObject* server_port(const ServerHandle& handle) { return PyLong_FromUnsignedLong(handle.port()); }
+PyObject* server_pid(const ServerHandle& handle) { return PyLong_FromUnsignedLong(handle.pid()); }
+PyObject* server_graph(const ServerHandle& handle) { return server_text(handle.graph()); }
+PyObject* server_closed(const ServerHandle& handle) { return PyBool_FromLong(handle.closed()); }
+PyObject* server_stale(const ServerHandle& handle) { return PyBool_FromLong(handle.stale()); }
 
-PyObject* server_get_port(PyObject* self, void*) {
-  const ServerHandle* handle = server_handle_for_read(self);
-  return handle ? PyLong_FromUnsignedLong(handle->port()) : nullptr;
-}
-
-PyObject* server_get_pid(PyObject* self, void*) {
-  const ServerHandle* handle = server_handle_for_read(self);
-  return handle ? PyLong_FromUnsignedLong(handle->pid()) : nullptr;
-}
-
-PyObject* server_get_graph(PyObject* self, void*) {
-  const ServerHandle* handle = server_handle_for_read(self);
-  return handle ? server_text(handle->graph()) : nullptr;
-}
-
-PyObject* server_get_closed(PyObject* self, void*) {
-  const ServerHandle* handle = server_handle_for_read(self);
-  return handle ? PyBool_FromLong(handle->closed()) : nullptr;
-}
-
-PyObject* server_get_stale(PyObject* self, void*) {
-  const ServerHandle* handle = server_handle_for_read(self);
-  return handle ? PyBool_FromLong(handle->stale()) : nullptr;
-}
-
-PyObject* server_get_launch_info(PyObject* self, void*) {
-  const ServerHandle* handle = server_handle_for_read(self);
-  if (!handle) return nullptr;
+PyObject* server_launch_info(const ServerHandle& handle) {
   PyRef info(PyDict_New());
   if (!info) return nullptr;
   const std::pair<const char*, PyRef> entries[] = {
-      {"url", PyRef(server_text(handle->url()))},
-      {"port", PyRef(PyLong_FromUnsignedLong(handle->port()))},
-      {"pid", PyRef(PyLong_FromUnsignedLong(handle->pid()))},
-      {"graph", PyRef(server_text(handle->graph()))},
-      {"mcp", PyRef(server_text(handle->mcp()))},
+      {"url", PyRef(server_url(handle))},        {"port", PyRef(server_port(handle))},
+      {"pid", PyRef(server_pid(handle))},        {"graph", PyRef(server_graph(handle))},
+      {"mcp", PyRef(server_text(handle.mcp()))},
   };
   for (const auto& [key, value] : entries) {
     if (!value || PyDict_SetItemString(info.get(), key, value.get()) != 0) return nullptr;
   }
   return info.release();
+}
+
+// An attribute: `Read` of the handle, each read a new object.
+template <PyObject* (*Read)(const ServerHandle&)>
+PyObject* server_attribute(PyObject* self, void*) {
+  const ServerHandle* handle = server_handle_for_read(self);
+  return handle ? Read(*handle) : nullptr;
 }
 
 PyObject* server_repr(PyObject* self) {
@@ -132,13 +112,13 @@ void server_dealloc(PyObject* self) {
 }
 
 PyGetSetDef server_members[] = {
-    {"url", server_get_url, nullptr, nullptr, nullptr},
-    {"port", server_get_port, nullptr, nullptr, nullptr},
-    {"pid", server_get_pid, nullptr, nullptr, nullptr},
-    {"graph", server_get_graph, nullptr, nullptr, nullptr},
-    {"launch_info", server_get_launch_info, nullptr, kLaunchInfoDoc, nullptr},
-    {"closed", server_get_closed, nullptr, nullptr, nullptr},
-    {"stale", server_get_stale, nullptr, kStaleDoc, nullptr},
+    {"url", server_attribute<server_url>, nullptr, nullptr, nullptr},
+    {"port", server_attribute<server_port>, nullptr, nullptr, nullptr},
+    {"pid", server_attribute<server_pid>, nullptr, nullptr, nullptr},
+    {"graph", server_attribute<server_graph>, nullptr, nullptr, nullptr},
+    {"launch_info", server_attribute<server_launch_info>, nullptr, kLaunchInfoDoc, nullptr},
+    {"closed", server_attribute<server_closed>, nullptr, nullptr, nullptr},
+    {"stale", server_attribute<server_stale>, nullptr, kStaleDoc, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
