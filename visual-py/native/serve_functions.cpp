@@ -93,33 +93,27 @@ std::optional<ServeOptions> serve_options(PyObject* port, PyObject* query_timeou
   return options;
 }
 
+// The class of a load failure, by the kind of its I/O error.
+PyObject* load_error_class(engine::IoErrorKind kind, bool bytes_source) {
+  switch (kind) {
+    case engine::IoErrorKind::InvalidInput:
+    case engine::IoErrorKind::InvalidData:
+      return PyExc_ValueError;
+    case engine::IoErrorKind::NotFound:
+      return PyExc_FileNotFoundError;
+    case engine::IoErrorKind::OutOfMemory:
+      return PyExc_MemoryError;
+    default:
+      // Bytes that fail otherwise are taken to be bad bytes; a path's failure is the system's.
+      return bytes_source ? PyExc_ValueError : PyExc_OSError;
+  }
+}
+
 PyObject* core_error_to_pyerr(const visual::CoreError& error, bool bytes_source) {
   PyObject* type = PyExc_RuntimeError;
-  switch (error.kind()) {
-    case visual::CoreErrorKind::Conflict:
-    case visual::CoreErrorKind::Query:
-      type = PyExc_RuntimeError;
-      break;
-    case visual::CoreErrorKind::Request:
-      type = PyExc_ValueError;
-      break;
-    case visual::CoreErrorKind::Load:
-      switch (error.as_load()->kind) {
-        case engine::IoErrorKind::InvalidInput:
-        case engine::IoErrorKind::InvalidData:
-          type = PyExc_ValueError;
-          break;
-        case engine::IoErrorKind::NotFound:
-          type = PyExc_FileNotFoundError;
-          break;
-        case engine::IoErrorKind::OutOfMemory:
-          type = PyExc_MemoryError;
-          break;
-        default:
-          type = bytes_source ? PyExc_ValueError : PyExc_OSError;
-          break;
-      }
-      break;
+  if (error.kind() == visual::CoreErrorKind::Request) type = PyExc_ValueError;
+  if (error.kind() == visual::CoreErrorKind::Load) {
+    type = load_error_class(error.as_load()->kind, bytes_source);
   }
   return raise(type, visual::core_error_display(error));
 }
