@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <future>
+#include <optional>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "visual-cli/cli/serve_routes.h"
 #include "visual-cli/server/bind_server.h"
