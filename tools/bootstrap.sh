@@ -16,7 +16,7 @@ packages=(
   # The command line's parser (header-only).
   libcli11-dev
   chromium
-  python3 python3-pytest python3-networkx python3-igraph python3-jsonschema python3-websockets
+  python3 python3-dev python3-pytest python3-networkx python3-igraph python3-jsonschema python3-websockets
   libxml2-utils
 )
 # The machine image may bring its own Node.js; Debian's is the fallback.

@@ -20,12 +20,10 @@
 #include "visual-cli/server/server_runtime.h"
 #include "visual-core/model/core_error.h"
 #include "visual-core/model/meta_graph.h"
-#include "visual-core/session/graph_source.h"
 #include "visual-core/session/launch_info.h"
 #include "visual-core/session/session.h"
 #include "visual-core/session/session_info.h"
 #include "visual-core/session/session_open.h"
-#include "visual-core/session/source_identity.h"
 
 namespace tarnel::server::cli {
 
@@ -62,20 +60,9 @@ std::string serve_core_error(const visual::CoreError& error) {
 
 std::expected<void, std::string> run_serve(const Cli& cli) {
   const std::string& path = *cli.file;
-  const std::string label = engine::lossy_utf8(path);
-
-  // Opened from the canonical path the capture resolved, then verified unchanged, so that the
-  // session never stands for bytes other than those it loaded.
-  auto source = visual::source_identity_capture(path);
-  if (!source) return std::unexpected(serve_core_error(source.error()));
-  auto graph =
-      visual::load_graph_source(visual::GraphPath{(*source)->canonical_path}, cli.max_load_mb);
-  if (!graph) return std::unexpected(serve_core_error(graph.error()));
-  if (auto verified = visual::source_identity_verify(**source); !verified) {
-    return std::unexpected(serve_core_error(verified.error()));
-  }
-  auto session = visual::session_from_graph(std::move(*graph), label, cli.query_timeout_secs,
-                                            std::move(*source));
+  // Opened the one way the Python module opens a path: captured, loaded from the canonical path,
+  // verified unchanged, so that the session never stands for bytes other than those it loaded.
+  auto session = visual::session_open_path(path, cli.max_load_mb, cli.query_timeout_secs);
   if (!session) return std::unexpected(serve_core_error(session.error()));
   auto info = visual::session_build_info(**session);
   if (!info) return std::unexpected(serve_core_error(info.error()));
@@ -90,7 +77,8 @@ std::expected<void, std::string> run_serve(const Cli& cli) {
              embedded_asset_table().size());
   std::fflush(stderr);
 
-  auto bound = bind_server(std::move(*session), cli.port, label);
+  // The launch line is JSON: a path that is not UTF-8 shows there with U+FFFD.
+  auto bound = bind_server(std::move(*session), cli.port, engine::lossy_utf8(path));
   if (!bound) return std::unexpected(bound.error().message());
   const std::string url = bound->url;
 

@@ -14,10 +14,12 @@ namespace {
 
 constexpr unsigned kBlockingPoolMinThreads = 4;
 
+// Never destroyed: a server thread the Python module detached may still be stopping while the
+// interpreter exits, and its last jobs must find the pool there.
 boost::asio::thread_pool& blocking_pool_instance() {
-  static boost::asio::thread_pool pool(
+  static auto* pool = new boost::asio::thread_pool(
       std::max(kBlockingPoolMinThreads, std::thread::hardware_concurrency()));
-  return pool;
+  return *pool;
 }
 
 }  // namespace

@@ -33,8 +33,8 @@ SigtermListener::~SigtermListener() = default;
 
 std::expected<void, std::error_code> serve_router(ServerRuntime& runtime, ListeningSocket listener,
                                                   std::uint16_t port, Router router,
-                                                  ShutdownSignal shutdown,
-                                                  ConnectionLimits limits) {
+                                                  ShutdownSignal shutdown, ConnectionLimits limits,
+                                                  ServeAdopted adopted) {
   net::io_context& context = runtime.impl().context;
   std::vector<std::function<void()>> drains;
   for (const Route& route : router.routes) {
@@ -46,6 +46,7 @@ std::expected<void, std::error_code> serve_router(ServerRuntime& runtime, Listen
   if (const std::error_code ec = accepting->adopt(listener.release()); ec) {
     return std::unexpected(ec);
   }
+  if (adopted) adopted();
   for (const Route& route : shared_router->routes) {
     if (route.handler.start) route.handler.start(runtime);
   }
@@ -66,10 +67,26 @@ std::expected<void, std::error_code> serve_router(ServerRuntime& runtime, Listen
 
 std::expected<void, std::error_code> serve_bound(ServerRuntime& runtime, BoundServer bound,
                                                  std::vector<RouteBinding> routes,
-                                                 ShutdownSignal shutdown, ConnectionLimits limits) {
+                                                 ShutdownSignal shutdown, ConnectionLimits limits,
+                                                 ServeAdopted adopted) {
   Router router = build_router(std::move(bound.state), std::move(routes));
   return serve_router(runtime, std::move(bound.listener), bound.port, std::move(router),
-                      std::move(shutdown), limits);
+                      std::move(shutdown), limits, std::move(adopted));
+}
+
+void serve_on_own_runtime(BoundServer bound, std::vector<RouteBinding> routes,
+                          ShutdownSignal shutdown, const ServeStartReport& report) {
+  auto runtime = runtime_new();
+  if (!runtime) {
+    report(std::unexpected(runtime.error()));
+    return;
+  }
+  auto served = serve_bound(**runtime, std::move(bound), std::move(routes), std::move(shutdown), {},
+                            [&report] { report({}); });
+  if (!served) report(std::unexpected(served.error().message()));
+  // Pending handlers go with the runtime (open connections are cut); graph work already running
+  // on the blocking pool ends by itself.
+  runtime->reset();
 }
 
 std::optional<SigtermListener> listen_for_sigterm(ServerRuntime& runtime) {

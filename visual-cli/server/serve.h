@@ -14,8 +14,10 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -27,22 +29,33 @@
 
 namespace tarnel::server {
 
+// Called once the listener is registered with the runtime, before the first connection is taken:
+// the moment a starter may report that the server serves.
+using ServeAdopted = std::function<void()>;
+
 // Serves `bound` on `runtime` with the router built from its state and `routes` until `shutdown`
 // completes and the connections have drained. Fails only when the listener cannot be registered
-// with the runtime, before anything is served.
-[[nodiscard]] std::expected<void, std::error_code> serve_bound(ServerRuntime& runtime,
-                                                               BoundServer bound,
-                                                               std::vector<RouteBinding> routes,
-                                                               ShutdownSignal shutdown,
-                                                               ConnectionLimits limits = {});
+// with the runtime, before anything is served (and before `adopted` is called).
+[[nodiscard]] std::expected<void, std::error_code> serve_bound(
+    ServerRuntime& runtime, BoundServer bound, std::vector<RouteBinding> routes,
+    ShutdownSignal shutdown, ConnectionLimits limits = {}, ServeAdopted adopted = {});
 
 // The same over a given router: the listening socket bound at `port`. Every route's `start` runs
 // once the listener is registered, before the first connection is taken.
-[[nodiscard]] std::expected<void, std::error_code> serve_router(ServerRuntime& runtime,
-                                                                ListeningSocket listener,
-                                                                std::uint16_t port, Router router,
-                                                                ShutdownSignal shutdown,
-                                                                ConnectionLimits limits = {});
+[[nodiscard]] std::expected<void, std::error_code> serve_router(
+    ServerRuntime& runtime, ListeningSocket listener, std::uint16_t port, Router router,
+    ShutdownSignal shutdown, ConnectionLimits limits = {}, ServeAdopted adopted = {});
+
+// What a server thread of its own tells the thread that started it, exactly once: success once
+// its listener is registered and it serves, or the text of the failure that kept it from serving.
+using ServeStartReport = std::function<void(std::expected<void, std::string>)>;
+
+// The body of a server thread of its own (the Python handle's): builds its own runtime, serves
+// `bound` with `routes` until `shutdown` completes, then drops the runtime. Reports the runtime's
+// or the listener's registration failure (the starter raises both alike) or, once the listener is
+// registered, success. Installs no signal handler and prints nothing.
+void serve_on_own_runtime(BoundServer bound, std::vector<RouteBinding> routes,
+                          ShutdownSignal shutdown, const ServeStartReport& report);
 
 // A registered SIGTERM listener of a runtime.
 class SigtermListener {

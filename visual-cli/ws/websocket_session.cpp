@@ -90,12 +90,16 @@ void WebSocketSession::on_accept(beast::error_code ec) {
   run_blocking(
       "websocket sync", [state = state_]() { return subscribe_and_sync(state); },
       std::function<void(TaskResult<std::expected<Subscription, std::string>>)>(
-          [self = shared_from_this()](TaskResult<std::expected<Subscription, std::string>> r) {
+          [self =
+               shared_from_this()](TaskResult<std::expected<Subscription, std::string>> r) mutable {
             std::expected<Subscription, std::string> sync =
                 r ? std::move(*r) : std::unexpected(std::move(r.error().message));
             auto shared =
                 std::make_shared<std::expected<Subscription, std::string>>(std::move(sync));
-            net::post(self->ws_.get_executor(), [self, shared] {
+            // The session moves to the connection's thread: the pool keeps no reference that
+            // could outlive the runtime once the posted step has released it.
+            auto executor = self->ws_.get_executor();
+            net::post(executor, [self = std::move(self), shared] {
               self->release_runtime();
               self->on_sync(std::move(*shared));
             });
@@ -234,7 +238,7 @@ void WebSocketSession::handle_text(std::string text) {
   hold_runtime();
   dispatch_shared_request(
       state_, std::move(*decoded),
-      [self = shared_from_this(), kept = std::move(kept)](DispatchResult result) {
+      [self = shared_from_this(), kept = std::move(kept)](DispatchResult result) mutable {
         // The answer is encoded here, on the pool, not on the connection's thread.
         visual::FrameGroup frames;
         if (!result) {
@@ -243,7 +247,9 @@ void WebSocketSession::handle_text(std::string text) {
           frames = ws_encode_private_reply(result->reply, result->request_id);
         }
         auto shared = std::make_shared<visual::FrameGroup>(std::move(frames));
-        net::post(self->ws_.get_executor(), [self, shared] {
+        // As for the sync: the last reference leaves the pool with the posted step.
+        auto executor = self->ws_.get_executor();
+        net::post(executor, [self = std::move(self), shared] {
           self->release_runtime();
           self->on_answer(std::move(*shared));
         });
