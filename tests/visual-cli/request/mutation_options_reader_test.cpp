@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <variant>
 
 #include "engine/base/json/reader.h"
+#include "engine/base/json/text_source.h"
 #include "visual-cli/request/flat_group.h"
 
 namespace tarnel::server {
@@ -78,6 +80,71 @@ TEST(MutationOptionsReader, Refuses) {
     ASSERT_FALSE(options.has_value());
     EXPECT_EQ(options.error().text(), c.message);
   }
+}
+
+TEST(MutationOptionsReader, ResetBodies) {
+  struct Case {
+    std::string name;
+    std::string text;
+    // The options read, or the refusal's text.
+    std::variant<visual::MutationOptions, std::string> expected;
+  };
+  const visual::MutationOptions none;
+  const Case cases[] = {
+      {"an empty object", "{}", none},
+      {"an empty array", "[]", none},
+      {"another key ignored", R"({"force":true})", none},
+      {"a null stamp and an id", R"({"expected":null,"request_id":"r1"})",
+       visual::MutationOptions{std::nullopt, "r1"}},
+      {"a null id", R"({"request_id":null})", none},
+      {"a stamp", R"({"expected":{"revision":"4","generation":"g"}})",
+       visual::MutationOptions{visual::RevisionStamp{"g", "4"}, std::nullopt}},
+      {"the array form, both", R"([["g","4"],"r1"])",
+       visual::MutationOptions{visual::RevisionStamp{"g", "4"}, "r1"}},
+      {"the array form, the stamp alone", R"([null])", none},
+      {"a stamp without revision", R"({"expected":{"generation":"g"}})",
+       "missing field `revision` at line 1 column 31"},
+      {"a stamp as a string", R"({"expected":"g"})",
+       "invalid type: string \"g\", expected struct RevisionStamp at line 1 column 16"},
+      {"a stamp of one element", R"({"expected":["g"]})",
+       "invalid length 1, expected struct RevisionStamp with 2 elements at line 1 column 18"},
+      {"a number", "5",
+       "invalid type: integer `5`, expected struct MutationOptions at line 1 column 1"},
+      {"a third element", R"([null,"r1",3])", "trailing characters at line 1 column 12"},
+      {"the id twice", R"({"request_id":"a","request_id":"b"})",
+       "duplicate field `request_id` at line 1 column 30"},
+      {"an id that is a number", R"({"request_id":7})",
+       "invalid type: integer `7`, expected a string at line 1 column 15"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto options = deserialize_mutation_options_from_json(c.text);
+    if (const auto* message = std::get_if<std::string>(&c.expected)) {
+      ASSERT_FALSE(options.has_value());
+      EXPECT_EQ(options.error().text(), *message);
+    } else {
+      ASSERT_TRUE(options.has_value()) << options.error().text();
+      EXPECT_EQ(*options, std::get<visual::MutationOptions>(c.expected));
+    }
+  }
+}
+
+TEST(MutationOptionsReader, ExpectedStampFromText) {
+  for (std::string_view text : {"null", " null "}) {
+    json::TextSource source(text);
+    auto stamp = deserialize_revision_stamp_from_json(source);
+    ASSERT_TRUE(stamp.has_value()) << stamp.error().text();
+    EXPECT_EQ(*stamp, std::nullopt);
+  }
+  json::TextSource given(R"(["g","012"])");
+  auto stamp = deserialize_revision_stamp_from_json(given);
+  ASSERT_TRUE(stamp.has_value()) << stamp.error().text();
+  EXPECT_EQ(*stamp, (visual::RevisionStamp{"g", "012"}));
+  json::TextSource wrong("7");
+  auto refused = deserialize_revision_stamp_from_json(wrong);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(wrong.fix(refused.error()).text(),
+            "invalid type: integer `7`, expected struct RevisionStamp at line 1 column 1");
 }
 
 TEST(FlatGroup, TakesOnlyItsOwnKeysInOrder) {
