@@ -3,20 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <variant>
+
+#include "tests/visual-cli/request/reader_cases.h"
 
 namespace tarnel::server {
 namespace export_query_reader_tests {
 namespace {
 
-struct Case {
-  std::string name;
-  std::string text;
-  // The query read, or the refusal's text.
-  std::variant<ExportQuery, std::string> expected;
-};
-
-const Case kCases[] = {
+const reader_cases::ReaderCase<ExportQuery> kCases[] = {
     {"the format alone: the live view", "format=gexf", ExportQuery{"gexf", "live-view"}},
     {"other keys ignored", "format=csv&download=1", ExportQuery{"csv", "live-view"}},
     {"percent-decoded", "format=csv%2Dedges", ExportQuery{"csv-edges", "live-view"}},
@@ -30,17 +24,7 @@ const Case kCases[] = {
 };
 
 TEST(ExportQueryReader, ReadsTheQuery) {
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.name);
-    auto query = deserialize_export_query(c.text);
-    if (const auto* message = std::get_if<std::string>(&c.expected)) {
-      ASSERT_FALSE(query.has_value());
-      EXPECT_EQ(query.error().text(), *message);
-    } else {
-      ASSERT_TRUE(query.has_value()) << query.error().text();
-      EXPECT_EQ(*query, std::get<ExportQuery>(c.expected));
-    }
-  }
+  reader_cases::expect_reader_cases<ExportQuery>(kCases, deserialize_export_query);
 }
 
 TEST(ExportQueryReader, RefusesABrokenEscape) {

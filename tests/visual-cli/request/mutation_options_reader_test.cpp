@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <variant>
 
 #include "engine/base/json/reader.h"
 #include "engine/base/json/text_source.h"
+#include "tests/visual-cli/request/reader_cases.h"
 #include "visual-cli/request/flat_group.h"
 
 namespace tarnel::server {
@@ -83,14 +83,8 @@ TEST(MutationOptionsReader, Refuses) {
 }
 
 TEST(MutationOptionsReader, ResetBodies) {
-  struct Case {
-    std::string name;
-    std::string text;
-    // The options read, or the refusal's text.
-    std::variant<visual::MutationOptions, std::string> expected;
-  };
   const visual::MutationOptions none;
-  const Case cases[] = {
+  const reader_cases::ReaderCase<visual::MutationOptions> cases[] = {
       {"an empty object", "{}", none},
       {"an empty array", "[]", none},
       {"another key ignored", R"({"force":true})", none},
@@ -116,17 +110,8 @@ TEST(MutationOptionsReader, ResetBodies) {
       {"an id that is a number", R"({"request_id":7})",
        "invalid type: integer `7`, expected a string at line 1 column 15"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto options = deserialize_mutation_options_from_json(c.text);
-    if (const auto* message = std::get_if<std::string>(&c.expected)) {
-      ASSERT_FALSE(options.has_value());
-      EXPECT_EQ(options.error().text(), *message);
-    } else {
-      ASSERT_TRUE(options.has_value()) << options.error().text();
-      EXPECT_EQ(*options, std::get<visual::MutationOptions>(c.expected));
-    }
-  }
+  reader_cases::expect_reader_cases<visual::MutationOptions>(
+      cases, deserialize_mutation_options_from_json);
 }
 
 TEST(MutationOptionsReader, ExpectedStampFromText) {

@@ -5,7 +5,8 @@
 #include <functional>
 #include <string>
 #include <utility>
-#include <variant>
+
+#include "tests/visual-cli/request/reader_cases.h"
 
 namespace tarnel::server {
 namespace render_request_reader_tests {
@@ -31,14 +32,7 @@ RenderRequest expand_person() {
   return request;
 }
 
-struct Case {
-  std::string name;
-  std::string text;
-  // The record read, or the refusal's text.
-  std::variant<RenderRequest, std::string> expected;
-};
-
-const Case kCases[] = {
+const reader_cases::ReaderCase<RenderRequest> kCases[] = {
     {"the source alone takes every default", R"({"source":{"type":"meta"}})", kMetaDefaults},
     {"the array form with the source alone", R"([{"type":"meta"}])", kMetaDefaults},
     {"every key",
@@ -118,17 +112,7 @@ const Case kCases[] = {
 };
 
 TEST(RenderRequestReader, ReadsTheBodyAndItsDefaults) {
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.name);
-    auto request = deserialize_render_request_from_json(c.text);
-    if (const auto* message = std::get_if<std::string>(&c.expected)) {
-      ASSERT_FALSE(request.has_value());
-      EXPECT_EQ(request.error().text(), *message);
-    } else {
-      ASSERT_TRUE(request.has_value()) << request.error().text();
-      EXPECT_EQ(*request, std::get<RenderRequest>(c.expected));
-    }
-  }
+  reader_cases::expect_reader_cases<RenderRequest>(kCases, deserialize_render_request_from_json);
 }
 
 }  // namespace
