@@ -17,4 +17,14 @@ json::DecodeResult<visual::MutationOptions> deserialize_mutation_options_from_fl
   return read_flat_group(collection, mutation_options_record());
 }
 
+json::DecodeResult<visual::MutationOptions> deserialize_mutation_options_from_json(
+    std::string_view text) {
+  return read_text(text, [](json::Source& s) { return mutation_options_record().decode(s); });
+}
+
+json::DecodeResult<std::optional<visual::RevisionStamp>> deserialize_revision_stamp_from_json(
+    json::Source& source) {
+  return read_optional(source, read_revision_stamp);
+}
+
 }  // namespace tarnel::server

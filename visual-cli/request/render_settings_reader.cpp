@@ -7,7 +7,6 @@
 
 #include "engine/base/json/content_source.h"
 #include "engine/base/json/decode.h"
-#include "engine/base/json/text_source.h"
 #include "visual-cli/request/capture_output_reader.h"
 #include "visual-cli/request/enum_reader.h"
 #include "visual-cli/request/flat_group.h"
@@ -133,31 +132,14 @@ json::DecodeResult<visual::RenderOutputSettings> deserialize_render_output_setti
   return read_flat_group(collection, render_output_settings_record());
 }
 
-namespace {
-
-// A whole body: the record, then nothing but whitespace; every refusal with its text position.
-template <class R>
-json::DecodeResult<R> output_body_from_json(std::string_view text, const json::Record<R>& record) {
-  json::TextSource source(text);
-  json::DecodeResult<R> body = record.decode(source);
-  if (!body) {
-    json::DecodeError error = std::move(body).error();
-    return std::unexpected(error.has_position() ? std::move(error) : source.fix(std::move(error)));
-  }
-  if (auto end = source.end_document(); !end) return std::unexpected(std::move(end).error());
-  return body;
-}
-
-}  // namespace
-
 json::DecodeResult<visual::RenderOutputRequest> deserialize_render_output_request_from_json(
     std::string_view text) {
-  return output_body_from_json(text, render_output_request_record());
+  return read_text(text, [](json::Source& s) { return render_output_request_record().decode(s); });
 }
 
 json::DecodeResult<visual::ExportOutputRequest> deserialize_export_output_request_from_json(
     std::string_view text) {
-  return output_body_from_json(text, export_output_request_record());
+  return read_text(text, [](json::Source& s) { return export_output_request_record().decode(s); });
 }
 
 json::DecodeResult<visual::ImageFormat> visit_image_format_variant(std::string_view name) {

@@ -10,6 +10,8 @@
 //   read_content(content, read)  one buffered value read by `read` (buffered-content rules)
 //   read_tree(value, read)       one value-tree value read by `read` (value-tree rules: keys come
 //                                sorted, tags are names only)
+//   read_text(text, read)        a whole JSON text read by `read`, then nothing but whitespace
+//                                ("trailing characters"); every refusal carries its position
 //   read_variant_rest<U>(record, rest)
 //                                the fields of one variant of a tagged union U from the buffered
 //                                rest of its object or array (tag taken out), made into a U
@@ -17,6 +19,7 @@
 // `read` is `json::DecodeResult<T>(json::Source&)`. Each consumes exactly one value.
 
 #include <optional>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -25,6 +28,7 @@
 #include "engine/base/json/content_source.h"
 #include "engine/base/json/decode.h"
 #include "engine/base/json/record_decoder.h"
+#include "engine/base/json/text_source.h"
 #include "engine/base/json/value_tree.h"
 
 namespace tarnel::server {
@@ -101,6 +105,20 @@ template <class Read>
   const engine::json::Content content = engine::json::Content::from_value(value);
   engine::json::ContentSource source(content, engine::json::InputKind::ValueTree);
   return read(source);
+}
+
+template <class Read>
+[[nodiscard]] engine::json::DecodeResult<ReadValueType<Read>> read_text(std::string_view text,
+                                                                        Read&& read) {
+  namespace json = engine::json;
+  json::TextSource source(text);
+  json::DecodeResult<ReadValueType<Read>> value = read(source);
+  if (!value) {
+    json::DecodeError error = std::move(value).error();
+    return std::unexpected(error.has_position() ? std::move(error) : source.fix(std::move(error)));
+  }
+  if (auto end = source.end_document(); !end) return std::unexpected(std::move(end).error());
+  return value;
 }
 
 template <class U, class V>

@@ -1,8 +1,9 @@
 #pragma once
 // What a render draws and in which form: the picture format, the palette, and the source of the
 // scene (the type-level meta-graph, the result of a read-only query, the expansion of one node
-// type, or the shared view as the browsers show it). The request layer reads them from the render
-// bodies and the agent tools' arguments; the renderer acts on them.
+// type, or the shared view as the browsers show it), gathered with the size, seed and layout
+// kernel into one `RenderRequest`. The request layer reads them from the render bodies and the
+// agent tools' arguments; the renderer acts on them and bounds the picture's size.
 
 #include <cstdint>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <variant>
 
 #include "visual-core/model/edge_direction.h"
+#include "visual-core/model/layout_kernel.h"
 #include "visual-core/model/request.h"
 
 namespace tarnel::visual {
@@ -43,6 +45,21 @@ struct RenderSource {
   std::variant<Meta, CypherRequest, ExpandSource, LiveView> source = LiveView{};
 
   friend bool operator==(const RenderSource&, const RenderSource&) = default;
+};
+
+// One picture to draw: its source and how to draw it.
+struct RenderRequest {
+  RenderSource source;
+  ImageFormat format = ImageFormat::Svg;
+  // Pixels; the renderer takes 200 to 8000.
+  std::uint32_t width = 2000;
+  std::uint32_t height = 1250;
+  std::uint64_t seed = 0;
+  RenderTheme theme = RenderTheme::Dark;
+  // None lets the renderer choose.
+  std::optional<LayoutKernel> kernel;
+
+  friend bool operator==(const RenderRequest&, const RenderRequest&) = default;
 };
 
 }  // namespace tarnel::visual

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "engine/base/json/reader.h"
+#include "engine/base/json/text_source.h"
+#include "tests/visual-cli/request/reader_cases.h"
 #include "visual-cli/request/flat_group.h"
 
 namespace tarnel::server {
@@ -78,6 +80,56 @@ TEST(MutationOptionsReader, Refuses) {
     ASSERT_FALSE(options.has_value());
     EXPECT_EQ(options.error().text(), c.message);
   }
+}
+
+TEST(MutationOptionsReader, ResetBodies) {
+  const visual::MutationOptions none;
+  const reader_cases::ReaderCase<visual::MutationOptions> cases[] = {
+      {"an empty object", "{}", none},
+      {"an empty array", "[]", none},
+      {"another key ignored", R"({"force":true})", none},
+      {"a null stamp and an id", R"({"expected":null,"request_id":"r1"})",
+       visual::MutationOptions{std::nullopt, "r1"}},
+      {"a null id", R"({"request_id":null})", none},
+      {"a stamp", R"({"expected":{"revision":"4","generation":"g"}})",
+       visual::MutationOptions{visual::RevisionStamp{"g", "4"}, std::nullopt}},
+      {"the array form, both", R"([["g","4"],"r1"])",
+       visual::MutationOptions{visual::RevisionStamp{"g", "4"}, "r1"}},
+      {"the array form, the stamp alone", R"([null])", none},
+      {"a stamp without revision", R"({"expected":{"generation":"g"}})",
+       "missing field `revision` at line 1 column 31"},
+      {"a stamp as a string", R"({"expected":"g"})",
+       "invalid type: string \"g\", expected struct RevisionStamp at line 1 column 16"},
+      {"a stamp of one element", R"({"expected":["g"]})",
+       "invalid length 1, expected struct RevisionStamp with 2 elements at line 1 column 18"},
+      {"a number", "5",
+       "invalid type: integer `5`, expected struct MutationOptions at line 1 column 1"},
+      {"a third element", R"([null,"r1",3])", "trailing characters at line 1 column 12"},
+      {"the id twice", R"({"request_id":"a","request_id":"b"})",
+       "duplicate field `request_id` at line 1 column 30"},
+      {"an id that is a number", R"({"request_id":7})",
+       "invalid type: integer `7`, expected a string at line 1 column 15"},
+  };
+  reader_cases::expect_reader_cases<visual::MutationOptions>(
+      cases, deserialize_mutation_options_from_json);
+}
+
+TEST(MutationOptionsReader, ExpectedStampFromText) {
+  for (std::string_view text : {"null", " null "}) {
+    json::TextSource source(text);
+    auto stamp = deserialize_revision_stamp_from_json(source);
+    ASSERT_TRUE(stamp.has_value()) << stamp.error().text();
+    EXPECT_EQ(*stamp, std::nullopt);
+  }
+  json::TextSource given(R"(["g","012"])");
+  auto stamp = deserialize_revision_stamp_from_json(given);
+  ASSERT_TRUE(stamp.has_value()) << stamp.error().text();
+  EXPECT_EQ(*stamp, (visual::RevisionStamp{"g", "012"}));
+  json::TextSource wrong("7");
+  auto refused = deserialize_revision_stamp_from_json(wrong);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(wrong.fix(refused.error()).text(),
+            "invalid type: integer `7`, expected struct RevisionStamp at line 1 column 1");
 }
 
 TEST(FlatGroup, TakesOnlyItsOwnKeysInOrder) {

@@ -77,6 +77,8 @@ TEST(PresentationSettingsReader, PresentationBodies) {
        "invalid type: string \"0.5\", expected f32"},
       {"a null number", R"({"type":"presentation","node_size_min":null})",
        "invalid type: null, expected f32"},
+      {"a boolean number", R"({"type":"presentation","node_size_min":true})",
+       "invalid type: boolean `true`, expected f32"},
       {"a null boolean", R"({"type":"presentation","legend_visible":null})",
        "invalid type: null, expected a boolean"},
       {"a number for a boolean", R"({"type":"presentation","prioritize_hovered_labels":1})",

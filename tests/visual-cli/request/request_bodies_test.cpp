@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "engine/base/json/reader.h"
+#include "tests/visual-cli/request/reader_cases.h"
 #include "visual-cli/ws/ws_request.h"
 
 namespace tarnel::server {
@@ -301,12 +302,7 @@ TEST(RequestBodies, Cypher) {
 }
 
 TEST(RequestBodies, CypherFromNestedContent) {
-  struct NestedCase {
-    std::string name;
-    std::string text;
-    std::variant<visual::CypherRequest, std::string> expected;
-  };
-  const NestedCase cases[] = {
+  const reader_cases::ReaderCase<visual::CypherRequest> cases[] = {
       {"array with the query only", R"(["q"])",
        made<visual::CypherRequest>([&](auto& r) { r.query = "q"; })},
       {"full array", R"(["q",{},3,true])", made<visual::CypherRequest>([&](auto& r) {
@@ -321,19 +317,12 @@ TEST(RequestBodies, CypherFromNestedContent) {
       {"request_id beside the keys is dropped", R"({"query":"q","request_id":"r"})",
        made<visual::CypherRequest>([&](auto& r) { r.query = "q"; })},
   };
-  for (const NestedCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto content = json::parse_content(c.text);
-    ASSERT_TRUE(content.has_value());
-    auto decoded = deserialize_cypher_request_from_content(*content);
-    if (const auto* message = std::get_if<std::string>(&c.expected)) {
-      ASSERT_FALSE(decoded.has_value());
-      EXPECT_EQ(decoded.error().text(), *message);
-    } else {
-      ASSERT_TRUE(decoded.has_value()) << decoded.error().text();
-      EXPECT_EQ(*decoded, std::get<visual::CypherRequest>(c.expected));
-    }
-  }
+  reader_cases::expect_reader_cases<visual::CypherRequest>(
+      cases, [](std::string_view text) -> json::DecodeResult<visual::CypherRequest> {
+        auto content = json::parse_content(text);
+        if (!content) return std::unexpected(std::move(content).error());
+        return deserialize_cypher_request_from_content(*content);
+      });
 }
 
 TEST(RequestBodies, KeyIdentifiersFollowKeyOrder) {
