@@ -26,23 +26,24 @@ const json::TaggedUnion<BookmarkMember>& bookmark_member_union() {
                        .required("key", &Key::key)
                        .deny_unknown_fields(),
                    [](Key&& key) { return BookmarkMember{std::move(key)}; })
-          .variant("handle",
-                   json::Record<Handle>::variant("BookmarkMember", "Handle")
-                       .custom("handle", json::Presence::Required, &Handle::handle,
-                               read_node_handle)
-                       .deny_unknown_fields(),
-                   [](Handle&& handle) { return BookmarkMember{std::move(handle)}; });
+          .variant(
+              "handle",
+              json::Record<Handle>::variant("BookmarkMember", "Handle")
+                  .custom("handle", json::Presence::Required, &Handle::handle, read_node_handle)
+                  .deny_unknown_fields(),
+              [](Handle&& handle) { return BookmarkMember{std::move(handle)}; });
   return tagged;
 }
 
 const json::Record<BookmarkRelation>& bookmark_relation_record() {
-  static const auto record = json::Record<BookmarkRelation>("BookmarkRelation")
-                                 .required("edge_id", &BookmarkRelation::edge_id)
-                                 .required("source_member", &BookmarkRelation::source_member)
-                                 .required("target_member", &BookmarkRelation::target_member)
-                                 .required("name", &BookmarkRelation::name)
-                                 .required("attributes_sha256", &BookmarkRelation::attributes_sha256)
-                                 .deny_unknown_fields();
+  static const auto record =
+      json::Record<BookmarkRelation>("BookmarkRelation")
+          .required("edge_id", &BookmarkRelation::edge_id)
+          .required("source_member", &BookmarkRelation::source_member)
+          .required("target_member", &BookmarkRelation::target_member)
+          .required("name", &BookmarkRelation::name)
+          .required("attributes_sha256", &BookmarkRelation::attributes_sha256)
+          .deny_unknown_fields();
   return record;
 }
 
@@ -50,7 +51,8 @@ json::DecodeResult<BookmarkMember> read_bookmark_member(json::Source& source) {
   return bookmark_member_union().decode(source);
 }
 
-json::DecodeResult<BookmarkMember> deserialize_bookmark_member_from_value(const json::Value& value) {
+json::DecodeResult<BookmarkMember> deserialize_bookmark_member_from_value(
+    const json::Value& value) {
   return read_tree(value, read_bookmark_member);
 }
 

@@ -14,8 +14,9 @@ using visual::SourceFingerprint;
 using visual::SourceKind;
 
 const json::Enum<SourceKind>& fingerprint_kind_enum() {
-  static const json::Enum<SourceKind> kinds({{"file-sha256", SourceKind::File},
-                                             {"published-generation", SourceKind::PublishedGeneration}});
+  static const json::Enum<SourceKind> kinds(
+      {{"file-sha256", SourceKind::File},
+       {"published-generation", SourceKind::PublishedGeneration}});
   return kinds;
 }
 
@@ -36,12 +37,13 @@ const json::TaggedUnion<BookmarkSource>& bookmark_source_union() {
   using SessionOnly = BookmarkSource::SessionOnly;
   static const auto tagged =
       json::TaggedUnion<BookmarkSource>("BookmarkSource", "kind")
-          .variant("durable",
-                   json::Record<Durable>::variant("BookmarkSource", "Durable")
-                       .custom("source", json::Presence::Required, &Durable::source,
-                               [](json::Source& s) { return source_fingerprint_record().decode(s); })
-                       .deny_unknown_fields(),
-                   [](Durable&& durable) { return BookmarkSource{std::move(durable)}; })
+          .variant(
+              "durable",
+              json::Record<Durable>::variant("BookmarkSource", "Durable")
+                  .custom("source", json::Presence::Required, &Durable::source,
+                          [](json::Source& s) { return source_fingerprint_record().decode(s); })
+                  .deny_unknown_fields(),
+              [](Durable&& durable) { return BookmarkSource{std::move(durable)}; })
           .variant("session-only",
                    json::Record<SessionOnly>::variant("BookmarkSource", "SessionOnly")
                        .required("generation", &SessionOnly::generation)
@@ -51,7 +53,8 @@ const json::TaggedUnion<BookmarkSource>& bookmark_source_union() {
   return tagged;
 }
 
-json::DecodeResult<BookmarkSource> deserialize_bookmark_source_from_value(const json::Value& value) {
+json::DecodeResult<BookmarkSource> deserialize_bookmark_source_from_value(
+    const json::Value& value) {
   return read_tree(value, [](json::Source& s) { return bookmark_source_union().decode(s); });
 }
 

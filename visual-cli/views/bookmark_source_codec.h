@@ -38,12 +38,12 @@ namespace tarnel::server {
 // The two fingerprint kinds; a legacy source has no name.
 [[nodiscard]] const engine::json::Enum<visual::SourceKind>& fingerprint_kind_enum();
 
-[[nodiscard]] engine::json::DecodeResult<visual::BookmarkSource> deserialize_bookmark_source_from_value(
-    const engine::json::Value& value);
+[[nodiscard]] engine::json::DecodeResult<visual::BookmarkSource>
+deserialize_bookmark_source_from_value(const engine::json::Value& value);
 [[nodiscard]] engine::json::DecodeResult<visual::SourceFingerprint>
 deserialize_source_fingerprint_from_content(const engine::json::Content& content);
-[[nodiscard]] engine::json::DecodeResult<visual::SourceKind> deserialize_fingerprint_kind_from_content(
-    const engine::json::Content& content);
+[[nodiscard]] engine::json::DecodeResult<visual::SourceKind>
+deserialize_fingerprint_kind_from_content(const engine::json::Content& content);
 
 [[nodiscard]] engine::json::Value serialize_bookmark_source_to_value(
     const visual::BookmarkSource& source);
