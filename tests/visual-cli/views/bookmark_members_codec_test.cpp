@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <variant>
 #include <vector>
 
-#include "engine/base/json/reader.h"
 #include "engine/base/json/writer.h"
+#include "tests/visual-cli/views/stored_document_cases.h"
 
 namespace tarnel::server {
 namespace bookmark_members_codec_tests {
@@ -19,11 +18,9 @@ using visual::BookmarkRelation;
 using visual::NodeHandle;
 using visual::TypedValue;
 
-json::Value tree(const std::string& text) {
-  auto value = json::parse_value(text);
-  EXPECT_TRUE(value.has_value()) << text;
-  return value.value_or(json::Value());
-}
+using reader_cases::ReaderCase;
+using stored_document_cases::expect_tree_cases;
+using stored_document_cases::tree;
 
 const std::string kHandle = R"({"generation":"g","node_id":7})";
 const std::string kKey = R"({"type":"string","value":"ann"})";
@@ -35,31 +32,9 @@ BookmarkMember handle_member(std::string generation, std::uint32_t id) {
   return BookmarkMember{BookmarkMember::Handle{NodeHandle{std::move(generation), id}}};
 }
 
-template <class T>
-struct Case {
-  std::string name;
-  std::string tree;
-  std::variant<T, std::string> expected;
-};
-
-template <class T, class Read>
-void expect_cases(std::span<const Case<T>> cases, Read read) {
-  for (const Case<T>& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto result = read(tree(c.tree));
-    if (const auto* message = std::get_if<std::string>(&c.expected)) {
-      ASSERT_FALSE(result.has_value());
-      EXPECT_EQ(result.error().text(), *message);
-    } else {
-      ASSERT_TRUE(result.has_value()) << result.error().text();
-      EXPECT_EQ(*result, std::get<T>(c.expected));
-    }
-  }
-}
-
 TEST(BookmarkMembersCodec, ReadsAMember) {
   const BookmarkMember ann = key_member("Person", TypedValue::string("ann"));
-  const Case<BookmarkMember> cases[] = {
+  const ReaderCase<BookmarkMember> cases[] = {
       {"handle object", R"({"kind":"handle","handle":)" + kHandle + "}", handle_member("g", 7)},
       {"handle array", R"(["handle",)" + kHandle + "]", handle_member("g", 7)},
       {"handle as an array", R"(["handle",["g",4294967295]])", handle_member("g", 4'294'967'295u)},
@@ -112,12 +87,12 @@ TEST(BookmarkMembersCodec, ReadsAMember) {
        "invalid type: string \"Person\", expected internally tagged enum BookmarkMember"},
       {"null", "null", "invalid type: null, expected internally tagged enum BookmarkMember"},
   };
-  expect_cases<BookmarkMember>(cases, deserialize_bookmark_member_from_value);
+  expect_tree_cases<BookmarkMember>(cases, deserialize_bookmark_member_from_value);
 }
 
 TEST(BookmarkMembersCodec, ReadsTheMembersList) {
   using List = std::vector<BookmarkMember>;
-  const Case<List> cases[] = {
+  const ReaderCase<List> cases[] = {
       {"empty", "[]", List{}},
       {"in order",
        R"([["handle",["g",2]],{"handle":{"node_id":1,"generation":"g"},"kind":"handle"}])",
@@ -127,7 +102,7 @@ TEST(BookmarkMembersCodec, ReadsTheMembersList) {
       {"the first failing element", R"([["handle",["g",2]],["handle"],5])",
        "invalid length 0, expected struct variant BookmarkMember::Handle with 1 element"},
   };
-  expect_cases<List>(cases, deserialize_bookmark_members_from_value);
+  expect_tree_cases<List>(cases, deserialize_bookmark_members_from_value);
 }
 
 const std::string kRelation =
@@ -148,7 +123,7 @@ std::string relation_without(std::initializer_list<std::string_view> keys) {
 TEST(BookmarkMembersCodec, ReadsRelations) {
   using List = std::vector<BookmarkRelation>;
   const BookmarkRelation knows{1, 0, 2, "KNOWS", "ab"};
-  const Case<List> cases[] = {
+  const ReaderCase<List> cases[] = {
       {"empty", "[]", List{}},
       {"object and array", "[" + kRelation + R"(,[4,5,6,"R",""]])",
        List{knows, BookmarkRelation{4, 5, 6, "R", ""}}},
@@ -188,7 +163,7 @@ TEST(BookmarkMembersCodec, ReadsRelations) {
        "invalid type: string \"KNOWS\", expected struct BookmarkRelation"},
       {"null list", "null", "invalid type: null, expected a sequence"},
   };
-  expect_cases<List>(cases, deserialize_bookmark_relations_from_value);
+  expect_tree_cases<List>(cases, deserialize_bookmark_relations_from_value);
 }
 
 TEST(BookmarkMembersCodec, WritesMembersThatReadBack) {

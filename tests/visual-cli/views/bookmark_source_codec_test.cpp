@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <variant>
 
 #include "engine/base/json/reader.h"
 #include "engine/base/json/writer.h"
+#include "tests/visual-cli/views/stored_document_cases.h"
 
 namespace tarnel::server {
 namespace bookmark_source_codec_tests {
@@ -17,11 +17,7 @@ using visual::BookmarkSource;
 using visual::SourceFingerprint;
 using visual::SourceKind;
 
-json::Value tree(const std::string& text) {
-  auto value = json::parse_value(text);
-  EXPECT_TRUE(value.has_value()) << text;
-  return value.value_or(json::Value());
-}
+using stored_document_cases::tree;
 
 BookmarkSource durable(SourceKind kind) {
   return BookmarkSource{BookmarkSource::Durable{SourceFingerprint{"/g.tvg", kind, "0.17.7", "ff"}}};
@@ -37,14 +33,8 @@ std::string durable_with(const std::string& fingerprint) {
 const std::string kFingerprint =
     R"({"canonical_path":"/g.tvg","kind":"file-sha256","engine_version":"0.17.7","fingerprint":"ff"})";
 
-struct Case {
-  std::string name;
-  std::string tree;
-  std::variant<BookmarkSource, std::string> expected;
-};
-
 TEST(BookmarkSourceCodec, ReadsASource) {
-  const Case cases[] = {
+  const reader_cases::ReaderCase<BookmarkSource> cases[] = {
       {"session-only, kind in the middle",
        R"({"reason":"r","kind":"session-only","generation":"g"})", session_only("g", "r")},
       {"session-only array", R"(["session-only","g","r"])", session_only("g", "r")},
@@ -122,17 +112,8 @@ TEST(BookmarkSourceCodec, ReadsASource) {
       {"five-string fingerprint", durable_with(R"(["p","file-sha256","v","f","x"])"),
        "invalid length 5, expected 4 elements in sequence"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto source = deserialize_bookmark_source_from_value(tree(c.tree));
-    if (const auto* message = std::get_if<std::string>(&c.expected)) {
-      ASSERT_FALSE(source.has_value());
-      EXPECT_EQ(source.error().text(), *message);
-    } else {
-      ASSERT_TRUE(source.has_value()) << source.error().text();
-      EXPECT_EQ(*source, std::get<BookmarkSource>(c.expected));
-    }
-  }
+  stored_document_cases::expect_tree_cases<BookmarkSource>(cases,
+                                                           deserialize_bookmark_source_from_value);
 }
 
 TEST(BookmarkSourceCodec, ReadsFingerprintsAndKindsFromBufferedContent) {

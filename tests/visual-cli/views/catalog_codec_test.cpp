@@ -2,14 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <variant>
 
-#include "engine/base/json/reader.h"
 #include "engine/base/json/writer.h"
-#include "tests/fixtures/fixture_dir.h"
+#include "tests/visual-cli/views/stored_document_cases.h"
 
 namespace tarnel::server {
 namespace catalog_codec_tests {
@@ -17,11 +14,7 @@ namespace {
 
 namespace json = engine::json;
 
-json::Value tree(std::string_view text) {
-  auto value = json::parse_value(text);
-  EXPECT_TRUE(value.has_value()) << text;
-  return value.value_or(json::Value());
-}
+using stored_document_cases::tree;
 
 struct ViewExpected {
   std::string name;
@@ -40,13 +33,10 @@ struct Case {
   std::variant<CatalogExpected, std::string> expected;
 };
 
-// Writes `text` as "catalog.json" in a fresh folder and reads the file back through the reader.
+// `text` as "catalog.json" in a fresh folder, read back through the reader.
 json::DecodeResult<Catalog> read_catalog_file(std::string_view text) {
-  fixtures::FixtureDir dir;
-  const auto path = dir.write("views/catalog.json", text);
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  return deserialize_catalog_from_json(bytes);
+  return deserialize_catalog_from_json(
+      stored_document_cases::through_file("views/catalog.json", text));
 }
 
 TEST(CatalogCodec, ReadsStrictly) {

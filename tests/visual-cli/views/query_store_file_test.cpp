@@ -2,13 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <variant>
 
 #include "engine/base/json/writer.h"
-#include "tests/fixtures/fixture_dir.h"
+#include "tests/visual-cli/views/stored_document_cases.h"
 
 namespace tarnel::server {
 namespace query_store_file_tests {
@@ -16,33 +13,12 @@ namespace {
 
 namespace json = engine::json;
 
-// Writes `text` as a store file in a fresh folder and reads the file back through the reader.
+using Case = reader_cases::ReaderCase<StoreFile>;
+
+// `text` as a store file in a fresh folder, read back through the reader.
 json::DecodeResult<StoreFile> read_store_file(std::string_view text) {
-  fixtures::FixtureDir dir;
-  const auto path = dir.write("queries/0123456789abcdef.json", text);
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  return deserialize_store_file_from_json(bytes);
-}
-
-struct Case {
-  std::string name;
-  std::string text;
-  std::variant<StoreFile, std::string> expected;
-};
-
-void expect_cases(std::span<const Case> cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto file = read_store_file(c.text);
-    if (const auto* message = std::get_if<std::string>(&c.expected)) {
-      ASSERT_FALSE(file.has_value());
-      EXPECT_EQ(file.error().text(), *message);
-    } else {
-      ASSERT_TRUE(file.has_value()) << file.error().text();
-      EXPECT_EQ(*file, std::get<StoreFile>(c.expected));
-    }
-  }
+  return deserialize_store_file_from_json(
+      stored_document_cases::through_file("queries/0123456789abcdef.json", text));
 }
 
 StoreFile store(std::uint32_t version, std::optional<std::string> path, std::string label,
@@ -83,7 +59,7 @@ TEST(QueryStoreFile, ReadsObjectAndArrayForms) {
       {"whitespace around", " \n{\"version\":1,\"graph_label\":\"g\"}\n\t ",
        store(1, std::nullopt, "g")},
   };
-  expect_cases(cases);
+  reader_cases::expect_reader_cases<StoreFile>(cases, read_store_file);
 }
 
 TEST(QueryStoreFile, RefusesWithTheReadersTextAndPosition) {
@@ -125,11 +101,10 @@ TEST(QueryStoreFile, RefusesWithTheReadersTextAndPosition) {
            "}",
        "recursion limit exceeded at line 1 column 162"},
   };
-  expect_cases(cases);
+  reader_cases::expect_reader_cases<StoreFile>(cases, read_store_file);
 }
 
 TEST(QueryStoreFile, WritesKeysInDeclarationOrderAndReadsItBack) {
-  fixtures::FixtureDir dir;
   const StoreFile files[] = {
       store(1, std::nullopt, "g"),
       store(1, "/data/g.tvg", "graph \"g\"", {{"people", "MATCH (n) RETURN n", 12}},
