@@ -7,6 +7,8 @@
 
 #include "engine/base/json/writer.h"
 #include "tests/visual-cli/views/stored_document_cases.h"
+#include "visual-core/protocol/wire_record_values.h"
+#include "visual-core/protocol/wire_values.h"
 
 namespace tarnel::server {
 namespace bookmark_members_codec_tests {
@@ -190,6 +192,17 @@ TEST(BookmarkMembersCodec, WritesMembersThatReadBack) {
     SCOPED_TRACE(c.name);
     const json::Value written = serialize_bookmark_member_to_value(c.member);
     EXPECT_EQ(json::to_json_text(written), c.text);
+    // The key and the handle are the value trees their own writers make.
+    ASSERT_TRUE(written.is_object());
+    const json::Object& object = written.as_object();
+    if (const auto* key = std::get_if<BookmarkMember::Key>(&c.member.member)) {
+      ASSERT_NE(object.find("key"), nullptr);
+      EXPECT_EQ(*object.find("key"), visual::typed_value_to_json_value(key->key));
+    } else {
+      const auto& handle = std::get<BookmarkMember::Handle>(c.member.member);
+      ASSERT_NE(object.find("handle"), nullptr);
+      EXPECT_EQ(*object.find("handle"), visual::serialize_node_handle_to_value(handle.handle));
+    }
     auto back = deserialize_bookmark_member_from_value(written);
     ASSERT_TRUE(back.has_value()) << back.error().text();
     EXPECT_EQ(*back, c.member);
