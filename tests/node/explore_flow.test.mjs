@@ -99,6 +99,17 @@ function statusText(page) {
   return page.getByTestId('status').evaluate((element) => element.textContent);
 }
 
+// How far off the canvas centre a page draws `slot`, as fractions of its width and height.
+function offCentre(page, slot) {
+  return page.evaluate((s) => {
+    const box = document.querySelector('.trnv-canvas').getBoundingClientRect();
+    const graph = window.__trnvBench.graph;
+    const positions = graph.getPointPositions();
+    const [x, y] = graph.spaceToScreenPosition([positions[2 * s], positions[2 * s + 1]]);
+    return [Math.abs(x - box.width / 2) / box.width, Math.abs(y - box.height / 2) / box.height];
+  }, slot);
+}
+
 // The frames of one socket as the server sent them, parsed enough to route them.
 function header(message) {
   const bytes = Buffer.isBuffer(message) ? message : Buffer.from(message);
@@ -504,13 +515,7 @@ test('a focus from another client records its slots and frames them', async () =
   assert.deepEqual(focused.answer, { kind: 'shared-update', revision: String(start + 2) });
   await reachRevision(page, String(start + 2));
   assert.deepEqual(await page.evaluate(() => window.__trnv.focusedSlots), [acme]);
-  const offset = await page.evaluate((slot) => {
-    const box = document.querySelector('.trnv-canvas').getBoundingClientRect();
-    const graph = window.__trnvBench.graph;
-    const positions = graph.getPointPositions();
-    const [x, y] = graph.spaceToScreenPosition([positions[2 * slot], positions[2 * slot + 1]]);
-    return [Math.abs(x - box.width / 2) / box.width, Math.abs(y - box.height / 2) / box.height];
-  }, acme);
+  const offset = await offCentre(page, acme);
   assert.ok(offset[0] < 0.05 && offset[1] < 0.05, `Acme is framed off centre: ${offset}`);
   // One point has no extent: it is centred, not magnified without bound.
   const zoom = await page.evaluate(() => window.__trnvBench.graph.getZoomLevel());
@@ -553,13 +558,7 @@ test('an agent steers every page over MCP: a shared selection, the layout seed a
     await reachRevision(page, focused.stamp.revision);
     assert.deepEqual(await page.evaluate(() => window.__trnv.focusedSlots), [acme]);
   }
-  const offset = await held.page.evaluate((slot) => {
-    const box = document.querySelector('.trnv-canvas').getBoundingClientRect();
-    const graph = window.__trnvBench.graph;
-    const positions = graph.getPointPositions();
-    const [x, y] = graph.spaceToScreenPosition([positions[2 * slot], positions[2 * slot + 1]]);
-    return [Math.abs(x - box.width / 2) / box.width, Math.abs(y - box.height / 2) / box.height];
-  }, acme);
+  const offset = await offCentre(held.page, acme);
   assert.ok(offset[0] < 0.05 && offset[1] < 0.05, `Acme is framed off centre: ${offset}`);
   assert.deepEqual(live.errors, []);
   assert.deepEqual(held.errors, []);

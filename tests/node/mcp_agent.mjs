@@ -3,7 +3,28 @@
 // the helpers to a suite's client and watchers, read at each call (a suite connects them in its
 // `before`).
 import assert from 'node:assert/strict';
+import { Client } from '@modelcontextprotocol/sdk/client/index.js';
+import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
+import { startServer } from './launcher.mjs';
 import { SHARED_UPDATE } from './update_watcher.mjs';
+
+// Fills `suite` with the launcher serving `graph` and an agent named `name` connected to its /mcp,
+// each as soon as it is up, so that `stopAgent` closes what a failed start opened.
+export async function startAgent(suite, graph, name) {
+  suite.server = await startServer(['--graph', graph]);
+  suite.client = new Client({ name, version: '1.0.0' });
+  await suite.client.connect(new StreamableHTTPClientTransport(new URL(suite.server.info.mcp)));
+}
+
+// Stops the suite's watchers, its agent and its server, which must end cleanly.
+export async function stopAgent({ server, client, watchers = [] }) {
+  await Promise.all(watchers.map((w) => w.stop()));
+  if (client) await client.close();
+  if (server) {
+    const { code } = await server.stop();
+    assert.equal(code, 0);
+  }
+}
 
 export function agentTools(getClient, getWatchers) {
   let sequence = 0;

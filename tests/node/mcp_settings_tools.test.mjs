@@ -6,36 +6,22 @@
 // its slots as the update's focus), and a refused call, or a highlight's search, reaches nobody.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { Client } from '@modelcontextprotocol/sdk/client/index.js';
-import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
-import { startServer } from './launcher.mjs';
-import { agentTools } from './mcp_agent.mjs';
+import { agentTools, startAgent, stopAgent } from './mcp_agent.mjs';
 import { startWatcher } from './update_watcher.mjs';
 
-let server;
-let client;
-let watchers = [];
+const suite = { watchers: [] };
 
 before(async () => {
-  server = await startServer(['--graph', 'small']);
-  client = new Client({ name: 'settings-tools-test', version: '1.0.0' });
-  await client.connect(new StreamableHTTPClientTransport(new URL(server.info.mcp)));
-  const url = `ws://127.0.0.1:${server.info.port}/ws`;
-  watchers = [startWatcher(url), startWatcher(url)];
-  for (const watcher of watchers) assert.deepEqual(await watcher.next(), { ready: true });
+  await startAgent(suite, 'small', 'settings-tools-test');
+  const url = `ws://127.0.0.1:${suite.server.info.port}/ws`;
+  suite.watchers = [startWatcher(url), startWatcher(url)];
+  for (const watcher of suite.watchers) assert.deepEqual(await watcher.next(), { ready: true });
 });
 
-after(async () => {
-  await Promise.all(watchers.map((w) => w.stop()));
-  if (client) await client.close();
-  if (server) {
-    const { code } = await server.stop();
-    assert.equal(code, 0);
-  }
-});
+after(() => stopAgent(suite));
 
 const { viewState, accepted, refused, rpcError, malformed } = agentTools(
-  () => client, () => watchers);
+  () => suite.client, () => suite.watchers);
 
 // A settings answer: {"request_id","state"}, whose state's stamp is the one view_state reads next.
 async function settled(name, args, options) {
@@ -94,7 +80,7 @@ test('highlight: by slot, or the loaded hits of a search, whose read publishes n
   assert.equal(plain.concept, 'highlighted');
   assert.equal(plain.search, null);
 
-  // Ada, Brian, Dora, Lima and Acme hold an "a"; only the people are loaded. The watchers see the
+  // Ada, Brian, Dora, Lima and Acme hold an "a"; only the people are loaded. The suite.watchers see the
   // highlight alone.
   const found = await accepted('highlight', { slots: [0], search: 'A', concept: 'selected' });
   assert.equal(found.concept, 'selected');
@@ -214,5 +200,5 @@ test('calculate: up to eight, recomputed by exact id and kind', async () => {
 
 test('refused calls reached no browser', async () => {
   await accepted('focus', {}, { focus: [] });
-  for (const watcher of watchers) assert.equal(watcher.pending(), 0);
+  for (const watcher of suite.watchers) assert.equal(watcher.pending(), 0);
 });

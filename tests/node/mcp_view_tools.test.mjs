@@ -8,30 +8,19 @@ import assert from 'node:assert/strict';
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
 import { startServer } from './launcher.mjs';
-import { agentTools } from './mcp_agent.mjs';
+import { agentTools, startAgent, stopAgent } from './mcp_agent.mjs';
 import { startWatcher } from './update_watcher.mjs';
 
-let server;
-let client;
-let watchers = [];
+const suite = { watchers: [] };
 
 before(async () => {
-  server = await startServer(['--graph', 'wide']);
-  client = new Client({ name: 'view-tools-test', version: '1.0.0' });
-  await client.connect(new StreamableHTTPClientTransport(new URL(server.info.mcp)));
+  await startAgent(suite, 'wide', 'view-tools-test');
 });
 
-after(async () => {
-  await Promise.all(watchers.map((w) => w.stop()));
-  if (client) await client.close();
-  if (server) {
-    const { code } = await server.stop();
-    assert.equal(code, 0);
-  }
-});
+after(() => stopAgent(suite));
 
 const { call, textOf, viewState, accepted, refused, malformed } = agentTools(
-  () => client, () => watchers);
+  () => suite.client, () => suite.watchers);
 
 async function typeSlot(name) {
   const type = (await viewState()).types.find((t) => t.name === name);
@@ -71,9 +60,9 @@ test('view_state: every member, fresh values, no viewer yet, arguments ignored',
 });
 
 test('two attached browsers are counted as connected viewers', async () => {
-  const url = `ws://127.0.0.1:${server.info.port}/ws`;
-  watchers = [startWatcher(url), startWatcher(url)];
-  for (const watcher of watchers) assert.deepEqual(await watcher.next(), { ready: true });
+  const url = `ws://127.0.0.1:${suite.server.info.port}/ws`;
+  suite.watchers = [startWatcher(url), startWatcher(url)];
+  for (const watcher of suite.watchers) assert.deepEqual(await watcher.next(), { ready: true });
   assert.equal((await viewState()).connected_viewers, 2);
   const summary = await accepted('browse_type', { node_type: 'Item', limit: 3 });
   assert.equal(summary.connected_viewers, 2);
@@ -301,5 +290,5 @@ test('a refused call reaches no browser; the next accepted one is the next they 
   await refused('collapse', { slot: 999999 }, 'slot 999999 is not in this view');
   await refused('browse_type', { node_type: 'Nope' }, 'unknown node type Nope');
   await accepted('browse_type', { node_type: 'Item', limit: 1 });
-  for (const watcher of watchers) assert.equal(watcher.pending(), 0);
+  for (const watcher of suite.watchers) assert.equal(watcher.pending(), 0);
 });
