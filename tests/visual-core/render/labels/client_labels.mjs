@@ -7,17 +7,12 @@
 // hexadecimal UTF-8), column cases "c:X:WIDTH" and row cases "r:Y".
 // Output lines: "NAME value..." for the constants, then "estimate w", "columns a b", "rows a b".
 import { readFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import { join } from 'node:path';
 
+import { importClientModule } from '../client_module.mjs';
+
 const [root, ...cases] = process.argv.slice(2);
-const require = createRequire(join(root, 'web', 'package.json'));
-const ts = require('typescript');
-const source = readFileSync(join(root, 'web', 'src', 'canvas', 'labels.ts'), 'utf8');
-const { outputText } = ts.transpileModule(source, {
-  compilerOptions: { module: ts.ModuleKind.ESNext, target: ts.ScriptTarget.ES2022 },
-});
-const client = await import(`data:text/javascript;base64,${Buffer.from(outputText).toString('base64')}`);
+const client = await importClientModule(root, 'canvas', 'labels.ts');
 
 const lines = [];
 const row = (name, values) => lines.push([name, ...values.map(String)].join(' '));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/visual-core/render/client_script.h"
 #include "visual-core/render/svg_emit.h"
 
 namespace tarnel::visual {
@@ -243,50 +244,7 @@ TEST(LabelSpecs, PlacesEachChipOnItsNodesSide) {
   EXPECT_EQ(specs[1].badges, std::vector<std::string>{"ts"});
 }
 
-// The client's values, as its own source module computes them (client_labels.mjs).
-std::vector<std::pair<std::string, std::vector<std::string>>> client_rows(
-    const std::vector<std::string>& args) {
-  const char* root = std::getenv("TARNEL_SOURCE_DIR");
-  if (root == nullptr) {
-    ADD_FAILURE() << "TARNEL_SOURCE_DIR names the repository root";
-    return {};
-  }
-  std::string command =
-      std::string("node ") + root + "/tests/visual-core/render/labels/client_labels.mjs " + root;
-  for (const std::string& arg : args) command += " " + arg;
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    ADD_FAILURE() << "cannot run " << command;
-    return {};
-  }
-  std::string out;
-  char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-    out.append(buffer, got);
-  }
-  EXPECT_EQ(::pclose(pipe), 0) << command;
-  std::vector<std::pair<std::string, std::vector<std::string>>> rows;
-  std::istringstream lines(out);
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream words(line);
-    std::string key;
-    words >> key;
-    std::vector<std::string> values;
-    for (std::string word; words >> word;) values.push_back(word);
-    rows.emplace_back(key, values);
-  }
-  return rows;
-}
-
-std::string hex_of(std::string_view bytes) {
-  std::string hex;
-  static constexpr char kDigits[] = "0123456789abcdef";
-  for (unsigned char b : bytes) {
-    hex += kDigits[b >> 4];
-    hex += kDigits[b & 15];
-  }
-  return hex;
-}
+using client_script::hex_of;
 
 TEST(LabelClient, TheBrowserSharesTheGridAndTheWidthEstimate) {
   struct WidthCase {
@@ -323,7 +281,8 @@ TEST(LabelClient, TheBrowserSharesTheGridAndTheWidthEstimate) {
     std::snprintf(number, sizeof number, "r:%.17g", y);
     args.emplace_back(number);
   }
-  const auto client = client_rows(args);
+  const auto client =
+      client_script::client_script_rows("tests/visual-core/render/labels/client_labels.mjs", args);
   std::map<std::string, std::vector<std::string>> constants;
   std::vector<std::vector<std::string>> estimates, column_rows, row_rows;
   for (const auto& [key, values] : client) {
