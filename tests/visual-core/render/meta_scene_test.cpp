@@ -162,6 +162,14 @@ TEST(MetaScene, BannersSayWhatTheCatalogueCutInPlainDigits) {
   }
 }
 
+TEST(MetaScene, NoTypesGiveAnEmptyScene) {
+  const Scene scene = meta_scene_from(MetaGraphMeta{}, info_of(0, 0), 800, 600);
+  EXPECT_TRUE(scene.nodes.empty());
+  EXPECT_TRUE(scene.links.empty());
+  EXPECT_EQ(scene.notes.back(), "0 types / 0 links drawn");
+  EXPECT_FALSE(scene.types_total.has_value());
+}
+
 TEST(MetaScene, TheSessionsCatalogueMakesTheScene) {
   fixtures::ContainerDescription g;
   for (int i = 0; i < 3; ++i) {
