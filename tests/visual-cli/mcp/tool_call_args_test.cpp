@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,17 @@ std::function<std::optional<McpError>(const json::Object*)> refusal_of(Decode de
     if (decoded) return std::nullopt;
     return decoded.error();
   };
+}
+
+void expect_refusals(std::span<const Refusal> cases) {
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.name);
+    const json::Object args = arguments(c.text);
+    const std::optional<McpError> error = c.decode(&args);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->code, -32602);
+    EXPECT_EQ(error->message, wrapped(c.message));
+  }
 }
 
 TEST(ToolCallArgs, RefusesBeforeTheToolRunsWithTheDecodersMessage) {
@@ -210,14 +222,7 @@ TEST(ToolCallArgs, RefusesBeforeTheToolRunsWithTheDecodersMessage) {
       {"export_view: an unknown scope", refusal_of(decode_export_view_args), R"({"scope":"all"})",
        "unknown variant `all`, expected `visible` or `loaded-induced`"},
   };
-  for (const Refusal& c : cases) {
-    SCOPED_TRACE(c.name);
-    const json::Object args = arguments(c.text);
-    const std::optional<McpError> error = c.decode(&args);
-    ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->code, -32602);
-    EXPECT_EQ(error->message, wrapped(c.message));
-  }
+  expect_refusals(cases);
 }
 
 TEST(ToolCallArgs, NamedViewAndFieldDetailReportTheirFirstFailure) {
@@ -261,14 +266,7 @@ TEST(ToolCallArgs, NamedViewAndFieldDetailReportTheirFirstFailure) {
       {"field_detail: a path that is no list", refusal_of(decode_field_detail_args),
        R"({"field":"f","handle":["g",1],"path":{}})", "invalid type: map, expected a sequence"},
   };
-  for (const Refusal& c : cases) {
-    SCOPED_TRACE(c.name);
-    const json::Object args = arguments(c.text);
-    const std::optional<McpError> error = c.decode(&args);
-    ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->code, -32602);
-    EXPECT_EQ(error->message, wrapped(c.message));
-  }
+  expect_refusals(cases);
   EXPECT_EQ(decode_named_view_args(nullptr).error().message, wrapped("missing field `storage`"));
   EXPECT_EQ(decode_field_detail_args(nullptr).error().message, wrapped("missing field `handle`"));
 }
