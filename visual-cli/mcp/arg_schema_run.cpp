@@ -11,13 +11,13 @@ namespace tarnel::server {
 
 namespace {
 
-json::Value schema_of_kind(std::string_view type) {
+json::Value schema_with_type(std::string_view type) {
   json::Object o;
   o.insert("type", json::Value(type));
   return o;
 }
 
-json::Value schema_of_format(std::string_view type, std::string_view format) {
+json::Value schema_with_format(std::string_view type, std::string_view format) {
   json::Object o;
   o.insert("type", json::Value(type));
   o.insert("format", json::Value(format));
@@ -76,29 +76,29 @@ json::Object SchemaRun::take_definitions() {
   return std::exchange(definitions_, json::Object{});
 }
 
-json::Value schema_string() { return schema_of_kind("string"); }
-json::Value schema_boolean() { return schema_of_kind("boolean"); }
+json::Value schema_string() { return schema_with_type("string"); }
+json::Value schema_boolean() { return schema_with_type("boolean"); }
 
 json::Value schema_uint32() {
-  json::Value schema = schema_of_format("integer", "uint32");
+  json::Value schema = schema_with_format("integer", "uint32");
   schema.as_object().insert("minimum", json::Value::u64(0));
   return schema;
 }
 
-json::Value schema_int32() { return schema_of_format("integer", "int32"); }
-json::Value schema_double() { return schema_of_format("number", "double"); }
-json::Value schema_float() { return schema_of_format("number", "float"); }
+json::Value schema_int32() { return schema_with_format("integer", "int32"); }
+json::Value schema_double() { return schema_with_format("number", "double"); }
+json::Value schema_float() { return schema_with_format("number", "float"); }
 json::Value schema_any_value() { return json::Value(true); }
-json::Value schema_null() { return schema_of_kind("null"); }
+json::Value schema_null() { return schema_with_type("null"); }
 
 json::Value schema_array(json::Value items) {
-  json::Value schema = schema_of_kind("array");
+  json::Value schema = schema_with_type("array");
   schema.as_object().insert("items", std::move(items));
   return schema;
 }
 
 json::Value schema_map(json::Value values) {
-  json::Value schema = schema_of_kind("object");
+  json::Value schema = schema_with_type("object");
   schema.as_object().insert("additionalProperties", std::move(values));
   return schema;
 }
