@@ -40,8 +40,7 @@ std::shared_ptr<const json::Value> generated_schema(ArgType type) {
     std::shared_lock lock(caches.generated_lock);
     if (auto it = caches.generated.find(type); it != caches.generated.end()) return it->second;
   }
-  auto schema = std::make_shared<const json::Value>(
-      type == ArgType::SharedOptionsOnly ? shared_args_schema() : generate_arg_schema(type));
+  auto schema = std::make_shared<const json::Value>(generate_arg_schema(type));
   std::unique_lock lock(caches.generated_lock);
   return caches.generated.try_emplace(type, std::move(schema)).first->second;
 }
