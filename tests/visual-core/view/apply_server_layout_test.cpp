@@ -57,15 +57,17 @@ TEST(ApplyServerLayout, ASimulationRequestAnswersAtOnce) {
 std::shared_ptr<Session> open_fixture(std::uint32_t items, std::uint32_t placed) {
   fixtures::ContainerDescription g;
   for (std::uint32_t i = 0; i < items; ++i) {
-    g.nodes.push_back(fixtures::ContainerNode{Value::int64(i), Value::string("item " + std::to_string(i)),
-                                              "Item", {}});
+    g.nodes.push_back(fixtures::ContainerNode{
+        Value::int64(i), Value::string("item " + std::to_string(i)), "Item", {}});
   }
   for (std::uint32_t i = 0; i < placed; ++i) {
     const double lat = 58 + (i % 5);
     const double lon = 5 + (i % 6);
-    g.nodes.push_back(fixtures::ContainerNode{
-        Value::int64(100 + i), Value::string("place " + std::to_string(i)), "Place",
-        {{"lat", Value::float64(lat)}, {"lon", Value::float64(lon)}}});
+    g.nodes.push_back(
+        fixtures::ContainerNode{Value::int64(100 + i),
+                                Value::string("place " + std::to_string(i)),
+                                "Place",
+                                {{"lat", Value::float64(lat)}, {"lon", Value::float64(lon)}}});
   }
   std::vector<LoadRelation> relations;
   const auto link = [&](std::uint32_t a, std::uint32_t b) {
@@ -87,8 +89,8 @@ std::shared_ptr<Session> open_fixture(std::uint32_t items, std::uint32_t placed)
   std::vector<std::uint32_t> nodes;
   for (std::uint32_t i = 0; i < items + placed; ++i) nodes.push_back(i);
   const auto n = static_cast<std::uint32_t>(nodes.size());
-  const auto loaded = session_load_into_view(**opened, MutationKind::Query, nodes, relations,
-                                             {n, n, false}, 0);
+  const auto loaded =
+      session_load_into_view(**opened, MutationKind::Query, nodes, relations, {n, n, false}, 0);
   EXPECT_TRUE(loaded.has_value()) << (loaded ? "" : core_error_display(loaded.error()));
   return *opened;
 }
@@ -235,10 +237,8 @@ TEST(ApplyServerLayout, TheLayoutActionKeepsStaticPositions) {
   ASSERT_NE(islands_view, nullptr);
   ASSERT_NE(map_view, nullptr);
   const std::pair<const Session*, LayoutKernel> cases[] = {
-      {islands_view.get(), LayoutKernel::Radial},
-      {islands_view.get(), LayoutKernel::Islands},
-      {islands_view.get(), LayoutKernel::Force},
-      {map_view.get(), LayoutKernel::Geo},
+      {islands_view.get(), LayoutKernel::Radial}, {islands_view.get(), LayoutKernel::Islands},
+      {islands_view.get(), LayoutKernel::Force},  {map_view.get(), LayoutKernel::Geo},
       {map_view.get(), LayoutKernel::Auto},
   };
   for (const auto& [base, kernel] : cases) {
@@ -246,7 +246,8 @@ TEST(ApplyServerLayout, TheLayoutActionKeepsStaticPositions) {
     auto view = session_clone_view(*base);
     ASSERT_TRUE(view.has_value());
     auto session = session_with_view(*base, std::move(*view));
-    const auto outcome = session_apply_action(*session, Request{LayoutRequest{kernel, std::nullopt}});
+    const auto outcome =
+        session_apply_action(*session, Request{LayoutRequest{kernel, std::nullopt}});
     ASSERT_TRUE(outcome.has_value()) << core_error_display(outcome.error());
     const auto* layout = outcome->as<ServerLayout>();
     ASSERT_NE(layout, nullptr);

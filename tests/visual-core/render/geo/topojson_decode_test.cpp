@@ -22,8 +22,8 @@ std::string topology(const std::string& arcs, const std::string& land,
 }
 
 std::string multipolygon(const std::string& polygons) {
-  return R"({"type":"GeometryCollection","geometries":[{"type":"MultiPolygon","arcs":)" +
-         polygons + "}]}";
+  return R"({"type":"GeometryCollection","geometries":[{"type":"MultiPolygon","arcs":)" + polygons +
+         "}]}";
 }
 
 // A to B, B to C.
@@ -57,12 +57,14 @@ TEST(TopojsonDecode, StitchesRingsFromArcReferences) {
       {"a ring of under three points is dropped, the next kept",
        topology(kAbBc, multipolygon("[[[0]],[[0,1]]]")), Rings{{A, B, C}}},
       {"holes are rings too, polygon by polygon",
-       topology(kAbc, multipolygon("[[[0],[-1]],5,[[0]]]")), Rings{{A, B, C}, {C, B, A}, {A, B, C}}},
+       topology(kAbc, multipolygon("[[[0],[-1]],5,[[0]]]")),
+       Rings{{A, B, C}, {C, B, A}, {A, B, C}}},
       {"a polygon", topology(kAbc, R"({"type":"Polygon","arcs":[[0]]})"), Rings{{A, B, C}}},
       {"nested collections, unknown types ignored",
-       topology(kAbc,
-                R"({"type":"GeometryCollection","geometries":[{"type":"Point","arcs":[[0]]},3,)"
-                R"({"type":"GeometryCollection","geometries":[{"type":"Polygon","arcs":[[-1]]}]}]})"),
+       topology(
+           kAbc,
+           R"({"type":"GeometryCollection","geometries":[{"type":"Point","arcs":[[0]]},3,)"
+           R"({"type":"GeometryCollection","geometries":[{"type":"Polygon","arcs":[[-1]]}]}]})"),
        Rings{{C, B, A}}},
       {"the transform scales then translates",
        topology("[[[0,0],[2,0],[0,2]]]", multipolygon("[[[0]]]"),
@@ -70,21 +72,24 @@ TEST(TopojsonDecode, StitchesRingsFromArcReferences) {
        Rings{{{-180, -90}, {-179, -90}, {-179, -86}}}},
       {"whitespace may follow", topology(kAbc, multipolygon("[[[0]]]")) + " \t\r\n",
        Rings{{A, B, C}}},
-      {"no objects", R"({"arcs":[[[0,0],[1,0],[0,1]]],"transform":{"scale":[1,1],"translate":[0,0]}})",
+      {"no objects",
+       R"({"arcs":[[[0,0],[1,0],[0,1]]],"transform":{"scale":[1,1],"translate":[0,0]}})",
        std::nullopt},
-      {"no land", R"({"objects":{"sea":{"type":"Polygon","arcs":[[0]]}},"arcs":)" + kAbc +
-                      R"(,"transform":{"scale":[1,1],"translate":[0,0]}})",
+      {"no land",
+       R"({"objects":{"sea":{"type":"Polygon","arcs":[[0]]}},"arcs":)" + kAbc +
+           R"(,"transform":{"scale":[1,1],"translate":[0,0]}})",
        std::nullopt},
       {"a one-number transform",
        topology(kAbc, multipolygon("[[[0]]]"), R"({"scale":[1],"translate":[0,0]})"), std::nullopt},
       {"a transform of text",
        topology(kAbc, multipolygon("[[[0]]]"), R"({"scale":[1,1],"translate":["0",0]})"),
        std::nullopt},
-      {"no transform", R"({"objects":{"land":{"type":"Polygon","arcs":[[0]]}},"arcs":)" + kAbc + "}",
-       std::nullopt},
+      {"no transform",
+       R"({"objects":{"land":{"type":"Polygon","arcs":[[0]]}},"arcs":)" + kAbc + "}", std::nullopt},
       {"malformed arcs", topology("[[[0,0],[1]]]", multipolygon("[[[0]]]")), std::nullopt},
-      {"no arcs", R"({"objects":{"land":{"type":"Polygon","arcs":[[0]]}},)"
-                  R"("transform":{"scale":[1,1],"translate":[0,0]}})",
+      {"no arcs",
+       R"({"objects":{"land":{"type":"Polygon","arcs":[[0]]}},)"
+       R"("transform":{"scale":[1,1],"translate":[0,0]}})",
        std::nullopt},
       {"no ring at all", topology(kAbc, multipolygon("[[[7]]]")), std::nullopt},
       {"text after the document", topology(kAbc, multipolygon("[[[0]]]")) + " x", std::nullopt},

@@ -101,11 +101,10 @@ TEST(GeoLayout, NodesAtOnePlaceSpreadOnASquareSpiral) {
 
 TEST(GeoLayout, SpiralCellsRunRingByRing) {
   using Cell = std::pair<std::int64_t, std::int64_t>;
-  const std::vector<Cell> expected = {{1, -1}, {1, 0},  {1, 1},   {0, 1},  {-1, 1},  {-1, 0},
-                                      {-1, -1}, {0, -1}, {2, -2}, {2, -1}, {2, 0},   {2, 1},
-                                      {2, 2},  {1, 2},  {0, 2},   {-1, 2}, {-2, 2},  {-2, 1},
-                                      {-2, 0}, {-2, -1}, {-2, -2}, {-1, -2}, {0, -2}, {1, -2},
-                                      {3, -3}};
+  const std::vector<Cell> expected = {
+      {1, -1}, {1, 0},   {1, 1},   {0, 1},   {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {2, -2},
+      {2, -1}, {2, 0},   {2, 1},   {2, 2},   {1, 2},  {0, 2},  {-1, 2},  {-2, 2}, {-2, 1},
+      {-2, 0}, {-2, -1}, {-2, -2}, {-1, -2}, {0, -2}, {1, -2}, {3, -3}};
   for (std::size_t n = 1; n <= expected.size(); ++n) {
     SCOPED_TRACE(n);
     EXPECT_EQ(geo_spread_cell(n), expected[n - 1]);
