@@ -49,8 +49,9 @@ const json::Record<CalculationMeta>& calculation_meta_record() {
           .required("edge_count", &CalculationMeta::edge_count)
           .custom("fields", json::Presence::Required, &CalculationMeta::fields,
                   [](json::Source& s) {
-                    return read_list(
-                        s, [](json::Source& one) { return calculation_field_record().decode(one); });
+                    return read_list(s, [](json::Source& one) {
+                      return calculation_field_record().decode(one);
+                    });
                   })
           .required("status", &CalculationMeta::status)
           .required("elapsed_ms", &CalculationMeta::elapsed_ms)
@@ -60,13 +61,12 @@ const json::Record<CalculationMeta>& calculation_meta_record() {
 }
 
 const json::Record<BookmarkChannels>& bookmark_channels_record() {
-  static const auto record =
-      json::Record<BookmarkChannels>("BookmarkChannels")
-          .custom("color_field", json::Presence::Required, &BookmarkChannels::color_field,
-                  read_bookmark_channel)
-          .custom("size_field", json::Presence::Required, &BookmarkChannels::size_field,
-                  read_bookmark_channel)
-          .deny_unknown_fields();
+  static const auto record = json::Record<BookmarkChannels>("BookmarkChannels")
+                                 .custom("color_field", json::Presence::Required,
+                                         &BookmarkChannels::color_field, read_bookmark_channel)
+                                 .custom("size_field", json::Presence::Required,
+                                         &BookmarkChannels::size_field, read_bookmark_channel)
+                                 .deny_unknown_fields();
   return record;
 }
 
@@ -82,8 +82,7 @@ const json::Record<BookmarkDerivedField>& bookmark_derived_field_record() {
 }
 
 json::DecodeResult<std::vector<CalculationMeta>> read_calculation_metas(json::Source& source) {
-  return read_list(source,
-                   [](json::Source& one) { return calculation_meta_record().decode(one); });
+  return read_list(source, [](json::Source& one) { return calculation_meta_record().decode(one); });
 }
 
 json::DecodeResult<std::vector<BookmarkDerivedField>> read_bookmark_derived_fields(
@@ -119,8 +118,8 @@ json::DecodeResult<BookmarkChannels> deserialize_bookmark_channels_from_value(
   return read_tree(value, [](json::Source& s) { return bookmark_channels_record().decode(s); });
 }
 
-json::DecodeResult<std::vector<BookmarkDerivedField>> deserialize_bookmark_derived_fields_from_value(
-    const json::Value& value) {
+json::DecodeResult<std::vector<BookmarkDerivedField>>
+deserialize_bookmark_derived_fields_from_value(const json::Value& value) {
   return read_tree(value, read_bookmark_derived_fields);
 }
 

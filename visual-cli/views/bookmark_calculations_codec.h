@@ -54,8 +54,8 @@ read_bookmark_derived_fields(engine::json::Source& source);
 deserialize_calculation_meta_from_value(const engine::json::Value& value);
 [[nodiscard]] engine::json::DecodeResult<visual::CalculationKind>
 deserialize_calculation_kind_from_borrowed_value(const engine::json::Value& value);
-[[nodiscard]] engine::json::DecodeResult<visual::RevisionStamp> deserialize_revision_stamp_from_value(
-    const engine::json::Value& value);
+[[nodiscard]] engine::json::DecodeResult<visual::RevisionStamp>
+deserialize_revision_stamp_from_value(const engine::json::Value& value);
 [[nodiscard]] engine::json::DecodeResult<std::vector<visual::CalculationField>>
 deserialize_calculation_fields_from_value(const engine::json::Value& value);
 [[nodiscard]] engine::json::DecodeResult<visual::BookmarkChannels>

@@ -40,7 +40,8 @@ const json::Record<Bookmark>& bookmark_record() {
       json::Record<Bookmark>("Bookmark")
           .required("version", &Bookmark::version)
           .custom("channels", kDefaulted, &Bookmark::channels,
-                  bookmark_key_present([](json::Source& s) { return bookmark_channels_record().decode(s); }))
+                  bookmark_key_present(
+                      [](json::Source& s) { return bookmark_channels_record().decode(s); }))
           .custom("calculations", kDefaulted, &Bookmark::calculations,
                   bookmark_key_present(read_calculation_metas))
           .custom("source", kRequired, &Bookmark::source,
@@ -49,8 +50,9 @@ const json::Record<Bookmark>& bookmark_record() {
                   [](json::Source& s) { return read_list(s, read_bookmark_member); })
           .custom("relations", kRequired, &Bookmark::relations,
                   [](json::Source& s) {
-                    return read_list(
-                        s, [](json::Source& one) { return bookmark_relation_record().decode(one); });
+                    return read_list(s, [](json::Source& one) {
+                      return bookmark_relation_record().decode(one);
+                    });
                   })
           .custom("predicates", kRequired, &Bookmark::predicates, read_subset_filters)
           .required("color_by", &Bookmark::color_by)

@@ -63,8 +63,7 @@ const json::TaggedUnion<BookmarkFocus>& bookmark_focus_union() {
 }
 
 json::DecodeResult<std::optional<BookmarkFocus>> read_bookmark_focus(json::Source& source) {
-  return read_optional(source,
-                       [](json::Source& s) { return bookmark_focus_union().decode(s); });
+  return read_optional(source, [](json::Source& s) { return bookmark_focus_union().decode(s); });
 }
 
 json::DecodeResult<visual::LayoutKernel> read_layout_kernel(json::Source& source) {
@@ -93,8 +92,9 @@ const json::Record<BookmarkLayout>& bookmark_layout_record() {
                   [](json::Source& s) { return read_optional(s, read_bookmark_reference); })
           .custom("positions", json::Presence::Required, &BookmarkLayout::positions,
                   [](json::Source& s) {
-                    return read_list(
-                        s, [](json::Source& one) { return bookmark_position_record().decode(one); });
+                    return read_list(s, [](json::Source& one) {
+                      return bookmark_position_record().decode(one);
+                    });
                   })
           .deny_unknown_fields();
   return record;

@@ -23,9 +23,9 @@
 // every key required ("seed" may be null), the first missing one reported after all present ones;
 // arrays of exactly their fields ("invalid length 3, expected struct BookmarkLayout with 4
 // elements", "invalid length 5, expected fewer elements in array"). A kernel is one of "auto",
-// "radial", "islands", "force", "geo", "simulation", or a one-key object of that name whose value is
-// null. A coordinate is any JSON number rounded once to the nearest 32-bit float, infinite beyond
-// its range ("invalid type: null, expected f32").
+// "radial", "islands", "force", "geo", "simulation", or a one-key object of that name whose value
+// is null. A coordinate is any JSON number rounded once to the nearest 32-bit float, infinite
+// beyond its range ("invalid type: null, expected f32").
 //
 // Writing is the bookmark's one stored serialization (wire_bookmark.h): a reference reads
 // {"kind","member"} or {"kind","name"}, the layout {"kernel_chosen","kernel_requested","positions",
@@ -69,8 +69,8 @@ deserialize_bookmark_reference_list_from_value(const engine::json::Value& value)
 deserialize_bookmark_focus_from_value(const engine::json::Value& value);
 [[nodiscard]] engine::json::DecodeResult<visual::BookmarkLayout>
 deserialize_bookmark_layout_from_value(const engine::json::Value& value);
-[[nodiscard]] engine::json::DecodeResult<visual::LayoutKernel>
-deserialize_layout_kernel_from_value(const engine::json::Value& value);
+[[nodiscard]] engine::json::DecodeResult<visual::LayoutKernel> deserialize_layout_kernel_from_value(
+    const engine::json::Value& value);
 
 [[nodiscard]] engine::json::Value serialize_bookmark_reference_to_value(
     const visual::BookmarkReference& reference);

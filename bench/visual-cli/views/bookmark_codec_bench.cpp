@@ -34,15 +34,22 @@ Bookmark bounded_bookmark() {
                                                           -0.3f * static_cast<float>(i)});
   }
   for (std::uint32_t i = 0; i < kRelations; ++i) {
-    b.relations.push_back(visual::BookmarkRelation{i, i % kMembers, (i * 7 + 1) % kMembers,
-                                                   "KNOWS", std::string(64, 'a')});
+    b.relations.push_back(visual::BookmarkRelation{i, i % kMembers, (i * 7 + 1) % kMembers, "KNOWS",
+                                                   std::string(64, 'a')});
   }
   b.derived.push_back(std::move(degree));
   b.calculations = std::vector<visual::CalculationMeta>{visual::CalculationMeta{
-      "c1", visual::CalculationKind::Degree, visual::RevisionStamp{"g", "7"}, "3", "visible",
-      kMembers, kRelations,
+      "c1",
+      visual::CalculationKind::Degree,
+      visual::RevisionStamp{"g", "7"},
+      "3",
+      "visible",
+      kMembers,
+      kRelations,
       {visual::CalculationField{visual::FieldRef::derived("c1", "degree"), "Degree", "int64"}},
-      "ready", 12.5, "edges per node"}};
+      "ready",
+      12.5,
+      "edges per node"}};
   b.channels = visual::BookmarkChannels{};
   return b;
 }

@@ -114,21 +114,33 @@ TEST(BookmarkCalculationsCodec, ReadsCalculations) {
       {"twelve values", R"([["c1","degree",["g","7"],"3","visible",4,5,[],"ready",1.5,"s",0]])",
        "invalid length 12, expected fewer elements in array"},
       {"eleven values", R"([["c1","degree",["g","7"],"3","visible",4,5,[],"ready",1.5,"s"]])",
-       List{CalculationMeta{"c1", CalculationKind::Degree, RevisionStamp{"g", "7"}, "3",
-                            "visible", 4, 5, {}, "ready", 1.5, "s"}}},
+       List{CalculationMeta{"c1",
+                            CalculationKind::Degree,
+                            RevisionStamp{"g", "7"},
+                            "3",
+                            "visible",
+                            4,
+                            5,
+                            {},
+                            "ready",
+                            1.5,
+                            "s"}}},
       {"a calculation string", R"(["c1"])",
        "invalid type: string \"c1\", expected struct CalculationMeta"},
       {"an object list", "{}", "invalid type: map, expected a sequence"},
       {"no fields", calculations_with({{"fields", "[]"}}),
        changed([](CalculationMeta& m) { m.fields.clear(); })},
-      {"a null field", calculations_with({{"fields", R"([{"field":null,"label":"a","value_type":"b"}])"}}),
+      {"a null field",
+       calculations_with({{"fields", R"([{"field":null,"label":"a","value_type":"b"}])"}}),
        "invalid type: null, expected internally tagged enum FieldRef"},
-      {"a field as an array", calculations_with({{"fields", R"([[["property","w"],"W","float64"]])"}}),
+      {"a field as an array",
+       calculations_with({{"fields", R"([[["property","w"],"W","float64"]])"}}),
        changed([](CalculationMeta& m) {
          m.fields = {CalculationField{FieldRef::property("w"), "W", "float64"}};
        })},
       {"an undefined field key",
-       calculations_with({{"fields", R"([{"field":["property","w"],"label":"W","unit":"","value_type":"x"}])"}}),
+       calculations_with(
+           {{"fields", R"([{"field":["property","w"],"label":"W","unit":"","value_type":"x"}])"}}),
        "unknown field `unit`, expected one of `field`, `label`, `value_type`"},
       {"a short field", calculations_with({{"fields", R"([[["property","w"],"W"]])"}}),
        "invalid length 2, expected struct CalculationField with 3 elements"},
@@ -142,16 +154,19 @@ TEST(BookmarkCalculationsCodec, ReadsChannels) {
       {"both set",
        R"({"color_field":{"kind":"property","name":"age"},"size_field":["derived","c1","degree"]})",
        BookmarkChannels{FieldRef::property("age"), FieldRef::derived("c1", "degree")}},
-      {"array", R"([null,["property","age"]])", BookmarkChannels{std::nullopt, FieldRef::property("age")}},
+      {"array", R"([null,["property","age"]])",
+       BookmarkChannels{std::nullopt, FieldRef::property("age")}},
       {"no size_field", R"({"color_field":null})", "missing field `size_field`"},
       {"no color_field", R"({"size_field":null})", "missing field `color_field`"},
       {"an undefined key", R"({"color_field":null,"hue":1,"size_field":null})",
        "unknown field `hue`, expected `color_field` or `size_field`"},
       {"a string element", R"(["x",null])",
        "invalid type: string \"x\", expected internally tagged enum FieldRef"},
-      {"one element", "[null]", "invalid length 1, expected struct BookmarkChannels with 2 elements"},
+      {"one element", "[null]",
+       "invalid length 1, expected struct BookmarkChannels with 2 elements"},
       {"three elements", "[null,null,null]", "invalid length 3, expected fewer elements in array"},
-      {"a field with an extra key", R"({"color_field":{"kind":"property","name":"a","label":"b"},"size_field":null})",
+      {"a field with an extra key",
+       R"({"color_field":{"kind":"property","name":"a","label":"b"},"size_field":null})",
        "unknown field `label`, expected `name`"},
       {"null", "null", "invalid type: null, expected struct BookmarkChannels"},
   };
@@ -213,10 +228,10 @@ TEST(BookmarkCalculationsCodec, ReadsThePartsOfACalculation) {
   EXPECT_EQ(deserialize_calculation_kind_from_borrowed_value(tree(R"({"degree":null})")),
             CalculationKind::Degree);
   EXPECT_EQ(deserialize_revision_stamp_from_value(tree(R"(["g","1"])")), (RevisionStamp{"g", "1"}));
-  EXPECT_EQ(deserialize_calculation_fields_from_value(tree("[]")),
-            std::vector<CalculationField>{});
-  EXPECT_EQ(deserialize_bookmark_derived_values_from_value(tree("[[" + kHandle0 + R"(,["null",null]]])")),
-            (std::vector<std::pair<BookmarkMember, TypedValue>>{{handle0(), TypedValue::null()}}));
+  EXPECT_EQ(deserialize_calculation_fields_from_value(tree("[]")), std::vector<CalculationField>{});
+  EXPECT_EQ(
+      deserialize_bookmark_derived_values_from_value(tree("[[" + kHandle0 + R"(,["null",null]]])")),
+      (std::vector<std::pair<BookmarkMember, TypedValue>>{{handle0(), TypedValue::null()}}));
 }
 
 }  // namespace

@@ -69,10 +69,10 @@ Bookmark valid_bookmark() {
 json::Value valid_tree() { return serialize_bookmark_to_value(valid_bookmark()); }
 
 // The sixteen keys in declaration order, the order of the array form.
-const std::vector<std::string> kKeys = {
-    "version",    "channels",     "calculations", "source",      "members", "relations",
-    "predicates", "color_by",     "size_by",      "caption_by",  "presentation",
-    "highlighted", "selected",    "focus",        "layout",      "derived"};
+const std::vector<std::string> kKeys = {"version",  "channels",   "calculations", "source",
+                                        "members",  "relations",  "predicates",   "color_by",
+                                        "size_by",  "caption_by", "presentation", "highlighted",
+                                        "selected", "focus",      "layout",       "derived"};
 
 // The valid document as an array of its first `count` values (past sixteen: nulls).
 json::Value valid_array(std::size_t count) {
@@ -138,7 +138,8 @@ TEST(BookmarkCodec, ReadsTheDocumentObject) {
       {"valid", valid_tree, valid_bookmark()},
       {"empty object", text("{}"), kMalformed + "missing field `version`"},
       {"null", text("null"), kMalformed + "invalid type: null, expected struct Bookmark"},
-      {"a string", text(R"("b")"), kMalformed + "invalid type: string \"b\", expected struct Bookmark"},
+      {"a string", text(R"("b")"),
+       kMalformed + "invalid type: string \"b\", expected struct Bookmark"},
       {"version 2.0", with("version", "2.0"),
        kMalformed + "invalid type: floating point `2.0`, expected u32"},
       {"version \"2\"", with("version", R"("2")"),
@@ -176,9 +177,11 @@ TEST(BookmarkCodec, ReadsTheDocumentObject) {
        "version 2 bookmarks require canonical channels and calculation metadata"},
       {"focus null", with("focus", "null"), changed([](Bookmark& b) { b.focus.reset(); })},
       {"no focus", without({"focus"}), kMalformed + "missing field `focus`"},
-      {"no source nor members", without({"source", "members"}), kMalformed + "missing field `source`"},
+      {"no source nor members", without({"source", "members"}),
+       kMalformed + "missing field `source`"},
       {"no derived", without({"derived"}), kMalformed + "missing field `derived`"},
-      {"members null", with("members", "null"), kMalformed + "invalid type: null, expected a sequence"},
+      {"members null", with("members", "null"),
+       kMalformed + "invalid type: null, expected a sequence"},
       {"highlighted an object", with("highlighted", "{}"),
        kMalformed + "invalid type: map, expected a sequence"},
       {"an undefined key before a bad version",
@@ -201,7 +204,8 @@ TEST(BookmarkCodec, ReadsTheDocumentObject) {
        kMalformed +
            "unknown variant `sim`, expected one of `auto`, `radial`, `islands`, `force`, `geo`, "
            "`simulation`"},
-      {"a bad reference in selected", with("selected", R"([{"kind":"member","member":1,"name":"x"}])"),
+      {"a bad reference in selected",
+       with("selected", R"([{"kind":"member","member":1,"name":"x"}])"),
        kMalformed + "unknown field `name`, expected `member`"},
       {"a bad source", with("source", R"({"kind":"x"})"),
        kMalformed + "unknown variant `x`, expected `durable` or `session-only`"},
@@ -226,7 +230,8 @@ TEST(BookmarkCodec, ReadsTheDocumentArray) {
       {"eleven", array_of(11), length(11)},
       {"twelve", array_of(12), length(12)},
       {"fifteen", array_of(15), length(15)},
-      {"seventeen", array_of(17), kMalformed + "invalid length 17, expected fewer elements in array"},
+      {"seventeen", array_of(17),
+       kMalformed + "invalid length 17, expected fewer elements in array"},
       {"null channels",
        [] {
          json::Value document = valid_array(16);
@@ -269,11 +274,13 @@ TEST(BookmarkCodec, ReadsStoredPresentation) {
   const ReaderCase<PresentationSettings> cases[] = {
       {"empty object", "{}", defaults},
       {"empty array", "[]", defaults},
-      {"an unknown key skipped unread", R"({"label_density":2,"zz":{"legend_visible":null}})", dense},
+      {"an unknown key skipped unread", R"({"label_density":2,"zz":{"legend_visible":null}})",
+       dense},
       {"one number", "[0.5]", first_only},
       {"eight elements", "[1,true,false,1,4,22,true,0]",
        "invalid length 8, expected fewer elements in array"},
-      {"legend_visible null", R"({"legend_visible":null})", "invalid type: null, expected a boolean"},
+      {"legend_visible null", R"({"legend_visible":null})",
+       "invalid type: null, expected a boolean"},
       {"edge_opacity null", R"({"edge_opacity":null})", "invalid type: null, expected f32"},
       {"node_size_max an integer", R"({"node_size_max":30})", wide},
       {"label_density 1e39", R"({"label_density":1e39})", infinite},
@@ -292,9 +299,11 @@ TEST(BookmarkCodec, ReadsStoredPredicates) {
       {"null", "null", "invalid type: null, expected a sequence"},
       {"enabled by default and extra keys skipped",
        R"([{"id":"h","note":1,"predicate":{"kind":"hide-isolated","x":[1]}}])", List{isolated}},
-      {"two filters with one id", R"([["h",false,["hide-isolated"]],["h",true,{"kind":"hide-isolated"}]])",
+      {"two filters with one id",
+       R"([["h",false,["hide-isolated"]],["h",true,{"kind":"hide-isolated"}]])",
        List{SubsetFilter{"h", false, SubsetPredicate{SubsetPredicate::HideIsolated{}}}, isolated}},
-      {"only an id", R"([["h"]])", "invalid length 2, expected struct SubsetFilter with 3 elements"},
+      {"only an id", R"([["h"]])",
+       "invalid length 2, expected struct SubsetFilter with 3 elements"},
       {"kind 5", R"([{"id":"h","predicate":{"kind":5}}])",
        "invalid type: integer `5`, expected variant identifier"},
       {"four values", R"([["h",true,["hide-isolated"],1]])",
@@ -320,11 +329,14 @@ TEST(BookmarkCodec, WritesTheStoredForm) {
   const std::string text = json::to_json_text(written);
   EXPECT_NE(text.find(R"("label_density":0.10000000149011612)"), std::string::npos) << text;
   EXPECT_NE(text.find(R"("size_by":null)"), std::string::npos) << text;
-  EXPECT_NE(text.find(R"("channels":{"color_field":{"kind":"property","name":"age"},"size_field":null})"),
-            std::string::npos)
+  EXPECT_NE(
+      text.find(R"("channels":{"color_field":{"kind":"property","name":"age"},"size_field":null})"),
+      std::string::npos)
       << text;
-  EXPECT_NE(text.find(R"("layout":{"kernel_chosen":"force","kernel_requested":"force","positions":[{"reference":{"kind":"member","member":0},"x":1.0,"y":2.0})"),
-            std::string::npos)
+  EXPECT_NE(
+      text.find(
+          R"("layout":{"kernel_chosen":"force","kernel_requested":"force","positions":[{"reference":{"kind":"member","member":0},"x":1.0,"y":2.0})"),
+      std::string::npos)
       << text;
   EXPECT_EQ(deserialize_bookmark_from_value(written), b);
 
@@ -381,14 +393,15 @@ class RandomBookmarks {
     for (std::uint32_t i = pick(0, 2); i > 0; --i) {
       b.predicates.push_back(SubsetFilter{
           word(), pick(0, 1) == 1,
-          pick(0, 1) ? SubsetPredicate{SubsetPredicate::Relation{{word(), word()}}}
-                     : SubsetPredicate{SubsetPredicate::Category{field(), {value()}, true, false}}});
+          pick(0, 1)
+              ? SubsetPredicate{SubsetPredicate::Relation{{word(), word()}}}
+              : SubsetPredicate{SubsetPredicate::Category{field(), {value()}, true, false}}});
     }
     b.color_by = maybe_word();
     b.size_by = maybe_word();
     b.caption_by = maybe_word();
     b.presentation = PresentationSettings{real(), pick(0, 1) == 1, pick(0, 1) == 1, real(),
-                                          real(), real(), pick(0, 1) == 1};
+                                          real(), real(),          pick(0, 1) == 1};
     for (std::uint32_t i = pick(0, 3); i > 0; --i) b.highlighted.push_back(reference());
     for (std::uint32_t i = pick(0, 3); i > 0; --i) b.selected.push_back(reference());
     switch (pick(0, 2)) {
@@ -407,21 +420,29 @@ class RandomBookmarks {
       b.layout.positions.push_back(BookmarkPosition{reference(), real(), real()});
     }
     for (std::uint32_t i = pick(0, 2); i > 0; --i) {
-      b.derived.push_back(visual::BookmarkDerivedField{word(), word(), word(), {{member(), value()}}});
+      b.derived.push_back(
+          visual::BookmarkDerivedField{word(), word(), word(), {{member(), value()}}});
     }
     if (pick(0, 1)) {
       b.calculations = std::vector<visual::CalculationMeta>{};
       for (std::uint32_t i = pick(0, 2); i > 0; --i) {
-        b.calculations->push_back(visual::CalculationMeta{
-            word(), static_cast<visual::CalculationKind>(pick(0, 1)),
-            visual::RevisionStamp{word(), word()}, word(), word(), pick(0, 1000), pick(0, 1000),
-            {visual::CalculationField{field(), word(), word()}}, word(), real(), word()});
+        b.calculations->push_back(
+            visual::CalculationMeta{word(),
+                                    static_cast<visual::CalculationKind>(pick(0, 1)),
+                                    visual::RevisionStamp{word(), word()},
+                                    word(),
+                                    word(),
+                                    pick(0, 1000),
+                                    pick(0, 1000),
+                                    {visual::CalculationField{field(), word(), word()}},
+                                    word(),
+                                    real(),
+                                    word()});
       }
     }
     if (pick(0, 1)) {
-      b.channels = visual::BookmarkChannels{
-          pick(0, 1) ? std::optional(field()) : std::nullopt,
-          pick(0, 1) ? std::optional(field()) : std::nullopt};
+      b.channels = visual::BookmarkChannels{pick(0, 1) ? std::optional(field()) : std::nullopt,
+                                            pick(0, 1) ? std::optional(field()) : std::nullopt};
     }
     return b;
   }
@@ -441,7 +462,8 @@ class RandomBookmarks {
     return pick(0, 1) ? std::optional(word()) : std::nullopt;
   }
   visual::FieldRef field() {
-    return pick(0, 1) ? visual::FieldRef::property(word()) : visual::FieldRef::derived(word(), word());
+    return pick(0, 1) ? visual::FieldRef::property(word())
+                      : visual::FieldRef::derived(word(), word());
   }
   visual::TypedValue value() {
     switch (pick(0, 3)) {
@@ -452,7 +474,8 @@ class RandomBookmarks {
       case 2:
         return visual::TypedValue::float64(static_cast<double>(real()) / 7.0);
       default:
-        return visual::TypedValue::list({visual::TypedValue::boolean(true), visual::TypedValue::null()});
+        return visual::TypedValue::list(
+            {visual::TypedValue::boolean(true), visual::TypedValue::null()});
     }
   }
   BookmarkMember member() {

@@ -43,7 +43,8 @@ TEST(BookmarkLayoutCodec, ReadsAReference) {
        "invalid type: floating point `2.0`, expected u32"},
       {"member a string", R"({"kind":"member","member":"1"})",
        "invalid type: string \"1\", expected u32"},
-      {"name a number", R"({"kind":"type","name":1})", "invalid type: integer `1`, expected a string"},
+      {"name a number", R"({"kind":"type","name":1})",
+       "invalid type: integer `1`, expected a string"},
       {"extra key on a member", R"({"kind":"member","member":1,"name":"x"})",
        "unknown field `name`, expected `member`"},
       {"extra key on a type", R"({"kind":"type","name":"x","member":1})",
@@ -109,7 +110,8 @@ TEST(BookmarkLayoutCodec, ReadsAFocus) {
        "unknown variant `camera`, expected `fit` or `references`"},
       {"kind a number", R"({"kind":1})", "invalid type: integer `1`, expected variant identifier"},
       {"no kind", "{}", "missing field `kind`"},
-      {"true", "true", "invalid type: boolean `true`, expected internally tagged enum BookmarkFocus"},
+      {"true", "true",
+       "invalid type: boolean `true`, expected internally tagged enum BookmarkFocus"},
   };
   expect_tree_cases<Focus>(cases, deserialize_bookmark_focus_from_value);
 }
@@ -143,7 +145,9 @@ TEST(BookmarkLayoutCodec, ReadsALayout) {
   const BookmarkLayout seeded{LayoutKernel::Auto, LayoutKernel::Force, kPerson, {at0}};
   const BookmarkLayout unseeded{LayoutKernel::Geo, LayoutKernel::Geo, std::nullopt, {}};
   const auto with_x = [](float x) {
-    return BookmarkLayout{LayoutKernel::Geo, LayoutKernel::Geo, std::nullopt,
+    return BookmarkLayout{LayoutKernel::Geo,
+                          LayoutKernel::Geo,
+                          std::nullopt,
                           {BookmarkPosition{BookmarkReference::member(0), x, 0.0f}}};
   };
   const auto layout_with_position = [](const std::string& position) {
@@ -159,8 +163,8 @@ TEST(BookmarkLayoutCodec, ReadsALayout) {
        seeded},
       {"no seed", R"({"kernel_chosen":"geo","kernel_requested":"geo","positions":[]})",
        "missing field `seed`"},
-      {"null seed", R"({"kernel_chosen":"geo","kernel_requested":"geo","positions":[],"seed":null})",
-       unseeded},
+      {"null seed",
+       R"({"kernel_chosen":"geo","kernel_requested":"geo","positions":[],"seed":null})", unseeded},
       {"nothing", "{}", "missing field `kernel_requested`"},
       {"no positions", R"({"kernel_chosen":"geo","kernel_requested":"geo","seed":null})",
        "missing field `positions`"},
@@ -181,7 +185,8 @@ TEST(BookmarkLayoutCodec, ReadsALayout) {
       {"x an integer rounded once",
        layout_with_position(R"({"reference":["member",0],"x":16777217,"y":0})"),
        with_x(16777216.0f)},
-      {"x beyond the float range", layout_with_position(R"({"reference":["member",0],"x":1e39,"y":0})"),
+      {"x beyond the float range",
+       layout_with_position(R"({"reference":["member",0],"x":1e39,"y":0})"),
        with_x(std::numeric_limits<float>::infinity())},
       {"x null", layout_with_position(R"({"reference":["member",0],"x":null,"y":0})"),
        "invalid type: null, expected f32"},
@@ -197,7 +202,8 @@ TEST(BookmarkLayoutCodec, ReadsALayout) {
        "invalid length 4, expected fewer elements in array"},
       {"position a number", layout_with_position("7"),
        "invalid type: integer `7`, expected struct BookmarkPosition"},
-      {"positions null", R"({"kernel_chosen":"geo","kernel_requested":"geo","positions":null,"seed":null})",
+      {"positions null",
+       R"({"kernel_chosen":"geo","kernel_requested":"geo","positions":null,"seed":null})",
        "invalid type: null, expected a sequence"},
   };
   expect_tree_cases<BookmarkLayout>(cases, deserialize_bookmark_layout_from_value);

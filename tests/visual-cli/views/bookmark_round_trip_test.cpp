@@ -41,8 +41,8 @@ struct FixtureNode {
   std::string type;
   std::string id;
 };
-const std::vector<FixtureNode> kNodes = {{"Person", "a"}, {"Person", "b"}, {"Person", "c"},
-                                         {"City", "x"}};
+const std::vector<FixtureNode> kNodes = {
+    {"Person", "a"}, {"Person", "b"}, {"Person", "c"}, {"City", "x"}};
 struct FixtureEdge {
   std::uint32_t source;
   std::uint32_t target;
@@ -68,7 +68,8 @@ std::shared_ptr<engine::DirGraph> disk_graph(const fixtures::FixtureDir& dir) {
   columns.type("City", 1).string_ids({"x"}).titles({"t"});
   fixtures::DirGraphFixture g;
   for (const FixtureNode& node : kNodes) g.nodes.push_back({node.type});
-  for (const FixtureEdge& edge : kEdges) g.edges.push_back({edge.source, edge.target, edge.type, {}});
+  for (const FixtureEdge& edge : kEdges)
+    g.edges.push_back({edge.source, edge.target, edge.type, {}});
   g.rows_per_type = true;
   g.extra_files["columns.bin"] = columns.file();
   g.extra_files["columns_meta.json"] = fixtures::columns_meta_json(columns.metas());
@@ -80,8 +81,8 @@ std::shared_ptr<engine::DirGraph> disk_graph(const fixtures::FixtureDir& dir) {
 
 std::shared_ptr<Session> open_session(const fixtures::FixtureDir& dir, Storage storage) {
   if (storage == Storage::File) {
-    auto session = visual::session_open_path(dir.write("g.trn", container_bytes()).string(),
-                                             std::nullopt, 60);
+    auto session =
+        visual::session_open_path(dir.write("g.trn", container_bytes()).string(), std::nullopt, 60);
     EXPECT_TRUE(session.has_value()) << (session ? "" : core_error_display(session.error()));
     return session ? *session : nullptr;
   }
@@ -142,10 +143,9 @@ TEST_P(BookmarkRoundTrip, CaptureEncodeDecodeAndRestoreAgree) {
   ASSERT_NE(session, nullptr);
   const std::string g = session->generation();
   const auto node = [&](std::uint32_t id) { return visual::NodeHandle{g, id}; };
-  run(*session, visual::LoadEntitiesRequest{
-                    {node(2)},
-                    {visual::RelationHandle{g, 0, node(0), node(1)},
-                     visual::RelationHandle{g, 1, node(0), node(3)}}});
+  run(*session, visual::LoadEntitiesRequest{{node(2)},
+                                            {visual::RelationHandle{g, 0, node(0), node(1)},
+                                             visual::RelationHandle{g, 1, node(0), node(3)}}});
   run(*session, visual::CalculateRequest{visual::CalculationKind::Degree, std::nullopt});
   run(*session, visual::HighlightRequest{{node_slot(live_view(*session), 1)},
                                          visual::HighlightConcept::Selected});
