@@ -185,6 +185,11 @@ TEST(BookmarkLayoutCodec, ReadsALayout) {
       {"x an integer rounded once",
        layout_with_position(R"({"reference":["member",0],"x":16777217,"y":0})"),
        with_x(16777216.0f)},
+      // 2^60 + 2^36 + 1 is just above the midpoint of two floats; through a double it would land
+      // on the midpoint and round down to 2^60.
+      {"x an integer rounded once to float",
+       layout_with_position(R"({"reference":["member",0],"x":1152921573326323713,"y":0})"),
+       with_x(1152921642045800448.0f)},
       {"x beyond the float range",
        layout_with_position(R"({"reference":["member",0],"x":1e39,"y":0})"),
        with_x(std::numeric_limits<float>::infinity())},
