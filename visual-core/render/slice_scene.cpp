@@ -6,7 +6,6 @@
 #include "engine/base/result.h"
 #include "visual-core/graph_reads/view_node_reads.h"
 #include "visual-core/render/encoding.h"
-#include "visual-core/render/node_coordinate.h"
 #include "visual-core/render/scene_from_view.h"
 #include "visual-core/render/truncation_banner.h"
 
@@ -17,14 +16,7 @@ Scene slice_scene_from(const engine::DirGraph& graph, const SessionInfo& info,
   Scene scene;
   std::unordered_map<std::uint32_t, std::uint64_t> node_of_slot;
   for (const SliceNode& member : slice.nodes) {
-    SceneNode node;
-    node.node_type = member.node_type;
-    node.title = member.title.empty() ? member.node_type + " " + std::to_string(member.node_id)
-                                      : member.title;
-    node.coordinate = node_coordinate(graph, member.node_type, member.node_id);
-    node.color = type_hue(member.node_type);
-    node.radius = kInstanceRadius;
-    node.weight = 1;
+    SceneNode node = scene_instance_node(graph, member.node_type, member.node_id, member.title);
     node.slot = member.slot;
     node_of_slot.insert_or_assign(member.slot, scene.nodes.size());
     scene.nodes.push_back(std::move(node));

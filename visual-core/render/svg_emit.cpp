@@ -285,19 +285,6 @@ void emit_nodes(SvgBuffer& out, const EmitInputs& in) {
   out.append("</g>\n");
 }
 
-struct EmitBadge {
-  std::string_view color;
-  std::string_view title;
-};
-
-EmitBadge emit_badge_of(std::string_view badge) {
-  if (badge == "ts") return {"#9e6a03", "has timeseries data"};
-  if (badge == "geo") return {"#2ea043", "has WKT geometry"};
-  if (badge == "loc") return {"#2ea043", "has lat/lon locations"};
-  if (badge == "vec") return {"#8957e5", "has embedding vectors"};
-  return {"#1f6feb", ""};
-}
-
 void emit_labels(SvgBuffer& out, const EmitInputs& in, std::span<const PlacedLabel> placed) {
   if (placed.empty()) return;
   const std::vector<LabelSpec> specs = label_specs(in.scene, in.layout);
@@ -347,7 +334,7 @@ void emit_labels(SvgBuffer& out, const EmitInputs& in, std::span<const PlacedLab
     const double n = static_cast<double>(spec.badges.size());
     for (std::size_t i = 0; i < spec.badges.size(); ++i) {
       const double bx = left + w - 1 - kBadgePitch * n + kBadgePitch * static_cast<double>(i);
-      const EmitBadge badge = emit_badge_of(spec.badges[i]);
+      const SvgBadge badge = svg_badge(spec.badges[i]);
       SvgTag chip("rect");
       chip.number("x", bx)
           .number("y", top + 3)
@@ -423,6 +410,14 @@ void emit_panel(SvgBuffer& out, const EmitInputs& in) {
 }
 
 }  // namespace
+
+SvgBadge svg_badge(std::string_view name) {
+  if (name == "ts") return {"#9e6a03", "has timeseries data"};
+  if (name == "geo") return {"#2ea043", "has WKT geometry"};
+  if (name == "loc") return {"#2ea043", "has lat/lon locations"};
+  if (name == "vec") return {"#8957e5", "has embedding vectors"};
+  return {"#1f6feb", ""};
+}
 
 const SvgTheme& svg_theme(RenderTheme theme) {
   return theme == RenderTheme::Light ? kLightTheme : kDarkTheme;

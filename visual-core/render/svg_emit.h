@@ -79,6 +79,14 @@ struct SvgMap {
   LandOutline land;
 };
 
+// The colour of a capability badge and the title its box carries: ts, geo, loc and vec have their
+// own; any other badge is blue with an empty title.
+struct SvgBadge {
+  std::string_view color;
+  std::string_view title;
+};
+[[nodiscard]] SvgBadge svg_badge(std::string_view name);
+
 inline constexpr std::string_view kSvgLimitText = "SVG exceeds its encoded output byte limit";
 
 // The document, or `kSvgLimitText` when it does not fit in `limit` bytes. `placed` is drawn in
