@@ -107,7 +107,7 @@ test('set_caption: 1 to 256 bytes, and no name clears it', async () => {
   }
 });
 
-test('set_layout: the live layout handed back; the server kernels refused for now', async () => {
+test('set_layout: the live layout handed back; a kernel\'s refusal', async () => {
   const live = await accepted('set_layout', { kernel: 'simulation' });
   assert.deepEqual(Object.keys(live), ['connected_viewers', 'geometry_caveat', 'kernel_chosen',
     'kernel_requested', 'layout_ms', 'request_id', 'seed_slot', 'slots_placed', 'stamp']);
@@ -118,8 +118,8 @@ test('set_layout: the live layout handed back; the server kernels refused for no
   const state = await viewState();
   assert.equal(state.geometry_caveat, live.geometry_caveat);
   assert.deepEqual(state.stamp, live.stamp);
-  await refused('set_layout', {}, 'server layout kernel auto is not available');
-  await refused('set_layout', { kernel: 'radial', seed_slot: 0 }, 'server layout kernel radial is not available');
+  await refused('set_layout', { kernel: 'geo', seed_slot: 0 },
+    "nothing in this view has a coordinate, so there is no map to draw. A node is placeable when its type declares a lat/lon location or a WKT geometry (`GET /api/describe` lists the types) and the node's own fields are not null.");
   await malformed('set_layout', { kernel: 'spiral' },
     /unknown variant `spiral`, expected one of `auto`, `radial`, `islands`, `force`, `geo`, `simulation`/);
 });

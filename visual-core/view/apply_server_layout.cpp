@@ -43,9 +43,8 @@ std::expected<KernelRun, std::string> run_structure_kernel(const LayoutStructure
     return KernelRun{std::move(result), LayoutKernel::Radial, hub->seed};
   }
   if (const auto* found = std::get_if<StructureGroups>(&structure)) {
-    TARNEL_TRY(LayoutResult result,
-               layout_islands(radii, links, found->membership, found->count, groups,
-                              kServerLayoutFrame, kSeed));
+    TARNEL_TRY(LayoutResult result, layout_islands(radii, links, found->membership, found->count,
+                                                   groups, kServerLayoutFrame, kSeed));
     return KernelRun{std::move(result), LayoutKernel::Islands, std::nullopt};
   }
   TARNEL_TRY(LayoutResult result, layout_force(radii, links, kServerLayoutFrame, kSeed));

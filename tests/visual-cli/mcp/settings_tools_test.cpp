@@ -245,11 +245,11 @@ TEST(LayoutTool, HandsTheLayoutBackOrPassesOnTheSessionsRefusal) {
   EXPECT_EQ(member(answer_of(run_tool(server, "view_state")), "geometry_caveat"),
             member(live, "geometry_caveat"));
 
-  // The server's kernels are not part of this build yet: "auto" (also when asked for by no
-  // arguments) is the session's refusal.
-  expect_refused(server, "set_layout", "", "server layout kernel auto is not available");
-  expect_refused(server, "set_layout", R"({"kernel":"islands","seed_slot":0})",
-                 "server layout kernel islands is not available");
+  // A kernel's own refusal: nothing in the small graph has a coordinate.
+  expect_refused(server, "set_layout", R"({"kernel":"geo","seed_slot":0})",
+                 "nothing in this view has a coordinate, so there is no map to draw. A node is "
+                 "placeable when its type declares a lat/lon location or a WKT geometry (`GET "
+                 "/api/describe` lists the types) and the node's own fields are not null.");
   expect_rpc_error(server, "set_layout", R"({"kernel":"spiral"})", -32602,
                    "failed to deserialize parameters: unknown variant `spiral`, expected one of "
                    "`auto`, `radial`, `islands`, `force`, `geo`, `simulation`");

@@ -33,8 +33,8 @@ std::optional<std::string> gzip_inflate(std::span<const std::uint8_t> compressed
   std::size_t fed = 0;
   for (;;) {
     if (s.stream.avail_in == 0 && fed < compressed.size()) {
-      const std::size_t take = std::min<std::size_t>(compressed.size() - fed,
-                                                     std::numeric_limits<uInt>::max());
+      const std::size_t take =
+          std::min<std::size_t>(compressed.size() - fed, std::numeric_limits<uInt>::max());
       // zlib reads through a non-const pointer but never writes the input.
       s.stream.next_in = const_cast<Bytef*>(compressed.data() + fed);
       s.stream.avail_in = static_cast<uInt>(take);

@@ -39,9 +39,9 @@ const std::vector<LandRing>& LandMapCell::rings() {
 }
 
 LandMapCell& land_map_cell(std::size_t level) {
-  static std::array<LandMapCell, kLandMapLevels> cells{
-      LandMapCell(embedded_land_map(0)), LandMapCell(embedded_land_map(1)),
-      LandMapCell(embedded_land_map(2))};
+  static std::array<LandMapCell, kLandMapLevels> cells{LandMapCell(embedded_land_map(0)),
+                                                       LandMapCell(embedded_land_map(1)),
+                                                       LandMapCell(embedded_land_map(2))};
   return cells[level];
 }
 

@@ -133,16 +133,16 @@ std::expected<GeoLayout, std::string> layout_geo(
   for (std::size_t i : placed) {
     const auto [lon, lat] = *coordinates[i];
     projected.emplace_back((lon - map.lon_min) * map.x_scale, map.lat_max - lat);
-    std::size_t& earlier = seen[GeoPlaceKey{std::bit_cast<std::uint64_t>(lon),
-                                            std::bit_cast<std::uint64_t>(lat)}];
+    std::size_t& earlier =
+        seen[GeoPlaceKey{std::bit_cast<std::uint64_t>(lon), std::bit_cast<std::uint64_t>(lat)}];
     if (earlier == 0) {
       offsets.emplace_back(0.0, 0.0);
     } else {
       const auto [dx, dy] = geo_spread_cell(earlier);
       offsets.emplace_back(kGeoSpreadPitch * static_cast<double>(dx),
                            kGeoSpreadPitch * static_cast<double>(dy));
-      side_margin = std::max({side_margin, std::abs(offsets.back().first),
-                              std::abs(offsets.back().second)});
+      side_margin =
+          std::max({side_margin, std::abs(offsets.back().first), std::abs(offsets.back().second)});
     }
     ++earlier;
   }
