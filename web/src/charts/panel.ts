@@ -22,15 +22,15 @@ function textInput(placeholder: string, testId: string): HTMLInputElement {
 }
 
 function checkbox(caption: string, testId: string): { label: HTMLLabelElement; box: HTMLInputElement } {
-  const box = element('input', undefined, undefined, testId);
+  const box = element('input', 'trnv-checkbox', undefined, testId);
   box.type = 'checkbox';
-  const label = element('label', 'trnv-chart-check');
+  const label = element('label', 'trnv-chart-field');
   label.append(box, caption);
   return { label, box };
 }
 
 function select(testId: string, entries: [string, string][] = []): HTMLSelectElement {
-  const node = element('select', 'trnv-input', undefined, testId);
+  const node = element('select', 'trnv-select', undefined, testId);
   for (const [text, value] of entries) node.append(option(text, value));
   return node;
 }
@@ -49,8 +49,8 @@ export class QueryChartPanel {
   private readonly tableTab = button('Table', 'chart-tab-table', true);
   private readonly chartTab = button('Chart', 'chart-tab-chart', true);
   private readonly visualize = button('Visualize result', 'chart-visualize', true);
-  private readonly source = element('details', 'trnv-chart-source', undefined, 'chart-source');
-  private readonly sourceText = element('pre', 'trnv-chart-source-text', undefined, 'chart-source-text');
+  private readonly source = element('details', undefined, undefined, 'chart-source');
+  private readonly sourceText = element('pre', 'trnv-hint', undefined, 'chart-source-text');
   private readonly setup = element('div', 'trnv-chart-setup', undefined, 'chart-setup');
   private readonly suggestions = element('div', 'trnv-chart-suggestions', undefined, 'chart-suggestions');
   private readonly kind = select('chart-kind', [['Line', 'line'], ['Bar', 'bar'], ['Scatter', 'scatter']]);
@@ -69,8 +69,8 @@ export class QueryChartPanel {
   private readonly confirmed = checkbox(' I confirm each source value is one calendar-month total', 'chart-monthly-confirm');
   private readonly scale = element('input', 'trnv-input', undefined, 'chart-scale');
   private readonly build = button('Build chart', 'chart-build', true);
-  private readonly status = element('p', 'trnv-chart-status', undefined, 'chart-status');
-  private readonly toggles = element('div', 'trnv-chart-toggles', undefined, 'chart-toggles');
+  private readonly status = element('p', 'trnv-hint', undefined, 'chart-status');
+  private readonly toggles = element('div', 'trnv-chart-series', undefined, 'chart-toggles');
   private readonly picture = element('div', 'trnv-chart-picture', undefined, 'chart-picture');
   private readonly values = element('details', 'trnv-chart-values', undefined, 'chart-values');
   private readonly pointFields: HTMLElement[];
@@ -90,7 +90,9 @@ export class QueryChartPanel {
     this.scale.value = '1';
     this.status.setAttribute('role', 'status');
     this.status.setAttribute('aria-live', 'polite');
-    const tabs = element('div', 'trnv-chart-tabs');
+    const tabs = element('div', 'trnv-destination-tabs');
+    tabs.setAttribute('role', 'tablist');
+    for (const tab of [this.tableTab, this.chartTab]) tab.setAttribute('role', 'tab');
     tabs.append(this.tableTab, this.chartTab, this.visualize);
     const summary = element('summary', undefined, 'Chart source and lifetime');
     this.source.append(summary, this.sourceText);
@@ -98,23 +100,13 @@ export class QueryChartPanel {
     const columnFields = [field('x column', this.xColumn), field('y column', this.yColumn)];
     this.pointFields = pointFields;
     this.columnFields = columnFields;
-    this.setup.append(
-      element('p', 'trnv-hint', SETUP_LINE),
-      this.suggestions,
-      field('chart', this.kind),
-      field('source shape', this.shape),
-      ...columnFields,
-      field('series / group', this.seriesColumn),
-      ...pointFields,
-      field('title', this.title),
-      field('x label', this.xLabel),
-      field('y label', this.yLabel),
-      field('unit', this.unit),
-      this.monthly.label,
-      this.confirmed.label,
-      field('scale before division', this.scale),
-      this.build,
-    );
+    const mappingFields = element('div', 'trnv-chart-fields');
+    mappingFields.append(field('chart', this.kind), field('source shape', this.shape), ...columnFields, field('series / group', this.seriesColumn), ...pointFields);
+    const labelFields = element('div', 'trnv-chart-fields');
+    labelFields.append(field('title', this.title), field('x label', this.xLabel), field('y label', this.yLabel), field('unit', this.unit));
+    const transform = element('div', 'trnv-chart-transform');
+    transform.append(this.monthly.label, this.confirmed.label, field('scale before division', this.scale));
+    this.setup.append(element('p', 'trnv-hint', SETUP_LINE), this.suggestions, mappingFields, labelFields, transform, this.build);
     this.root.append(tabs, this.source, this.setup, this.status, this.toggles, this.picture, this.values);
     this.tableTab.addEventListener('click', () => this.showView(false));
     this.chartTab.addEventListener('click', () => this.showView(true));
@@ -166,6 +158,7 @@ export class QueryChartPanel {
         const heading = `${count} compatible visualization${count === 1 ? '' : 's'} suggested:`;
         const buttons = analysis.suggestions.map((suggestion, index) => {
           const node = button(`${suggestion.kind}: ${suggestion.reason}`, `chart-suggestion-${index}`, true);
+          node.classList.add('trnv-chart-suggestion');
           node.addEventListener('click', () => this.applyMapping(suggestion.mapping));
           return node;
         });
@@ -307,7 +300,9 @@ export class QueryChartPanel {
     png.addEventListener('click', () => {
       downloadChartPng(model, this.renderOptions('light')).catch((error: unknown) => setNote(this.status, errorText(error), 'error'));
     });
-    this.toggles.replaceChildren(...boxes, svg, png);
+    const downloads = element('div', 'trnv-data-actions');
+    downloads.append(svg, png);
+    this.toggles.replaceChildren(...boxes, downloads);
     this.paintValues();
   }
 
@@ -320,7 +315,7 @@ export class QueryChartPanel {
     const start = this.valuesPage * VALUES_PAGE;
     const page = points.slice(start, start + VALUES_PAGE);
     const summary = element('summary', undefined, `Inspect plotted values · ${points.length} visible`, 'chart-values-summary');
-    const table = element('table', 'trnv-chart-values-table', undefined, 'chart-values-table');
+    const table = element('table', 'trnv-table', undefined, 'chart-values-table');
     const head = element('tr');
     for (const heading of ['Series', 'x', 'y', 'Source']) head.append(element('th', undefined, heading));
     table.append(head);
@@ -337,7 +332,7 @@ export class QueryChartPanel {
     previous.addEventListener('click', () => this.turnValues(-1));
     next.addEventListener('click', () => this.turnValues(1));
     const range = element('span', 'trnv-hint', `${points.length === 0 ? 0 : start + 1}–${start + page.length} of ${points.length}`, 'chart-values-range');
-    const pager = element('div', 'trnv-chart-pager');
+    const pager = element('div', 'trnv-data-actions');
     pager.append(previous, range, next);
     this.values.replaceChildren(summary, table, pager);
   }
@@ -357,10 +352,8 @@ export class QueryChartPanel {
   private paintTabs(): void {
     const chart = this.showingChart();
     this.chartTab.disabled = this.model === null;
-    this.tableTab.classList.toggle('trnv-active', !chart);
-    this.chartTab.classList.toggle('trnv-active', chart);
-    this.tableTab.setAttribute('aria-pressed', String(!chart));
-    this.chartTab.setAttribute('aria-pressed', String(chart));
+    this.tableTab.setAttribute('aria-selected', String(!chart));
+    this.chartTab.setAttribute('aria-selected', String(chart));
     this.picture.hidden = !chart;
     this.toggles.hidden = !chart;
     this.values.hidden = !chart;
