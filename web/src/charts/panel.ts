@@ -24,7 +24,7 @@ function textInput(placeholder: string, testId: string): HTMLInputElement {
 function checkbox(caption: string, testId: string): { label: HTMLLabelElement; box: HTMLInputElement } {
   const box = element('input', 'trnv-checkbox', undefined, testId);
   box.type = 'checkbox';
-  const label = element('label', 'trnv-chart-field');
+  const label = element('label');
   label.append(box, caption);
   return { label, box };
 }
