@@ -4,7 +4,7 @@
 // as the results card will mount it. Screenshots are written to $TARNEL_SHOT_DIR (default: the
 // temp folder).
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
@@ -152,6 +152,7 @@ test('two bar series side by side; downloads named from the title, SVG and PNG c
   assert.deepEqual([...png.bytes.subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
   const decoded = await page.evaluate((bytes) => window.__charts.decodeBytes(bytes), [...png.bytes]);
   assert.deepEqual(decoded, { width: 960, height: 600, type: 'image/png' });
+  writeFileSync(path.join(shots, 'trnv-charts-download.png'), png.bytes);
 });
 
 test('hiding a series moves the other into its place and keeps its colour', async () => {
