@@ -128,7 +128,10 @@ async def storm(launched):
         *[socket_sender(f"s{i}", c) for i, c in enumerate(senders)],
     )
     pool.shutdown()
-    final = max(max(w.order, default=w.snapshot) for w in watchers)
+    # The last revision anybody was answered: every watcher must reach it.
+    known = [int(stamp["revision"]) for stamp in answered.values()]
+    known += [int(c.last_stamp["revision"]) for c in senders if c.last_stamp is not None]
+    final = max(known + [max(w.order, default=w.snapshot) for w in watchers])
     for watcher in watchers:
         for _ in range(600):
             if watcher.order and watcher.order[-1] == final:
