@@ -195,9 +195,16 @@ def test_reset_body(server):
     assert post(port, "/api/reset", b"{}", content_type="text/plain").status == 415
     status, body = post_json(port, "/api/reset", {})
     assert status == 200 and "request_id" not in body
-    stale = before
-    status, body = post_json(port, "/api/reset", {"expected": stale, "request_id": "q"})
-    assert status == 409 and body["request_id"] == "q"
+    status, body = post_json(port, "/api/reset", {"expected": None, "request_id": "r1"})
+    assert status == 200 and body["request_id"] == "r1"
+    reply = post(port, "/api/reset", {"expected": "g"})
+    assert (reply.status, reply.text) == (
+        422,
+        "Failed to deserialize the JSON body into the target type: expected: invalid type: "
+        'string "g", expected struct RevisionStamp at line 1 column 17',
+    )
+    status, body = post_json(port, "/api/reset", {"expected": before, "request_id": "q"})
+    assert status == 409 and body["request_id"] == "q" and body["expected"] == before
 
 
 def test_defaults(server):

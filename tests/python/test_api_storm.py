@@ -3,11 +3,11 @@ accepted HTTP change is one SHARED_UPDATE of the watchers' gapless, identical se
 its request id and the stamp the caller was answered; a refused change makes no revision."""
 import asyncio
 import concurrent.futures
-import json
 import random
 
 from api_support import post
-from ws_support import ERROR, SHARED_UPDATE, Launched, connect, frame, payload_json, read_sync, recv_message
+from test_ws_storm import Client
+from ws_support import ERROR, Launched, payload_json
 
 HTTP_CLIENTS = 4
 SOCKET_CLIENTS = 2
@@ -15,72 +15,12 @@ WATCHERS = 3
 CHANGES_EACH = 25
 
 
-class Watcher:
-    def __init__(self, url):
-        self.url = url
-        self.order = []  # revisions in arrival order
-        self.updates = {}  # revision -> (request id, stamp, frames)
-
-    async def attach(self):
-        self.ws = await connect(self.url)
-        sync = await read_sync(self.ws)
-        self.snapshot = int(payload_json(sync[2][0])["snapshot"]["stamp"]["revision"])
-        self.reader = asyncio.ensure_future(self.read())
-
-    async def read(self):
-        try:
-            while True:
-                message = await recv_message(self.ws, timeout=120)
-                if frame(message[0])[0] != SHARED_UPDATE:
-                    continue
-                body = payload_json(message[0])
-                stamp = body["snapshot"]["stamp"]
-                revision = int(stamp["revision"])
-                self.order.append(revision)
-                self.updates[revision] = (body["request_id"], stamp, [bytes(f) for f in message])
-        except (asyncio.CancelledError, Exception):
-            return
-
-
-class SocketClient(Watcher):
-    """A browser that also sends changes: answered by the broadcast or by an ERROR frame."""
-
-    def __init__(self, url):
-        super().__init__(url)
-        self.waiting = {}
-        self.last_stamp = None
-
-    async def read(self):
-        try:
-            while True:
-                message = await recv_message(self.ws, timeout=120)
-                kind = frame(message[0])[0]
-                body = payload_json(message[0])
-                if kind == SHARED_UPDATE:
-                    self.last_stamp = body["snapshot"]["stamp"]
-                    request_id = body["request_id"]
-                elif kind == ERROR:
-                    request_id = body.get("request_id")
-                else:
-                    continue
-                future = self.waiting.pop(request_id, None)
-                if future is not None and not future.done():
-                    future.set_result(kind)
-        except (asyncio.CancelledError, Exception):
-            return
-
-    async def ask(self, request):
-        future = asyncio.get_running_loop().create_future()
-        self.waiting[request["request_id"]] = future
-        await self.ws.send(json.dumps(request))
-        return await asyncio.wait_for(future, 120)
-
-
 async def storm(launched):
     rng = random.Random(20261217)
     url, port = launched.url, launched.port
-    watchers = [Watcher(url) for _ in range(WATCHERS)]
-    senders = [SocketClient(url) for _ in range(SOCKET_CLIENTS)]
+    # Browsers, from the socket storm: each records every SHARED_UPDATE it receives.
+    watchers = [Client(f"w{i}", url) for i in range(WATCHERS)]
+    senders = [Client(f"s{i}", url) for i in range(SOCKET_CLIENTS)]
     for socket_client in watchers + senders:
         await socket_client.attach()
     pool = concurrent.futures.ThreadPoolExecutor(HTTP_CLIENTS)
@@ -155,9 +95,12 @@ def test_http_and_socket_changes_reach_every_watcher_once_in_order():
     for watcher in watchers:
         assert watcher.snapshot == first.snapshot
         assert watcher.order == list(range(first.snapshot + 1, final + 1))
-        for revision, (_, _, frames) in watcher.updates.items():
-            assert frames == first.updates[revision][2], revision
-    carried = {request_id: stamp for request_id, stamp, _ in first.updates.values()}
+        for revision, frames in watcher.updates.items():
+            assert frames == first.updates[revision], revision
+    carried = {}
+    for frames in first.updates.values():
+        update = payload_json(frames[0])
+        carried[update["request_id"]] = update["snapshot"]["stamp"]
     # Each HTTP 200 is one update with its request id and the stamp it was answered.
     for request_id, stamp in answered.items():
         assert carried[request_id] == stamp, request_id
