@@ -1,8 +1,8 @@
 // The explorer's flagship flow in Debian chromium against the real server: start-up, a type's
 // relationship counts, an expansion that every attached page takes as one shared update, a
-// collapse that takes it back; request ids, revision gaps, conflicts, lanes, the summary tier,
-// a device without WebGL2 and the deterministic page mode. Every flow fails on a page error or a
-// console.error it does not expect.
+// collapse that takes it back; request ids, revision gaps, conflicts, lanes, an agent steering
+// every page over MCP, the summary tier, a device without WebGL2 and the deterministic page mode.
+// Every flow fails on a page error or a console.error it does not expect.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import path from 'node:path';
@@ -97,6 +97,17 @@ async function typeSlot(page, name) {
 
 function statusText(page) {
   return page.getByTestId('status').evaluate((element) => element.textContent);
+}
+
+// How far off the canvas centre a page draws `slot`, as fractions of its width and height.
+function offCentre(page, slot) {
+  return page.evaluate((s) => {
+    const box = document.querySelector('.trnv-canvas').getBoundingClientRect();
+    const graph = window.__trnvBench.graph;
+    const positions = graph.getPointPositions();
+    const [x, y] = graph.spaceToScreenPosition([positions[2 * s], positions[2 * s + 1]]);
+    return [Math.abs(x - box.width / 2) / box.width, Math.abs(y - box.height / 2) / box.height];
+  }, slot);
 }
 
 // The frames of one socket as the server sent them, parsed enough to route them.
@@ -504,16 +515,51 @@ test('a focus from another client records its slots and frames them', async () =
   assert.deepEqual(focused.answer, { kind: 'shared-update', revision: String(start + 2) });
   await reachRevision(page, String(start + 2));
   assert.deepEqual(await page.evaluate(() => window.__trnv.focusedSlots), [acme]);
-  const offset = await page.evaluate((slot) => {
-    const box = document.querySelector('.trnv-canvas').getBoundingClientRect();
-    const graph = window.__trnvBench.graph;
-    const positions = graph.getPointPositions();
-    const [x, y] = graph.spaceToScreenPosition([positions[2 * slot], positions[2 * slot + 1]]);
-    return [Math.abs(x - box.width / 2) / box.width, Math.abs(y - box.height / 2) / box.height];
-  }, acme);
+  const offset = await offCentre(page, acme);
   assert.ok(offset[0] < 0.05 && offset[1] < 0.05, `Acme is framed off centre: ${offset}`);
   // One point has no extent: it is centred, not magnified without bound.
   const zoom = await page.evaluate(() => window.__trnvBench.graph.getZoomLevel());
   assert.ok(zoom < 20, `zoom ${zoom}`);
   assert.deepEqual(errors, []);
+});
+
+test('an agent steers every page over MCP: a shared selection, the layout seed and a focus', async () => {
+  const context = await newContext();
+  const live = { page: await context.newPage() };
+  live.errors = watchErrors(live.page);
+  const sent = [];
+  live.page.on('websocket', (socket) => socket.on('framesent', (f) => sent.push(JSON.parse(f.payload))));
+  await live.page.goto(server.info.url);
+  const held = await openPage(`${server.info.url}?deterministic=1`);
+  for (const { page } of [live, held]) await settled(page);
+  const person = await typeSlot(live.page, 'Person');
+  const company = await typeSlot(live.page, 'Company');
+  const expanded = await agentCall('expand', { slot: person, relationship: 'WORKS_AT', direction: 'out' });
+  const acme = expanded.added.find((node) => node.title === 'Acme').slot;
+
+  // One selected slot opens the inspector of a page that selected nothing itself.
+  const one = await agentCall('highlight', { concept: 'selected', slots: [company] });
+  for (const { page } of [live, held]) await reachRevision(page, one.stamp.revision);
+  await live.page.getByTestId('selection-title').filter({ hasText: 'Company (type)' }).waitFor();
+  assert.equal(await live.page.locator('.trnv-inspector-open').count(), 1);
+
+  // Two selected slots seed no rings: the page's next layout request sends no seed.
+  const two = await agentCall('highlight', { concept: 'selected', slots: [company, person] });
+  await reachRevision(live.page, two.stamp.revision);
+  await live.page.getByTestId('layout-kernel').selectOption('radial');
+  await until(live.page, () => window.__trnv.error !== undefined);
+  const layouts = sent.filter((request) => request.type === 'layout');
+  assert.deepEqual(layouts.map((request) => [request.kernel, request.seed_slot]), [['radial', null]]);
+
+  // A focus of a live slot reaches both pages; the page with held positions frames it.
+  const focused = await agentCall('focus', { slots: [acme] });
+  assert.deepEqual(focused.slots, [acme]);
+  for (const { page } of [live, held]) {
+    await reachRevision(page, focused.stamp.revision);
+    assert.deepEqual(await page.evaluate(() => window.__trnv.focusedSlots), [acme]);
+  }
+  const offset = await offCentre(held.page, acme);
+  assert.ok(offset[0] < 0.05 && offset[1] < 0.05, `Acme is framed off centre: ${offset}`);
+  assert.deepEqual(live.errors, []);
+  assert.deepEqual(held.errors, []);
 });

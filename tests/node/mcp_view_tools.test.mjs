@@ -5,167 +5,22 @@
 // request id, at the stamp the answer reports, and nothing else may reach them.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
 import { startServer } from './launcher.mjs';
+import { agentTools, startAgent, stopAgent } from './mcp_agent.mjs';
+import { startWatcher } from './update_watcher.mjs';
 
-// A browser stand-in: takes the three sync messages, says "ready", then prints one JSON line per
-// message it receives (its type, its frame count, and for a shared update its request id and
-// stamp).
-const watcherSource = String.raw`
-import asyncio, json, struct, sys
-import websockets
-
-HEADER = struct.Struct("<6I")
-
-async def main(url):
-    async with websockets.connect(url, compression=None, max_size=None) as ws:
-        async def message():
-            frames = []
-            while True:
-                data = await ws.recv()
-                frames.append(data)
-                if HEADER.unpack_from(data)[3] & 1:
-                    return frames
-        for _ in range(3):
-            await message()
-        print(json.dumps({"ready": True}), flush=True)
-        while True:
-            frames = await message()
-            _, kind, _, _, length, _ = HEADER.unpack_from(frames[0])
-            line = {"kind": kind, "frames": len(frames)}
-            if kind == 18:
-                payload = json.loads(frames[0][24:24 + length])
-                line["request_id"] = payload.get("request_id")
-                line["stamp"] = payload["snapshot"]["stamp"]
-            print(json.dumps(line), flush=True)
-
-asyncio.run(main(sys.argv[1]))
-`;
-
-const SHARED_UPDATE = 18;
-
-// One watcher process; `next()` resolves to its next printed line.
-function startWatcher(url) {
-  const child = spawn('/usr/bin/python3', ['-c', watcherSource, url], {
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  const lines = [];
-  const waiting = [];
-  let buffer = '';
-  let stderr = '';
-  child.stderr.on('data', (chunk) => { stderr += chunk; });
-  child.stdout.on('data', (chunk) => {
-    buffer += chunk;
-    for (let end = buffer.indexOf('\n'); end >= 0; end = buffer.indexOf('\n')) {
-      const line = JSON.parse(buffer.slice(0, end));
-      buffer = buffer.slice(end + 1);
-      if (waiting.length > 0) waiting.shift()(line); else lines.push(line);
-    }
-  });
-  const exited = new Promise((resolve) => child.on('exit', resolve));
-  return {
-    next() {
-      if (lines.length > 0) return Promise.resolve(lines.shift());
-      return new Promise((resolve, reject) => {
-        waiting.push(resolve);
-        exited.then((code) => reject(new Error(`watcher exited (${code}): ${stderr}`)));
-      });
-    },
-    pending: () => lines.length,
-    stop() { child.kill('SIGTERM'); return exited; },
-  };
-}
-
-let server;
-let client;
-let watchers = [];
-let sequence = 0;
+const suite = { watchers: [] };
 
 before(async () => {
-  server = await startServer(['--graph', 'wide']);
-  client = new Client({ name: 'view-tools-test', version: '1.0.0' });
-  await client.connect(new StreamableHTTPClientTransport(new URL(server.info.mcp)));
+  await startAgent(suite, 'wide', 'view-tools-test');
 });
 
-after(async () => {
-  await Promise.all(watchers.map((w) => w.stop()));
-  if (client) await client.close();
-  if (server) {
-    const { code } = await server.stop();
-    assert.equal(code, 0);
-  }
-});
+after(() => stopAgent(suite));
 
-// The raw outcome of one call: { result } or { error: { code, message } }.
-async function call(name, args) {
-  try {
-    return { result: await client.callTool({ name, arguments: args }) };
-  } catch (error) {
-    return { error: { code: error.code, message: error.message } };
-  }
-}
-
-function textOf(result) {
-  assert.equal(result.content.length, 1);
-  assert.equal(result.content[0].type, 'text');
-  return result.content[0].text;
-}
-
-async function viewState(args) {
-  const { result, error } = await call('view_state', args);
-  assert.equal(error, undefined);
-  assert.equal(result.isError, false);
-  return JSON.parse(textOf(result));
-}
-
-// Both watchers' next messages must be the shared update of `requestId` at `stamp`.
-async function bothSee(requestId, stamp) {
-  for (const watcher of watchers) {
-    const { frames, ...line } = await watcher.next();
-    assert.deepEqual(line, { kind: SHARED_UPDATE, request_id: requestId, stamp });
-    assert.ok(frames >= 3, `${frames} frames`);
-  }
-}
-
-// An accepted view change: its summary, after both watchers received it. A request id of our own
-// is added unless `args` names one or `withoutId` is set.
-async function accepted(name, args = {}, { withoutId = false } = {}) {
-  const sent = { ...args };
-  if (!withoutId && !('request_id' in sent)) sent.request_id = `${name}-${++sequence}`;
-  const { result, error } = await call(name, sent);
-  assert.equal(error, undefined, `${name} ${JSON.stringify(error)}`);
-  assert.equal(result.isError, false, textOf(result));
-  const summary = JSON.parse(textOf(result));
-  assert.equal(summary.request_id, withoutId ? null : sent.request_id);
-  await bothSee(summary.request_id, summary.stamp);
-  return summary;
-}
-
-// A refused call: "isError" true with `expected` (a text, or a test of the text), and the view
-// keeps its stamp. That no watcher received anything shows at the next accepted call.
-async function refused(name, args, expected) {
-  const stamp = (await viewState()).stamp;
-  const { result, error } = await call(name, args);
-  assert.equal(error, undefined, `${name} ${JSON.stringify(error)}`);
-  assert.equal(result.isError, true);
-  const text = textOf(result);
-  if (typeof expected === 'function') assert.ok(expected(text), text); else assert.equal(text, expected);
-  assert.deepEqual((await viewState()).stamp, stamp);
-  return text;
-}
-
-// A malformed call: JSON-RPC -32602 whose message matches `pattern`; the view keeps its stamp.
-async function malformed(name, args, pattern) {
-  const stamp = (await viewState()).stamp;
-  const { error } = await call(name, args);
-  assert.ok(error, `${name} was not refused`);
-  assert.equal(error.code, -32602);
-  assert.match(error.message, /failed to deserialize parameters: /);
-  assert.match(error.message, pattern);
-  assert.deepEqual((await viewState()).stamp, stamp);
-}
+const { call, textOf, viewState, accepted, refused, malformed } = agentTools(
+  () => suite.client, () => suite.watchers);
 
 async function typeSlot(name) {
   const type = (await viewState()).types.find((t) => t.name === name);
@@ -205,9 +60,9 @@ test('view_state: every member, fresh values, no viewer yet, arguments ignored',
 });
 
 test('two attached browsers are counted as connected viewers', async () => {
-  const url = `ws://127.0.0.1:${server.info.port}/ws`;
-  watchers = [startWatcher(url), startWatcher(url)];
-  for (const watcher of watchers) assert.deepEqual(await watcher.next(), { ready: true });
+  const url = `ws://127.0.0.1:${suite.server.info.port}/ws`;
+  suite.watchers = [startWatcher(url), startWatcher(url)];
+  for (const watcher of suite.watchers) assert.deepEqual(await watcher.next(), { ready: true });
   assert.equal((await viewState()).connected_viewers, 2);
   const summary = await accepted('browse_type', { node_type: 'Item', limit: 3 });
   assert.equal(summary.connected_viewers, 2);
@@ -435,5 +290,5 @@ test('a refused call reaches no browser; the next accepted one is the next they 
   await refused('collapse', { slot: 999999 }, 'slot 999999 is not in this view');
   await refused('browse_type', { node_type: 'Nope' }, 'unknown node type Nope');
   await accepted('browse_type', { node_type: 'Item', limit: 1 });
-  for (const watcher of watchers) assert.equal(watcher.pending(), 0);
+  for (const watcher of suite.watchers) assert.equal(watcher.pending(), 0);
 });

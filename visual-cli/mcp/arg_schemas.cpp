@@ -1,11 +1,10 @@
 #include "visual-cli/mcp/arg_schemas.h"
 
-#include <string>
+#include <array>
 #include <utility>
 
-#include "engine/base/json/record_decoder.h"
+#include "visual-cli/mcp/arg_schema_types.h"
 #include "visual-cli/mcp/filter_arg_reader.h"
-#include "visual-cli/mcp/tool_arg_enums.h"
 #include "visual-cli/mcp/tool_args.h"
 
 namespace tarnel::server {
@@ -14,424 +13,299 @@ namespace {
 
 thread_local std::uint64_t schema_generations_here = 0;
 
-json::Value schema_of_type(std::string_view type) {
-  json::Object o;
-  o.insert("type", json::Value(type));
-  return o;
+template <class R>
+RecordSchema tool_record_schema(const json::Record<R>& reader) {
+  return RecordSchema(reader.core());
 }
 
-json::Value schema_nullable(std::string_view type) {
-  json::Object o;
-  o.insert("type", json::Array{json::Value(type), json::Value("null")});
-  return o;
+// A field that may be left out and reads null as absent: the kind or null, default null.
+FieldNotes null_default_field(std::string_view description = {}) {
+  return {json::Value(nullptr), description};
 }
 
-json::Value schema_u32() {
-  json::Object o;
-  o.insert("type", json::Value("integer"));
-  o.insert("format", json::Value("uint32"));
-  o.insert("minimum", json::Value::u64(0));
-  o.insert("maximum", json::Value::u64(4'294'967'295ULL));
-  return o;
+FieldNotes empty_list_default_field(std::string_view description = {}) {
+  return {json::Value(json::Array{}), description};
 }
 
-json::Value schema_u32_nullable() {
-  json::Value v = schema_u32();
-  v.as_object().insert("type", json::Array{json::Value("integer"), json::Value("null")});
-  return v;
+FieldNotes described_field(std::string_view description) { return FieldNotes::text(description); }
+
+json::Value nullable_string_schema() { return schema_nullable(schema_string()); }
+json::Value nullable_uint32_schema() { return schema_nullable(schema_uint32()); }
+json::Value nullable_params_schema() { return schema_nullable(schema_map(schema_any_value())); }
+
+// ---- The view-steering tools ----
+
+json::Value construct_load_nodes_args(SchemaRun& run) {
+  return tool_record_schema(load_nodes_args_record())
+      .field("handles", schema_array(run.reference(handle_arg_schema())),
+             empty_list_default_field())
+      .build();
 }
 
-// The names of an enumeration, from the table its reader matches against.
-template <class E>
-json::Value schema_enum(const json::Enum<E>& table) {
-  json::Array values;
-  for (const std::string& name : table.names()) values.emplace_back(name);
-  json::Object o;
-  o.insert("type", json::Value("string"));
-  o.insert("enum", std::move(values));
-  return o;
+json::Value construct_load_entities_args(SchemaRun& run) {
+  // An absent "relationships" is the empty list too, though only "nodes" says so.
+  return tool_record_schema(load_entities_args_record())
+      .field("nodes", schema_array(run.reference(handle_arg_schema())), empty_list_default_field())
+      .field("relationships", schema_array(run.reference(relation_arg_schema())))
+      .build();
 }
 
-json::Value schema_array_of(json::Value items) {
-  json::Object o;
-  o.insert("type", json::Value("array"));
-  o.insert("items", std::move(items));
-  return o;
+json::Value construct_browse_type_args(SchemaRun&) {
+  return tool_record_schema(browse_type_args_record())
+      .field("node_type", schema_string(), {json::Value("")})
+      .field("limit", nullable_uint32_schema(), null_default_field())
+      .build();
 }
 
-json::Value schema_ref(std::string_view def) {
-  json::Object o;
-  o.insert("$ref", json::Value("#/$defs/" + std::string(def)));
-  return o;
+json::Value construct_expand_args(SchemaRun& run) {
+  return tool_record_schema(expand_args_record())
+      .field("slot", schema_uint32(),
+             described_field(
+                 "The slot to expand out of. A type slot loads instances of that type; an\n"
+                 "instance slot loads its neighbours. `view_state` lists the slots."))
+      .field("relationship", nullable_string_schema(),
+             described_field(
+                 "Relationship type to walk. Omit to walk every type — the expensive case."))
+      .field("direction", run.reference(direction_arg_schema()), {json::Value("both")})
+      .field(
+          "limit", nullable_uint32_schema(),
+          described_field("Nodes wanted. Clamped to the server's ceiling; asking for more returns\n"
+                          "the ceiling and says it truncated."))
+      .build();
 }
 
-json::Value schema_nullable_ref(std::string_view def) {
-  json::Object o;
-  o.insert("anyOf", json::Array{schema_ref(def), schema_of_type("null")});
-  return o;
+json::Value construct_slot_args(SchemaRun&) {
+  return tool_record_schema(slot_args_record())
+      .field("slot", schema_uint32(), described_field("The slot to act on."))
+      .build();
 }
 
-json::Value with_default_null(json::Value schema) {
-  schema.as_object().insert("default", nullptr);
-  return schema;
+json::Value construct_focus_args(SchemaRun&) {
+  return tool_record_schema(focus_args_record())
+      .field("slots", schema_array(schema_uint32()),
+             empty_list_default_field("Slots to frame. An empty list frames the whole view."))
+      .build();
 }
 
-// The named sub-schemas members may refer to.
-json::Value expected_arg_def() {
-  json::Object properties;
-  properties.insert("generation", schema_of_type("string"));
-  properties.insert("revision", schema_of_type("string"));
-  json::Object o;
-  o.insert("type", json::Value("object"));
-  o.insert("properties", std::move(properties));
-  o.insert("required", json::Array{json::Value("generation"), json::Value("revision")});
-  return o;
+json::Value construct_highlight_args(SchemaRun& run) {
+  return tool_record_schema(highlight_args_record())
+      .field("slots", schema_array(schema_uint32()),
+             empty_list_default_field(
+                 "Slots to mark. An empty list with no `search` clears the concept."))
+      .field("search", nullable_string_schema(),
+             described_field(
+                 "Instead of naming slots: run this server-side search and mark whichever\n"
+                 "hits are already on screen. The count of hits that were NOT on screen is\n"
+                 "reported back, because those are the ones you would have to load first."))
+      .field(
+          "node_type", nullable_string_schema(),
+          described_field("Restrict `search` to one node type. Searching every type is the slow\n"
+                          "path on a large graph."))
+      .field("concept", run.reference(concept_arg_schema()), {json::Value("highlighted")})
+      .build();
 }
 
-// An object, or the same members as an array in declaration order.
-json::Value handle_arg_def() {
-  json::Object properties;
-  properties.insert("generation", schema_of_type("string"));
-  properties.insert("node_id", schema_u32());
-  json::Object o;
-  o.insert("type", json::Array{json::Value("object"), json::Value("array")});
-  o.insert("properties", std::move(properties));
-  o.insert("required", json::Array{json::Value("generation"), json::Value("node_id")});
-  o.insert("prefixItems", json::Array{schema_of_type("string"), schema_u32()});
-  o.insert("minItems", json::Value::u64(2));
-  o.insert("maxItems", json::Value::u64(2));
-  return o;
+json::Value construct_appearance_args(SchemaRun& run) {
+  // The channels keep "not given" apart from null; made nullable twice they read as nullable once.
+  return tool_record_schema(appearance_args_record())
+      .field("color_by", schema_nullable(nullable_string_schema()),
+             described_field(
+                 "Omit/null clears this channel in legacy mode; presentation-only preserves "
+                 "it."))
+      .field("size_by", schema_nullable(nullable_string_schema()))
+      .field("presentation", schema_nullable(run.reference(presentation_args_schema())),
+             null_default_field())
+      .field("color_field", schema_nullable(schema_nullable(run.reference(field_arg_schema()))),
+             described_field(
+                 "Canonical source or calculated field. Explicit null clears the channel."))
+      .field("size_field", schema_nullable(schema_nullable(run.reference(field_arg_schema()))))
+      .build();
 }
 
-json::Value relation_arg_def() {
-  json::Object properties;
-  properties.insert("generation", schema_of_type("string"));
-  properties.insert("edge_id", schema_u32());
-  properties.insert("source", schema_ref("HandleArg"));
-  properties.insert("target", schema_ref("HandleArg"));
-  json::Object o;
-  o.insert("type", json::Array{json::Value("object"), json::Value("array")});
-  o.insert("properties", std::move(properties));
-  o.insert("required", json::Array{json::Value("generation"), json::Value("edge_id"),
-                                   json::Value("source"), json::Value("target")});
-  o.insert("prefixItems", json::Array{schema_of_type("string"), schema_u32(),
-                                      schema_ref("HandleArg"), schema_ref("HandleArg")});
-  o.insert("minItems", json::Value::u64(4));
-  o.insert("maxItems", json::Value::u64(4));
-  return o;
+json::Value construct_caption_args(SchemaRun&) {
+  return tool_record_schema(caption_args_record())
+      .field("caption_by", nullable_string_schema(), null_default_field())
+      .build();
 }
 
-// A field reference: a source property name or a canonical property/derived reference object.
-json::Value field_arg_def() {
-  json::Object o;
-  o.insert("type", json::Array{json::Value("object"), json::Value("string")});
-  return o;
+json::Value construct_layout_args(SchemaRun& run) {
+  return tool_record_schema(layout_args_record())
+      .field("kernel", run.reference(kernel_arg_schema()), {json::Value("auto")})
+      .field("seed_slot", nullable_uint32_schema(),
+             described_field(
+                 "The slot a `radial` layout should be centred on. `view_state` lists the\n"
+                 "slots. Ignored by every other kernel."))
+      .build();
 }
 
-// One type's schema being put together: its own members first, then (for `SharedArgs<T>`) the
-// shared options, then the root keywords. Whether a member is required is its reader's to say: a
-// member is listed under "required", in the order the members are given, when the record that
-// reads it declares it required.
-class SchemaBuilder {
- public:
-  // The schema of the arguments `record` reads (none: the shared options alone).
-  explicit SchemaBuilder(const json::detail::RecordCore* record = nullptr) : record_(record) {}
+json::Value construct_subset_args(SchemaRun& run) {
+  return tool_record_schema(subset_args_record())
+      .field("predicates", schema_array(run.reference(filter_arg_schema())),
+             empty_list_default_field())
+      .build();
+}
 
-  SchemaBuilder& member(std::string_view name, json::Value schema) {
-    return member_of(record_, name, std::move(schema));
-  }
-  SchemaBuilder& def(std::string_view name, json::Value schema) {
-    defs_.insert(std::string(name), std::move(schema));
-    return *this;
-  }
-  SchemaBuilder& shared_options() {
-    const json::detail::RecordCore* options = &shared_options_record().core();
-    if (!defs_.contains("ExpectedArg")) def("ExpectedArg", expected_arg_def());
-    member_of(options, "expected", with_default_null(schema_nullable_ref("ExpectedArg")));
-    member_of(options, "request_id", with_default_null(schema_nullable("string")));
-    return *this;
-  }
-  SchemaBuilder& output_capture() {
-    const json::detail::RecordCore* capture = &output_capture_args_record().core();
-    if (!defs_.contains("ExpectedArg")) def("ExpectedArg", expected_arg_def());
-    member_of(capture, "scope", schema_nullable("string"));
-    member_of(capture, "expected", schema_nullable_ref("ExpectedArg"));
-    member_of(capture, "subset_revision", schema_nullable("string"));
-    member_of(capture, "preview_digest", schema_nullable("string"));
-    member_of(capture, "include_identity", schema_of_type("boolean"));
-    return *this;
-  }
+json::Value construct_calculate_args(SchemaRun& run) {
+  return tool_record_schema(calculate_args_record())
+      .field("kind", run.reference(calculation_kind_arg_schema()))
+      .field(
+          "calculation_id", nullable_string_schema(),
+          null_default_field("Omit to create a new frozen result; name a matching existing result "
+                             "to recompute it explicitly."))
+      .build();
+}
 
-  json::Value finish() && {
-    json::Object root;
-    root.insert("$schema", json::Value(kJsonSchemaDraft));
-    if (!defs_.empty()) root.insert("$defs", std::move(defs_));
-    root.insert("type", json::Value("object"));
-    root.insert("properties", std::move(properties_));
-    if (!required_.empty()) root.insert("required", std::move(required_));
-    return root;
-  }
+// ---- The reading, output and storage tools ----
 
- private:
-  SchemaBuilder& member_of(const json::detail::RecordCore* record, std::string_view name,
-                           json::Value schema) {
-    properties_.insert(std::string(name), std::move(schema));
-    if (record && record->presence(name) == json::Presence::Required) required_.emplace_back(name);
-    return *this;
-  }
+json::Value construct_cypher_args(SchemaRun&) {
+  return tool_record_schema(cypher_args_record())
+      .field("query", schema_string(),
+             described_field(
+                 "Read-only Cypher. Nodes and relationships in the result are mapped into\n"
+                 "the shared view."))
+      .field(
+          "params", nullable_params_schema(),
+          described_field("Values for the query's `$name` placeholders, as a JSON object. Never\n"
+                          "string-interpolated into the query text."))
+      .build();
+}
 
-  const json::detail::RecordCore* record_;
-  json::Object properties_;
-  json::Array required_;
-  json::Object defs_;
+json::Value construct_records_args(SchemaRun& run) {
+  return tool_record_schema(records_args_record())
+      .field("handles", schema_array(run.reference(handle_arg_schema())),
+             empty_list_default_field())
+      .field("fields", schema_array(schema_string()), empty_list_default_field())
+      .field("field_refs", schema_nullable(schema_array(run.reference(field_arg_schema()))),
+             null_default_field())
+      .field("offset", schema_uint32(), {json::Value::u64(0)})
+      .field("limit", nullable_uint32_schema(), null_default_field())
+      .build();
+}
+
+json::Value construct_field_detail_args(SchemaRun& run) {
+  // An absent "path" is the empty path, which the schema leaves unsaid.
+  return tool_record_schema(field_detail_args_record())
+      .field("handle", run.reference(handle_arg_schema()))
+      .field("field", schema_string())
+      .field("path", schema_array(run.reference(field_path_arg_schema())))
+      .field("offset", schema_uint32(), {json::Value::u64(0)})
+      .field("limit", nullable_uint32_schema(), null_default_field())
+      .build();
+}
+
+json::Value construct_render_args(SchemaRun& run) {
+  // 2000 and 1250 are the renderer's; "width" and "height" carry no default of their own.
+  return tool_record_schema(render_args_record())
+      .merge(output_capture_args_schema(run))
+      .field("seed", schema_uint32(), {json::Value::u64(0)})
+      .field("target", run.reference(render_target_arg_schema()), {json::Value("live-view")})
+      .field(
+          "query", nullable_string_schema(),
+          described_field("Cypher to draw. Required when `target` is `cypher`, ignored otherwise."))
+      .field("params", nullable_params_schema(),
+             described_field("Values for the query's `$name` placeholders."))
+      .field("format", run.reference(format_arg_schema()), {json::Value("png")})
+      .field("theme", run.reference(theme_arg_schema()), {json::Value("dark")})
+      .field("width", nullable_uint32_schema(),
+             described_field("Canvas width in pixels. Defaults to the app's own 2000."))
+      .field("height", nullable_uint32_schema(),
+             described_field("Canvas height in pixels. Defaults to 1250."))
+      .field("layout", schema_nullable(run.reference(kernel_arg_schema())),
+             described_field(
+                 "Force one arrangement instead of letting the structure choose. Unset\n"
+                 "reads the scene. `simulation` is not a rendering — there is no viewer's\n"
+                 "GPU behind an image — and is refused."))
+      .build();
+}
+
+json::Value construct_export_args(SchemaRun& run) {
+  return tool_record_schema(export_args_record())
+      .field("format", run.reference(export_format_arg_schema()), {json::Value("graphml")})
+      .merge(output_capture_args_schema(run))
+      .build();
+}
+
+json::Value construct_saved_query_args(SchemaRun&) {
+  return tool_record_schema(saved_query_args_record())
+      .field("name", schema_string(),
+             described_field("The saved query's name, exactly as `list_saved_queries` reports it."))
+      .build();
+}
+
+json::Value construct_save_view_args(SchemaRun& run) {
+  return tool_record_schema(save_view_args_record())
+      .field("name", schema_string())
+      .field("replace", schema_boolean(), {json::Value(false)})
+      .field("selected", schema_nullable(schema_array(run.reference(view_reference_arg_schema()))),
+             null_default_field())
+      .field("focus", schema_nullable(run.reference(bookmark_focus_arg_schema())),
+             null_default_field())
+      .build();
+}
+
+json::Value construct_named_view_args(SchemaRun& run) {
+  return tool_record_schema(named_view_args_record())
+      .field("storage", run.reference(storage_arg_schema()))
+      .field("name", schema_string())
+      .build();
+}
+
+json::Value construct_history_restore_args(SchemaRun&) {
+  return tool_record_schema(history_restore_args_record()).field("id", schema_string()).build();
+}
+
+// One argument type: its name in messages, the construction of its record (none: `SharedOptions`
+// alone) and whether the shared options stand beside the record's keys.
+struct ArgTypeSchema {
+  std::string_view name;
+  json::Value (*record)(SchemaRun& run);
+  bool shared;
 };
 
-template <class R>
-SchemaBuilder schema_of(const json::Record<R>& record) {
-  return SchemaBuilder(&record.core());
-}
+// Indexed by `ArgType`.
+constexpr std::array<ArgTypeSchema, kArgTypeCount> kArgTypeSchemas{{
+    {"SharedArgs<CypherArgs>", &construct_cypher_args, true},
+    {"RecordsArgs", &construct_records_args, false},
+    {"FieldDetailArgs", &construct_field_detail_args, false},
+    {"SharedArgs<BrowseTypeArgs>", &construct_browse_type_args, true},
+    {"SharedArgs<LoadNodesArgs>", &construct_load_nodes_args, true},
+    {"SharedArgs<LoadEntitiesArgs>", &construct_load_entities_args, true},
+    {"SharedArgs<ExpandArgs>", &construct_expand_args, true},
+    {"SharedArgs<SlotArgs>", &construct_slot_args, true},
+    {"SharedArgs<HighlightArgs>", &construct_highlight_args, true},
+    {"SharedArgs<FocusArgs>", &construct_focus_args, true},
+    {"SharedArgs<AppearanceArgs>", &construct_appearance_args, true},
+    {"SharedArgs<CalculateArgs>", &construct_calculate_args, true},
+    {"SharedArgs<SubsetArgs>", &construct_subset_args, true},
+    {"SharedArgs<CaptionArgs>", &construct_caption_args, true},
+    {"SharedArgs<LayoutArgs>", &construct_layout_args, true},
+    {"SharedOptions", nullptr, true},
+    {"RenderArgs", &construct_render_args, false},
+    {"ExportArgs", &construct_export_args, false},
+    {"SharedArgs<SavedQueryArgs>", &construct_saved_query_args, true},
+    {"SharedArgs<SaveViewArgs>", &construct_save_view_args, true},
+    {"SharedArgs<NamedViewArgs>", &construct_named_view_args, true},
+    {"SharedArgs<HistoryRestoreArgs>", &construct_history_restore_args, true},
+}};
 
-json::Value build_arg_schema(ArgType type) {
-  SchemaBuilder b = [type] {
-    switch (type) {
-      case ArgType::SharedCypher:
-        return schema_of(cypher_args_record());
-      case ArgType::Records:
-        return schema_of(records_args_record());
-      case ArgType::FieldDetail:
-        return schema_of(field_detail_args_record());
-      case ArgType::SharedBrowseType:
-        return schema_of(browse_type_args_record());
-      case ArgType::SharedLoadNodes:
-        return schema_of(load_nodes_args_record());
-      case ArgType::SharedLoadEntities:
-        return schema_of(load_entities_args_record());
-      case ArgType::SharedExpand:
-        return schema_of(expand_args_record());
-      case ArgType::SharedSlot:
-        return schema_of(slot_args_record());
-      case ArgType::SharedHighlight:
-        return schema_of(highlight_args_record());
-      case ArgType::SharedFocus:
-        return schema_of(focus_args_record());
-      case ArgType::SharedAppearance:
-        return schema_of(appearance_args_record());
-      case ArgType::SharedCalculate:
-        return schema_of(calculate_args_record());
-      case ArgType::SharedSubset:
-        return schema_of(subset_args_record());
-      case ArgType::SharedCaption:
-        return schema_of(caption_args_record());
-      case ArgType::SharedLayout:
-        return schema_of(layout_args_record());
-      case ArgType::SharedOptionsOnly:
-        break;
-      case ArgType::Render:
-        return schema_of(render_args_record());
-      case ArgType::Export:
-        return schema_of(export_args_record());
-      case ArgType::SharedSavedQuery:
-        return schema_of(saved_query_args_record());
-      case ArgType::SharedSaveView:
-        return schema_of(save_view_args_record());
-      case ArgType::SharedNamedView:
-        return schema_of(named_view_args_record());
-      case ArgType::SharedHistoryRestore:
-        return schema_of(history_restore_args_record());
-    }
-    return SchemaBuilder();
-  }();
-  switch (type) {
-    case ArgType::SharedCypher:
-      b.member("query", schema_of_type("string"))
-          .member("params", schema_nullable("object"))
-          .shared_options();
-      break;
-    case ArgType::Records:
-      b.def("HandleArg", handle_arg_def())
-          .def("FieldArg", field_arg_def())
-          .member("handles", schema_array_of(schema_ref("HandleArg")))
-          .member("fields", schema_array_of(schema_of_type("string")))
-          .member("field_refs",
-                  [] {
-                    json::Value v = schema_array_of(schema_ref("FieldArg"));
-                    v.as_object().insert("type",
-                                         json::Array{json::Value("array"), json::Value("null")});
-                    return v;
-                  }())
-          .member("offset", schema_u32())
-          .member("limit", schema_u32_nullable());
-      break;
-    case ArgType::FieldDetail:
-      b.def("HandleArg", handle_arg_def())
-          .member("handle", schema_ref("HandleArg"))
-          .member("field", schema_of_type("string"))
-          .member("path", schema_of_type("array"))
-          .member("offset", schema_u32())
-          .member("limit", schema_u32_nullable());
-      break;
-    case ArgType::SharedBrowseType:
-      b.member("node_type", schema_of_type("string"))
-          .member("limit", schema_u32_nullable())
-          .shared_options();
-      break;
-    case ArgType::SharedLoadNodes:
-      b.def("HandleArg", handle_arg_def())
-          .member("handles", schema_array_of(schema_ref("HandleArg")))
-          .shared_options();
-      break;
-    case ArgType::SharedLoadEntities:
-      b.def("HandleArg", handle_arg_def())
-          .def("RelationArg", relation_arg_def())
-          .member("nodes", schema_array_of(schema_ref("HandleArg")))
-          .member("relationships", schema_array_of(schema_ref("RelationArg")))
-          .shared_options();
-      break;
-    case ArgType::SharedExpand:
-      b.member("slot", schema_u32())
-          .member("relationship", schema_nullable("string"))
-          .member("direction", schema_enum(direction_arg_names()))
-          .member("limit", schema_u32_nullable())
-          .shared_options();
-      break;
-    case ArgType::SharedSlot:
-      b.member("slot", schema_u32()).shared_options();
-      break;
-    case ArgType::SharedHighlight:
-      b.member("slots", schema_array_of(schema_u32()))
-          .member("search", schema_nullable("string"))
-          .member("node_type", schema_nullable("string"))
-          .member("concept", schema_enum(concept_arg_names()))
-          .shared_options();
-      break;
-    case ArgType::SharedFocus:
-      b.member("slots", schema_array_of(schema_u32())).shared_options();
-      break;
-    case ArgType::SharedAppearance:
-      b.def("FieldArg", field_arg_def())
-          .member("color_by", schema_nullable("string"))
-          .member("size_by", schema_nullable("string"))
-          .member("presentation", schema_nullable("object"))
-          .member("color_field", schema_nullable_ref("FieldArg"))
-          .member("size_field", schema_nullable_ref("FieldArg"))
-          .shared_options();
-      break;
-    case ArgType::SharedCalculate:
-      b.member("kind", schema_enum(calculation_kind_arg_names()))
-          .member("calculation_id", schema_nullable("string"))
-          .shared_options();
-      break;
-    case ArgType::SharedSubset:
-      b.member("predicates", schema_array_of(schema_of_type("object"))).shared_options();
-      break;
-    case ArgType::SharedCaption:
-      b.member("caption_by", schema_nullable("string")).shared_options();
-      break;
-    case ArgType::SharedLayout:
-      b.member("kernel", schema_enum(kernel_arg_names()))
-          .member("seed_slot", schema_u32_nullable())
-          .shared_options();
-      break;
-    case ArgType::SharedOptionsOnly:
-      b.shared_options();
-      break;
-    case ArgType::Render:
-      b.member("target", schema_enum(render_target_arg_names()))
-          .member("query", schema_nullable("string"))
-          .member("params", schema_nullable("object"))
-          .member("format", schema_enum(format_arg_names()))
-          .member("theme", schema_enum(theme_arg_names()))
-          .member("width", schema_u32_nullable())
-          .member("height", schema_u32_nullable())
-          .member("seed", schema_of_type("integer"))
-          .member("layout", schema_nullable("string"))
-          .output_capture();
-      break;
-    case ArgType::Export:
-      b.member("format", schema_enum(export_format_arg_names())).output_capture();
-      break;
-    case ArgType::SharedSavedQuery:
-      b.member("name", schema_of_type("string")).shared_options();
-      break;
-    case ArgType::SharedSaveView:
-      b.member("name", schema_of_type("string"))
-          .member("replace", schema_of_type("boolean"))
-          .member("selected", schema_nullable("array"))
-          .member("focus", schema_nullable("object"))
-          .shared_options();
-      break;
-    case ArgType::SharedNamedView:
-      b.member("name", schema_of_type("string"))
-          .member("storage", schema_enum(storage_arg_names()))
-          .shared_options();
-      break;
-    case ArgType::SharedHistoryRestore:
-      b.member("id", schema_of_type("string")).shared_options();
-      break;
-  }
-  return std::move(b).finish();
+const ArgTypeSchema& arg_type_schema(ArgType type) {
+  return kArgTypeSchemas[static_cast<std::size_t>(type)];
 }
 
 }  // namespace
 
-std::string_view arg_type_name(ArgType type) {
-  switch (type) {
-    case ArgType::SharedCypher:
-      return "SharedArgs<CypherArgs>";
-    case ArgType::Records:
-      return "RecordsArgs";
-    case ArgType::FieldDetail:
-      return "FieldDetailArgs";
-    case ArgType::SharedBrowseType:
-      return "SharedArgs<BrowseTypeArgs>";
-    case ArgType::SharedLoadNodes:
-      return "SharedArgs<LoadNodesArgs>";
-    case ArgType::SharedLoadEntities:
-      return "SharedArgs<LoadEntitiesArgs>";
-    case ArgType::SharedExpand:
-      return "SharedArgs<ExpandArgs>";
-    case ArgType::SharedSlot:
-      return "SharedArgs<SlotArgs>";
-    case ArgType::SharedHighlight:
-      return "SharedArgs<HighlightArgs>";
-    case ArgType::SharedFocus:
-      return "SharedArgs<FocusArgs>";
-    case ArgType::SharedAppearance:
-      return "SharedArgs<AppearanceArgs>";
-    case ArgType::SharedCalculate:
-      return "SharedArgs<CalculateArgs>";
-    case ArgType::SharedSubset:
-      return "SharedArgs<SubsetArgs>";
-    case ArgType::SharedCaption:
-      return "SharedArgs<CaptionArgs>";
-    case ArgType::SharedLayout:
-      return "SharedArgs<LayoutArgs>";
-    case ArgType::SharedOptionsOnly:
-      return "SharedOptions";
-    case ArgType::Render:
-      return "RenderArgs";
-    case ArgType::Export:
-      return "ExportArgs";
-    case ArgType::SharedSavedQuery:
-      return "SharedArgs<SavedQueryArgs>";
-    case ArgType::SharedSaveView:
-      return "SharedArgs<SaveViewArgs>";
-    case ArgType::SharedNamedView:
-      return "SharedArgs<NamedViewArgs>";
-    case ArgType::SharedHistoryRestore:
-      return "SharedArgs<HistoryRestoreArgs>";
-  }
-  return "?";
-}
+std::string_view arg_type_name(ArgType type) { return arg_type_schema(type).name; }
 
-json::Value shared_args_schema() {
-  ++schema_generations_here;
-  return build_arg_schema(ArgType::SharedOptionsOnly);
-}
+json::Value shared_args_schema() { return generate_arg_schema(ArgType::SharedOptionsOnly); }
 
 json::Value generate_arg_schema(ArgType type) {
   ++schema_generations_here;
-  return build_arg_schema(type);
+  const ArgTypeSchema& of = arg_type_schema(type);
+  SchemaRun run;
+  json::Value schema = of.record == nullptr ? shared_options_schema(run)
+                       : of.shared          ? shared_args(run, of.record(run))
+                                            : of.record(run);
+  return arg_schema_document(run, std::move(schema));
 }
 
 std::uint64_t arg_schema_generations() { return schema_generations_here; }

@@ -9,6 +9,7 @@
 #include <shared_mutex>
 #include <utility>
 
+#include "visual-cli/mcp/settings_tools.h"
 #include "visual-cli/mcp/tool_call_args.h"
 #include "visual-cli/mcp/tool_descriptions.h"
 #include "visual-cli/mcp/view_tools.h"
@@ -39,8 +40,7 @@ std::shared_ptr<const json::Value> generated_schema(ArgType type) {
     std::shared_lock lock(caches.generated_lock);
     if (auto it = caches.generated.find(type); it != caches.generated.end()) return it->second;
   }
-  auto schema = std::make_shared<const json::Value>(
-      type == ArgType::SharedOptionsOnly ? shared_args_schema() : generate_arg_schema(type));
+  auto schema = std::make_shared<const json::Value>(generate_arg_schema(type));
   std::unique_lock lock(caches.generated_lock);
   return caches.generated.try_emplace(type, std::move(schema)).first->second;
 }
@@ -108,19 +108,18 @@ const std::array<ToolSpec, 27>& tool_specs() {
       {"collapse", &kCollapseDescription, ArgType::SharedSlot,
        &handled_tool_adapter<&collapse_call>},
       {"highlight", &kHighlightDescription, ArgType::SharedHighlight,
-       &make_decoding_adapter<Shared<HighlightArgs>, &decode_highlight_args>},
-      {"focus", &kFocusDescription, ArgType::SharedFocus,
-       &make_decoding_adapter<Shared<FocusArgs>, &decode_focus_args>},
+       &handled_tool_adapter<&highlight_call>},
+      {"focus", &kFocusDescription, ArgType::SharedFocus, &handled_tool_adapter<&focus_call>},
       {"set_appearance", &kSetAppearanceDescription, ArgType::SharedAppearance,
-       &make_decoding_adapter<Shared<AppearanceArgs>, &decode_set_appearance_args>},
+       &handled_tool_adapter<&set_appearance_call>},
       {"calculate", &kCalculateDescription, ArgType::SharedCalculate,
-       &make_decoding_adapter<Shared<CalculateArgs>, &decode_calculate_args>},
+       &handled_tool_adapter<&calculate_call>},
       {"set_subset", &kSetSubsetDescription, ArgType::SharedSubset,
-       &make_decoding_adapter<Shared<SubsetArgs>, &decode_set_subset_args>},
+       &handled_tool_adapter<&set_subset_call>},
       {"set_caption", &kSetCaptionDescription, ArgType::SharedCaption,
-       &make_decoding_adapter<Shared<CaptionArgs>, &decode_set_caption_args>},
+       &handled_tool_adapter<&set_caption_call>},
       {"set_layout", &kSetLayoutDescription, ArgType::SharedLayout,
-       &make_decoding_adapter<Shared<LayoutArgs>, &decode_set_layout_args>},
+       &handled_tool_adapter<&set_layout_call>},
       {"reset_view", &kResetViewDescription, ArgType::SharedOptionsOnly,
        &handled_tool_adapter<&reset_view_call>},
       {"render", &kRenderDescription, ArgType::Render,

@@ -51,16 +51,6 @@ void view_tool_mutate(const McpToolServer& server, SharedOptions options,
                   std::move(done));
 }
 
-// The adapter of a tool whose arguments `decode` reads and whose handler is `handler`.
-template <class Args>
-void view_tool_call(const std::shared_ptr<const McpToolServer>& server, const ToolCall& call,
-                    ToolDone done, std::expected<Args, McpError> (*decode)(const json::Object*),
-                    void (*handler)(const McpToolServer&, Args, ToolDone)) {
-  auto args = decode(call.arguments);
-  if (!args) return done(std::move(args.error()));
-  handler(*server, std::move(*args), std::move(done));
-}
-
 }  // namespace
 
 void load_nodes(const McpToolServer& server, SharedArgs<LoadNodesArgs> args, ToolDone done) {
@@ -120,44 +110,44 @@ void view_state(const McpToolServer& server, ToolDone done) {
 
 void load_nodes_call(const std::shared_ptr<const McpToolServer>& server, const ToolCall& call,
                      ToolDone done) {
-  view_tool_call<SharedArgs<LoadNodesArgs>>(server, call, std::move(done), &decode_load_nodes_args,
-                                            &load_nodes);
+  decode_and_run_tool<SharedArgs<LoadNodesArgs>>(server, call, std::move(done),
+                                                 &decode_load_nodes_args, &load_nodes);
 }
 
 void load_entities_call(const std::shared_ptr<const McpToolServer>& server, const ToolCall& call,
                         ToolDone done) {
-  view_tool_call<SharedArgs<LoadEntitiesArgs>>(server, call, std::move(done),
-                                               &decode_load_entities_args, &load_entities);
+  decode_and_run_tool<SharedArgs<LoadEntitiesArgs>>(server, call, std::move(done),
+                                                    &decode_load_entities_args, &load_entities);
 }
 
 void browse_type_call(const std::shared_ptr<const McpToolServer>& server, const ToolCall& call,
                       ToolDone done) {
-  view_tool_call<SharedArgs<BrowseTypeArgs>>(server, call, std::move(done),
-                                             &decode_browse_type_args, &browse_type);
+  decode_and_run_tool<SharedArgs<BrowseTypeArgs>>(server, call, std::move(done),
+                                                  &decode_browse_type_args, &browse_type);
 }
 
 void expand_call(const std::shared_ptr<const McpToolServer>& server, const ToolCall& call,
                  ToolDone done) {
-  view_tool_call<SharedArgs<ExpandArgs>>(server, call, std::move(done), &decode_expand_args,
-                                         &expand);
+  decode_and_run_tool<SharedArgs<ExpandArgs>>(server, call, std::move(done), &decode_expand_args,
+                                              &expand);
 }
 
 void collapse_call(const std::shared_ptr<const McpToolServer>& server, const ToolCall& call,
                    ToolDone done) {
-  view_tool_call<SharedArgs<SlotArgs>>(server, call, std::move(done), &decode_collapse_args,
-                                       &collapse);
+  decode_and_run_tool<SharedArgs<SlotArgs>>(server, call, std::move(done), &decode_collapse_args,
+                                            &collapse);
 }
 
 void reset_view_call(const std::shared_ptr<const McpToolServer>& server, const ToolCall& call,
                      ToolDone done) {
-  view_tool_call<SharedOptions>(server, call, std::move(done), &decode_reset_view_args,
-                                &reset_view);
+  decode_and_run_tool<SharedOptions>(server, call, std::move(done), &decode_reset_view_args,
+                                     &reset_view);
 }
 
 void show_cypher_call(const std::shared_ptr<const McpToolServer>& server, const ToolCall& call,
                       ToolDone done) {
-  view_tool_call<SharedArgs<CypherArgs>>(server, call, std::move(done), &decode_show_cypher_args,
-                                         &show_cypher);
+  decode_and_run_tool<SharedArgs<CypherArgs>>(server, call, std::move(done),
+                                              &decode_show_cypher_args, &show_cypher);
 }
 
 void view_state_call(const std::shared_ptr<const McpToolServer>& server, const ToolCall&,

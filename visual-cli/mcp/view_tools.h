@@ -22,13 +22,28 @@
 // private-read road (private_read.h: on the blocking pool, no revision check, nothing published)
 // and adds the broadcast channel's receiver count as "connected_viewers".
 
+#include <expected>
 #include <memory>
+#include <utility>
 
 #include "visual-cli/mcp/shared_options.h"
 #include "visual-cli/mcp/tool_args.h"
+#include "visual-cli/mcp/tool_call_args.h"
 #include "visual-cli/mcp/tool_catalogue.h"
 
 namespace tarnel::server {
+
+// The adapter of a tool whose arguments `decode` reads and whose handler is `handler`: a decoding
+// failure answers the call at once and never reaches the handler.
+template <class Args>
+void decode_and_run_tool(const std::shared_ptr<const McpToolServer>& server, const ToolCall& call,
+                         ToolDone done,
+                         std::expected<Args, McpError> (*decode)(const json::Object*),
+                         void (*handler)(const McpToolServer&, Args, ToolDone)) {
+  auto args = decode(call.arguments);
+  if (!args) return done(std::move(args.error()));
+  handler(*server, std::move(*args), std::move(done));
+}
 
 void load_nodes(const McpToolServer& server, SharedArgs<LoadNodesArgs> args, ToolDone done);
 void load_entities(const McpToolServer& server, SharedArgs<LoadEntitiesArgs> args, ToolDone done);

@@ -11,9 +11,7 @@
 namespace tarnel::visual {
 namespace json = engine::json;
 
-namespace {
-
-json::WriteStatus wire_bookmark_source(json::JsonWriter& out, const BookmarkSource& source) {
+json::WriteStatus wire_write_bookmark_source(json::JsonWriter& out, const BookmarkSource& source) {
   TARNEL_TRY_VOID(out.begin_object());
   if (const auto* durable = source.as<BookmarkSource::Durable>()) {
     TARNEL_TRY_VOID(out.field_string("kind", "durable"));
@@ -38,6 +36,23 @@ json::WriteStatus wire_bookmark_source(json::JsonWriter& out, const BookmarkSour
   return out.end_object();
 }
 
+json::WriteStatus wire_write_bookmark_relations(json::JsonWriter& out,
+                                                std::span<const BookmarkRelation> relations) {
+  TARNEL_TRY_VOID(out.begin_array());
+  for (const BookmarkRelation& relation : relations) {
+    TARNEL_TRY_VOID(out.begin_object());
+    TARNEL_TRY_VOID(out.field_u32("edge_id", relation.edge_id));
+    TARNEL_TRY_VOID(out.field_u32("source_member", relation.source_member));
+    TARNEL_TRY_VOID(out.field_u32("target_member", relation.target_member));
+    TARNEL_TRY_VOID(out.field_string("name", relation.name));
+    TARNEL_TRY_VOID(out.field_string("attributes_sha256", relation.attributes_sha256));
+    TARNEL_TRY_VOID(out.end_object());
+  }
+  return out.end_array();
+}
+
+namespace {
+
 json::WriteStatus wire_bookmark_references(json::JsonWriter& out, std::string_view key,
                                            std::span<const BookmarkReference> references) {
   TARNEL_TRY_VOID(out.key(key));
@@ -54,22 +69,6 @@ json::WriteStatus wire_bookmark_channels(json::JsonWriter& out, const BookmarkCh
   TARNEL_TRY_VOID(wire_write_field_optional_field_ref(out, "color_field", channels.color_field));
   TARNEL_TRY_VOID(wire_write_field_optional_field_ref(out, "size_field", channels.size_field));
   return out.end_object();
-}
-
-json::WriteStatus wire_bookmark_relations(json::JsonWriter& out,
-                                          std::span<const BookmarkRelation> relations) {
-  TARNEL_TRY_VOID(out.key("relations"));
-  TARNEL_TRY_VOID(out.begin_array());
-  for (const BookmarkRelation& relation : relations) {
-    TARNEL_TRY_VOID(out.begin_object());
-    TARNEL_TRY_VOID(out.field_u32("edge_id", relation.edge_id));
-    TARNEL_TRY_VOID(out.field_u32("source_member", relation.source_member));
-    TARNEL_TRY_VOID(out.field_u32("target_member", relation.target_member));
-    TARNEL_TRY_VOID(out.field_string("name", relation.name));
-    TARNEL_TRY_VOID(out.field_string("attributes_sha256", relation.attributes_sha256));
-    TARNEL_TRY_VOID(out.end_object());
-  }
-  return out.end_array();
 }
 
 json::WriteStatus wire_bookmark_focus(json::JsonWriter& out,
@@ -119,14 +118,15 @@ json::WriteStatus wire_write_bookmark(json::JsonWriter& out, const Bookmark& boo
     TARNEL_TRY_VOID(wire_write_field_calculations(out, *bookmark.calculations));
   }
   TARNEL_TRY_VOID(out.key("source"));
-  TARNEL_TRY_VOID(wire_bookmark_source(out, bookmark.source));
+  TARNEL_TRY_VOID(wire_write_bookmark_source(out, bookmark.source));
   TARNEL_TRY_VOID(out.key("members"));
   TARNEL_TRY_VOID(out.begin_array());
   for (const BookmarkMember& member : bookmark.members) {
     TARNEL_TRY_VOID(wire_write_bookmark_member(out, member));
   }
   TARNEL_TRY_VOID(out.end_array());
-  TARNEL_TRY_VOID(wire_bookmark_relations(out, bookmark.relations));
+  TARNEL_TRY_VOID(out.key("relations"));
+  TARNEL_TRY_VOID(wire_write_bookmark_relations(out, bookmark.relations));
   TARNEL_TRY_VOID(wire_write_field_predicates(out, bookmark.predicates));
   TARNEL_TRY_VOID(out.field_optional_string("color_by", bookmark.color_by));
   TARNEL_TRY_VOID(out.field_optional_string("size_by", bookmark.size_by));

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <span>
 #include <string>
 
 #include "engine/base/json/writer.h"
@@ -25,6 +26,12 @@ inline constexpr std::uint64_t kBookmarkMaxBytes = 4'194'304;
 
 [[nodiscard]] engine::json::WriteStatus wire_write_bookmark(engine::json::JsonWriter& out,
                                                             const Bookmark& bookmark);
+
+// The document's "source" and "relations" values alone, as the document holds them.
+[[nodiscard]] engine::json::WriteStatus wire_write_bookmark_source(engine::json::JsonWriter& out,
+                                                                   const BookmarkSource& source);
+[[nodiscard]] engine::json::WriteStatus wire_write_bookmark_relations(
+    engine::json::JsonWriter& out, std::span<const BookmarkRelation> relations);
 
 // The document's compact size in bytes, or the byte counter's text when it passes 4 MiB.
 [[nodiscard]] std::expected<std::uint64_t, std::string> wire_count_bookmark(

@@ -36,19 +36,19 @@ SceneNode scene_type_node(const SlotEntry::Type& type, const MetaGraphNode* know
   return node;
 }
 
-SceneNode scene_instance_node(const engine::DirGraph& graph, const SlotEntry::Node& instance) {
+}  // namespace
+
+SceneNode scene_instance_node(const engine::DirGraph& graph, const std::string& node_type,
+                              std::uint32_t node_index, const std::string& title) {
   SceneNode node;
-  node.node_type = instance.node_type;
-  node.title = instance.title.empty() ? instance.node_type + " " + std::to_string(instance.node)
-                                      : instance.title;
-  node.coordinate = node_coordinate(graph, instance.node_type, instance.node);
-  node.color = type_hue(instance.node_type);
+  node.node_type = node_type;
+  node.title = title.empty() ? node_type + " " + std::to_string(node_index) : title;
+  node.coordinate = node_coordinate(graph, node_type, node_index);
+  node.color = type_hue(node_type);
   node.radius = kInstanceRadius;
   node.weight = 1;
   return node;
 }
-
-}  // namespace
 
 std::vector<std::string> scene_opening_lines(const SessionInfo& info, std::uint64_t nodes_drawn,
                                              std::uint64_t links_drawn, std::string_view unit) {
@@ -105,7 +105,7 @@ std::expected<Scene, CoreError> scene_from_view(const Session& session) {
     if (const auto* type = entry.as<SlotEntry::Type>()) {
       node = scene_type_node(*type, known_type(type->name), largest);
     } else if (const auto* instance = entry.as<SlotEntry::Node>()) {
-      node = scene_instance_node(graph, *instance);
+      node = scene_instance_node(graph, instance->node_type, instance->node, instance->title);
       any_instance = true;
     } else {
       continue;

@@ -20,9 +20,19 @@
 #include "visual-core/session/session.h"
 #include "visual-core/session/session_info.h"
 
+namespace tarnel::engine {
+struct DirGraph;
+}  // namespace tarnel::engine
+
 namespace tarnel::visual {
 
 [[nodiscard]] std::expected<Scene, CoreError> scene_from_view(const Session& session);
+
+// An instance node of the graph: its type's hue, radius 6, weight 1, its coordinate, and its
+// title, or its type name, a space and its node index when the title is empty.
+[[nodiscard]] SceneNode scene_instance_node(const engine::DirGraph& graph,
+                                            const std::string& node_type, std::uint32_t node_index,
+                                            const std::string& title);
 
 // The first three note lines of a scene: the graph label; "tier {} · {} nodes / {} edges" with the
 // detail tier and the whole graph's counts; "{} {} / {} links drawn" with the nodes drawn, the

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,17 @@ std::function<std::optional<McpError>(const json::Object*)> refusal_of(Decode de
     if (decoded) return std::nullopt;
     return decoded.error();
   };
+}
+
+void expect_refusals(std::span<const Refusal> cases) {
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.name);
+    const json::Object args = arguments(c.text);
+    const std::optional<McpError> error = c.decode(&args);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->code, -32602);
+    EXPECT_EQ(error->message, wrapped(c.message));
+  }
 }
 
 TEST(ToolCallArgs, RefusesBeforeTheToolRunsWithTheDecodersMessage) {
@@ -210,13 +222,105 @@ TEST(ToolCallArgs, RefusesBeforeTheToolRunsWithTheDecodersMessage) {
       {"export_view: an unknown scope", refusal_of(decode_export_view_args), R"({"scope":"all"})",
        "unknown variant `all`, expected `visible` or `loaded-induced`"},
   };
-  for (const Refusal& c : cases) {
-    SCOPED_TRACE(c.name);
+  expect_refusals(cases);
+}
+
+TEST(ToolCallArgs, NamedViewAndFieldDetailReportTheirFirstFailure) {
+  // Entry failures in key order, then the missing keys in declaration order; a named view's own
+  // keys before the shared options.
+  const Refusal cases[] = {
+      {"restore_view: no arguments at all", refusal_of(decode_named_view_args), "{}",
+       "missing field `storage`"},
+      {"restore_view: another case", refusal_of(decode_named_view_args),
+       R"({"name":"v","storage":"Durable"})",
+       "unknown variant `Durable`, expected `durable` or `session`"},
+      {"restore_view: a store under a name with a value", refusal_of(decode_named_view_args),
+       R"({"name":"v","storage":{"durable":1}})", "invalid type: integer `1`, expected unit"},
+      {"restore_view: the name's fault before the store's", refusal_of(decode_named_view_args),
+       R"({"name":1,"storage":"x"})", "invalid type: integer `1`, expected a string"},
+      {"restore_view: a missing store before a faulty option", refusal_of(decode_named_view_args),
+       R"({"expected":5,"name":"v"})", "missing field `storage`"},
+      {"restore_view: then the options", refusal_of(decode_named_view_args),
+       R"({"expected":5,"name":"v","storage":"session"})",
+       "invalid type: integer `5`, expected struct ExpectedArg"},
+      {"field_detail: a negative offset before any missing key",
+       refusal_of(decode_field_detail_args), R"({"offset":-1})",
+       "invalid value: integer `-1`, expected u32"},
+      {"field_detail: an offset past u32", refusal_of(decode_field_detail_args),
+       R"({"field":"f","handle":["g",1],"offset":4294967296})",
+       "invalid value: integer `4294967296`, expected u32"},
+      {"field_detail: the field's fault before the handle's", refusal_of(decode_field_detail_args),
+       R"({"field":1,"handle":null})", "invalid type: integer `1`, expected a string"},
+      {"field_detail: a step without its kind", refusal_of(decode_field_detail_args),
+       R"({"field":"f","handle":["g",1],"path":[{"key":"a"}]})", "missing field `kind`"},
+      {"field_detail: an index step without its index", refusal_of(decode_field_detail_args),
+       R"({"field":"f","handle":["g",1],"path":[{"kind":"index"}]})", "missing field `index`"},
+      {"field_detail: an empty step", refusal_of(decode_field_detail_args),
+       R"({"field":"f","handle":["g",1],"path":[[]]})", "missing field `kind`"},
+      {"field_detail: a step of three", refusal_of(decode_field_detail_args),
+       R"({"field":"f","handle":["g",1],"path":[["index",3,4]]})",
+       "invalid length 2, expected 1 element in sequence"},
+      {"field_detail: a step that is text", refusal_of(decode_field_detail_args),
+       R"({"field":"f","handle":["g",1],"path":["a"]})",
+       "invalid type: string \"a\", expected internally tagged enum FieldPathArg"},
+      {"field_detail: a path that is no list", refusal_of(decode_field_detail_args),
+       R"({"field":"f","handle":["g",1],"path":{}})", "invalid type: map, expected a sequence"},
+  };
+  expect_refusals(cases);
+  EXPECT_EQ(decode_named_view_args(nullptr).error().message, wrapped("missing field `storage`"));
+  EXPECT_EQ(decode_field_detail_args(nullptr).error().message, wrapped("missing field `handle`"));
+}
+
+TEST(ToolCallArgs, NamedViewAndFieldDetailReadWhatTheirSchemasDescribe) {
+  struct NamedCase {
+    std::string text;
+    SharedArgs<NamedViewArgs> decoded;
+  };
+  const NamedCase named[] = {
+      {R"({"storage":"session","name":"overview","note":1})",
+       {{"overview", StorageArg::Session}, {}}},
+      {R"({"storage":{"durable":null},"name":"v"})", {{"v", StorageArg::Durable}, {}}},
+      {R"({"storage":"durable","name":"v","expected":null,"request_id":null})",
+       {{"v", StorageArg::Durable}, {}}},
+      {R"({"storage":"durable","name":"v","expected":{"generation":"g","revision":"2"}})",
+       {{"v", StorageArg::Durable}, {ExpectedArg{"g", "2"}, std::nullopt}}},
+  };
+  for (const NamedCase& c : named) {
+    SCOPED_TRACE(c.text);
     const json::Object args = arguments(c.text);
-    const std::optional<McpError> error = c.decode(&args);
-    ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->code, -32602);
-    EXPECT_EQ(error->message, wrapped(c.message));
+    auto decoded = decode_named_view_args(&args);
+    ASSERT_TRUE(decoded.has_value()) << decoded.error().message;
+    EXPECT_EQ(*decoded, c.decoded);
+  }
+  struct DetailCase {
+    std::string text;
+    FieldDetailArgs decoded;
+  };
+  const DetailCase details[] = {
+      {R"({"handle":{"generation":"g1","node_id":7},"field":"name"})",
+       {HandleArg{"g1", 7}, "name", {}, 0, std::nullopt}},
+      {R"({"handle":["g",1],"field":"f","path":[["index",3],["key","name"]],"offset":4})",
+       {HandleArg{"g", 1},
+        "f",
+        {FieldPathArg{visual::FieldPathSegment::Index{3}},
+         FieldPathArg{visual::FieldPathSegment::Key{"name"}}},
+        4,
+        std::nullopt}},
+      {R"({"handle":["g",1],"field":"f","path":[{"kind":"key","key":"a","extra":true}]})",
+       {HandleArg{"g", 1},
+        "f",
+        {FieldPathArg{visual::FieldPathSegment::Key{"a"}}},
+        0,
+        std::nullopt}},
+      {R"({"handle":["g",1],"field":"f","offset":4294967295,"limit":0})",
+       {HandleArg{"g", 1}, "f", {}, 4294967295u, 0}},
+  };
+  for (const DetailCase& c : details) {
+    SCOPED_TRACE(c.text);
+    const json::Object args = arguments(c.text);
+    auto decoded = decode_field_detail_args(&args);
+    ASSERT_TRUE(decoded.has_value()) << decoded.error().message;
+    EXPECT_EQ(*decoded, c.decoded);
   }
 }
 

@@ -189,6 +189,27 @@ TEST(ToolCatalogue, CataloguesOfTwoThreadsHaveEqualContent) {
   }
 }
 
+TEST(ToolCatalogue, CollapseAdvertisesItsDocumentFromOneObjectPerThread) {
+  const std::string collapse =
+      R"({"$defs":{"ExpectedArg":{"properties":{"generation":{"type":"string"},)"
+      R"("revision":{"type":"string"}},"required":["generation","revision"],"type":"object"}},)"
+      R"("$schema":"https://json-schema.org/draft/2020-12/schema","properties":{"expected":)"
+      R"({"anyOf":[{"$ref":"#/$defs/ExpectedArg"},{"type":"null"}],"default":null},)"
+      R"("request_id":{"default":null,"type":["string","null"]},"slot":{"description":)"
+      R"("The slot to act on.","format":"uint32","minimum":0,"type":"integer"}},)"
+      R"("required":["slot"],"type":"object"})";
+  auto server = built_catalogue();
+  const auto& listed = entry_named(*server, "collapse").input_schema;
+  EXPECT_EQ(json::to_json_text(json::Value(*listed)), collapse);
+  auto again = arg_input_schema(ArgType::SharedSlot);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(*again, listed);
+  std::shared_ptr<const json::Object> there;
+  std::thread([&] { there = arg_input_schema(ArgType::SharedSlot).value(); }).join();
+  EXPECT_NE(there, listed);
+  EXPECT_EQ(json::to_json_text(json::Value(*there)), collapse);
+}
+
 TEST(ToolCatalogue, RefusesASchemaWhoseRootIsNotAnObjectSchema) {
   struct Case {
     const char* name;

@@ -15,7 +15,7 @@
 #include "engine/base/json/reader.h"
 #include "engine/base/json/value_tree.h"
 #include "engine/base/json/writer.h"
-#include "tests/visual-cli/server/fixture_graphs.h"
+#include "tests/visual-cli/mcp/tool_runner.h"
 #include "visual-cli/broadcast/broadcast_channel.h"
 #include "visual-cli/mcp/tool_catalogue.h"
 #include "visual-cli/mcp_output/call_tool_result.h"
@@ -27,57 +27,7 @@
 namespace tarnel::server {
 namespace view_tools_test {
 
-// A tool server over a fresh small graph: people 0-4 (Ada, Brian, Chen, Dora, Emil), cities 5-6
-// (Oslo, Lima), companies 7-8 (Acme, Globex); edge 0 is Ada LIVES_IN Oslo, edge 4 Ada WORKS_AT
-// Acme, edge 7 Ada KNOWS Brian.
-std::shared_ptr<const McpToolServer> small_server() {
-  auto server = mcp_tool_router(app_state_new(fixture_graphs::small_session(), "small.trn"));
-  EXPECT_TRUE(server.has_value());
-  return server ? *server : nullptr;
-}
-
-// Calls `name` through its catalogue route with `arguments` (JSON text; empty: no object) and
-// waits for the outcome.
-ToolOutcome run_tool(const std::shared_ptr<const McpToolServer>& server, std::string_view name,
-                     std::string_view arguments = {}) {
-  std::optional<json::Value> parsed;
-  if (!arguments.empty()) {
-    auto value = json::parse_value(arguments);
-    EXPECT_TRUE(value.has_value()) << arguments;
-    parsed = std::move(*value);
-  }
-  const ToolRoute* route = find_tool_route(*server, name);
-  EXPECT_NE(route, nullptr) << name;
-  std::promise<ToolOutcome> promise;
-  auto future = promise.get_future();
-  (*route->adapter)(server, ToolCall{name, parsed ? &parsed->as_object() : nullptr},
-                    [&promise](ToolOutcome outcome) { promise.set_value(std::move(outcome)); });
-  return future.get();
-}
-
-std::string tool_text(const ToolOutcome& outcome) {
-  const auto* result = std::get_if<CallToolResult>(&outcome);
-  if (result == nullptr || result->content.size() != 1) return "(not one text result)";
-  const auto* text = std::get_if<TextContent>(&result->content[0]);
-  return text == nullptr ? "(not text)" : text->text;
-}
-
-bool tool_is_error(const ToolOutcome& outcome) {
-  const auto* result = std::get_if<CallToolResult>(&outcome);
-  return result != nullptr && result->is_error == true;
-}
-
-json::Value answer_of(const ToolOutcome& outcome) {
-  EXPECT_FALSE(tool_is_error(outcome)) << tool_text(outcome);
-  auto value = json::parse_value(tool_text(outcome));
-  EXPECT_TRUE(value.has_value()) << tool_text(outcome);
-  return value && value->is_object() ? *value : json::Value(json::Object{});
-}
-
-std::string member(const json::Value& value, std::string_view key) {
-  const json::Value* found = value.as_object().find(key);
-  return found == nullptr ? "(absent)" : json::to_json_text(*found);
-}
+using namespace tool_runner;
 
 std::vector<std::string> added_titles(const json::Value& summary) {
   std::vector<std::string> titles;
@@ -88,20 +38,6 @@ std::vector<std::string> added_titles(const json::Value& summary) {
   }
   std::sort(titles.begin(), titles.end());
   return titles;
-}
-
-std::uint32_t added_slot(const json::Value& summary, std::string_view title) {
-  for (const json::Value& node : summary.as_object().find("added")->as_array()) {
-    if (node.as_object().find("title")->as_string() == title) {
-      return static_cast<std::uint32_t>(node.as_object().find("slot")->as_number().u64());
-    }
-  }
-  ADD_FAILURE() << title << " was not added";
-  return 0;
-}
-
-visual::RevisionStamp stamp_of(const McpToolServer& server) {
-  return *visual::session_current_stamp(*server.state.session);
 }
 
 std::string handle(const McpToolServer& server, int node_id) {

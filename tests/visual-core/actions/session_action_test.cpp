@@ -232,8 +232,11 @@ TEST(SessionApplyAction, RefusalsLeaveTheViewAsItWas) {
        "slot 99 is not in this view, which holds slots 0..5"},
       {"a focus past the end", FocusRequest{{0, 99}},
        "slot 99 is not in this view, which holds slots 0..5"},
-      {"a layout kernel the server lacks", LayoutRequest{LayoutKernel::Radial, std::nullopt},
-       "server layout kernel radial is not available"},
+      {"a geographic layout of a view without coordinates",
+       LayoutRequest{LayoutKernel::Geo, std::nullopt},
+       "nothing in this view has a coordinate, so there is no map to draw. A node is placeable "
+       "when its type declares a lat/lon location or a WKT geometry (`GET /api/describe` lists "
+       "the types) and the node's own fields are not null."},
   };
   const ViewState before = state_of(*base);
   for (const Case& c : cases) {

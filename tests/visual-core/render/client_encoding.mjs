@@ -5,18 +5,10 @@
 // Arguments: the repository root, then names as hexadecimal UTF-8 ("n:HEX"), radius cases
 // ("r:COUNT:LARGEST:SUPPORTING") and width cases ("w:COUNT:HEAVIEST").
 // Output lines: "NAME r g b a" for the constants, "hue:HEX r g b a", "radius r", "width w".
-import { readFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
-import { join } from 'node:path';
+import { importClientModule } from './client_module.mjs';
 
 const [root, ...cases] = process.argv.slice(2);
-const require = createRequire(join(root, 'web', 'package.json'));
-const ts = require('typescript');
-const source = readFileSync(join(root, 'web', 'src', 'canvas', 'appearance.ts'), 'utf8');
-const { outputText } = ts.transpileModule(source, {
-  compilerOptions: { module: ts.ModuleKind.ESNext, target: ts.ScriptTarget.ES2022 },
-});
-const client = await import(`data:text/javascript;base64,${Buffer.from(outputText).toString('base64')}`);
+const client = await importClientModule(root, 'canvas', 'appearance.ts');
 
 const lines = [];
 const row = (name, values) => lines.push([name, ...values.map(String)].join(' '));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/base/fnv.h"
+#include "tests/visual-core/render/client_script.h"
 
 namespace tarnel::visual {
 namespace encoding_tests {
@@ -144,35 +145,11 @@ TEST(CalculationProvenanceLines, OneLinePerDistinctCalculatedChannel) {
 
 // The client's values, as its own source module computes them (client_encoding.mjs).
 std::map<std::string, std::vector<std::string>> client_rows(const std::vector<std::string>& args) {
-  const char* root = std::getenv("TARNEL_SOURCE_DIR");
-  if (root == nullptr) {
-    ADD_FAILURE() << "TARNEL_SOURCE_DIR names the repository root";
-    return {};
-  }
-  std::string command =
-      std::string("node ") + root + "/tests/visual-core/render/client_encoding.mjs " + root;
-  for (const std::string& arg : args) command += " " + arg;
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    ADD_FAILURE() << "cannot run " << command;
-    return {};
-  }
-  std::string out;
-  char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-    out.append(buffer, got);
-  }
-  EXPECT_EQ(::pclose(pipe), 0) << command;
   std::map<std::string, std::vector<std::string>> rows;
-  std::istringstream lines(out);
   std::vector<std::string> radii;
   std::vector<std::string> widths;
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream words(line);
-    std::string key;
-    words >> key;
-    std::vector<std::string> values;
-    for (std::string word; words >> word;) values.push_back(word);
+  for (auto& [key, values] :
+       client_script::client_script_rows("tests/visual-core/render/client_encoding.mjs", args)) {
     if (key == "radius") {
       radii.push_back(values.at(0));
     } else if (key == "width") {
@@ -186,15 +163,7 @@ std::map<std::string, std::vector<std::string>> client_rows(const std::vector<st
   return rows;
 }
 
-std::string hex_of(std::string_view bytes) {
-  std::string hex;
-  static constexpr char kDigits[] = "0123456789abcdef";
-  for (unsigned char b : bytes) {
-    hex += kDigits[b >> 4];
-    hex += kDigits[b & 15];
-  }
-  return hex;
-}
+using client_script::hex_of;
 
 void expect_color(const std::vector<std::string>& client, const SceneColor& server,
                   const std::string& label) {
@@ -213,7 +182,8 @@ TEST(ClientEncoding, ConstantsAndRampsEqualTheBrowserClients) {
                                     "\xc3\xa9",
                                     "Stra\xc3\x9f"
                                     "e",
-                                    "\xc3\x9cn\xc3\xafc\xc3\xb6"
+                                    "\xc3\x9cn\xc3\xaf"
+                                    "c\xc3\xb6"
                                     "d\xc3\xa9",
                                     "\xe6\x97\xa5\xe6\x9c\xac",
                                     "\xd0\x9f\xd0\xb5\xd1\x80\xd1\x81\xd0\xbe\xd0\xbd\xd0\xb0",

@@ -1,0 +1,170 @@
+#include "visual-core/render/labels/label_placement.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "engine/base/utf8_characters.h"
+#include "visual-core/render/grouped_digits.h"
+
+namespace tarnel::visual {
+
+namespace {
+
+// Below its chip a label hangs 4 pixels under the circle; beside it, centred on the circle.
+constexpr double kLabelGap = 4;
+constexpr double kSideChipLift = 10;
+constexpr double kAboveChipLift = 24;
+constexpr double kCellEpsilon = 1e-9;
+
+double label_width_of(const LabelSpec& spec, double per_char, double per_digit) {
+  const double count =
+      spec.show_count
+          ? 6 + per_digit * static_cast<double>(label_text_length(grouped_digits(spec.weight)))
+          : 0;
+  return 14 + per_char * static_cast<double>(label_text_length(spec.text)) + count +
+         34 * static_cast<double>(spec.badges.size());
+}
+
+bool label_range_free(const LabelCellSet& taken, const LabelCellRange& range) {
+  for (std::int64_t column = range.first_column; column <= range.last_column; ++column) {
+    if (label_cells_occupied(taken, column, range.first_row, range.last_row)) return false;
+    if (column == range.last_column) break;  // the range may end at the largest column
+  }
+  return true;
+}
+
+std::int64_t label_shift(std::int64_t value, std::int64_t by) {
+  std::int64_t out = 0;
+  if (__builtin_add_overflow(value, by, &out)) return by < 0 ? INT64_MIN : INT64_MAX;
+  return out;
+}
+
+}  // namespace
+
+std::uint64_t label_text_length(std::string_view text) {
+  std::uint64_t units = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const engine::TextCharacter c = engine::character_at(text, at);
+    at += c.size;
+    const bool astral = c.code_point >= 0x10000 && c.code_point <= 0x10FFFF;
+    units += astral ? 2 : 1;
+  }
+  return units;
+}
+
+double estimate_width(const LabelSpec& spec) { return label_width_of(spec, 6.9, 6.3); }
+
+double chip_width(const LabelSpec& spec) { return label_width_of(spec, 7.7, 7); }
+
+std::vector<LabelSpec> label_specs(const Scene& scene, const LayoutResult& layout) {
+  const std::size_t n = scene.nodes.size();
+  std::vector<std::uint32_t> degree(n, 0);
+  for (const SceneLink& link : scene.links) {
+    if (link.source < n) ++degree[link.source];
+    if (link.target < n) ++degree[link.target];
+  }
+  std::vector<LabelSpec> specs;
+  const std::size_t drawable = std::min(n, layout.positions.size());
+  specs.reserve(drawable);
+  for (std::size_t i = 0; i < drawable; ++i) {
+    const SceneNode& node = scene.nodes[i];
+    const auto [px, py] = layout.positions[i];
+    const double r = node.radius;
+    const LabelSide side = i < layout.label_sides.size() ? layout.label_sides[i] : LabelSide::Below;
+    LabelSpec spec;
+    spec.text = node.title;
+    spec.badges = node.badges;
+    spec.weight = node.weight;
+    spec.slot = node.slot;
+    spec.degree = degree[i];
+    spec.show_count = node.is_type;
+    spec.dimmed = node.supporting;
+    spec.pinned = node.emphasised || node.fan.has_value();
+    switch (side) {
+      case LabelSide::Below:
+        spec.x = px;
+        spec.y = py + r + kLabelGap;
+        break;
+      case LabelSide::Left:
+        spec.x = px - (chip_width(spec) / 2 + r + kLabelGap);
+        spec.y = py - kSideChipLift;
+        break;
+      case LabelSide::Right:
+        spec.x = px + (chip_width(spec) / 2 + r + kLabelGap);
+        spec.y = py - kSideChipLift;
+        break;
+      default:
+        spec.x = px;
+        spec.y = py - r - kAboveChipLift;
+        break;
+    }
+    specs.push_back(std::move(spec));
+  }
+  return specs;
+}
+
+LabelCellRange label_cell_range(double x, double y, double width) {
+  return {
+      .first_column = saturating_floor((x - width / 2) / kLabelCellWidth),
+      .last_column = saturating_floor((x + width / 2) / kLabelCellWidth),
+      .first_row = saturating_floor(y / kLabelCellHeight),
+      .last_row = saturating_floor((y + kLabelChipHeight - kCellEpsilon) / kLabelCellHeight),
+  };
+}
+
+void label_cells_claim(LabelCellSet& taken, const LabelCellRange& range) {
+  if (range.first_column > range.last_column || range.first_row > range.last_row) return;
+  for (std::int64_t column = range.first_column;; ++column) {
+    for (std::int64_t row = range.first_row;; ++row) {
+      taken.emplace(column, row);
+      if (row == range.last_row) break;
+    }
+    if (column == range.last_column) break;
+  }
+}
+
+std::vector<PlacedLabel> choose(std::span<const LabelSpec> candidates, bool place_all,
+                                std::uint64_t cap) {
+  std::vector<const LabelSpec*> ordered;
+  ordered.reserve(candidates.size());
+  for (const LabelSpec& spec : candidates) ordered.push_back(&spec);
+  std::ranges::stable_sort(ordered, [](const LabelSpec* a, const LabelSpec* b) {
+    if (a->pinned != b->pinned) return a->pinned;
+    if (a->weight != b->weight) return a->weight > b->weight;
+    if (a->degree != b->degree) return a->degree > b->degree;
+    return a->slot < b->slot;
+  });
+
+  LabelCellSet taken;
+  std::vector<PlacedLabel> placed;
+  for (const LabelSpec* spec : ordered) {
+    if (placed.size() >= cap && !spec->pinned) break;
+    const LabelCellRange range = label_cell_range(spec->x, spec->y, estimate_width(*spec));
+    if (label_range_free(taken, range)) {
+      label_cells_claim(taken, range);
+      placed.push_back({spec->x, spec->y, spec->slot});
+      continue;
+    }
+    if (!place_all && !spec->pinned) continue;
+    bool nudged = false;
+    for (const auto& [dc, dr] : kLabelNudges) {
+      const LabelCellRange shifted = {
+          .first_column = label_shift(range.first_column, dc),
+          .last_column = label_shift(range.last_column, dc),
+          .first_row = label_shift(range.first_row, dr),
+          .last_row = label_shift(range.last_row, dr),
+      };
+      if (!label_range_free(taken, shifted)) continue;
+      label_cells_claim(taken, shifted);
+      placed.push_back({spec->x + kLabelCellWidth * static_cast<double>(dc),
+                        spec->y + kLabelCellHeight * static_cast<double>(dr), spec->slot});
+      nudged = true;
+      break;
+    }
+    if (!nudged && spec->pinned) placed.push_back({spec->x, spec->y, spec->slot});
+  }
+  std::ranges::stable_sort(placed, {}, &PlacedLabel::slot);
+  return placed;
+}
+
+}  // namespace tarnel::visual
