@@ -15,8 +15,6 @@ namespace tarnel::visual {
 
 namespace {
 
-constexpr std::uint32_t kRenderMinSide = 200;
-constexpr std::uint32_t kRenderMaxSide = 8000;
 constexpr std::string_view kProjectionNote =
     "this format carries structural columns and labels but omits arbitrary source properties";
 
