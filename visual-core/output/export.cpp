@@ -129,7 +129,9 @@ std::expected<void, std::string> d3_json_relation_guard(const engine::DirGraph& 
       if (record == nullptr) continue;
       for (const auto& [key, value] : record->properties) {
         auto name = graph.interner.resolve(key);
-        if (!name) return std::unexpected(core_error_display(core_error_from_engine_invariant(name.error())));
+        if (!name)
+          return std::unexpected(
+              core_error_display(core_error_from_engine_invariant(name.error())));
         if (*name == "type" || *name == "source" || *name == "target") {
           return std::unexpected(std::string(kD3RelationGuardMessage));
         }

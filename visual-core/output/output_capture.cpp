@@ -139,8 +139,7 @@ std::size_t capture_property_count(const engine::NodeView& node) {
 }
 
 CoreError capture_write_error(const engine::IoError& error) {
-  return CoreError::request("internal error: could not build the captured graph: " +
-                            error.message);
+  return CoreError::request("internal error: could not build the captured graph: " + error.message);
 }
 
 // Copies one node of the source graph into `target`; returns its new index.
@@ -163,8 +162,8 @@ std::expected<std::uint32_t, CoreError> capture_copy_node(const engine::DirGraph
   const engine::Value null;
   const engine::Value* id_value = id_lookup.get();
   const engine::Value* title_value = title_lookup.get();
-  TARNEL_TRY(engine::Value id, capture_lift(capture_copy_value(
-                                   budget, id_value != nullptr ? *id_value : null)));
+  TARNEL_TRY(engine::Value id,
+             capture_lift(capture_copy_value(budget, id_value != nullptr ? *id_value : null)));
   TARNEL_TRY(engine::Value title, capture_lift(capture_copy_value(
                                       budget, title_value != nullptr ? *title_value : null)));
   TARNEL_TRY(const auto type_name, view_node_type_name(source, node));
@@ -214,8 +213,7 @@ std::expected<CopiedRelation, CoreError> capture_copy_relation(
   }
   auto type_name = source.interner.resolve(record->connection_type);
   if (!type_name) return std::unexpected(core_error_from_engine_invariant(type_name.error()));
-  TARNEL_TRY(const std::string relation_type,
-             capture_lift(capture_copy_text(budget, *type_name)));
+  TARNEL_TRY(const std::string relation_type, capture_lift(capture_copy_text(budget, *type_name)));
   CopiedRelation copied;
   NamedValues properties;
   properties.reserve(record->properties.size());
@@ -297,7 +295,8 @@ std::expected<CapturedOutput, CoreError> output_capture_view(const Session& sess
   output.edge_ids.reserve(relations.size());
   for (const std::uint32_t copy : output.graph_nodes) {
     engine::NodeEdgeCursor cursor = engine::storage_outgoing_edges_iter(target.backend, copy);
-    while (const auto step = cursor.next()) output.edge_ids.push_back(source_of_copy[step->edge.edge]);
+    while (const auto step = cursor.next())
+      output.edge_ids.push_back(source_of_copy[step->edge.edge]);
   }
   output.identity_note = std::string(kOutputIdentityNote);
   TARNEL_TRY(output.scene, capture_lift(output_scene(source, view, nodes, output.edge_ids,

@@ -96,8 +96,8 @@ std::expected<OutputPreview, std::string> output_render_preview_meta(
   return preview;
 }
 
-std::expected<OutputPreview, std::string> output_export_preview_meta(
-    const CapturedOutput& capture, ExportFormat format) {
+std::expected<OutputPreview, std::string> output_export_preview_meta(const CapturedOutput& capture,
+                                                                     ExportFormat format) {
   if (format == ExportFormat::Json && capture.relation_property_conflict) {
     return std::unexpected(std::string(
         "D3 JSON cannot preserve a relation property named source, target, or type; choose "
@@ -107,8 +107,8 @@ std::expected<OutputPreview, std::string> output_export_preview_meta(
     return std::unexpected(std::string("export's conservative encoded size exceeds 16 MiB"));
   }
   const std::string_view name = export_format_name(format);
-  std::string digest = preview_digest_of(
-      capture, [&](engine::json::JsonWriter& w) { return w.string(name); });
+  std::string digest =
+      preview_digest_of(capture, [&](engine::json::JsonWriter& w) { return w.string(name); });
   OutputPreview preview = preview_of(capture, std::string(name), std::move(digest));
   switch (format) {
     case ExportFormat::Graphml:

@@ -33,15 +33,13 @@ std::string scene_first_characters(std::string_view text, std::size_t count) {
 // A 32-bit float in its shortest decimal form, without an exponent (4 px, 0.5 px).
 std::string scene_f32_text(float value) {
   char buffer[64];
-  const auto written = std::to_chars(buffer, buffer + sizeof(buffer), value,
-                                     std::chars_format::fixed);
+  const auto written =
+      std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed);
   if (written.ec != std::errc()) return engine::shortest_float_text(value);
   return std::string(buffer, written.ptr);
 }
 
-SceneColor scene_widened(const Rgba& color) {
-  return {color[0], color[1], color[2], color[3]};
-}
+SceneColor scene_widened(const Rgba& color) { return {color[0], color[1], color[2], color[3]}; }
 
 // The caption text of a value cell, when its value has a plain text form.
 std::optional<std::string> scene_caption_text(const RecordCell& cell) {
@@ -78,13 +76,13 @@ std::unordered_set<std::uint32_t> scene_referenced_nodes(const std::vector<ViewR
   return nodes;
 }
 
-std::vector<std::string> scene_notes(const SharedView& view, const Scene& scene,
-                                     OutputScope scope, const RevisionStamp& stamp) {
+std::vector<std::string> scene_notes(const SharedView& view, const Scene& scene, OutputScope scope,
+                                     const RevisionStamp& stamp) {
   std::vector<std::string> notes;
-  notes.push_back(std::string(scope == OutputScope::Visible ? "Visible subset"
-                                                            : "Loaded induced graph") +
-                  " · " + std::to_string(scene.nodes.size()) + " nodes · " +
-                  std::to_string(scene.links.size()) + " relation records");
+  notes.push_back(
+      std::string(scope == OutputScope::Visible ? "Visible subset" : "Loaded induced graph") +
+      " · " + std::to_string(scene.nodes.size()) + " nodes · " +
+      std::to_string(scene.links.size()) + " relation records");
   notes.push_back("Revision " + stamp.revision + " · subset " +
                   std::to_string(view.subset_revision));
   notes.emplace_back("Deterministic server image");
@@ -107,9 +105,8 @@ std::vector<std::string> scene_notes(const SharedView& view, const Scene& scene,
     return ProvenanceChannel{field,
                              field ? output_field_label(view.calculations, *field) : std::string()};
   };
-  for (std::string& line :
-       calculation_provenance_lines(channel(appearance.color_field),
-                                    channel(appearance.size_field), view.calculations)) {
+  for (std::string& line : calculation_provenance_lines(
+           channel(appearance.color_field), channel(appearance.size_field), view.calculations)) {
     notes.push_back(std::move(line));
   }
   return notes;
@@ -120,12 +117,12 @@ std::vector<LegendEntry> scene_legend(const SharedView& view) {
   if (!view.presentation.legend_visible) return legend;
   const AppearanceMapping& mapping = view.appearance_mapping;
   for (const AppearanceCategory& category : mapping.categories) {
-    legend.push_back(LegendEntry{scene_widened(category.color), output_value_label(category.value)});
+    legend.push_back(
+        LegendEntry{scene_widened(category.color), output_value_label(category.value)});
   }
   if (mapping.other_categories != 0) {
-    legend.push_back(LegendEntry{
-        std::nullopt,
-        std::to_string(mapping.other_categories) + " other categories share palette hues"});
+    legend.push_back(LegendEntry{std::nullopt, std::to_string(mapping.other_categories) +
+                                                   " other categories share palette hues"});
   }
   if (mapping.size_min && mapping.size_max) {
     legend.push_back(LegendEntry{std::nullopt, output_value_label(*mapping.size_min) + " → " +
@@ -166,10 +163,8 @@ std::string output_value_label(const TypedValue& value) {
   if (const auto* string = value.as<TypedValue::String>()) {
     return "string " + scene_first_characters(string->text, kStringLabelCharacters);
   }
-  const std::string json =
-      engine::json::write_compact([&](engine::json::JsonWriter& w) {
-        return wire_write_typed_value(w, value);
-      });
+  const std::string json = engine::json::write_compact(
+      [&](engine::json::JsonWriter& w) { return wire_write_typed_value(w, value); });
   return scene_first_characters(json, kValueLabelCharacters);
 }
 
@@ -201,7 +196,8 @@ std::expected<Scene, std::string> output_scene(const engine::DirGraph& graph,
 
     SceneNode drawn;
     std::optional<std::string> caption;
-    if (view.caption_by) caption = scene_caption_text(node_field_cell(graph, node, *view.caption_by));
+    if (view.caption_by)
+      caption = scene_caption_text(node_field_cell(graph, node, *view.caption_by));
     if (caption) {
       drawn.title = std::move(*caption);
     } else if (!entry->title.empty()) {

@@ -33,8 +33,10 @@ const char* const kTitles[] = {"a", "b", "c", "d"};
 fixtures::ContainerDescription container() {
   fixtures::ContainerDescription g;
   for (int i = 0; i < 4; ++i) {
-    g.nodes.push_back(fixtures::ContainerNode{
-        Value::int64(10 + i), Value::string(kTitles[i]), "Person", {{"age", Value::int64(30 + i)}}});
+    g.nodes.push_back(fixtures::ContainerNode{Value::int64(10 + i),
+                                              Value::string(kTitles[i]),
+                                              "Person",
+                                              {{"age", Value::int64(30 + i)}}});
   }
   g.nodes.push_back(fixtures::ContainerNode{Value::null(), Value::null(), "Tag", {}});
   for (std::uint32_t target : {1u, 2u, 3u}) g.edges.push_back(edge_of(0, target, "KNOWS"));
@@ -135,21 +137,8 @@ TEST_P(CaptureStorage, CopiesEveryNodeAndRelationNewestFirst) {
   }
 }
 
-std::string storage_name(const ::testing::TestParamInfo<Storage>& info) {
-  switch (info.param) {
-    case Storage::Memory:
-      return "Memory";
-    case Storage::Mapped:
-      return "Mapped";
-    case Storage::Disk:
-      break;
-  }
-  return "Disk";
-}
-
 INSTANTIATE_TEST_SUITE_P(Kinds, CaptureStorage,
-                         ::testing::Values(Storage::Memory, Storage::Mapped, Storage::Disk),
-                         storage_name);
+                         ::testing::Values(Storage::Memory, Storage::Mapped, Storage::Disk));
 
 TEST(CaptureDiskStorage, AnEditedNodeReadsItsOverride) {
   fixtures::FixtureDir dir;

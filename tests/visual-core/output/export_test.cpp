@@ -18,9 +18,6 @@ using namespace output_fixture;  // NOLINT(google-build-using-namespace)
 using engine::export_test::python_reader_missing;
 using engine::export_test::run_python;
 
-constexpr ExportFormat kFormats[] = {ExportFormat::Graphml, ExportFormat::Gexf, ExportFormat::Csv,
-                                     ExportFormat::CsvEdges, ExportFormat::Json};
-
 // 0 ann, 1 bob (Person), 2 oslo (City), 3 cid (Person); 0 -> 1 KNOWS {source "x"}, 0 -> 2
 // LIVES_IN, 1 -> 2 LIVES_IN {weight 2}, 3 -> 1 KNOWS {type "old"}.
 fixtures::ContainerDescription people() {
@@ -42,7 +39,7 @@ std::string trimmed(std::string text) {
 }
 
 TEST(ViewExport, FormatNamesAreExactAndCaseSensitive) {
-  for (const ExportFormat format : kFormats) {
+  for (const ExportFormat format : kExportFormats) {
     EXPECT_EQ(export_format_parse(export_format_name(format)), format);
   }
   for (const char* name : {"GraphML", "csv edges", "xml", ""}) {
@@ -58,7 +55,7 @@ TEST(ViewExport, FormatNamesAreExactAndCaseSensitive) {
 
 TEST(ViewExport, AnEmptyListHasNothingToExportInEveryFormat) {
   auto session = open_graph(people());
-  for (const ExportFormat format : kFormats) {
+  for (const ExportFormat format : kExportFormats) {
     SCOPED_TRACE(export_format_name(format));
     auto exported = export_loaded_view(*session->store(), {}, format, "g.trn");
     ASSERT_FALSE(exported.has_value());
@@ -140,12 +137,11 @@ TEST(ViewExport, TheLiveViewsDocumentsReadBack) {
   auto session = open_graph(people());
   load(*session, {2, 1, 0});
   fixtures::FixtureDir dir;
-  for (const ExportFormat format : kFormats) {
+  for (const ExportFormat format : kExportFormats) {
     if (format == ExportFormat::Json) continue;  // refused: ann -> bob carries "source"
     auto exported = session_export_view(*session, format);
     ASSERT_TRUE(exported.has_value()) << core_error_display(exported.error());
-    EXPECT_EQ(exported->file_name,
-              "people-view." + std::string(export_format_extension(format)));
+    EXPECT_EQ(exported->file_name, "people-view." + std::string(export_format_extension(format)));
     dir.write(std::string("live.") + std::string(export_format_name(format)), exported->content);
   }
   EXPECT_EQ(core_error_display(session_export_view(*session, ExportFormat::Json).error()),

@@ -103,8 +103,8 @@ TEST(OutputCapture, CopiesIdTitleTypeAndPropertiesIntoTheCapturedGraph) {
   EXPECT_TRUE(engine::value_eq(ann->record->id(), Value::string("ann")));
   EXPECT_TRUE(engine::value_eq(ann->record->title(), Value::string("ann")));
   EXPECT_EQ(graph.interner.resolve(ann->record->node_type).value(), "Person");
-  const auto age = engine::backend_node_property_value(graph.backend, 0,
-                                                       engine::InternedKey::of("age"));
+  const auto age =
+      engine::backend_node_property_value(graph.backend, 0, engine::InternedKey::of("age"));
   ASSERT_TRUE(age.has_value());
   EXPECT_TRUE(engine::value_eq(*age, Value::int64(30)));
   ASSERT_EQ(output.edge_ids, (std::vector<std::uint32_t>{0}));
@@ -307,8 +307,8 @@ TEST(OutputCapture, EdgeIdPositionsAreTheExportedRelationOrder) {
   ASSERT_TRUE(exported.has_value()) << exported.error();
   const std::regex edge_pattern(R"re(<edge id="e(\d+)" source="n(\d+)" target="n(\d+)")re");
   std::vector<std::pair<std::uint32_t, std::uint32_t>> written;
-  for (auto it = std::sregex_iterator(exported->content.begin(), exported->content.end(),
-                                      edge_pattern);
+  for (auto it =
+           std::sregex_iterator(exported->content.begin(), exported->content.end(), edge_pattern);
        it != std::sregex_iterator(); ++it) {
     EXPECT_EQ(std::stoul((*it)[1]), written.size());
     written.emplace_back(std::stoul((*it)[2]), std::stoul((*it)[3]));

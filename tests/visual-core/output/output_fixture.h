@@ -16,6 +16,7 @@
 #include "engine/graph/io/open_graph.h"
 #include "tests/visual-core/change/change_fixture.h"
 #include "tools/graph_writer/container_writer.h"
+#include "visual-core/output/export.h"
 #include "visual-core/output/output_capture.h"
 #include "visual-core/session/session.h"
 #include "visual-core/session/session_open.h"
@@ -29,19 +30,22 @@ using change_fixture::run;
 using engine::Value;
 using Props = std::vector<std::pair<std::string, Value>>;
 
+inline constexpr ExportFormat kExportFormats[] = {ExportFormat::Graphml, ExportFormat::Gexf,
+                                                  ExportFormat::Csv, ExportFormat::CsvEdges,
+                                                  ExportFormat::Json};
+
 inline fixtures::ContainerNode node_of(std::string type, std::string title, Props props = {}) {
   return fixtures::ContainerNode{Value::string(title), Value::string(title), std::move(type),
                                  std::move(props)};
 }
 
-inline fixtures::ContainerEdge edge_of(std::uint32_t source, std::uint32_t target,
-                                       std::string type, Props props = {}) {
+inline fixtures::ContainerEdge edge_of(std::uint32_t source, std::uint32_t target, std::string type,
+                                       Props props = {}) {
   return fixtures::ContainerEdge{source, target, std::move(type), std::move(props)};
 }
 
-inline std::shared_ptr<Session> open_graph(
-    const fixtures::ContainerDescription& g,
-    engine::StorageMode mode = engine::StorageMode::Memory) {
+inline std::shared_ptr<Session> open_graph(const fixtures::ContainerDescription& g,
+                                           engine::StorageMode mode = engine::StorageMode::Memory) {
   engine::LoadOptions options;
   options.storage_mode = mode;
   const std::string bytes = fixtures::write_container(g);

@@ -19,9 +19,6 @@ using namespace output_fixture;  // NOLINT(google-build-using-namespace)
 using engine::export_test::python_reader_missing;
 using engine::export_test::run_reader;
 
-constexpr ExportFormat kFormats[] = {ExportFormat::Graphml, ExportFormat::Gexf, ExportFormat::Csv,
-                                     ExportFormat::CsvEdges, ExportFormat::Json};
-
 // ann -> bob KNOWS, bob -> ann KNOWS {type "old"} when `typed`.
 std::shared_ptr<Session> two_people(bool typed = false) {
   fixtures::ContainerDescription g;
@@ -120,7 +117,8 @@ TEST(OutputPreviews, EveryRenderSettingChangesTheDigest) {
   changed[4].width = 301;
   changed[5].height = 201;
   std::vector<std::string> digests = {digest};
-  for (const RenderOutputSettings& settings : changed) digests.push_back(render_digest(output, settings));
+  for (const RenderOutputSettings& settings : changed)
+    digests.push_back(render_digest(output, settings));
   std::ranges::sort(digests);
   EXPECT_EQ(std::ranges::unique(digests).begin(), digests.end());
   // The scope is part of the digest too.
@@ -131,7 +129,7 @@ TEST(OutputPreviews, EachExportFormatHasItsOwnDigestAndNotes) {
   auto session = two_people();
   const CapturedOutput output = capture(*session, OutputScope::Visible);
   std::vector<std::string> digests;
-  for (const ExportFormat format : kFormats) digests.push_back(export_digest(output, format));
+  for (const ExportFormat format : kExportFormats) digests.push_back(export_digest(output, format));
   std::ranges::sort(digests);
   EXPECT_EQ(std::ranges::unique(digests).begin(), digests.end());
 
@@ -186,10 +184,11 @@ TEST(OutputPreviews, TheDigestIsSha256OfTheInputArray) {
     const std::string input = R"([1,"loaded-induced",)" + stamp + ",\"" + output.subset_revision +
                               "\"," + c.settings + "," + presentation + "]";
     const auto file = dir.write("input.json", input);
-    const auto run = run_reader(std::string(engine::export_test::kPython) +
-                                " -c 'import sys, hashlib; "
-                                "print(hashlib.sha256(open(sys.argv[1], \"rb\").read()).hexdigest())' '" +
-                                file.string() + "'");
+    const auto run =
+        run_reader(std::string(engine::export_test::kPython) +
+                   " -c 'import sys, hashlib; "
+                   "print(hashlib.sha256(open(sys.argv[1], \"rb\").read()).hexdigest())' '" +
+                   file.string() + "'");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output, c.digest + "\n");
   }
@@ -257,7 +256,7 @@ TEST(OutputPreviews, AnEstimatePast16MiBIsRefusedBeforeEncoding) {
   load(*session, {0});
   const CapturedOutput output = capture(*session, OutputScope::LoadedInduced);
   EXPECT_GT(output.encoded_estimate, 16'777'216u);
-  for (const ExportFormat format : kFormats) {
+  for (const ExportFormat format : kExportFormats) {
     SCOPED_TRACE(export_format_name(format));
     auto preview = output_export_preview_meta(output, format);
     ASSERT_FALSE(preview.has_value());
@@ -272,12 +271,12 @@ TEST(OutputPreviews, AnExportDownloadIsNamedAfterScopeAndRevision) {
   auto session = two_people();
   const CapturedOutput output = capture(*session, OutputScope::LoadedInduced);
   const std::string revision = output.stamp.revision;
-  for (const ExportFormat format : kFormats) {
+  for (const ExportFormat format : kExportFormats) {
     SCOPED_TRACE(export_format_name(format));
     auto exported = output_export_preview(output, format);
     ASSERT_TRUE(exported.has_value()) << exported.error();
-    EXPECT_EQ(exported->file_name, "loaded-induced-r" + revision + "." +
-                                       std::string(export_format_extension(format)));
+    EXPECT_EQ(exported->file_name,
+              "loaded-induced-r" + revision + "." + std::string(export_format_extension(format)));
     EXPECT_EQ(exported->preview, *output_export_preview_meta(output, format));
     EXPECT_FALSE(exported->content.empty());
   }

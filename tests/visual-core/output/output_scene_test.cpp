@@ -106,9 +106,9 @@ TEST(OutputScene, AnEmptySlotTitleNamesTheTypeAndIndex) {
   });
   EXPECT_EQ(scene_of(*session, live_view(*session), {17}, {}).nodes[0].title, "Person 17");
   // A node the view has not loaded is refused.
-  auto unloaded = output_scene(*session->store(), live_view(*session), std::vector<std::uint32_t>{3},
-                               {}, OutputScope::Visible, RevisionStamp{},
-                               CaptureClock::now() + kCaptureWorkTime);
+  auto unloaded =
+      output_scene(*session->store(), live_view(*session), std::vector<std::uint32_t>{3}, {},
+                   OutputScope::Visible, RevisionStamp{}, CaptureClock::now() + kCaptureWorkTime);
   ASSERT_FALSE(unloaded.has_value());
   EXPECT_EQ(unloaded.error(), "captured node is not loaded");
 }
