@@ -99,8 +99,9 @@ inline constexpr std::string_view kPrivateLiveViewText =
     std::shared_ptr<engine::DirGraph> graph, std::string label, std::uint64_t timeout_secs,
     std::uint32_t timeout_nanos, const RenderRequest& request);
 
-// Checks the canvas, builds the scene of the source on `session` (live or private) and draws it,
-// unbounded, with label density and edge opacity 1.
+// Checks the canvas, builds the scene of the source on `session` and draws it, unbounded, with
+// label density and edge opacity 1. A query or expansion source loads its answer into `session`'s
+// view and commits it unpublished: hand those only a private session (`render_live_view` does).
 [[nodiscard]] std::expected<RenderedPicture, std::string> render_request(
     Session& session, const RenderRequest& request);
 

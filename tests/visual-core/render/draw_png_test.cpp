@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <regex>
 #include <string>
 
 #include "tests/fixtures/fixture_dir.h"
 #include "tests/visual-core/render/draw_scenes.h"
+#include "tests/visual-core/render/font_child.h"
 #include "tests/visual-core/render/png_pixels.h"
 #include "visual-core/render/draw.h"
 
@@ -102,27 +101,18 @@ TEST(DrawPng, DrawsAGeographicMapAtItsFinestLevel) {
 TEST(DrawPng, WithNoFontsDrawsSvgButRefusesPng) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const fixtures::FixtureDir dir;
-  const std::string file =
-      dir.write("fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n").string();
-  EXPECT_EXIT(
-      {
-        ::setenv("FONTCONFIG_FILE", file.c_str(), 1);
-        auto svg =
-            scene_draw(lone_node(), request_in(ImageFormat::Svg, RenderTheme::Dark), 200, 200, {});
-        auto png =
-            scene_draw(lone_node(), request_in(ImageFormat::Png, RenderTheme::Dark), 200, 200, {});
-        const std::string error = png.has_value() ? "" : png.error();
-        std::fprintf(stderr, "%s\n", error.c_str());
-        std::exit(svg.has_value() &&
-                          error ==
-                              "no fonts are installed on this machine, so a PNG of this graph "
-                              "would carry no labels at all. Render `--format svg` instead — the "
-                              "SVG carries its text as text and picks up fonts wherever it is "
-                              "opened."
-                      ? 0
-                      : 1);
-      },
-      ::testing::ExitedWithCode(0), "no fonts are installed");
+  const std::string file = font_child::fontconfig_file(dir, "");
+  EXPECT_EXIT(font_child::run_with_fontconfig(
+                  file,
+                  [] {
+                    auto svg = scene_draw(
+                        lone_node(), request_in(ImageFormat::Svg, RenderTheme::Dark), 200, 200, {});
+                    auto png = scene_draw(
+                        lone_node(), request_in(ImageFormat::Png, RenderTheme::Dark), 200, 200, {});
+                    const std::string error = png.has_value() ? "" : png.error();
+                    return std::pair{svg.has_value() && error == font_child::kNoFontsText, error};
+                  }),
+              ::testing::ExitedWithCode(0), "no fonts are installed");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/fixtures/fixture_dir.h"
+#include "tests/visual-core/render/font_child.h"
 #include "tests/visual-core/render/png_pixels.h"
 #include "visual-core/render/png_fonts.h"
 
@@ -16,11 +17,6 @@ namespace {
 
 using png_pixels::hex;
 using png_pixels::near;
-
-constexpr std::string_view kNoFonts =
-    "no fonts are installed on this machine, so a PNG of this graph would carry no labels at all. "
-    "Render `--format svg` instead — the SVG carries its text as text and picks up fonts wherever "
-    "it is opened.";
 
 // A dark canvas with one circle and one label chip, as the emitter draws them.
 constexpr std::string_view kPicture =
@@ -137,53 +133,43 @@ TEST(PngFonts, TakesTheFirstInstalledFamilyOfEachList) {
   }
 }
 
-// The font state is built once per process, so each configuration runs in a fresh child process
-// of this test executable, pointed at its own fontconfig file.
-std::string fontconfig_file(const fixtures::FixtureDir& dir, std::string_view body) {
-  return dir
-      .write("fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig>" + std::string(body) +
-                               "<cachedir>" + (dir.path() / "cache").string() +
-                               "</cachedir></fontconfig>\n")
-      .string();
-}
-
 TEST(PngFonts, WithDejaVuOnlyResolvesTheGenericFamiliesToDejaVu) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const fixtures::FixtureDir dir;
-  const std::string file = fontconfig_file(dir, "<dir>/usr/share/fonts/truetype/dejavu</dir>");
-  EXPECT_EXIT(
-      {
-        ::setenv("FONTCONFIG_FILE", file.c_str(), 1);
-        const FontFallbacks& fonts = font_fallbacks();
-        const std::string seen = fonts.sans_serif + "|" + fonts.monospace + "|" +
-                                 font_family_match("sans-serif") + "|" +
-                                 font_family_match("monospace");
-        std::fprintf(stderr, "%s\n", seen.c_str());
-        std::exit(seen == "DejaVu Sans|DejaVu Sans Mono|DejaVu Sans|DejaVu Sans Mono" &&
-                          fonts.faces > 0 && png_from_svg(kPicture, 200, 200).has_value()
-                      ? 0
-                      : 1);
-      },
-      ::testing::ExitedWithCode(0), "DejaVu Sans\\|DejaVu Sans Mono");
+  const std::string file =
+      font_child::fontconfig_file(dir, "<dir>/usr/share/fonts/truetype/dejavu</dir>");
+  EXPECT_EXIT(font_child::run_with_fontconfig(
+                  file,
+                  [] {
+                    const FontFallbacks& fonts = font_fallbacks();
+                    const std::string seen = fonts.sans_serif + "|" + fonts.monospace + "|" +
+                                             font_family_match("sans-serif") + "|" +
+                                             font_family_match("monospace");
+                    return std::pair{seen == "DejaVu Sans|DejaVu Sans Mono|DejaVu "
+                                             "Sans|DejaVu Sans Mono" &&
+                                         fonts.faces > 0 &&
+                                         png_from_svg(kPicture, 200, 200).has_value(),
+                                     seen};
+                  }),
+              ::testing::ExitedWithCode(0), "DejaVu Sans\\|DejaVu Sans Mono");
 }
 
 TEST(PngFonts, WithNoFontsRefusesEveryPng) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const fixtures::FixtureDir dir;
-  const std::string file = fontconfig_file(dir, "");
-  EXPECT_EXIT(
-      {
-        ::setenv("FONTCONFIG_FILE", file.c_str(), 1);
-        const auto first = png_from_svg(kPicture, 200, 200);
-        const auto second = png_from_svg(kPicture, 400, 300);
-        const std::string error = first.has_value() ? "" : first.error();
-        std::fprintf(stderr, "%s\n", error.c_str());
-        std::exit(font_fallbacks().faces == 0 && error == kNoFonts && !second.has_value() &&
-                          second.error() == kNoFonts
-                      ? 0
-                      : 1);
-      },
-      ::testing::ExitedWithCode(0), "no fonts are installed on this machine");
+  const std::string file = font_child::fontconfig_file(dir, "");
+  EXPECT_EXIT(font_child::run_with_fontconfig(
+                  file,
+                  [] {
+                    const auto first = png_from_svg(kPicture, 200, 200);
+                    const auto second = png_from_svg(kPicture, 400, 300);
+                    const std::string error = first.has_value() ? "" : first.error();
+                    return std::pair{font_fallbacks().faces == 0 &&
+                                         error == font_child::kNoFontsText && !second.has_value() &&
+                                         second.error() == font_child::kNoFontsText,
+                                     error};
+                  }),
+              ::testing::ExitedWithCode(0), "no fonts are installed on this machine");
 }
 
 }  // namespace
