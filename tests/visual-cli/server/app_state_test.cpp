@@ -6,7 +6,7 @@
 #include "tests/fixtures/scoped_env.h"
 #include "tests/visual-cli/server/fixture_graphs.h"
 #include "visual-cli/views/catalog.h"
-#include "visual-cli/views/query_store.h"
+#include "visual-cli/saved_queries/query_store.h"
 
 namespace tarnel::server {
 namespace app_state_test {

@@ -1,4 +1,4 @@
-#include "visual-cli/views/query_store.h"
+#include "visual-cli/saved_queries/query_store.h"
 
 #include <pwd.h>
 #include <unistd.h>
