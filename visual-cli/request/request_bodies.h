@@ -51,6 +51,7 @@
 // a key off that a body requires, the presence is the declaration's parameter.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "engine/base/json/content.h"
@@ -220,5 +221,18 @@ template <class R>
 [[nodiscard]] std::size_t visit_expand_request_field(std::string_view bytes);
 [[nodiscard]] std::size_t visit_search_request_field(std::string_view name);
 [[nodiscard]] std::size_t visit_search_request_field_bytes(std::string_view bytes);
+
+// ---- the saved-query routes' body --------------------------------------------------------------
+
+// The body of the three POST routes of the saved-query store: name and query (strings, both
+// default ""). The save route reads both, the delete route the name, the history route the query.
+struct SavedQueryRequest {
+  std::string name;
+  std::string query;
+
+  friend bool operator==(const SavedQueryRequest&, const SavedQueryRequest&) = default;
+};
+
+[[nodiscard]] const json::Record<SavedQueryRequest>& saved_query_request_record();
 
 }  // namespace tarnel::server
