@@ -10,6 +10,7 @@
 #include "tests/fixtures/fixture_dir.h"
 #include "tests/fixtures/scoped_env.h"
 #include "visual-cli/saved_queries/query_store.h"
+#include "visual-cli/views/views_dir.h"
 
 namespace tarnel::server {
 namespace query_store_test {
@@ -98,6 +99,20 @@ TEST(QueryStoreDir, ReadsTheVariableThenTheAbsoluteDataFolderThenHome) {
     EXPECT_EQ(queries_dir(),
               dir.path() / "home" / ".local" / "share" / "tarnel-visual" / "queries");
   }
+}
+
+TEST(QueryStoreDir, TheSavedViewsShareTheDataFolderButNotTheVariablesRule) {
+  const fixtures::FixtureDir dir;
+  const fixtures::ScopedEnv unset("TARNEL_VISUAL_CONFIG_DIR", nullptr);
+  const fixtures::ScopedEnv home("HOME", (dir.path() / "home").c_str());
+  const fixtures::ScopedEnv xdg("XDG_DATA_HOME", "relative/data");
+  const fs::path data = dir.path() / "home" / ".local" / "share";
+  EXPECT_EQ(user_data_dir(), data);
+  EXPECT_EQ(views_dir(), data / "tarnel-visual" / "views");
+  EXPECT_EQ(queries_dir(), data / "tarnel-visual" / "queries");
+  const fixtures::ScopedEnv empty("TARNEL_VISUAL_CONFIG_DIR", "");
+  EXPECT_EQ(views_dir(), fs::path("views"));
+  EXPECT_EQ(queries_dir(), data / "tarnel-visual" / "queries");
 }
 
 TEST(QueryStoreSave, ChecksTheNameFirstThenTheQueryThenItsSize) {
