@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "engine/base/json/text_source.h"
+#include "engine/base/json/decode.h"
 #include "visual-cli/api/api_error_response.h"
 #include "visual-cli/api/json_body.h"
 #include "visual-cli/saved_queries/query_store_jobs.h"
@@ -15,14 +15,6 @@
 namespace tarnel::server {
 
 namespace {
-
-json::DecodeResult<SavedQueryRequest> saved_query_request_from_text(std::string_view text) {
-  json::TextSource source(text);
-  auto body = saved_query_request_record().decode(source);
-  if (!body) return std::unexpected(source.fix(std::move(body).error()));
-  if (auto end = source.end_document(); !end) return std::unexpected(std::move(end).error());
-  return body;
-}
 
 // Runs `job` as the route's task and answers from its callback.
 template <class T, class Job, class Reply>
@@ -51,7 +43,7 @@ RouteHandler saved_query_route(void (*handle)(const AppState&, HttpRequest, Resp
 
 std::expected<SavedQueryRequest, HttpResponse> extract_saved_query_request(
     const HttpRequest& request) {
-  return extract_json_body(request, &saved_query_request_from_text);
+  return extract_json_body(request, &json::decode_text<SavedQueryRequest>);
 }
 
 HttpResponse store_error_response(const QueryStoreError& error) {

@@ -286,7 +286,7 @@ std::size_t visit_search_request_field_bytes(std::string_view bytes) {
   return visit_search_request_field(bytes);
 }
 
-const json::Record<SavedQueryRequest>& saved_query_request_record() {
+const json::Record<SavedQueryRequest>& json_record(json::Tag<SavedQueryRequest>) {
   static const auto record = json::Record<SavedQueryRequest>("SavedQueryRequest")
                                  .defaulted("name", &SavedQueryRequest::name)
                                  .defaulted("query", &SavedQueryRequest::query);

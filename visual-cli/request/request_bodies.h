@@ -247,6 +247,7 @@ struct SavedQueryRequest {
   friend bool operator==(const SavedQueryRequest&, const SavedQueryRequest&) = default;
 };
 
-[[nodiscard]] const json::Record<SavedQueryRequest>& saved_query_request_record();
+// Read as a whole document with `json::decode_text<SavedQueryRequest>`.
+const json::Record<SavedQueryRequest>& json_record(json::Tag<SavedQueryRequest>);
 
 }  // namespace tarnel::server
