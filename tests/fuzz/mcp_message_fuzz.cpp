@@ -92,7 +92,8 @@ std::shared_ptr<const server::McpToolServer> decoding_tool_server() {
   auto made = server::mcp_tool_router(
       server::app_state_new(server::fixture_graphs::bare_session(), "small.trn"));
   if (!made) {
-    std::fprintf(stderr, "FAIL: mcp_message_fuzz: no catalogue: %s\n", made.error().message.c_str());
+    std::fprintf(stderr, "FAIL: mcp_message_fuzz: no catalogue: %s\n",
+                 made.error().message.c_str());
     std::exit(1);
   }
   std::size_t with_arguments = 0;
@@ -119,13 +120,34 @@ std::shared_ptr<const server::McpToolServer> decoding_tool_server() {
   return std::move(*made);
 }
 
-const char* const kTokens[] = {
-    R"("method":"tools/call",)", R"("name":"render",)", R"("name":"set_subset",)",
-    R"("name":"records",)", R"("name":"field_detail",)", R"("name":"export_view",)",
-    R"("arguments":{},)", R"("arguments":null,)", R"("params":{},)", R"("id":null,)",
-    R"("id":18446744073709551616,)", R"("jsonrpc":"2.0",)", R"("expected":["g","1"],)",
-    R"("slot":4294967296,)", R"("handles":[{"id":1}],)", R"("predicates":[{"op":"eq"}],)",
-    "[", "]", "{", "}", ",", ":", "\"", "\\ud800", "null", "1e400", "-0", "\xff"};
+const char* const kTokens[] = {R"("method":"tools/call",)",
+                               R"("name":"render",)",
+                               R"("name":"set_subset",)",
+                               R"("name":"records",)",
+                               R"("name":"field_detail",)",
+                               R"("name":"export_view",)",
+                               R"("arguments":{},)",
+                               R"("arguments":null,)",
+                               R"("params":{},)",
+                               R"("id":null,)",
+                               R"("id":18446744073709551616,)",
+                               R"("jsonrpc":"2.0",)",
+                               R"("expected":["g","1"],)",
+                               R"("slot":4294967296,)",
+                               R"("handles":[{"id":1}],)",
+                               R"("predicates":[{"op":"eq"}],)",
+                               "[",
+                               "]",
+                               "{",
+                               "}",
+                               ",",
+                               ":",
+                               "\"",
+                               "\\ud800",
+                               "null",
+                               "1e400",
+                               "-0",
+                               "\xff"};
 
 std::string mutate_message(std::mt19937_64& rng, const std::string& input,
                            std::string_view splice) {
