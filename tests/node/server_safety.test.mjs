@@ -71,9 +71,23 @@ async function probeFrom(url, fetchMode) {
   }
 }
 
+// The shared view's current stamp, from a read of the JSON API (sent without an Origin).
+async function currentStamp() {
+  const response = await fetch(`http://127.0.0.1:${port}/api/cypher`, {
+    method: 'POST',
+    headers: { 'content-type': 'application/json' },
+    body: JSON.stringify({ query: 'RETURN 1' }),
+  });
+  assert.equal(response.status, 200);
+  return (await response.json()).stamp;
+}
+
 test('a page from another local port gets 403 from the API and the socket', async () => {
+  const before = await currentStamp();
   const seen = await probeFrom(`http://127.0.0.1:${otherPort}/`, 'no-cors');
   assert.deepEqual(seen, { fetch: 403, socket: 403, opened: false });
+  // The refused reset changed nothing: a reset that ran would have made a revision.
+  assert.deepEqual(await currentStamp(), before);
 });
 
 test("the server's own page is not refused", async () => {

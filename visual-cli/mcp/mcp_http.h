@@ -1,7 +1,7 @@
 #pragma once
-// The HTTP side of the agent endpoint, as the server's own responses: the media types a request
-// names, a refusal (a JSON-RPC error with a null id), and the answer to a request (an event stream
-// of one message). Every answer closes its connection.
+// The HTTP side of the agent endpoint, as the server's own responses: a refusal (a JSON-RPC error
+// with a null id), and the answer to a request (an event stream of one message). Every answer
+// closes its connection. The media types a request names are media_type.h's.
 
 #include <cstdint>
 #include <string_view>
@@ -10,10 +10,6 @@
 #include "visual-cli/server/http_message.h"
 
 namespace tarnel::server {
-
-// Whether the list of media ranges `header` (each possibly with parameters) names `type`, ASCII
-// case ignored.
-[[nodiscard]] bool has_media_type(std::string_view header, std::string_view type);
 
 // `status` with "content-type: application/json" and
 // {"jsonrpc":"2.0","id":null,"error":{"code":code,"message":message}}.

@@ -22,6 +22,7 @@
 #include "visual-cli/mcp/mcp_protocol.h"
 #include "visual-cli/mcp/mcp_session.h"
 #include "visual-cli/server/http_message.h"
+#include "visual-cli/server/media_type.h"
 #include "visual-cli/server/runtime_context.h"
 #include "visual-cli/server/upgrade_connection.h"
 #include "visual-cli/server/wire_response.h"

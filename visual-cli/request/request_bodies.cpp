@@ -4,6 +4,7 @@
 
 #include "engine/base/json/content_source.h"
 #include "engine/base/json/decode.h"
+#include "engine/base/json/text_source.h"
 #include "visual-cli/request/appearance_input_reader.h"
 #include "visual-cli/request/enum_reader.h"
 #include "visual-cli/request/field_ref_reader.h"
@@ -161,6 +162,20 @@ const json::Record<visual::SearchRequest>& search_request_record() {
                   [](json::Source& s) { return read_enum_value(s, search_mode_names()); })
           .optional("limit", &SearchRequest::limit);
   return record;
+}
+
+const json::Record<ValidateRequest>& validate_request_record() {
+  static const auto record =
+      json::Record<ValidateRequest>("ValidateRequest").required("query", &ValidateRequest::query);
+  return record;
+}
+
+json::DecodeResult<ValidateRequest> deserialize_validate_request_from_text(std::string_view text) {
+  json::TextSource source(text);
+  auto body = validate_request_record().decode(source);
+  if (!body) return std::unexpected(source.fix(std::move(body).error()));
+  if (auto end = source.end_document(); !end) return std::unexpected(std::move(end).error());
+  return body;
 }
 
 const json::Record<visual::PropertyStatsRequest>& property_stats_request_record() {

@@ -27,6 +27,8 @@
 //                         (default "contains"), limit (u32 or null)
 //   PropertyStatsRequest  node_type (string, required)
 //   LayoutRequest         kernel (default "auto"), seed_slot (u32 or null)
+//   ValidateRequest       query (string, required): the Cypher editor's lint, read alone (no
+//                         MutationOptions beside it)
 //
 // Rules of every record: a body is a JSON object whose keys match exactly; keys the record does
 // not define are skipped whatever their value; a key given twice is "duplicate field `k`" before
@@ -51,6 +53,7 @@
 // a key off that a body requires, the presence is the declaration's parameter.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "engine/base/json/content.h"
@@ -165,6 +168,13 @@ template <class R>
 
 // ---- the viewer's bodies -----------------------------------------------------------------------
 
+// The body of the lint route: the Cypher text as the editor holds it, untrimmed.
+struct ValidateRequest {
+  std::string query;
+
+  friend bool operator==(const ValidateRequest&, const ValidateRequest&) = default;
+};
+
 [[nodiscard]] const json::Record<visual::CalculateRequest>& calculate_request_record();
 [[nodiscard]] const json::Record<visual::LoadEntitiesRequest>& load_entities_request_record();
 [[nodiscard]] const json::Record<visual::FieldDetailRequest>& field_detail_request_record();
@@ -182,6 +192,11 @@ template <class R>
 [[nodiscard]] const json::Record<visual::SearchRequest>& search_request_record();
 [[nodiscard]] const json::Record<visual::PropertyStatsRequest>& property_stats_request_record();
 [[nodiscard]] const json::Record<visual::LayoutRequest>& layout_request_record();
+[[nodiscard]] const json::Record<ValidateRequest>& validate_request_record();
+
+// The lint route's body: one whole JSON text; every refusal carries its text position.
+[[nodiscard]] json::DecodeResult<ValidateRequest> deserialize_validate_request_from_text(
+    std::string_view text);
 
 [[nodiscard]] json::DecodeResult<visual::SlotRequest> deserialize_slot_request_from_content(
     const json::Content& content);

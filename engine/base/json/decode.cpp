@@ -127,7 +127,9 @@ DecodeResult<Value> decode_value_tree(Source& source) {
         if (!more) return std::unexpected(std::move(more).error());
         if (!*more) break;
         auto item = decode_value_tree(source);
-        if (!item) return item;
+        if (!item)
+          return std::unexpected(
+              std::move(item).error().within(PathSegment::at_index(array.size())));
         array.push_back(std::move(*item));
       }
       if (auto st = source.end_array(array.size()); !st) {
@@ -144,7 +146,8 @@ DecodeResult<Value> decode_value_tree(Source& source) {
         if (!*key) break;
         std::string name(**key);
         auto item = decode_value_tree(source);
-        if (!item) return item;
+        if (!item)
+          return std::unexpected(std::move(item).error().within(PathSegment::member(name)));
         object.insert(std::move(name), std::move(*item));
       }
       if (auto st = source.end_object(); !st) return std::unexpected(std::move(st).error());

@@ -16,6 +16,10 @@
 //   enumerations declared with record_decoder.h; any type with a `Decode<T>` specialisation of its
 //   own.
 //
+// An error arising inside an element or member records its position ("[i]") or key in
+// `DecodeError::path` as it passes out of the sequence, map, tuple or value tree; records do the
+// same with their field names (record_decoder.h), so the path is the whole way from the document.
+//
 // Unsigned fields take integers in range ("invalid value: integer `-1`, expected u32" outside,
 // "invalid type: floating point `2.0`, expected u32" for any number written with a fraction or
 // exponent).
@@ -171,7 +175,7 @@ DecodeStatus decode_sequence(Source& s, Add&& add) {
     auto item = json::decode<T>(s);
     if (!item) {
       (void)s.end_array(read);
-      return std::unexpected(std::move(item).error());
+      return std::unexpected(std::move(item).error().within(PathSegment::at_index(read)));
     }
     add(std::move(*item));
     ++read;
@@ -192,6 +196,7 @@ DecodeStatus decode_map(Source& s, Put&& put) {
       return std::unexpected(std::move(key).error());
     }
     if (!*key) break;
+    PathSegment step = PathSegment::member(**key);
     Key k{};
     if constexpr (std::is_same_v<Key, std::string>) {
       k = std::string(**key);
@@ -216,7 +221,7 @@ DecodeStatus decode_map(Source& s, Put&& put) {
     auto item = json::decode<T>(s);
     if (!item) {
       (void)s.end_object();
-      return std::unexpected(std::move(item).error());
+      return std::unexpected(std::move(item).error().within(std::move(step)));
     }
     put(std::move(k), std::move(*item));
   }
@@ -298,7 +303,7 @@ DecodeResult<Tuple> decode_tuple(Source& s, std::index_sequence<I...>) {
     }
     auto v = json::decode<std::decay_t<decltype(slot)>>(s);
     if (!v) {
-      failure = std::move(v).error();
+      failure = std::move(v).error().within(PathSegment::at_index(read));
       return;
     }
     slot = std::move(*v);

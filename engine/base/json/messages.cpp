@@ -1,5 +1,7 @@
 #include "engine/base/json/messages.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "engine/base/json/number_format.h"
@@ -9,6 +11,33 @@ namespace tarnel::engine::json {
 std::string DecodeError::text() const {
   if (line == 0) return message;
   return fmt::format("{} at line {} column {}", message, line, column);
+}
+
+std::string DecodeError::path_text() const {
+  std::string out;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const PathSegment& step = path[i];
+    if (step.kind == PathSegment::Kind::Index) {
+      out += fmt::format("[{}]", step.index);
+      continue;
+    }
+    if (i > 0) out += '.';
+    out += step.kind == PathSegment::Kind::Member ? step.name : std::string("?");
+  }
+  return out;
+}
+
+std::string DecodeError::text_with_path() const {
+  const bool named = std::any_of(path.begin(), path.end(), [](const PathSegment& step) {
+    return step.kind != PathSegment::Kind::Unnamed;
+  });
+  if (!named) return text();
+  return fmt::format("{}: {}", path_text(), text());
+}
+
+DecodeError DecodeError::within(PathSegment step) && {
+  path.insert(path.begin(), std::move(step));
+  return std::move(*this);
 }
 
 Unexpected Unexpected::boolean(bool v) {

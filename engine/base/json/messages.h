@@ -21,19 +21,51 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/base/result.h"
 
 namespace tarnel::engine::json {
 
+// One step of the way from the decoded document to the value an error arose in: an object's
+// member, an array position, or a step that has no name (a map key that is not text).
+struct PathSegment {
+  enum class Kind { Member, Index, Unnamed };
+  Kind kind = Kind::Unnamed;
+  std::string name{};     // Member
+  std::size_t index = 0;  // Index
+
+  [[nodiscard]] static PathSegment member(std::string_view name) {
+    return PathSegment{Kind::Member, std::string(name), 0};
+  }
+  [[nodiscard]] static PathSegment at_index(std::size_t index) {
+    return PathSegment{Kind::Index, {}, index};
+  }
+  [[nodiscard]] static PathSegment unnamed() { return PathSegment{}; }
+
+  friend bool operator==(const PathSegment&, const PathSegment&) = default;
+};
+
 struct DecodeError {
   std::string message;
   std::size_t line = 0;
   std::size_t column = 0;
+  // Where the error arose, outermost step first; the generic decoders add their step as the
+  // error passes out of them. `text()` leaves it out; `text_with_path()` writes it.
+  std::vector<PathSegment> path{};
+  // Set by the text reader when the text is not well-formed JSON (the `syntax::` messages), as
+  // against a well-formed value that the decoder refuses.
+  bool syntax = false;
 
   [[nodiscard]] bool has_position() const { return line != 0; }
   // "{message} at line {line} column {column}", or the message alone without a position.
   [[nodiscard]] std::string text() const;
+  // The path: members joined by ".", positions as "[i]", an unnamed step as "?" ("a.b[0].c").
+  [[nodiscard]] std::string path_text() const;
+  // "{path}: {text()}" when the path has a step other than an unnamed one, else `text()`.
+  [[nodiscard]] std::string text_with_path() const;
+  // Records `step` as the error passes out of the value it names (it becomes the outermost).
+  [[nodiscard]] DecodeError within(PathSegment step) &&;
 
   friend bool operator==(const DecodeError&, const DecodeError&) = default;
 };

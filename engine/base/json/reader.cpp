@@ -15,7 +15,8 @@ bool is_ws(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 DecodeError at(std::string_view text, std::size_t index, std::string_view message) {
-  DecodeError e{std::string(message), 1, 0};
+  // Every error the reader makes itself is a syntax error; `fix` takes only the position.
+  DecodeError e{std::string(message), 1, 0, {}, true};
   for (std::size_t i = 0; i < index; ++i) {
     if (text[i] == '\n') {
       ++e.line;

@@ -74,6 +74,14 @@ DecodeStatus RecordCore::finish_missing(const std::vector<bool>& seen, void* rec
   return {};
 }
 
+DecodeStatus RecordCore::read_field(std::size_t index, Source& source, void* record) const {
+  const FieldSpec& f = fields_[index];
+  if (auto st = f.read(source, record); !st) {
+    return std::unexpected(std::move(st).error().within(PathSegment::member(f.name)));
+  }
+  return {};
+}
+
 DecodeStatus RecordCore::decode_object(Source& source, void* record) const {
   if (auto st = source.begin_object(); !st) return st;
   std::vector<bool> seen(fields_.size(), false);
@@ -90,11 +98,12 @@ DecodeStatus RecordCore::decode_object(Source& source, void* record) const {
     const std::optional<std::size_t> index = find(**key);
     if (!index) {
       if (deny_unknown_) return fail(unknown_field(**key, names_));
-      if (auto st = source.skip(); !st) return fail(std::move(st).error());
+      PathSegment step = PathSegment::member(**key);
+      if (auto st = source.skip(); !st) return fail(std::move(st).error().within(std::move(step)));
       continue;
     }
     if (seen[*index]) return fail(duplicate_field(fields_[*index].name));
-    if (auto st = fields_[*index].read(source, record); !st) return fail(std::move(st).error());
+    if (auto st = read_field(*index, source, record); !st) return fail(std::move(st).error());
     seen[*index] = true;
   }
   if (auto st = source.end_object(); !st) return st;
@@ -117,12 +126,12 @@ DecodeStatus RecordCore::decode_object_with_groups(Source& source, void* record)
     if (!index) {
       std::string name(**key);
       auto value = source.buffer();
-      if (!value) return fail(std::move(value).error());
+      if (!value) return fail(std::move(value).error().within(PathSegment::member(name)));
       leftover.emplace_back(std::move(name), std::move(*value));
       continue;
     }
     if (seen[*index]) return fail(duplicate_field(fields_[*index].name));
-    if (auto st = fields_[*index].read(source, record); !st) return fail(std::move(st).error());
+    if (auto st = read_field(*index, source, record); !st) return fail(std::move(st).error());
     seen[*index] = true;
   }
   if (auto st = source.end_object(); !st) return st;
@@ -167,7 +176,9 @@ DecodeStatus RecordCore::decode_array(Source& source, void* record) const {
       if (f.set_default) f.set_default(record);
       continue;
     }
-    if (auto st = f.read(source, record); !st) return fail(std::move(st).error());
+    if (auto st = f.read(source, record); !st) {
+      return fail(std::move(st).error().within(PathSegment::at_index(i)));
+    }
     ++read;
   }
   return source.end_array(read);

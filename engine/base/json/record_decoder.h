@@ -66,6 +66,11 @@
 // - Enumerations without data: the name as a string, or an object whose only key is the name and
 //   whose value is null (content also accepts {}); other names fail with "unknown variant `x`,
 //   expected one of `a`, `b`, `c`".
+// - Error path: an error arising inside a field's value (or inside a skipped or buffered value)
+//   records the field's name in `DecodeError::path` as it passes out, an array-form field its
+//   position; a refusal of the record itself (missing, duplicate, unknown field) records nothing:
+//   json::decode_text<Outer>(R"({"stamp":{"generation":"g"}})").error().text_with_path()
+//       == "stamp: missing field `revision` at line 1 column 26"
 //
 // A `Record` is immutable once built; decoding is a pure function and may run on any thread.
 
@@ -145,6 +150,8 @@ class RecordCore {
   [[nodiscard]] DecodeStatus decode_object(Source& source, void* record) const;
   [[nodiscard]] DecodeStatus decode_object_with_groups(Source& source, void* record) const;
   [[nodiscard]] DecodeStatus decode_array(Source& source, void* record) const;
+  // Reads own field `index`; an error passing out names the field in its path.
+  [[nodiscard]] DecodeStatus read_field(std::size_t index, Source& source, void* record) const;
   [[nodiscard]] DecodeStatus finish_missing(const std::vector<bool>& seen, void* record) const;
   [[nodiscard]] std::optional<std::size_t> find(std::string_view key) const;
 

@@ -47,13 +47,13 @@ DecodeResult<TaggedCore::Found> TaggedCore::read(Source& source) const {
       if (**key == tag_key_) {
         if (tag) return fail(duplicate_field(tag_key_));
         auto t = read_tag(source);
-        if (!t) return fail(std::move(t).error());
+        if (!t) return fail(std::move(t).error().within(PathSegment::member(tag_key_)));
         tag = *t;
         continue;
       }
       std::string name(**key);
       auto value = source.buffer();
-      if (!value) return fail(std::move(value).error());
+      if (!value) return fail(std::move(value).error().within(PathSegment::member(name)));
       rest.emplace_back(std::move(name), std::move(*value));
     }
     if (auto st = source.end_object(); !st) return std::unexpected(std::move(st).error());
@@ -71,7 +71,7 @@ DecodeResult<TaggedCore::Found> TaggedCore::read(Source& source) const {
     if (!first) return fail(std::move(first).error());
     if (!*first) return fail(missing_field(tag_key_));
     auto tag = read_tag(source);
-    if (!tag) return fail(std::move(tag).error());
+    if (!tag) return fail(std::move(tag).error().within(PathSegment::at_index(0)));
     ++read;
     Content::Elements rest;
     while (true) {
@@ -79,7 +79,7 @@ DecodeResult<TaggedCore::Found> TaggedCore::read(Source& source) const {
       if (!more) return fail(std::move(more).error());
       if (!*more) break;
       auto value = source.buffer();
-      if (!value) return fail(std::move(value).error());
+      if (!value) return fail(std::move(value).error().within(PathSegment::at_index(read)));
       rest.push_back(std::move(*value));
       ++read;
     }

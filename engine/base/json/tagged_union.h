@@ -26,7 +26,8 @@
 // "invalid type: ..., expected internally tagged enum Name". The variant's fields are then read
 // from the buffered rest with the content rules (surplus elements: "invalid length N, expected M
 // elements in sequence"); errors there carry, from text, the position after the whole value.
-// A unit variant ignores whatever else the object or array holds.
+// A unit variant ignores whatever else the object or array holds. An error in the tag records the
+// tag key (or "[0]") in the error's path; the variant's own fields record their names as usual.
 
 #include <functional>
 #include <string>

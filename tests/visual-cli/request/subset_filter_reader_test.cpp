@@ -290,8 +290,10 @@ TEST(SubsetFilterReader, ReadsOnePredicateAndVariantRests) {
   auto tree = json::parse_value(R"({"kind":5})");
   ASSERT_TRUE(tree.has_value());
   EXPECT_EQ(deserialize_subset_predicate_from_value(*tree),
-            (json::DecodeResult<SubsetPredicate>(std::unexpected(json::invalid_type(
-                json::Unexpected::unsigned_integer(5), json::expect::kVariantIdentifier)))));
+            (json::DecodeResult<SubsetPredicate>(
+                std::unexpected(json::invalid_type(json::Unexpected::unsigned_integer(5),
+                                                   json::expect::kVariantIdentifier)
+                                    .within(json::PathSegment::member("kind"))))));
 
   struct RestCase {
     std::string name;

@@ -327,7 +327,8 @@ TEST(Serving, RefusesABodyOverSixteenMebibytes) {
     const auto reply = connection.exchange(
         request_text("POST", "/api/reset", {host(port)}, std::string(16 * 1024 * 1024, ' ')));
     ASSERT_TRUE(reply.has_value());
-    EXPECT_EQ(reply->status, kClientStatus);
+    // Exactly at the limit the body is taken; the reset without a Content-Type ignores it.
+    EXPECT_EQ(reply->status, 200u);
   }
 }
 
@@ -342,8 +343,9 @@ TEST(Serving, TellsAWaitingClientToSendItsBodyOnlyOnceTheHeadPassed) {
   EXPECT_EQ(interim->status, 100u);
   const auto reply = connection.exchange("{}");
   ASSERT_TRUE(reply.has_value());
-  EXPECT_EQ(reply->status, kClientStatus);
-  EXPECT_EQ(reply->body, kClientBody);
+  // Without a Content-Type the reset reads no body and resets the view.
+  EXPECT_EQ(reply->status, 200u);
+  EXPECT_NE(reply->body.find(R"("kind":"collapse")"), std::string::npos) << reply->body;
 
   Connection refused(port);
   const auto refusal = refused.exchange(
