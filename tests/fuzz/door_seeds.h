@@ -7,6 +7,8 @@
 //                     the request readers' tests decode
 //   mcp_messages.txt  JSON-RPC messages to /mcp, `tools/call` with the argument objects of the
 //                     tool tests
+//   api_bodies.txt    the bodies the JSON API's tests post (and the answers they expect, which
+//                     a route must refuse)
 
 #include <string>
 #include <string_view>
