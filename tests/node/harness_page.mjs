@@ -10,9 +10,10 @@ import { fileURLToPath } from 'node:url';
 
 const web = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../web');
 
-export async function serveHarnessPage(prefix) {
+// `config` is the page's Vite configuration, relative to web/.
+export async function serveHarnessPage(prefix, config = 'test/page/vite.config.mjs') {
   const dist = mkdtempSync(path.join(os.tmpdir(), prefix));
-  execFileSync(path.join(web, 'node_modules/.bin/vite'), ['build', '--bypass-lock', '-c', 'test/page/vite.config.mjs', '--outDir', dist], {
+  execFileSync(path.join(web, 'node_modules/.bin/vite'), ['build', '--bypass-lock', '-c', config, '--outDir', dist], {
     cwd: web,
     stdio: 'pipe',
   });

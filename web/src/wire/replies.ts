@@ -59,12 +59,7 @@ export interface PropertyStatsResponse {
   exact_scan_ceiling: number;
 }
 
-/** A read-only query's answer: its column-major cells and how far it was cut. */
-export interface QueryTable {
-  stamp: RevisionStamp | null;
-  cells?: unknown[][];
-  bound?: BoundInfo;
-}
+export type { QueryTable } from './query-table.js';
 
 export interface RecordColumn {
   field: FieldRef;
