@@ -49,7 +49,7 @@ export class QueryCards implements QueryPort {
         revealQuery: () => hosts.revealQuery(),
       },
       this.schema,
-      () => import('../editor/editor.js'),
+      () => import('../editor/index.js'),
     );
     const pathSection = element('section', 'trnv-section', undefined, 'path-section');
     pathSection.append(element('h3', 'trnv-section-title', 'Path'));

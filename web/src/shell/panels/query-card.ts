@@ -5,27 +5,15 @@
 // does not. Only Run and its key chord run anything: a saved or recent query is only loaded.
 import { button, element, option, setNote } from '../dom.js';
 import type { Diagnostic, SchemaSource } from '../panels.js';
+import type { QueryEditor, QueryEditorOptions } from '../../editor/contract.js';
 import { INITIAL_QUERY, recentText, type SavedListing, savedNote } from './query-text.js';
-
-/** What the card needs of a query box. */
-export interface QueryEditor {
-  value(): string;
-  setValue(text: string): void;
-  focus(): void;
-}
-
-export interface EditorOptions {
-  doc: string;
-  run: () => void;
-  schema: SchemaSource | null;
-  validate: (query: string) => Promise<Diagnostic[]>;
-  findings: (diagnostics: Diagnostic[]) => void;
-}
 
 /** The separately loaded syntax editor. */
 export interface EditorModule {
-  mountEditor(host: HTMLElement, options: EditorOptions): QueryEditor;
+  mountCypherEditor(options: QueryEditorOptions): QueryEditor;
 }
+
+const NO_SCHEMA: SchemaSource = { labels: () => [], relationshipTypes: () => [], propertiesFor: () => [], onChange: () => undefined };
 
 export interface QueryCardHandlers {
   runQuery: (query: string, showInGraph: boolean) => void;
@@ -182,12 +170,13 @@ export class QueryCard {
     }
     const doc = this.editor.value();
     this.host.replaceChildren();
-    this.editor = module.mountEditor(this.host, {
+    this.editor = module.mountCypherEditor({
+      parent: this.host,
       doc,
-      run: () => this.run(),
-      schema: this.schema,
+      onRun: () => this.run(),
+      schema: this.schema ?? NO_SCHEMA,
       validate: (query) => this.handlers.validateQuery(query),
-      findings: (list) => this.showFindings(list),
+      onDiagnostics: (list) => this.showFindings(list),
     });
     this.note.remove();
   }
