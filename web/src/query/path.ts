@@ -71,8 +71,8 @@ class StepRow {
     removeButton.addEventListener('click', remove);
     this.picker.addEventListener('change', hopChanged);
     this.filter = new FilterRow(changed);
-    const line = element('div', 'trnv-path-hop');
-    line.append(element('span', 'trnv-path-index', `${index}`), this.picker, this.count, removeButton);
+    const line = element('div', 'trnv-row');
+    line.append(element('span', 'trnv-hint', `${index}`), this.picker, this.count, removeButton);
     this.root.append(line, this.filter.root);
   }
 
@@ -92,7 +92,7 @@ class StepRow {
 }
 
 export class PathBuilder {
-  readonly root = element('div', 'trnv-path', undefined, 'path-card');
+  readonly root = element('div', undefined, undefined, 'path-card');
   private readonly start = element('select');
   private readonly startFilter: FilterRow;
   private readonly stepsHost = element('div', 'trnv-path-steps');
@@ -100,7 +100,7 @@ export class PathBuilder {
   private readonly addButton = button('+ hop', 'path-add', true);
   private readonly runButton = button('Run path', 'path-run');
   private readonly copyButton = button('to editor', 'path-copy', true);
-  private readonly generated = element('pre', 'trnv-path-query', '', 'path-query');
+  private readonly generated = element('pre', 'trnv-generated', '', 'path-query');
   private readonly note = element('div', 'trnv-hint', '', 'path-note');
   private readonly probes: CountProbes;
   private ceiling = 0;

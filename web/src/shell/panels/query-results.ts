@@ -32,7 +32,7 @@ export interface ResultActions {
 const handleKey = (handle: NodeHandle) => JSON.stringify(handle);
 
 export class QueryResults {
-  readonly root = element('section', 'trnv-section trnv-query-results', undefined, 'query-results');
+  readonly root = element('section', 'trnv-section', undefined, 'query-results');
   private readonly status = element('div', 'trnv-hint', RESULTS_IDLE, 'query-status');
   private readonly diagnostics = element('div', 'trnv-diagnostics', undefined, 'query-diagnostics');
   private readonly profile = element('div', 'trnv-profile', undefined, 'query-profile');
@@ -132,7 +132,7 @@ export class QueryResults {
       return;
     }
     const view = profileView(clauses);
-    this.profile.replaceChildren(element('div', 'trnv-profile-header', view.header));
+    this.profile.replaceChildren(element('div', 'trnv-hint', view.header));
     for (const row of view.rows) {
       const line = element('div', 'trnv-profile-row');
       const bar = element('span', 'trnv-profile-bar');
