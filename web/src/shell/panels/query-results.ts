@@ -191,7 +191,7 @@ export class QueryResults {
       const th = element('th');
       const sorted = this.sort?.column === column ? this.sort : null;
       th.setAttribute('aria-sort', sorted === null ? 'none' : sorted.descending ? 'descending' : 'ascending');
-      const sortButton = element('button', 'trnv-th-sort', `${name}${sorted === null ? '' : sorted.descending ? ' ▾' : ' ▴'}`, `sort-${name}`);
+      const sortButton = element('button', 'trnv-button trnv-button-small trnv-th-sort', `${name}${sorted === null ? '' : sorted.descending ? ' ▾' : ' ▴'}`, `sort-${name}`);
       sortButton.type = 'button';
       sortButton.addEventListener('click', () => {
         this.sort = sorted === null ? { column, descending: false } : { column, descending: !sorted.descending };
