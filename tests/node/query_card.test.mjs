@@ -48,6 +48,19 @@ async function openQuery({ refuseEditor = false } = {}) {
 
 const text = (page, id) => page.getByTestId(id).first().evaluate((element) => element.textContent);
 
+// Replaces the syntax editor's whole text, as a person selecting all and typing would.
+async function replaceQuery(page, query) {
+  const editor = page.locator('[data-testid="query-editor"] .cm-content');
+  await editor.click();
+  await page.keyboard.press('Control+A');
+  await page.keyboard.insertText(query);
+}
+
+async function closeClean(context, errors) {
+  assert.deepEqual(errors, []);
+  await context.close();
+}
+
 async function shoot(page, name) {
   const file = path.join(shots, `trnv-query-${name}.png`);
   await page.screenshot({ path: file, fullPage: true });
@@ -68,9 +81,7 @@ test('a query typed in the syntax editor runs on Ctrl+Enter and its 230 rows pag
   assert.equal(personColour, 'rgb(126, 231, 135)');
   await shoot(page, 'editor');
 
-  await editor.click();
-  await page.keyboard.press('Control+A');
-  await page.keyboard.insertText(pagedQuery);
+  await replaceQuery(page, pagedQuery);
   await page.keyboard.press('Control+Enter');
   await page.getByTestId('query-table').waitFor();
   assert.match(await text(page, 'query-status'), /^230 rows in \d+(\.\d+)? ms$/);
@@ -96,17 +107,13 @@ test('a query typed in the syntax editor runs on Ctrl+Enter and its 230 rows pag
   assert.equal(await text(page, 'sort-n'), 'n ▾');
   assert.equal(await page.locator('[data-testid="query-table"] tbody tr').first().locator('td').first().textContent(), '230');
   await shoot(page, 'sorted');
-  assert.deepEqual(errors, []);
-  await context.close();
+  await closeClean(context, errors);
 });
 
 test('an engine error is shown verbatim and a node row can be shown in Explore', async () => {
   const { page, context, errors } = await openQuery();
-  const editor = page.locator('[data-testid="query-editor"] .cm-content');
-  await editor.waitFor();
-  await editor.click();
-  await page.keyboard.press('Control+A');
-  await page.keyboard.insertText('MATCH (n:Person) RETURN m');
+  await page.locator('[data-testid="query-editor"] .cm-content').waitFor();
+  await replaceQuery(page, 'MATCH (n:Person) RETURN m');
   await page.getByTestId('query-run').click();
   await page.getByTestId('query-error').waitFor();
   assert.match(await text(page, 'query-error'), /'m'/);
@@ -114,9 +121,7 @@ test('an engine error is shown verbatim and a node row can be shown in Explore',
   await shoot(page, 'error');
 
   await page.getByTestId('destination-query').click();
-  await editor.click();
-  await page.keyboard.press('Control+A');
-  await page.keyboard.insertText('MATCH (n:Person) RETURN n.name AS name, n ORDER BY name');
+  await replaceQuery(page, 'MATCH (n:Person) RETURN n.name AS name, n ORDER BY name');
   await page.keyboard.press('Control+Enter');
   await page.getByTestId('query-table').waitFor();
   assert.equal(await page.getByTestId('query-error').isHidden(), true);
@@ -126,8 +131,7 @@ test('an engine error is shown verbatim and a node row can be shown in Explore',
   assert.equal(await page.getByTestId('query-show-graph').count(), persons);
   assert.equal(await page.getByRole('checkbox', { name: 'Select row nodes' }).count(), persons);
   await shoot(page, 'entities');
-  assert.deepEqual(errors, []);
-  await context.close();
+  await closeClean(context, errors);
 });
 
 test('the path card writes its Cypher from the meta-graph and stops at three hops', async () => {
@@ -152,8 +156,7 @@ test('the path card writes its Cypher from the meta-graph and stops at three hop
   await page.getByTestId('path-copy').click();
   const loaded = await page.locator('[data-testid="query-editor"] .cm-content').evaluate((element) => [...element.querySelectorAll('.cm-line')].map((line) => line.textContent).join('\n'));
   assert.equal(loaded, 'MATCH (n0:Person)-[r1:LIVES_IN]->(n1:City)\nRETURN n0, r1, n1');
-  assert.deepEqual(errors, []);
-  await context.close();
+  await closeClean(context, errors);
 });
 
 test('without the editor chunk the text box stays, says why and still runs on Ctrl+Enter', async () => {
