@@ -136,3 +136,4 @@ def test_refusals(server):
     assert "Nope" in reply.json()["error"]
     reply = post(port, "/api/render", {"source": {"type": "meta"}}, content_type=None)
     assert reply.status == 415
+
