@@ -137,3 +137,98 @@ def test_refusals(server):
     reply = post(port, "/api/render", {"source": {"type": "meta"}}, content_type=None)
     assert reply.status == 415
 
+
+def get(port, path):
+    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=120)
+    try:
+        connection.request("GET", path, headers={"Host": f"127.0.0.1:{port}"})
+        response = connection.getresponse()
+        return Raw(response.status, response.getheaders(), response.read())
+    finally:
+        connection.close()
+
+
+def header(reply, name):
+    return next(value for key, value in reply.headers if key.lower() == name)
+
+
+SELECTION_NOTE = (
+    "the nodes are exactly the ones selected; the edges are every edge this graph holds between "
+    "them, which can be MORE than you saw \u2014 a link the view's byte budget refused, or one a "
+    "query's rows never mentioned, is still an edge in this file"
+)
+D3_NOTE = (
+    "D3 JSON omits a genuine node property named type because that name is reserved for the "
+    "structural node type"
+)
+
+
+def test_export_refusals_before_anything_is_loaded():
+    launched = Launched()
+    try:
+        port = launched.port
+        cases = [
+            ("/api/export?format=GraphML", 400,
+             {"error": "'GraphML' is not an export format. Try one of: graphml, gexf, csv, csv-edges, json"}),
+            ("/api/export?format=nope&source=meta", 400,
+             {"error": "'meta' is not an export source. The only one is 'live-view' \u2014 what is on the "
+                       "shared screen. To draw something else, use POST /api/render."}),
+            ("/api/export?format=graphml", 400,
+             {"error": "there is nothing to export: no instance nodes are loaded. Expand a type or run a "
+                       "query with 'show in graph' first."}),
+        ]
+        for path, status, body in cases:
+            reply = get(port, path)
+            assert (reply.status, reply.json()) == (status, body), path
+        reply = get(port, "/api/export")
+        assert (reply.status, reply.text) == (400, "Failed to deserialize query string: missing field `format`")
+        reply = get(port, "/api/export?format=csv&format=json")
+        assert reply.status == 400 and "duplicate field" in reply.text
+    finally:
+        assert launched.stop() == 0
+
+
+def test_export_files(server):
+    import csv
+    import io
+
+    import networkx
+
+    port = server.port
+    assert post(port, "/api/browse-type", {"node_type": "Person"}).status == 200
+    view = json.loads(get(port, "/api/view-state").body)
+    loaded = sum(count for _, count in view["instances_by_type"])
+    for name, content_type in [
+        ("graphml", "application/xml; charset=utf-8"),
+        ("gexf", "application/xml; charset=utf-8"),
+        ("csv", "text/csv; charset=utf-8"),
+        ("csv-edges", "text/csv; charset=utf-8"),
+        ("json", "application/json; charset=utf-8"),
+    ]:
+        reply = get(port, f"/api/export?format={name}&source=live-view")
+        assert reply.status == 200, (name, reply.body[:200])
+        assert header(reply, "content-type") == content_type
+        names = [key.lower() for key, _ in reply.headers if key.lower() == "content-disposition" or key.lower().startswith("x-trnv-")]
+        assert names == ["content-disposition", "x-trnv-nodes", "x-trnv-format", "x-trnv-note"]
+        assert header(reply, "content-disposition").startswith("attachment; filename=")
+        assert header(reply, "x-trnv-nodes") == str(loaded)
+        assert header(reply, "x-trnv-format") == name
+        note = header(reply, "x-trnv-note").encode("latin-1").decode()
+        assert note == (SELECTION_NOTE + " | " + D3_NOTE if name == "json" else SELECTION_NOTE)
+        if name == "graphml":
+            graph = networkx.read_graphml(io.BytesIO(reply.body))
+            assert graph.number_of_nodes() == loaded
+        elif name == "gexf":
+            graph = networkx.read_gexf(io.BytesIO(reply.body))
+            assert graph.number_of_nodes() == loaded
+        elif name == "csv":
+            rows = list(csv.reader(io.StringIO(reply.text)))
+            assert len(rows) - 1 == loaded
+        elif name == "csv-edges":
+            rows = list(csv.reader(io.StringIO(reply.text)))
+            assert len(rows) >= 1
+        else:
+            document = json.loads(reply.body)
+            assert len(document["nodes"]) == loaded
+    plain = get(port, "/api/export?format=graphml")
+    assert plain.status == 200 and plain.body == get(port, "/api/export?format=graphml&source=live-view").body

@@ -8,6 +8,7 @@
 #include "engine/base/json/writer.h"
 #include "visual-cli/api/api_error_response.h"
 #include "visual-cli/api/api_submit.h"
+#include "visual-cli/api/export_route.h"
 #include "visual-cli/api/get_routes.h"
 #include "visual-cli/api/graph_bodies.h"
 #include "visual-cli/api/json_body.h"
@@ -151,6 +152,7 @@ std::vector<RouteBinding> api_route_bindings() {
       {"/api/describe", describe_route()},
       // One-shot outputs.
       {"/api/render", render_route()},
+      {"/api/export", export_route()},
   };
   std::vector<RouteBinding> bindings;
   for (const auto& [path, handler] : routes) bindings.push_back({route_place(path), handler});
