@@ -8,8 +8,11 @@
 #include "engine/base/json/writer.h"
 #include "visual-cli/api/api_error_response.h"
 #include "visual-cli/api/api_submit.h"
+#include "visual-cli/api/export_route.h"
+#include "visual-cli/api/get_routes.h"
 #include "visual-cli/api/graph_bodies.h"
 #include "visual-cli/api/json_body.h"
+#include "visual-cli/api/render_route.h"
 #include "visual-cli/request/mutation_options_reader.h"
 #include "visual-cli/request/presentation_settings_reader.h"
 #include "visual-cli/request/request_bodies.h"
@@ -142,6 +145,14 @@ std::vector<RouteBinding> api_route_bindings() {
       {"/api/caption", record_route<CaptionRequest>(caption_request_record, api_submit)},
       {"/api/layout", record_route<LayoutRequest>(layout_request_record, api_submit)},
       {"/api/subset", record_route<SubsetRequest>(subset_request_record, api_submit)},
+      // Read-only views of the graph and the shared view.
+      {"/api/meta-graph", meta_graph_route()},
+      {"/api/view-state", view_state_route()},
+      {"/api/session", session_route()},
+      {"/api/describe", describe_route()},
+      // One-shot outputs.
+      {"/api/render", render_route()},
+      {"/api/export", export_route()},
   };
   std::vector<RouteBinding> bindings;
   for (const auto& [path, handler] : routes) bindings.push_back({route_place(path), handler});

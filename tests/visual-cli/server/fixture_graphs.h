@@ -23,6 +23,7 @@
 #include "visual-core/session/generation.h"
 #include "visual-core/session/session.h"
 #include "visual-core/session/session_open.h"
+#include "visual-core/session/type_catalogue.h"
 
 namespace tarnel::server::fixture_graphs {
 
@@ -208,9 +209,9 @@ inline std::shared_ptr<visual::Session> small_session(std::string label = "small
   return session ? *session : nullptr;
 }
 
-// A session with no graph behind it: a label, a generation and two type slots. The serving tests
-// never reach the graph, and loading one runs on the engine's task pool, which the thread
-// sanitizer cannot see into.
+// A session with no graph behind it: a label, a generation, an empty catalogue and two type
+// slots. The serving tests never reach the graph, and loading one runs on the engine's task pool,
+// which the thread sanitizer cannot see into.
 inline std::shared_ptr<visual::Session> bare_session(std::string label = "small.trn") {
   visual::SlotTable table;
   static_cast<void>(visual::slot_for_type(table, "Person"));
@@ -218,6 +219,7 @@ inline std::shared_ptr<visual::Session> bare_session(std::string label = "small.
   visual::SessionIdentity identity;
   identity.graph = std::move(label);
   identity.generation = visual::session_generation_new();
+  identity.catalogue = std::make_shared<const visual::TypeCatalogue>();
   return std::make_shared<visual::Session>(std::move(identity),
                                            visual::shared_view_new(std::move(table)));
 }

@@ -1,0 +1,105 @@
+#include "visual-cli/api/export_route.h"
+
+#include <expected>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "visual-cli/api/api_error_response.h"
+#include "visual-cli/api/content_disposition.h"
+#include "visual-cli/api/output_headers.h"
+#include "visual-cli/request/export_query_reader.h"
+#include "visual-cli/server/blocking_pool.h"
+#include "visual-core/output/export.h"
+#include "visual-core/session/session.h"
+
+namespace tarnel::server {
+
+namespace {
+
+using ExportOutcome = std::expected<visual::ViewExport, visual::CoreError>;
+
+constexpr std::string_view kSelectionNote =
+    "the nodes are exactly the ones selected; the edges are every edge this graph holds between "
+    "them, which can be MORE than you saw \xE2\x80\x94 a link the view's byte budget refused, or "
+    "one a query's rows never mentioned, is still an edge in this file";
+constexpr std::string_view kD3TypeNote =
+    "D3 JSON omits a genuine node property named type because that name is reserved for the "
+    "structural node type";
+
+std::string_view export_content_type(visual::ExportFormat format) {
+  switch (format) {
+    case visual::ExportFormat::Graphml:
+    case visual::ExportFormat::Gexf:
+      return "application/xml; charset=utf-8";
+    case visual::ExportFormat::Csv:
+    case visual::ExportFormat::CsvEdges:
+      return "text/csv; charset=utf-8";
+    case visual::ExportFormat::Json:
+      break;
+  }
+  return "application/json; charset=utf-8";
+}
+
+// The text after the target's first "?", empty without one.
+std::string_view query_of(const HttpRequest& request) {
+  const std::string_view target = request.target;
+  const auto mark = target.find('?');
+  return target.substr(mark == std::string_view::npos ? target.size() : mark + 1);
+}
+
+HttpResponse exported_file_response(visual::ViewExport file) {
+  HttpResponse response;
+  response.headers.push_back({"content-type", std::string(export_content_type(file.format))});
+  add_output_header(response, "content-disposition",
+                    content_disposition_attachment(file.file_name));
+  add_output_header(response, "x-trnv-nodes", std::to_string(file.nodes));
+  add_output_header(response, "x-trnv-format",
+                    std::string(visual::export_format_name(file.format)));
+  std::string notes(kSelectionNote);
+  if (file.format == visual::ExportFormat::Json) notes += fmt::format(" | {}", kD3TypeNote);
+  add_output_header(response, "x-trnv-note", std::move(notes));
+  response.body = std::move(file.content);
+  return response;
+}
+
+}  // namespace
+
+RouteHandler export_route() {
+  RouteHandler handler;
+  handler.answer = [](const AppState& state, HttpRequest request, Responder respond) {
+    auto query = deserialize_export_query(query_of(request));
+    if (!query) {
+      return respond(plain_text_response(
+          400, "Failed to deserialize query string: " + query.error().text_with_path()));
+    }
+    if (query->source != "live-view") {
+      return respond(core_error_response(visual::CoreError::request(fmt::format(
+          "'{}' is not an export source. The only one is 'live-view' \xE2\x80\x94 what is on the "
+          "shared screen. To draw something else, use POST /api/render.",
+          query->source))));
+    }
+    auto format = visual::export_format_parse(query->format);
+    if (!format) {
+      return respond(core_error_response(visual::CoreError::request(std::move(format).error())));
+    }
+    auto job = [session = state.session, format = *format]() {
+      return visual::session_export_view(*session, format);
+    };
+    run_blocking("export", std::move(job),
+                 std::function<void(TaskResult<ExportOutcome>)>(
+                     [respond = std::move(respond)](TaskResult<ExportOutcome> found) {
+                       if (!found) {
+                         return respond(task_failed_response("export", found.error().message));
+                       }
+                       if (!*found) return respond(core_error_response(found->error()));
+                       respond(exported_file_response(std::move(**found)));
+                     }));
+  };
+  return handler;
+}
+
+}  // namespace tarnel::server

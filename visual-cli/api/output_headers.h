@@ -1,0 +1,23 @@
+#pragma once
+// The headers of the file and image answers (exports, renders, output downloads), added under the
+// rule of header values: a value holding a control byte other than horizontal tab (below 32) or
+// the byte 127 cannot travel as a header, so that one header is left out and the others are sent.
+// Bytes from 128 up are kept, so UTF-8 text goes out as its raw bytes.
+//
+//   add_output_header(response, "x-trnv-banner", "a\nb")  // not added
+//   add_output_header(response, "x-trnv-note", "— ok")    // added, the em dash as 3 bytes
+
+#include <string>
+#include <string_view>
+
+#include "visual-cli/server/http_message.h"
+
+namespace tarnel::server {
+
+// True when `value` may be sent as a header value.
+[[nodiscard]] bool header_value_sendable(std::string_view value);
+
+// Appends the header `name: value` to `response` when the value is sendable.
+void add_output_header(HttpResponse& response, std::string_view name, std::string value);
+
+}  // namespace tarnel::server
