@@ -19,6 +19,9 @@ const json::Record<ExportQuery>& export_query_record() {
 }
 
 json::DecodeResult<ExportQuery> deserialize_export_query(std::string_view query) {
+  // The URL parser dereferences the view's pointer even when it is empty: a default view (a
+  // request without "?") reads as the empty query.
+  if (query.data() == nullptr) query = std::string_view("", 0);
   auto parsed = boost::urls::parse_query(query);
   if (!parsed) {
     return std::unexpected(json::DecodeError{"invalid query string: " + parsed.error().message()});

@@ -34,6 +34,14 @@ TEST(ExportQueryReader, RefusesABrokenEscape) {
   EXPECT_FALSE(query.error().has_position());
 }
 
+TEST(ExportQueryReader, ReadsAViewWithoutStorageAsTheEmptyQuery) {
+  auto from_default = deserialize_export_query(std::string_view{});
+  auto from_empty = deserialize_export_query("");
+  ASSERT_FALSE(from_default.has_value());
+  ASSERT_FALSE(from_empty.has_value());
+  EXPECT_EQ(from_default.error().text(), from_empty.error().text());
+}
+
 }  // namespace
 }  // namespace export_query_reader_tests
 }  // namespace tarnel::server
