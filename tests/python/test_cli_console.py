@@ -1,6 +1,6 @@
 """The package's `tarnel-visual` console script, installed as a user installs it (a virtual
 environment over the machine's setuptools, `pip install --no-build-isolation --no-index`), runs
-the same dispatch as the built executable: every table of the grammar, serve and render suites is
+the same dispatch as the built executable: every table of the grammar, serve, render and export suites is
 run again here with the console script in the executable's place."""
 import os
 import subprocess
@@ -13,6 +13,7 @@ from conftest import BUILD_DIR, ROOT
 
 # The suites repeated through the console script: pytest collects their tests here again, and the
 # fixture below puts the console script in the executable's place for each of them.
+from test_cli_export import *  # noqa: F401,F403
 from test_cli_grammar import *  # noqa: F401,F403
 from test_cli_render import *  # noqa: F401,F403
 from test_cli_serve import *  # noqa: F401,F403
