@@ -43,7 +43,8 @@ if [ "${TARNEL_SKIP_ASAN:-0}" != 1 ]; then
   # its time or memory bound (seconds, seed, seconds per input, MiB per input).
   cmake -S "$here" -B build/asan -DTARNEL_BUILD_FUZZ=ON >/dev/null
   fuzzers=(json_reader_fuzz container_bytes_fuzz container_path_fuzz directory_fuzz
-           cypher_parser_fuzz execute_read_fuzz)
+           cypher_parser_fuzz execute_read_fuzz ws_request_fuzz mcp_message_fuzz api_body_fuzz
+           server_door_fuzz)
   bash tools/build.sh asan "${fuzzers[@]}"
   # The drivers run side by side, as many at once as there are cores, each into its own log.
   # The query driver's lint warnings ("warning: ..." lines, one per mutated query) are dropped;

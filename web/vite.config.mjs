@@ -1,7 +1,9 @@
 // The bundle the server embeds: relative URLs (the page works under any path prefix), an
 // eight-character content hash in every name but the page's, and a source map beside each script.
 // The renderer loads its WebGL2 device layer by a dynamic import, so that layer becomes the
-// webgl-device file pair, and the bundler's module-loading helpers a small file of their own.
+// webgl-device file pair, and the bundler's module-loading helpers a small file of their own. The
+// Cypher card loads its syntax editor the same way: the editor folder and CodeMirror become the
+// cypher-editor file pair.
 import { defineConfig } from 'vite';
 
 // gl-bench (the renderer's frame meter) names its UMD file as the browser entry; its ES module
@@ -24,7 +26,8 @@ export default defineConfig({
     rollupOptions: {
       output: {
         entryFileNames: 'assets/[name]-[hash:8].js',
-        chunkFileNames: 'assets/[name]-[hash:8].js',
+        chunkFileNames: (chunk) =>
+          chunk.facadeModuleId?.includes('/src/editor/') ? 'assets/cypher-editor-[hash:8].js' : 'assets/[name]-[hash:8].js',
         assetFileNames: 'assets/[name]-[hash:8][extname]',
       },
     },

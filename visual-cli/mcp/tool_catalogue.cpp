@@ -9,6 +9,7 @@
 #include <shared_mutex>
 #include <utility>
 
+#include "visual-cli/mcp/saved_query_tools.h"
 #include "visual-cli/mcp/settings_tools.h"
 #include "visual-cli/mcp/tool_call_args.h"
 #include "visual-cli/mcp/tool_descriptions.h"
@@ -127,9 +128,9 @@ const std::array<ToolSpec, 27>& tool_specs() {
       {"export_view", &kExportViewDescription, ArgType::Export,
        &make_decoding_adapter<ExportArgs, &decode_export_view_args>},
       {"list_saved_queries", &kListSavedQueriesDescription, std::nullopt,
-       &unavailable_argumentless_adapter},
+       &handled_tool_adapter<&list_saved_queries_call>},
       {"run_saved_query", &kRunSavedQueryDescription, ArgType::SharedSavedQuery,
-       &make_decoding_adapter<Shared<SavedQueryArgs>, &decode_run_saved_query_args>},
+       &handled_tool_adapter<&run_saved_query_call>},
       {"list_views", &kListViewsDescription, std::nullopt, &unavailable_argumentless_adapter},
       {"save_view", &kSaveViewDescription, ArgType::SharedSaveView,
        &make_decoding_adapter<Shared<SaveViewArgs>, &decode_save_view_args>},

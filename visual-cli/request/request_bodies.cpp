@@ -286,4 +286,11 @@ std::size_t visit_search_request_field_bytes(std::string_view bytes) {
   return visit_search_request_field(bytes);
 }
 
+const json::Record<SavedQueryRequest>& json_record(json::Tag<SavedQueryRequest>) {
+  static const auto record = json::Record<SavedQueryRequest>("SavedQueryRequest")
+                                 .defaulted("name", &SavedQueryRequest::name)
+                                 .defaulted("query", &SavedQueryRequest::query);
+  return record;
+}
+
 }  // namespace tarnel::server

@@ -236,4 +236,18 @@ struct ValidateRequest {
 [[nodiscard]] std::size_t visit_search_request_field(std::string_view name);
 [[nodiscard]] std::size_t visit_search_request_field_bytes(std::string_view bytes);
 
+// ---- the saved-query routes' body --------------------------------------------------------------
+
+// The body of the three POST routes of the saved-query store: name and query (strings, both
+// default ""). The save route reads both, the delete route the name, the history route the query.
+struct SavedQueryRequest {
+  std::string name;
+  std::string query;
+
+  friend bool operator==(const SavedQueryRequest&, const SavedQueryRequest&) = default;
+};
+
+// Read as a whole document with `json::decode_text<SavedQueryRequest>`.
+const json::Record<SavedQueryRequest>& json_record(json::Tag<SavedQueryRequest>);
+
 }  // namespace tarnel::server

@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "visual-cli/saved_queries/query_store.h"
 #include "visual-cli/views/catalog.h"
-#include "visual-cli/views/query_store.h"
 #include "visual-cli/views/views_dir.h"
 #include "visual-core/session/session.h"
 

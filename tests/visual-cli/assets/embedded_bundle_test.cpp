@@ -23,9 +23,8 @@ std::string_view text_of(const EmbeddedAsset& asset) {
 TEST(EmbeddedBundle, HoldsThePageTheStyleSheetAndTheEntryAndDeviceScriptsWithTheirMaps) {
   if (!TARNEL_WEB_EMBEDDED) GTEST_SKIP() << "this build was configured without the client";
   const auto table = embedded_asset_table();
-  // The page, the style sheet, the entry script and the renderer's WebGL device layer, each script
-  // with its map, in whatever order their hashes sort them. The editor adds its own pair once it
-  // is split off.
+  // The page, the style sheet, the entry script, the renderer's WebGL device layer and the Cypher
+  // card's syntax editor, each script with its map, in whatever order their hashes sort them.
   const std::vector<std::string> patterns = {
       R"(index\.html)",
       R"(assets/index-[A-Za-z0-9_-]{8}\.css)",
@@ -33,6 +32,8 @@ TEST(EmbeddedBundle, HoldsThePageTheStyleSheetAndTheEntryAndDeviceScriptsWithThe
       R"(assets/index-[A-Za-z0-9_-]{8}\.js\.map)",
       R"(assets/webgl-device-([A-Za-z0-9_-]{8})\.js)",
       R"(assets/webgl-device-[A-Za-z0-9_-]{8}\.js\.map)",
+      R"(assets/cypher-editor-[A-Za-z0-9_-]{8}\.js)",
+      R"(assets/cypher-editor-[A-Za-z0-9_-]{8}\.js\.map)",
   };
   ASSERT_EQ(table.size(), patterns.size());
   for (const std::string& pattern : patterns) {

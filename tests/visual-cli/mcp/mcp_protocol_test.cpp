@@ -184,12 +184,11 @@ TEST(McpCallTool, RefusesArgumentsThatDoNotDecode) {
 TEST(McpCallTool, NestedRepeatedMembersKeepTheirLastValue) {
   auto server = catalogue();
   // Decodes, then meets the missing handler: the repeated nested key was not refused.
-  const json::Value response =
-      answer(server,
-             call("run_saved_query", R"({"name":"q","expected":{"generation":"g","generation":"h",)"
-                                     R"("revision":"1"}})"));
+  const json::Value response = answer(
+      server, call("save_view", R"({"name":"q","expected":{"generation":"g","generation":"h",)"
+                                R"("revision":"1"}})"));
   EXPECT_EQ(error_code(response), -32603);
-  EXPECT_EQ(error_message(response), "tool run_saved_query is not available in this build");
+  EXPECT_EQ(error_message(response), "tool save_view is not available in this build");
 }
 
 TEST(McpCallTool, ToolsWithoutHandlersAnswerAnInternalError) {
@@ -199,8 +198,8 @@ TEST(McpCallTool, ToolsWithoutHandlersAnswerAnInternalError) {
   EXPECT_EQ(error_code(bare), -32603);
   EXPECT_EQ(error_message(bare), "tool view_history is not available in this build");
   EXPECT_EQ(bare, with_arguments);
-  EXPECT_EQ(error_message(answer(server, call("run_saved_query", R"({"name":"q"})"))),
-            "tool run_saved_query is not available in this build");
+  EXPECT_EQ(error_message(answer(server, call("save_view", R"({"name":"q"})"))),
+            "tool save_view is not available in this build");
 }
 
 TEST(McpCallTool, AnswersPingTheEmptyListingsAndRefusesOtherMethodsByName) {

@@ -5,8 +5,8 @@
 #include "tests/fixtures/fixture_dir.h"
 #include "tests/fixtures/scoped_env.h"
 #include "tests/visual-cli/server/fixture_graphs.h"
+#include "visual-cli/saved_queries/query_store.h"
 #include "visual-cli/views/catalog.h"
-#include "visual-cli/views/query_store.h"
 
 namespace tarnel::server {
 namespace app_state_test {
@@ -53,27 +53,6 @@ TEST(AppState, StartsWithNoReceiverSoASendIsDropped) {
   // A later subscriber does not see what was dropped.
   auto receiver = state.updates.subscribe();
   EXPECT_EQ(receiver.try_recv().kind, BroadcastEvent::Kind::Empty);
-}
-
-TEST(QueryStoreFile, BindsAGraphFileByItsCanonicalPathAndAnythingElseToTheUnboundFile) {
-  const fixtures::FixtureDir dir;
-  const fixtures::ScopedEnv config("TARNEL_VISUAL_CONFIG_DIR", (dir.path() / "cfg").c_str());
-  const auto file = dir.write("graphs/g.trn", "x");
-  const auto bound = query_store_file(file.string());
-  ASSERT_TRUE(bound->canonical_graph_path.has_value());
-  EXPECT_EQ(*bound->canonical_graph_path, std::filesystem::canonical(file).string());
-  ASSERT_TRUE(bound->store_file.has_value());
-  const std::string name = bound->store_file->filename().string();
-  EXPECT_EQ(name.size(), 21u);
-  EXPECT_TRUE(name.ends_with(".json"));
-  EXPECT_EQ(bound->store_file->parent_path(), dir.path() / "cfg");
-  // The same file through another spelling binds to the same store file.
-  const auto again = query_store_file((dir.path() / "graphs" / ".." / "graphs" / "g.trn").string());
-  EXPECT_EQ(again->store_file, bound->store_file);
-
-  const auto directory = query_store_file((dir.path() / "graphs").string());
-  EXPECT_FALSE(directory->canonical_graph_path.has_value());
-  EXPECT_EQ(directory->store_file, dir.path() / "cfg" / "_unbound.json");
 }
 
 }  // namespace

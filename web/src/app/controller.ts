@@ -88,6 +88,13 @@ export interface RefusalSinks {
   queryError(message: string): void;
 }
 
+/** The query cards: the results card takes plain query answers, the schema and path card the meta-graph. */
+export interface QueryPort {
+  showQueryTable(table: QueryTable): void;
+  metaGraph(meta: MetaGraphMeta): void;
+  session(session: SessionInfo): void;
+}
+
 export interface ControllerParts {
   root: HTMLElement;
   workspace: WorkspacePort;
@@ -96,6 +103,7 @@ export interface ControllerParts {
   startupMode: LayoutMode;
   requestPrefix: string;
   sinks: RefusalSinks;
+  query?: QueryPort;
   presentation?: { update(settings: PresentationSettings, requestId: string | null): void; disconnected(): void };
 }
 
@@ -114,6 +122,7 @@ export class ExploreController {
   private readonly transport: Transport;
   private readonly startupMode: LayoutMode;
   private readonly presentationControls: ControllerParts['presentation'];
+  private readonly query: QueryPort | undefined;
   private readonly router: MessageRouter;
 
   private layoutKernel = 'simulation';
@@ -135,6 +144,7 @@ export class ExploreController {
     this.sinks = parts.sinks;
     this.startupMode = parts.startupMode;
     this.presentationControls = parts.presentation;
+    this.query = parts.query;
     this.ledger = new RequestLedger(parts.requestPrefix);
     this.selection = new SelectionFlow(this);
     this.readout = new Readout(this);
@@ -208,6 +218,7 @@ export class ExploreController {
     debugState.protocolVersion = session.protocol_version;
     debugState.tier = session.tier;
     this.workspace.setSession(session);
+    this.query?.session(session);
     this.renderStatus();
   }
 
@@ -220,6 +231,7 @@ export class ExploreController {
     debugState.positionsHash = fnv1a(points);
     const names = meta.nodes.map((node) => node.name);
     this.panels.setNodeTypes(names);
+    this.query?.metaGraph(meta);
     this.workspace.setTypes(meta.nodes.map((node) => ({ slot: node.slot, name: node.name })));
     this.renderStatus();
     if (this.receivedShared) return;
@@ -256,6 +268,7 @@ export class ExploreController {
     const rows = Array.isArray(table.cells) && Array.isArray(table.cells[0]) ? table.cells[0].length : (bound?.returned ?? 0);
     debugState.queryRows = rows;
     if (bound) this.readout.noteTruncation(bound.truncated, bound.returned, bound.total, 'rows', null);
+    this.query?.showQueryTable(table);
     this.renderStatus();
   }
 

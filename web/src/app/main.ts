@@ -8,6 +8,8 @@ import { publishBenchHook } from '../bench.js';
 import { ExploreController, type GraphScope } from './controller.js';
 import { debugState, probeDeviceFeatures, publishDebugState } from '../debug.js';
 import { Panels } from '../shell/panels.js';
+import { QueryCards } from './query-cards.js';
+import { validateQuery } from '../query/validate.js';
 import { PresentationControls } from '../shell/presentation.js';
 import { assertLittleEndian } from '../wire/frames.js';
 import { layoutModeFromSearch } from '../canvas/render.js';
@@ -54,10 +56,6 @@ function start(mount: HTMLElement): void {
   });
   const hosts = workspace.panelHosts;
 
-  const queryError = document.createElement('div');
-  queryError.className = 'trnv-error trnv-query-error';
-  queryError.dataset.testid = 'query-error';
-  queryError.hidden = true;
   const filtersMessage = document.createElement('div');
   filtersMessage.className = 'trnv-error trnv-filters-message';
   filtersMessage.dataset.testid = 'filters-message';
@@ -78,13 +76,17 @@ function start(mount: HTMLElement): void {
       showEntities: (references) => withController((c) => c.selection.showEntities(references)),
       saveQuery: () => undefined,
       deleteQuery: () => undefined,
-      validateQuery: async () => [],
+      validateQuery,
       showTypeTable: () => workspace.navigate('data'),
     },
     null,
     hosts,
   );
-  hosts.inspector.append(queryError);
+  const queries = new QueryCards(hosts, {
+    send,
+    selectHandles: (handles) => withController((c) => c.selection.setTableSelection(handles)),
+    showEntities: (references) => withController((c) => c.selection.showEntities(references)),
+  });
 
   const presentation = new PresentationControls(hosts.appearance, (settings) => send(build.presentation(settings)));
 
@@ -96,6 +98,7 @@ function start(mount: HTMLElement): void {
     startupMode,
     requestPrefix: `browser-${requestNonce()}`,
     presentation,
+    query: queries,
     sinks: {
       filters: (message) => {
         filtersMessage.textContent = message;
@@ -103,10 +106,7 @@ function start(mount: HTMLElement): void {
       },
       presentation: (message) => presentation.error(message),
       calculations: (message) => withController((c) => c.fail(message)),
-      queryError: (message) => {
-        queryError.textContent = message;
-        queryError.hidden = false;
-      },
+      queryError: (message) => queries.showQueryError(message),
     },
   });
   controller.connect();

@@ -5,11 +5,15 @@
 // named after the digest of its canonical path, every other graph (a directory, a graph given as
 // bytes, a path that no longer exists) shares "_unbound.json".
 //
-// The directory: `TARNEL_VISUAL_CONFIG_DIR` itself when set and non-empty, else the user's data
-// folder (`$XDG_DATA_HOME`, else `~/.local/share`) + "tarnel-visual/queries", else none.
+// The directory: `TARNEL_VISUAL_CONFIG_DIR` itself when set and non-empty (no sub-folder), else
+// the user's data folder (views_dir.h: `$XDG_DATA_HOME` when absolute, else home +
+// ".local/share") + "tarnel-visual/queries", else none, and then every operation of the handle
+// refuses with the "no saved-query store on this machine" sentence.
 //
-// Thread safety: the fields are constant after construction; `lock` serialises every
-// read-modify-write of the store file within the process.
+// Thread safety: the fields are constant after construction. `lock` is shared by every handle of
+// this process bound to the same store file (two servers on one graph included), so their
+// read-modify-writes of the file never interleave; writes from another process race at the file
+// system only, each replacing the file whole.
 
 #include <filesystem>
 #include <memory>
@@ -29,8 +33,9 @@ struct QueryStore {
   // The canonical absolute path of the graph file (invalid UTF-8 replaced); present only when the
   // graph names a regular file that could be canonicalised.
   std::optional<std::string> canonical_graph_path;
-  // Guards no data of its own: held across each read-modify-write of the store file.
-  std::mutex lock;
+  // Guards no data of its own: held across each read-modify-write of the store file. One per
+  // store file path in the process; a handle without a store file has its own.
+  std::shared_ptr<std::mutex> lock = std::make_shared<std::mutex>();
 };
 
 // The store directory, from the environment at the time of the call.
@@ -44,6 +49,10 @@ struct QueryStoreBinding {
   std::optional<std::string> canonical_graph_path;
 };
 [[nodiscard]] QueryStoreBinding query_store_binding(std::string_view graph);
+
+// The process's lock of the store file at `path`: the same mutex for every call with the same
+// path while any handle holds it.
+[[nodiscard]] std::shared_ptr<std::mutex> store_file_lock(const std::filesystem::path& path);
 
 // A new store handle for `graph`, bound to its file now.
 [[nodiscard]] std::shared_ptr<QueryStore> query_store_file(std::string graph);
