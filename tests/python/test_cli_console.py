@@ -1,6 +1,6 @@
 """The package's `tarnel-visual` console script, installed as a user installs it (a virtual
 environment over the machine's setuptools, `pip install --no-build-isolation --no-index`), runs
-the same dispatch as the built executable: every table of the grammar, serve, render and export suites is
+the same dispatch as the built executable: every table of the grammar, serve, render, export and queries suites is
 run again here with the console script in the executable's place."""
 import os
 import subprocess
@@ -15,6 +15,7 @@ from conftest import BUILD_DIR, ROOT
 # fixture below puts the console script in the executable's place for each of them.
 from test_cli_export import *  # noqa: F401,F403
 from test_cli_grammar import *  # noqa: F401,F403
+from test_cli_queries import *  # noqa: F401,F403
 from test_cli_render import *  # noqa: F401,F403
 from test_cli_serve import *  # noqa: F401,F403
 

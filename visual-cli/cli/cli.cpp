@@ -20,6 +20,7 @@
 
 #include "visual-cli/cli/cli_grammar.h"
 #include "visual-cli/cli/run_export.h"
+#include "visual-cli/cli/run_queries.h"
 #include "visual-cli/cli/run_render.h"
 #include "visual-cli/cli/run_serve.h"
 #include "visual-core/core_version.h"
@@ -165,6 +166,7 @@ CliDefinition cli_command(const std::string& program) {
 
   def.subcommands.push_back(cli_add_render_command(app, long_help));
   def.subcommands.push_back(cli_add_export_command(app, long_help));
+  def.subcommands.push_back(cli_add_queries_command(app, long_help));
   // Subcommands are declared above this line; `help` comes last and names them.
   // One subcommand at most, so that the words after `help` are its topic, never a second one.
   app.require_subcommand(0, 1);
