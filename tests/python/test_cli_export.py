@@ -120,20 +120,3 @@ def test_failures_write_no_file(tmp_path, graph, name, args, last):
     assert proc.stdout == ""
     assert proc.stderr.splitlines()[-1].startswith(last or "tarnel-visual: could not load graph")
     assert sorted(p.name for p in tmp_path.iterdir()) == ["graph.trn"]
-
-
-# {name, arguments after `export`}
-USAGE_ERRORS = [
-    ("format_case", ["graph.trn", "--format", "GraphML"]),
-    ("negative_timeout", ["graph.trn", "--query-timeout-secs", "-1"]),
-    ("ceiling_past_u64", ["graph.trn", "--max-load-mb", "18446744073709551616"]),
-    ("no_file", []),
-]
-
-
-@pytest.mark.parametrize("name,args", USAGE_ERRORS, ids=[c[0] for c in USAGE_ERRORS])
-def test_usage_errors(tmp_path, graph, name, args):
-    proc = run_cli(["export", *args], cwd=tmp_path)
-    assert proc.returncode == 2
-    assert proc.stdout == ""
-    assert "Usage: tarnel-visual export" in proc.stderr

@@ -116,27 +116,32 @@ def test_failures_write_nothing(tmp_path, graph, name, args, text):
     assert sorted(p.name for p in tmp_path.iterdir()) == ["graph.trn"]
 
 
-# {name, arguments after `render`}
+# {command, name, arguments after the command}: the one-shot subcommands' usage errors.
 USAGE_ERRORS = [
-    ("two_sources", ["graph.trn", "--meta", "--cypher", "q"]),
-    ("simulation_is_no_layout", ["graph.trn", "--layout", "simulation"]),
-    ("format_case", ["graph.trn", "--format", "PNG"]),
-    ("theme_case", ["graph.trn", "--theme", "Light"]),
-    ("negative_width", ["graph.trn", "--width", "-5"]),
-    ("timeout_past_u64", ["graph.trn", "--query-timeout-secs", "18446744073709551616"]),
-    ("width_past_u32", ["graph.trn", "--width", "4294967296"]),
-    ("port_is_serve_only", ["graph.trn", "--port", "9000"]),
-    ("no_version", ["-V"]),
-    ("no_file", []),
+    ("render", "two_sources", ["graph.trn", "--meta", "--cypher", "q"]),
+    ("render", "simulation_is_no_layout", ["graph.trn", "--layout", "simulation"]),
+    ("render", "format_case", ["graph.trn", "--format", "PNG"]),
+    ("render", "theme_case", ["graph.trn", "--theme", "Light"]),
+    ("render", "negative_width", ["graph.trn", "--width", "-5"]),
+    ("render", "timeout_past_u64", ["graph.trn", "--query-timeout-secs", "18446744073709551616"]),
+    ("render", "width_past_u32", ["graph.trn", "--width", "4294967296"]),
+    ("render", "port_is_serve_only", ["graph.trn", "--port", "9000"]),
+    ("render", "no_version", ["-V"]),
+    ("render", "no_file", []),
+    ("export", "format_case", ["graph.trn", "--format", "GraphML"]),
+    ("export", "negative_timeout", ["graph.trn", "--query-timeout-secs", "-1"]),
+    ("export", "ceiling_past_u64", ["graph.trn", "--max-load-mb", "18446744073709551616"]),
+    ("export", "no_file", []),
 ]
 
 
-@pytest.mark.parametrize("name,args", USAGE_ERRORS, ids=[c[0] for c in USAGE_ERRORS])
-def test_usage_errors(tmp_path, graph, name, args):
-    proc = run_cli(["render", *args], cwd=tmp_path)
+@pytest.mark.parametrize("command,name,args", USAGE_ERRORS,
+                         ids=[f"{c[0]}_{c[1]}" for c in USAGE_ERRORS])
+def test_usage_errors(tmp_path, graph, command, name, args):
+    proc = run_cli([command, *args], cwd=tmp_path)
     assert proc.returncode == 2
     assert proc.stdout == ""
-    assert "Usage: tarnel-visual render" in proc.stderr
+    assert f"Usage: tarnel-visual {command}" in proc.stderr
 
 
 def test_stem_rule(tmp_path):
