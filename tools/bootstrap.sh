@@ -19,7 +19,7 @@ packages=(
   # PNG reader the render tests decode with.
   librsvg2-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core libpng-dev
   chromium
-  python3 python3-dev python3-pytest python3-networkx python3-igraph python3-jsonschema python3-websockets
+  python3 python3-dev python3-venv python3-setuptools python3-pip python3-pytest python3-networkx python3-igraph python3-jsonschema python3-websockets
   libxml2-utils
 )
 # The machine image may bring its own Node.js; Debian's is the fallback.

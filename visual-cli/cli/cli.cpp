@@ -18,10 +18,29 @@
 #include <utility>
 #include <vector>
 
+#include "visual-cli/cli/cli_grammar.h"
+#include "visual-cli/cli/run_export.h"
+#include "visual-cli/cli/run_queries.h"
+#include "visual-cli/cli/run_render.h"
 #include "visual-cli/cli/run_serve.h"
 #include "visual-core/core_version.h"
 
 namespace tarnel::server::cli {
+
+CLI::Validator cli_unsigned_at_most(std::uint64_t max) {
+  return CLI::Validator(
+      [max](std::string& text) -> std::string {
+        std::uint64_t value = 0;
+        const char* end = text.data() + text.size();
+        const auto [stop, error] = std::from_chars(text.data(), end, value);
+        if (text.empty() || error != std::errc() || stop != end) {
+          return fmt::format("{} is not an unsigned integer", text);
+        }
+        if (value > max) return fmt::format("{} is not in 0..={}", text, max);
+        return {};
+      },
+      "", "unsigned");
+}
 
 namespace {
 
@@ -58,14 +77,13 @@ constexpr char kMaxLoadLongHelp[] =
 // The help layout, which shows an argument's long help in place of its short one when asked.
 class CliFormatter : public CLI::Formatter {
  public:
-  explicit CliFormatter(std::map<std::string, std::string> long_help)
-      : long_help_(std::move(long_help)) {}
+  CliLongHelp& long_help() { return long_help_; }
 
   void set_long(bool value) { long_ = value; }
 
   std::string make_option_desc(const CLI::Option* option) const override {
     if (long_) {
-      if (const auto found = long_help_.find(option->get_name()); found != long_help_.end()) {
+      if (const auto found = long_help_.find(option); found != long_help_.end()) {
         return found->second;
       }
     }
@@ -73,26 +91,9 @@ class CliFormatter : public CLI::Formatter {
   }
 
  private:
-  std::map<std::string, std::string> long_help_;
+  CliLongHelp long_help_;
   bool long_ = false;
 };
-
-// Admits decimal digits whose value fits `max`, nothing else: the parser's own conversion would
-// take "-5" or a value past the type's range and store something else than was typed.
-CLI::Validator cli_unsigned_at_most(std::uint64_t max) {
-  return CLI::Validator(
-      [max](std::string& text) -> std::string {
-        std::uint64_t value = 0;
-        const char* end = text.data() + text.size();
-        const auto [stop, error] = std::from_chars(text.data(), end, value);
-        if (text.empty() || error != std::errc() || stop != end) {
-          return fmt::format("{} is not an unsigned integer", text);
-        }
-        if (value > max) return fmt::format("{} is not in 0..={}", text, max);
-        return {};
-      },
-      "", "unsigned");
-}
 
 // Where the parser stores what it read; owned apart from the definition so its address is stable.
 struct CliValues {
@@ -111,6 +112,7 @@ struct CliDefinition {
   CLI::App* help = nullptr;
   CLI::Option* file = nullptr;
   CLI::Option* max_load_mb = nullptr;
+  std::vector<CliSubcommand> subcommands;
 };
 
 // The subcommands a user can name, `help` excluded.
@@ -140,8 +142,8 @@ CliDefinition cli_command(const std::string& program) {
   def.app = std::make_unique<CLI::App>(kCliAbout, program);
   CLI::App& app = *def.app;
   CliValues& values = *def.values;
-  def.formatter = std::make_shared<CliFormatter>(std::map<std::string, std::string>{
-      {"--query-timeout-secs", kQueryTimeoutLongHelp}, {"--max-load-mb", kMaxLoadLongHelp}});
+  def.formatter = std::make_shared<CliFormatter>();
+  CliLongHelp& long_help = def.formatter->long_help();
   app.formatter(def.formatter);
   app.set_help_flag("-h,--help", "Print help (see more with '--help')");
   app.set_version_flag("-V,--version", fmt::format("{} {}", kCliName, visual::kCoreVersion),
@@ -153,15 +155,21 @@ CliDefinition cli_command(const std::string& program) {
       ->check(cli_unsigned_at_most(65535))
       ->default_val(0);
   app.add_flag("--no-open", values.no_open, kNoOpenHelp);
-  app.add_option("--query-timeout-secs", values.query_timeout_secs, kQueryTimeoutHelp)
-      ->type_name("QUERY_TIMEOUT_SECS")
-      ->check(cli_unsigned_at_most(std::numeric_limits<std::uint64_t>::max()))
-      ->default_val(30);
+  long_help[app.add_option("--query-timeout-secs", values.query_timeout_secs, kQueryTimeoutHelp)
+                ->type_name("QUERY_TIMEOUT_SECS")
+                ->check(cli_unsigned_at_most(std::numeric_limits<std::uint64_t>::max()))
+                ->default_val(30)] = kQueryTimeoutLongHelp;
   def.max_load_mb = app.add_option("--max-load-mb", values.max_load_mb, kMaxLoadHelp)
                         ->type_name("MB")
                         ->check(cli_unsigned_at_most(std::numeric_limits<std::uint64_t>::max()));
+  long_help[def.max_load_mb] = kMaxLoadLongHelp;
 
+  def.subcommands.push_back(cli_add_render_command(app, long_help));
+  def.subcommands.push_back(cli_add_export_command(app, long_help));
+  def.subcommands.push_back(cli_add_queries_command(app, long_help));
   // Subcommands are declared above this line; `help` comes last and names them.
+  // One subcommand at most, so that the words after `help` are its topic, never a second one.
+  app.require_subcommand(0, 1);
   def.help = cli_add_help_command(app, values.help_topic);
   return def;
 }
@@ -266,6 +274,16 @@ int cli_run(std::span<const std::string> args) {
     const CLI::App* topic = def.app.get();
     if (!def.values->help_topic.empty()) topic = def.app->get_subcommand(def.values->help_topic);
     cli_print_help(def, *topic, true);
+  }
+
+  for (const CliSubcommand& sub : def.subcommands) {
+    if (!sub.app->parsed()) continue;
+    if (auto ran = sub.entry(); !ran) {
+      fmt::print(stderr, "tarnel-visual: {}\n", ran.error());
+      std::fflush(stderr);
+      return 1;
+    }
+    return 0;
   }
 
   Cli cli;

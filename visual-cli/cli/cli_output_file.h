@@ -1,0 +1,25 @@
+#pragma once
+// The file a one-shot subcommand writes, and the default name it derives from the graph's path
+// when no `--out` is given: the stem of FILE (its last component without the last extension; a
+// component without a dot, or whose only dot is its first character, is kept whole; "graph" when
+// FILE has no final component), as text with each invalid UTF-8 sequence replaced by U+FFFD.
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace tarnel::server::cli {
+
+// "a/b.c.trn" -> "b.c"; "." and "/" -> "graph"; ".hidden" -> ".hidden".
+[[nodiscard]] std::string cli_graph_stem(std::string_view file);
+
+// Creates or replaces `path` with `bytes` (no directory is made); returns the size written, or the
+// system's error text.
+[[nodiscard]] std::expected<std::uint64_t, std::string> cli_write_output_file(
+    const std::string& path, std::string_view bytes);
+
+// Writes `line` to standard output and flushes it; the system's error text when that fails.
+[[nodiscard]] std::expected<void, std::string> cli_print_line(std::string_view line);
+
+}  // namespace tarnel::server::cli
