@@ -88,9 +88,7 @@ void draw_mark_centres(Scene& scene, const LayoutStructure& structure,
 
 SvgMap draw_svg_map(const MapFrame& frame) {
   SvgMap map;
-  map.frame = {frame.lon_min, frame.lat_min, frame.lon_max,  frame.lat_max, frame.x,    frame.y,
-               frame.width,   frame.height,  frame.x_scale,  frame.lon0,    frame.lat0, frame.min_u,
-               frame.min_v,   frame.scale,   frame.offset_x, frame.offset_y};
+  map.frame = frame;
   map.land = [](std::uint8_t level, double lon_min, double lat_min, double lon_max,
                 double lat_max) {
     std::vector<LandLine> lines;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "visual-core/render/labels/label_placement.h"
+#include "visual-core/render/layout/geo_layout.h"
 #include "visual-core/render/layout/layout_frame.h"
 #include "visual-core/render/render_request.h"
 #include "visual-core/render/scene.h"
@@ -40,31 +41,6 @@ struct SvgTheme {
 
 [[nodiscard]] const SvgTheme& svg_theme(RenderTheme theme);
 
-// The geographic window of a map layout and its projection onto the canvas: a point (lon, lat)
-// lies at x = ((lon - lon0) x x_scale - min_u) x scale + offset_x,
-// y = ((lat0 - lat) - min_v) x scale + offset_y.
-struct SvgMapFrame {
-  double lon_min = 0;
-  double lat_min = 0;
-  double lon_max = 0;
-  double lat_max = 0;
-  // The map rectangle on the canvas.
-  double x = 0;
-  double y = 0;
-  double width = 0;
-  double height = 0;
-  double x_scale = 1;
-  double lon0 = 0;
-  double lat0 = 0;
-  double min_u = 0;
-  double min_v = 0;
-  double scale = 1;
-  double offset_x = 0;
-  double offset_y = 0;
-
-  friend bool operator==(const SvgMapFrame&, const SvgMapFrame&) = default;
-};
-
 // A coastline piece: (longitude, latitude) points in degrees.
 using LandLine = std::vector<GeoCoordinate>;
 
@@ -75,7 +51,8 @@ using LandOutline = std::function<std::vector<LandLine>(
 
 // The map drawn behind a geographic layout; without `land` no coastline is drawn.
 struct SvgMap {
-  SvgMapFrame frame;
+  // The geographic window of a map layout and its projection onto the canvas.
+  MapFrame frame;
   LandOutline land;
 };
 

@@ -13,7 +13,7 @@ constexpr std::array<double, 10> kGraticuleSteps = {0.1, 0.2, 0.5, 1, 2, 5, 10, 
 constexpr double kGraticuleMaxLines = 6;
 
 struct MapProjection {
-  const SvgMapFrame& frame;
+  const MapFrame& frame;
 
   [[nodiscard]] double px(double lon) const {
     return ((lon - frame.lon0) * frame.x_scale - frame.min_u) * frame.scale + frame.offset_x;
@@ -27,7 +27,7 @@ std::string map_line(double x1, double y1, double x2, double y2) {
   return SvgTag("line").number("x1", x1).number("y1", y1).number("x2", x2).number("y2", y2).end();
 }
 
-void map_append_graticule(SvgBuffer& out, const SvgMapFrame& frame, const SvgTheme& theme) {
+void map_append_graticule(SvgBuffer& out, const MapFrame& frame, const SvgTheme& theme) {
   const MapProjection at{frame};
   out.append(SvgTag("g")
                  .attr("class", "trnv-graticule")
@@ -58,7 +58,7 @@ void map_append_graticule(SvgBuffer& out, const SvgMapFrame& frame, const SvgThe
 
 void map_append_coast(SvgBuffer& out, const SvgMap& map, const SvgTheme& theme) {
   if (!map.land) return;
-  const SvgMapFrame& frame = map.frame;
+  const MapFrame& frame = map.frame;
   const MapProjection at{frame};
   const std::uint8_t level =
       coast_level(frame.lon_max - frame.lon_min, frame.lat_max - frame.lat_min);
@@ -109,7 +109,7 @@ std::uint8_t coast_level(double lon_span, double lat_span) {
 }
 
 void svg_append_map(SvgBuffer& out, const SvgMap& map, const SvgTheme& theme) {
-  const SvgMapFrame& frame = map.frame;
+  const MapFrame& frame = map.frame;
   if (!(frame.width > 0) || !(frame.height > 0)) return;
   const std::string clip = SvgTag("rect")
                                .number("x", frame.x)

@@ -222,7 +222,7 @@ std::vector<DocumentCase> document_cases() {
 )svg";
     c.scene.nodes = {node_of("x", 6, 0)};
     c.layout.positions = {{100, 50}};
-    SvgMapFrame frame;
+    MapFrame frame;
     frame.lon_min = -10;
     frame.lat_min = 40;
     frame.lon_max = 30;
@@ -420,7 +420,7 @@ TEST(SvgMap, GraticuleStepsAndCoastLevels) {
 TEST(SvgMap, NoAreaNoMapAndNoLinesNoCoastGroup) {
   Scene scene;
   LayoutResult layout;
-  SvgMapFrame frame;
+  MapFrame frame;
   frame.lon_max = 10;
   frame.lat_max = 10;
   frame.width = 0;
