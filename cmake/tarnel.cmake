@@ -168,14 +168,15 @@ function(tarnel_test name)
     set_tests_properties(${name}.concurrency PROPERTIES ENVIRONMENT
       "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1;TARNEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   elseif(CMAKE_BUILD_TYPE STREQUAL "Asan")
-    # A sanitizer process start costs about a second, so the tests run in shards.
+    # A sanitizer process start costs about a second, so the tests run in shards. The leak
+    # checker passes over what the system's font library keeps for the life of the process.
     list(LENGTH srcs files)
     math(EXPR shards "(${files} + ${TARNEL_TEST_SHARD_FILES} - 1) / ${TARNEL_TEST_SHARD_FILES}")
     math(EXPR last "${shards} - 1")
     foreach(i RANGE ${last})
       add_test(NAME ${name}.shard${i} COMMAND ${name})
       set_tests_properties(${name}.shard${i} PROPERTIES ENVIRONMENT
-        "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i};TARNEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+        "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i};TARNEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan_suppressions.txt")
     endforeach()
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST

@@ -38,9 +38,10 @@ if [ "${TARNEL_SKIP_ASAN:-0}" != 1 ]; then
     ctest --test-dir build/asan --output-on-failure -j "$(nproc)" >build/asan/ctest.log 2>&1 || {
       cat build/asan/ctest.log; exit 1; }
   tail -n 3 build/asan/ctest.log | sed 's/^/asan: /'
-  # Bounded fuzzing of the loaders and the query parser under the sanitizers: each driver runs
-  # from a fixed seed for a fixed time and fails on a crash, a sanitizer report, or an input past
-  # its time or memory bound (seconds, seed, seconds per input, MiB per input).
+  # Bounded fuzzing of the loaders, the query parser and every door's request reader under the
+  # sanitizers: each driver runs from a fixed seed for a fixed time and fails on a crash, a
+  # sanitizer report, or an input past its time or memory bound (seconds, seed, seconds per input,
+  # MiB per input).
   cmake -S "$here" -B build/asan -DTARNEL_BUILD_FUZZ=ON >/dev/null
   fuzzers=(json_reader_fuzz container_bytes_fuzz container_path_fuzz directory_fuzz
            cypher_parser_fuzz execute_read_fuzz ws_request_fuzz mcp_message_fuzz api_body_fuzz
