@@ -64,6 +64,13 @@ async function openQuery({ refuseEditor = false } = {}) {
   return { page, context, errors };
 }
 
+// The Query destination once the syntax editor has replaced the text box.
+async function openEditor() {
+  const opened = await openQuery();
+  await opened.page.locator('[data-testid="query-editor"] .cm-content').waitFor();
+  return opened;
+}
+
 const editorText = (page) =>
   page.locator('[data-testid="query-editor"] .cm-content').evaluate((element) => [...element.querySelectorAll('.cm-line')].map((line) => line.textContent).join('\n'));
 
@@ -132,8 +139,7 @@ test('a query typed in the syntax editor runs on Ctrl+Enter and its 230 rows pag
 });
 
 test('an engine error is shown verbatim and a node row can be shown in Explore', async () => {
-  const { page, context, errors } = await openQuery();
-  await page.locator('[data-testid="query-editor"] .cm-content').waitFor();
+  const { page, context, errors } = await openEditor();
   await replaceQuery(page, 'MATCH (n:Person) RETURN m');
   await page.getByTestId('query-run').click();
   await page.getByTestId('query-error').waitFor();
@@ -196,8 +202,7 @@ test('without the editor chunk the text box stays, says why and still runs on Ct
 });
 
 test('a syntax error typed in the editor is underlined with the server parser\'s message', async () => {
-  const { page, context, errors } = await openQuery();
-  await page.locator('[data-testid="query-editor"] .cm-content').waitFor();
+  const { page, context, errors } = await openEditor();
   const validations = [];
   page.on('request', (request) => {
     if (request.url().endsWith('/api/validate')) validations.push(request.postDataJSON());
@@ -234,15 +239,17 @@ test('a syntax error typed in the editor is underlined with the server parser\'s
 });
 
 test('a query shown in the graph reports its nodes and how many are new on screen', async () => {
-  const { page, context, errors } = await openQuery();
-  await page.locator('[data-testid="query-editor"] .cm-content').waitFor();
+  const { page, context, errors } = await openEditor();
   const persons = (await serverTable('MATCH (n:Person) RETURN count(n) AS c')).data[0][0];
   assert.ok(persons > 1);
   await replaceQuery(page, 'MATCH (n:Person) RETURN n');
   await page.getByTestId('query-as-graph').check();
   await page.getByTestId('query-run').click();
-  const expected = `${persons} nodes in the result — ${persons} new on screen`;
-  await until(page, (wanted) => document.querySelector('[data-testid="query-status"]')?.textContent === wanted, expected);
+  // Other tests of this server may have loaded some of them already.
+  const first = `^${persons} nodes in the result — (\\d+) new on screen$`;
+  await until(page, (pattern) => new RegExp(pattern).test(document.querySelector('[data-testid="query-status"]')?.textContent ?? ''), first);
+  const added = Number(new RegExp(first).exec(await text(page, 'query-status'))[1]);
+  assert.ok(added <= persons);
   assert.equal(await page.getByTestId('query-table').count(), 0);
 
   // Asked again, every node is already on screen.
@@ -256,8 +263,7 @@ test('a query shown in the graph reports its nodes and how many are new on scree
 });
 
 test('the row checkboxes follow a selection made in Explore', async () => {
-  const { page, context, errors } = await openQuery();
-  await page.locator('[data-testid="query-editor"] .cm-content').waitFor();
+  const { page, context, errors } = await openEditor();
   await replaceQuery(page, 'MATCH (n:Person) RETURN n.name AS name, n ORDER BY name');
   await page.keyboard.press('Control+Enter');
   await page.getByTestId('query-table').waitFor();
@@ -274,8 +280,7 @@ test('the row checkboxes follow a selection made in Explore', async () => {
 });
 
 test('a saved query and a recent one come back into the editor without running', async () => {
-  const { page, context, errors } = await openQuery();
-  await page.locator('[data-testid="query-editor"] .cm-content').waitFor();
+  const { page, context, errors } = await openEditor();
   await until(page, () => /^0 of \d+ saved for /.test(document.querySelector('[data-testid="saved-note"]')?.textContent ?? ''));
   const saved = 'MATCH (c:City) RETURN c.name AS city ORDER BY city';
   await replaceQuery(page, saved);
