@@ -1,9 +1,12 @@
 // The Cypher card and the query results in Debian's chromium against the real server (the small
-// fixture graph): the syntax editor replaces the text box, a query typed there runs on Ctrl+Enter,
-// its table pages, an engine error is shown verbatim, the path card writes its Cypher from the
-// meta-graph, and a page whose editor chunk is refused keeps a working text box. Screenshots are
-// written to $TARNEL_SHOT_DIR (default: the temp folder).
+// fixture graph, its saved-query store in a fresh TARNEL_VISUAL_CONFIG_DIR): the syntax editor
+// replaces the text box and underlines what the server's parser refuses, a query typed there runs
+// on Ctrl+Enter, its table pages, an engine error is shown verbatim, a query shown in the graph
+// reports its nodes, saved and recent queries come back without running, the path card writes its
+// Cypher from the meta-graph and counts its hops, and a page whose editor chunk is refused keeps a
+// working text box. Screenshots are written to $TARNEL_SHOT_DIR (default: the temp folder).
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
@@ -16,10 +19,13 @@ const shots = process.env.TARNEL_SHOT_DIR ?? os.tmpdir();
 const numbers = Array.from({ length: 230 }, (_, index) => index + 1);
 const pagedQuery = `UNWIND [${numbers.join(', ')}] AS i RETURN i AS n`;
 
+const configDir = fs.mkdtempSync(path.join(os.tmpdir(), 'query-card-'));
+
 let server;
 let browser;
 
 before(async () => {
+  process.env.TARNEL_VISUAL_CONFIG_DIR = configDir;
   server = await startServer();
   browser = await launchBrowser();
 });
@@ -27,7 +33,19 @@ before(async () => {
 after(async () => {
   await browser?.close();
   await server?.stop();
+  fs.rmSync(configDir, { recursive: true, force: true });
 });
+
+// What the server answers to a plain query posted to its JSON interface.
+async function serverTable(query) {
+  const response = await fetch(new URL('api/cypher', server.info.url), {
+    method: 'POST',
+    headers: { 'content-type': 'application/json' },
+    body: JSON.stringify({ query, params: {}, limit: null, as_graph: false }),
+  });
+  assert.equal(response.status, 200);
+  return response.json();
+}
 
 function watchErrors(page) {
   const errors = [];
@@ -45,6 +63,16 @@ async function openQuery({ refuseEditor = false } = {}) {
   await page.getByTestId('destination-query').click();
   return { page, context, errors };
 }
+
+// The Query destination once the syntax editor has replaced the text box.
+async function openEditor() {
+  const opened = await openQuery();
+  await opened.page.locator('[data-testid="query-editor"] .cm-content').waitFor();
+  return opened;
+}
+
+const editorText = (page) =>
+  page.locator('[data-testid="query-editor"] .cm-content').evaluate((element) => [...element.querySelectorAll('.cm-line')].map((line) => line.textContent).join('\n'));
 
 const text = (page, id) => page.getByTestId(id).first().evaluate((element) => element.textContent);
 
@@ -111,8 +139,7 @@ test('a query typed in the syntax editor runs on Ctrl+Enter and its 230 rows pag
 });
 
 test('an engine error is shown verbatim and a node row can be shown in Explore', async () => {
-  const { page, context, errors } = await openQuery();
-  await page.locator('[data-testid="query-editor"] .cm-content').waitFor();
+  const { page, context, errors } = await openEditor();
   await replaceQuery(page, 'MATCH (n:Person) RETURN m');
   await page.getByTestId('query-run').click();
   await page.getByTestId('query-error').waitFor();
@@ -172,4 +199,141 @@ test('without the editor chunk the text box stays, says why and still runs on Ct
   assert.equal(await page.getByTestId('query-next').isDisabled(), true);
   await shoot(page, 'plain');
   await context.close();
+});
+
+test('a syntax error typed in the editor is underlined with the server parser\'s message', async () => {
+  const { page, context, errors } = await openEditor();
+  const validations = [];
+  page.on('request', (request) => {
+    if (request.url().endsWith('/api/validate')) validations.push(request.postDataJSON());
+  });
+  const broken = 'MATCH (n:Person)\nRETURN n.name AS name,';
+  await replaceQuery(page, broken);
+  const underline = page.locator('[data-testid="query-editor"] .cm-lintRange-error');
+  await underline.first().waitFor();
+  assert.ok(validations.some((body) => body.query === broken));
+  const answer = await fetch(new URL('api/validate', server.info.url), {
+    method: 'POST',
+    headers: { 'content-type': 'application/json' },
+    body: JSON.stringify({ query: broken }),
+  });
+  assert.equal(answer.status, 200);
+  const { diagnostics } = await answer.json();
+  const found = diagnostics.find((finding) => finding.severity === 'error');
+  assert.ok(found, JSON.stringify(diagnostics));
+  assert.equal(await text(page, 'editor-error'), found.message.split('\n')[0]);
+  await underline.first().hover();
+  const tooltip = page.locator('.cm-tooltip-lint');
+  await tooltip.waitFor();
+  assert.ok((await tooltip.textContent()).includes(found.message.split('\n').at(-1)));
+  assert.ok((await tooltip.textContent()).includes(found.message.split('\n')[0]));
+  await shoot(page, 'underline');
+
+  await page.mouse.move(0, 0);
+  await tooltip.waitFor({ state: 'detached' });
+  await replaceQuery(page, 'MATCH (n:Person) RETURN n.name');
+  // The card's list takes the next answer, which finds nothing.
+  await until(page, () => document.querySelector('[data-testid="editor-error"]') === null);
+  assert.equal(await page.locator('[data-testid="query-editor"] .cm-lintRange-error').count(), 0);
+  await closeClean(context, errors);
+});
+
+test('a query shown in the graph reports its nodes and how many are new on screen', async () => {
+  const { page, context, errors } = await openEditor();
+  const persons = (await serverTable('MATCH (n:Person) RETURN count(n) AS c')).data[0][0];
+  assert.ok(persons > 1);
+  await replaceQuery(page, 'MATCH (n:Person) RETURN n');
+  await page.getByTestId('query-as-graph').check();
+  await page.getByTestId('query-run').click();
+  // Other tests of this server may have loaded some of them already.
+  const first = `^${persons} nodes in the result — (\\d+) new on screen$`;
+  await until(page, (pattern) => new RegExp(pattern).test(document.querySelector('[data-testid="query-status"]')?.textContent ?? ''), first);
+  const added = Number(new RegExp(first).exec(await text(page, 'query-status'))[1]);
+  assert.ok(added <= persons);
+  assert.equal(await page.getByTestId('query-table').count(), 0);
+
+  // Asked again, every node is already on screen.
+  await page.getByTestId('destination-query').click();
+  await page.getByTestId('query-run').click();
+  const again = `${persons} nodes in the result — 0 new on screen`;
+  await until(page, (wanted) => document.querySelector('[data-testid="query-status"]')?.textContent === wanted, again);
+  await page.getByTestId('destination-data').click();
+  await shoot(page, 'graph-result');
+  await closeClean(context, errors);
+});
+
+test('the row checkboxes follow a selection made in Explore', async () => {
+  const { page, context, errors } = await openEditor();
+  await replaceQuery(page, 'MATCH (n:Person) RETURN n.name AS name, n ORDER BY name');
+  await page.keyboard.press('Control+Enter');
+  await page.getByTestId('query-table').waitFor();
+  const boxes = page.getByRole('checkbox', { name: 'Select row nodes' });
+  assert.equal(await boxes.nth(0).isChecked(), false);
+  // The first row's node is shown in Explore; selecting it there ticks its row, and only its row.
+  await page.getByTestId('query-show-graph').first().click();
+  await until(page, () => window.__trnv?.selectedCount === 1);
+  await page.getByTestId('destination-data').click();
+  await until(page, () => document.querySelectorAll('[data-testid="query-table"] input[type="checkbox"]:checked').length === 1);
+  assert.equal(await boxes.nth(0).isChecked(), true);
+  assert.equal(await boxes.nth(1).isChecked(), false);
+  await closeClean(context, errors);
+});
+
+test('a saved query and a recent one come back into the editor without running', async () => {
+  const { page, context, errors } = await openEditor();
+  await until(page, () => /^0 of \d+ saved for /.test(document.querySelector('[data-testid="saved-note"]')?.textContent ?? ''));
+  const saved = 'MATCH (c:City) RETURN c.name AS city ORDER BY city';
+  await replaceQuery(page, saved);
+  page.once('dialog', (dialog) => {
+    assert.equal(dialog.message(), 'Save this query as:');
+    void dialog.accept('cities');
+  });
+  await page.getByTestId('query-save').click();
+  await until(page, () => /^1 of 64 saved for /.test(document.querySelector('[data-testid="saved-note"]')?.textContent ?? ''));
+  const listing = await (await fetch(new URL('api/queries', server.info.url))).json();
+  assert.deepEqual(listing.saved.map((entry) => [entry.name, entry.query]), [['cities', saved]]);
+  assert.deepEqual(await page.getByTestId('saved-list').locator('option').allTextContents(), ['saved (1)', 'cities']);
+
+  const recent = 'UNWIND [1,   2] AS i\n  RETURN i';
+  await replaceQuery(page, recent);
+  await page.keyboard.press('Control+Enter');
+  await page.getByTestId('query-table').waitFor();
+  await page.getByTestId('destination-query').click();
+  const entry = page.getByTestId('query-history').locator('button', { hasText: 'UNWIND [1, 2] AS i RETURN i' });
+  await entry.waitFor();
+  assert.equal(await entry.getAttribute('title'), recent);
+  await shoot(page, 'saved');
+
+  // Recalling puts the text in the editor and runs nothing: the results still show the last run.
+  const status = await text(page, 'query-status');
+  await page.getByTestId('saved-list').selectOption('cities');
+  assert.equal(await editorText(page), saved);
+  await entry.click();
+  assert.equal(await editorText(page), 'UNWIND [1,   2] AS i\n  RETURN i');
+  assert.equal(await text(page, 'query-status'), status);
+  assert.equal(await text(page, 'query-page'), '1–2 of 2');
+
+  await page.getByTestId('saved-list').selectOption('cities');
+  await page.getByTestId('query-delete').click();
+  await until(page, () => /^0 of 64 saved for /.test(document.querySelector('[data-testid="saved-note"]')?.textContent ?? ''));
+  await closeClean(context, errors);
+});
+
+test('the path card counts each hop with the server', async () => {
+  const { page, context, errors } = await openQuery();
+  await until(page, () => document.querySelector('[data-testid="path-start"]')?.options.length > 0);
+  const probes = [];
+  page.on('request', (request) => {
+    if (request.url().endsWith('/api/cypher')) probes.push(request.postDataJSON());
+  });
+  await page.getByTestId('path-start').selectOption('Person');
+  await page.getByTestId('path-add').click();
+  assert.equal(await text(page, 'path-query'), 'MATCH (n0:Person)-[r1:LIVES_IN]->(n1:City)\nRETURN n0, r1, n1');
+  const hops = (await serverTable('MATCH (:Person)-[:LIVES_IN]->(:City) RETURN count(*) AS c')).data[0][0];
+  assert.ok(hops > 0);
+  const wanted = `${hops.toLocaleString('en-US')} row${hops === 1 ? '' : 's'}`;
+  await until(page, (expected) => document.querySelector('[data-testid="path-count-1"]')?.textContent === expected, wanted);
+  assert.ok(probes.length > 0 && probes.every((body) => body.as_graph === false));
+  await shoot(page, 'path-count');
+  await closeClean(context, errors);
 });

@@ -88,9 +88,14 @@ export interface RefusalSinks {
   queryError(message: string): void;
 }
 
-/** The query cards: the results card takes plain query answers, the schema and path card the meta-graph. */
+/**
+ * The query cards: the results card takes plain query answers, the note that a query drew a
+ * graph and the selection its row checkboxes follow; the schema and path card the meta-graph.
+ */
 export interface QueryPort {
   showQueryTable(table: QueryTable): void;
+  showGraphResult(nodes: number, added: number): void;
+  setRecordSelection(handles: readonly NodeHandle[]): void;
   metaGraph(meta: MetaGraphMeta): void;
   session(session: SessionInfo): void;
 }
@@ -122,7 +127,7 @@ export class ExploreController {
   private readonly transport: Transport;
   private readonly startupMode: LayoutMode;
   private readonly presentationControls: ControllerParts['presentation'];
-  private readonly query: QueryPort | undefined;
+  readonly query: QueryPort | undefined;
   private readonly router: MessageRouter;
 
   private layoutKernel = 'simulation';
@@ -345,8 +350,10 @@ export class ExploreController {
       debugState.lastSliceKind = wire.mutation_kind;
       if (wire.mutation_kind !== 'collapse' && this.readout.instancesOnScreen() > 0) this.readout.showScope('instances');
     }
-    void added;
     const bounded = snapshot.last_slice ?? snapshot.slice;
+    if (wire.mutation_kind !== null && acknowledged === 'cypher' && wire.request_id === this.ledger.latest('cypher')) {
+      this.query?.showGraphResult(bounded.bound.returned, added);
+    }
     this.readout.noteTruncation(bounded.bound.truncated, bounded.bound.returned, bounded.bound.total, 'nodes', bounded.link_bound);
 
     const presentation = presentationOf(snapshot.presentation);
@@ -373,7 +380,6 @@ export class ExploreController {
       this.fitOnSettle = firstAdmission;
       this.canvas.reheat();
     }
-    void acknowledged;
     this.captions.refetch();
   }
 

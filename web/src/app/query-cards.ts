@@ -100,6 +100,14 @@ export class QueryCards implements QueryPort {
     this.results.showQueryTable(table, provenance);
   }
 
+  showGraphResult(nodes: number, added: number): void {
+    this.results.showGraphResult(nodes, added);
+  }
+
+  setRecordSelection(handles: readonly NodeHandle[]): void {
+    this.results.setRecordSelection(handles);
+  }
+
   showQueryError(message: string): void {
     this.results.showQueryError(message);
   }

@@ -117,6 +117,7 @@ export class Readout {
 
     const references = this.page.selection.selectionReferences();
     const selectedHandles = references.flatMap((reference) => (reference.kind === 'node' ? [reference.handle] : []));
+    this.page.query?.setRecordSelection(selectedHandles);
     let loaded = 0;
     let visible = 0;
     for (const [slot, label] of view.labels) {
