@@ -139,7 +139,11 @@ void check(const std::string& input) {
   auto content = json::parse_content(input);
   if (value.has_value() != content.has_value()) fail("tree and content disagree", input);
   if (!value) {
-    if (content.error() != value.error()) fail("tree and content report different errors", input);
+    // The tree names the member it was reading when the text broke off; buffered content reads
+    // the text as one piece and names none. Everything else about the error is the same.
+    json::DecodeError tree_error = value.error();
+    tree_error.path.clear();
+    if (content.error() != tree_error) fail("tree and content report different errors", input);
   } else {
     if (depth_of(*value) > json::kMaxNestingDepth) fail("nesting limit not held", input);
     const std::string text = json::to_json_text(*value);
