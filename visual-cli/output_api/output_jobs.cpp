@@ -62,6 +62,10 @@ void run_output_job(std::string task, AppState state, Stage stage,
 
 }  // namespace
 
+RenderPreview render_preview_of(const visual::RenderedOutput& output) {
+  return RenderPreview{output.preview, rendered_summary_of(output.rendered)};
+}
+
 ApiError join_error_message(const TaskFailure& failure) {
   return ApiError::internal(failure.message);
 }
@@ -78,7 +82,7 @@ RenderOutputResult render_output_stage(const visual::Session& session,
   }
   auto rendered = visual::output_render_request(*capture, request.settings);
   if (!rendered) return std::unexpected(output_request_error(std::move(rendered).error()));
-  const RenderPreview document{rendered->preview, rendered_summary_of(rendered->rendered)};
+  const RenderPreview document = render_preview_of(*rendered);
   auto fits = render_output_check(document, rendered->rendered.bytes.size());
   if (!fits) return std::unexpected(output_request_error(std::move(fits).error()));
   return RenderOutputOutcome{std::move(*rendered), serialize_render_preview_to_value(document)};

@@ -22,6 +22,7 @@
 
 #include "engine/base/json/value_tree.h"
 #include "visual-cli/dispatch/dispatch_outcome.h"
+#include "visual-cli/output_api/output_documents.h"
 #include "visual-cli/server/app_state.h"
 #include "visual-cli/server/blocking_pool.h"
 #include "visual-core/output/export.h"
@@ -64,6 +65,9 @@ void output_api_render(AppState state, visual::RenderOutputRequest request, bool
                        std::function<void(RenderOutputResult)> done);
 void output_api_export(AppState state, visual::ExportOutputRequest request, bool download,
                        std::function<void(ExportOutputResult)> done);
+
+// The render preview record of a drawn capture: its preview and the drawing's report.
+[[nodiscard]] RenderPreview render_preview_of(const visual::RenderedOutput& output);
 
 // The blocking bodies of the two jobs.
 [[nodiscard]] RenderOutputResult render_output_stage(const visual::Session& session,
