@@ -57,20 +57,6 @@ RouteHandler export_output_route(bool download) {
 
 }  // namespace
 
-std::string_view export_content_type(visual::ExportFormat format) {
-  switch (format) {
-    case visual::ExportFormat::Graphml:
-    case visual::ExportFormat::Gexf:
-      return "application/xml; charset=utf-8";
-    case visual::ExportFormat::Csv:
-    case visual::ExportFormat::CsvEdges:
-      return "text/csv; charset=utf-8";
-    case visual::ExportFormat::Json:
-      return "application/json; charset=utf-8";
-  }
-  return "application/octet-stream";
-}
-
 HttpResponse output_response_headers(std::string body, std::string_view content_type,
                                      std::string_view file_name,
                                      const visual::OutputPreview& preview) {

@@ -19,7 +19,6 @@
 
 #include "visual-cli/server/http_message.h"
 #include "visual-cli/server/router.h"
-#include "visual-core/output/export.h"
 #include "visual-core/output/output_preview.h"
 
 namespace tarnel::server {
@@ -28,10 +27,6 @@ namespace tarnel::server {
 [[nodiscard]] RouteHandler handle_render_preview();
 [[nodiscard]] RouteHandler handle_export_download();
 [[nodiscard]] RouteHandler handle_render_download();
-
-// "application/xml; charset=utf-8" for graphml and gexf, "text/csv; charset=utf-8" for both CSVs,
-// "application/json; charset=utf-8" for json.
-[[nodiscard]] std::string_view export_content_type(visual::ExportFormat format);
 
 // Status 200 with `content_type`, `body`, and the download headers of `preview`.
 [[nodiscard]] HttpResponse output_response_headers(std::string body, std::string_view content_type,
