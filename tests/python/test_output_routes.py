@@ -161,6 +161,17 @@ def test_a_changed_view_is_refused(server):
     assert refused["actual"] != body["expected"]
 
 
+def test_a_changed_subset_is_refused(server):
+    port = server.port
+    before = capture_of(port)
+    now = loaded(port)
+    assert now["subset_revision"] != before["subset_revision"]
+    stale = {**now, "subset_revision": before["subset_revision"], "format": "csv"}
+    reply = post(port, "/api/export/preview", stale)
+    assert reply.status == 409, reply.text
+    assert reply.json()["code"] == "subset-revision-conflict"
+
+
 def test_export_graphml_and_csv_edges(server):
     port = server.port
     body = {**loaded(port), "format": "graphml", "include_identity": True}
