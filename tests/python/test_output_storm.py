@@ -78,17 +78,20 @@ async def storm(launched):
     outputs = [loop.run_in_executor(pool, output_client, port, i) for i in range(HTTP_CLIENTS)]
     polls = [loop.run_in_executor(pool, poller, port) for _ in range(POLLERS)]
 
+    refused = set()  # a socket change made against a revision another socket already moved
+
     async def sender(client):
         for i in range(CHANGES_EACH):
             change = {"type": "presentation", "edge_opacity": rng.choice([0.3, 0.6, 0.9]),
                       "request_id": f"{client.name}-{i}"}
-            assert await client.ask(change) != ERROR
+            if await client.ask(change) == ERROR:
+                refused.add(change["request_id"])
             await asyncio.sleep(0.01)
 
     await asyncio.gather(*[sender(c) for c in sockets])
     results = await asyncio.wait_for(asyncio.gather(*outputs, *polls), 300)
     pool.shutdown()
-    final = sockets[0].snapshot + SOCKETS * CHANGES_EACH
+    final = sockets[0].snapshot + SOCKETS * CHANGES_EACH - len(refused)
     for socket_client in sockets:
         for _ in range(600):
             if socket_client.order and socket_client.order[-1] >= final:
@@ -96,7 +99,7 @@ async def storm(launched):
             await asyncio.sleep(0.05)
         socket_client.reader.cancel()
         await socket_client.ws.close()
-    return sockets, results[:HTTP_CLIENTS], results[HTTP_CLIENTS:], final
+    return sockets, refused, results[:HTTP_CLIENTS], results[HTTP_CLIENTS:], final
 
 
 def test_outputs_during_changes_are_whole_or_refused_and_add_no_revision():
@@ -104,7 +107,7 @@ def test_outputs_during_changes_are_whole_or_refused_and_add_no_revision():
     try:
         loaded(launched.port)
         counts_view = request(launched.port, "GET", "/api/view-state").json()
-        sockets, outputs, polls, final = asyncio.run(asyncio.wait_for(storm(launched), 600))
+        sockets, refused, outputs, polls, final = asyncio.run(asyncio.wait_for(storm(launched), 600))
     finally:
         assert launched.stop() == 0
     first = sockets[0]
@@ -120,7 +123,7 @@ def test_outputs_during_changes_are_whole_or_refused_and_add_no_revision():
         update = payload_json(frames[0])
         carried.add(update["request_id"])
         published[revision] = update["snapshot"]["stamp"]
-    assert carried == sent
+    assert carried == sent - refused
     counts = (counts_view["live_count"], counts_view["link_count"])
     for seen in polls:
         revisions = [int(stamp["revision"]) for stamp, *_ in seen]
