@@ -30,20 +30,6 @@ constexpr std::string_view kD3TypeNote =
     "D3 JSON omits a genuine node property named type because that name is reserved for the "
     "structural node type";
 
-std::string_view export_content_type(visual::ExportFormat format) {
-  switch (format) {
-    case visual::ExportFormat::Graphml:
-    case visual::ExportFormat::Gexf:
-      return "application/xml; charset=utf-8";
-    case visual::ExportFormat::Csv:
-    case visual::ExportFormat::CsvEdges:
-      return "text/csv; charset=utf-8";
-    case visual::ExportFormat::Json:
-      break;
-  }
-  return "application/json; charset=utf-8";
-}
-
 // The text after the target's first "?", empty without one.
 std::string_view query_of(const HttpRequest& request) {
   const std::string_view target = request.target;

@@ -80,6 +80,12 @@ RouteHandler session_route() {
       });
 }
 
+HttpResponse describe_job_response(TaskResult<DescribeResponse> found) {
+  if (!found) return task_failed_response("describe", found.error().message);
+  return written_json_response(
+      [&](json::JsonWriter& out) { return write_describe_json_response(out, *found); });
+}
+
 RouteHandler describe_route() {
   RouteHandler handler;
   handler.answer = [](const AppState& state, HttpRequest, Responder respond) {
@@ -87,12 +93,7 @@ RouteHandler describe_route() {
         "describe", [session = state.session]() { return describe_job(*session); },
         std::function<void(TaskResult<DescribeResponse>)>(
             [respond = std::move(respond)](TaskResult<DescribeResponse> found) {
-              if (!found) {
-                return respond(task_failed_response("describe", found.error().message));
-              }
-              respond(written_json_response([&](json::JsonWriter& out) {
-                return write_describe_json_response(out, *found);
-              }));
+              respond(describe_job_response(std::move(found)));
             }));
   };
   return handler;

@@ -11,6 +11,8 @@
 // "application/json" with its body written in field order. A poisoned view lock answers 500
 // {"error": text}; a describe job that threw answers 500 {"error":"describe task failed"}.
 
+#include "visual-cli/api/graph_bodies.h"
+#include "visual-cli/server/blocking_pool.h"
 #include "visual-cli/server/router.h"
 
 namespace tarnel::server {
@@ -19,5 +21,9 @@ namespace tarnel::server {
 [[nodiscard]] RouteHandler view_state_route();
 [[nodiscard]] RouteHandler session_route();
 [[nodiscard]] RouteHandler describe_route();
+
+// The describe route's answer to its finished job: the document, or `task_failed_response` for a
+// job that threw or was cancelled.
+[[nodiscard]] HttpResponse describe_job_response(TaskResult<DescribeResponse> found);
 
 }  // namespace tarnel::server

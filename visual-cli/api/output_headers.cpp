@@ -17,4 +17,18 @@ void add_output_header(HttpResponse& response, std::string_view name, std::strin
   response.headers.push_back({std::string(name), std::move(value)});
 }
 
+std::string_view export_content_type(visual::ExportFormat format) {
+  switch (format) {
+    case visual::ExportFormat::Graphml:
+    case visual::ExportFormat::Gexf:
+      return "application/xml; charset=utf-8";
+    case visual::ExportFormat::Csv:
+    case visual::ExportFormat::CsvEdges:
+      return "text/csv; charset=utf-8";
+    case visual::ExportFormat::Json:
+      break;
+  }
+  return "application/json; charset=utf-8";
+}
+
 }  // namespace tarnel::server

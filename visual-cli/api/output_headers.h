@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "visual-cli/server/http_message.h"
+#include "visual-core/output/export.h"
 
 namespace tarnel::server {
 
@@ -19,5 +20,9 @@ namespace tarnel::server {
 
 // Appends the header `name: value` to `response` when the value is sendable.
 void add_output_header(HttpResponse& response, std::string_view name, std::string value);
+
+// The content type of an export file: "application/xml; charset=utf-8" for graphml and gexf,
+// "text/csv; charset=utf-8" for both CSVs, "application/json; charset=utf-8" for json.
+[[nodiscard]] std::string_view export_content_type(visual::ExportFormat format);
 
 }  // namespace tarnel::server
