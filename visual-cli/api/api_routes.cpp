@@ -13,7 +13,6 @@
 #include "visual-cli/api/graph_bodies.h"
 #include "visual-cli/api/json_body.h"
 #include "visual-cli/api/render_route.h"
-#include "visual-cli/output_api/output_routes.h"
 #include "visual-cli/request/mutation_options_reader.h"
 #include "visual-cli/request/presentation_settings_reader.h"
 #include "visual-cli/request/request_bodies.h"
@@ -154,11 +153,6 @@ std::vector<RouteBinding> api_route_bindings() {
       // One-shot outputs.
       {"/api/render", render_route()},
       {"/api/export", export_route()},
-      // Two-stage outputs: a preview, then the download that sends its digest back.
-      {"/api/export/preview", handle_export_preview()},
-      {"/api/render/preview", handle_render_preview()},
-      {"/api/export/download", handle_export_download()},
-      {"/api/render/download", handle_render_download()},
   };
   std::vector<RouteBinding> bindings;
   for (const auto& [path, handler] : routes) bindings.push_back({route_place(path), handler});

@@ -14,6 +14,7 @@
 #include "visual-cli/request/render_request_reader.h"
 #include "visual-cli/server/blocking_pool.h"
 #include "visual-core/model/layout_kernel.h"
+#include "visual-core/output/source_render.h"
 #include "visual-core/render/draw.h"
 #include "visual-core/render/render_request.h"
 #include "visual-core/session/session.h"

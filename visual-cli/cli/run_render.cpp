@@ -13,6 +13,7 @@
 #include "visual-cli/cli/cli_output_file.h"
 #include "visual-cli/output_api/render_command_output.h"
 #include "visual-core/model/core_error.h"
+#include "visual-core/output/source_render.h"
 #include "visual-core/render/draw.h"
 #include "visual-core/session/graph_source.h"
 

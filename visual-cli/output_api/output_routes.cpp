@@ -15,6 +15,7 @@
 #include "visual-cli/output_api/output_jobs.h"
 #include "visual-cli/request/render_settings_reader.h"
 #include "visual-cli/server/blocking_pool.h"
+#include "visual-cli/server/route_table.h"
 #include "visual-core/model/core_error.h"
 #include "visual-core/output/output_scope.h"
 
@@ -133,6 +134,15 @@ RouteHandler handle_render_download() {
                       });
   };
   return handler;
+}
+
+std::vector<RouteBinding> output_route_bindings() {
+  return {
+      {match_route("POST", "/api/export/preview").route, handle_export_preview()},
+      {match_route("POST", "/api/render/preview").route, handle_render_preview()},
+      {match_route("POST", "/api/export/download").route, handle_export_download()},
+      {match_route("POST", "/api/render/download").route, handle_render_download()},
+  };
 }
 
 }  // namespace tarnel::server

@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
 #include "visual-cli/server/http_message.h"
 #include "visual-cli/server/router.h"
 #include "visual-core/output/output_preview.h"
@@ -27,6 +29,10 @@ namespace tarnel::server {
 [[nodiscard]] RouteHandler handle_render_preview();
 [[nodiscard]] RouteHandler handle_export_download();
 [[nodiscard]] RouteHandler handle_render_download();
+
+// The four routes bound to their handlers, by their places in the route table: a preview, then
+// the download that sends its digest back.
+[[nodiscard]] std::vector<RouteBinding> output_route_bindings();
 
 // Status 200 with `content_type`, `body`, and the download headers of `preview`.
 [[nodiscard]] HttpResponse output_response_headers(std::string body, std::string_view content_type,

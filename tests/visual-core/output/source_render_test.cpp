@@ -1,4 +1,4 @@
-#include "visual-core/render/render_request.h"
+#include "visual-core/output/source_render.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "visual-core/session/session_open.h"
 
 namespace tarnel::visual {
-namespace render_request_tests {
+namespace source_render_tests {
 namespace {
 
 using engine::Value;
@@ -198,5 +198,5 @@ TEST(RenderRequest, DrawsAPngForTheCommandLine) {
 }
 
 }  // namespace
-}  // namespace render_request_tests
+}  // namespace source_render_tests
 }  // namespace tarnel::visual

@@ -1,4 +1,4 @@
-#include "visual-core/render/render_request.h"
+#include "visual-core/output/source_render.h"
 
 #include <fmt/format.h>
 
