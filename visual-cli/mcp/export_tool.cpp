@@ -64,16 +64,7 @@ void captured_export(const McpToolServer& server, ExportArgs args, ToolDone done
   request.format = args.format;
   const bool final = request.preview_digest.has_value();
   output_api_export(server.state, std::move(request), final,
-                    [final, done = std::move(done)](ExportOutputResult result) {
-                      if (!result) return done(output_failure_outcome(std::move(result).error()));
-                      run_mcp_output_stage(
-                          "export output stage",
-                          [outcome = std::move(*result), final]() mutable {
-                            return mcp_export_output_stage(std::move(outcome.artifact),
-                                                           std::move(outcome.document), final);
-                          },
-                          done);
-                    });
+                    export_output_then_stage(final, std::move(done)));
 }
 
 }  // namespace

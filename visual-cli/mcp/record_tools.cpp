@@ -43,8 +43,7 @@ ToolOutcome records_read_outcome(ReadAnswer answer) {
 
 ToolOutcome field_detail_read_outcome(ReadAnswer answer) {
   return record_tool_outcome<visual::FieldDetailResponse>(
-      std::move(answer), kNotAFieldDetailReply,
-      &visual::serialize_field_detail_response_to_value);
+      std::move(answer), kNotAFieldDetailReply, &visual::serialize_field_detail_response_to_value);
 }
 
 void records(const McpToolServer& server, RecordsArgs args, ToolDone done) {
@@ -70,7 +69,8 @@ void field_detail(const McpToolServer& server, FieldDetailArgs args, ToolDone do
   request.handle = node_handle_from_arg(std::move(args.handle));
   request.field = std::move(args.field);
   request.path.reserve(args.path.size());
-  for (FieldPathArg& step : args.path) request.path.push_back(record_tool_path_step(std::move(step)));
+  for (FieldPathArg& step : args.path)
+    request.path.push_back(record_tool_path_step(std::move(step)));
   request.offset = args.offset;
   request.limit = args.limit;
   mcp_read_request(server.state, visual::Request{std::move(request)},

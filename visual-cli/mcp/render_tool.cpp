@@ -155,16 +155,7 @@ void captured_render(const McpToolServer& server, RenderArgs args, ToolDone done
   request.settings.kernel = args.layout.value_or(visual::LayoutKernel::Auto);
   const bool final = request.preview_digest.has_value();
   output_api_render(server.state, std::move(request), final,
-                    [final, done = std::move(done)](RenderOutputResult result) {
-                      if (!result) return done(output_failure_outcome(std::move(result).error()));
-                      run_mcp_output_stage(
-                          "render output stage",
-                          [outcome = std::move(*result), final]() mutable {
-                            return mcp_render_output_stage(std::move(outcome.output),
-                                                           std::move(outcome.document), final);
-                          },
-                          done);
-                    });
+                    render_output_then_stage(final, std::move(done)));
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 //              answered [description, picture]. The description {"banners","geometry_caveat",
 //              "height","links","names_shown","nodes","target","truncated","types_shown",
 //              "types_total","width"} carries the three counts only when the drawing reports them;
-//              its "geometry_caveat" follows the view's layout kernel read once the picture is done,
-//              whatever the target
+//              its "geometry_caveat" follows the view's layout kernel read once the picture is
+//              done, whatever the target
 //   captured   the instance nodes of a captured scope, pinned to "expected": a preview, then the
 //              final picture against the preview's digest; answered [{"filename","output_stage",
 //              "preview","rendered"}, picture]. An absent "layout" is sent as "auto"

@@ -7,6 +7,51 @@
 
 namespace tarnel::server {
 
+namespace {
+
+// `stage(outcome, final)` yields the `OutputStageResult` of a job's outcome.
+template <class Result, class Stage>
+std::function<void(Result)> output_then_stage(std::string task, bool final, Stage stage,
+                                              ToolDone done) {
+  return [task = std::move(task), final, stage, done = std::move(done)](Result result) {
+    if (!result) return done(output_failure_outcome(std::move(result).error()));
+    auto work = [outcome = std::move(*result), final, stage]() mutable {
+      return stage(std::move(outcome), final);
+    };
+    run_blocking(task, std::move(work),
+                 std::function<void(TaskResult<OutputStageResult>)>(
+                     [done](TaskResult<OutputStageResult> finished) {
+                       if (!finished) return done(mcp_internal_error(finished.error().message));
+                       if (!*finished) {
+                         return done(output_failure_outcome(std::move(*finished).error()));
+                       }
+                       done(std::move(**finished));
+                     }));
+  };
+}
+
+}  // namespace
+
+std::function<void(RenderOutputResult)> render_output_then_stage(bool final, ToolDone done) {
+  return output_then_stage<RenderOutputResult>(
+      "render output stage", final,
+      [](RenderOutputOutcome outcome, bool final_stage) {
+        return mcp_render_output_stage(std::move(outcome.output), std::move(outcome.document),
+                                       final_stage);
+      },
+      std::move(done));
+}
+
+std::function<void(ExportOutputResult)> export_output_then_stage(bool final, ToolDone done) {
+  return output_then_stage<ExportOutputResult>(
+      "export output stage", final,
+      [](ExportOutputOutcome outcome, bool final_stage) {
+        return mcp_export_output_stage(std::move(outcome.artifact), std::move(outcome.document),
+                                       final_stage);
+      },
+      std::move(done));
+}
+
 std::optional<CallToolResult> capture_fields_without_scope(const OutputCaptureArgs& capture) {
   if (capture.scope) return std::nullopt;
   if (!capture.expected && !capture.subset_revision && !capture.preview_digest &&
@@ -17,11 +62,10 @@ std::optional<CallToolResult> capture_fields_without_scope(const OutputCaptureAr
 }
 
 visual::CaptureOutputRequest capture_request_of(ValidatedScope scope) {
-  return visual::CaptureOutputRequest{
-      scope.scope,
-      visual::RevisionStamp{std::move(scope.expected_generation),
-                            std::move(scope.expected_revision)},
-      std::move(scope.subset_revision)};
+  return visual::CaptureOutputRequest{scope.scope,
+                                      visual::RevisionStamp{std::move(scope.expected_generation),
+                                                            std::move(scope.expected_revision)},
+                                      std::move(scope.subset_revision)};
 }
 
 std::string lenient_output_text(std::string bytes) {

@@ -17,7 +17,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "engine/base/json/value_tree.h"
 #include "visual-cli/dispatch/dispatch_outcome.h"
@@ -27,6 +26,7 @@
 #include "visual-cli/mcp/tool_steps.h"
 #include "visual-cli/mcp_output/call_tool_result.h"
 #include "visual-cli/mcp_output/output_stages.h"
+#include "visual-cli/output_api/output_jobs.h"
 #include "visual-core/output/capture_output_request.h"
 
 namespace tarnel::server {
@@ -45,24 +45,18 @@ inline constexpr std::string_view kCaptureFieldsNeedScope =
 [[nodiscard]] std::string lenient_output_text(std::string bytes);
 
 // A legacy answer: the description's compact text, then `item`; not an error.
-[[nodiscard]] CallToolResult legacy_output_result(const json::Value& description,
-                                                  ContentItem item);
+[[nodiscard]] CallToolResult legacy_output_result(const json::Value& description, ContentItem item);
 
 // An output job's or stage's failure: `Core` is an error result, `Internal` is -32603 with its
 // text.
 [[nodiscard]] ToolOutcome output_failure_outcome(ApiError error);
 
-// Runs `stage()` (an `OutputStageResult`) on the blocking pool and answers `done` with its result,
-// its failure, or -32603 with the pool's report when the task failed.
-template <class Stage>
-void run_mcp_output_stage(std::string task, Stage stage, ToolDone done) {
-  run_blocking(std::move(task), std::move(stage),
-               std::function<void(TaskResult<OutputStageResult>)>(
-                   [done = std::move(done)](TaskResult<OutputStageResult> finished) {
-                     if (!finished) return done(mcp_internal_error(finished.error().message));
-                     if (!*finished) return done(output_failure_outcome(std::move(*finished).error()));
-                     done(std::move(**finished));
-                   }));
-}
+// The continuations of the two output jobs: a failure is answered at once; an outcome goes through
+// its MCP output stage on the blocking pool ("final" when the job ran for a download), whose task
+// failing is -32603 with the pool's report.
+[[nodiscard]] std::function<void(RenderOutputResult)> render_output_then_stage(bool final,
+                                                                               ToolDone done);
+[[nodiscard]] std::function<void(ExportOutputResult)> export_output_then_stage(bool final,
+                                                                               ToolDone done);
 
 }  // namespace tarnel::server

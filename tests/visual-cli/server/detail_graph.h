@@ -22,14 +22,18 @@ inline std::string detail_graph_file() {
   body += "x";
   Value nest = Value::int64(7);
   for (int depth = 0; depth < 9; ++depth) nest = Value::list({std::move(nest)});
-  g.nodes.push_back(fixtures::ContainerNode{
-      Value::int64(0), Value::string("Doc 0"), "Doc",
-      {{"body", Value::string(body)}, {"nest", std::move(nest)}}});
+  g.nodes.push_back(
+      fixtures::ContainerNode{Value::int64(0),
+                              Value::string("Doc 0"),
+                              "Doc",
+                              {{"body", Value::string(body)}, {"nest", std::move(nest)}}});
   for (std::int64_t i = 1; i <= 200; ++i) {
     std::string title = "Note " + std::to_string(i);
-    g.nodes.push_back(fixtures::ContainerNode{
-        Value::int64(i), Value::string(title), "Note",
-        {{"name", Value::string(title)}, {"rank", Value::int64(i)}}});
+    g.nodes.push_back(
+        fixtures::ContainerNode{Value::int64(i),
+                                Value::string(title),
+                                "Note",
+                                {{"name", Value::string(title)}, {"rank", Value::int64(i)}}});
   }
   for (std::uint32_t i = 1; i < 200; ++i) {
     g.edges.push_back(fixtures::ContainerEdge{i, i + 1, "LINKS", {}});
