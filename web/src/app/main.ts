@@ -16,7 +16,9 @@ import { layoutModeFromSearch } from '../canvas/render.js';
 import { requestNonce } from '../wire/request-id.js';
 import { WebSocketTransport } from '../wire/transport.js';
 import { Workspace } from '../shell/workspace.js';
+import { FieldDetails } from '../field-detail/reader.js';
 import { build, type Request, requestActions } from '../wire/builders.js';
+import type { NodeHandle } from '../wire/records.js';
 
 const app = document.getElementById('app');
 if (app === null) throw new Error('#app is missing from index.html');
@@ -55,6 +57,9 @@ function start(mount: HTMLElement): void {
     inspectType: (slot: number) => withController((c) => c.selection.selectSlot(slot)),
   });
   const hosts = workspace.panelHosts;
+  // One reader for the page; the records lane opens it on a cell through `inspectField`.
+  const fieldDetails = new FieldDetails(root, () => controller?.gate.generation ?? null);
+  const inspectField = (handle: NodeHandle, field: string) => fieldDetails.open(handle, field);
 
   const filtersMessage = document.createElement('div');
   filtersMessage.className = 'trnv-error trnv-filters-message';
