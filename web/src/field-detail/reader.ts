@@ -59,10 +59,10 @@ export class FieldDetails {
     this.dialog.setAttribute('aria-labelledby', 'field-detail-title');
     const close = button('Close', 'field-detail-close');
     close.addEventListener('click', () => this.dialog.close());
-    this.title = element('h2', 'trnv-dialog-title');
+    this.title = element('h2', 'trnv-section-title');
     this.title.id = 'field-detail-title';
-    this.pathBar = element('div', 'trnv-field-path', undefined, 'field-detail-path');
-    this.note = element('div', 'trnv-field-detail-note', undefined, 'field-detail-status');
+    this.pathBar = element('div', 'trnv-row', undefined, 'field-detail-path');
+    this.note = element('div', 'trnv-hint', undefined, 'field-detail-status');
     this.note.setAttribute('role', 'status');
     this.note.setAttribute('aria-live', 'polite');
     this.content = element('div', 'trnv-field-detail-content', undefined, 'field-detail-content');
