@@ -110,6 +110,7 @@ export interface ControllerParts {
   sinks: RefusalSinks;
   query?: QueryPort;
   presentation?: { update(settings: PresentationSettings, requestId: string | null): void; disconnected(): void };
+  exports?: { setLoaded(instances: number): void; update(snapshot: SharedSnapshotMeta): void };
 }
 
 export class ExploreController {
@@ -128,6 +129,7 @@ export class ExploreController {
   private readonly startupMode: LayoutMode;
   private readonly presentationControls: ControllerParts['presentation'];
   readonly query: QueryPort | undefined;
+  private readonly exports: ControllerParts['exports'];
   private readonly router: MessageRouter;
 
   private layoutKernel = 'simulation';
@@ -148,6 +150,7 @@ export class ExploreController {
     this.transport = parts.transport;
     this.sinks = parts.sinks;
     this.startupMode = parts.startupMode;
+    this.exports = parts.exports;
     this.presentationControls = parts.presentation;
     this.query = parts.query;
     this.ledger = new RequestLedger(parts.requestPrefix);
@@ -325,6 +328,7 @@ export class ExploreController {
     this.root.dataset.sharedRevision = snapshot.stamp.revision;
     this.root.dataset.sharedGeneration = snapshot.stamp.generation;
     this.root.dataset.subsetRevision = snapshot.subset_revision;
+    this.exports?.update(snapshot);
 
     const before = new Set<string>();
     for (const label of this.view.labels.values()) if (label.handle) before.add(handleKey(label.handle));
@@ -532,6 +536,7 @@ export class ExploreController {
     this.panels.setInstanceCounts(this.readout.instanceCountsByType());
     this.panels.setGeoAvailable(this.readout.viewHasPlaceableNodes());
     debugState.exportNodes = this.readout.instancesOnScreen();
+    this.exports?.setLoaded(debugState.exportNodes);
     this.syncCounts();
   }
 

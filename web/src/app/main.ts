@@ -17,6 +17,7 @@ import { requestNonce } from '../wire/request-id.js';
 import { WebSocketTransport } from '../wire/transport.js';
 import { Workspace } from '../shell/workspace.js';
 import { FieldDetails } from '../field-detail/reader.js';
+import { ExportCard } from '../export/export-card.js';
 import { build, type Request, requestActions } from '../wire/builders.js';
 import type { NodeHandle } from '../wire/records.js';
 
@@ -60,6 +61,14 @@ function start(mount: HTMLElement): void {
   // One reader for the page; the records lane opens it on a cell through `inspectField`.
   const fieldDetails = new FieldDetails(root, () => controller?.gate.generation ?? null);
   const inspectField = (handle: NodeHandle, field: string) => fieldDetails.open(handle, field);
+  const exportCard = new ExportCard(workspace.graphHost, root);
+  const exportButton = document.createElement('button');
+  exportButton.type = 'button';
+  exportButton.className = 'trnv-button';
+  exportButton.textContent = 'Export';
+  exportButton.dataset.testid = 'workspace-export';
+  exportButton.addEventListener('click', () => exportCard.openScoped(exportButton));
+  workspace.exportHost.append(exportButton);
 
   const filtersMessage = document.createElement('div');
   filtersMessage.className = 'trnv-error trnv-filters-message';
@@ -104,6 +113,7 @@ function start(mount: HTMLElement): void {
     requestPrefix: `browser-${requestNonce()}`,
     presentation,
     query: queries,
+    exports: exportCard,
     sinks: {
       filters: (message) => {
         filtersMessage.textContent = message;
