@@ -124,6 +124,7 @@ export interface ControllerParts {
   query?: QueryPort;
   presentation?: { update(settings: PresentationSettings, requestId: string | null): void; disconnected(): void };
   cards?: SnapshotCards;
+  exports?: { setLoaded(instances: number): void; update(snapshot: SharedSnapshotMeta): void };
 }
 
 export class ExploreController {
@@ -143,6 +144,7 @@ export class ExploreController {
   private readonly presentationControls: ControllerParts['presentation'];
   readonly query: QueryPort | undefined;
   readonly cards: SnapshotCards | undefined;
+  private readonly exports: ControllerParts['exports'];
   private readonly router: MessageRouter;
 
   private layoutKernel = 'simulation';
@@ -163,6 +165,7 @@ export class ExploreController {
     this.transport = parts.transport;
     this.sinks = parts.sinks;
     this.startupMode = parts.startupMode;
+    this.exports = parts.exports;
     this.presentationControls = parts.presentation;
     this.query = parts.query;
     this.cards = parts.cards;
@@ -343,6 +346,7 @@ export class ExploreController {
     this.root.dataset.sharedRevision = snapshot.stamp.revision;
     this.root.dataset.sharedGeneration = snapshot.stamp.generation;
     this.root.dataset.subsetRevision = snapshot.subset_revision;
+    this.exports?.update(snapshot);
 
     const before = new Set<string>();
     for (const label of this.view.labels.values()) if (label.handle) before.add(handleKey(label.handle));
@@ -556,6 +560,7 @@ export class ExploreController {
     this.panels.setInstanceCounts(this.readout.instanceCountsByType());
     this.panels.setGeoAvailable(this.readout.viewHasPlaceableNodes());
     debugState.exportNodes = this.readout.instancesOnScreen();
+    this.exports?.setLoaded(debugState.exportNodes);
     this.syncCounts();
   }
 

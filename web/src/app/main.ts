@@ -16,11 +16,14 @@ import { layoutModeFromSearch } from '../canvas/render.js';
 import { requestNonce } from '../wire/request-id.js';
 import { WebSocketTransport } from '../wire/transport.js';
 import { Workspace } from '../shell/workspace.js';
+import { FieldDetails } from '../field-detail/reader.js';
+import { ExportCard } from '../export/export-card.js';
 import { build, type Request, requestActions } from '../wire/builders.js';
 import { Calculations } from '../filters/calculations-card.js';
 import { DataWorkspace } from '../data/data-workspace.js';
-import { downloadBlob } from '../charts/download.js';
+import { saveTableCsv } from '../export/download.js';
 import { Filters } from '../filters/filters-card.js';
+import type { NodeHandle } from '../wire/records.js';
 
 const app = document.getElementById('app');
 if (app === null) throw new Error('#app is missing from index.html');
@@ -61,6 +64,17 @@ function start(mount: HTMLElement): void {
     inspectType: (slot: number) => withController((c) => c.selection.selectSlot(slot)),
   });
   const hosts = workspace.panelHosts;
+  // One reader for the page; the records lane opens it on a cell through `inspectField`.
+  const fieldDetails = new FieldDetails(root, () => controller?.gate.generation ?? null);
+  const inspectField = (handle: NodeHandle, field: string) => fieldDetails.open(handle, field);
+  const exportCard = new ExportCard(workspace.graphHost, root);
+  const exportButton = document.createElement('button');
+  exportButton.type = 'button';
+  exportButton.className = 'trnv-button';
+  exportButton.textContent = 'Export';
+  exportButton.dataset.testid = 'workspace-export';
+  exportButton.addEventListener('click', () => exportCard.openScoped(exportButton));
+  workspace.exportHost.append(exportButton);
 
   const send = (request: Request): string => (controller ? controller.send(request) : '');
   const filters = new Filters(hosts.filters, (predicates) => send(build.subset(predicates)));
@@ -71,10 +85,10 @@ function start(mount: HTMLElement): void {
   const data = new DataWorkspace(hosts.data, {
     select: (handles) => withController((c) => c.selection.setTableSelection(handles)),
     showGraph: (handles) => withController((c) => c.selection.showEntities({ nodes: handles, relationships: [] })),
-    inspectValue: () => undefined,
+    inspectValue: (handle, property) => inspectField(handle, property),
     reveal: () => workspace.navigate('data'),
     scopeChanged: (description) => workspace.setDataScope(description),
-    download: (blob, filename) => downloadBlob(blob, filename),
+    saveCsv: (headers, rows, filename) => saveTableCsv(headers, rows, filename),
   });
   records = data;
   const panels = new Panels(
@@ -125,6 +139,7 @@ function start(mount: HTMLElement): void {
     presentation,
     query: queries,
     cards: { filters, calculations, records: data },
+    exports: exportCard,
     sinks: {
       filters: (message) => filters.error(message),
       presentation: (message) => presentation.error(message),

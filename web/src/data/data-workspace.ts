@@ -6,7 +6,6 @@
 import { button, element, option } from '../shell/dom.js';
 import { handleKey } from '../view/data.js';
 import { fieldKey, fieldLabel, fieldTestId } from '../view/fields.js';
-import { tableCsv } from '../view/table-csv.js';
 import type { FieldRef, NodeHandle, RecordCell, SharedSnapshotMeta } from '../wire/records.js';
 import { apiUrl } from '../wire/urls.js';
 import { gridPager, gridTable, markSelected } from './records-grid.js';
@@ -44,7 +43,8 @@ export interface DataHandlers {
   inspectValue: (handle: NodeHandle, property: string) => void;
   reveal: () => void;
   scopeChanged: (description: string) => void;
-  download: (blob: Blob, filename: string) => void;
+  /** Saves a table of cells as typed CSV; throws the ceiling's sentence past 16 MiB. */
+  saveCsv: (headers: string[], rows: RecordCell[][], filename: string) => void;
 }
 
 type Lane = 'records' | 'query';
@@ -469,11 +469,11 @@ export class DataWorkspace {
     const rows = this.ordered();
     const calculations = this.snapshot?.calculations ?? [];
     try {
-      const blob = tableCsv(
+      this.handlers.saveCsv(
         csvHeaders(this.fields, this.labels(), calculations),
-        rows.map((row): RecordCell[] => row.cells),
+        rows.map((row) => row.cells),
+        `records-${this.scope}-fetched.csv`,
       );
-      this.handlers.download(blob, `records-${this.scope}-fetched.csv`);
       this.status.textContent = csvDoneText(this.scope, rows.length, this.note);
     } catch (error) {
       this.status.textContent = error instanceof Error ? error.message : String(error);
