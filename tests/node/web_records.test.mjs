@@ -1,0 +1,180 @@
+// The Data destination's records lane in Debian chromium against the real server (the wide
+// fixture graph): no read while Data is hidden, one read on arrival, pages of 500 handles, fields
+// added, sorted and removed, a subset change that only relabels the row buttons, the row
+// checkboxes feeding the selection, and the two answers the real server never gives (a repeated
+// next_offset, pages past 16 MiB) played with page.route. Every flow fails on a page error.
+import assert from 'node:assert/strict';
+import { mkdtemp, rm } from 'node:fs/promises';
+import os from 'node:os';
+import path from 'node:path';
+import { after, afterEach, before, test } from 'node:test';
+
+import { acceptedTool, startExplorer, stopExplorer, until } from './explorer_suite.mjs';
+
+const shots = process.env.TARNEL_SCREENSHOT_DIR ?? '/tmp';
+
+const suite = {};
+let configDir;
+
+before(async () => {
+  configDir = await mkdtemp(path.join(os.tmpdir(), 'trnv-records-'));
+  process.env.TARNEL_VISUAL_CONFIG_DIR = configDir;
+  await startExplorer(suite, 'wide', 'web-records-agent');
+});
+
+const contexts = [];
+afterEach(async () => {
+  for (const context of contexts.splice(0)) await context.close().catch(() => undefined);
+  // A reset keeps the subset's filters: each test starts without any.
+  await acceptedTool(suite.agent, 'set_subset', { predicates: [] });
+  await acceptedTool(suite.agent, 'reset_view', {});
+});
+
+after(async () => {
+  await stopExplorer(suite);
+  await rm(configDir, { recursive: true, force: true });
+});
+
+const agentCall = (name, args) => acceptedTool(suite.agent, name, args);
+
+// A page in the deterministic mode, its errors and every records body it posts.
+async function openPage({ route = null } = {}) {
+  const context = await suite.browser.newContext({ viewport: { width: 1280, height: 900 } });
+  contexts.push(context);
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  page.on('console', (message) => {
+    if (message.type() === 'error') errors.push(message.text());
+  });
+  const reads = [];
+  page.on('request', (request) => {
+    if (request.url().endsWith('/api/records') && request.method() === 'POST') reads.push(JSON.parse(request.postData()));
+  });
+  if (route !== null) await page.route('**/api/records', route);
+  await page.goto(`${suite.server.info.url}?deterministic=1`);
+  await until(page, () => window.__trnv?.ready === true);
+  return { page, errors, reads };
+}
+
+const revision = (page) => page.evaluate(() => Number(document.querySelector('.trnv-root').dataset.sharedRevision ?? '0'));
+
+async function agentChange(page, name, args) {
+  const before = await revision(page);
+  await agentCall(name, args);
+  await until(page, (at) => Number(document.querySelector('.trnv-root').dataset.sharedRevision ?? '0') > at, before);
+}
+
+const status = (page) => page.getByTestId('records-status').textContent();
+const columnTexts = (page, index) =>
+  page.$$eval('[data-testid="records-table"] tbody tr', (rows, i) => rows.map((row) => row.children[i]?.textContent ?? ''), index);
+
+test('Data reads once on arrival, in pages of 500, and fields are added, sorted and removed', async () => {
+  const { page, errors, reads } = await openPage();
+  await agentChange(page, 'browse_type', { node_type: 'Item', limit: 1200 });
+  await page.waitForTimeout(300);
+  assert.equal(reads.length, 0, 'no read while Data is hidden');
+
+  await page.getByTestId('destination-data').click();
+  await page.getByTestId('records-status').filter({ hasText: '1200 / 1200 visible records' }).waitFor();
+  assert.deepEqual(reads.map((body) => [body.offset, body.limit, body.handles.length]), [[0, 500, 1200], [500, 500, 1200], [1000, 500, 1200]]);
+  assert.deepEqual(reads[0].fields, ['id', 'title']);
+  assert.equal(await status(page), '1200 / 1200 visible records · 2 source fields · 0 frozen calculated fields');
+  assert.equal(await page.getByTestId('records-page').textContent(), '1–100 of 1200');
+  assert.equal(await page.getByTestId('records-csv').textContent(), 'Download 1200 fetched visible records CSV');
+  assert.equal(await page.getByTestId('scope-label').textContent(), 'Data · visible records');
+  await page.getByTestId('records-next').click();
+  assert.equal(await page.getByTestId('records-page').textContent(), '101–200 of 1200');
+
+  // Enter in the field box adds the property and reads again from page 0.
+  await page.getByTestId('records-field').fill('rank');
+  await page.getByTestId('records-field').press('Enter');
+  await page.getByTestId('records-status').filter({ hasText: '3 source fields' }).waitFor();
+  assert.equal(reads.length, 6);
+  assert.equal(await page.getByTestId('records-page').textContent(), '1–100 of 1200');
+  await page.getByTestId('records-sort-rank').click();
+  await page.getByTestId('records-sort-rank').click();
+  assert.equal(await page.getByTestId('records-sort-rank').textContent(), 'rank ▾');
+  const ranks = await columnTexts(page, 4);
+  assert.deepEqual(ranks.slice(0, 3), ['1199', '1198', '1197']);
+
+  // Removing down to one field, then the last one is refused.
+  await page.getByTestId('records-remove-rank').click();
+  await page.getByTestId('records-remove-title').click();
+  await page.getByTestId('records-status').filter({ hasText: '1 source fields' }).waitFor();
+  await page.getByTestId('records-remove-id').click();
+  assert.equal(await status(page), 'Keep at least one field.');
+  assert.equal(await page.getByRole('button', { name: 'Remove field id' }).count(), 1);
+  assert.deepEqual(errors, []);
+});
+
+test('a subset change relabels the row buttons of the loaded scope without a read; ticks feed the selection', async () => {
+  const { page, errors, reads } = await openPage();
+  await agentChange(page, 'browse_type', { node_type: 'Item', limit: 4 });
+  await page.getByTestId('destination-data').click();
+  await page.getByTestId('records-scope').selectOption('loaded');
+  await page.getByTestId('records-status').filter({ hasText: '4 / 4 loaded records' }).waitFor();
+  const before = reads.length;
+  const shows = () => page.getByTestId('record-show-graph').allTextContents();
+  assert.deepEqual(await shows(), Array(4).fill('Show in Explore'));
+
+  const rankRange = { id: 'low', enabled: true, predicate: { kind: 'numeric-range', field: { kind: 'property', name: 'rank' }, include_null: false, include_missing: false, min: { type: 'int64', value: '0' }, max: { type: 'int64', value: '1' } } };
+  await agentChange(page, 'set_subset', { predicates: [rankRange] });
+  await until(page, () => [...document.querySelectorAll('[data-testid="record-show-graph"]')].some((b) => b.textContent.startsWith('Hidden')));
+  assert.deepEqual(await shows(), ['Show in Explore', 'Show in Explore', 'Hidden · show in Explore', 'Hidden · show in Explore']);
+  assert.equal(reads.length, before, 'a subset-only change reads nothing in the loaded scope');
+
+  // Ticking two rows: the selection status counts them and the one the filter hides.
+  const boxes = page.locator('[data-testid="records-table"] tbody input[type="checkbox"]');
+  await boxes.nth(0).check();
+  await boxes.nth(3).check();
+  await page.getByTestId('records-selection').filter({ hasText: '2 selected · 1 hidden or unloaded' }).waitFor();
+  assert.equal(await page.getByTestId('count-selected').textContent(), '2');
+  assert.equal(await page.getByTestId('records-show-selected').isDisabled(), false);
+  await page.screenshot({ path: path.join(shots, 'web_records_lane.png') });
+
+  // "Show rows" opens the selected scope on those two nodes.
+  await page.getByTestId('destination-explore').click();
+  await page.getByTestId('show-selection-rows').click();
+  await page.getByTestId('records-status').filter({ hasText: '2 / 2 selected records' }).waitFor();
+  assert.equal(await page.getByTestId('records-scope').inputValue(), 'selected');
+  assert.deepEqual(errors, []);
+});
+
+test('a next_offset that repeats the current one ends the read', async () => {
+  const { page, errors } = await openPage({
+    route: async (route) => {
+      const response = await route.fetch();
+      const table = await response.json();
+      await route.fulfill({ response, json: { ...table, next_offset: 0 } });
+    },
+  });
+  await agentChange(page, 'browse_type', { node_type: 'Item', limit: 3 });
+  await page.getByTestId('destination-data').click();
+  await page.getByTestId('records-status').filter({ hasText: 'Records pagination did not advance.' }).waitFor();
+  assert.equal(await page.locator('[data-testid="records-table"] tbody tr').count(), 0);
+  assert.deepEqual(errors, []);
+});
+
+test('answers past 16 MiB on the third page keep two pages and say why', async () => {
+  const { page, errors, reads } = await openPage({
+    route: async (route) => {
+      const response = await route.fetch();
+      const table = await response.json();
+      const body = JSON.parse(route.request().postData());
+      // Only the third page is padded past the ceiling; the first two are the server's own.
+      const padded = body.offset === 1000 ? { ...table, padding: 'x'.repeat(17 * 1024 * 1024) } : table;
+      await route.fulfill({ response, json: padded });
+    },
+  });
+  await agentChange(page, 'browse_type', { node_type: 'Item', limit: 1200 });
+  await page.getByTestId('destination-data').click();
+  await page.getByTestId('records-status').filter({ hasText: 'Partial records' }).waitFor();
+  assert.equal(
+    await status(page),
+    '1000 / 1200 visible records · 2 source fields · 0 frozen calculated fields · Sort covers these 1000 fetched records. '
+      + 'Partial records: the 16 MiB Data limit was reached. Choose fewer fields to read more rows.',
+  );
+  assert.equal(reads.length, 3);
+  assert.deepEqual(errors, []);
+});
