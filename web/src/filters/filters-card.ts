@@ -37,7 +37,7 @@ function textBox(placeholder: string): HTMLInputElement {
 }
 
 function checkbox(text: string): { label: HTMLLabelElement; box: HTMLInputElement } {
-  const label = element('label', 'trnv-field');
+  const label = element('label', 'trnv-inline-check');
   const box = element('input', 'trnv-checkbox');
   box.type = 'checkbox';
   label.append(box, document.createTextNode(text));
