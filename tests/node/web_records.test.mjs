@@ -4,7 +4,7 @@
 // checkboxes feeding the selection, and the two answers the real server never gives (a repeated
 // next_offset, pages past 16 MiB) played with page.route. Every flow fails on a page error.
 import assert from 'node:assert/strict';
-import { mkdtemp, rm } from 'node:fs/promises';
+import { mkdtemp, readFile, rm } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { after, afterEach, before, test } from 'node:test';
@@ -85,6 +85,15 @@ test('Data reads once on arrival, in pages of 500, and fields are added, sorted 
   assert.equal(await page.getByTestId('scope-label').textContent(), 'Data · visible records');
   await page.getByTestId('records-next').click();
   assert.equal(await page.getByTestId('records-page').textContent(), '101–200 of 1200');
+
+  // The fetched rows leave as typed CSV under the scope's file name.
+  const [download] = await Promise.all([page.waitForEvent('download'), page.getByTestId('records-csv').click()]);
+  assert.equal(download.suggestedFilename(), 'records-visible-fetched.csv');
+  const csv = await readFile(await download.path(), 'utf8');
+  const lines = csv.split('\r\n');
+  assert.equal(lines[0], '"id","id [cell state]","id [value type]","id [detail]","title","title [cell state]","title [value type]","title [detail]"');
+  assert.equal(lines.length, 1202);
+  assert.match(await status(page), /^Downloaded 1200 fetched visible records in current sort order\. Each field includes cell state, value type and detail columns; partial previews stay partial\.$/);
 
   // Enter in the field box adds the property and reads again from page 0.
   await page.getByTestId('records-field').fill('rank');
