@@ -187,3 +187,37 @@ test('answers past 16 MiB on the third page keep two pages and say why', async (
   assert.equal(reads.length, 3);
   assert.deepEqual(errors, []);
 });
+
+test('the type table opens the loaded type with its statistics fields; the lane tabs answer their keys', async () => {
+  const { page, errors, reads } = await openPage();
+  await agentChange(page, 'browse_type', { node_type: 'Item', limit: 5 });
+  await page.getByTestId('browse-type-picker').selectOption({ label: 'Item' });
+  await page.getByTestId('type-table').filter({ hasText: 'table of 5 loaded' }).waitFor();
+  await page.getByTestId('type-table').click();
+  await page.getByTestId('records-status').filter({ hasText: '5 / 5 loaded records · Item' }).waitFor();
+  assert.equal(await page.getByTestId('scope-label').textContent(), 'Data · loaded Item records');
+  const chips = await page.locator('.trnv-field-chips button').allTextContents();
+  assert.deepEqual(chips.slice(0, 2), ['id ×', 'title ×']);
+  assert.deepEqual(chips.slice(2).sort(), ['name ×', 'rank ×']);
+  assert.deepEqual(reads.at(-1).fields.slice(0, 2), ['id', 'title']);
+  assert.equal(await page.getByTestId('records-all-types').count(), 1);
+
+  // End and Home move between the lanes; Left and Right go to the other one.
+  await page.getByTestId('data-records').focus();
+  await page.keyboard.press('End');
+  assert.equal(await page.getByTestId('data-query').getAttribute('aria-selected'), 'true');
+  assert.equal(await page.getByTestId('records-lane').isHidden(), true);
+  assert.equal(await page.getByTestId('scope-label').textContent(), 'Data · query results from source');
+  await page.keyboard.press('ArrowLeft');
+  assert.equal(await page.getByTestId('data-records').getAttribute('aria-selected'), 'true');
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('Home');
+  assert.equal(await page.evaluate(() => document.activeElement?.dataset.testid), 'data-records');
+  assert.equal(await page.getByTestId('query-lane').isHidden(), true);
+
+  // "All types" lifts the restriction and reads again.
+  await page.getByTestId('records-all-types').click();
+  await page.getByTestId('records-status').filter({ hasText: /^5 \/ 5 loaded records · 4 source fields/ }).waitFor();
+  assert.equal(await page.getByTestId('scope-label').textContent(), 'Data · loaded records');
+  assert.deepEqual(errors, []);
+});
