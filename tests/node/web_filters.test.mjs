@@ -110,7 +110,7 @@ test('a category filter goes out whole, is drawn from the acknowledged snapshot 
     values: [{ type: 'string', value: 'Ada' }, { type: 'string', value: '' }, { type: 'string', value: 'Brian' }],
   });
   await page.getByTestId('filters-message').filter({ hasText: '2 / 6 loaded instances' }).waitFor();
-  assert.deepEqual(await page.locator('.trnv-filter-row span').allTextContents(), ['category: name']);
+  assert.deepEqual(await page.locator('[data-testid="filter-row"] span').allTextContents(), ['category: name']);
   assert.match(await page.getByTestId('filters-distributions').textContent(), /2 \/ 6 match/);
   assert.equal(await page.getByTestId('filter-apply').isDisabled(), false);
   assert.match(await page.getByTestId('status').textContent(), /filter: showing 2 of 6 drawn/);
@@ -123,7 +123,7 @@ test('a category filter goes out whole, is drawn from the acknowledged snapshot 
   assert.equal(subsets(sent)[1].predicates[0].enabled, false);
   assert.doesNotMatch(await page.getByTestId('status').textContent(), /filter:/);
   await page.getByRole('button', { name: 'Remove category filter' }).click();
-  await until(page, () => document.querySelectorAll('.trnv-filter-row').length === 0);
+  await until(page, () => document.querySelectorAll('[data-testid="filter-row"]').length === 0);
   assert.deepEqual(subsets(sent)[2].predicates, []);
   assert.deepEqual(errors, []);
 });
@@ -177,13 +177,13 @@ test('another page\'s accepted change re-enables a waiting card; the held edit i
   await a.page.getByTestId('filters-message').filter({ hasText: 'loaded instances' }).waitFor();
   assert.equal(await a.page.getByTestId('filter-apply').isDisabled(), false);
   assert.equal(await a.page.getByTestId('filter-clear').isDisabled(), false);
-  assert.deepEqual(await a.page.locator('.trnv-filter-row span').allTextContents(), ['Types: Person, Company']);
+  assert.deepEqual(await a.page.locator('[data-testid="filter-row"] span').allTextContents(), ['Types: Person, Company']);
 
   // A's held edit was built on the older list: the server refuses it as a conflict.
   a.release();
   await a.page.getByTestId('filters-message').filter({ hasText: 'Shared view changed' }).waitFor();
   assert.match(await message(a.page), /^Shared view changed: .+\. Review and apply again\.$/);
-  assert.deepEqual(await a.page.locator('.trnv-filter-row span').allTextContents(), ['Types: Person, Company']);
+  assert.deepEqual(await a.page.locator('[data-testid="filter-row"] span').allTextContents(), ['Types: Person, Company']);
   assert.deepEqual(a.errors, []);
   assert.deepEqual(b.errors, []);
 });

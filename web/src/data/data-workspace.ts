@@ -120,9 +120,9 @@ export class DataWorkspace {
       this.tabs[lane].focus();
     });
 
-    this.recordsLane = element('section', 'trnv-records-lane', undefined, 'records-lane');
+    this.recordsLane = element('section', undefined, undefined, 'records-lane');
     this.recordsLane.setAttribute('role', 'tabpanel');
-    this.queryHost = element('section', 'trnv-query-lane', undefined, 'query-lane');
+    this.queryHost = element('section', undefined, undefined, 'query-lane');
     this.queryHost.setAttribute('role', 'tabpanel');
 
     const actions = element('div', 'trnv-data-actions');

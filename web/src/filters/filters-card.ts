@@ -37,7 +37,7 @@ function textBox(placeholder: string): HTMLInputElement {
 }
 
 function checkbox(text: string): { label: HTMLLabelElement; box: HTMLInputElement } {
-  const label = element('label', 'trnv-inline-check');
+  const label = element('label', 'trnv-row');
   const box = element('input', 'trnv-checkbox');
   box.type = 'checkbox';
   label.append(box, document.createTextNode(text));
@@ -73,12 +73,12 @@ export class Filters {
     private readonly apply: (filters: SubsetFilter[]) => void,
     private readonly now: () => number = Date.now,
   ) {
-    const card = element('section', 'trnv-section trnv-filters', undefined, 'filters-card');
+    const card = element('section', 'trnv-section', undefined, 'filters-card');
     // The status line carries the id the refusals have always been read by.
     this.status = element('div', 'trnv-hint', FILTERS_INITIAL, 'filters-message');
     this.status.setAttribute('role', 'status');
-    this.active = element('div', 'trnv-filter-list', undefined, 'filters-active');
-    this.distributions = element('div', 'trnv-filter-distributions', undefined, 'filters-distributions');
+    this.active = element('div', undefined, undefined, 'filters-active');
+    this.distributions = element('div', undefined, undefined, 'filters-distributions');
 
     this.kind = labelled(element('select', 'trnv-select', undefined, 'filter-kind'), 'Filter kind');
     this.kind.append(...FILTER_KINDS.map((kind) => option(kind, kind)));
@@ -171,7 +171,7 @@ export class Filters {
 
   private filterRow(filter: SubsetFilter): HTMLElement {
     const kind = filter.predicate.kind;
-    const row = element('div', 'trnv-filter-row');
+    const row = element('div', 'trnv-row', undefined, 'filter-row');
     const enabled = labelled(element('input', 'trnv-checkbox'), `Enable ${kind} filter`);
     enabled.type = 'checkbox';
     enabled.checked = filter.enabled;
