@@ -4,79 +4,16 @@
 // send nothing, frozen calculations handed to the records lane, the eight-calculation ceiling,
 // and a second page whose accepted change re-enables a card that was still waiting.
 import assert from 'node:assert/strict';
-import { mkdtemp, rm } from 'node:fs/promises';
-import os from 'node:os';
 import path from 'node:path';
-import { after, afterEach, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { acceptedTool, startExplorer, stopExplorer, until } from './explorer_suite.mjs';
+import { until } from './explorer_suite.mjs';
+import { cardsSuite, revision, waitRevision } from './web_records_suite.mjs';
 
 const shots = process.env.TARNEL_SCREENSHOT_DIR ?? '/tmp';
 
-const suite = {};
-let configDir;
-
-before(async () => {
-  configDir = await mkdtemp(path.join(os.tmpdir(), 'trnv-filters-'));
-  process.env.TARNEL_VISUAL_CONFIG_DIR = configDir;
-  await startExplorer(suite, 'flow', 'web-filters-agent');
-});
-
-const contexts = [];
-afterEach(async () => {
-  for (const context of contexts.splice(0)) await context.close().catch(() => undefined);
-  // A reset keeps the subset's filters: each test starts without any.
-  await acceptedTool(suite.agent, 'set_subset', { predicates: [] });
-  await acceptedTool(suite.agent, 'reset_view', {});
-});
-
-after(async () => {
-  await stopExplorer(suite);
-  await rm(configDir, { recursive: true, force: true });
-});
-
-const agentCall = (name, args) => acceptedTool(suite.agent, name, args);
-
-// A page in the deterministic mode with its errors and the requests it writes to the socket;
-// `hold(request)` true keeps that request from the server until `release()`.
-async function openPage({ hold = () => false } = {}) {
-  const context = await suite.browser.newContext({ viewport: { width: 1280, height: 900 } });
-  contexts.push(context);
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  page.on('console', (message) => {
-    if (message.type() === 'error') errors.push(message.text());
-  });
-  const sent = [];
-  const held = [];
-  let upstream = null;
-  await page.routeWebSocket(/\/ws$/, (ws) => {
-    upstream = ws.connectToServer();
-    ws.onMessage((message) => {
-      const request = JSON.parse(message);
-      sent.push(request);
-      if (hold(request)) held.push(message);
-      else upstream.send(message);
-    });
-  });
-  await page.goto(`${suite.server.info.url}?deterministic=1`);
-  await until(page, () => window.__trnv?.ready === true);
-  const release = () => {
-    for (const message of held.splice(0)) upstream.send(message);
-  };
-  return { page, errors, sent, release };
-}
-
-const revision = (page) => page.evaluate(() => Number(document.querySelector('.trnv-root').dataset.sharedRevision ?? '0'));
-const waitRevision = (page, above) => until(page, (at) => Number(document.querySelector('.trnv-root').dataset.sharedRevision ?? '0') > at, above);
-
-async function agentChange(page, name, args) {
-  const before = await revision(page);
-  const result = await agentCall(name, args);
-  await waitRevision(page, before);
-  return result;
-}
+const suite = cardsSuite('flow', 'web-filters-agent');
+const { openPage, agentChange } = suite;
 
 const subsets = (sent) => sent.filter((request) => request.type === 'subset');
 const message = (page) => page.getByTestId('filters-message').textContent();

@@ -4,66 +4,17 @@
 // checkboxes feeding the selection, and the two answers the real server never gives (a repeated
 // next_offset, pages past 16 MiB) played with page.route. Every flow fails on a page error.
 import assert from 'node:assert/strict';
-import { mkdtemp, readFile, rm } from 'node:fs/promises';
-import os from 'node:os';
+import { readFile } from 'node:fs/promises';
 import path from 'node:path';
-import { after, afterEach, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { acceptedTool, startExplorer, stopExplorer, until } from './explorer_suite.mjs';
+import { until } from './explorer_suite.mjs';
+import { cardsSuite } from './web_records_suite.mjs';
 
 const shots = process.env.TARNEL_SCREENSHOT_DIR ?? '/tmp';
 
-const suite = {};
-let configDir;
-
-before(async () => {
-  configDir = await mkdtemp(path.join(os.tmpdir(), 'trnv-records-'));
-  process.env.TARNEL_VISUAL_CONFIG_DIR = configDir;
-  await startExplorer(suite, 'wide', 'web-records-agent');
-});
-
-const contexts = [];
-afterEach(async () => {
-  for (const context of contexts.splice(0)) await context.close().catch(() => undefined);
-  // A reset keeps the subset's filters: each test starts without any.
-  await acceptedTool(suite.agent, 'set_subset', { predicates: [] });
-  await acceptedTool(suite.agent, 'reset_view', {});
-});
-
-after(async () => {
-  await stopExplorer(suite);
-  await rm(configDir, { recursive: true, force: true });
-});
-
-const agentCall = (name, args) => acceptedTool(suite.agent, name, args);
-
-// A page in the deterministic mode, its errors and every records body it posts.
-async function openPage({ route = null } = {}) {
-  const context = await suite.browser.newContext({ viewport: { width: 1280, height: 900 } });
-  contexts.push(context);
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  page.on('console', (message) => {
-    if (message.type() === 'error') errors.push(message.text());
-  });
-  const reads = [];
-  page.on('request', (request) => {
-    if (request.url().endsWith('/api/records') && request.method() === 'POST') reads.push(JSON.parse(request.postData()));
-  });
-  if (route !== null) await page.route('**/api/records', route);
-  await page.goto(`${suite.server.info.url}?deterministic=1`);
-  await until(page, () => window.__trnv?.ready === true);
-  return { page, errors, reads };
-}
-
-const revision = (page) => page.evaluate(() => Number(document.querySelector('.trnv-root').dataset.sharedRevision ?? '0'));
-
-async function agentChange(page, name, args) {
-  const before = await revision(page);
-  await agentCall(name, args);
-  await until(page, (at) => Number(document.querySelector('.trnv-root').dataset.sharedRevision ?? '0') > at, before);
-}
+const suite = cardsSuite('wide', 'web-records-agent');
+const { openPage, agentChange } = suite;
 
 const status = (page) => page.getByTestId('records-status').textContent();
 const columnTexts = (page, index) =>
