@@ -16,6 +16,8 @@ import { layoutModeFromSearch } from '../canvas/render.js';
 import { requestNonce } from '../wire/request-id.js';
 import { WebSocketTransport } from '../wire/transport.js';
 import { Workspace } from '../shell/workspace.js';
+import { ExplorationTrail } from '../trail/trail.js';
+import { SavedViews } from '../views/saved-views.js';
 import { build, type Request, requestActions } from '../wire/builders.js';
 
 const app = document.getElementById('app');
@@ -88,6 +90,14 @@ function start(mount: HTMLElement): void {
     showEntities: (references) => withController((c) => c.selection.showEntities(references)),
   });
 
+  const trail = new ExplorationTrail(hosts.inspector);
+  const savedViews = new SavedViews(workspace.savedViewsHost, {
+    selection: () => controller?.selection.selectionReferences() ?? [],
+    selectionEpoch: () => controller?.selection.selectionEpoch ?? 0,
+    restoreRequested: (id, epoch) => withController((c) => c.selection.pendingRestores.set(id, epoch)),
+    restoreRefused: (id) => withController((c) => c.selection.pendingRestores.delete(id)),
+  });
+
   const presentation = new PresentationControls(hosts.appearance, (settings) => send(build.presentation(settings)));
 
   controller = new ExploreController({
@@ -99,6 +109,8 @@ function start(mount: HTMLElement): void {
     requestPrefix: `browser-${requestNonce()}`,
     presentation,
     query: queries,
+    trail,
+    savedViews,
     sinks: {
       filters: (message) => {
         filtersMessage.textContent = message;
