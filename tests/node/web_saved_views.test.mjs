@@ -2,13 +2,16 @@
 // flow fixture graph, saved views and queries in a fresh TARNEL_VISUAL_CONFIG_DIR): a view saved
 // on one page and restored from another, whose selection that page adopts unless it moved after
 // asking; a save whose selection moved in flight; a save against a view an agent changed first;
-// deleting with its confirmation; restoring a recovery checkpoint; Escape and focus.
+// deleting with its confirmation; a restore of a view another client deleted; restoring a
+// recovery checkpoint; Escape and focus. Then the client's saved-query calls against the same
+// server's store.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, afterEach, before, test } from 'node:test';
 
+import { QueryStore } from '../../web/build/node/query/store.js';
 import { acceptedTool, startExplorer, stopExplorer, until } from './explorer_suite.mjs';
 
 const shots = process.env.TARNEL_SCREENSHOT_DIR ?? '/tmp';
@@ -39,7 +42,7 @@ async function openPage() {
   // The browser reports every refused request on the console; the refusals this suite asks for
   // are checked where they happen.
   page.on('console', (message) => {
-    if (message.type() === 'error' && !message.text().includes('status of 409 (Conflict)')) errors.push(message.text());
+    if (message.type() === 'error' && !/status of (409 \(Conflict\)|400 \(Bad Request\))/.test(message.text())) errors.push(message.text());
   });
   await page.goto(suite.server.info.url);
   await until(page, () => window.__trnv?.ready && document.querySelector('.trnv-root')?.dataset.sharedRevision !== undefined);
@@ -231,6 +234,18 @@ test('deleting asks first; a checkpoint restores as a new shared change; Escape 
   await reach(page, start + 1);
   await page.getByTestId('saved-views-dialog').screenshot({ path: path.join(shots, 'trnv-saved-views-history.png') });
 
+  // Another client deletes the last view; restoring it from the list drawn before is refused in
+  // the server's words, and the list read again has no view left.
+  const tour = (await api('api/views')).body.views.find((entry) => entry.name === 'tour');
+  assert.equal((await api('api/views/delete', { storage: tour.storage, name: 'tour' })).status, 200);
+  const missing = page.waitForResponse((response) => response.url().endsWith('api/views/restore'));
+  await page.getByTestId('view-restore').click();
+  const refused = await missing;
+  await statusIs(page, `Error: Request refused (${refused.status()}): ${(await refused.json()).error}`);
+  assert.equal(refused.status(), 400);
+  await page.getByTestId('views-refresh').click();
+  await until(page, () => document.querySelector('[data-testid="views-list"]').textContent === 'No named views saved.');
+
   // Escape closes the dialog, not the inspector behind it, and focus goes back to the button.
   await page.getByTestId('saved-views-close').click();
   await selectType(page, 'City');
@@ -240,4 +255,25 @@ test('deleting asks first; a checkpoint restores as a new shared change; Escape 
   assert.equal(await page.evaluate(() => document.activeElement?.dataset.testid), 'saved-views-open');
   assert.equal(await page.getByTestId('inspector').evaluate((node) => node.classList.contains('trnv-inspector-open')), true);
   assert.deepEqual(errors, []);
+});
+
+test('the saved-query calls save, list, record and delete, and a refusal reads in the store own words', async () => {
+  const base = new URL(suite.server.info.url);
+  globalThis.location = { protocol: base.protocol, origin: base.origin, pathname: base.pathname };
+  const store = new QueryStore();
+  const query = 'MATCH (c:City) RETURN c.name AS city';
+  const saved = await store.saveQuery('cities', query);
+  assert.equal(saved.name, 'cities');
+  assert.equal(saved.query, query);
+  assert.deepEqual(await store.recordQuery(query), { recorded: true });
+  const listing = await store.listQueries();
+  assert.equal(listing.max_saved, 64);
+  assert.equal(listing.max_history, 20);
+  assert.deepEqual(listing.saved.map((entry) => [entry.name, entry.query]), [['cities', query]]);
+  assert.deepEqual(listing.history.map((entry) => entry.query), [query]);
+
+  await assert.rejects(store.saveQuery('', query), { message: 'a saved query needs a name' });
+  assert.deepEqual(await store.deleteQuery('absent'), { removed: false });
+  assert.deepEqual(await store.deleteQuery('cities'), { removed: true });
+  assert.deepEqual((await store.listQueries()).saved, []);
 });

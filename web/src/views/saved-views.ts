@@ -339,7 +339,7 @@ export class SavedViews {
   private drawHistory(entries: readonly HistoryEntry[], evicted: string): void {
     const rows = [...entries].reverse().map((entry) => {
       const text = historyEntryText(entry);
-      const row = element('div', 'trnv-history-entry', undefined, 'history-entry');
+      const row = element('div', 'trnv-view-row', undefined, 'history-entry');
       row.dataset.id = entry.id;
       row.append(element('strong', undefined, text.action), element('span', undefined, text.detail));
       const query = entry.action.query;
