@@ -12,7 +12,7 @@ import path from 'node:path';
 import { after, afterEach, before, test } from 'node:test';
 
 import { QueryStore } from '../../web/build/node/query/store.js';
-import { acceptedTool, startExplorer, stopExplorer, until } from './explorer_suite.mjs';
+import { acceptedTool, openExplorerPage, startExplorer, stopExplorer, until } from './explorer_suite.mjs';
 
 const shots = process.env.TARNEL_SCREENSHOT_DIR ?? '/tmp';
 const configDir = fs.mkdtempSync(path.join(os.tmpdir(), 'trnv-views-'));
@@ -33,20 +33,12 @@ after(async () => {
   fs.rmSync(configDir, { recursive: true, force: true });
 });
 
+// The browser reports every refused request on the console; the refusals this suite asks for
+// are checked where they happen.
 async function openPage() {
-  const context = await suite.browser.newContext({ viewport: { width: 1280, height: 900 } });
-  contexts.push(context);
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  // The browser reports every refused request on the console; the refusals this suite asks for
-  // are checked where they happen.
-  page.on('console', (message) => {
-    if (message.type() === 'error' && !/status of (409 \(Conflict\)|400 \(Bad Request\))/.test(message.text())) errors.push(message.text());
-  });
-  await page.goto(suite.server.info.url);
-  await until(page, () => window.__trnv?.ready && document.querySelector('.trnv-root')?.dataset.sharedRevision !== undefined);
-  return { page, errors };
+  const opened = await openExplorerPage(suite, /status of (409 \(Conflict\)|400 \(Bad Request\))/);
+  contexts.push(opened.context);
+  return opened;
 }
 
 const api = async (route, body) => {

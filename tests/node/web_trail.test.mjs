@@ -9,7 +9,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { acceptedTool, clickLabel, startExplorer, stopExplorer, until } from './explorer_suite.mjs';
+import { acceptedTool, clickLabel, openExplorerPage, startExplorer, stopExplorer, until } from './explorer_suite.mjs';
 
 const shots = process.env.TARNEL_SCREENSHOT_DIR ?? '/tmp';
 const configDir = fs.mkdtempSync(path.join(os.tmpdir(), 'trnv-trail-'));
@@ -25,24 +25,7 @@ after(async () => {
   fs.rmSync(configDir, { recursive: true, force: true });
 });
 
-function watchErrors(page) {
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  page.on('console', (message) => {
-    if (message.type() === 'error') errors.push(message.text());
-  });
-  return errors;
-}
-
-async function openPage() {
-  const context = await suite.browser.newContext({ viewport: { width: 1280, height: 900 } });
-  const page = await context.newPage();
-  const errors = watchErrors(page);
-  await page.goto(suite.server.info.url);
-  await until(page, () => window.__trnv?.ready && document.querySelector('.trnv-root')?.dataset.sharedRevision !== undefined);
-  return { page, context, errors };
-}
-
+const openPage = () => openExplorerPage(suite);
 const revisionOf = (page) => page.evaluate(() => Number(document.querySelector('.trnv-root').dataset.sharedRevision));
 const reach = (page, revision) => until(page, (r) => Number(document.querySelector('.trnv-root')?.dataset.sharedRevision) >= r, revision);
 const trailTexts = (page) => page.getByTestId('trail-entry').allTextContents();
