@@ -6,6 +6,9 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
 import { startServer } from './launcher.mjs';
@@ -66,6 +69,8 @@ async function writtenSchemas() {
 }
 
 before(async () => {
+  // The saved-view tools now run: their catalog goes to a folder of this run.
+  process.env.TARNEL_VISUAL_CONFIG_DIR = fs.mkdtempSync(path.join(os.tmpdir(), 'arg-schemas-'));
   server = await startServer();
   client = new Client({ name: 'arg-schemas-test', version: '1.0.0' });
   await client.connect(new StreamableHTTPClientTransport(new URL(server.info.mcp)));
@@ -78,6 +83,7 @@ after(async () => {
   if (client) await client.close();
   if (server) {
     const { code } = await server.stop();
+    fs.rmSync(process.env.TARNEL_VISUAL_CONFIG_DIR, { recursive: true, force: true });
     assert.equal(code, 0);
   }
 });
