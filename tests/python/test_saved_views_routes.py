@@ -268,3 +268,23 @@ def test_restores_and_markers_reach_every_browser(served):
                 await ws.close()
 
     asyncio.run(scenario())
+
+
+def test_a_stored_bookmark_that_no_longer_decodes_is_refused_and_the_view_stays(served):
+    assert served.json("POST", "/api/views/save", {"name": "v"})[0] == 200
+    before = served.json("GET", "/api/view-state")[1]["stamp"]
+    catalog_file = served.views / "catalog.json"
+    catalog = json.loads(catalog_file.read_text())
+    cases = [(3, "unsupported bookmark version"),
+             ("two", "saved bookmark schema is unsupported or malformed: ")]
+    for version, start in cases:
+        catalog["views"][0]["bookmark"]["version"] = version
+        catalog_file.write_text(json.dumps(catalog))
+        status, body = served.json("POST", "/api/views/restore",
+                                   {"storage": "durable", "name": "v", "request_id": "b"})
+        assert status == 400 and body["request_id"] == "b", body
+        assert body["error"].startswith(start), body
+        # A replacement must decode what it replaces.
+        status, body = served.json("POST", "/api/views/save", {"name": "v", "replace": True})
+        assert status == 400 and body["error"].startswith(start), body
+    assert served.json("GET", "/api/view-state")[1]["stamp"] == before
