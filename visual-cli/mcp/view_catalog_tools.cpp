@@ -16,9 +16,8 @@ namespace tarnel::server {
 namespace {
 
 ViewsDone view_catalog_answer(ToolDone done) {
-  return [done = std::move(done)](ViewsResult result) {
-    done(mcp_views_outcome(std::move(result)));
-  };
+  return
+      [done = std::move(done)](ViewsResult result) { done(mcp_views_outcome(std::move(result))); };
 }
 
 // "expected" and "request_id" as the routes' bodies write them.

@@ -33,8 +33,7 @@ json::Value save_eligibility_value(const visual::SaveEligibility& eligibility) {
   json::Object value;
   value.insert("reason",
                eligibility.reason ? json::Value(*eligibility.reason) : json::Value(nullptr));
-  value.insert("storage",
-               json::Value(std::string(visual::save_storage_name(eligibility.storage))));
+  value.insert("storage", json::Value(std::string(visual::save_storage_name(eligibility.storage))));
   value.insert("verification_required", json::Value(eligibility.verification_required));
   return json::Value(std::move(value));
 }
@@ -117,9 +116,8 @@ PreparedRestore restore_view_job(const visual::Session& session,
   if (!bookmark) {
     return std::unexpected(ApiError::core(visual::CoreError::request(std::move(bookmark).error())));
   }
-  auto prepared =
-      visual::session_restore_bookmark(session, *bookmark, saved_view_request_of(view),
-                                       view.options.expected, view.options.request_id);
+  auto prepared = visual::session_restore_bookmark(session, *bookmark, saved_view_request_of(view),
+                                                   view.options.expected, view.options.request_id);
   if (!prepared) return std::unexpected(api_error_from_core(std::move(prepared).error()));
   return std::move(*prepared);
 }

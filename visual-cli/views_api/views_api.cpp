@@ -19,7 +19,8 @@ namespace {
 
 // Runs `job` as `task` on the pool and hands its result, or the failed task, to `done`.
 template <class T, class Job>
-void views_run_job(std::string task, Job job, std::function<void(std::expected<T, ApiError>)> done) {
+void views_run_job(std::string task, Job job,
+                   std::function<void(std::expected<T, ApiError>)> done) {
   run_blocking<Job, std::expected<T, ApiError>>(
       std::move(task), std::move(job),
       [done = std::move(done)](TaskResult<std::expected<T, ApiError>> finished) {

@@ -216,15 +216,16 @@ TEST(ViewsApiSave, NamesListInByteOrderAndTheTwentyFirstIsRefused) {
   for (int i = 0; i < 17; ++i) {
     ASSERT_TRUE(save(served->state, "v" + std::to_string(i)).has_value()) << i;
   }
-  EXPECT_EQ(failure_of(save(served->state, "one more")), "saved-view catalog already holds 20 views");
+  EXPECT_EQ(failure_of(save(served->state, "one more")),
+            "saved-view catalog already holds 20 views");
   EXPECT_TRUE(save(served->state, "v3", true).has_value());
   EXPECT_EQ(listed(served->state).size(), 20u);
 }
 
 TEST(ViewsApiSave, BadNamesAndLongRequestIdsAreRefusedAsRequests) {
   auto served = served_graph(true);
-  for (const std::string& name : {std::string(129, 'x'), std::string(), std::string("   "),
-                                  std::string("a\tb")}) {
+  for (const std::string& name :
+       {std::string(129, 'x'), std::string(), std::string("   "), std::string("a\tb")}) {
     const ViewsResult refused = save(served->state, name);
     ASSERT_FALSE(refused);
     EXPECT_EQ(failure_of(refused),
@@ -293,8 +294,8 @@ TEST(ViewsApiDelete, DeletesFromTheNamedCatalogOnlyAndPublishesTheMarker) {
   const ViewsResult deleted =
       remove(served->state, named("B", visual::SavedViewStorage::Durable, with_id("d1")));
   ASSERT_TRUE(deleted) << failure_of(deleted);
-  EXPECT_EQ(keys_of(*deleted), (std::vector<std::string>{"deleted", "marker_applied",
-                                                          "request_id", "stamp"}));
+  EXPECT_EQ(keys_of(*deleted),
+            (std::vector<std::string>{"deleted", "marker_applied", "request_id", "stamp"}));
   EXPECT_EQ(text_of(member(deleted, "deleted")), R"({"name":"B","storage":"durable"})");
   EXPECT_EQ(member(deleted, "marker_applied"), json::Value(true));
   EXPECT_EQ(member(deleted, "request_id"), json::Value("d1"));
@@ -346,7 +347,8 @@ TEST(ViewsApiRestore, AnUndecodableBookmarkIsARequestError) {
     std::ofstream(views_folder(*served) / "catalog.json", std::ios::trunc)
         << R"({"format_version":1,"views":[{"name":"odd","saved_at":1,"bookmark":)" << bookmark
         << "}]}";
-    const ViewsResult refused = restore(served->state, named("odd", visual::SavedViewStorage::Durable));
+    const ViewsResult refused =
+        restore(served->state, named("odd", visual::SavedViewStorage::Durable));
     ASSERT_FALSE(refused);
     EXPECT_EQ(failure_of(refused).rfind(start, 0), 0u) << failure_of(refused);
     EXPECT_EQ(refused.error().as_core()->kind(), visual::CoreErrorKind::Request);
