@@ -1,6 +1,7 @@
 #include "visual-cli/views/catalog_store.h"
 
 #include <fmt/format.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -64,6 +65,22 @@ ViewStoreResult<std::string> read_capped(int fd) {
   return bytes;
 }
 
+// `dir` and its missing parents (mode 0777 less the umask), each failure the system's own: a file
+// where the directory belongs is "File exists", a file where a parent belongs "Not a directory".
+std::expected<void, engine::IoError> make_views_dir(const std::filesystem::path& dir) {
+  if (::mkdir(dir.c_str(), 0777) == 0) return {};
+  int err = errno;
+  const std::filesystem::path parent = dir.parent_path();
+  if (err == ENOENT && !parent.empty() && parent != dir) {
+    if (auto made = make_views_dir(parent); !made) return made;
+    if (::mkdir(dir.c_str(), 0777) == 0) return {};
+    err = errno;
+  }
+  std::error_code ignored;
+  if (err == EEXIST && std::filesystem::is_directory(dir, ignored)) return {};
+  return std::unexpected(engine::IoError::from_errno(err));
+}
+
 }  // namespace
 
 ViewStoreResult<void> check_view_name(std::string_view name) {
@@ -80,9 +97,7 @@ std::string saved_view_missing_message(std::string_view name) {
 
 ViewStoreResult<CatalogLock> catalog_open_locked(const std::optional<std::filesystem::path>& dir) {
   if (!dir) return catalog_refusal(std::string(kNoViewsDirMessage));
-  std::error_code failed;
-  std::filesystem::create_directories(*dir, failed);
-  if (failed) return catalog_io(engine::IoError::from_errno(failed.value()));
+  if (auto made = make_views_dir(*dir); !made) return catalog_io(made.error());
   return catalog_lock(*dir);
 }
 
