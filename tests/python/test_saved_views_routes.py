@@ -3,16 +3,14 @@ fixture graph from its file) with Python's http.client, the catalog in a fresh
 TARNEL_VISUAL_CONFIG_DIR, and Python's websockets as the browsers that see restores and markers."""
 import asyncio
 import fcntl
-import http.client
 import json
 import os
-import subprocess
 import threading
 import time
 
 import pytest
 
-from conftest import BUILD_DIR
+from test_saved_queries_routes import Server as StoreServer
 from ws_support import SHARED_UPDATE, connect, frame, payload_json, read_sync, recv_message
 
 NAME_RULE = "saved-view name must contain 1–128 bytes and no control characters"
@@ -20,23 +18,12 @@ LIMITS = {"durable": {"max_bytes": 41943040, "max_views": 20}, "max_view_bytes":
           "session": {"max_bytes": 41943040, "max_views": 20}}
 
 
-class Server:
-    def __init__(self, env):
-        self.process = subprocess.Popen(
-            [str(BUILD_DIR / "tests" / "server_launcher"), "--graph", "small"],
-            env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        self.info = json.loads(self.process.stdout.readline())
-        self.port = self.info["port"]
+class Server(StoreServer):
+    """The launcher with the catalog's requests beside the saved-query suite's."""
 
-    def request(self, method, path, body=None, content_type="application/json"):
-        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=60)
-        headers = {"Content-Type": content_type} if content_type and body is not None else {}
-        data = body if isinstance(body, (bytes, str)) or body is None else json.dumps(body)
-        connection.request(method, path, body=data, headers=headers)
-        response = connection.getresponse()
-        text = response.read().decode()
-        connection.close()
-        return response.status, text
+    def __init__(self, env):
+        super().__init__(env)
+        self.port = self.info["port"]
 
     def json(self, method, path, body=None):
         status, text = self.request(method, path, body)
@@ -46,12 +33,6 @@ class Server:
         status, body = self.json("GET", "/api/views")
         assert status == 200, body
         return [(view["name"], view["storage"]) for view in body["views"]]
-
-    def stop(self):
-        self.process.terminate()
-        code = self.process.wait(timeout=30)
-        self.stderr = self.process.stderr.read().decode()
-        return code
 
 
 @pytest.fixture

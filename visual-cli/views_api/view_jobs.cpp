@@ -38,10 +38,6 @@ json::Value save_eligibility_value(const visual::SaveEligibility& eligibility) {
   return json::Value(std::move(value));
 }
 
-json::Value optional_text_value(const std::optional<std::string>& text) {
-  return text ? json::Value(*text) : json::Value(nullptr);
-}
-
 }  // namespace
 
 visual::SavedViewRequest saved_view_request_of(const visual::NamedView& view) {
@@ -84,15 +80,10 @@ ViewsResult delete_view_job(const AppState& state, const visual::NamedView& view
 
   json::Object reply;
   reply.insert("deleted", visual::serialize_named_view_to_value(view));
-  reply.insert("request_id", optional_text_value(view.options.request_id));
+  reply.insert("request_id", request_id_value(view.options.request_id));
   const DispatchResult marker =
       publish_view_marker(state, saved_view_request_of(view), view.options.request_id);
-  reply.insert("marker_applied", json::Value(marker.has_value()));
-  if (marker) {
-    reply.insert("stamp", visual::serialize_optional_revision_stamp_to_value(marker->stamp));
-  } else {
-    reply.insert("marker_error", views_error_value(marker.error()));
-  }
+  insert_marker_outcome(reply, marker);
   return json::Value(std::move(reply));
 }
 

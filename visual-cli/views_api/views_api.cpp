@@ -9,6 +9,7 @@
 #include "visual-cli/output_api/output_jobs.h"
 #include "visual-cli/server/blocking_pool.h"
 #include "visual-cli/views_api/save_view_entry.h"
+#include "visual-cli/views_api/views_api_values.h"
 #include "visual-core/change/request_id_limit.h"
 #include "visual-core/protocol/wire_record_values.h"
 #include "visual-core/protocol/wire_snapshot_values.h"
@@ -48,7 +49,7 @@ void views_publish_restore(const AppState& state, PreparedRestore prepared, std:
        done = std::move(done)](DispatchResult published) mutable {
         if (!published) return done(std::unexpected(std::move(published).error()));
         json::Object reply;
-        reply.insert("request_id", request_id ? json::Value(*request_id) : json::Value(nullptr));
+        reply.insert("request_id", request_id_value(request_id));
         reply.insert(std::move(key), std::move(restored));
         reply.insert("stamp", visual::serialize_optional_revision_stamp_to_value(published->stamp));
         done(json::Value(std::move(reply)));
