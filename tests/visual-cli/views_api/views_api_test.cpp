@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -173,6 +174,19 @@ TEST(ViewsApiList, WithoutADirectoryTheListFailsWhileASessionSaveSucceeds) {
   EXPECT_EQ(failure_of(list(served->state)), "no config directory is available for saved views");
 }
 
+TEST(ViewsApiList, AFailingSessionCatalogFailsTheWholeList) {
+  auto served = served_graph(true);
+  ASSERT_TRUE(save(served->state, "durable one").has_value());
+  {
+    std::lock_guard lock(served->state.session_views->mutex);
+    served->state.session_views->poisoned = true;
+  }
+  const ViewsResult views = list(served->state);
+  ASSERT_FALSE(views);
+  EXPECT_EQ(failure_of(views), "session catalog lock is poisoned");
+  EXPECT_EQ(views.error().as_core()->kind(), visual::CoreErrorKind::Request);
+}
+
 TEST(ViewsApiSave, AnswersItsKeysInOrderAndMarksTheLiveView) {
   auto served = served_graph(true);
   load_ada(served->state);
@@ -244,12 +258,14 @@ TEST(ViewsApiSave, APeerChangeBetweenCaptureAndMarkerLeavesTheViewSavedButDirty)
   const AppState& state = served->state;
   auto answer = std::make_shared<std::promise<ViewsResult>>();
   std::future<ViewsResult> saved = answer->get_future();
+  BroadcastReceiver browser = state.updates.subscribe();
   {
     // Holding the publication lock stops the save at its marker, after it stored the view.
     std::unique_lock publication(state.publication_lock->mutex);
     views_api_save(state, SaveViewRequest{"busy", false, {}, {}},
                    [answer](ViewsResult result) { answer->set_value(std::move(result)); });
-    while (true) {
+    // Until the view is stored (or the save ended early, which the checks below report).
+    while (saved.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
       std::unique_lock catalog(state.session_views->mutex);
       if (!state.session_views->catalog.views.empty()) break;
       catalog.unlock();
@@ -271,6 +287,9 @@ TEST(ViewsApiSave, APeerChangeBetweenCaptureAndMarkerLeavesTheViewSavedButDirty)
             "saved-content-conflict");
   EXPECT_EQ(member(result, "stamp"), json::Value());
   EXPECT_EQ(listed(state), std::vector<std::string>{"busy@session"});
+  // The browsers were sent the clearing of the marker, once.
+  EXPECT_EQ(browser.try_recv().kind, BroadcastEvent::Kind::Item);
+  EXPECT_EQ(browser.try_recv().kind, BroadcastEvent::Kind::Empty);
 }
 
 TEST(ViewsApiDelete, AStaleExpectationDeletesNothing) {
