@@ -1,6 +1,7 @@
 #include "visual-cli/views/catalog_store.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -378,6 +379,21 @@ TEST(CatalogWrite, ReplacesTheCatalogOverAStaleStagingFile) {
   ASSERT_TRUE(catalog.has_value());
   ASSERT_EQ(catalog->views.size(), 2u);
   EXPECT_EQ(catalog->views[1].name, "b");
+}
+
+// The written catalog takes 0666 less the process umask, like any file the user creates.
+TEST(CatalogWrite, TheCatalogFileTakesTheUmask) {
+  for (const auto& [mask, mode] : {std::pair{mode_t{022}, 0644}, std::pair{mode_t{0}, 0666}}) {
+    ViewsFixture fixture;
+    fs::create_directories(fixture.dir);
+    const mode_t previous = ::umask(mask);
+    auto written = catalog_write(fixture.dir, encoded(catalog_of({"a"})));
+    ::umask(previous);
+    ASSERT_TRUE(written.has_value());
+    struct stat info {};
+    ASSERT_EQ(::stat((fixture.dir / "catalog.json").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, static_cast<mode_t>(mode)) << std::oct << mask;
+  }
 }
 
 TEST(CatalogWrite, AFailedWriteLeavesTheCatalogAsItWas) {
