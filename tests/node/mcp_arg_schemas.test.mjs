@@ -288,14 +288,9 @@ test('restore_view, delete_view and field_detail decode what their schemas descr
     ['field_detail', { handle: ['g', 1], field: 'f', limit: null, path: [['index', 3], { kind: 'key', key: 'a', extra: true }] }],
   ];
   for (const [name, args] of cases) {
-    // Decoded: the tool ran (or, where its handler is not built in, said so), never -32602.
+    // Decoded: the tool ran and answered a result of its own, never -32602.
     const { result, error } = await call(name, args);
-    if (error) {
-      assert.notEqual(error.code, -32602, `${name} ${JSON.stringify(args)}: ${error.message}`);
-      assert.equal(error.code, -32603, error.message);
-      assert.match(error.message, new RegExp(`tool ${name} is not available in this build$`));
-    } else {
-      assert.ok(Array.isArray(result.content), name);
-    }
+    assert.equal(error, undefined, `${name} ${JSON.stringify(args)}: ${error?.message}`);
+    assert.ok(Array.isArray(result.content), name);
   }
 });

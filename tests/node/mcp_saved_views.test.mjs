@@ -106,8 +106,14 @@ test('delete_view deletes, and a catalog that cannot be reached is a failed task
   fs.rmSync(viewsDir, { recursive: true, force: true });
   fs.writeFileSync(viewsDir, 'a regular file where the directory belongs');
   try {
-    await rpcError('list_views', {}, -32603, /^.*Not a directory \(os error 20\)$/);
-    await rpcError('delete_view', { storage: 'durable', name: 'x' }, -32603, /Not a directory/);
+    // The system's own text, as the route answers it with 500.
+    const response = await fetch(new URL('api/views', suite.server.info.url));
+    assert.equal(response.status, 500);
+    const { error: systemText } = await response.json();
+    assert.match(systemText, /\(os error \d+\)$/);
+    const exactly = new RegExp(`^MCP error -32603: ${systemText.replace(/[()]/g, '\\$&')}$`);
+    await rpcError('list_views', {}, -32603, exactly);
+    await rpcError('delete_view', { storage: 'durable', name: 'x' }, -32603, exactly);
   } finally {
     fs.rmSync(viewsDir, { force: true });
   }

@@ -5,6 +5,7 @@ import asyncio
 import fcntl
 import json
 import os
+import re
 import threading
 import time
 
@@ -168,7 +169,7 @@ def test_an_io_failure_of_the_catalog_is_a_failed_task(served):
     served.views.write_text("a regular file where the directory belongs")
     status, body = served.json("GET", "/api/views")
     assert status == 500 and list(body) == ["error"]
-    assert body["error"] and "task failed" not in body["error"]
+    assert re.fullmatch(r".+ \(os error \d+\)", body["error"]), body
 
 
 def test_a_held_lock_makes_operations_wait_two_seconds_then_refuse(served):
