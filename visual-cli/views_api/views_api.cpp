@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "visual-cli/dispatch/publication.h"
-#include "visual-cli/output_api/output_jobs.h"
 #include "visual-cli/server/blocking_pool.h"
 #include "visual-cli/views_api/save_view_entry.h"
 #include "visual-cli/views_api/views_api_values.h"
