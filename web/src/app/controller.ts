@@ -22,6 +22,7 @@ import { SlotView } from '../view/view.js';
 import { build, type Request } from '../wire/builders.js';
 import { fnv1a } from '../wire/protocol.js';
 import type {
+  CalculationMeta,
   FieldRef,
   LayoutKernelName,
   MetaGraphMeta,
@@ -31,6 +32,7 @@ import type {
   SessionInfo,
   SharedSnapshotMeta,
   SharedWireMeta,
+  SubsetSnapshot,
   ViewReference,
 } from '../wire/records.js';
 import type { QueryTable } from '../wire/replies.js';
@@ -100,6 +102,17 @@ export interface QueryPort {
   session(session: SessionInfo): void;
 }
 
+/** The cards every accepted snapshot is handed to, and the records lane the selection goes to. */
+export interface SnapshotCards {
+  filters: {
+    setSchema(types: readonly string[], relations: readonly string[]): void;
+    setCalculations(calculations: readonly CalculationMeta[]): void;
+    update(subset: SubsetSnapshot): void;
+  };
+  calculations: { update(snapshot: SharedSnapshotMeta, requestId: string | null): void; disconnected(): void };
+  records: { update(snapshot: SharedSnapshotMeta): void; setSelection(handles: readonly NodeHandle[]): void };
+}
+
 export interface ControllerParts {
   root: HTMLElement;
   workspace: WorkspacePort;
@@ -110,6 +123,8 @@ export interface ControllerParts {
   sinks: RefusalSinks;
   query?: QueryPort;
   presentation?: { update(settings: PresentationSettings, requestId: string | null): void; disconnected(): void };
+  cards?: SnapshotCards;
+  exports?: { setLoaded(instances: number): void; update(snapshot: SharedSnapshotMeta): void };
 }
 
 export class ExploreController {
@@ -128,6 +143,8 @@ export class ExploreController {
   private readonly startupMode: LayoutMode;
   private readonly presentationControls: ControllerParts['presentation'];
   readonly query: QueryPort | undefined;
+  readonly cards: SnapshotCards | undefined;
+  private readonly exports: ControllerParts['exports'];
   private readonly router: MessageRouter;
 
   private layoutKernel = 'simulation';
@@ -148,8 +165,10 @@ export class ExploreController {
     this.transport = parts.transport;
     this.sinks = parts.sinks;
     this.startupMode = parts.startupMode;
+    this.exports = parts.exports;
     this.presentationControls = parts.presentation;
     this.query = parts.query;
+    this.cards = parts.cards;
     this.ledger = new RequestLedger(parts.requestPrefix);
     this.selection = new SelectionFlow(this);
     this.readout = new Readout(this);
@@ -199,6 +218,7 @@ export class ExploreController {
         this.workspace.setConnected(connected);
         if (!connected) {
           this.presentationControls?.disconnected();
+          this.cards?.calculations.disconnected();
           this.captions.abandon();
         }
         this.renderStatus();
@@ -236,6 +256,7 @@ export class ExploreController {
     debugState.positionsHash = fnv1a(points);
     const names = meta.nodes.map((node) => node.name);
     this.panels.setNodeTypes(names);
+    this.cards?.filters.setSchema(names, [...new Set(meta.edges.map((edge) => edge.name))]);
     this.query?.metaGraph(meta);
     this.workspace.setTypes(meta.nodes.map((node) => ({ slot: node.slot, name: node.name })));
     this.renderStatus();
@@ -325,6 +346,7 @@ export class ExploreController {
     this.root.dataset.sharedRevision = snapshot.stamp.revision;
     this.root.dataset.sharedGeneration = snapshot.stamp.generation;
     this.root.dataset.subsetRevision = snapshot.subset_revision;
+    this.exports?.update(snapshot);
 
     const before = new Set<string>();
     for (const label of this.view.labels.values()) if (label.handle) before.add(handleKey(label.handle));
@@ -363,6 +385,12 @@ export class ExploreController {
     this.canvas.legend.setVisible(presentation.legend_visible);
     if (previousPresentation !== null && previousPresentation.edge_opacity !== presentation.edge_opacity) {
       this.canvas.surface?.graph.setConfigPartial({ linkOpacity: presentation.edge_opacity });
+    }
+    if (this.cards) {
+      this.cards.filters.setCalculations(snapshot.calculations ?? []);
+      if (snapshot.subset) this.cards.filters.update(snapshot.subset);
+      this.cards.records.update(snapshot);
+      this.cards.calculations.update(snapshot, wire.request_id);
     }
 
     const authority = layoutChanged || (topologyChanged && this.layoutKernel !== 'simulation') ? 'server' : undefined;
@@ -532,6 +560,7 @@ export class ExploreController {
     this.panels.setInstanceCounts(this.readout.instanceCountsByType());
     this.panels.setGeoAvailable(this.readout.viewHasPlaceableNodes());
     debugState.exportNodes = this.readout.instancesOnScreen();
+    this.exports?.setLoaded(debugState.exportNodes);
     this.syncCounts();
   }
 

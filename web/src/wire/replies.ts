@@ -88,8 +88,19 @@ export interface RecordTable {
   missing_semantics: string;
 }
 
-/** One field of one node opened further; the client asks for none yet. */
+/** One step into a list item or a map entry of a source value. */
+export type FieldPathSegment = { kind: 'index'; index: number } | { kind: 'key'; key: string };
+
+/** A page of the value at a path: bytes of a text, items of a list or entries of a map. */
+export type FieldDetailPage =
+  | { kind: 'text'; offset: number; text: string; total_bytes: string | number; next_offset: number | null }
+  | { kind: 'list'; offset: number; items: RecordCell[]; total_items: number; next_offset: number | null }
+  | { kind: 'map'; offset: number; entries: Array<{ key: string; cell: RecordCell }>; total_items: number; next_offset: number | null };
+
+/** One field of one node opened further: the cell at the path and, when it has one, a page. */
 export interface FieldDetailResponse {
   stamp: RevisionStamp;
+  handle: NodeHandle;
   cell: RecordCell;
+  page: FieldDetailPage | null;
 }
