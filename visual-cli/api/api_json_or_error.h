@@ -13,7 +13,8 @@
 
 namespace tarnel::server {
 
-[[nodiscard]] HttpResponse api_json_or_error(const std::expected<engine::json::Value, ApiError>& result,
-                                             const std::optional<std::string>& request_id);
+[[nodiscard]] HttpResponse api_json_or_error(
+    const std::expected<engine::json::Value, ApiError>& result,
+    const std::optional<std::string>& request_id);
 
 }  // namespace tarnel::server

@@ -4,10 +4,10 @@
 
 #include "visual-cli/api/api_routes.h"
 #include "visual-cli/api/saved_query_routes.h"
+#include "visual-cli/api/views_routes.h"
 #include "visual-cli/mcp/mcp_service.h"
 #include "visual-cli/output_api/output_routes.h"
 #include "visual-cli/server/route_table.h"
-#include "visual-cli/views_api/views_routes.h"
 #include "visual-cli/ws/ws_upgrade.h"
 
 namespace tarnel::server::cli {

@@ -50,21 +50,6 @@ std::shared_ptr<const json::Value> generated_schema(ArgType type) {
   return caches.generated.try_emplace(type, std::move(schema)).first->second;
 }
 
-// A decoder of the tool's argument type; for a tool without a handler its value is dropped once
-// decoded.
-template <class Args>
-using ArgsDecoder = std::expected<Args, McpError> (*)(const json::Object*);
-
-template <class Args>
-CallAdapter unavailable_tool_adapter(ArgsDecoder<Args> decode) {
-  return
-      [decode](const std::shared_ptr<const McpToolServer>&, const ToolCall& call, ToolDone done) {
-        auto args = decode(call.arguments);
-        if (!args) return done(std::move(args.error()));
-        done(tool_not_available(call.name));
-      };
-}
-
 struct ToolSpec {
   std::string_view name;
   const std::string_view* description;
@@ -73,19 +58,11 @@ struct ToolSpec {
   CallAdapter (*adapter)();
 };
 
-template <class Args, ArgsDecoder<Args> Decode>
-CallAdapter make_decoding_adapter() {
-  return unavailable_tool_adapter<Args>(Decode);
-}
-
 // A tool whose handler is built into this server: `Call` decodes and runs it.
 template <auto Call>
 CallAdapter handled_tool_adapter() {
   return CallAdapter(Call);
 }
-
-template <class T>
-using Shared = SharedArgs<T>;
 
 // Registration order.
 const std::array<ToolSpec, 27>& tool_specs() {

@@ -10,15 +10,15 @@
 #include "visual-cli/mcp/view_reference_arg_value.h"
 #include "visual-cli/request/view_request_bodies.h"
 #include "visual-cli/views_api/views_api.h"
+#include "visual-cli/views_api/views_api_values.h"
 
 namespace tarnel::server {
 
 namespace {
 
 ViewsDone view_catalog_answer(ToolDone done) {
-  return [done = std::move(done)](ViewsResult result) {
-    done(mcp_views_outcome(std::move(result)));
-  };
+  return
+      [done = std::move(done)](ViewsResult result) { done(mcp_views_outcome(std::move(result))); };
 }
 
 // "expected" and "request_id" as the routes' bodies write them.
@@ -31,8 +31,7 @@ void insert_shared_options(json::Object& body, const SharedOptions& options) {
   } else {
     body.insert("expected", json::Value(nullptr));
   }
-  body.insert("request_id",
-              options.request_id ? json::Value(*options.request_id) : json::Value(nullptr));
+  body.insert("request_id", request_id_value(options.request_id));
 }
 
 // The request a route's reader makes of `body`, or -32603 with the reader's text.

@@ -29,12 +29,11 @@ const json::Record<RestoreHistory>& restore_history_record() {
 }
 
 const json::Record<SaveViewRequest>& save_view_request_record() {
-  static const auto record =
-      json::Record<SaveViewRequest>("SaveViewRequest")
-          .required("name", &SaveViewRequest::name)
-          .defaulted("replace", &SaveViewRequest::replace)
-          .flatten(&SaveViewRequest::selection, save_view_selection_record())
-          .flatten(&SaveViewRequest::options, mutation_options_record());
+  static const auto record = json::Record<SaveViewRequest>("SaveViewRequest")
+                                 .required("name", &SaveViewRequest::name)
+                                 .defaulted("replace", &SaveViewRequest::replace)
+                                 .flatten(&SaveViewRequest::selection, save_view_selection_record())
+                                 .flatten(&SaveViewRequest::options, mutation_options_record());
   return record;
 }
 

@@ -117,18 +117,12 @@ ViewsResult save_view_entry(const AppState& state, const SaveViewRequest& reques
   reply.insert("captured_stamp", visual::serialize_revision_stamp_to_value(capture.stamp));
   reply.insert("content_revision", json::Value(capture.content_revision));
   reply.insert("durability", serialize_bookmark_source_to_value(capture.source));
-  reply.insert("request_id", request.options.request_id ? json::Value(*request.options.request_id)
-                                                        : json::Value(nullptr));
+  reply.insert("request_id", request_id_value(request.options.request_id));
   reply.insert("saved", saved_view_entry_value(request.name, saved_at, storage));
   const DispatchResult marker = publish_saved_view(
       state, visual::SavedViewRequest{request.name, storage}, capture, request.options.request_id);
   reply.insert("dirty", json::Value(!marker.has_value()));
-  reply.insert("marker_applied", json::Value(marker.has_value()));
-  if (marker) {
-    reply.insert("stamp", visual::serialize_optional_revision_stamp_to_value(marker->stamp));
-  } else {
-    reply.insert("marker_error", views_error_value(marker.error()));
-  }
+  insert_marker_outcome(reply, marker);
   return json::Value(std::move(reply));
 }
 

@@ -33,14 +33,9 @@ json::Value save_eligibility_value(const visual::SaveEligibility& eligibility) {
   json::Object value;
   value.insert("reason",
                eligibility.reason ? json::Value(*eligibility.reason) : json::Value(nullptr));
-  value.insert("storage",
-               json::Value(std::string(visual::save_storage_name(eligibility.storage))));
+  value.insert("storage", json::Value(std::string(visual::save_storage_name(eligibility.storage))));
   value.insert("verification_required", json::Value(eligibility.verification_required));
   return json::Value(std::move(value));
-}
-
-json::Value optional_text_value(const std::optional<std::string>& text) {
-  return text ? json::Value(*text) : json::Value(nullptr);
 }
 
 }  // namespace
@@ -85,15 +80,10 @@ ViewsResult delete_view_job(const AppState& state, const visual::NamedView& view
 
   json::Object reply;
   reply.insert("deleted", visual::serialize_named_view_to_value(view));
-  reply.insert("request_id", optional_text_value(view.options.request_id));
+  reply.insert("request_id", request_id_value(view.options.request_id));
   const DispatchResult marker =
       publish_view_marker(state, saved_view_request_of(view), view.options.request_id);
-  reply.insert("marker_applied", json::Value(marker.has_value()));
-  if (marker) {
-    reply.insert("stamp", visual::serialize_optional_revision_stamp_to_value(marker->stamp));
-  } else {
-    reply.insert("marker_error", views_error_value(marker.error()));
-  }
+  insert_marker_outcome(reply, marker);
   return json::Value(std::move(reply));
 }
 
@@ -117,9 +107,8 @@ PreparedRestore restore_view_job(const visual::Session& session,
   if (!bookmark) {
     return std::unexpected(ApiError::core(visual::CoreError::request(std::move(bookmark).error())));
   }
-  auto prepared =
-      visual::session_restore_bookmark(session, *bookmark, saved_view_request_of(view),
-                                       view.options.expected, view.options.request_id);
+  auto prepared = visual::session_restore_bookmark(session, *bookmark, saved_view_request_of(view),
+                                                   view.options.expected, view.options.request_id);
   if (!prepared) return std::unexpected(api_error_from_core(std::move(prepared).error()));
   return std::move(*prepared);
 }

@@ -54,10 +54,9 @@ using PreparedRestore = std::expected<visual::CompletedChange, ApiError>;
 
 [[nodiscard]] ViewsResult list_history_job(const visual::Session& session);
 
-[[nodiscard]] PreparedRestore restore_view_job(const visual::Session& session,
-                                               const std::optional<std::filesystem::path>& views_dir,
-                                               SessionCatalog& session_views,
-                                               const visual::NamedView& view);
+[[nodiscard]] PreparedRestore restore_view_job(
+    const visual::Session& session, const std::optional<std::filesystem::path>& views_dir,
+    SessionCatalog& session_views, const visual::NamedView& view);
 
 [[nodiscard]] std::expected<visual::CompletedChange, visual::CoreError> restore_checkpoint_job(
     const visual::Session& session, const RestoreHistoryRequest& request);

@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "visual-cli/dispatch/publication.h"
-#include "visual-cli/output_api/output_jobs.h"
 #include "visual-cli/server/blocking_pool.h"
 #include "visual-cli/views_api/save_view_entry.h"
+#include "visual-cli/views_api/views_api_values.h"
 #include "visual-core/change/request_id_limit.h"
 #include "visual-core/protocol/wire_record_values.h"
 #include "visual-core/protocol/wire_snapshot_values.h"
@@ -19,7 +19,8 @@ namespace {
 
 // Runs `job` as `task` on the pool and hands its result, or the failed task, to `done`.
 template <class T, class Job>
-void views_run_job(std::string task, Job job, std::function<void(std::expected<T, ApiError>)> done) {
+void views_run_job(std::string task, Job job,
+                   std::function<void(std::expected<T, ApiError>)> done) {
   run_blocking<Job, std::expected<T, ApiError>>(
       std::move(task), std::move(job),
       [done = std::move(done)](TaskResult<std::expected<T, ApiError>> finished) {
@@ -47,7 +48,7 @@ void views_publish_restore(const AppState& state, PreparedRestore prepared, std:
        done = std::move(done)](DispatchResult published) mutable {
         if (!published) return done(std::unexpected(std::move(published).error()));
         json::Object reply;
-        reply.insert("request_id", request_id ? json::Value(*request_id) : json::Value(nullptr));
+        reply.insert("request_id", request_id_value(request_id));
         reply.insert(std::move(key), std::move(restored));
         reply.insert("stamp", visual::serialize_optional_revision_stamp_to_value(published->stamp));
         done(json::Value(std::move(reply)));

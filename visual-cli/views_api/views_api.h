@@ -7,7 +7,7 @@
 //   views_api_delete           delete_view_job                                      "delete-view"
 //   views_api_restore          restore_view_job, then publish_shared_change         "restore-view"
 //   views_api_history          list_history_job                                     "view-history"
-//   views_api_restore_history  restore_checkpoint_job, then publish_shared_change   "restore-history"
+//   views_api_restore_history  restore_checkpoint_job, then publish_shared_change "restore-history"
 //
 // Save, delete and the two restores first refuse a "request_id" over 128 bytes ("request_id
 // exceeds 128 bytes") before anything runs. Each then runs its job (view_jobs.h) on the blocking

@@ -7,6 +7,7 @@
 #include "visual-cli/views/catalog_store.h"
 #include "visual-core/model/core_error.h"
 #include "visual-core/protocol/error_body.h"
+#include "visual-core/protocol/wire_record_values.h"
 
 namespace tarnel::server {
 
@@ -47,6 +48,20 @@ json::Value views_limits_value() {
   limits.insert("max_view_bytes", json::Value::u64(kSavedViewMaxBytes));
   limits.insert("session", catalog_limit_value());
   return json::Value(std::move(limits));
+}
+
+void insert_marker_outcome(json::Object& reply,
+                           const std::expected<DispatchOutcome, ApiError>& marker) {
+  reply.insert("marker_applied", json::Value(marker.has_value()));
+  if (marker) {
+    reply.insert("stamp", visual::serialize_optional_revision_stamp_to_value(marker->stamp));
+  } else {
+    reply.insert("marker_error", views_error_value(marker.error()));
+  }
+}
+
+json::Value request_id_value(const std::optional<std::string>& request_id) {
+  return request_id ? json::Value(*request_id) : json::Value(nullptr);
 }
 
 ApiError store_io_error_message(const ViewStoreError& error) {

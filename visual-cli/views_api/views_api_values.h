@@ -9,10 +9,16 @@
 //                            "message"}, anything else {"error": its text}
 //   views_limits_value       {"durable":{"max_bytes","max_views"},"max_view_bytes",
 //                            "session":{"max_bytes","max_views"}}: the fixed limits a client shows
+//   insert_marker_outcome    after a save or delete: "marker_applied", and "stamp" (the published
+//                            stamp or null) or "marker_error"
+//   request_id_value         the request's id, or null
 //   store_io_error_message   `Io` -> `Internal` with the system's text (answered 500); `Message`
 //                            -> `Core` with a request error of the sentence (answered 400)
 
 #include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "engine/base/json/value_tree.h"
@@ -30,6 +36,11 @@ namespace json = engine::json;
 [[nodiscard]] json::Value views_error_value(const ApiError& error);
 
 [[nodiscard]] json::Value views_limits_value();
+
+void insert_marker_outcome(json::Object& reply,
+                           const std::expected<DispatchOutcome, ApiError>& marker);
+
+[[nodiscard]] json::Value request_id_value(const std::optional<std::string>& request_id);
 
 [[nodiscard]] ApiError store_io_error_message(const ViewStoreError& error);
 

@@ -1,4 +1,4 @@
-#include "visual-cli/views_api/views_routes.h"
+#include "visual-cli/api/views_routes.h"
 
 #include <optional>
 #include <string>
