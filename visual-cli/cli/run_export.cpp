@@ -16,7 +16,7 @@
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/storage/backend/backend.h"
 #include "visual-cli/cli/cli_output_file.h"
-#include "visual-cli/output_api/export_notes.h"
+#include "visual-cli/api/export_notes.h"
 #include "visual-core/model/core_error.h"
 #include "visual-core/query/query_table.h"
 #include "visual-core/session/graph_source.h"

@@ -11,7 +11,7 @@
 #include "visual-cli/mcp/tool_steps.h"
 #include "visual-cli/mcp/view_tools.h"
 #include "visual-cli/mcp_output/base64.h"
-#include "visual-cli/mcp_output/output_tool_steps.h"
+#include "visual-cli/mcp/output_tool_steps.h"
 #include "visual-cli/output_api/output_jobs.h"
 #include "visual-cli/server/blocking_pool.h"
 #include "visual-core/model/view_state.h"

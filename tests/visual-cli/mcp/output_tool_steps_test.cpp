@@ -1,4 +1,4 @@
-#include "visual-cli/mcp_output/output_tool_steps.h"
+#include "visual-cli/mcp/output_tool_steps.h"
 
 #include <gtest/gtest.h>
 

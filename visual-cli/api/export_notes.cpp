@@ -1,4 +1,4 @@
-#include "visual-cli/output_api/export_notes.h"
+#include "visual-cli/api/export_notes.h"
 
 namespace tarnel::server {
 
