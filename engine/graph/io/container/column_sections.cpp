@@ -397,7 +397,12 @@ Status<IoError> load_portable_column_sections(
   std::vector<ReadySection> ready;
   ready.reserve(compressed.size());
   std::optional<IoError> ready_error;  // the failure that stopped the sections being made ready
+  std::exception_ptr ready_failure;    // or the exception a side-by-side decompression ended with
   for (std::size_t i = 0; i < compressed.size(); ++i) {
+    if (side_by_side && payloads[i].failure) {
+      ready_failure = payloads[i].failure;
+      break;
+    }
     auto made = ready_column_section(
         graph, sections[i],
         side_by_side ? take_column_payload(payloads[i])
@@ -423,6 +428,7 @@ Status<IoError> load_portable_column_sections(
       TARNEL_TRY_VOID(install_ready_section(graph, sections[i], ready[i]));
     }
   }
+  if (ready_failure) std::rethrow_exception(ready_failure);
   if (ready_error) return std::unexpected(std::move(*ready_error));
   if (walk_error) return std::unexpected(std::move(*walk_error));
   columnarise_nodes(graph);
