@@ -152,6 +152,91 @@ bool same_bytes(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b
   return a.data() == b.data() && a.size() == b.size();
 }
 
+// One section made ready for its store: the payload, the schema of its column names (interned)
+// and its declared column types; then the store loaded from them, or how the load ended.
+struct ReadySection {
+  codec::DecompressedBytes payload;
+  TypeSchemaHandle schema;
+  std::unordered_map<std::string, std::string> declared;
+  // The type name's interning failed: reported after the store's own outcome.
+  std::optional<IoError> type_error;
+  std::optional<Result<ColumnStore, IoError>> store;
+  std::exception_ptr failure;
+};
+
+// Reads the section's column names, interns them and its type name into the graph's interner and
+// builds its schema. A failure to intern the type name is kept for after the store's load.
+Result<ReadySection, IoError> ready_column_section(
+    DirGraph& graph, const records::PortableColumnSection& section,
+    Result<codec::DecompressedBytes, IoError> payload) {
+  if (!payload) return std::unexpected(std::move(payload).error());
+  ReadySection ready{std::move(*payload), nullptr, {}, std::nullopt, std::nullopt, nullptr};
+  TARNEL_TRY(auto names, read_column_directory_names(ready.payload.buffer.bytes()));
+  std::vector<std::string> from_metadata;
+  for (const auto& [name, type] : section.columns) {
+    (void)type;
+    if (std::find(names.begin(), names.end(), name) == names.end()) {
+      from_metadata.push_back(name);
+    }
+  }
+  std::sort(from_metadata.begin(), from_metadata.end());
+  names.insert(names.end(), from_metadata.begin(), from_metadata.end());
+
+  auto schema = std::make_shared<TypeSchema>();
+  for (const auto& name : names) {
+    const InternedKey key = InternedKey::of(name);
+    if (auto ok = graph.interner.try_intern(key, name); !ok) {
+      return std::unexpected(IoError::invalid_data(fmt_engine_error(ok.error())));
+    }
+    schema->keyset_insert_u64(key);
+  }
+  ready.schema = std::move(schema);
+  if (auto it = graph.node_type_metadata->find(section.type_name);
+      it != graph.node_type_metadata->end()) {
+    ready.declared.insert(it->second.begin(), it->second.end());
+  }
+  if (auto ok = graph.interner.try_intern(InternedKey::of(section.type_name), section.type_name);
+      !ok) {
+    ready.type_error = IoError::invalid_data(fmt_engine_error(ok.error()));
+  }
+  return ready;
+}
+
+// Loads the store of a ready section (the `index`th), keeping its result or the exception it
+// ended with. Reads the interner only, so ready sections load side by side.
+void load_ready_section(ReadySection& ready, const records::PortableColumnSection& section,
+                        const StringInterner& interner, const std::filesystem::path& spill_dir,
+                        std::size_t index) {
+  try {
+    ready.store.emplace(load_packed_column_store(ready.schema, ready.declared, interner,
+                                                 ready.payload.buffer.bytes(), section.row_count,
+                                                 spill_dir / fmt::format("type_{}", index)));
+  } catch (...) {
+    ready.failure = std::current_exception();
+  }
+  // The payload's bytes go back as soon as its store holds what it needs of them.
+  ready.payload = codec::DecompressedBytes{};
+}
+
+// Installs a loaded section's store as its type's column store; the store's failure, then the
+// type name's, is returned instead.
+Status<IoError> install_ready_section(DirGraph& graph,
+                                      const records::PortableColumnSection& section,
+                                      ReadySection& ready) {
+  if (ready.failure) std::rethrow_exception(ready.failure);
+  if (!*ready.store) return std::unexpected(std::move(*ready.store).error());
+  if (ready.type_error) return std::unexpected(std::move(*ready.type_error));
+  const InternedKey type_key = InternedKey::of(section.type_name);
+  auto handle = std::make_shared<ColumnStore>(std::move(**ready.store));
+  ready.store.reset();
+  auto schemas = std::make_shared<NameTable<TypeSchemaHandle>>(*graph.type_schemas);
+  (*schemas)[section.type_name] = handle->schema;
+  graph.type_schemas = std::move(schemas);
+  with_slot_backend(
+      graph, [&](StableGraph&, ColumnStoreTable& table) { table[type_key.value()] = handle; });
+  return {};
+}
+
 }  // namespace
 
 struct ColumnPrefetch::State {
@@ -304,50 +389,47 @@ Status<IoError> load_portable_column_sections(
   if (payloads.empty() && decompress_side_by_side(compressed, output_limit)) {
     payloads = decompress_column_sections(compressed, output_limit);
   }
+  // Each section is made ready (its payload, column names and schema) and installed in list
+  // order. When the payloads decompressed side by side, every section is made ready first and
+  // their stores load side by side on the load arena; else each loads just after its payload
+  // decompresses, so no two payloads are held at once.
+  const bool side_by_side = !payloads.empty();
+  std::vector<ReadySection> ready;
+  ready.reserve(compressed.size());
+  std::optional<IoError> ready_error;  // the failure that stopped the sections being made ready
+  std::exception_ptr ready_failure;    // or the exception a side-by-side decompression ended with
   for (std::size_t i = 0; i < compressed.size(); ++i) {
-    const auto& section = sections[i];
-    TARNEL_TRY(const auto payload,
-               payloads.empty()
-                   ? codec::decode_zstd_section(compressed[i], output_limit, packed_store_head)
-                   : take_column_payload(payloads[i]));
-    TARNEL_TRY(auto names, read_column_directory_names(payload.buffer.bytes()));
-    std::vector<std::string> from_metadata;
-    for (const auto& [name, type] : section.columns) {
-      (void)type;
-      if (std::find(names.begin(), names.end(), name) == names.end()) {
-        from_metadata.push_back(name);
-      }
+    if (side_by_side && payloads[i].failure) {
+      ready_failure = payloads[i].failure;
+      break;
     }
-    std::sort(from_metadata.begin(), from_metadata.end());
-    names.insert(names.end(), from_metadata.begin(), from_metadata.end());
-
-    auto schema = std::make_shared<TypeSchema>();
-    for (const auto& name : names) {
-      const InternedKey key = InternedKey::of(name);
-      if (auto ok = graph.interner.try_intern(key, name); !ok) {
-        return std::unexpected(IoError::invalid_data(fmt_engine_error(ok.error())));
-      }
-      schema->keyset_insert_u64(key);
+    auto made = ready_column_section(
+        graph, sections[i],
+        side_by_side ? take_column_payload(payloads[i])
+                     : codec::decode_zstd_section(compressed[i], output_limit, packed_store_head));
+    if (!made) {
+      ready_error = std::move(made).error();
+      break;
     }
-    std::unordered_map<std::string, std::string> declared;
-    if (auto it = graph.node_type_metadata->find(section.type_name);
-        it != graph.node_type_metadata->end()) {
-      declared.insert(it->second.begin(), it->second.end());
+    ready.push_back(std::move(*made));
+    if (!side_by_side) {
+      load_ready_section(ready.back(), sections[i], graph.interner, spill_dir, i);
+      TARNEL_TRY_VOID(install_ready_section(graph, sections[i], ready.back()));
     }
-    TARNEL_TRY(auto store,
-               load_packed_column_store(schema, declared, graph.interner, payload.buffer.bytes(),
-                                        section.row_count, spill_dir / fmt::format("type_{}", i)));
-    const InternedKey type_key = InternedKey::of(section.type_name);
-    if (auto ok = graph.interner.try_intern(type_key, section.type_name); !ok) {
-      return std::unexpected(IoError::invalid_data(fmt_engine_error(ok.error())));
-    }
-    auto handle = std::make_shared<ColumnStore>(std::move(store));
-    auto schemas = std::make_shared<NameTable<TypeSchemaHandle>>(*graph.type_schemas);
-    (*schemas)[section.type_name] = handle->schema;
-    graph.type_schemas = std::move(schemas);
-    with_slot_backend(
-        graph, [&](StableGraph&, ColumnStoreTable& table) { table[type_key.value()] = handle; });
+    if (ready.back().type_error) break;
   }
+  if (side_by_side) {
+    load_arena().execute([&] {
+      tbb::parallel_for(std::size_t{0}, ready.size(), [&](std::size_t i) {
+        load_ready_section(ready[i], sections[i], graph.interner, spill_dir, i);
+      });
+    });
+    for (std::size_t i = 0; i < ready.size(); ++i) {
+      TARNEL_TRY_VOID(install_ready_section(graph, sections[i], ready[i]));
+    }
+  }
+  if (ready_failure) std::rethrow_exception(ready_failure);
+  if (ready_error) return std::unexpected(std::move(*ready_error));
   if (walk_error) return std::unexpected(std::move(*walk_error));
   columnarise_nodes(graph);
   return {};

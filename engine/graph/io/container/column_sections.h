@@ -6,14 +6,18 @@
 // the type index in list order, stopping at the first failure. The sections cut decompress side
 // by side on the load arena when the content sizes their zstd frames record add up to no more
 // than one section may decompress to, else each just before it is installed. Then, in list
-// order, each section's column directory is read for the column names, its store loaded (spilling
-// large columns under this load's spill directory) and installed as the type's column store; the
-// first failure in that order is returned. Then every node of such a type drops its own property
-// map and points at its row (its place in the type's node list); when the store holds anything
-// its id and title become Null placeholders for the store's id and title columns.
+// order, each section's column directory is read for the column names, which are interned with its
+// type name. Its store is loaded (spilling large columns under this load's spill directory): side
+// by side with the others' on the load arena when the sections decompressed side by side, each
+// just after its own decompression otherwise. The stores are installed as their types' column
+// stores in list order, and the first failure in that order is returned (a store's before its
+// type name's). Then every node of such a type drops its own property map and points at its row
+// (its place in the type's node list); when the store holds anything its id and title become
+// Null placeholders for the store's id and title columns.
 //
 // Runs on the loading thread, which holds the only reference to the graph; only the
-// decompression runs on the load arena.
+// decompression and the stores' loads, which read the interner and write nothing of the graph,
+// run on the load arena.
 
 #include <cstdint>
 #include <memory>

@@ -149,6 +149,105 @@ TEST(LoadPortableColumnSections, TheFirstFailureInListOrderIsReported) {
   }
 }
 
+// A section whose column holds a row fewer than its type fails when its store loads, which the
+// sections load side by side for; a later section's bad row count is found while the sections are
+// cut. The first failure in list order is still the one reported.
+TEST(LoadPortableColumnSections, AStoreThatFailsToLoadIsReportedInListOrder) {
+  struct Case {
+    const char* name;
+    std::size_t short_section;  // its "rank" column is a row short
+    std::optional<std::size_t> bad_count_section;
+    std::string expected;
+  };
+  const std::string short_column = "column 'rank' (int64): blob too small (27 < 36)";
+  const Case cases[] = {
+      {"a short column before a bad row count", 1, 2, short_column},
+      {"a bad row count before a short column", 2, 1,
+       "column section 1 for 'City' declares 5 rows; topology has 4"},
+      {"a short column alone, last", 2, std::nullopt, short_column},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fixtures::ContainerDescription g = three_typed_graph();
+    g.column_sections[c.short_section].records[2] =
+        PackedRecord{"rank", "int64", fixtures::packed_int64({1, 2, 3})};
+    if (c.bad_count_section) g.column_sections[*c.bad_count_section].row_count = 5;
+    auto loaded = load(fixtures::write_container(g));
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.error().kind, IoErrorKind::InvalidData);
+    EXPECT_EQ(loaded.error().message, c.expected);
+  }
+}
+
+// Three types of very different sizes, each column large enough to be spilled under the load's
+// spill directory, so the stores load side by side for a while: every node reads its own row.
+TEST(LoadPortableColumnSections, LargeSectionsLoadedSideBySideServeTheirRows) {
+  constexpr std::int64_t kCounts[] = {40'000, 9'000, 35'000};
+  fixtures::ContainerDescription g;
+  for (std::int64_t t = 0; t < 3; ++t) {
+    std::vector<std::optional<std::int64_t>> ids, ranks;
+    std::vector<std::optional<std::string>> titles, notes;
+    for (std::int64_t i = 0; i < kCounts[t]; ++i) {
+      g.nodes.push_back(
+          fixtures::ContainerNode{Value::int64(i), Value::string("x"), kTypes[t], {}});
+      ids.push_back(i);
+      ranks.push_back(1'000'000 * t + i);
+      titles.push_back(std::string(kTypes[t]) + std::to_string(i));
+      notes.push_back(i % 5 == 0 ? std::nullopt
+                                 : std::optional<std::string>(std::to_string(i * 7) + "-note"));
+    }
+    g.column_sections.push_back(
+        {kTypes[t],
+         {PackedRecord{"__id__", "int64", fixtures::packed_int64(ids)},
+          PackedRecord{"__title__", "string", fixtures::packed_string(titles)},
+          PackedRecord{"rank", "int64", fixtures::packed_int64(ranks)},
+          PackedRecord{"note", "string", fixtures::packed_string(notes)}},
+         {{"rank", "int64"}, {"note", "string"}},
+         {}});
+  }
+  auto loaded = load(fixtures::write_container(g));
+  ASSERT_TRUE(loaded) << loaded.error().message;
+  const DirGraph& graph = **loaded;
+  std::uint32_t node = 0;
+  for (std::int64_t t = 0; t < 3; ++t) {
+    for (std::int64_t i = 0; i < kCounts[t]; ++i, ++node) {
+      const auto rank = backend_node_property_value(graph.backend, node, InternedKey::of("rank"));
+      const auto note = backend_node_property_value(graph.backend, node, InternedKey::of("note"));
+      const auto title = backend_node_title_value(graph.backend, node);
+      ASSERT_TRUE(rank && title) << node;
+      ASSERT_EQ(show(*rank), show(Value::int64(1'000'000 * t + i))) << node;
+      // A null cell reads as no property.
+      ASSERT_EQ(note ? show(*note) : "(none)",
+                i % 5 == 0 ? "(none)" : show(Value::string(std::to_string(i * 7) + "-note")))
+          << node;
+      ASSERT_EQ(show(*title), show(Value::string(std::string(kTypes[t]) + std::to_string(i))))
+          << node;
+    }
+  }
+}
+
+// A type without nodes may still have a section: an empty store, loaded beside the full ones,
+// whose declared column is part of the type's schema.
+TEST(LoadPortableColumnSections, AnEmptySectionLoadsBesideFullOnes) {
+  fixtures::ContainerDescription g = three_typed_graph();
+  g.column_sections.insert(g.column_sections.begin() + 1,
+                           {"Ghost",
+                            {PackedRecord{"weight", "float64", fixtures::packed_float64({})}},
+                            {{"weight", "float64"}},
+                            {}});
+  auto loaded = load(fixtures::write_container(g));
+  ASSERT_TRUE(loaded) << loaded.error().message;
+  const DirGraph& graph = **loaded;
+  const auto ghost = graph.type_schemas->find("Ghost");
+  ASSERT_NE(ghost, graph.type_schemas->end());
+  EXPECT_TRUE(ghost->second->slot_of(InternedKey::of("weight")).has_value());
+  for (std::uint32_t n = 0; n < 12; ++n) {
+    const auto rank = backend_node_property_value(graph.backend, n, InternedKey::of("rank"));
+    ASSERT_TRUE(rank.has_value());
+    EXPECT_EQ(show(*rank), show(Value::int64(100 * (n / 4) + n % 4))) << n;
+  }
+}
+
 }  // namespace
 }  // namespace column_sections_tests
 }  // namespace tarnel::engine
