@@ -265,7 +265,61 @@ def expected_results(g):
     degree_top = sorted(((P[i]["name"], c) for i, c in out_degree.items()),
                         key=lambda x: (-x[1], x[0]))[:10]
     put("out_degree_top", ["name", "deg"], [[n, c] for n, c in degree_top])
+    scan_shapes(g, put)
     return out
+
+
+def scan_shapes(g, put):
+    """Whole-label scans that test or key every node: regular expressions, string tests, a split
+    key, a CASE key, distinct counts over one hop, a three-way join, a relationship-property
+    filter, an IN list, AND/OR/NOT, SKIP and a list comprehension."""
+    P = g.packages
+    names = [p["name"] for p in P]
+    put("regex_dev_libs", ["packages"],
+        [[sum(1 for n in names if re.fullmatch(r"lib.*-dev", n))]])
+    put("regex_epoch_versions", ["packages"],
+        [[sum(1 for p in P
+              if p["version"] is not None and re.fullmatch(r"[0-9]+:.*", p["version"]))]])
+    put("regex_team_maintainers", ["maintainers"],
+        [[sum(1 for e in g.maintainer_name if re.fullmatch(r".*@lists\..*", e))]])
+    put("ends_and_contains", ["name"],
+        [[n] for n in sorted(n for n in names if n.endswith("-doc") and "python" in n)])
+    put("contains_ordered", ["name"],
+        [[n] for n in sorted((n for n in names if "perl" in n), reverse=True)[:20]])
+    stems = Counter(n.split("-")[0] for n in names)
+    put("split_stem_top", ["stem", "packages"],
+        [[s, c] for s, c in sorted(stems.items(), key=lambda x: (-x[1], x[0]))[:10]])
+    bands = defaultdict(lambda: [set(), 0])
+    for p in P:
+        size = p["installed_size"]
+        band = 0 if size < 100 else 1 if size < 1000 else 2 if size < 10000 else 3
+        if p["section"] is not None:
+            bands[band][0].add(p["section"])
+        bands[band][1] += 1
+    put("case_size_sections", ["band", "sections", "packages"],
+        [[b, len(bands[b][0]), bands[b][1]] for b in sorted(bands)])
+    targets = {t for _, t, _ in g.depends}
+    put("distinct_over_one_hop", ["targets", "sections"],
+        [[len(targets), len({P[t]["section"] for t in targets} - {None})]])
+    joined = [i for i, p in enumerate(P)
+              if p["section"] is not None and "lists" in g.maintainer.get(i, "")]
+    put("three_way_contains", ["sections", "maintainers", "packages"],
+        [[len({P[i]["section"] for i in joined}), len({g.maintainer[i] for i in joined}),
+          len(joined)]])
+    pre = Counter(P[t]["name"] for _, t, k in g.depends if k == "Pre-Depends")
+    put("pre_depends_targets", ["name", "dependents"],
+        [[n, c] for n, c in sorted(pre.items(), key=lambda x: (-x[1], x[0]))[:10]])
+    chosen = Counter(p["section"] for p in P
+                     if p["section"] in ("admin", "shells", "utils", "editors"))
+    put("in_list_sections", ["section", "packages"], [[s, chosen[s]] for s in sorted(chosen)])
+    put("and_or_not", ["packages"],
+        [[sum(1 for p in P if (p["priority"] in ("important", "standard")
+                               or p["installed_size"] > 50000)
+              and p["section"] is not None and p["section"] != "libs")]])
+    put("order_skip_limit", ["name"],
+        [[n] for n in sorted(p["name"] for p in P if p["installed_size"] > 0)[1000:1005]])
+    put("list_comprehension", ["packages"],
+        [[sum(1 for n in names if "dev" in n.split("-"))]])
 
 
 def canonical(rows, ordered, bags):
