@@ -4,6 +4,7 @@ index (standard library only), independently of the graph engine.
 
     packages_expected.py [--limit N]                   expected results as JSON lines
     packages_expected.py [--limit N] --compare ROWS    compare with query_bench --rows output
+    packages_expected.py [--limit N] --csv DIR         write the graph as CSV tables into DIR
 
 The index is the output of `apt-cache dumpavail`, or /var/lib/dpkg/status when that names no
 package, read with the rules of the package graph builder: one package per name (the first
@@ -13,7 +14,14 @@ graph, one maintainer per lower-cased address, and --limit keeping the first N p
 With --compare, every expected query is looked up in ROWS: a query missing there did not run and
 is listed as such; a query whose rows differ is a disagreement. The exit status is 1 when any
 query disagrees, else 0.
+
+With --csv, the same graph is written as one CSV file a node label or relationship type (a header
+row, then one row a node or edge; an absent property is an empty field), for loading into another
+graph database: Package, Maintainer and Section keyed by name, email and name; DEPENDS_ON (with
+its kind), RECOMMENDS, MAINTAINED_BY and IN_SECTION as "from,to" rows of those keys.
 """
+import csv
+import os
 import argparse
 import json
 import re
@@ -322,6 +330,32 @@ def scan_shapes(g, put):
         [[sum(1 for n in names if "dev" in n.split("-"))]])
 
 
+def write_csv(g, directory):
+    """The graph as CSV tables in `directory` (see the module text)."""
+    os.makedirs(directory, exist_ok=True)
+    P = g.packages
+
+    def table(name, header, rows):
+        with open(os.path.join(directory, name + ".csv"), "w", encoding="utf-8",
+                  errors="surrogateescape", newline="") as f:
+            out = csv.writer(f, lineterminator="\n")
+            out.writerow(header)
+            out.writerows([("" if v is None else v) for v in row] for row in rows)
+
+    table("Package", ["name", "version", "section", "priority", "arch", "installed_size"],
+          [[p["name"], p["version"], p["section"], p["priority"], p["arch"], p["installed_size"]]
+           for p in P])
+    table("Maintainer", ["email", "name"], sorted(g.maintainer_name.items()))
+    sections = sorted({p["section"] for p in P if p["section"] is not None})
+    table("Section", ["name"], [[s] for s in sections])
+    table("DEPENDS_ON", ["from", "to", "kind"],
+          [[P[s]["name"], P[t]["name"], k] for s, t, k in g.depends])
+    table("RECOMMENDS", ["from", "to"], [[P[s]["name"], P[t]["name"]] for s, t in g.recommends])
+    table("MAINTAINED_BY", ["from", "to"], [[P[i]["name"], e] for i, e in g.maintainer.items()])
+    table("IN_SECTION", ["from", "to"],
+          [[p["name"], p["section"]] for p in P if p["section"] is not None])
+
+
 def canonical(rows, ordered, bags):
     def cell(i, v):
         return sorted(v, key=json.dumps) if i in bags and isinstance(v, list) else v
@@ -366,8 +400,12 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--limit", type=int)
     parser.add_argument("--compare", metavar="ROWS")
+    parser.add_argument("--csv", metavar="DIR")
     args = parser.parse_args()
     packages = parse_index(read_index(), args.limit)
+    if args.csv:
+        write_csv(Graph(packages), args.csv)
+        return 0
     expected = expected_results(Graph(packages))
     if args.compare:
         agreed, differing, missing, report = agreement(expected, read_rows(args.compare))
