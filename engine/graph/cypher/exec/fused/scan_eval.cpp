@@ -137,6 +137,37 @@ Result<Truth, EngineError> column_text(const ScanPredicate::ColumnText& c,
   return evaluate_comparison(value, op, Value::string(c.text));
 }
 
+Truth regex_test(const ScanPredicate::ColumnRegex& c, std::string_view text) {
+  if (!regex_literals_admit(c.literals, text)) return Truth::False;
+  return truth_of(regex_partial_match(c.compiled, text));
+}
+
+// As `=~` on the slot's value: Unknown without one, False for a value that is no text.
+Truth column_regex(const ScanPredicate::ColumnRegex& c, const ScanContext& context,
+                   const NodeView& view) {
+  if (context.disk_graph != nullptr) {
+    const Value* value = slot_read(context, view, c.slot);
+    if (value == nullptr || value->is_null()) return Truth::Unknown;
+    if (value->kind() != ValueKind::String) return Truth::False;
+    return regex_test(c, value->as_string());
+  }
+  if (view.record == nullptr) return Truth::Unknown;
+  const SlotEntry& slot = context.slot_table[c.slot];
+  const StrLookup found =
+      node_view_property_str(view, context.type_name, view_name_of(slot.kind), slot.key);
+  switch (found.kind) {
+    case StrLookup::Kind::Borrowed:
+    case StrLookup::Kind::Owned:
+      return regex_test(c, found.text());
+    case StrLookup::Kind::Absent:
+      return Truth::Unknown;
+    case StrLookup::Kind::NotString:
+      break;
+  }
+  const Value value = scan_column_value(slot.kind, slot.key, view, context.type_name);
+  return value.is_null() ? Truth::Unknown : Truth::False;
+}
+
 Result<Truth, EngineError> in_literal_set(const ScanPredicate::InLiteralSet& in,
                                           const CypherExecutor& executor,
                                           const ScanContext& context, const NodeView& view,
@@ -335,6 +366,9 @@ static Result<Truth, EngineError> scan_eval_predicate_here(const ScanPredicate& 
   }
   if (const auto* x = std::get_if<SP::ColumnText>(&predicate.kind)) {
     return column_text(*x, context, view);
+  }
+  if (const auto* x = std::get_if<SP::ColumnRegex>(&predicate.kind)) {
+    return column_regex(*x, context, view);
   }
   if (const auto* x = std::get_if<SP::IsNull>(&predicate.kind)) {
     TARNEL_TRY(const Value value, scan_eval_expr(x->operand, executor, context, view, row));
