@@ -4,6 +4,7 @@ index (standard library only), independently of the graph engine.
 
     packages_expected.py [--limit N]                   expected results as JSON lines
     packages_expected.py [--limit N] --compare ROWS    compare with query_bench --rows output
+    packages_expected.py [--limit N] --csv DIR         write the graph as CSV tables into DIR
 
 The index is the output of `apt-cache dumpavail`, or /var/lib/dpkg/status when that names no
 package, read with the rules of the package graph builder: one package per name (the first
@@ -13,7 +14,14 @@ graph, one maintainer per lower-cased address, and --limit keeping the first N p
 With --compare, every expected query is looked up in ROWS: a query missing there did not run and
 is listed as such; a query whose rows differ is a disagreement. The exit status is 1 when any
 query disagrees, else 0.
+
+With --csv, the same graph is written as one CSV file a node label or relationship type (a header
+row, then one row a node or edge; an absent property is an empty field), for loading into another
+graph database: Package, Maintainer and Section keyed by name, email and name; DEPENDS_ON (with
+its kind), RECOMMENDS, MAINTAINED_BY and IN_SECTION as "from,to" rows of those keys.
 """
+import csv
+import os
 import argparse
 import json
 import re
@@ -265,7 +273,87 @@ def expected_results(g):
     degree_top = sorted(((P[i]["name"], c) for i, c in out_degree.items()),
                         key=lambda x: (-x[1], x[0]))[:10]
     put("out_degree_top", ["name", "deg"], [[n, c] for n, c in degree_top])
+    scan_shapes(g, put)
     return out
+
+
+def scan_shapes(g, put):
+    """Whole-label scans that test or key every node: regular expressions, string tests, a split
+    key, a CASE key, distinct counts over one hop, a three-way join, a relationship-property
+    filter, an IN list, AND/OR/NOT, SKIP and a list comprehension."""
+    P = g.packages
+    names = [p["name"] for p in P]
+    put("regex_dev_libs", ["packages"],
+        [[sum(1 for n in names if re.fullmatch(r"lib.*-dev", n))]])
+    put("regex_epoch_versions", ["packages"],
+        [[sum(1 for p in P
+              if p["version"] is not None and re.fullmatch(r"[0-9]+:.*", p["version"]))]])
+    put("regex_team_maintainers", ["maintainers"],
+        [[sum(1 for e in g.maintainer_name if re.fullmatch(r".*@lists\..*", e))]])
+    put("ends_and_contains", ["name"],
+        [[n] for n in sorted(n for n in names if n.endswith("-doc") and "python" in n)])
+    put("contains_ordered", ["name"],
+        [[n] for n in sorted((n for n in names if "perl" in n), reverse=True)[:20]])
+    stems = Counter(n.split("-")[0] for n in names)
+    put("split_stem_top", ["stem", "packages"],
+        [[s, c] for s, c in sorted(stems.items(), key=lambda x: (-x[1], x[0]))[:10]])
+    bands = defaultdict(lambda: [set(), 0])
+    for p in P:
+        size = p["installed_size"]
+        band = 0 if size < 100 else 1 if size < 1000 else 2 if size < 10000 else 3
+        if p["section"] is not None:
+            bands[band][0].add(p["section"])
+        bands[band][1] += 1
+    put("case_size_sections", ["band", "sections", "packages"],
+        [[b, len(bands[b][0]), bands[b][1]] for b in sorted(bands)])
+    targets = {t for _, t, _ in g.depends}
+    put("distinct_over_one_hop", ["targets", "sections"],
+        [[len(targets), len({P[t]["section"] for t in targets} - {None})]])
+    joined = [i for i, p in enumerate(P)
+              if p["section"] is not None and "lists" in g.maintainer.get(i, "")]
+    put("three_way_contains", ["sections", "maintainers", "packages"],
+        [[len({P[i]["section"] for i in joined}), len({g.maintainer[i] for i in joined}),
+          len(joined)]])
+    pre = Counter(P[t]["name"] for _, t, k in g.depends if k == "Pre-Depends")
+    put("pre_depends_targets", ["name", "dependents"],
+        [[n, c] for n, c in sorted(pre.items(), key=lambda x: (-x[1], x[0]))[:10]])
+    chosen = Counter(p["section"] for p in P
+                     if p["section"] in ("admin", "shells", "utils", "editors"))
+    put("in_list_sections", ["section", "packages"], [[s, chosen[s]] for s in sorted(chosen)])
+    put("and_or_not", ["packages"],
+        [[sum(1 for p in P if (p["priority"] in ("important", "standard")
+                               or p["installed_size"] > 50000)
+              and p["section"] is not None and p["section"] != "libs")]])
+    put("order_skip_limit", ["name"],
+        [[n] for n in sorted(p["name"] for p in P if p["installed_size"] > 0)[1000:1005]])
+    put("list_comprehension", ["packages"],
+        [[sum(1 for n in names if "dev" in n.split("-"))]])
+
+
+def write_csv(g, directory):
+    """The graph as CSV tables in `directory` (see the module text)."""
+    os.makedirs(directory, exist_ok=True)
+    P = g.packages
+
+    def table(name, header, rows):
+        with open(os.path.join(directory, name + ".csv"), "w", encoding="utf-8",
+                  errors="surrogateescape", newline="") as f:
+            out = csv.writer(f, lineterminator="\n")
+            out.writerow(header)
+            out.writerows([("" if v is None else v) for v in row] for row in rows)
+
+    table("Package", ["name", "version", "section", "priority", "arch", "installed_size"],
+          [[p["name"], p["version"], p["section"], p["priority"], p["arch"], p["installed_size"]]
+           for p in P])
+    table("Maintainer", ["email", "name"], sorted(g.maintainer_name.items()))
+    sections = sorted({p["section"] for p in P if p["section"] is not None})
+    table("Section", ["name"], [[s] for s in sections])
+    table("DEPENDS_ON", ["from", "to", "kind"],
+          [[P[s]["name"], P[t]["name"], k] for s, t, k in g.depends])
+    table("RECOMMENDS", ["from", "to"], [[P[s]["name"], P[t]["name"]] for s, t in g.recommends])
+    table("MAINTAINED_BY", ["from", "to"], [[P[i]["name"], e] for i, e in g.maintainer.items()])
+    table("IN_SECTION", ["from", "to"],
+          [[p["name"], p["section"]] for p in P if p["section"] is not None])
 
 
 def canonical(rows, ordered, bags):
@@ -312,8 +400,12 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--limit", type=int)
     parser.add_argument("--compare", metavar="ROWS")
+    parser.add_argument("--csv", metavar="DIR")
     args = parser.parse_args()
     packages = parse_index(read_index(), args.limit)
+    if args.csv:
+        write_csv(Graph(packages), args.csv)
+        return 0
     expected = expected_results(Graph(packages))
     if args.compare:
         agreed, differing, missing, report = agreement(expected, read_rows(args.compare))

@@ -53,16 +53,9 @@ Result<const LocalEntry*, std::string> ensure_local(std::string_view pattern) {
   for (const LocalEntry& entry : local_patterns) {
     if (entry.pattern == pattern) return &entry;
   }
-  auto compiled = compile_regex(fmt::format("^(?:{})$", pattern));
-  if (!compiled) {
-    // The anchoring wrapper would show in the description; describe the user's own text.
-    auto plain = compile_uncached(pattern);
-    const std::string& description = plain ? compiled.error() : plain.error();
-    return std::unexpected(
-        fmt::format("Invalid regular expression '{}': {}", pattern, description));
-  }
+  TARNEL_TRY(CompiledPattern compiled, compile_full_match(pattern));
   if (local_patterns.size() >= kThreadCapacity) local_patterns.erase(local_patterns.begin());
-  local_patterns.push_back(LocalEntry{std::string(pattern), std::move(*compiled)});
+  local_patterns.push_back(LocalEntry{std::string(pattern), std::move(compiled)});
   return &local_patterns.back();
 }
 
@@ -84,6 +77,18 @@ Result<CompiledPattern, std::string> compile_regex(std::string_view text) {
   }
   cache.order.push_back(key);
   cache.patterns.emplace(key, compiled);
+  return compiled;
+}
+
+Result<CompiledPattern, std::string> compile_full_match(std::string_view pattern) {
+  auto compiled = compile_regex(fmt::format("^(?:{})$", pattern));
+  if (!compiled) {
+    // The anchoring wrapper would show in the description; describe the user's own text.
+    auto plain = compile_uncached(pattern);
+    const std::string& description = plain ? compiled.error() : plain.error();
+    return std::unexpected(
+        fmt::format("Invalid regular expression '{}': {}", pattern, description));
+  }
   return compiled;
 }
 

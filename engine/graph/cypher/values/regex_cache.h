@@ -37,6 +37,10 @@ using CompiledPattern = std::shared_ptr<const re2::RE2>;
 // Whether `pattern` matches somewhere in `text`.
 [[nodiscard]] bool regex_partial_match(const CompiledPattern& pattern, std::string_view text);
 
+// The compiled form with which `=~` matches `pattern` against a whole text (through the process
+// cache), or the error `pattern_full_match` fails with for it. Match with `regex_partial_match`.
+[[nodiscard]] Result<CompiledPattern, std::string> compile_full_match(std::string_view pattern);
+
 // `text =~ pattern` for two non-null values: whether the pattern matches the whole text (false
 // when either is not a String). A pattern that does not compile fails with
 // "Invalid regular expression '{pattern}': {description}", the description given for the pattern

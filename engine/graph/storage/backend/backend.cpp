@@ -154,6 +154,25 @@ std::optional<NodeView> storage_resolve_node(const GraphBackend& backend, std::u
   return view;
 }
 
+std::optional<NodeView> storage_view_node(const GraphBackend& backend, std::uint32_t node,
+                                          NodeRecord& scratch) {
+  const Parts p = parts_of(backend);
+  if (!p.disk) return storage_resolve_node(backend, node);
+  const DiskGraph& g = *p.disk;
+  if (node >= g.node_bound()) return std::nullopt;
+  const NodeSlot slot = disk_node_slot(g, node);
+  if (!slot.is_live()) return std::nullopt;
+  scratch = NodeRecord();
+  scratch.node_type = InternedKey(slot.node_type);
+  const ColumnStore* store = store_of(&g.column_stores, slot.node_type);
+  if (store == nullptr) {
+    scratch.set_own_properties(OwnProperties{});
+    return NodeView{&scratch, nullptr, 0};
+  }
+  scratch.set_row(slot.row);
+  return NodeView{&scratch, store, slot.row};
+}
+
 std::optional<InternedKey> backend_node_type(const GraphBackend& backend, std::uint32_t node) {
   const Parts p = parts_of(backend);
   if (p.slots || p.forked) {

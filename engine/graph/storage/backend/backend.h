@@ -109,6 +109,12 @@ struct NodeView {
 [[nodiscard]] const NodeRecord* backend_node_slot(const GraphBackend& backend, std::uint32_t node);
 [[nodiscard]] std::optional<NodeView> storage_resolve_node(const GraphBackend& backend,
                                                            std::uint32_t node);
+// The same view without keeping anything alive in the arena: a disk node's record is put together
+// in `scratch` with only its type and row, its id and title left as the placeholders that view
+// reads resolve from the type's columns (reading through the view equals reading the retained
+// record). The view is valid until `scratch` is reused; other backends ignore `scratch`.
+[[nodiscard]] std::optional<NodeView> storage_view_node(const GraphBackend& backend,
+                                                        std::uint32_t node, NodeRecord& scratch);
 [[nodiscard]] std::optional<InternedKey> backend_node_type(const GraphBackend& backend,
                                                            std::uint32_t node);
 // One past the highest node index the backend can hold a node at (its node-slot count; a fork's

@@ -167,6 +167,19 @@ std::optional<Value> mapped_store_fixed_value(std::span<const std::uint8_t> file
   }
 }
 
+std::optional<std::string_view> mapped_store_entry_text(const MappedColumnStore& store,
+                                                        const ColRef& ref, std::uint32_t row) {
+  if (ref.kind != ColRef::Kind::Str || ref.index >= store.string_columns.size()) {
+    return std::nullopt;
+  }
+  return string_cell(file_bytes(store), store.string_columns[ref.index], row);
+}
+
+std::optional<Value> mapped_store_entry_value(const MappedColumnStore& store, const ColRef& ref,
+                                              std::uint32_t row) {
+  return entry_value(store, ref, row);
+}
+
 std::optional<std::span<const std::uint8_t>> mapped_store_overflow_row(
     const MappedColumnStore& store, std::uint32_t row) {
   if (!store.has_overflow || row >= store.row_count) return std::nullopt;

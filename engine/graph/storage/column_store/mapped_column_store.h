@@ -101,6 +101,13 @@ using MappedColumnStoreHandle = std::shared_ptr<const MappedColumnStore>;
                                                             std::uint64_t data_offset,
                                                             std::uint8_t type_code,
                                                             std::uint32_t row);
+// One column-map entry's cell, without the overflow rows behind it: the text of a string cell in
+// place (none for a null or damaged cell or a fixed-width column), or the value of either kind
+// (none for a null or damaged cell or an index past its list).
+[[nodiscard]] std::optional<std::string_view> mapped_store_entry_text(
+    const MappedColumnStore& store, const ColRef& ref, std::uint32_t row);
+[[nodiscard]] std::optional<Value> mapped_store_entry_value(const MappedColumnStore& store,
+                                                            const ColRef& ref, std::uint32_t row);
 // The row's overflow bytes, or none.
 [[nodiscard]] std::optional<std::span<const std::uint8_t>> mapped_store_overflow_row(
     const MappedColumnStore& store, std::uint32_t row);

@@ -103,26 +103,26 @@ Truth text_test(TextOp op, std::string_view column, std::string_view text) {
   return Truth::Unknown;
 }
 
-Result<Truth, EngineError> column_text(const ScanPredicate::ColumnText& c,
-                                       const ScanContext& context, const NodeView& view) {
+// `on_text` on the slot's text when it holds a string, else `on_other` on its value when that is
+// not Null; Unknown when the slot holds nothing.
+template <class OnText, class OnOther>
+Result<Truth, EngineError> with_slot_text(const ScanContext& context, const NodeView& view,
+                                          std::uint32_t slot_number, OnText&& on_text,
+                                          OnOther&& on_other) {
   if (context.disk_graph != nullptr) {
-    const Value* value = slot_read(context, view, c.slot);
+    const Value* value = slot_read(context, view, slot_number);
     if (value == nullptr || value->is_null()) return Truth::Unknown;
-    if (value->kind() == ValueKind::String) return text_test(c.op, value->as_string(), c.text);
-    if (c.op == TextOp::StartsWith || c.op == TextOp::EndsWith || c.op == TextOp::Contains) {
-      return Truth::False;
-    }
-    const auto op = static_cast<ComparisonOp>(static_cast<std::uint8_t>(c.op));
-    return evaluate_comparison(*value, op, Value::string(c.text));
+    if (value->kind() == ValueKind::String) return on_text(value->as_string());
+    return on_other(*value);
   }
   if (view.record == nullptr) return Truth::Unknown;
-  const SlotEntry& slot = context.slot_table[c.slot];
+  const SlotEntry& slot = context.slot_table[slot_number];
   const StrLookup found =
       node_view_property_str(view, context.type_name, view_name_of(slot.kind), slot.key);
   switch (found.kind) {
     case StrLookup::Kind::Borrowed:
     case StrLookup::Kind::Owned:
-      return text_test(c.op, found.text(), c.text);
+      return on_text(found.text());
     case StrLookup::Kind::Absent:
       return Truth::Unknown;
     case StrLookup::Kind::NotString:
@@ -130,11 +130,35 @@ Result<Truth, EngineError> column_text(const ScanPredicate::ColumnText& c,
   }
   const Value value = scan_column_value(slot.kind, slot.key, view, context.type_name);
   if (value.is_null()) return Truth::Unknown;
-  if (c.op == TextOp::StartsWith || c.op == TextOp::EndsWith || c.op == TextOp::Contains) {
-    return Truth::False;
-  }
-  const auto op = static_cast<ComparisonOp>(static_cast<std::uint8_t>(c.op));
-  return evaluate_comparison(value, op, Value::string(c.text));
+  return on_other(value);
+}
+
+Result<Truth, EngineError> column_text(const ScanPredicate::ColumnText& c,
+                                       const ScanContext& context, const NodeView& view) {
+  return with_slot_text(
+      context, view, c.slot,
+      [&](std::string_view text) -> Result<Truth, EngineError> {
+        return text_test(c.op, text, c.text);
+      },
+      [&](const Value& value) -> Result<Truth, EngineError> {
+        if (c.op == TextOp::StartsWith || c.op == TextOp::EndsWith || c.op == TextOp::Contains) {
+          return Truth::False;
+        }
+        const auto op = static_cast<ComparisonOp>(static_cast<std::uint8_t>(c.op));
+        return evaluate_comparison(value, op, Value::string(c.text));
+      });
+}
+
+// As `=~` on the slot's value: Unknown without one, False for a value that is no text.
+Result<Truth, EngineError> column_regex(const ScanPredicate::ColumnRegex& c,
+                                        const ScanContext& context, const NodeView& view) {
+  return with_slot_text(
+      context, view, c.slot,
+      [&](std::string_view text) -> Result<Truth, EngineError> {
+        if (!regex_literals_admit(c.literals, text)) return Truth::False;
+        return truth_of(regex_partial_match(c.compiled, text));
+      },
+      [](const Value&) -> Result<Truth, EngineError> { return Truth::False; });
 }
 
 Result<Truth, EngineError> in_literal_set(const ScanPredicate::InLiteralSet& in,
@@ -335,6 +359,9 @@ static Result<Truth, EngineError> scan_eval_predicate_here(const ScanPredicate& 
   }
   if (const auto* x = std::get_if<SP::ColumnText>(&predicate.kind)) {
     return column_text(*x, context, view);
+  }
+  if (const auto* x = std::get_if<SP::ColumnRegex>(&predicate.kind)) {
+    return column_regex(*x, context, view);
   }
   if (const auto* x = std::get_if<SP::IsNull>(&predicate.kind)) {
     TARNEL_TRY(const Value value, scan_eval_expr(x->operand, executor, context, view, row));

@@ -36,6 +36,8 @@
 #include "engine/datatypes/value.h"
 #include "engine/graph/cypher/ast/expression.h"
 #include "engine/graph/cypher/exec/result_row.h"
+#include "engine/graph/cypher/values/regex_cache.h"
+#include "engine/graph/cypher/values/regex_literals.h"
 #include "engine/graph/cypher/values/tri_bool.h"
 #include "engine/graph/storage/backend/backend.h"
 #include "engine/graph/storage/column_store/column_store.h"
@@ -127,6 +129,12 @@ struct ScanPredicate {
     std::uint32_t slot = 0;
     std::string text;
   };
+  // `n.p =~ 'pattern'`: the pattern compiled once for the scan, its literals tested first.
+  struct ColumnRegex {
+    std::uint32_t slot = 0;
+    CompiledPattern compiled;
+    RegexLiterals literals;
+  };
   struct IsNull {
     ScanExpr operand;
   };
@@ -140,8 +148,8 @@ struct ScanPredicate {
   struct Fallback {
     const Predicate* predicate = nullptr;  // borrowed
   };
-  using Kind = std::variant<And, Or, Xor, Not, Compare, ColumnText, IsNull, IsNotNull, InLiteralSet,
-                            Fallback>;
+  using Kind = std::variant<And, Or, Xor, Not, Compare, ColumnText, ColumnRegex, IsNull, IsNotNull,
+                            InLiteralSet, Fallback>;
   Kind kind;
 };
 

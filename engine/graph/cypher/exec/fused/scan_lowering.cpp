@@ -37,9 +37,23 @@ ScanPredicate generic_compare(ScanLowering& lowering, const Predicate& whole,
   return ScanPredicate{ScanPredicate::Compare{c.op, std::move(left), std::move(right)}};
 }
 
+// A pattern that does not compile stays with the general evaluator, which fails with its error
+// only once it meets a text to match.
+ScanPredicate lower_regex(ScanLowering& lowering, const Predicate& whole,
+                          const Predicate::Comparison& c) {
+  const auto pattern = string_literal(c.right);
+  if (!pattern) return generic_compare(lowering, whole, c);
+  auto compiled = compile_full_match(*pattern);
+  if (!compiled) return generic_compare(lowering, whole, c);
+  const auto slot = resolve_scan_column(lowering, c.left);
+  if (!slot) return generic_compare(lowering, whole, c);
+  return ScanPredicate{
+      ScanPredicate::ColumnRegex{*slot, std::move(*compiled), regex_required_literals(*pattern)}};
+}
+
 ScanPredicate lower_comparison(ScanLowering& lowering, const Predicate& whole,
                                const Predicate::Comparison& c) {
-  if (c.op == ComparisonOp::RegexMatch) return generic_compare(lowering, whole, c);
+  if (c.op == ComparisonOp::RegexMatch) return lower_regex(lowering, whole, c);
   if (const auto text = string_literal(c.right)) {
     if (const auto slot = resolve_scan_column(lowering, c.left)) {
       return ScanPredicate{ScanPredicate::ColumnText{text_op_of(c.op), *slot, std::string(*text)}};

@@ -29,6 +29,27 @@ bool string_cell_matches(const TypedColumn& column, std::uint32_t row,
   return text_matches_condition(condition, heap.substr(start, end - start));
 }
 
+// A mapped column's cell against its condition, read in place. A text condition holds only on
+// a string cell; a name that falls back to the title is decided only by a string cell.
+std::uint8_t mapped_cell_matches(const ColumnAccessor& accessor, std::uint32_t row,
+                                 const QueryParams* params) {
+  const MappedColumnStore& base = *accessor.mapped;
+  const std::uint8_t absent = accessor.absent_undecided ? kColumnUndecided : kColumnNoMatch;
+  if (row >= base.row_count) return absent;
+  const PropertyCondition& condition = *accessor.condition;
+  if (accessor.text_test == TextTest::InPlace) {
+    if (const auto text = mapped_store_entry_text(base, accessor.mapped_ref, row)) {
+      return text_matches_condition(condition, *text) ? kColumnMatch : kColumnNoMatch;
+    }
+    if (accessor.mapped_ref.kind == ColRef::Kind::Str) return absent;
+  }
+  const std::optional<Value> value = mapped_store_entry_value(base, accessor.mapped_ref, row);
+  if (!value) return absent;
+  if (accessor.absent_undecided && value->kind() != ValueKind::String) return kColumnUndecided;
+  if (accessor.text_test == TextTest::InPlace) return kColumnNoMatch;  // a value that is no text
+  return value_matches_condition(params, *value, condition) ? kColumnMatch : kColumnNoMatch;
+}
+
 bool row_is_empty(const ColumnStore& store, std::uint32_t row) {
   return row >= store.row_count || (row < store.cleared.size() && store.cleared[row] != 0);
 }
@@ -58,6 +79,7 @@ std::optional<Value> column_cell_value(const ColumnAccessor& accessor, std::uint
       return Value::boolean(values[row] != 0);
     }
     case AccessorKind::Other:
+    case AccessorKind::Mapped:
       break;
   }
   const TypedColumn* column = std::get<const TypedColumn*>(accessor.values);
@@ -74,6 +96,11 @@ std::uint8_t column_filter_match_node(const ColumnFilterPlan& plan, ValueKind re
   if (!plan.accessors || plan.accessors->empty()) return kColumnMatch;
   const bool empty_row = plan.store == nullptr || row_is_empty(*plan.store, row);
   for (const ColumnAccessor& accessor : *plan.accessors) {
+    if (accessor.kind == AccessorKind::Mapped) {
+      const std::uint8_t answer = mapped_cell_matches(accessor, row, params);
+      if (answer != kColumnMatch) return answer;
+      continue;
+    }
     if (empty_row && !accessor.special) return kColumnNoMatch;
     const PropertyCondition& condition = *accessor.condition;
     switch (accessor.text_test) {

@@ -74,6 +74,39 @@ std::optional<ColumnAccessor> condition_accessor(const ColumnStore& store,
   return accessor;
 }
 
+bool is_alias_name(std::string_view name) {
+  return name == "id" || name == "title" || name == "type" || name == "label" ||
+         name == "node_type";
+}
+
+// The accessors of a store that is only a mapped base, or none when its columns cannot decide
+// every condition.
+std::optional<std::vector<ColumnAccessor>> mapped_accessors(
+    const ColumnStore& store, const std::vector<PlannedCondition>& conditions) {
+  const MappedColumnStore& base = *store.mapped_base;
+  if (conditions.empty() || !store.columns.empty() || store.null_cells || !store.cleared.empty() ||
+      store.row_count != base.row_count) {
+    return std::nullopt;
+  }
+  std::vector<ColumnAccessor> accessors;
+  accessors.reserve(conditions.size());
+  for (const PlannedCondition& planned : conditions) {
+    if (is_alias_name(planned.name)) return std::nullopt;
+    const auto it = base.column_map.find(planned.key.value());
+    if (it == base.column_map.end()) return std::nullopt;
+    ColumnAccessor a;
+    a.kind = AccessorKind::Mapped;
+    a.values = static_cast<const TypedColumn*>(nullptr);
+    a.condition = planned.condition;
+    a.text_test = is_text_condition(*planned.condition) ? TextTest::InPlace : TextTest::None;
+    a.mapped = &base;
+    a.mapped_ref = it->second;
+    a.absent_undecided = base.has_overflow || planned.name == "name";
+    accessors.push_back(a);
+  }
+  return accessors;
+}
+
 }  // namespace
 
 std::optional<ColumnFilterPlan> column_filter_plan(const DirGraph& graph, InternedKey type_key,
@@ -94,7 +127,12 @@ std::optional<ColumnFilterPlan> column_filter_plan(const DirGraph& graph, Intern
     plan.conditions.push_back({canonical, &condition, InternedKey::of(canonical)});
   }
 
-  if (store == nullptr || store->mapped_base || store->overflow_offsets) return plan;
+  if (store == nullptr || store->overflow_offsets) return plan;
+  if (store->mapped_base) {
+    plan.accessors = mapped_accessors(*store, plan.conditions);
+    if (plan.accessors) plan.store = store;
+    return plan;
+  }
   std::vector<ColumnAccessor> accessors;
   accessors.reserve(plan.conditions.size());
   for (const PlannedCondition& planned : plan.conditions) {

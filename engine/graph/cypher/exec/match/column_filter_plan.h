@@ -4,8 +4,10 @@
 //
 // `column_filter_plan` resolves each condition's property name to its canonical name and key and,
 // when the type's column store alone can decide every condition, adds one accessor per condition:
-// a read-only view of the column's values and null flags for the fixed-width kinds, or the column
-// itself for the others. Without accessors the scan reads node values instead.
+// a read-only view of the column's values and null flags for the fixed-width kinds, the column
+// itself for the others, or on a store that is only a mapped base (no columns, null cells or
+// cleared rows of its own) the base's column, read in place from the mapping. Without accessors
+// the scan reads node values instead.
 //
 // The plan borrows the store, the conditions and the interner's texts: it must not outlive the
 // graph's backend borrow nor the pattern. It tests no row itself.
@@ -35,7 +37,8 @@ enum class AccessorKind : std::uint8_t {
   Float64 = 1,
   UniqueId = 2,
   Bool = 3,
-  Other = 4
+  Other = 4,
+  Mapped = 5  // a column of a mapped store, read in place through `mapped` and `mapped_ref`
 };
 
 // How a row test compares a text condition with the column: in place on a `String` column, through
@@ -53,6 +56,11 @@ struct ColumnAccessor {
   const PropertyCondition* condition = nullptr;
   bool special = false;  // reads the id or the title column
   TextTest text_test = TextTest::None;
+  const MappedColumnStore* mapped = nullptr;  // kind Mapped
+  ColRef mapped_ref;
+  // A cell without a value leaves the row undecided (the store has overflow rows behind its
+  // columns, or the name falls back to the title), rather than failing the condition.
+  bool absent_undecided = false;
 };
 
 struct PlannedCondition {

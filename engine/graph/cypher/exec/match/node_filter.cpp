@@ -23,7 +23,8 @@ namespace {
 Result<bool, std::string> matches_in_scope(const ScanContext& context, std::uint32_t node,
                                            const PropertyConditions& conditions) {
   const DirGraph& graph = *context.graph;
-  const std::optional<NodeView> view = storage_resolve_node(graph.backend, node);
+  NodeRecord scratch;
+  const std::optional<NodeView> view = storage_view_node(graph.backend, node, scratch);
   if (!view) return false;
   auto type_name = graph.interner.resolve(view->record->node_type);
   if (!type_name) return std::unexpected(fmt_engine_error(type_name.error()));
@@ -66,6 +67,7 @@ Result<std::vector<std::uint32_t>, std::string> node_scan_chunk(
   std::optional<InternedKey> plan_key;
   std::optional<ColumnFilterPlan> plan;
   std::vector<std::uint32_t> kept;
+  NodeRecord scratch;  // a disk node's record, put together per node and never retained
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     if (auto error = check(i)) return std::unexpected(std::move(*error));
     const std::uint32_t node = nodes[i];
@@ -74,7 +76,7 @@ Result<std::vector<std::uint32_t>, std::string> node_scan_chunk(
     if (!type) continue;
     if (!carries_labels(graph, node, extra_labels)) continue;
     if (test_properties) {
-      const std::optional<NodeView> view = storage_resolve_node(graph.backend, node);
+      const std::optional<NodeView> view = storage_view_node(graph.backend, node, scratch);
       if (!view) continue;
       if (plan_key != type) {
         plan_key = type;

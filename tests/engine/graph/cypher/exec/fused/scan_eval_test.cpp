@@ -59,6 +59,10 @@ std::string text(const ScanPredicate& p) {
     return std::string("ColumnText(") + kTextOps[static_cast<int>(x->op)] + ", " +
            std::to_string(x->slot) + ", '" + x->text + "')";
   }
+  if (const auto* x = std::get_if<SP::ColumnRegex>(&p.kind)) {
+    return "ColumnRegex(" + std::to_string(x->slot) + ", '" + x->literals.prefix + "', '" +
+           x->literals.required + "')";
+  }
   if (const auto* x = std::get_if<SP::IsNull>(&p.kind)) return "IsNull(" + text(x->operand) + ")";
   if (const auto* x = std::get_if<SP::IsNotNull>(&p.kind)) {
     return "IsNotNull(" + text(x->operand) + ")";
@@ -82,7 +86,10 @@ TEST(ScanLowering, LowersPropertyReadsOfTheNodeVariable) {
       {"'b' <= n.name", "ColumnText(GreaterThanEq, 0, 'b')"},
       {"toUpper(n.name) = 'X'", "Compare(Equals, Fallback, Literal(String(\"X\")))"},
       {"n.a + $p = 1", "Compare(Equals, Infix(Add, Column(0), Fallback), Literal(Int64(1)))"},
-      {"n.name =~ 'a.*'", "Compare(RegexMatch, Column(0), Literal(String(\"a.*\")))"},
+      {"n.name =~ 'a.*'", "ColumnRegex(0, 'a', 'a')"},
+      {"n.name =~ '.*@lists\\\\..*'", "ColumnRegex(0, '', '@lists.')"},
+      {"n.name =~ '('", "Compare(RegexMatch, Column(0), Literal(String(\"(\")))"},
+      {"'a' =~ n.name", "Compare(RegexMatch, Literal(String(\"a\")), Column(0))"},
       {"n.name STARTS WITH 'a'", "ColumnText(StartsWith, 0, 'a')"},
       {"n.name ENDS WITH $p", "Fallback"},
       {"n.name CONTAINS 'a' AND m.x = 1",
@@ -180,6 +187,14 @@ TEST(ScanEval, AgreesWithTheGeneralEvaluator) {
       "n.age % 7 = 1",
       "n.name || '!' = 'Ada!'",
       "n.age > 30 AND n.name =~ 'A.*'",
+      "n.name =~ 'P.*s'",
+      "n.name =~ '.*o.*'",
+      "n.name =~ 'Ada|Bob'",
+      "n.name =~ 'ada'",
+      "n.name =~ '(?i)ada'",
+      "n.age =~ '3.*'",
+      "n.missing =~ 'x'",
+      "n.name =~ '('",
       "n.age > 30 OR n.missing = 1",
       "n.age > 30 XOR n.name = 'Bob'",
       "NOT n.age > 30",
