@@ -120,16 +120,15 @@ std::string published_sequence() {
   std::ostringstream out;
   for (const std::string_view step : kSteps) {
     out << "step " << step << "\n";
-    auto request = deserialize_shared_request(replaced_all(std::string(step), "<generation>",
-                                                           generation));
+    auto request =
+        deserialize_shared_request(replaced_all(std::string(step), "<generation>", generation));
     EXPECT_TRUE(request.has_value()) << step;
     if (!request) continue;
-    const auto outcome = dispatch_wait(state, std::move(request->request),
-                                       std::move(request->options));
+    const auto outcome =
+        dispatch_wait(state, std::move(request->request), std::move(request->options));
     if (!outcome) {
-      out << "refused " << replaced_all(api_error_display(outcome.error()), generation,
-                                         "<generation>")
-          << "\n";
+      out << "refused "
+          << replaced_all(api_error_display(outcome.error()), generation, "<generation>") << "\n";
     }
     for (BroadcastEvent event = receiver.try_recv(); event.kind == BroadcastEvent::Kind::Item;
          event = receiver.try_recv()) {
