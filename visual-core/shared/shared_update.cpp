@@ -6,6 +6,7 @@
 #include "visual-core/protocol/frame_sink.h"
 #include "visual-core/protocol/wire_slice_records.h"
 #include "visual-core/protocol/wire_snapshot.h"
+#include "visual-core/shared/slice_text_cache.h"
 
 namespace tarnel::visual {
 namespace json = engine::json;
@@ -22,11 +23,12 @@ constexpr std::string_view kSharedRecordWriterFault = "internal error: shared me
 
 json::WriteStatus wire_write_shared_record(json::JsonWriter& out,
                                            const SharedSnapshotMeta& snapshot,
-                                           const SharedChangeFacts& facts) {
+                                           const SharedChangeFacts& facts,
+                                           const SliceArrayTexts& slice_texts) {
   TARNEL_TRY_VOID(out.begin_object());
   TARNEL_TRY_VOID(out.field_bool("restored", facts.restored));
   TARNEL_TRY_VOID(out.field_bool("compacted", facts.compacted));
-  TARNEL_TRY_VOID(wire_write_field_snapshot(out, snapshot));
+  TARNEL_TRY_VOID(wire_write_field_snapshot(out, snapshot, slice_texts));
   TARNEL_TRY_VOID(out.field_optional_string("request_id", facts.request_id));
   TARNEL_TRY_VOID(wire_write_field_focus(out, facts.focus));
   TARNEL_TRY_VOID(wire_write_field_mutation_kind(out, "mutation_kind", facts.mutation_kind));
@@ -52,7 +54,8 @@ std::expected<Frame, CoreError> shared_update_record_frame(const SharedSnapshotM
   const std::size_t expected = shared_record_last_bytes.load(std::memory_order_relaxed);
   FrameSink sink(MessageType::SharedUpdate, limit, expected + expected / 16);
   json::JsonWriter writer(sink);
-  json::WriteStatus written = wire_write_shared_record(writer, snapshot, facts);
+  const SliceTexts texts = slice_text_cache_lookup(snapshot.slice);
+  json::WriteStatus written = wire_write_shared_record(writer, snapshot, facts, texts.view());
   if (!written) return std::unexpected(CoreError::request(std::move(written).error().message));
   shared_record_last_bytes.store(sink.payload_size(), std::memory_order_relaxed);
   return std::move(sink).finish(0);

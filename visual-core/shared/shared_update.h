@@ -15,7 +15,8 @@
 // is prepared, checking it against the limit its arrays leave, and the publisher wraps that frame
 // with the arrays (`protocol_shared_update_group`), so the record's bytes are produced once per
 // revision whatever the number of clients. A record is written from its snapshot in place, never
-// from a copy.
+// from a copy, and the slice's node and edge arrays are copied from the last record's when they are
+// the same (slice_text_cache.h).
 
 #include <cstdint>
 #include <expected>
@@ -27,6 +28,7 @@
 #include "visual-core/model/core_error.h"
 #include "visual-core/model/shared_snapshot.h"
 #include "visual-core/protocol/frame.h"
+#include "visual-core/protocol/wire_slice_records.h"
 #include "visual-core/shared/shared_wire_meta.h"
 
 namespace tarnel::visual {
@@ -35,10 +37,11 @@ namespace tarnel::visual {
 [[nodiscard]] engine::json::WriteStatus wire_write_shared_wire_meta(engine::json::JsonWriter& out,
                                                                     const SharedWireMeta& meta);
 
-// The same record from its snapshot and the facts of its change.
-[[nodiscard]] engine::json::WriteStatus wire_write_shared_record(engine::json::JsonWriter& out,
-                                                                 const SharedSnapshotMeta& snapshot,
-                                                                 const SharedChangeFacts& facts);
+// The same record from its snapshot and the facts of its change; `slice_texts` as for the snapshot
+// (wire_snapshot.h).
+[[nodiscard]] engine::json::WriteStatus wire_write_shared_record(
+    engine::json::JsonWriter& out, const SharedSnapshotMeta& snapshot,
+    const SharedChangeFacts& facts, const SliceArrayTexts& slice_texts = {});
 
 // The compact JSON text of the record. A writer failure, impossible for this plain data, is the
 // internal error "internal error: shared metadata serializes".
