@@ -33,6 +33,7 @@
 #include "visual-cli/server/server_runtime.h"
 #include "visual-cli/server/shutdown_signal.h"
 #include "visual-core/protocol/frame.h"
+#include "visual-core/session/session.h"
 #include "visual-core/session/session_open.h"
 #include "visual-core/shared/shared_update.h"
 
@@ -63,6 +64,11 @@ std::shared_ptr<visual::Session> fanout_session() {
   return session ? *session : nullptr;
 }
 
+// The target of the wide graph's link `e`; its source is `e % kWideNodes`.
+std::uint32_t wide_link_target(std::uint32_t e) {
+  return ((e % kWideNodes) * 7 + 1 + e / kWideNodes) % kWideNodes;
+}
+
 // 5,000 items, each with a name, and 9,000 links among them.
 std::shared_ptr<visual::Session> wide_session() {
   fixtures::ContainerDescription g;
@@ -71,9 +77,7 @@ std::shared_ptr<visual::Session> wide_session() {
         engine::Value::int64(i), engine::Value::string("item " + std::to_string(i)), "Item", {}});
   }
   for (std::uint32_t e = 0; e < kWideLinks; ++e) {
-    const std::uint32_t source = e % kWideNodes;
-    const std::uint32_t target = (source * 7 + 1 + e / kWideNodes) % kWideNodes;
-    g.edges.push_back(fixtures::ContainerEdge{source, target, "LINKS", {}});
+    g.edges.push_back(fixtures::ContainerEdge{e % kWideNodes, wide_link_target(e), "LINKS", {}});
   }
   const std::string bytes = fixtures::write_container(g);
   auto session =
@@ -216,11 +220,22 @@ BENCHMARK(BM_ExpandPublicationFanout)
 void BM_NoOpChangeFanout(benchmark::State& bench) {
   // The view is loaded before the browsers attach: each receives it in its sync.
   Fanout fanout(wide_session(), 0);
-  visual::ExpandRequest expand;
-  expand.slot = 0;
-  expand.limit = kWideNodes;
-  const auto loaded = fanout_dispatch(fanout.state(), visual::Request{expand});
-  if (!loaded) return bench.SkipWithError("the expand was refused");
+  const std::string generation = fanout.state().session->generation();
+  visual::LoadEntitiesRequest entities;
+  for (std::uint32_t i = 0; i < kWideNodes; ++i) entities.nodes.push_back({generation, i});
+  for (std::uint32_t e = 0; e < kWideLinks; ++e) {
+    entities.relationships.push_back(visual::RelationHandle{
+        generation, e, {generation, e % kWideNodes}, {generation, wide_link_target(e)}});
+  }
+  auto loaded = fanout_dispatch(fanout.state(), visual::Request{entities});
+  if (!loaded || loaded->publication->meta.slice.edges.size() < kWideLinks) {
+    // Fall back on an expand of the type, which loads most of the view.
+    visual::ExpandRequest expand;
+    expand.slot = 0;
+    expand.limit = kWideNodes;
+    loaded = fanout_dispatch(fanout.state(), visual::Request{expand});
+  }
+  if (!loaded) return bench.SkipWithError("the view could not be loaded");
   const visual::GraphSliceMeta& slice = loaded->publication->meta.slice;
   const visual::NodeHandle handle = slice.nodes.front().handle;
   fanout.attach_more(static_cast<int>(bench.range(0)));
