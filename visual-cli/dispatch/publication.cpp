@@ -10,7 +10,6 @@
 #include "visual-core/protocol/frame.h"
 #include "visual-core/session/session.h"
 #include "visual-core/shared/shared_update.h"
-#include "visual-core/shared/shared_wire_meta.h"
 
 namespace tarnel::server {
 
@@ -42,13 +41,14 @@ DispatchResult commit_and_broadcast(const AppState& state, visual::CompletedChan
   auto committed = visual::session_commit_view(*state.session, std::move(change));
   if (!committed) return std::unexpected(api_error_from_core(std::move(committed).error()));
   visual::PublishedChange& published = *committed;
-  const visual::SharedWireMeta meta = visual::shared_publication_clone(published.publication);
-  auto frames = visual::protocol_encode_shared_update(meta, published.publication.points,
-                                                      published.publication.links);
-  // The commit stands even so; the encoder fails only on a writer fault.
+  // One group, built once: every socket writes these same frames. With no receiver the item is
+  // dropped: the commit stands.
+  auto frames =
+      visual::protocol_encode_publication(published.publication, std::move(published.record));
+  // The commit stands even so; the writer fails only on a fault.
   if (!frames) return std::unexpected(api_error_from_core(std::move(frames).error()));
-  // With no receiver the item is dropped: the commit stands.
   state.updates.send(std::make_shared<const visual::FrameGroup>(std::move(*frames)));
+
   DispatchOutcome outcome;
   outcome.stamp = published.publication.meta.stamp;
   outcome.reply = std::move(published.outcome);

@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "engine/base/deadline.h"
-#include "engine/base/json/counting_writer.h"
 #include "engine/graph/core/dir_graph.h"
 #include "visual-core/appearance/appearance_mapping.h"
 #include "visual-core/history/history_recording.h"
@@ -124,14 +123,14 @@ std::uint64_t shared_update_record_limit(std::size_t numbers) {
   return reserve >= kSharedUpdateMessageBytes ? 0 : kSharedUpdateMessageBytes - reserve;
 }
 
-std::expected<void, CoreError> shared_update_size_check(const SharedPublication& publication) {
+std::expected<Frame, CoreError> shared_update_checked_record(const SharedPublication& publication) {
   const std::uint64_t limit =
       shared_update_record_limit(publication.points.size() + publication.links.size());
-  const SharedWireMeta record = shared_publication_clone(publication);
-  const auto measured = engine::json::measure_json(limit, [&](engine::json::JsonWriter& writer) {
-    return wire_write_shared_wire_meta(writer, record);
-  });
-  if (!measured) return std::unexpected(CoreError::request(measured.error().message));
+  return shared_update_record_frame(publication.meta, shared_publication_facts(publication), limit);
+}
+
+std::expected<void, CoreError> shared_update_size_check(const SharedPublication& publication) {
+  TARNEL_TRY_VOID(shared_update_checked_record(publication));
   return {};
 }
 
@@ -209,7 +208,7 @@ std::expected<CompletedChange, CoreError> session_complete_change(
   if (std::holds_alternative<ReplacedViewOutcome>(outcome.value)) {
     outcome.value = ReplacedViewOutcome{publication};
   }
-  TARNEL_TRY_VOID(shared_update_size_check(publication));
+  TARNEL_TRY(Frame record, shared_update_checked_record(publication));
 
   TARNEL_TRY(completed.view, session_clone_view(next));
   completed.published.publication = std::move(publication);
@@ -217,6 +216,7 @@ std::expected<CompletedChange, CoreError> session_complete_change(
   completed.published.focus = std::move(descriptor.focus);
   completed.published.request_id = std::move(descriptor.request_id);
   completed.published.restored = descriptor.restored;
+  completed.published.record = std::move(record);
   return completed;
 }
 

@@ -41,6 +41,7 @@
 #include "visual-core/model/shared_view.h"
 #include "visual-core/model/slot_table.h"
 #include "visual-core/model/view_reference.h"
+#include "visual-core/protocol/frame.h"
 
 namespace tarnel::visual {
 
@@ -79,8 +80,12 @@ inline constexpr std::string_view kSavedViewNameBytes = "bookmark name must cont
 // less 4 bytes per number and a reserve of 1024; 0 when that reaches 4,194,304.
 [[nodiscard]] std::uint64_t shared_update_record_limit(std::size_t numbers);
 
-// Counts the SHARED_UPDATE record of `publication` against the limit its arrays leave; the
-// refusal is the counter's "serialized value exceeds its {} byte limit".
+// The SHARED_UPDATE record frame of `publication`, written against the limit its arrays leave;
+// the refusal is the counter's "serialized value exceeds its {} byte limit".
+[[nodiscard]] std::expected<Frame, CoreError> shared_update_checked_record(
+    const SharedPublication& publication);
+
+// The same check with the frame dropped.
 [[nodiscard]] std::expected<void, CoreError> shared_update_size_check(
     const SharedPublication& publication);
 

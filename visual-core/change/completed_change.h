@@ -15,6 +15,7 @@
 #include "visual-core/model/shared_snapshot.h"
 #include "visual-core/model/shared_view.h"
 #include "visual-core/model/slice.h"
+#include "visual-core/protocol/frame.h"
 
 namespace tarnel::visual {
 
@@ -48,6 +49,10 @@ struct PublishedChange {
   std::optional<Focus> focus;
   std::optional<std::string> request_id;
   bool restored = false;
+  // The SHARED_UPDATE frame of the publication's record, written and measured while the change
+  // was prepared (shared_update.h); empty when the change was put together without it, and the
+  // publisher then writes it.
+  Frame record;
 };
 
 struct CompletedChange {

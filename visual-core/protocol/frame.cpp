@@ -46,17 +46,24 @@ void frame_push_chunked(FrameGroup& group, MessageType type, std::span<const T> 
 
 }  // namespace
 
+void protocol_write_frame_header(Frame& frame, const FrameHeader& header) {
+  frame_put_u32(frame.data(), header.version);
+  frame_put_u32(frame.data() + 4, header.message_type);
+  frame_put_u32(frame.data() + 8, header.sequence);
+  frame_put_u32(frame.data() + 12, header.flags);
+  frame_put_u32(frame.data() + 16, header.payload_length);
+  frame_put_u32(frame.data() + 20, header.payload_offset);
+}
+
 void protocol_push_frame(FrameGroup& group, MessageType type, std::span<const std::uint8_t> payload,
                          std::uint32_t payload_offset) {
   const std::size_t length = payload.size();
   const std::size_t padding = (4 - length % 4) % 4;
   Frame frame(kHeaderBytes + length + padding, 0);
-  frame_put_u32(frame.data(), kProtocolVersion);
-  frame_put_u32(frame.data() + 4, static_cast<std::uint32_t>(type));
-  frame_put_u32(frame.data() + 8, static_cast<std::uint32_t>(group.size()));
-  frame_put_u32(frame.data() + 12, 0);
-  frame_put_u32(frame.data() + 16, static_cast<std::uint32_t>(length));
-  frame_put_u32(frame.data() + 20, payload_offset);
+  protocol_write_frame_header(frame,
+                              FrameHeader{kProtocolVersion, static_cast<std::uint32_t>(type),
+                                          static_cast<std::uint32_t>(group.size()), 0,
+                                          static_cast<std::uint32_t>(length), payload_offset});
   if (length > 0) std::memcpy(frame.data() + kHeaderBytes, payload.data(), length);
   group.push_back(std::move(frame));
 }

@@ -56,6 +56,9 @@ void protocol_push_chunked(FrameGroup& group, MessageType type,
 // Sets the terminal flag on the group's last frame. Requires: the group has a frame.
 void protocol_mark_terminal(FrameGroup& group);
 
+// Writes `header` over the first `kHeaderBytes` bytes of `frame`. Requires: the frame holds them.
+void protocol_write_frame_header(Frame& frame, const FrameHeader& header);
+
 // The header of a frame. Requires: the frame holds at least `kHeaderBytes` bytes.
 [[nodiscard]] FrameHeader frame_header(std::span<const std::uint8_t> frame);
 

@@ -74,22 +74,31 @@ json::WriteStatus wire_write_field_mutation_kind(json::JsonWriter& out, std::str
   return wire_write_mutation_kind(out, *kind);
 }
 
-json::WriteStatus wire_write_field_slice(json::JsonWriter& out, const GraphSliceMeta& slice) {
+json::WriteStatus wire_write_field_slice(json::JsonWriter& out, const GraphSliceMeta& slice,
+                                         const SliceArrayTexts& texts) {
   TARNEL_TRY_VOID(out.key("slice"));
-  return wire_write_slice(out, slice);
+  return wire_write_slice(out, slice, texts);
 }
 
-json::WriteStatus wire_write_slice(json::JsonWriter& out, const GraphSliceMeta& slice) {
+json::WriteStatus wire_write_slice_nodes(json::JsonWriter& out, std::span<const SliceNode> nodes) {
+  TARNEL_TRY_VOID(out.begin_array());
+  for (const SliceNode& node : nodes) TARNEL_TRY_VOID(wire_write_slice_node(out, node));
+  return out.end_array();
+}
+
+json::WriteStatus wire_write_slice(json::JsonWriter& out, const GraphSliceMeta& slice,
+                                   const SliceArrayTexts& texts) {
   TARNEL_TRY_VOID(out.begin_object());
   TARNEL_TRY_VOID(out.field_u32("protocol_version", slice.protocol_version));
   TARNEL_TRY_VOID(wire_write_field_mutation_kind(out, "kind", slice.kind));
   TARNEL_TRY_VOID(out.field_u32("first_slot", slice.first_slot));
   TARNEL_TRY_VOID(out.key("nodes"));
-  TARNEL_TRY_VOID(out.begin_array());
-  for (const SliceNode& node : slice.nodes) TARNEL_TRY_VOID(wire_write_slice_node(out, node));
-  TARNEL_TRY_VOID(out.end_array());
+  TARNEL_TRY_VOID(texts.nodes.empty() ? wire_write_slice_nodes(out, slice.nodes)
+                                      : out.raw(texts.nodes));
   TARNEL_TRY_VOID(out.field_u32s("tombstones", slice.tombstones));
-  TARNEL_TRY_VOID(wire_write_field_view_edges(out, slice.edges));
+  TARNEL_TRY_VOID(out.key("edges"));
+  TARNEL_TRY_VOID(texts.edges.empty() ? wire_write_view_edges(out, slice.edges)
+                                      : out.raw(texts.edges));
   TARNEL_TRY_VOID(out.field_u32("slot_count", slice.slot_count));
   TARNEL_TRY_VOID(out.field_u32("tombstone_count", slice.tombstone_count));
   TARNEL_TRY_VOID(wire_write_field_bound_info(out, "bound", slice.bound));

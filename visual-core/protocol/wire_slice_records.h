@@ -52,11 +52,24 @@ namespace tarnel::visual {
 [[nodiscard]] engine::json::WriteStatus wire_write_field_mutation_kind(
     engine::json::JsonWriter& out, std::string_view key, std::optional<MutationKind> kind);
 
+// The compact JSON of a slice's "nodes" and "edges" arrays written earlier, to be copied in place
+// of writing them again; an empty text is written from the records.
+struct SliceArrayTexts {
+  std::string_view nodes;
+  std::string_view edges;
+};
+
+// The array of slice nodes.
+[[nodiscard]] engine::json::WriteStatus wire_write_slice_nodes(engine::json::JsonWriter& out,
+                                                               std::span<const SliceNode> nodes);
+
 [[nodiscard]] engine::json::WriteStatus wire_write_slice(engine::json::JsonWriter& out,
-                                                         const GraphSliceMeta& slice);
+                                                         const GraphSliceMeta& slice,
+                                                         const SliceArrayTexts& texts = {});
 // The member "slice".
 [[nodiscard]] engine::json::WriteStatus wire_write_field_slice(engine::json::JsonWriter& out,
-                                                               const GraphSliceMeta& slice);
+                                                               const GraphSliceMeta& slice,
+                                                               const SliceArrayTexts& texts = {});
 
 // A last slice, or null.
 [[nodiscard]] engine::json::WriteStatus wire_write_last_slice(

@@ -12,7 +12,8 @@ namespace tarnel::visual {
 namespace json = engine::json;
 
 json::WriteStatus wire_write_shared_snapshot_meta(json::JsonWriter& out,
-                                                  const SharedSnapshotMeta& snapshot) {
+                                                  const SharedSnapshotMeta& snapshot,
+                                                  const SliceArrayTexts& slice_texts) {
   TARNEL_TRY_VOID(out.begin_object());
   TARNEL_TRY_VOID(out.key("stamp"));
   TARNEL_TRY_VOID(wire_write_revision_stamp(out, snapshot.stamp));
@@ -22,7 +23,7 @@ json::WriteStatus wire_write_shared_snapshot_meta(json::JsonWriter& out,
   TARNEL_TRY_VOID(wire_write_field_saved_view(out, snapshot.saved_view));
   TARNEL_TRY_VOID(wire_write_field_history(out, snapshot.history));
   TARNEL_TRY_VOID(wire_write_field_presentation(out, snapshot.presentation));
-  TARNEL_TRY_VOID(wire_write_field_slice(out, snapshot.slice));
+  TARNEL_TRY_VOID(wire_write_field_slice(out, snapshot.slice, slice_texts));
   TARNEL_TRY_VOID(wire_write_field_subset(out, snapshot.subset));
   TARNEL_TRY_VOID(wire_write_field_appearance(out, snapshot.appearance));
   TARNEL_TRY_VOID(wire_write_field_appearance_mapping(out, snapshot.appearance_mapping));
@@ -37,9 +38,10 @@ json::WriteStatus wire_write_shared_snapshot_meta(json::JsonWriter& out,
 }
 
 json::WriteStatus wire_write_field_snapshot(json::JsonWriter& out,
-                                            const SharedSnapshotMeta& snapshot) {
+                                            const SharedSnapshotMeta& snapshot,
+                                            const SliceArrayTexts& slice_texts) {
   TARNEL_TRY_VOID(out.key("snapshot"));
-  return wire_write_shared_snapshot_meta(out, snapshot);
+  return wire_write_shared_snapshot_meta(out, snapshot, slice_texts);
 }
 
 }  // namespace tarnel::visual

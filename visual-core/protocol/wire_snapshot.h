@@ -11,13 +11,17 @@
 
 #include "engine/base/json/writer.h"
 #include "visual-core/model/shared_snapshot.h"
+#include "visual-core/protocol/wire_slice_records.h"
 
 namespace tarnel::visual {
 
+// `slice_texts`: the slice's arrays as written earlier (wire_slice_records.h), if at hand.
 [[nodiscard]] engine::json::WriteStatus wire_write_shared_snapshot_meta(
-    engine::json::JsonWriter& out, const SharedSnapshotMeta& snapshot);
+    engine::json::JsonWriter& out, const SharedSnapshotMeta& snapshot,
+    const SliceArrayTexts& slice_texts = {});
 // The member "snapshot".
 [[nodiscard]] engine::json::WriteStatus wire_write_field_snapshot(
-    engine::json::JsonWriter& out, const SharedSnapshotMeta& snapshot);
+    engine::json::JsonWriter& out, const SharedSnapshotMeta& snapshot,
+    const SliceArrayTexts& slice_texts = {});
 
 }  // namespace tarnel::visual

@@ -30,6 +30,22 @@ struct SharedWireMeta {
   friend bool operator==(const SharedWireMeta&, const SharedWireMeta&) = default;
 };
 
+// What a record says about the change beside its snapshot (the members of `SharedWireMeta` but the
+// snapshot), so that a publication's snapshot can be written in place (shared_update.h).
+struct SharedChangeFacts {
+  bool restored = false;
+  bool compacted = false;
+  std::optional<std::string> request_id;
+  std::optional<Focus> focus;
+  std::optional<MutationKind> mutation_kind;
+};
+
+// The facts of a published revision.
+[[nodiscard]] SharedChangeFacts shared_publication_facts(const SharedPublication& publication);
+
+// The facts of `meta`.
+[[nodiscard]] SharedChangeFacts shared_wire_meta_facts(const SharedWireMeta& meta);
+
 // The record of a published revision, owning copies of its data. The points and links stay in the
 // publication; the caller hands them to the encoder beside the record.
 [[nodiscard]] SharedWireMeta shared_publication_clone(const SharedPublication& publication);

@@ -1,8 +1,11 @@
-// One expand publication of 1,000 nodes fanned out to 1, 16 and 64 attached browsers: from the
-// dispatch of the expand to the moment every socket has read the whole SHARED_UPDATE (record,
-// points, links). The server is the real one on 127.0.0.1; the browsers are Beast WebSocket
-// clients, each read on its own thread. Between iterations the view goes back to the hub alone
-// (not timed).
+// Publications fanned out to attached browsers, from the dispatch of a change to the moment every
+// socket has read the whole SHARED_UPDATE (record, points, links). The server is the real one on
+// 127.0.0.1; the browsers are Beast WebSocket clients, each read on its own thread.
+//
+// - BM_ExpandPublicationFanout: one expand of 1,000 nodes to 1, 16 and 64 browsers; between
+//   iterations the view goes back to the hub alone (not timed).
+// - BM_NoOpChangeFanout: a no-op change (a load-nodes of a node already loaded) of a view of 5,000
+//   nodes and 9,000 links to 1, 16 and 50 browsers: every iteration publishes the whole view.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -30,7 +33,9 @@
 #include "visual-cli/server/server_runtime.h"
 #include "visual-cli/server/shutdown_signal.h"
 #include "visual-core/protocol/frame.h"
+#include "visual-core/session/session.h"
 #include "visual-core/session/session_open.h"
+#include "visual-core/shared/shared_update.h"
 
 namespace tarnel::server {
 namespace publication_fanout_bench {
@@ -41,6 +46,8 @@ namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 
 constexpr std::uint32_t kFanoutLeaves = 1'000;
+constexpr std::uint32_t kWideNodes = 5'000;
+constexpr std::uint32_t kWideLinks = 9'000;
 
 std::shared_ptr<visual::Session> fanout_session() {
   fixtures::ContainerDescription g;
@@ -57,6 +64,27 @@ std::shared_ptr<visual::Session> fanout_session() {
   return session ? *session : nullptr;
 }
 
+// The target of the wide graph's link `e`; its source is `e % kWideNodes`.
+std::uint32_t wide_link_target(std::uint32_t e) {
+  return ((e % kWideNodes) * 7 + 1 + e / kWideNodes) % kWideNodes;
+}
+
+// 5,000 items, each with a name, and 9,000 links among them.
+std::shared_ptr<visual::Session> wide_session() {
+  fixtures::ContainerDescription g;
+  for (std::uint32_t i = 0; i < kWideNodes; ++i) {
+    g.nodes.push_back(fixtures::ContainerNode{
+        engine::Value::int64(i), engine::Value::string("item " + std::to_string(i)), "Item", {}});
+  }
+  for (std::uint32_t e = 0; e < kWideLinks; ++e) {
+    g.edges.push_back(fixtures::ContainerEdge{e % kWideNodes, wide_link_target(e), "LINKS", {}});
+  }
+  const std::string bytes = fixtures::write_container(g);
+  auto session =
+      visual::session_open_bytes(fixtures::byte_span(bytes), "wide.trn", std::nullopt, 30);
+  return session ? *session : nullptr;
+}
+
 DispatchResult fanout_dispatch(const AppState& state, visual::Request request) {
   auto promise = std::make_shared<std::promise<DispatchResult>>();
   auto future = promise->get_future();
@@ -68,8 +96,8 @@ DispatchResult fanout_dispatch(const AppState& state, visual::Request request) {
 // The served explorer and its attached browsers.
 class Fanout {
  public:
-  explicit Fanout(int sockets) {
-    auto bound = bind_server(fanout_session(), 0, "fanout.trn");
+  Fanout(std::shared_ptr<visual::Session> session, int sockets) {
+    auto bound = bind_server(std::move(session), 0, "graph.trn");
     state_ = bound->state;
     port_ = bound->port;
     runtime_ = std::move(*runtime_new(RuntimeOptions{4}));
@@ -96,6 +124,17 @@ class Fanout {
   }
 
   const AppState& state() const { return state_; }
+
+  // Attaches `sockets` more browsers.
+  void attach_more(int sockets) {
+    for (int i = 0; i < sockets; ++i) attach();
+  }
+
+  // Forgets what was delivered so far: the next `wait_for` counts from here.
+  void restart_count() {
+    const std::lock_guard lock(mutex_);
+    delivered_ = 0;
+  }
 
  private:
   void attach() {
@@ -154,7 +193,7 @@ std::uint32_t fanout_hub_only(const AppState& state) {
 }
 
 void BM_ExpandPublicationFanout(benchmark::State& bench) {
-  Fanout fanout(static_cast<int>(bench.range(0)));
+  Fanout fanout(fanout_session(), static_cast<int>(bench.range(0)));
   std::uint64_t published = 0;
   for (auto _ : bench) {
     bench.PauseTiming();
@@ -175,6 +214,53 @@ BENCHMARK(BM_ExpandPublicationFanout)
     ->Arg(1)
     ->Arg(16)
     ->Arg(64)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_NoOpChangeFanout(benchmark::State& bench) {
+  // The view is loaded before the browsers attach: each receives it in its sync.
+  Fanout fanout(wide_session(), 0);
+  const std::string generation = fanout.state().session->generation();
+  visual::LoadEntitiesRequest entities;
+  for (std::uint32_t i = 0; i < kWideNodes; ++i) entities.nodes.push_back({generation, i});
+  for (std::uint32_t e = 0; e < kWideLinks; ++e) {
+    entities.relationships.push_back(visual::RelationHandle{
+        generation, e, {generation, e % kWideNodes}, {generation, wide_link_target(e)}});
+  }
+  auto loaded = fanout_dispatch(fanout.state(), visual::Request{entities});
+  if (!loaded || loaded->publication->meta.slice.edges.size() < kWideLinks) {
+    // Fall back on an expand of the type, which loads most of the view.
+    visual::ExpandRequest expand;
+    expand.slot = 0;
+    expand.limit = kWideNodes;
+    loaded = fanout_dispatch(fanout.state(), visual::Request{expand});
+  }
+  if (!loaded) return bench.SkipWithError("the view could not be loaded");
+  const visual::GraphSliceMeta& slice = loaded->publication->meta.slice;
+  const visual::NodeHandle handle = slice.nodes.front().handle;
+  fanout.attach_more(static_cast<int>(bench.range(0)));
+  fanout.restart_count();
+  std::uint64_t published = 0;
+  std::uint64_t bytes = 0;
+  for (auto _ : bench) {
+    const auto result =
+        fanout_dispatch(fanout.state(), visual::Request{visual::LoadNodesRequest{{handle}}});
+    if (!result) bench.SkipWithError("the load was refused");
+    fanout.wait_for(++published);
+    if (bytes == 0 && result) {
+      const auto group = visual::protocol_encode_publication(*result->publication, {});
+      for (const visual::Frame& frame : *group) bytes += frame.size();
+    }
+  }
+  bench.counters["sockets"] = static_cast<double>(bench.range(0));
+  bench.counters["nodes"] = static_cast<double>(slice.nodes.size());
+  bench.counters["links"] = static_cast<double>(slice.edges.size());
+  bench.counters["update_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_NoOpChangeFanout)
+    ->Arg(1)
+    ->Arg(16)
+    ->Arg(50)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

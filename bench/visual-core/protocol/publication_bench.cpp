@@ -67,6 +67,7 @@ void BM_EncodeSharedUpdate(benchmark::State& state) {
     benchmark::DoNotOptimize(group);
   }
   state.counters["group_bytes"] = static_cast<double>(bytes);
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
 }
 BENCHMARK(BM_EncodeSharedUpdate)->Unit(benchmark::kMillisecond);
 

@@ -1,0 +1,274 @@
+"""How long a shared change takes to reach every attached browser, on the real server.
+
+Serves GRAPH with the built `tarnel-visual`, then for each view size (a number of loaded slots and
+links) attaches SOCKETS WebSocket clients read by PROCESSES reader processes that do not parse
+(they read WebSocket frames and look at the protocol header's terminal flag only), and sends
+CHANGES no-op changes (a `load-nodes` of a node already loaded) one after another through
+`/api/load-nodes`. Per view it prints, from the send to the moment the last socket has read the
+whole SHARED_UPDATE (record, POINTS, LINKS), p50 / p99 / max in milliseconds, and the server's CPU
+time per change (/proc/PID/stat, user plus system, over the run). Then, with no socket attached,
+the same no-op change and `GET /api/view-state`, each timed from the request to its answer.
+
+Every update must reach every socket whole and in revision order: a missing or reordered update
+stops the run with an error.
+
+    bash tools/build.sh release package_graph tarnel-visual
+    build/release/tools/package_graph /tmp/pkg
+    /usr/bin/python3 bench/visual-cli/ws/shared_fanout_driver.py /tmp/pkg/packages.trn \
+        [--binary build/release/visual-cli/tarnel-visual] [--sockets 50] [--processes 10] \
+        [--changes 40] [--views small,1000,2500,5000,links]
+
+Views (graph of tools/package_graph): `small` one Section (4 slots / 4 links), `1000`, `2500`,
+`5000` that many Packages by browse-type, `links` an expand of the Package type over DEPENDS_ON
+with limit 5000 and then as many Maintainers as make 5,000 nodes (about 5,000 slots and 9,000
+links).
+"""
+import argparse
+import base64
+import json
+import multiprocessing
+import os
+import selectors
+import socket
+import struct
+import subprocess
+import sys
+import time
+import urllib.error
+import urllib.request
+
+SHARED_UPDATE = 18
+VIEWS = {
+    "small": [("reset", {}), ("browse-type", {"node_type": "Section", "limit": 1})],
+    "1000": [("reset", {}), ("browse-type", {"node_type": "Package", "limit": 1000})],
+    "2500": [("reset", {}), ("browse-type", {"node_type": "Package", "limit": 2500})],
+    "5000": [("reset", {}), ("browse-type", {"node_type": "Package", "limit": 5000})],
+    "links": [
+        ("reset", {}),
+        ("expand", {"slot": 0, "relationship": "DEPENDS_ON", "limit": 5000}),
+        # As many Maintainers as the 5,000 loaded nodes leave room for.
+        ("browse-type", {"node_type": "Maintainer", "limit": "room"}),
+    ],
+}
+
+
+def post(port, route, body):
+    request = urllib.request.Request(f"http://127.0.0.1:{port}/api/{route}",
+                                     data=json.dumps(body).encode(),
+                                     headers={"Content-Type": "application/json"})
+    try:
+        with urllib.request.urlopen(request, timeout=120) as response:
+            return json.loads(response.read())
+    except urllib.error.HTTPError as error:
+        raise SystemExit(f"POST /api/{route} {json.dumps(body)}: {error.code} {error.read()}")
+
+
+def get(port, route):
+    with urllib.request.urlopen(f"http://127.0.0.1:{port}/api/{route}", timeout=120) as response:
+        return json.loads(response.read())
+
+
+class Socket:
+    """A WebSocket client on a plain socket that reads frames without looking into payloads."""
+
+    def __init__(self, port):
+        self.sock = socket.create_connection(("127.0.0.1", port))
+        key = base64.b64encode(os.urandom(16)).decode()
+        self.sock.sendall((f"GET /ws HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nConnection: Upgrade\r\n"
+                           f"Upgrade: websocket\r\nSec-WebSocket-Key: {key}\r\n"
+                           "Sec-WebSocket-Version: 13\r\n\r\n").encode())
+        self.buffer = bytearray()
+        while b"\r\n\r\n" not in self.buffer:
+            chunk = self.sock.recv(65536)
+            if not chunk:
+                raise EOFError("closed during the handshake")
+            self.buffer += chunk
+        head, _, rest = bytes(self.buffer).partition(b"\r\n\r\n")
+        assert head.startswith(b"HTTP/1.1 101"), head
+        self.buffer = bytearray()
+        # (protocol message type, terminal) of each whole frame read and not yet taken.
+        self.done = []
+        # The sync may have come with the handshake's answer.
+        self.feed(rest)
+
+    def feed(self, data):
+        """Takes received bytes; appends (type, terminal) for each whole frame."""
+        self.buffer += data
+        while True:
+            if len(self.buffer) < 2:
+                return
+            length, at = self.buffer[1] & 0x7F, 2
+            if length == 126:
+                if len(self.buffer) < 4:
+                    return
+                length, at = struct.unpack_from(">H", self.buffer, 2)[0], 4
+            elif length == 127:
+                if len(self.buffer) < 10:
+                    return
+                length, at = struct.unpack_from(">Q", self.buffer, 2)[0], 10
+            if len(self.buffer) < at + length:
+                return
+            opcode = self.buffer[0] & 0x0F
+            if opcode == 2:
+                _, kind, _, flags, _, _ = struct.unpack_from("<6I", self.buffer, at)
+                self.done.append((kind, bool(flags & 1)))
+            del self.buffer[: at + length]
+
+    def read_messages(self, count):
+        """Blocks until `count` whole protocol messages have arrived."""
+        messages = 0
+        while messages < count:
+            while self.done and messages < count:
+                if self.done.pop(0)[1]:
+                    messages += 1
+            if messages < count:
+                self.feed(self.sock.recv(1 << 20))
+
+
+def reader(port, sockets, ready, results):
+    """Attaches `sockets` clients, reads their sync, then reports (socket, update index, kind of
+    the first frame, time) for every whole message until the sockets close."""
+    clients = [Socket(port) for _ in range(sockets)]
+    for client in clients:
+        client.read_messages(3)
+        client.done.clear()
+    selector = selectors.DefaultSelector()
+    first_kind = {}
+    counts = {}
+    for index, client in enumerate(clients):
+        client.sock.setblocking(False)
+        selector.register(client.sock, selectors.EVENT_READ, index)
+        counts[index] = 0
+    ready.put(os.getpid())
+    open_sockets = len(clients)
+    while open_sockets:
+        for key, _ in selector.select():
+            index = key.data
+            client = clients[index]
+            try:
+                data = client.sock.recv(1 << 20)
+            except BlockingIOError:
+                continue
+            if not data:
+                selector.unregister(client.sock)
+                open_sockets -= 1
+                continue
+            client.feed(data)
+            now = time.monotonic_ns()
+            for kind, terminal in client.done:
+                first_kind.setdefault(index, kind)
+                if terminal:
+                    results.put((os.getpid(), index, counts[index], first_kind.pop(index), now))
+                    counts[index] += 1
+            client.done.clear()
+
+
+def percentile(sorted_values, fraction):
+    return sorted_values[min(len(sorted_values) - 1, int(fraction * len(sorted_values)))]
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def set_view(port, name):
+    for route, body in VIEWS[name]:
+        if body.get("limit") == "room":
+            loaded = sum(count for _, count in get(port, "view-state")["instances_by_type"])
+            body = dict(body, limit=5000 - loaded)
+        reply = post(port, route, body)
+    state = get(port, "view-state")
+    handle = None
+    nodes = reply.get("meta", {}).get("nodes", [])
+    if nodes:
+        handle = nodes[0]["handle"]
+    return state["slot_count"], state["link_count"], handle
+
+
+def no_op(port, handle):
+    return post(port, "load-nodes", {"handles": [handle]})
+
+
+def measure_view(port, pid, name, args):
+    slots, links, handle = set_view(port, name)
+    ctx = multiprocessing.get_context("fork")
+    ready, results = ctx.Queue(), ctx.Queue()
+    per_process = args.sockets // args.processes
+    readers = [ctx.Process(target=reader, args=(port, per_process, ready, results))
+               for _ in range(args.processes)]
+    for process in readers:
+        process.start()
+    for _ in readers:
+        ready.get(timeout=120)
+    total = per_process * args.processes
+    latencies = []
+    cpu_start = cpu_seconds(pid)
+    for change in range(args.changes):
+        sent = time.monotonic_ns()
+        no_op(port, handle)
+        last = 0
+        for _ in range(total):
+            reader_pid, index, count, kind, at = results.get(timeout=120)
+            if count != change or kind != SHARED_UPDATE:
+                raise SystemExit(f"socket {reader_pid}/{index}: message {count} of kind {kind} "
+                                 f"where update {change} was due")
+            last = max(last, at)
+        latencies.append((last - sent) / 1e6)
+    cpu = (cpu_seconds(pid) - cpu_start) / args.changes * 1000
+    for process in readers:
+        process.kill()
+        process.join()
+    latencies.sort()
+    print(f"{slots:>6} / {links:<6} | {percentile(latencies, 0.5):6.1f} / "
+          f"{percentile(latencies, 0.99):6.1f} / {latencies[-1]:6.1f} ms | {cpu:6.1f} ms",
+          flush=True)
+    return handle
+
+
+def measure_alone(port, handle, runs):
+    changes, states = [], []
+    for _ in range(runs):
+        start = time.monotonic_ns()
+        no_op(port, handle)
+        changes.append((time.monotonic_ns() - start) / 1e6)
+        start = time.monotonic_ns()
+        get(port, "view-state")
+        states.append((time.monotonic_ns() - start) / 1e6)
+    changes.sort()
+    states.sort()
+    print(f"no socket: no-op change p50 {percentile(changes, 0.5):.1f} ms "
+          f"(min {changes[0]:.1f}, max {changes[-1]:.1f}); view-state p50 "
+          f"{percentile(states, 0.5):.1f} ms (min {states[0]:.1f}, max {states[-1]:.1f})",
+          flush=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("graph")
+    parser.add_argument("--binary", default="build/release/visual-cli/tarnel-visual")
+    parser.add_argument("--sockets", type=int, default=50)
+    parser.add_argument("--processes", type=int, default=10)
+    parser.add_argument("--changes", type=int, default=40)
+    parser.add_argument("--views", default="small,1000,2500,5000,links")
+    args = parser.parse_args()
+    server = subprocess.Popen([args.binary, args.graph, "--no-open", "--port", "0"],
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    try:
+        launch = json.loads(server.stdout.readline())
+        port, pid = launch["port"], launch["pid"]
+        print(f"{args.sockets} sockets in {args.processes} processes, {args.changes} no-op "
+              "changes a view", flush=True)
+        print("slots / links  | send to last socket p50 / p99 / max | server CPU per change")
+        handle = None
+        for name in args.views.split(","):
+            handle = measure_view(port, pid, name, args)
+        measure_alone(port, handle, args.changes)
+    finally:
+        server.terminate()
+        server.wait(timeout=30)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

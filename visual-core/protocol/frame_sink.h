@@ -1,0 +1,51 @@
+#pragma once
+// `FrameSink`: a JSON document written straight into the payload of one frame (frame.h), so that a
+// large record is neither built as a separate text nor copied into its frame afterwards.
+//
+//   FrameSink sink(MessageType::SharedUpdate, limit, expected_bytes);
+//   JsonWriter writer(sink);  ... write the record ...
+//   Frame frame = std::move(sink).finish(sequence);
+//
+// The frame's buffer starts with room for the header and `expected_bytes` of payload and doubles
+// when a piece does not fit, so the pieces of a record cost a copy each and no allocation. Like
+// the counting twin (counting_writer.h), the sink refuses the first piece that would carry the
+// payload past `limit`, with "serialized value exceeds its {limit} byte limit", and appends
+// nothing of it. `finish` writes the header (protocol version, `type`, `sequence`, no flags, the
+// payload's length, offset 0) and leaves the padding zero, exactly as `protocol_push_frame` lays
+// out the same payload.
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string_view>
+
+#include "engine/base/json/byte_sink.h"
+#include "visual-core/protocol/frame.h"
+#include "visual-core/protocol/message_type.h"
+
+namespace tarnel::visual {
+
+class FrameSink final : public engine::json::ByteSink {
+ public:
+  FrameSink(MessageType type, std::uint64_t limit = std::numeric_limits<std::uint64_t>::max(),
+            std::size_t expected_bytes = 0);
+
+  [[nodiscard]] engine::json::WriteStatus append(std::string_view piece) override;
+
+  // The payload bytes written so far.
+  [[nodiscard]] std::size_t payload_size() const { return end_ - kHeaderBytes; }
+
+  // The finished frame; the sink is spent.
+  [[nodiscard]] Frame finish(std::uint32_t sequence) &&;
+
+ private:
+  void grow(std::size_t needed);
+
+  Frame frame_;
+  // Bytes in use, header included.
+  std::size_t end_ = kHeaderBytes;
+  std::uint64_t limit_;
+  MessageType type_;
+};
+
+}  // namespace tarnel::visual

@@ -1,0 +1,40 @@
+#pragma once
+// The JSON of the last published slice's node and edge arrays, kept so that a revision whose
+// slice did not change (a style, a selection, a filter, a no-op load) copies them instead of
+// writing them again.
+//
+//   SliceTexts texts = slice_text_cache_lookup(snapshot.slice);
+//   wire_write_shared_snapshot_meta(out, snapshot, texts.view());
+//
+// The key is the arrays themselves: a lookup compares the slice's nodes and edges with the kept
+// ones and returns their texts only when they are equal, else writes the arrays, keeps them with
+// their texts and returns those. Equal records write equal bytes: a node record's derived values
+// (the typed key and the key) are read from the immutable graph of the session whose generation
+// its handle carries, so equal handles and node ids stand for the same values bit for bit. The
+// texts therefore never differ from what the record writer produces for the same arrays.
+//
+// Thread safety: one process-wide cache behind a lock held only to take or replace an entry; the
+// kept arrays are immutable and compared outside the lock.
+
+#include <memory>
+#include <string>
+
+#include "visual-core/model/slice.h"
+#include "visual-core/protocol/wire_slice_records.h"
+
+namespace tarnel::visual {
+
+struct SliceTexts {
+  std::shared_ptr<const std::string> nodes;
+  std::shared_ptr<const std::string> edges;
+
+  [[nodiscard]] SliceArrayTexts view() const {
+    return SliceArrayTexts{nodes ? std::string_view(*nodes) : std::string_view(),
+                           edges ? std::string_view(*edges) : std::string_view()};
+  }
+};
+
+// The texts of the arrays of `slice`, from the cache when they are the kept ones.
+[[nodiscard]] SliceTexts slice_text_cache_lookup(const GraphSliceMeta& slice);
+
+}  // namespace tarnel::visual
