@@ -3,8 +3,8 @@
 // 127.0.0.1 on a port the system chooses, prints the launch line as one JSON line on standard
 // output, and serves until Ctrl-C or SIGTERM.
 //
-//   server_launcher [--graph small|small-dir|wide|flow|captions|many-types|crowd|packages]
-//                   [--port N]
+//   server_launcher [--graph NAME] [--port N]
+//   NAME: small|small-dir|wide|flow|captions|many-types|crowd|packages|documents
 //
 // The graph is written to a private temporary directory that is removed when serving ends.
 // This is the one home of the graphs that out-of-process suites serve; a suite that wants a real
@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "tests/fixtures/fixture_dir.h"
+#include "tests/visual-cli/server/document_graph.h"
 #include "tests/visual-cli/server/fixture_graphs.h"
 #include "visual-cli/cli/serve_routes.h"
 #include "visual-cli/server/bind_server.h"
@@ -35,7 +36,7 @@ namespace {
 int usage() {
   fmt::print(stderr,
              "usage: server_launcher "
-             "[--graph small|small-dir|wide|flow|captions|many-types|crowd|packages] "
+             "[--graph small|small-dir|wide|flow|captions|many-types|crowd|packages|documents] "
              "[--port N]\n");
   return 2;
 }
@@ -73,6 +74,8 @@ int main(int argc, char** argv) {
     graph = dir.write("crowd.trn", server::fixture_graphs::crowd_graph_file(6000));
   } else if (graph_name == "packages") {
     graph = dir.write("packages.trn", server::fixture_graphs::packages_graph_file(120));
+  } else if (graph_name == "documents") {
+    graph = dir.write("documents.trn", server::fixture_graphs::document_graph_file());
   } else if (graph_name == "small-dir") {
     graph = server::fixture_graphs::write_small_graph_dir(dir.path() / "small");
   } else {
