@@ -24,7 +24,7 @@ let generation;
 before(async () => {
   server = await startServer(['--graph', 'documents']);
   generation = (await (await fetch(new URL('api/session', server.info.url))).json()).generation;
-  harness = await serveHarnessPage('trnv-field-detail-', '../tests/node/field_detail_page/vite.config.mjs', server.info.url);
+  harness = await serveHarnessPage('trnv-client-parts-', '../tests/node/client_parts_page/vite.config.mjs', server.info.url);
   browser = await launchBrowser();
   context = await browser.newContext({ viewport: { width: 1000, height: 800 } });
   await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: harness.url });

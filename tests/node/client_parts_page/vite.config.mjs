@@ -1,5 +1,5 @@
-// Builds the field detail reader's test page from the client's sources. A plain object: this
-// folder has no Vite of its own to import.
+// Builds the test page of the field detail reader and the export card from the client's
+// sources. A plain object: this folder has no Vite of its own to import.
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
