@@ -129,8 +129,7 @@ test('a PNG preview shows as a data URL; a new width retires it', async () => {
   await byId('scoped-export-width').dispatchEvent('change');
   assert.equal(await byId('scoped-export-status').textContent(), 'Settings changed. Preview again before downloading.');
   assert.equal(await byId('scoped-export-download').isDisabled(), true);
-  assert.equal(await image.isVisible(), false);
-  assert.equal(await image.getAttribute('src'), null);
+  assert.equal(await image.count(), 0, 'the picture leaves the dialog');
 });
 
 test('a size outside its range is reported by the browser and nothing is sent', async () => {
