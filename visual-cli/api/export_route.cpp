@@ -7,10 +7,12 @@
 #include <utility>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "visual-cli/api/api_error_response.h"
 #include "visual-cli/api/content_disposition.h"
 #include "visual-cli/api/output_headers.h"
+#include "visual-cli/output_api/export_notes.h"
 #include "visual-cli/request/export_query_reader.h"
 #include "visual-cli/server/blocking_pool.h"
 #include "visual-core/output/export.h"
@@ -21,14 +23,6 @@ namespace tarnel::server {
 namespace {
 
 using ExportOutcome = std::expected<visual::ViewExport, visual::CoreError>;
-
-constexpr std::string_view kSelectionNote =
-    "the nodes are exactly the ones selected; the edges are every edge this graph holds between "
-    "them, which can be MORE than you saw \xE2\x80\x94 a link the view's byte budget refused, or "
-    "one a query's rows never mentioned, is still an edge in this file";
-constexpr std::string_view kD3TypeNote =
-    "D3 JSON omits a genuine node property named type because that name is reserved for the "
-    "structural node type";
 
 // The text after the target's first "?", empty without one.
 std::string_view query_of(const HttpRequest& request) {
@@ -45,9 +39,8 @@ HttpResponse exported_file_response(visual::ViewExport file) {
   add_output_header(response, "x-trnv-nodes", std::to_string(file.nodes));
   add_output_header(response, "x-trnv-format",
                     std::string(visual::export_format_name(file.format)));
-  std::string notes(kSelectionNote);
-  if (file.format == visual::ExportFormat::Json) notes += fmt::format(" | {}", kD3TypeNote);
-  add_output_header(response, "x-trnv-note", std::move(notes));
+  add_output_header(response, "x-trnv-note",
+                    fmt::format("{}", fmt::join(export_notes(file.format), " | ")));
   response.body = std::move(file.content);
   return response;
 }

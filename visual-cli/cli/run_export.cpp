@@ -16,6 +16,7 @@
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/storage/backend/backend.h"
 #include "visual-cli/cli/cli_output_file.h"
+#include "visual-cli/output_api/export_notes.h"
 #include "visual-core/model/core_error.h"
 #include "visual-core/query/query_table.h"
 #include "visual-core/session/graph_source.h"
@@ -47,20 +48,6 @@ constexpr char kExportOutHelp[] =
 constexpr char kExportTimeoutHelp[] = "Wall-clock ceiling for `--cypher`, in seconds";
 constexpr char kExportMaxLoadHelp[] =
     "Refuse a graph estimated to cost more than this many megabytes to load";
-
-constexpr std::string_view kSelectionNote =
-    "the nodes are exactly the ones selected; the edges are every edge this graph holds between "
-    "them, which can be MORE than you saw \u2014 a link the view's byte budget refused, or one a "
-    "query's rows never mentioned, is still an edge in this file";
-constexpr std::string_view kD3TypeNote =
-    "D3 JSON omits a genuine node property named type because that name is reserved for the "
-    "structural node type";
-
-std::vector<std::string> export_notes(visual::ExportFormat format) {
-  std::vector<std::string> notes{std::string(kSelectionNote)};
-  if (format == visual::ExportFormat::Json) notes.emplace_back(kD3TypeNote);
-  return notes;
-}
 
 std::string export_summary_line(const std::string& out, visual::ExportFormat format,
                                 std::uint32_t nodes, std::uint64_t bytes,

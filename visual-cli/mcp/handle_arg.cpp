@@ -1,5 +1,7 @@
 #include "visual-cli/mcp/handle_arg.h"
 
+#include <utility>
+
 #include "visual-cli/request/node_handle_reader.h"
 #include "visual-cli/request/source_readers.h"
 
@@ -38,6 +40,18 @@ json::DecodeResult<HandleArg> deserialize_handle_arg_from_value(const json::Valu
 json::DecodeResult<RelationArg> deserialize_relation_arg_from_content(
     const json::Content& content) {
   return read_content(content, [](json::Source& s) { return relation_arg_record().decode(s); });
+}
+
+visual::NodeHandle node_handle_from_arg(HandleArg&& handle) {
+  return visual::NodeHandle{std::move(handle.generation), handle.node_id};
+}
+
+std::vector<visual::NodeHandle> node_handles_from_args(std::vector<HandleArg>&& handles) {
+  std::vector<visual::NodeHandle> nodes;
+  nodes.reserve(handles.size());
+  for (HandleArg& handle : handles) nodes.push_back(node_handle_from_arg(std::move(handle)));
+  handles.clear();
+  return nodes;
 }
 
 }  // namespace tarnel::server

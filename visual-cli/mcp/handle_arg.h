@@ -13,6 +13,7 @@
 #include "engine/base/json/content.h"
 #include "engine/base/json/record_decoder.h"
 #include "engine/base/json/value_tree.h"
+#include "visual-core/model/view_reference.h"
 
 namespace tarnel::server {
 
@@ -49,5 +50,11 @@ struct RelationArg {
 [[nodiscard]] json::DecodeResult<std::vector<HandleArg>> read_handle_arg_list(json::Source& source);
 [[nodiscard]] json::DecodeResult<std::vector<RelationArg>> read_relation_arg_list(
     json::Source& source);
+
+// The core's handles, taking over the arguments' strings (one element at a time for a list);
+// nothing is copied.
+[[nodiscard]] visual::NodeHandle node_handle_from_arg(HandleArg&& handle);
+[[nodiscard]] std::vector<visual::NodeHandle> node_handles_from_args(
+    std::vector<HandleArg>&& handles);
 
 }  // namespace tarnel::server

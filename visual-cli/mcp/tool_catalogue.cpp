@@ -9,6 +9,9 @@
 #include <shared_mutex>
 #include <utility>
 
+#include "visual-cli/mcp/export_tool.h"
+#include "visual-cli/mcp/record_tools.h"
+#include "visual-cli/mcp/render_tool.h"
 #include "visual-cli/mcp/saved_query_tools.h"
 #include "visual-cli/mcp/settings_tools.h"
 #include "visual-cli/mcp/tool_call_args.h"
@@ -95,10 +98,9 @@ const std::array<ToolSpec, 27>& tool_specs() {
       {"view_state", &kViewStateDescription, std::nullopt, &handled_tool_adapter<&view_state_call>},
       {"show_cypher", &kShowCypherDescription, ArgType::SharedCypher,
        &handled_tool_adapter<&show_cypher_call>},
-      {"records", &kRecordsDescription, ArgType::Records,
-       &make_decoding_adapter<RecordsArgs, &decode_records_args>},
+      {"records", &kRecordsDescription, ArgType::Records, &handled_tool_adapter<&records_call>},
       {"field_detail", &kFieldDetailDescription, ArgType::FieldDetail,
-       &make_decoding_adapter<FieldDetailArgs, &decode_field_detail_args>},
+       &handled_tool_adapter<&field_detail_call>},
       {"browse_type", &kBrowseTypeDescription, ArgType::SharedBrowseType,
        &handled_tool_adapter<&browse_type_call>},
       {"load_nodes", &kLoadNodesDescription, ArgType::SharedLoadNodes,
@@ -123,10 +125,9 @@ const std::array<ToolSpec, 27>& tool_specs() {
        &handled_tool_adapter<&set_layout_call>},
       {"reset_view", &kResetViewDescription, ArgType::SharedOptionsOnly,
        &handled_tool_adapter<&reset_view_call>},
-      {"render", &kRenderDescription, ArgType::Render,
-       &make_decoding_adapter<RenderArgs, &decode_render_args>},
+      {"render", &kRenderDescription, ArgType::Render, &handled_tool_adapter<&render_call>},
       {"export_view", &kExportViewDescription, ArgType::Export,
-       &make_decoding_adapter<ExportArgs, &decode_export_view_args>},
+       &handled_tool_adapter<&export_view_call>},
       {"list_saved_queries", &kListSavedQueriesDescription, std::nullopt,
        &handled_tool_adapter<&list_saved_queries_call>},
       {"run_saved_query", &kRunSavedQueryDescription, ArgType::SharedSavedQuery,

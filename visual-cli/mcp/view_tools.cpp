@@ -19,27 +19,14 @@ namespace tarnel::server {
 
 namespace {
 
-visual::NodeHandle view_tool_node_handle(HandleArg&& handle) {
-  return visual::NodeHandle{std::move(handle.generation), handle.node_id};
-}
-
-// The handles take over the arguments' strings one element at a time; nothing is copied.
-std::vector<visual::NodeHandle> view_tool_node_handles(std::vector<HandleArg>&& handles) {
-  std::vector<visual::NodeHandle> nodes;
-  nodes.reserve(handles.size());
-  for (HandleArg& handle : handles) nodes.push_back(view_tool_node_handle(std::move(handle)));
-  handles.clear();
-  return nodes;
-}
-
 std::vector<visual::RelationHandle> view_tool_relation_handles(
     std::vector<RelationArg>&& relations) {
   std::vector<visual::RelationHandle> handles;
   handles.reserve(relations.size());
   for (RelationArg& relation : relations) {
     handles.push_back(visual::RelationHandle{std::move(relation.generation), relation.edge_id,
-                                             view_tool_node_handle(std::move(relation.source)),
-                                             view_tool_node_handle(std::move(relation.target))});
+                                             node_handle_from_arg(std::move(relation.source)),
+                                             node_handle_from_arg(std::move(relation.target))});
   }
   relations.clear();
   return handles;
@@ -54,13 +41,13 @@ void view_tool_mutate(const McpToolServer& server, SharedOptions options,
 }  // namespace
 
 void load_nodes(const McpToolServer& server, SharedArgs<LoadNodesArgs> args, ToolDone done) {
-  visual::LoadNodesRequest request{view_tool_node_handles(std::move(args.args.handles))};
+  visual::LoadNodesRequest request{node_handles_from_args(std::move(args.args.handles))};
   view_tool_mutate(server, std::move(args.options), std::move(request), std::move(done));
 }
 
 void load_entities(const McpToolServer& server, SharedArgs<LoadEntitiesArgs> args, ToolDone done) {
   visual::LoadEntitiesRequest request{
-      view_tool_node_handles(std::move(args.args.nodes)),
+      node_handles_from_args(std::move(args.args.nodes)),
       view_tool_relation_handles(std::move(args.args.relationships))};
   view_tool_mutate(server, std::move(args.options), std::move(request), std::move(done));
 }

@@ -9,15 +9,18 @@
 //   export         [document text] for a preview, [document text, the file's text] when final
 //
 // So `render` returns the picture in both stages and `export_view` the file only in the final one.
-// A picture or file that is not UTF-8 cannot be a text item: the stage fails with the decoding
-// error's text ("invalid utf-8 sequence of {n} bytes from index {i}", "incomplete utf-8 byte
-// sequence from index {i}"). The result must fit 25,165,824 bytes ("output JSON exceeds its
-// response ceiling"). Blocking: run on the pool.
+// The picture and the file are moved into the result, never copied. A picture or file that is not
+// UTF-8 cannot be a text item: the stage fails internally with the decoding error's text ("invalid
+// utf-8 sequence of {n} bytes from index {i}", "incomplete utf-8 byte sequence from index {i}").
+// The result must fit 25,165,824 bytes: past it the stage refuses with the request error "output
+// JSON exceeds its response ceiling". Blocking: run on the pool.
 #include <expected>
 #include <optional>
 #include <string>
 
 #include "engine/base/json/value_tree.h"
+#include "visual-cli/dispatch/dispatch_outcome.h"
+#include "visual-cli/mcp_output/call_tool_result.h"
 #include "visual-core/output/output_previews.h"
 #include "visual-core/output/output_render.h"
 
@@ -25,10 +28,12 @@ namespace tarnel::server {
 
 namespace json = engine::json;
 
-// The tool result's compact JSON text, or the failure text.
-[[nodiscard]] std::expected<std::string, std::string> mcp_render_output_stage(
-    const visual::RenderedOutput& output, json::Value document, bool final);
-[[nodiscard]] std::expected<std::string, std::string> mcp_export_output_stage(
-    const std::optional<visual::ExportedOutput>& artifact, json::Value document, bool final);
+// The tool result, or the failure: `Core` for the ceiling, `Internal` for text that is not UTF-8.
+using OutputStageResult = std::expected<CallToolResult, ApiError>;
+
+[[nodiscard]] OutputStageResult mcp_render_output_stage(visual::RenderedOutput output,
+                                                        json::Value document, bool final);
+[[nodiscard]] OutputStageResult mcp_export_output_stage(
+    std::optional<visual::ExportedOutput> artifact, json::Value document, bool final);
 
 }  // namespace tarnel::server

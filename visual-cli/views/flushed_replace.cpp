@@ -25,7 +25,7 @@ struct FlushedReplaceFd {
 
 std::expected<void, engine::IoError> flushed_replace_write(const std::filesystem::path& staging,
                                                            std::string_view bytes) {
-  FlushedReplaceFd file{::open(staging.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
+  FlushedReplaceFd file{::open(staging.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
   if (file.fd < 0) return flushed_replace_failure();
   while (!bytes.empty()) {
     const ssize_t wrote = ::write(file.fd, bytes.data(), bytes.size());
@@ -33,6 +33,8 @@ std::expected<void, engine::IoError> flushed_replace_write(const std::filesystem
       if (errno == EINTR) continue;
       return flushed_replace_failure();
     }
+    // A write that takes nothing would loop for ever; report it as a short write.
+    if (wrote == 0) return std::unexpected(engine::IoError::other("failed to write whole buffer"));
     bytes.remove_prefix(static_cast<std::size_t>(wrote));
   }
   if (::fsync(file.fd) != 0) return flushed_replace_failure();

@@ -2,7 +2,7 @@
 // Replacing a small durable file whole, so that a crash or a power cut at any moment leaves either
 // the old content or the new one under the file's name, never a mixture or an empty file:
 //
-//   1. write every byte to the staging file (created or truncated, mode 0644),
+//   1. write every byte to the staging file (created or truncated, mode 0666 less the umask),
 //   2. flush the staging file to the disk,
 //   3. rename the staging file over the target,
 //   4. flush the directory that holds both, so the rename itself is durable.

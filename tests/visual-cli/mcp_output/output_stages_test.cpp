@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/base/json/writer.h"
+
 namespace tarnel::server {
 namespace output_stages_test {
 namespace {
@@ -31,13 +33,20 @@ visual::ExportedOutput exported_of(std::string content) {
   return exported;
 }
 
-std::string outcome_of(const std::expected<std::string, std::string>& result) {
-  return result ? *result : "failed: " + result.error();
+// The result's compact text, or "failed: " and the failure's text.
+std::string outcome_of(const OutputStageResult& result) {
+  if (result) {
+    return json::write_compact(
+        [&](json::JsonWriter& out) { return write_call_tool_result_json(out, *result); });
+  }
+  const visual::CoreError* refusal = result.error().as_core();
+  return "failed: " +
+         (refusal ? visual::core_error_display(*refusal) : *result.error().as_internal());
 }
 
 TEST(McpOutputStages, EachStageGivesItsContentItems) {
   struct Case {
-    std::expected<std::string, std::string> result;
+    OutputStageResult result;
     std::string expected;
   };
   const Case cases[] = {
@@ -82,6 +91,8 @@ TEST(McpOutputStages, TextThatIsNotUtf8IsRefused) {
     EXPECT_EQ(outcome_of(mcp_export_output_stage(exported_of(c.bytes), document_of("x"), true)),
               "failed: " + c.failure);
   }
+  EXPECT_EQ(mcp_export_output_stage(exported_of("\xFF"), document_of("x"), true).error().kind(),
+            ApiError::Kind::Internal);
   // A PNG travels as Base64, whatever its bytes.
   EXPECT_TRUE(mcp_render_output_stage(rendered_of(visual::ImageFormat::Png, "\xFF\xC3", "x.png"),
                                       document_of("x"), true)
@@ -90,8 +101,9 @@ TEST(McpOutputStages, TextThatIsNotUtf8IsRefused) {
 
 TEST(McpOutputStages, AResultPastTheCeilingIsRefused) {
   const std::string big(kToolResultCeiling, 'a');
-  EXPECT_EQ(outcome_of(mcp_export_output_stage(exported_of(big), document_of("x"), true)),
-            "failed: output JSON exceeds its response ceiling");
+  const auto refused = mcp_export_output_stage(exported_of(big), document_of("x"), true);
+  EXPECT_EQ(outcome_of(refused), "failed: output JSON exceeds its response ceiling");
+  EXPECT_EQ(refused.error().kind(), ApiError::Kind::Core);
 }
 
 }  // namespace

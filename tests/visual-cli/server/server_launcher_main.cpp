@@ -4,7 +4,7 @@
 // output, and serves until Ctrl-C or SIGTERM.
 //
 //   server_launcher [--graph NAME] [--port N]
-//   NAME: small|small-dir|wide|flow|captions|many-types|crowd|packages|documents
+//   NAME: small|small-dir|wide|flow|captions|many-types|crowd|packages|details|documents
 //
 // The graph is written to a private temporary directory that is removed when serving ends.
 // This is the one home of the graphs that out-of-process suites serve; a suite that wants a real
@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "tests/fixtures/fixture_dir.h"
+#include "tests/visual-cli/server/detail_graph.h"
 #include "tests/visual-cli/server/document_graph.h"
 #include "tests/visual-cli/server/fixture_graphs.h"
 #include "visual-cli/cli/serve_routes.h"
@@ -34,10 +35,11 @@
 namespace {
 
 int usage() {
-  fmt::print(stderr,
-             "usage: server_launcher "
-             "[--graph small|small-dir|wide|flow|captions|many-types|crowd|packages|documents] "
-             "[--port N]\n");
+  fmt::print(
+      stderr,
+      "usage: server_launcher "
+      "[--graph small|small-dir|wide|flow|captions|many-types|crowd|packages|details|documents] "
+      "[--port N]\n");
   return 2;
 }
 
@@ -74,6 +76,8 @@ int main(int argc, char** argv) {
     graph = dir.write("crowd.trn", server::fixture_graphs::crowd_graph_file(6000));
   } else if (graph_name == "packages") {
     graph = dir.write("packages.trn", server::fixture_graphs::packages_graph_file(120));
+  } else if (graph_name == "details") {
+    graph = dir.write("details.trn", server::fixture_graphs::detail_graph_file());
   } else if (graph_name == "documents") {
     graph = dir.write("documents.trn", server::fixture_graphs::document_graph_file());
   } else if (graph_name == "small-dir") {

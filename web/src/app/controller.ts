@@ -22,6 +22,7 @@ import { SlotView } from '../view/view.js';
 import { build, type Request } from '../wire/builders.js';
 import { fnv1a } from '../wire/protocol.js';
 import type {
+  CalculationMeta,
   FieldRef,
   LayoutKernelName,
   MetaGraphMeta,
@@ -31,6 +32,7 @@ import type {
   SessionInfo,
   SharedSnapshotMeta,
   SharedWireMeta,
+  SubsetSnapshot,
   ViewReference,
 } from '../wire/records.js';
 import type { QueryTable } from '../wire/replies.js';
@@ -100,6 +102,17 @@ export interface QueryPort {
   session(session: SessionInfo): void;
 }
 
+/** The cards every accepted snapshot is handed to, and the records lane the selection goes to. */
+export interface SnapshotCards {
+  filters: {
+    setSchema(types: readonly string[], relations: readonly string[]): void;
+    setCalculations(calculations: readonly CalculationMeta[]): void;
+    update(subset: SubsetSnapshot): void;
+  };
+  calculations: { update(snapshot: SharedSnapshotMeta, requestId: string | null): void; disconnected(): void };
+  records: { update(snapshot: SharedSnapshotMeta): void; setSelection(handles: readonly NodeHandle[]): void };
+}
+
 export interface ControllerParts {
   root: HTMLElement;
   workspace: WorkspacePort;
@@ -110,6 +123,7 @@ export interface ControllerParts {
   sinks: RefusalSinks;
   query?: QueryPort;
   presentation?: { update(settings: PresentationSettings, requestId: string | null): void; disconnected(): void };
+  cards?: SnapshotCards;
   exports?: { setLoaded(instances: number): void; update(snapshot: SharedSnapshotMeta): void };
 }
 
@@ -129,6 +143,7 @@ export class ExploreController {
   private readonly startupMode: LayoutMode;
   private readonly presentationControls: ControllerParts['presentation'];
   readonly query: QueryPort | undefined;
+  readonly cards: SnapshotCards | undefined;
   private readonly exports: ControllerParts['exports'];
   private readonly router: MessageRouter;
 
@@ -153,6 +168,7 @@ export class ExploreController {
     this.exports = parts.exports;
     this.presentationControls = parts.presentation;
     this.query = parts.query;
+    this.cards = parts.cards;
     this.ledger = new RequestLedger(parts.requestPrefix);
     this.selection = new SelectionFlow(this);
     this.readout = new Readout(this);
@@ -202,6 +218,7 @@ export class ExploreController {
         this.workspace.setConnected(connected);
         if (!connected) {
           this.presentationControls?.disconnected();
+          this.cards?.calculations.disconnected();
           this.captions.abandon();
         }
         this.renderStatus();
@@ -239,6 +256,7 @@ export class ExploreController {
     debugState.positionsHash = fnv1a(points);
     const names = meta.nodes.map((node) => node.name);
     this.panels.setNodeTypes(names);
+    this.cards?.filters.setSchema(names, [...new Set(meta.edges.map((edge) => edge.name))]);
     this.query?.metaGraph(meta);
     this.workspace.setTypes(meta.nodes.map((node) => ({ slot: node.slot, name: node.name })));
     this.renderStatus();
@@ -367,6 +385,12 @@ export class ExploreController {
     this.canvas.legend.setVisible(presentation.legend_visible);
     if (previousPresentation !== null && previousPresentation.edge_opacity !== presentation.edge_opacity) {
       this.canvas.surface?.graph.setConfigPartial({ linkOpacity: presentation.edge_opacity });
+    }
+    if (this.cards) {
+      this.cards.filters.setCalculations(snapshot.calculations ?? []);
+      if (snapshot.subset) this.cards.filters.update(snapshot.subset);
+      this.cards.records.update(snapshot);
+      this.cards.calculations.update(snapshot, wire.request_id);
     }
 
     const authority = layoutChanged || (topologyChanged && this.layoutKernel !== 'simulation') ? 'server' : undefined;

@@ -26,6 +26,8 @@ export class SelectionFlow {
   readonly pendingRestores = new Map<string, number>();
   /** The load-entities request whose shared update frames the selection, if one is pending. */
   pendingGraphFocus: string | null = null;
+  /** The latest property statistics: a type table opens with their property names. */
+  lastStats: PropertyStatsResponse | null = null;
 
   constructor(private readonly page: ExploreController) {}
 
@@ -77,6 +79,7 @@ export class SelectionFlow {
 
   propertyStats(stats: PropertyStatsResponse): void {
     const page = this.page;
+    this.lastStats = stats;
     const type = typeof stats.node_type === 'string' ? stats.node_type : null;
     if (type !== null) page.captions.adopt(type, stats);
     const shown = page.panels.showPropertyStats(stats, type !== null ? page.captions.propertyOf(type) : null);

@@ -19,6 +19,10 @@ import { Workspace } from '../shell/workspace.js';
 import { FieldDetails } from '../field-detail/reader.js';
 import { ExportCard } from '../export/export-card.js';
 import { build, type Request, requestActions } from '../wire/builders.js';
+import { Calculations } from '../filters/calculations-card.js';
+import { DataWorkspace } from '../data/data-workspace.js';
+import { saveTableCsv } from '../export/download.js';
+import { Filters } from '../filters/filters-card.js';
 import type { NodeHandle } from '../wire/records.js';
 
 const app = document.getElementById('app');
@@ -47,13 +51,15 @@ function start(mount: HTMLElement): void {
     if (controller !== null) act(controller);
   };
 
+  // The records lane mounts in a host of the workspace, which reports destinations from its start.
+  let records: DataWorkspace | null = null;
   const workspace = new Workspace(root, {
-    destinationChanged: () => undefined,
+    destinationChanged: (destination) => records?.setPresented(destination === 'data'),
     setScope: (scope: GraphScope, schemaContext: boolean) => withController((c) => c.readout.setScope(scope, schemaContext)),
     fitVisible: () => withController((c) => c.canvas.fitToVisible()),
     zoom: (factor: number) => withController((c) => c.canvas.zoomBy(factor)),
     focusSelection: () => withController((c) => c.selection.focusSelection()),
-    showSelectionRows: () => workspace.navigate('data'),
+    showSelectionRows: () => records?.showSelection(),
     clearSelection: () => withController((c) => c.selection.clearAll()),
     inspectType: (slot: number) => withController((c) => c.selection.selectSlot(slot)),
   });
@@ -70,13 +76,21 @@ function start(mount: HTMLElement): void {
   exportButton.addEventListener('click', () => exportCard.openScoped(exportButton));
   workspace.exportHost.append(exportButton);
 
-  const filtersMessage = document.createElement('div');
-  filtersMessage.className = 'trnv-error trnv-filters-message';
-  filtersMessage.dataset.testid = 'filters-message';
-  filtersMessage.hidden = true;
-  hosts.filters.append(filtersMessage);
-
   const send = (request: Request): string => (controller ? controller.send(request) : '');
+  const filters = new Filters(hosts.filters, (predicates) => send(build.subset(predicates)));
+  const calculations = new Calculations(hosts.data, {
+    calculate: (kind, id) => send(build.calculate(kind, id)),
+    inspect: (fields) => data.showFields(fields),
+  });
+  const data = new DataWorkspace(hosts.data, {
+    select: (handles) => withController((c) => c.selection.setTableSelection(handles)),
+    showGraph: (handles) => withController((c) => c.selection.showEntities({ nodes: handles, relationships: [] })),
+    inspectValue: (handle, property) => inspectField(handle, property),
+    reveal: () => workspace.navigate('data'),
+    scopeChanged: (description) => workspace.setDataScope(description),
+    saveCsv: (headers, rows, filename) => saveTableCsv(headers, rows, filename),
+  });
+  records = data;
   const panels = new Panels(
     hosts.inspector,
     {
@@ -91,12 +105,23 @@ function start(mount: HTMLElement): void {
       saveQuery: () => undefined,
       deleteQuery: () => undefined,
       validateQuery,
-      showTypeTable: () => workspace.navigate('data'),
+      showTypeTable: (nodeType) => {
+        const stats = controller?.selection.lastStats ?? null;
+        data.showType(nodeType, stats !== null && stats.node_type === nodeType ? stats.properties.map((stat) => stat.name) : []);
+      },
     },
     null,
     hosts,
   );
-  const queries = new QueryCards(hosts, {
+  const dataHosts = {
+    ...hosts,
+    data: data.queryHost,
+    revealData: () => {
+      data.showQuery();
+      workspace.navigate('data');
+    },
+  };
+  const queries = new QueryCards(dataHosts, {
     send,
     selectHandles: (handles) => withController((c) => c.selection.setTableSelection(handles)),
     showEntities: (references) => withController((c) => c.selection.showEntities(references)),
@@ -113,14 +138,12 @@ function start(mount: HTMLElement): void {
     requestPrefix: `browser-${requestNonce()}`,
     presentation,
     query: queries,
+    cards: { filters, calculations, records: data },
     exports: exportCard,
     sinks: {
-      filters: (message) => {
-        filtersMessage.textContent = message;
-        filtersMessage.hidden = false;
-      },
+      filters: (message) => filters.error(message),
       presentation: (message) => presentation.error(message),
-      calculations: (message) => withController((c) => c.fail(message)),
+      calculations: (message) => calculations.error(message),
       queryError: (message) => queries.showQueryError(message),
     },
   });

@@ -2,6 +2,7 @@
 // and the subset filter hide, the counts of loaded, visible and selected nodes, the truncation
 // banner, the status block and the summary panel of a tier that draws no graph.
 import { debugState } from '../debug.js';
+import { filterLine } from '../filters/filter-line.js';
 import { grouped, notices, statusLines, statusMarkup, summaryHeading, truncationBanner } from '../shell/status.js';
 import type { GraphScope } from '../shell/workspace.js';
 import { connectedAtom } from '../view/state.js';
@@ -118,6 +119,7 @@ export class Readout {
     const references = this.page.selection.selectionReferences();
     const selectedHandles = references.flatMap((reference) => (reference.kind === 'node' ? [reference.handle] : []));
     this.page.query?.setRecordSelection(selectedHandles);
+    this.page.cards?.records.setSelection(selectedHandles);
     let loaded = 0;
     let visible = 0;
     for (const [slot, label] of view.labels) {
@@ -150,8 +152,21 @@ export class Readout {
     this.syncCounts();
   }
 
+  /** The filter line over the current scope's slots: those the subset leaves shown, of all drawn. */
+  private scopeFilterLine(): string | null {
+    let total = 0;
+    let shown = 0;
+    for (const [slot, label] of this.page.view.labels) {
+      if (this.graphScope === 'schema' ? !label.isType : label.isType && !this.schemaContext) continue;
+      total += 1;
+      if (!this.filterHiddenSlots.has(slot)) shown += 1;
+    }
+    return filterLine(shown, total);
+  }
+
   renderStatus(): void {
     const meta = this.page.lastMeta;
+    const line = this.scopeFilterLine();
     const lines = statusLines({
       connected: connectedAtom.get(),
       tier: debugState.tier,
@@ -160,13 +175,13 @@ export class Readout {
         : null,
       slotCount: this.page.view.slotCount,
       tombstoneCount: this.page.view.tombstoneCount,
-      filterLine: null,
+      filterLine: line,
       banner: this.banner,
       noWebGL2: !debugState.deviceFeatures.webgl2,
       failure: this.failure,
     });
     this.page.workspace.status.innerHTML = statusMarkup(lines);
-    this.page.workspace.setNotices(notices(null, this.banner, this.failure));
+    this.page.workspace.setNotices(notices(line, this.banner, this.failure));
   }
 
   showSummaryPanel(meta: MetaGraphMeta): void {

@@ -3,7 +3,7 @@
 // "request_id" and "expected". The panels' request actions are built here too, so that a click
 // in a card becomes its request beside the wire and nowhere else.
 import type { RequestKind } from '../generated/request-kinds.js';
-import type { FieldRef, LayoutKernelName, NodeHandle, PresentationSettings } from './records.js';
+import type { FieldRef, LayoutKernelName, NodeHandle, PresentationSettings, SubsetFilter } from './records.js';
 
 /** A relationship a query row names, by the handles of its two ends. */
 export interface RelationshipEnds {
@@ -25,7 +25,9 @@ export type Request =
   | { type: 'highlight'; concept: 'selected' | 'highlighted'; slots: number[] }
   | { type: 'property-stats'; node_type: string }
   | { type: 'layout'; kernel: string; seed_slot: number | null }
-  | { type: 'records'; handles: NodeHandle[]; fields: string[]; offset: number; limit: number };
+  | { type: 'records'; handles: NodeHandle[]; fields: string[]; offset: number; limit: number }
+  | { type: 'subset'; predicates: SubsetFilter[] }
+  | { type: 'calculate'; kind: string; calculation_id?: string };
 
 // Every body names one of the core's kinds: a misspelt "type" fails to compile.
 type Holds<T extends true> = T;
@@ -66,6 +68,10 @@ export const build = {
   select: (slots: number[]): Request => ({ type: 'highlight', concept: 'selected', slots }),
   propertyStats: (nodeType: string): Request => ({ type: 'property-stats', node_type: nodeType }),
   layout: (kernel: string, seedSlot: number | null): Request => ({ type: 'layout', kernel, seed_slot: seedSlot }),
+  /** Replaces the shared subset's filter list. */
+  subset: (predicates: SubsetFilter[]): Request => ({ type: 'subset', predicates }),
+  /** A frozen calculation over the visible subset; an id recomputes that one in place. */
+  calculate: (kind: string, id: string | null): Request => (id === null ? { type: 'calculate', kind } : { type: 'calculate', kind, calculation_id: id }),
   /** One page of one field's values for these nodes. */
   records: (handles: NodeHandle[], property: string, offset: number, limit: number): Request => ({
     type: 'records',

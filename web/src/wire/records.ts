@@ -141,13 +141,51 @@ export interface CalculationMeta {
   semantics: string;
 }
 
+/** One filter of the shared subset: its id, whether it is in force, and what it keeps. */
+export interface SubsetFilter {
+  id: string;
+  enabled: boolean;
+  predicate: SubsetPredicate;
+}
+
+export type SubsetPredicate =
+  | { kind: 'type'; node_types: string[] }
+  | { kind: 'relation'; names: string[] }
+  | { kind: 'hide-isolated' }
+  | { kind: 'missing'; field: FieldRef; include_null: boolean; include_missing: boolean }
+  | { kind: 'numeric-range'; field: FieldRef; include_null: boolean; include_missing: boolean; min: TypedValue | null; max: TypedValue | null }
+  | { kind: 'category'; field: FieldRef; include_null: boolean; include_missing: boolean; values: TypedValue[] };
+
+/** How one filter's field is spread over its input nodes, as the server counted it. */
+export interface SubsetDistribution {
+  scope: string;
+  matching_nodes: number;
+  input_nodes: number;
+  null: number;
+  missing: number;
+  unavailable: number;
+  categories: { value: TypedValue; count: number }[];
+  min: TypedValue | null;
+  max: TypedValue | null;
+  other_values: number;
+}
+
+/** The shared subset: the filters in force, what they leave visible and their distributions. */
+export interface SubsetSnapshot {
+  predicates: SubsetFilter[];
+  counts: { visible_nodes: number; loaded_nodes: number; visible_edges: number; loaded_edges: number };
+  distributions: SubsetDistribution[];
+  visible_nodes: NodeHandle[];
+  visible_edge_ids: number[];
+}
+
 export interface SharedSnapshotMeta {
   stamp: RevisionStamp;
   topology_revision: string;
   subset_revision: string;
   slice: GraphSliceMeta;
   last_slice: { bound: BoundInfo; link_bound: BoundInfo } | null;
-  subset: unknown;
+  subset: SubsetSnapshot | null;
   selected: ViewReference[];
   highlighted: ViewReference[];
   appearance: { color_field: FieldRef | null; size_field: FieldRef | null; color_by: string | null };
