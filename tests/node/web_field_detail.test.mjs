@@ -2,7 +2,8 @@
 // from the real server: text pages counted in UTF-8 bytes, the pager, the path bar, a list page,
 // the copy, a late answer after reopening, and an answer of another session generation. The
 // reader is mounted alone on a test page built from the client's sources whose /api/ requests
-// reach the real server. Screenshots are written to $TARNEL_SHOT_DIR (default: the temp folder).
+// reach the real server; a last flow opens it from the records lane of the embedded client.
+// Screenshots are written to $TARNEL_SHOT_DIR (default: the temp folder).
 import assert from 'node:assert/strict';
 import os from 'node:os';
 import path from 'node:path';
@@ -179,4 +180,38 @@ test('an answer of another session generation reads as an expired handle', async
     { polling: 50 },
   );
   await closeReader();
+});
+
+test("the records lane of the embedded client opens the reader on a cell's value", async () => {
+  const response = await fetch(new URL('api/browse-type', server.info.url), {
+    method: 'POST',
+    headers: { 'content-type': 'application/json' },
+    body: JSON.stringify({ node_type: 'Document' }),
+  });
+  assert.equal(response.status, 200);
+  const client = await context.newPage();
+  const errors = [];
+  client.on('pageerror', (error) => errors.push(error.message));
+  await client.goto(server.info.url);
+  await client.waitForFunction(() => window.__trnv?.ready && document.querySelector('.trnv-root')?.dataset.sharedRevision !== undefined, null, {
+    polling: 50,
+  });
+  await client.getByTestId('destination-data').click();
+  await client.getByTestId('records-field').fill('body');
+  await client.getByTestId('records-field').press('Enter');
+  const inspect = client.getByRole('button', { name: 'Inspect value' });
+  await inspect.first().waitFor();
+  await inspect.first().click();
+  const note = client.getByTestId('field-detail-status');
+  await note.filter({ hasText: /^Text bytes 0–32768 \/ 100000 · partial page$/ }).waitFor();
+  assert.equal(await client.locator('#field-detail-title').textContent(), 'body · source value');
+  assert.ok((await client.getByTestId('field-detail-content').textContent()).startsWith('line 00000 of the body'));
+  await client.getByTestId('field-detail-next').click();
+  await note.filter({ hasText: /^Text bytes 32768–65536 \/ 100000 · partial page$/ }).waitFor();
+  await client.screenshot({ path: path.join(shots, 'trnv-field-detail-records.png') });
+  await client.keyboard.press('Escape');
+  await client.waitForFunction(() => !document.querySelector('[data-testid="field-detail"]').open, null, { polling: 50 });
+  assert.equal(await client.evaluate(() => document.activeElement?.textContent), 'Inspect value', 'focus returns to the cell');
+  assert.deepEqual(errors, []);
+  await client.close();
 });
