@@ -106,6 +106,26 @@ test('a value of one page is complete; a multi-byte page ends at its byte count'
   await page.waitForFunction(() => !document.querySelector('[data-testid="field-detail"]').open);
 });
 
+test('a 10,000-byte text in pages of 4,096 bytes notes each range as partial', async () => {
+  // The server pages text by 32 KiB, so smaller pages of its real answer are played here.
+  await page.route('**/api/field-detail', async (route) => {
+    const answer = await (await route.fetch()).json();
+    const { offset, text, total_bytes: total } = answer.page;
+    const end = Math.min(Number(total), offset + 4096);
+    const played = { ...answer.page, text: text.slice(0, end - offset), next_offset: end < Number(total) ? end : null };
+    await route.fulfill({ json: { ...answer, page: played } });
+  });
+  await openOn(1, 'body');
+  await noteReads('Text bytes 0–4096 / 10000 · partial page');
+  await byId('field-detail-next').click();
+  await noteReads('Text bytes 4096–8192 / 10000 · partial page');
+  await byId('field-detail-next').click();
+  await noteReads('Text bytes 8192–10000 / 10000 · partial page');
+  assert.equal(await byId('field-detail-next').isDisabled(), true);
+  await page.unroute('**/api/field-detail');
+  await closeReader();
+});
+
 test('a list pages its items, labelled by position, and copies the page shown', async () => {
   await openOn(0, 'tags');
   await noteReads('list items 0–100 / 250 · partial page');
