@@ -46,3 +46,24 @@ export async function clickLabel(page, text) {
   await label.first().waitFor();
   await label.first().dispatchEvent('click');
 }
+
+// What a page reports as failing: its uncaught errors and every console.error the `expected`
+// pattern (if any) does not match; the client reports its own failures there.
+export function watchErrors(page, expected = null) {
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  page.on('console', (message) => {
+    if (message.type() === 'error' && !(expected?.test(message.text()) ?? false)) errors.push(message.text());
+  });
+  return errors;
+}
+
+// A page of the served explorer in a fresh context, once it drew its first shared update.
+export async function openExplorerPage(suite, expected = null) {
+  const context = await suite.browser.newContext({ viewport: { width: 1280, height: 900 } });
+  const page = await context.newPage();
+  const errors = watchErrors(page, expected);
+  await page.goto(suite.server.info.url);
+  await until(page, () => window.__trnv?.ready && document.querySelector('.trnv-root')?.dataset.sharedRevision !== undefined);
+  return { page, context, errors };
+}

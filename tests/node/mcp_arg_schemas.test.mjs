@@ -6,6 +6,9 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
 import { startServer } from './launcher.mjs';
@@ -66,6 +69,8 @@ async function writtenSchemas() {
 }
 
 before(async () => {
+  // The saved-view tools now run: their catalog goes to a folder of this run.
+  process.env.TARNEL_VISUAL_CONFIG_DIR = fs.mkdtempSync(path.join(os.tmpdir(), 'arg-schemas-'));
   server = await startServer();
   client = new Client({ name: 'arg-schemas-test', version: '1.0.0' });
   await client.connect(new StreamableHTTPClientTransport(new URL(server.info.mcp)));
@@ -78,6 +83,7 @@ after(async () => {
   if (client) await client.close();
   if (server) {
     const { code } = await server.stop();
+    fs.rmSync(process.env.TARNEL_VISUAL_CONFIG_DIR, { recursive: true, force: true });
     assert.equal(code, 0);
   }
 });
@@ -282,14 +288,9 @@ test('restore_view, delete_view and field_detail decode what their schemas descr
     ['field_detail', { handle: ['g', 1], field: 'f', limit: null, path: [['index', 3], { kind: 'key', key: 'a', extra: true }] }],
   ];
   for (const [name, args] of cases) {
-    // Decoded: the tool ran (or, where its handler is not built in, said so), never -32602.
+    // Decoded: the tool ran and answered a result of its own, never -32602.
     const { result, error } = await call(name, args);
-    if (error) {
-      assert.notEqual(error.code, -32602, `${name} ${JSON.stringify(args)}: ${error.message}`);
-      assert.equal(error.code, -32603, error.message);
-      assert.match(error.message, new RegExp(`tool ${name} is not available in this build$`));
-    } else {
-      assert.ok(Array.isArray(result.content), name);
-    }
+    assert.equal(error, undefined, `${name} ${JSON.stringify(args)}: ${error?.message}`);
+    assert.ok(Array.isArray(result.content), name);
   }
 });

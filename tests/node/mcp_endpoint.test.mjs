@@ -192,16 +192,15 @@ test('tools/call is dispatched by exact name; malformed calls are refused', asyn
     }
     await assert.rejects(session.client.callTool({ name: 'collapse' }),
       (e) => e.code === -32602 && /failed to deserialize parameters: .*slot/.test(e.message));
-    // A tool whose handler is not built yet: a clear internal error, the same with or without
-    // arguments for a tool that takes none.
-    const refusals = [];
+    // A tool that takes no arguments answers the same with or without an argument object.
+    const answers = [];
     for (const args of [undefined, { anything: 1 }]) {
-      await assert.rejects(session.client.callTool({ name: 'view_history', arguments: args }), (e) => {
-        refusals.push(`${e.code} ${e.message}`);
-        return e.code === -32603 && /tool view_history is not available in this build/.test(e.message);
-      });
+      const result = await session.client.callTool({ name: 'view_history', arguments: args });
+      assert.equal(result.isError, false);
+      answers.push(result.content[0].text);
     }
-    assert.equal(refusals[0], refusals[1]);
+    assert.equal(answers[0], answers[1]);
+    assert.deepEqual(Object.keys(JSON.parse(answers[0])), ['history', 'stamp']);
   } finally {
     await close(session);
   }

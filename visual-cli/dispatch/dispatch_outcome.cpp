@@ -19,4 +19,8 @@ std::string api_error_display(const ApiError& error) {
   return visual::core_error_display(*error.as_core());
 }
 
+ApiError join_error_message(const TaskFailure& failure) {
+  return ApiError::internal(failure.message);
+}
+
 }  // namespace tarnel::server

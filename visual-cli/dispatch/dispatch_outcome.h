@@ -16,6 +16,7 @@
 #include <string_view>
 #include <variant>
 
+#include "visual-cli/server/blocking_pool.h"
 #include "visual-core/actions/session_action.h"
 #include "visual-core/model/core_error.h"
 #include "visual-core/model/revision_stamp.h"
@@ -53,6 +54,10 @@ struct ApiError {
 // A session error as the dispatcher reports it: a poisoned session lock is `Internal` with its
 // text, everything else `Core`.
 [[nodiscard]] ApiError api_error_from_core(visual::CoreError error);
+
+// A blocking job that failed or was cancelled: always `Internal`, with the failure's description
+// (which task; thrown with its message, or cancelled).
+[[nodiscard]] ApiError join_error_message(const TaskFailure& failure);
 
 // The text of an error: the internal text, or the core error's display text.
 [[nodiscard]] std::string api_error_display(const ApiError& error);

@@ -16,6 +16,7 @@
 #include "visual-cli/mcp/settings_tools.h"
 #include "visual-cli/mcp/tool_call_args.h"
 #include "visual-cli/mcp/tool_descriptions.h"
+#include "visual-cli/mcp/view_catalog_tools.h"
 #include "visual-cli/mcp/view_tools.h"
 
 namespace tarnel::server {
@@ -49,27 +50,6 @@ std::shared_ptr<const json::Value> generated_schema(ArgType type) {
   return caches.generated.try_emplace(type, std::move(schema)).first->second;
 }
 
-// A decoder of the tool's argument type; for a tool without a handler its value is dropped once
-// decoded.
-template <class Args>
-using ArgsDecoder = std::expected<Args, McpError> (*)(const json::Object*);
-
-template <class Args>
-CallAdapter unavailable_tool_adapter(ArgsDecoder<Args> decode) {
-  return
-      [decode](const std::shared_ptr<const McpToolServer>&, const ToolCall& call, ToolDone done) {
-        auto args = decode(call.arguments);
-        if (!args) return done(std::move(args.error()));
-        done(tool_not_available(call.name));
-      };
-}
-
-CallAdapter unavailable_argumentless_adapter() {
-  return [](const std::shared_ptr<const McpToolServer>&, const ToolCall& call, ToolDone done) {
-    done(tool_not_available(call.name));
-  };
-}
-
 struct ToolSpec {
   std::string_view name;
   const std::string_view* description;
@@ -78,19 +58,11 @@ struct ToolSpec {
   CallAdapter (*adapter)();
 };
 
-template <class Args, ArgsDecoder<Args> Decode>
-CallAdapter make_decoding_adapter() {
-  return unavailable_tool_adapter<Args>(Decode);
-}
-
 // A tool whose handler is built into this server: `Call` decodes and runs it.
 template <auto Call>
 CallAdapter handled_tool_adapter() {
   return CallAdapter(Call);
 }
-
-template <class T>
-using Shared = SharedArgs<T>;
 
 // Registration order.
 const std::array<ToolSpec, 27>& tool_specs() {
@@ -132,16 +104,17 @@ const std::array<ToolSpec, 27>& tool_specs() {
        &handled_tool_adapter<&list_saved_queries_call>},
       {"run_saved_query", &kRunSavedQueryDescription, ArgType::SharedSavedQuery,
        &handled_tool_adapter<&run_saved_query_call>},
-      {"list_views", &kListViewsDescription, std::nullopt, &unavailable_argumentless_adapter},
+      {"list_views", &kListViewsDescription, std::nullopt, &handled_tool_adapter<&list_views_call>},
       {"save_view", &kSaveViewDescription, ArgType::SharedSaveView,
-       &make_decoding_adapter<Shared<SaveViewArgs>, &decode_save_view_args>},
+       &handled_tool_adapter<&save_view_call>},
       {"restore_view", &kRestoreViewDescription, ArgType::SharedNamedView,
-       &make_decoding_adapter<Shared<NamedViewArgs>, &decode_named_view_args>},
+       &handled_tool_adapter<&restore_view_call>},
       {"delete_view", &kDeleteViewDescription, ArgType::SharedNamedView,
-       &make_decoding_adapter<Shared<NamedViewArgs>, &decode_named_view_args>},
-      {"view_history", &kViewHistoryDescription, std::nullopt, &unavailable_argumentless_adapter},
+       &handled_tool_adapter<&delete_view_call>},
+      {"view_history", &kViewHistoryDescription, std::nullopt,
+       &handled_tool_adapter<&view_history_call>},
       {"restore_history", &kRestoreHistoryDescription, ArgType::SharedHistoryRestore,
-       &make_decoding_adapter<Shared<HistoryRestoreArgs>, &decode_restore_history_args>},
+       &handled_tool_adapter<&restore_history_call>},
   }};
   return specs;
 }

@@ -9,8 +9,9 @@
 //
 // A call adapter decodes the call's argument object (absent: {}) into the tool's argument type and
 // runs the tool, handing its outcome to `done` exactly once, from any thread; it must not block
-// the calling thread. A tool whose handler is not built into this server refuses with the internal
-// error "tool {name} is not available in this build" once its arguments have decoded.
+// the calling thread. Every tool of the catalogue has its handler in this build; a server built
+// without one would refuse it with the internal error "tool {name} is not available in this build"
+// (`tool_not_available`).
 
 #include <expected>
 #include <functional>

@@ -66,10 +66,6 @@ RenderPreview render_preview_of(const visual::RenderedOutput& output) {
   return RenderPreview{output.preview, rendered_summary_of(output.rendered)};
 }
 
-ApiError join_error_message(const TaskFailure& failure) {
-  return ApiError::internal(failure.message);
-}
-
 RenderOutputResult render_output_stage(const visual::Session& session,
                                        const visual::RenderOutputRequest& request, bool download) {
   auto capture = visual::output_capture_view(session, request.capture);

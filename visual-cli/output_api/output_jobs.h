@@ -57,10 +57,6 @@ struct ExportOutputOutcome {
 using RenderOutputResult = std::expected<RenderOutputOutcome, ApiError>;
 using ExportOutputResult = std::expected<ExportOutputOutcome, ApiError>;
 
-// Always `Internal`, with the failure's description (which task; thrown with its message, or
-// cancelled).
-[[nodiscard]] ApiError join_error_message(const TaskFailure& failure);
-
 void output_api_render(AppState state, visual::RenderOutputRequest request, bool download,
                        std::function<void(RenderOutputResult)> done);
 void output_api_export(AppState state, visual::ExportOutputRequest request, bool download,

@@ -7,8 +7,6 @@
 
 namespace tarnel::server {
 
-namespace {
-
 const json::Record<visual::NamedView>& named_view_keys_record() {
   static const auto record = named_view_fields<visual::NamedView>("NamedView");
   return record;
@@ -26,8 +24,6 @@ const json::Record<SaveViewSelection>& save_view_selection_record() {
               });
   return record;
 }
-
-}  // namespace
 
 json::DecodeResult<visual::NamedView> deserialize_named_view_from_flat(
     json::Content::Entries& collection) {

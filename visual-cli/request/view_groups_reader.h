@@ -43,6 +43,10 @@ template <class R>
       .required("name", &R::name);
 }
 
+// The two groups, for the routes' bodies that flatten them beside their own keys.
+[[nodiscard]] const json::Record<visual::NamedView>& named_view_keys_record();
+[[nodiscard]] const json::Record<SaveViewSelection>& save_view_selection_record();
+
 // Takes "storage" and "name" out of `collection`; the result's options are left empty.
 [[nodiscard]] json::DecodeResult<visual::NamedView> deserialize_named_view_from_flat(
     json::Content::Entries& collection);

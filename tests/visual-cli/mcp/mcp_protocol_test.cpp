@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,9 +28,12 @@ json::Value answer(const std::shared_ptr<const McpToolServer>& server, std::stri
                    std::string protocol = "2025-11-25") {
   auto message = parse_jsonrpc_message(body);
   EXPECT_TRUE(message.has_value()) << body;
-  std::string text;
+  // A tool with a handler answers from the blocking pool.
+  auto promise = std::make_shared<std::promise<std::string>>();
+  auto future = promise->get_future();
   mcp_call_tool(server, std::move(protocol), std::move(*message),
-                [&](std::string response) { text = std::move(response); });
+                [promise](std::string response) { promise->set_value(std::move(response)); });
+  const std::string text = future.get();
   auto value = json::parse_value(text);
   EXPECT_TRUE(value.has_value()) << text;
   return *value;
@@ -183,23 +187,27 @@ TEST(McpCallTool, RefusesArgumentsThatDoNotDecode) {
 
 TEST(McpCallTool, NestedRepeatedMembersKeepTheirLastValue) {
   auto server = catalogue();
-  // Decodes, then meets the missing handler: the repeated nested key was not refused.
+  // Decodes, then meets the save's revision gate with the last generation given: the repeated
+  // nested key was not refused.
   const json::Value response = answer(
       server, call("save_view", R"({"name":"q","expected":{"generation":"g","generation":"h",)"
                                 R"("revision":"1"}})"));
-  EXPECT_EQ(error_code(response), -32603);
-  EXPECT_EQ(error_message(response), "tool save_view is not available in this build");
+  EXPECT_EQ(error_code(response), 0) << error_message(response);
+  const json::Object& result = response.as_object().find("result")->as_object();
+  EXPECT_EQ(*result.find("isError"), json::Value(true));
+  const std::string text =
+      result.find("content")->as_array().at(0).as_object().find("text")->as_string();
+  EXPECT_NE(text.find(R"("expected":{"generation":"h","revision":"1"})"), std::string::npos)
+      << text;
 }
 
-TEST(McpCallTool, ToolsWithoutHandlersAnswerAnInternalError) {
+TEST(McpCallTool, ToolsWithoutArgumentsIgnoreTheObjectTheyAreGiven) {
   auto server = catalogue();
   const json::Value bare = answer(server, call("view_history"));
   const json::Value with_arguments = answer(server, call("view_history", R"({"x":1,"x":2})"));
-  EXPECT_EQ(error_code(bare), -32603);
-  EXPECT_EQ(error_message(bare), "tool view_history is not available in this build");
+  EXPECT_EQ(error_code(bare), 0) << error_message(bare);
+  EXPECT_EQ(*bare.as_object().find("result")->as_object().find("isError"), json::Value(false));
   EXPECT_EQ(bare, with_arguments);
-  EXPECT_EQ(error_message(answer(server, call("save_view", R"({"name":"q"})"))),
-            "tool save_view is not available in this build");
 }
 
 TEST(McpCallTool, AnswersPingTheEmptyListingsAndRefusesOtherMethodsByName) {

@@ -125,6 +125,22 @@ export interface ControllerParts {
   presentation?: { update(settings: PresentationSettings, requestId: string | null): void; disconnected(): void };
   cards?: SnapshotCards;
   exports?: { setLoaded(instances: number): void; update(snapshot: SharedSnapshotMeta): void };
+  trail?: TrailPort;
+  savedViews?: SavedViewsPort;
+}
+
+/** The exploration trail: every request sent, its refusal, and the update that accepts it. */
+export interface TrailPort {
+  begin(generation: string): void;
+  request(id: string, request: Request, target: string | null): void;
+  refuse(id: string | undefined): void;
+  acknowledge(meta: SharedWireMeta, admitted: number, removed: number): void;
+}
+
+/** The saved views card: every accepted snapshot, and every change of this page's selection. */
+export interface SavedViewsPort {
+  update(snapshot: SharedSnapshotMeta): void;
+  updateSelection(): void;
 }
 
 export class ExploreController {
@@ -145,6 +161,8 @@ export class ExploreController {
   readonly query: QueryPort | undefined;
   readonly cards: SnapshotCards | undefined;
   private readonly exports: ControllerParts['exports'];
+  private readonly trail: TrailPort | undefined;
+  private readonly savedViews: SavedViewsPort | undefined;
   private readonly router: MessageRouter;
 
   private layoutKernel = 'simulation';
@@ -169,6 +187,8 @@ export class ExploreController {
     this.presentationControls = parts.presentation;
     this.query = parts.query;
     this.cards = parts.cards;
+    this.trail = parts.trail;
+    this.savedViews = parts.savedViews;
     this.ledger = new RequestLedger(parts.requestPrefix);
     this.selection = new SelectionFlow(this);
     this.readout = new Readout(this);
@@ -230,8 +250,15 @@ export class ExploreController {
   /** Sends one request; returns the id it used. */
   send(request: Request): string {
     const outgoing = this.ledger.issue(request, this.gate.stamp());
+    const slot = 'slot' in request ? request.slot : undefined;
+    this.trail?.request(outgoing.id, request, slot === undefined ? null : (this.view.label(slot)?.text ?? null));
     this.transport.send(outgoing.text);
     return outgoing.id;
+  }
+
+  /** This page's selection changed: the saved views marker compares it with the saved one. */
+  selectionMoved(): void {
+    this.savedViews?.updateSelection();
   }
 
   // ---- messages ----------------------------------------------------------------------------
@@ -239,6 +266,7 @@ export class ExploreController {
   onSession(session: SessionInfo): void {
     this.selection.pendingRestores.clear();
     this.gate.begin(session.generation);
+    this.trail?.begin(session.generation);
     this.resyncing = false;
     debugState.protocolVersion = session.protocol_version;
     debugState.tier = session.tier;
@@ -301,6 +329,7 @@ export class ExploreController {
   /** A refusal goes to the card whose request it refuses. */
   onRefusal(message: string, requestId: string | undefined, revisionConflict: RevisionConflict | undefined): void {
     const conflict = revisionConflict !== undefined;
+    this.trail?.refuse(requestId);
     if (requestId !== undefined && requestId === this.selection.pendingGraphFocus) this.selection.pendingGraphFocus = null;
     // A refused caption page ends the caption read that waits for it.
     if (this.captions.refused(requestId, message)) return;
@@ -353,6 +382,9 @@ export class ExploreController {
     const after = new Set(snapshot.slice.nodes.map((node) => handleKey(node.handle)));
     let added = 0;
     for (const key of after) if (!before.has(key)) added += 1;
+    let removed = 0;
+    for (const key of before) if (!after.has(key)) removed += 1;
+    this.trail?.acknowledge(wire, added, removed);
     const firstAdmission = this.readout.instancesOnScreen() === 0 && snapshot.slice.nodes.length > 0;
     const topologyChanged = previous === null || previous.topology_revision !== snapshot.topology_revision;
     const hash = fnv1a(points);
@@ -383,6 +415,7 @@ export class ExploreController {
     this.canvas.presentation = presentation;
     this.presentationControls?.update(presentation, wire.request_id);
     this.canvas.legend.setVisible(presentation.legend_visible);
+    this.savedViews?.update(snapshot);
     if (previousPresentation !== null && previousPresentation.edge_opacity !== presentation.edge_opacity) {
       this.canvas.surface?.graph.setConfigPartial({ linkOpacity: presentation.edge_opacity });
     }

@@ -31,6 +31,11 @@ export class SelectionFlow {
 
   constructor(private readonly page: ExploreController) {}
 
+  /** Advances whenever this page's selection changes; a restore adopts its selection only if unmoved. */
+  get selectionEpoch(): number {
+    return this.localSelectionEpoch;
+  }
+
   get localHandleCount(): number {
     return this.localHandles.size;
   }
@@ -116,6 +121,7 @@ export class SelectionFlow {
     page.workspace.setInspectedType(page.view.label(slot)?.isType ? slot : null);
     page.workspace.openInspector();
     page.syncCounts();
+    page.selectionMoved();
   }
 
   clearSelection(): void {
@@ -127,6 +133,7 @@ export class SelectionFlow {
     this.forgetAnswers();
     page.canvas.setSelection([]);
     page.syncCounts();
+    page.selectionMoved();
   }
 
   /** The workspace's clear button: the shared selection first, then the local one. */
@@ -189,6 +196,7 @@ export class SelectionFlow {
     if (slots.length === 1) page.send(build.preview(slots[0] as number));
     page.canvas.setSelection(slots);
     page.syncCounts();
+    page.selectionMoved();
   }
 
   /** The nodes and relationships a row or a record names, shown on the canvas. */

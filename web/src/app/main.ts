@@ -18,6 +18,8 @@ import { WebSocketTransport } from '../wire/transport.js';
 import { Workspace } from '../shell/workspace.js';
 import { FieldDetails } from '../field-detail/reader.js';
 import { ExportCard } from '../export/export-card.js';
+import { ExplorationTrail } from '../trail/trail.js';
+import { SavedViews } from '../views/saved-views.js';
 import { build, type Request, requestActions } from '../wire/builders.js';
 import { Calculations } from '../filters/calculations-card.js';
 import { DataWorkspace } from '../data/data-workspace.js';
@@ -127,6 +129,14 @@ function start(mount: HTMLElement): void {
     showEntities: (references) => withController((c) => c.selection.showEntities(references)),
   });
 
+  const trail = new ExplorationTrail(hosts.inspector);
+  const savedViews = new SavedViews(workspace.savedViewsHost, {
+    selection: () => controller?.selection.selectionReferences() ?? [],
+    selectionEpoch: () => controller?.selection.selectionEpoch ?? 0,
+    restoreRequested: (id, epoch) => withController((c) => c.selection.pendingRestores.set(id, epoch)),
+    restoreRefused: (id) => withController((c) => c.selection.pendingRestores.delete(id)),
+  });
+
   const presentation = new PresentationControls(hosts.appearance, (settings) => send(build.presentation(settings)));
 
   controller = new ExploreController({
@@ -140,6 +150,8 @@ function start(mount: HTMLElement): void {
     query: queries,
     cards: { filters, calculations, records: data },
     exports: exportCard,
+    trail,
+    savedViews,
     sinks: {
       filters: (message) => filters.error(message),
       presentation: (message) => presentation.error(message),

@@ -18,6 +18,8 @@ async function answer<T>(response: Response): Promise<T> {
   return body as T;
 }
 
+export type SavedQuery = SavedListing['saved'][number];
+
 export class QueryStore {
   constructor(private readonly fetcher: Fetcher = (url, init) => globalThis.fetch(url, init)) {}
 
@@ -27,15 +29,15 @@ export class QueryStore {
     return listing;
   }
 
-  async saveQuery(name: string, query: string): Promise<unknown> {
-    return answer(await postJson('api/queries/save', { name, query }, this.fetcher));
+  async saveQuery(name: string, query: string): Promise<SavedQuery> {
+    return answer<SavedQuery>(await postJson('api/queries/save', { name, query }, this.fetcher));
   }
 
-  async deleteQuery(name: string): Promise<unknown> {
-    return answer(await postJson('api/queries/delete', { name }, this.fetcher));
+  async deleteQuery(name: string): Promise<{ removed: boolean }> {
+    return answer<{ removed: boolean }>(await postJson('api/queries/delete', { name }, this.fetcher));
   }
 
-  async recordQuery(query: string): Promise<unknown> {
-    return answer(await postJson('api/queries/history', { query }, this.fetcher));
+  async recordQuery(query: string): Promise<{ recorded: boolean }> {
+    return answer<{ recorded: boolean }>(await postJson('api/queries/history', { query }, this.fetcher));
   }
 }

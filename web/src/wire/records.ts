@@ -179,6 +179,70 @@ export interface SubsetSnapshot {
   visible_edge_ids: number[];
 }
 
+export type ViewStorage = 'durable' | 'session';
+
+/** The named saved view this exploration is; `dirty` once the view moved past the save. */
+export interface SavedViewMarker {
+  storage: ViewStorage;
+  name: string;
+  content_revision: string;
+  dirty: boolean;
+  selected: ViewReference[];
+}
+
+/** What one recovery checkpoint's change was; members that do not apply are null. */
+export interface HistoryAction {
+  kind: string;
+  label: string | null;
+  node_type: string | null;
+  relationship: string | null;
+  direction: string | null;
+  query: string | null;
+  query_truncated: boolean;
+  nodes: BoundInfo | null;
+  relations: BoundInfo | null;
+}
+
+export interface HistoryEntry {
+  id: string;
+  before: RevisionStamp;
+  after: RevisionStamp;
+  action: HistoryAction;
+}
+
+/** The shared recovery checkpoints, oldest first; the eviction count is decimal text. */
+export interface ViewHistory {
+  entries: HistoryEntry[];
+  oldest_available?: string | null;
+  evicted_count: string;
+}
+
+/** One named view of a catalog; `saved_at` is Unix time in seconds. */
+export interface CatalogEntry {
+  storage: ViewStorage;
+  name: string;
+  saved_at: number;
+}
+
+/** The answer of the saved-view list: the views and where a save would go now. */
+export interface ViewCatalog {
+  views: CatalogEntry[];
+  save_storage: ViewStorage;
+  eligibility: { storage: ViewStorage; reason: string | null; verification_required: boolean };
+  limits: {
+    durable: { max_views: number; max_bytes: number };
+    session: { max_views: number; max_bytes: number };
+    max_view_bytes: number;
+  };
+}
+
+/** The answer of a save: whether the current view is now associated with the saved name. */
+export interface SaveResult {
+  saved: CatalogEntry;
+  marker_applied: boolean;
+  dirty: boolean;
+}
+
 export interface SharedSnapshotMeta {
   stamp: RevisionStamp;
   topology_revision: string;
@@ -195,8 +259,8 @@ export interface SharedSnapshotMeta {
   caption_by: string | null;
   layout: unknown;
   layout_kernel: LayoutKernelName;
-  history: { entries: unknown[]; evicted_count: number };
-  saved_view: unknown;
+  history: ViewHistory;
+  saved_view: SavedViewMarker | null;
 }
 
 export interface SharedWireMeta {

@@ -1,0 +1,271 @@
+// The saved views dialog and its header marker in Debian chromium against the real server (the
+// flow fixture graph, saved views and queries in a fresh TARNEL_VISUAL_CONFIG_DIR): a view saved
+// on one page and restored from another, whose selection that page adopts unless it moved after
+// asking; a save whose selection moved in flight; a save against a view an agent changed first;
+// deleting with its confirmation; a restore of a view another client deleted; restoring a
+// recovery checkpoint; Escape and focus. Then the client's saved-query calls against the same
+// server's store.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, afterEach, before, test } from 'node:test';
+
+import { QueryStore } from '../../web/build/node/query/store.js';
+import { acceptedTool, openExplorerPage, startExplorer, stopExplorer, until } from './explorer_suite.mjs';
+
+const shots = process.env.TARNEL_SCREENSHOT_DIR ?? '/tmp';
+const configDir = fs.mkdtempSync(path.join(os.tmpdir(), 'trnv-views-'));
+const suite = {};
+
+before(async () => {
+  process.env.TARNEL_VISUAL_CONFIG_DIR = configDir;
+  await startExplorer(suite, 'flow', 'web-views-agent');
+});
+
+const contexts = [];
+afterEach(async () => {
+  for (const context of contexts.splice(0)) await context.close().catch(() => undefined);
+});
+
+after(async () => {
+  await stopExplorer(suite);
+  fs.rmSync(configDir, { recursive: true, force: true });
+});
+
+// The browser reports every refused request on the console; the refusals this suite asks for
+// are checked where they happen.
+async function openPage() {
+  const opened = await openExplorerPage(suite, /status of (409 \(Conflict\)|400 \(Bad Request\))/);
+  contexts.push(opened.context);
+  return opened;
+}
+
+const api = async (route, body) => {
+  const response = await fetch(new URL(route, suite.server.info.url), body === undefined ? {} : { method: 'POST', body: JSON.stringify(body), headers: { 'content-type': 'application/json' } });
+  return { status: response.status, body: await response.json() };
+};
+const revisionOf = (page) => page.evaluate(() => Number(document.querySelector('.trnv-root').dataset.sharedRevision));
+const reach = (page, revision) => until(page, (r) => Number(document.querySelector('.trnv-root')?.dataset.sharedRevision) >= r, revision);
+const text = (page, id) => page.getByTestId(id).textContent();
+const statusIs = (page, expected) => until(page, (e) => document.querySelector('[data-testid="views-status"]')?.textContent === e, expected);
+
+async function selectType(page, name) {
+  const picker = page.getByTestId('browse-type-picker');
+  await picker.selectOption(await picker.locator('option', { hasText: new RegExp(`^${name}$`) }).getAttribute('value'));
+  await page.getByTestId('selection-title').filter({ hasText: `${name} (type)` }).waitFor();
+}
+
+async function openDialog(page) {
+  await page.getByTestId('saved-views-open').click();
+  await until(page, () => document.querySelector('[data-testid="saved-views-dialog"]')?.open === true);
+  await until(page, () => !document.querySelector('[data-testid="view-save"]').disabled);
+}
+
+// A page's next POST to `route` waits until the returned function is called.
+async function holdPost(page, route) {
+  let release;
+  const released = new Promise((resolve) => { release = resolve; });
+  let arrived;
+  const held = new Promise((resolve) => { arrived = resolve; });
+  await page.route(`**/${route}`, async (request) => {
+    arrived();
+    await released;
+    await request.continue();
+  }, { times: 1 });
+  return { held, release };
+}
+
+test('a view saved on one page is restored from another, which adopts its selection', async () => {
+  const a = await openPage();
+  const b = await openPage();
+  assert.equal(await text(a.page, 'saved-view-marker'), 'Unsaved exploration');
+  assert.equal(await a.page.getByTestId('saved-view-marker').getAttribute('title'), null);
+
+  await selectType(a.page, 'Person');
+  await openDialog(a.page);
+  assert.equal(await a.page.evaluate(() => document.activeElement?.dataset.testid), 'view-name');
+  const catalog = (await api('api/views')).body;
+  const limits = catalog.limits[catalog.save_storage];
+  const mib = (bytes) => Math.round(bytes / 1048576);
+  assert.match(await text(a.page, 'views-storage'), new RegExp(` Limit: ${limits.max_views} views / ${mib(limits.max_bytes)} MiB; ${mib(catalog.limits.max_view_bytes)} MiB per view\\.$`));
+  assert.equal(await text(a.page, 'views-list'), 'No named views saved.');
+  assert.equal(await text(a.page, 'views-geometry'), 'Live layout: restoration recomputes geometry. The current camera position is not saved.');
+
+  // Nothing is sent without a name.
+  await a.page.getByTestId('view-save').click();
+  assert.equal(await text(a.page, 'views-status'), 'Enter a name for this view.');
+
+  const start = await revisionOf(a.page);
+  await a.page.getByTestId('view-name').fill('  tour ');
+  await a.page.getByTestId('view-framing').selectOption('selection');
+  await a.page.getByTestId('view-save').click();
+  const storage = catalog.save_storage;
+  const storageText = storage === 'session' ? 'session only; lost when this server closes' : 'durable';
+  await statusIs(a.page, `Saved “tour” (${storageText}).`);
+  await until(a.page, () => document.querySelectorAll('[data-testid="view-row"]').length === 1);
+  assert.equal(await text(a.page, 'view-row-name'), `tour · ${storage === 'session' ? 'session only' : 'durable'}`);
+  assert.match(await a.page.getByTestId('view-row-name').getAttribute('title'), /^Saved .*\d/);
+  const saved = (await api('api/views')).body.views;
+  assert.deepEqual(saved.map((entry) => [entry.name, entry.storage]), [['tour', storage]]);
+  await reach(a.page, start + 1);
+  const markerText = `tour · ${storage === 'session' ? 'session only' : 'saved'}`;
+  await until(a.page, (m) => document.querySelector('[data-testid="saved-view-marker"]').textContent === m, markerText);
+  assert.equal(await a.page.getByTestId('saved-view-marker').getAttribute('title'), `${storage} / tour`);
+  assert.equal(await a.page.getByTestId('saved-view-marker').getAttribute('data-dirty'), 'false');
+  await a.page.getByTestId('saved-views-dialog').screenshot({ path: path.join(shots, 'trnv-saved-views-dialog.png') });
+
+  // The save shares the selection it saved; the other page selecting another type has the same
+  // view with another selection.
+  await reach(b.page, start + 1);
+  await until(b.page, (m) => document.querySelector('[data-testid="saved-view-marker"]').textContent === m, markerText);
+  await selectType(b.page, 'City');
+  await until(b.page, (m) => document.querySelector('[data-testid="saved-view-marker"]').textContent === `${m} · unsaved changes`, markerText);
+
+  // An agent moves the shared view on: the saved view is dirty on both pages.
+  await acceptedTool(suite.agent, 'browse_type', { node_type: 'City', limit: null });
+  await reach(a.page, start + 2);
+  await until(a.page, (m) => document.querySelector('[data-testid="saved-view-marker"]').textContent === `${m} · unsaved changes`, markerText);
+  assert.equal(await a.page.getByTestId('saved-view-marker').getAttribute('data-dirty'), 'true');
+
+  // The other page restores it and takes its saved selection as its own.
+  await reach(b.page, start + 2);
+  await openDialog(b.page);
+  await b.page.getByTestId('view-restore').click();
+  await statusIs(b.page, `Restored “tour” (${storage}) as a shared change.`);
+  await reach(b.page, start + 3);
+  await until(b.page, () => document.querySelector('[data-testid="selection-title"]')?.textContent === 'Person (type)');
+  await until(b.page, (m) => document.querySelector('[data-testid="saved-view-marker"]').textContent === m, markerText);
+  await reach(a.page, start + 3);
+  assert.deepEqual(a.errors, []);
+  assert.deepEqual(b.errors, []);
+});
+
+test('a page whose selection moved after asking for a restore keeps its own selection', async () => {
+  const { page, errors } = await openPage();
+  await openDialog(page);
+  await until(page, () => document.querySelectorAll('[data-testid="view-row"]').length === 1);
+  const start = await revisionOf(page);
+  const restore = await holdPost(page, 'api/views/restore');
+  await page.getByTestId('view-restore').click();
+  await restore.held;
+  await page.keyboard.press('Escape');
+  await selectType(page, 'City');
+  restore.release();
+  await reach(page, start + 1);
+  await until(page, () => document.querySelector('[data-testid="views-status"]').textContent.startsWith('Restored “tour”'));
+  assert.equal(await text(page, 'selection-title'), 'City (type)');
+  assert.deepEqual(errors, []);
+});
+
+test('a save whose selection moved in flight says the view changed; a stale save is refused', async () => {
+  const { page, errors } = await openPage();
+  await selectType(page, 'Company');
+  await openDialog(page);
+  const save = await holdPost(page, 'api/views/save');
+  await page.getByTestId('view-name').fill('moving');
+  await page.getByTestId('view-save').click();
+  await save.held;
+  assert.equal(await text(page, 'views-status'), 'Waiting for acknowledgement…');
+  assert.equal(await page.getByTestId('view-save').isDisabled(), true);
+  await page.keyboard.press('Escape');
+  await selectType(page, 'Project');
+  save.release();
+  const storage = (await api('api/views')).body.save_storage;
+  const storageText = storage === 'session' ? 'session only; lost when this server closes' : 'durable';
+  await statusIs(page, `Saved “moving” (${storageText}), but the current view changed. Its saved copy is intact; current changes remain unsaved.`);
+
+  // The page sends its held revision; an agent's change lands first.
+  await openDialog(page);
+  const stale = await holdPost(page, 'api/views/save');
+  const refusal = page.waitForResponse((response) => response.url().endsWith('api/views/save'));
+  await page.getByTestId('view-name').fill('stale');
+  await page.getByTestId('view-save').click();
+  await stale.held;
+  await acceptedTool(suite.agent, 'browse_type', { node_type: 'Project', limit: null });
+  stale.release();
+  const answer = await refusal;
+  assert.equal(answer.status(), 409);
+  const refused = await answer.json();
+  const said = refused.error ?? refused.message;
+  assert.equal(typeof said, 'string');
+  await statusIs(page, `Error: Shared view changed. Review the current state before retrying. ${said}`);
+  assert.equal(await page.getByTestId('view-save').isDisabled(), false);
+  assert.deepEqual((await api('api/views')).body.views.map((entry) => entry.name).sort(), ['moving', 'tour']);
+  assert.deepEqual(errors, []);
+});
+
+test('deleting asks first; a checkpoint restores as a new shared change; Escape closes only the dialog', async () => {
+  const { page, errors } = await openPage();
+  await openDialog(page);
+  await until(page, () => document.querySelectorAll('[data-testid="view-row"]').length === 2);
+  const row = page.getByTestId('view-row').filter({ has: page.getByTestId('view-row-name').filter({ hasText: /^moving / }) });
+  const storage = await row.getAttribute('data-storage');
+  await row.getByTestId('view-delete').click();
+  assert.equal(await row.getByTestId('view-delete-confirm').textContent(), `Delete “moving” from ${storage}?`);
+  await row.getByTestId('view-delete-cancel').click();
+  assert.deepEqual(await row.locator('button').allTextContents(), ['Restore', 'Delete']);
+  await row.getByTestId('view-delete').click();
+  const deleted = page.waitForResponse((response) => response.url().endsWith('api/views/delete'));
+  await row.getByTestId('view-delete-confirm').click();
+  const kept = (await (await deleted).json()).marker_applied === false ? ' The current view association was not changed.' : '';
+  await statusIs(page, `Deleted “moving” (${storage}).${kept}`);
+  await until(page, () => document.querySelectorAll('[data-testid="view-row"]').length === 1);
+
+  // The history lists the latest change first; restoring before it is a change of its own.
+  const snapshotHistory = (await api('api/history')).body;
+  const entries = snapshotHistory.history?.entries ?? snapshotHistory.entries;
+  assert.equal(await text(page, 'history-headline'), `${entries.length} retained checkpoints · ${snapshotHistory.history?.evicted_count ?? snapshotHistory.evicted_count} evicted. Up to 20 checkpoints / 16 MiB are retained in this session.`);
+  const latest = entries[entries.length - 1];
+  const first = page.getByTestId('history-entry').first();
+  assert.equal(await first.getAttribute('data-id'), latest.id);
+  assert.match(await first.textContent(), new RegExp(`^${latest.action.kind}.* · revision ${latest.before.revision} → ${latest.after.revision}`));
+  const start = await revisionOf(page);
+  await first.getByTestId('history-restore').click();
+  await statusIs(page, 'Restored the checkpoint as a new shared change.');
+  await reach(page, start + 1);
+  await page.getByTestId('saved-views-dialog').screenshot({ path: path.join(shots, 'trnv-saved-views-history.png') });
+
+  // Another client deletes the last view; restoring it from the list drawn before is refused in
+  // the server's words, and the list read again has no view left.
+  const tour = (await api('api/views')).body.views.find((entry) => entry.name === 'tour');
+  assert.equal((await api('api/views/delete', { storage: tour.storage, name: 'tour' })).status, 200);
+  const missing = page.waitForResponse((response) => response.url().endsWith('api/views/restore'));
+  await page.getByTestId('view-restore').click();
+  const refused = await missing;
+  await statusIs(page, `Error: Request refused (${refused.status()}): ${(await refused.json()).error}`);
+  assert.equal(refused.status(), 400);
+  await page.getByTestId('views-refresh').click();
+  await until(page, () => document.querySelector('[data-testid="views-list"]').textContent === 'No named views saved.');
+
+  // Escape closes the dialog, not the inspector behind it, and focus goes back to the button.
+  await page.getByTestId('saved-views-close').click();
+  await selectType(page, 'City');
+  await openDialog(page);
+  await page.keyboard.press('Escape');
+  await until(page, () => document.querySelector('[data-testid="saved-views-dialog"]').open === false);
+  assert.equal(await page.evaluate(() => document.activeElement?.dataset.testid), 'saved-views-open');
+  assert.equal(await page.getByTestId('inspector').evaluate((node) => node.classList.contains('trnv-inspector-open')), true);
+  assert.deepEqual(errors, []);
+});
+
+test('the saved-query calls save, list, record and delete, and a refusal reads in the store own words', async () => {
+  const base = new URL(suite.server.info.url);
+  globalThis.location = { protocol: base.protocol, origin: base.origin, pathname: base.pathname };
+  const store = new QueryStore();
+  const query = 'MATCH (c:City) RETURN c.name AS city';
+  const saved = await store.saveQuery('cities', query);
+  assert.equal(saved.name, 'cities');
+  assert.equal(saved.query, query);
+  assert.deepEqual(await store.recordQuery(query), { recorded: true });
+  const listing = await store.listQueries();
+  assert.equal(listing.max_saved, 64);
+  assert.equal(listing.max_history, 20);
+  assert.deepEqual(listing.saved.map((entry) => [entry.name, entry.query]), [['cities', query]]);
+  assert.deepEqual(listing.history.map((entry) => entry.query), [query]);
+
+  await assert.rejects(store.saveQuery('', query), { message: 'a saved query needs a name' });
+  assert.deepEqual(await store.deleteQuery('absent'), { removed: false });
+  assert.deepEqual(await store.deleteQuery('cities'), { removed: true });
+  assert.deepEqual((await store.listQueries()).saved, []);
+});
