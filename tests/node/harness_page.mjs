@@ -10,8 +10,24 @@ import { fileURLToPath } from 'node:url';
 
 const web = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../web');
 
-// `config` is the page's Vite configuration, relative to web/.
-export async function serveHarnessPage(prefix, config = 'test/page/vite.config.mjs') {
+// The answer of the real server at `origin` to a request of the page under /api/: the page and
+// the server then look like one site, as the embedded client and its server are.
+async function forwardApi(origin, request, response) {
+  const chunks = [];
+  for await (const chunk of request) chunks.push(chunk);
+  const answer = await fetch(new URL(request.url, origin), {
+    method: request.method,
+    headers: request.headers['content-type'] ? { 'content-type': request.headers['content-type'] } : {},
+    body: chunks.length > 0 ? Buffer.concat(chunks) : undefined,
+  });
+  const headers = {};
+  for (const name of ['content-type', 'content-disposition']) if (answer.headers.has(name)) headers[name] = answer.headers.get(name);
+  response.writeHead(answer.status, headers).end(Buffer.from(await answer.arrayBuffer()));
+}
+
+// `config` is the page's Vite configuration, relative to web/; `apiOrigin`, when given, is the
+// server that answers the page's /api/ requests.
+export async function serveHarnessPage(prefix, config = 'test/page/vite.config.mjs', apiOrigin = null) {
   const dist = mkdtempSync(path.join(os.tmpdir(), prefix));
   execFileSync(path.join(web, 'node_modules/.bin/vite'), ['build', '--bypass-lock', '-c', config, '--outDir', dist], {
     cwd: web,
@@ -19,6 +35,10 @@ export async function serveHarnessPage(prefix, config = 'test/page/vite.config.m
   });
   const server = http.createServer((request, response) => {
     const name = new URL(request.url, 'http://page').pathname.replace(/\/$/, '/index.html');
+    if (apiOrigin !== null && name.startsWith('/api/')) {
+      forwardApi(apiOrigin, request, response).catch(() => response.writeHead(502).end());
+      return;
+    }
     const file = path.join(dist, path.normalize(name));
     if (!file.startsWith(dist) || !existsSync(file)) {
       response.writeHead(404).end();

@@ -3,8 +3,8 @@
 // 127.0.0.1 on a port the system chooses, prints the launch line as one JSON line on standard
 // output, and serves until Ctrl-C or SIGTERM.
 //
-//   server_launcher [--graph small|small-dir|wide|flow|captions|many-types|crowd|packages|details]
-//                   [--port N]
+//   server_launcher [--graph NAME] [--port N]
+//   NAME: small|small-dir|wide|flow|captions|many-types|crowd|packages|details|documents
 //
 // The graph is written to a private temporary directory that is removed when serving ends.
 // This is the one home of the graphs that out-of-process suites serve; a suite that wants a real
@@ -22,6 +22,7 @@
 
 #include "tests/fixtures/fixture_dir.h"
 #include "tests/visual-cli/server/detail_graph.h"
+#include "tests/visual-cli/server/document_graph.h"
 #include "tests/visual-cli/server/fixture_graphs.h"
 #include "visual-cli/cli/serve_routes.h"
 #include "visual-cli/server/bind_server.h"
@@ -34,10 +35,11 @@
 namespace {
 
 int usage() {
-  fmt::print(stderr,
-             "usage: server_launcher "
-             "[--graph small|small-dir|wide|flow|captions|many-types|crowd|packages|details] "
-             "[--port N]\n");
+  fmt::print(
+      stderr,
+      "usage: server_launcher "
+      "[--graph small|small-dir|wide|flow|captions|many-types|crowd|packages|details|documents] "
+      "[--port N]\n");
   return 2;
 }
 
@@ -76,6 +78,8 @@ int main(int argc, char** argv) {
     graph = dir.write("packages.trn", server::fixture_graphs::packages_graph_file(120));
   } else if (graph_name == "details") {
     graph = dir.write("details.trn", server::fixture_graphs::detail_graph_file());
+  } else if (graph_name == "documents") {
+    graph = dir.write("documents.trn", server::fixture_graphs::document_graph_file());
   } else if (graph_name == "small-dir") {
     graph = server::fixture_graphs::write_small_graph_dir(dir.path() / "small");
   } else {

@@ -113,9 +113,9 @@ export class ScopedExport {
     this.status.setAttribute('aria-live', 'polite');
     this.image = element('img', undefined, undefined, 'scoped-export-image');
     this.image.alt = 'Deterministic preview of the captured instance scope';
-    this.image.hidden = true;
     this.image.style.maxWidth = '100%';
-    this.dialog.append(title, intro, field('Scope', this.scope), field('Format', this.format), this.imageGroup, buttons, this.status, this.image);
+    // The image joins the dialog, last, only while it shows a preview.
+    this.dialog.append(title, intro, field('Scope', this.scope), field('Format', this.format), this.imageGroup, buttons, this.status);
 
     for (const control of [this.scope, this.format, this.width, this.height]) {
       control.addEventListener('change', () => this.invalidate(SETTINGS_CHANGED));
@@ -163,8 +163,8 @@ export class ScopedExport {
   }
 
   private hideImage(): void {
-    this.image.hidden = true;
     this.image.removeAttribute('src');
+    this.image.remove();
   }
 
   private paint(): void {
@@ -203,7 +203,7 @@ export class ScopedExport {
       this.status.textContent = offerStatus(preview, request, rendered);
       if (image && typeof answer?.image_base64 === 'string') {
         this.image.src = `data:${format === 'svg' ? 'image/svg+xml' : 'image/png'};base64,${answer.image_base64}`;
-        this.image.hidden = false;
+        this.dialog.append(this.image);
       }
     } catch (error) {
       if (token === this.token) this.status.textContent = messageOf(error);
