@@ -104,7 +104,9 @@ TEST(RegexRequiredLiterals, NeverRejectAWholeMatch) {
     for (const std::string& text : texts) {
       SCOPED_TRACE(pattern + " / " + text);
       const bool admitted = regex_literals_admit(literals, text);
-      if (regex_partial_match(*compiled, text)) EXPECT_TRUE(admitted);
+      if (regex_partial_match(*compiled, text)) {
+        EXPECT_TRUE(admitted);
+      }
       turned_away += admitted ? 0 : 1;
     }
     if (!literals.prefix.empty() || !literals.required.empty()) {
