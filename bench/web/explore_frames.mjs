@@ -8,7 +8,7 @@
 //       a real graph (`build/release/tools/package_graph /tmp/pkg`) served by the command line
 //       (BIN, default build/release/visual-cli/tarnel-visual): the Package type expanded over
 //       DEPENDS_ON, then 1,015 Maintainers browsed, about 5,000 nodes. Prints, per run, the
-//       main thread's busy time per simulation frame and the share of it in WebGL readPixels
+//       main thread's busy time per simulation frame and the share of it in WebGL readbacks
 //       (from chromium's sampling profiler), the frame period while simulating, the time from
 //       the update to the simulation's rest, and a label click to its selection preview while
 //       the simulation runs.
@@ -23,18 +23,19 @@ const harness = path.resolve(here, '../../tests/node');
 const { launchBrowser } = await import(path.join(harness, 'browser.mjs'));
 const { startServer } = await import(path.join(harness, 'launcher.mjs'));
 
-const NODES = 5000;
-const SAMPLE_MS = 4000;
-const PROFILE_MS = 8000;
-const SETTLE_CAP_MS = 300_000;
-// The expand's limit leaves room for the Maintainers under the view's 5,000-node bound.
-const PACKAGE_EXPAND_LIMIT = 3982;
-const MAINTAINERS = 1015;
-
 function option(name, fallback) {
   const at = process.argv.indexOf(name);
   return at >= 0 && at + 1 < process.argv.length ? process.argv[at + 1] : fallback;
 }
+
+const NODES = 5000;
+const SAMPLE_MS = 4000;
+const PROFILE_MS = Number(option('--profile-ms', '15000'));
+const WARM_UP_MS = 5000;
+const SETTLE_CAP_MS = Number(option('--settle-cap-ms', '300000'));
+// The expand's limit leaves room for the Maintainers under the view's 5,000-node bound.
+const PACKAGE_EXPAND_LIMIT = 3982;
+const MAINTAINERS = 1015;
 
 function p95(periods) {
   const sorted = [...periods].sort((a, b) => a - b);
@@ -69,7 +70,10 @@ async function framePeriods(page, act) {
   return periods;
 }
 
-// The main thread's busy time and the part of it whose innermost frame is `readPixels`, from the
+// What copies GPU memory into script memory, each waiting for the GPU to get there.
+const READBACKS = new Set(['readPixels', 'getBufferSubData', 'clientWaitSync']);
+
+// The main thread's busy time and the part of it whose innermost frame is a readback, from the
 // sampling profiler over `act`. Idle samples are the thread waiting for work.
 async function profiled(page, act) {
   const cdp = await page.context().newCDPSession(page);
@@ -84,25 +88,25 @@ async function profiled(page, act) {
   for (const node of profile.nodes) for (const child of node.children ?? []) parentOf.set(child, node.id);
   const nameOf = (id) => byId.get(id)?.callFrame.functionName || '(anonymous)';
   let busy = 0;
-  let readPixels = 0;
+  let readback = 0;
   const selfByName = new Map();
-  const readPixelsCallers = new Map();
+  const readbackCallers = new Map();
   profile.samples.forEach((id, i) => {
     const delta = (profile.timeDeltas[i + 1] ?? 0) / 1000;
     const name = nameOf(id);
     if (name === '(idle)') return;
     busy += delta;
     selfByName.set(name, (selfByName.get(name) ?? 0) + delta);
-    if (name !== 'readPixels') return;
-    readPixels += delta;
+    if (!READBACKS.has(name)) return;
+    readback += delta;
     // The renderer's readers sit a few frames up, under the page's own callers.
     const chain = [];
     for (let at = parentOf.get(id); at !== undefined && chain.length < 6; at = parentOf.get(at)) chain.push(nameOf(at));
     const key = chain.join(' < ');
-    readPixelsCallers.set(key, (readPixelsCallers.get(key) ?? 0) + delta);
+    readbackCallers.set(key, (readbackCallers.get(key) ?? 0) + delta);
   });
   const ranked = (map, count) => [...map].sort((a, b) => b[1] - a[1]).slice(0, count).map(([name, ms]) => `${name} ${round(ms)}`);
-  return { result, busy, readPixels, top: ranked(selfByName, 8), readPixelsCallers: ranked(readPixelsCallers, 4) };
+  return { result, busy, readback, top: ranked(selfByName, 8), readbackCallers: ranked(readbackCallers, 4) };
 }
 
 async function crowdRun() {
@@ -181,6 +185,20 @@ async function packagesRun(binary, graph) {
   const browser = await launchBrowser();
   try {
     const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+    // Each readback's wait, as the page saw it.
+    await page.addInitScript(() => {
+      window.__benchReadbacks = [];
+      const proto = WebGL2RenderingContext.prototype;
+      for (const name of ['readPixels', 'getBufferSubData']) {
+        const original = proto[name];
+        proto[name] = function (...args) {
+          const before = performance.now();
+          const result = original.apply(this, args);
+          window.__benchReadbacks.push([name, performance.now() - before]);
+          return result;
+        };
+      }
+    });
     await page.goto(server.info.url);
     await page.waitForFunction(() => window.__trnv?.ready && window.__trnvBench?.firstDataFrameMs !== null, null, { polling: 50 });
 
@@ -192,34 +210,43 @@ async function packagesRun(binary, graph) {
     const readyMs = Date.now() - sent;
     const loaded = await page.evaluate(() => ({ nodes: window.__trnv.namedSlots, links: window.__trnv.linkCount }));
 
-    // Main-thread cost while the simulation runs.
+    // Main-thread cost while the simulation runs, once the update's own work is over.
+    await page.waitForTimeout(WARM_UP_MS);
+    await page.evaluate(() => { window.__benchReadbacks = []; });
     let sim = null;
     const periods = await framePeriods(page, async () => {
       sim = await profiled(page, () => page.waitForTimeout(PROFILE_MS));
     });
     const frames = periods.length;
+    const readbacks = await page.evaluate(() => window.__benchReadbacks.map(([name, ms]) => `${name} ${Math.round(ms)}`));
 
-    // A label click answered by its selection preview, while the simulation still runs.
+    // A label click answered by its selection preview, while the simulation still runs. The
+    // answer is stamped by an observer of the selection card, not by a frame callback, which
+    // would round it up to the next frame.
     const clicked = await page.evaluate(() => {
       const chip = [...document.querySelectorAll('.trnv-label')].find((element) => !element.querySelector('.trnv-label-count'));
       if (!chip) return null;
-      window.__benchClickName = chip.querySelector('.trnv-label-name').textContent;
+      const name = chip.querySelector('.trnv-label-name').textContent;
+      window.__benchClickDone = null;
+      const card = document.querySelector('[data-testid="selection-card"]');
+      const observer = new MutationObserver(() => {
+        const title = document.querySelector('[data-testid="selection-title"]');
+        if (window.__benchClickDone !== null || !title || !title.textContent.includes(name)) return;
+        window.__benchClickDone = performance.now();
+        observer.disconnect();
+      });
+      observer.observe(card, { childList: true, subtree: true, characterData: true });
       window.__benchClickAt = performance.now();
       chip.click();
-      return { name: window.__benchClickName, running: window.__trnvBench.graph.isSimulationRunning };
+      return { name, running: window.__trnvBench.graph.isSimulationRunning };
     });
     let clickMs = null;
     if (clicked) {
-      await page.waitForFunction(() => {
-        const title = document.querySelector('[data-testid="selection-title"]');
-        if (!title || !title.textContent.includes(window.__benchClickName)) return false;
-        window.__benchClickDone = performance.now();
-        return true;
-      }, null, { polling: 'raf', timeout: 120000 });
+      await page.waitForFunction(() => window.__benchClickDone !== null, null, { polling: 50, timeout: 120000 });
       clickMs = await page.evaluate(() => window.__benchClickDone - window.__benchClickAt);
     }
 
-    console.error(`while simulating: ${frames} frames, ${round(sim.busy)} ms busy, ${round(sim.readPixels)} ms in readPixels, click ${clickMs} ms`);
+    console.error(`while simulating: ${frames} frames, ${round(sim.busy)} ms busy, ${round(sim.readback)} ms in readbacks, click ${round(clickMs)} ms; ${sim.top.join(', ')}`);
     let settleMs = null;
     try {
       await page.waitForFunction(() => !window.__trnvBench.graph.isSimulationRunning, null, { polling: 200, timeout: SETTLE_CAP_MS });
@@ -234,13 +261,14 @@ async function packagesRun(binary, graph) {
       simulationFrames: frames,
       framesPerSecond: round(1000 / median(periods)),
       mainThreadMsPerFrame: round(sim.busy / Math.max(1, frames)),
-      readPixelsShare: round((100 * sim.readPixels) / Math.max(1e-9, sim.busy)),
+      readbackShare: round((100 * sim.readback) / Math.max(1e-9, sim.busy)),
       simulationFrameMedianMs: round(median(periods)),
       labelClickToPreviewMs: clickMs === null ? null : round(clickMs),
       clickedWhileSimulating: clicked?.running ?? null,
       settleMs,
       topSelfMs: sim.top,
-      readPixelsCallersMs: sim.readPixelsCallers,
+      readbackCallersMs: sim.readbackCallers,
+      readbackWaitsMs: readbacks,
     }));
     if (process.env.BENCH_SCREENSHOT) await page.screenshot({ path: process.env.BENCH_SCREENSHOT });
   } finally {

@@ -1,4 +1,4 @@
-// Positions of the renderer's tracked points read back without stalling the page.
+// Positions of the renderer's tracked points read back without waiting on a simulation step.
 //
 //   const reader = new TrackedReader(graph);
 //   reader.poll();        // a completed copy of the tracked positions, or null; starts the next copy
@@ -10,8 +10,13 @@
 // whole simulation step included. Here a tick only asks the GPU to copy the framebuffer into a
 // pixel-pack buffer. Once the frame has been handed over, a fence follows it, and the page looks
 // at the fence between frames; when it has signalled, the GPU has nothing of this page's left to
-// do, so taking the bytes waits on nothing. A copy is therefore one frame old. When the renderer
-// does not expose what this needs, `supported` is false and the caller reads the renderer's way.
+// do with the copy's frame. Taking the bytes is still a round trip to the GPU process, which
+// waits for the frames queued behind that one; with software WebGL that is most of a frame, and
+// the GPU seldom catches up while the simulation runs. So the wait of the last take sets how many
+// ticks pass before the next copy, keeping the readbacks near `TAKE_BUDGET_MS` a tick on average
+// (every tick on a hardware GPU), and a new tracked list is read at the next tick. When the
+// renderer does not expose what this needs, `supported` is false and the caller reads the
+// renderer's way.
 import type { Graph } from '@cosmos.gl/graph';
 
 /** The renderer's internals this reads; private members of its classes, reached by name. */
@@ -36,6 +41,10 @@ interface Copy {
 
 /** How often the page looks at a copy's fence between frames. */
 const WATCH_MS = 8;
+/** The average time per tick that taking copies may cost the page. */
+const TAKE_BUDGET_MS = 5;
+/** The most ticks between two copies, however long a take waited. */
+const MAX_TICKS_BETWEEN = 30;
 
 export class TrackedReader {
   private buffer: WebGLBuffer | null = null;
@@ -43,6 +52,7 @@ export class TrackedReader {
   private pending: Copy | null = null;
   private latest: Map<number, [number, number]> | null = null;
   private generation = 0;
+  private ticksToWait = 0;
 
   constructor(private readonly graph: Graph) {}
 
@@ -63,13 +73,16 @@ export class TrackedReader {
   forget(): void {
     this.generation += 1;
     this.latest = null;
+    this.ticksToWait = 0;
   }
 
   /** The last completed copy; starts the next one when none is under way. */
   poll(): ReadonlyMap<number, [number, number]> | null {
     const found = this.internals();
     if (!found) return this.latest;
-    if (!this.pending) this.start(found.gl, found.fbo, found.indices);
+    if (this.pending) return this.latest;
+    if (this.ticksToWait > 0) this.ticksToWait -= 1;
+    else this.start(found.gl, found.fbo, found.indices);
     return this.latest;
   }
 
@@ -89,8 +102,11 @@ export class TrackedReader {
     const texels = new Float32Array(copy.texels * 4);
     const previous = gl.getParameter(gl.PIXEL_PACK_BUFFER_BINDING) as WebGLBuffer | null;
     gl.bindBuffer(gl.PIXEL_PACK_BUFFER, this.buffer);
+    const before = performance.now();
     gl.getBufferSubData(gl.PIXEL_PACK_BUFFER, 0, texels);
+    const waited = performance.now() - before;
     gl.bindBuffer(gl.PIXEL_PACK_BUFFER, previous);
+    this.ticksToWait = Math.min(MAX_TICKS_BETWEEN, Math.ceil(waited / TAKE_BUDGET_MS) - 1);
     const positions = new Map<number, [number, number]>();
     copy.indices.forEach((slot, i) => {
       positions.set(slot, [texels[4 * i] as number, texels[4 * i + 1] as number]);
