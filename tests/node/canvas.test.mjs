@@ -238,6 +238,48 @@ test('labels select and hover their slot by pointer and keyboard', async () => {
   await page.close();
 });
 
+test('while the simulation runs, labels follow their points without asking the sampler again', async () => {
+  const { page, errors } = await openPage();
+  await draw(page, 'force');
+  const start = await page.evaluate(() => {
+    const graph = window.__canvas.surface.graph;
+    window.__sampled = 0;
+    const sample = graph.getSampledPoints.bind(graph);
+    graph.getSampledPoints = () => {
+      window.__sampled += 1;
+      return sample();
+    };
+    window.__ticks = 0;
+    const tick = window.__canvas.positionLabels.bind(window.__canvas);
+    window.__canvas.positionLabels = () => {
+      if (graph.isSimulationRunning) window.__ticks += 1;
+      tick();
+    };
+    graph.start(1);
+    return document.querySelector('.trnv-label[data-slot="3"]')?.style.transform ?? null;
+  });
+  assert.ok(start !== null, 'the instance label is placed after the redraw');
+  // The simulation moves Ada's point, and her label goes with it, from the tracked positions.
+  await page.waitForFunction(
+    (start) => window.__ticks >= 3 && document.querySelector('.trnv-label[data-slot="3"]')?.style.transform !== start,
+    start,
+    { polling: 50 },
+  );
+  const state = await page.evaluate(() => {
+    const graph = window.__canvas.surface.graph;
+    const element = document.querySelector('.trnv-label[data-slot="3"]');
+    const [, x] = /translate\(([-\d.e]+)px, ([-\d.e]+)px\)$/.exec(element.style.transform).map(Number);
+    const tracked = graph.getTrackedPointPositionsMap().get(3);
+    return { sampled: window.__sampled, running: graph.isSimulationRunning, labelX: x, pointX: tracked ? graph.spaceToScreenPosition(tracked)[0] : null };
+  });
+  assert.equal(state.sampled, 0, 'a tick never runs the sampler');
+  assert.ok(state.pointX !== null, 'the sampled instance is tracked');
+  // The copy a tick reads is a frame or two old: the label is near its point, not exactly on it.
+  assert.ok(Math.abs(state.labelX - state.pointX) < 40, `label at x ${state.labelX}, point at x ${state.pointX}`);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('readability controls send only valid settings and say when their own request is applied', async () => {
   const { page } = await openPage();
   await page.evaluate(() => {
