@@ -308,9 +308,10 @@ export class ExploreCanvas {
   }
 
   /**
-   * The tracked points' positions. While the simulation runs they come from a copy taken without
-   * waiting on the GPU, a frame or two old, or none while the first copy of a new list is under
-   * way; at rest the renderer keeps them, read once after they last moved.
+   * The tracked points' positions. While the simulation runs they come from the last copy the
+   * reader took without waiting on a simulation step (a frame old on a hardware GPU, older with
+   * software WebGL), or none while the first copy of a new list is under way; at rest the
+   * renderer keeps them, read once after they last moved.
    */
   private trackedPositions(graph: Surface['graph']): ReadonlyMap<number, [number, number]> | null {
     if (graph.isSimulationRunning && this.reader?.supported) return this.reader.poll();
