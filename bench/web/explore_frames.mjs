@@ -5,13 +5,17 @@
 //       the crowd fixture through the test launcher: the page's first data frame and the
 //       95th-percentile frame period while zooming and while the simulation runs.
 //   node bench/web/explore_frames.mjs --graph /tmp/pkg/packages.trn [--server BIN] [--runs N]
+//                                     [--profile-ms MS] [--settle-cap-ms MS]
 //       a real graph (`build/release/tools/package_graph /tmp/pkg`) served by the command line
-//       (BIN, default build/release/visual-cli/tarnel-visual): the Package type expanded over
-//       DEPENDS_ON, then 1,015 Maintainers browsed, about 5,000 nodes. Prints, per run, the
-//       main thread's busy time per simulation frame and the share of it in WebGL readbacks
-//       (from chromium's sampling profiler), the frame period while simulating, the time from
-//       the update to the simulation's rest, and a label click to its selection preview while
-//       the simulation runs.
+//       (BIN, default build/release/visual-cli/tarnel-visual; another build's binary measures
+//       that build's page): the Package type expanded over DEPENDS_ON (3,982 packages), then
+//       1,015 Maintainers browsed, 4,997 nodes. Prints, per run, after a 5-second warm-up: the
+//       main thread's busy time per simulation frame over MS (default 15,000) and the share of
+//       it in WebGL readbacks (chromium's sampling profiler, with the callers of the readbacks
+//       and each readback's wait), the frame period while simulating, a label click to its
+//       selection preview while the simulation runs, and the time from the update to the
+//       simulation's rest (waited for at most the cap, default 300,000). The machine is shared:
+//       compare builds in interleaved runs.
 //
 // It borrows the browser tests' harness and their npm packages (tests/node, `npm ci` there).
 import { spawn } from 'node:child_process';
