@@ -71,6 +71,8 @@ export class ExploreCanvas {
   // rest: the labels that a tick or a zoom moves are theirs (with the selection's).
   private sampled: number[] = [];
   private reader: TrackedReader | null = null;
+  /** The labels were replaced and none has been placed since. */
+  private newLabels = false;
   private mountFailed = false;
   /** The caption shown for a slot instead of its label text, when one was fetched. */
   caption: (slot: number) => string | undefined = () => undefined;
@@ -172,6 +174,7 @@ export class ExploreCanvas {
     this.interaction.apply(surface.graph);
     surface.graph.setConfigPartial({ linkOpacity: this.presentation.edge_opacity });
     this.labels.setLabels(this.labelSpecs());
+    this.newLabels = true;
     this.labels.setPinned(this.prioritySlots());
     surface.draw();
     // After the frame: the renderer lays the tracked slots out on its point texture, whose size
@@ -311,10 +314,14 @@ export class ExploreCanvas {
    * The tracked points' positions. While the simulation runs they come from the last copy the
    * reader took without waiting on a simulation step (a frame old on a hardware GPU, older with
    * software WebGL), or none while the first copy of a new list is under way; at rest the
-   * renderer keeps them, read once after they last moved.
+   * renderer keeps them, read once after they last moved. A redraw that replaced the labels does
+   * not wait for a copy: it reads the renderer's way, once.
    */
   private trackedPositions(graph: Surface['graph']): ReadonlyMap<number, [number, number]> | null {
-    if (graph.isSimulationRunning && this.reader?.supported) return this.reader.poll();
+    if (graph.isSimulationRunning && this.reader?.supported) {
+      const copy = this.reader.poll();
+      if (copy !== null || !this.newLabels) return copy;
+    }
     return graph.getTrackedPointPositionsMap();
   }
 
@@ -325,6 +332,7 @@ export class ExploreCanvas {
     const metaOnly = this.isMetaGraphOnly();
     const current = this.trackedPositions(graph);
     if (current === null) return;
+    this.newLabels = false;
     const source: ScreenSource = {
       sampledPoints: () => {
         const indices: number[] = [];
