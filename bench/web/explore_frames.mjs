@@ -1,10 +1,24 @@
-// Frame timing of the explorer on a 5,000-node view, in Debian chromium (WebGL2 in software):
-// prints the page's first data frame and the 95th-percentile frame period while zooming and while
-// the simulation runs. A measurement, never a test: nothing here passes or fails.
+// Frame timing of the explorer on a 5,000-node view, in Debian chromium (WebGL2 in software).
+// A measurement, never a test: nothing here passes or fails.
 //
-//   node bench/web/explore_frames.mjs        (after building server_launcher; run from anywhere)
+//   node bench/web/explore_frames.mjs
+//       the crowd fixture through the test launcher: the page's first data frame and the
+//       95th-percentile frame period while zooming and while the simulation runs.
+//   node bench/web/explore_frames.mjs --graph /tmp/pkg/packages.trn [--server BIN] [--runs N]
+//                                     [--profile-ms MS] [--settle-cap-ms MS]
+//       a real graph (`build/release/tools/package_graph /tmp/pkg`) served by the command line
+//       (BIN, default build/release/visual-cli/tarnel-visual; another build's binary measures
+//       that build's page): the Package type expanded over DEPENDS_ON (3,982 packages), then
+//       1,015 Maintainers browsed, 4,997 nodes. Prints, per run, after a 5-second warm-up: the
+//       main thread's busy time per simulation frame over MS (default 15,000) and the share of
+//       it in WebGL readbacks (chromium's sampling profiler, with the callers of the readbacks
+//       and each readback's wait), the frame period while simulating, a label click to its
+//       selection preview while the simulation runs, and the time from the update to the
+//       simulation's rest (waited for at most the cap, default 300,000). The machine is shared:
+//       compare builds in interleaved runs.
 //
 // It borrows the browser tests' harness and their npm packages (tests/node, `npm ci` there).
+import { spawn } from 'node:child_process';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -13,13 +27,31 @@ const harness = path.resolve(here, '../../tests/node');
 const { launchBrowser } = await import(path.join(harness, 'browser.mjs'));
 const { startServer } = await import(path.join(harness, 'launcher.mjs'));
 
+function option(name, fallback) {
+  const at = process.argv.indexOf(name);
+  return at >= 0 && at + 1 < process.argv.length ? process.argv[at + 1] : fallback;
+}
+
 const NODES = 5000;
 const SAMPLE_MS = 4000;
+const PROFILE_MS = Number(option('--profile-ms', '15000'));
+const WARM_UP_MS = 5000;
+const SETTLE_CAP_MS = Number(option('--settle-cap-ms', '300000'));
+// The expand's limit leaves room for the Maintainers under the view's 5,000-node bound.
+const PACKAGE_EXPAND_LIMIT = 3982;
+const MAINTAINERS = 1015;
 
 function p95(periods) {
   const sorted = [...periods].sort((a, b) => a - b);
   return sorted[Math.min(sorted.length - 1, Math.floor(0.95 * sorted.length))] ?? NaN;
 }
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted.length === 0 ? NaN : sorted[Math.floor(sorted.length / 2)];
+}
+
+const round = (value) => Math.round(value * 10) / 10;
 
 // Frame periods measured inside the page while `act` runs.
 async function framePeriods(page, act) {
@@ -42,45 +74,218 @@ async function framePeriods(page, act) {
   return periods;
 }
 
-const server = await startServer(['--graph', 'crowd']);
-const browser = await launchBrowser();
-try {
-  const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-  await page.goto(server.info.url);
-  await page.waitForFunction(() => window.__trnv?.ready && window.__trnvBench?.firstDataFrameMs !== null, null, { polling: 50 });
-  const firstDataFrameMs = await page.evaluate(() => window.__trnvBench.firstDataFrameMs);
+// What copies GPU memory into script memory, each waiting for the GPU to get there.
+const READBACKS = new Set(['readPixels', 'getBufferSubData', 'clientWaitSync']);
 
-  // Browse 5,000 people into the view through the inspector.
-  await page.locator('.trnv-label', { has: page.locator('.trnv-label-name', { hasText: /^Person$/ }) }).first().dispatchEvent('click');
-  await page.getByTestId('expand-limit').fill(String(NODES));
-  await page.getByTestId('browse-type').click();
-  await page.waitForFunction((n) => window.__trnv.namedSlots >= n, NODES, { polling: 100, timeout: 120000 });
-  const loaded = await page.evaluate(() => window.__trnv.namedSlots);
+// The main thread's busy time and the part of it whose innermost frame is a readback, from the
+// sampling profiler over `act`. Idle samples are the thread waiting for work.
+async function profiled(page, act) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Profiler.enable');
+  await cdp.send('Profiler.setSamplingInterval', { interval: 200 });
+  await cdp.send('Profiler.start');
+  const result = await act();
+  const { profile } = await cdp.send('Profiler.stop');
+  await cdp.detach();
+  const byId = new Map(profile.nodes.map((node) => [node.id, node]));
+  const parentOf = new Map();
+  for (const node of profile.nodes) for (const child of node.children ?? []) parentOf.set(child, node.id);
+  const nameOf = (id) => byId.get(id)?.callFrame.functionName || '(anonymous)';
+  let busy = 0;
+  let readback = 0;
+  const selfByName = new Map();
+  const readbackCallers = new Map();
+  profile.samples.forEach((id, i) => {
+    const delta = (profile.timeDeltas[i + 1] ?? 0) / 1000;
+    const name = nameOf(id);
+    if (name === '(idle)') return;
+    busy += delta;
+    selfByName.set(name, (selfByName.get(name) ?? 0) + delta);
+    if (!READBACKS.has(name)) return;
+    readback += delta;
+    // The renderer's readers sit a few frames up, under the page's own callers.
+    const chain = [];
+    for (let at = parentOf.get(id); at !== undefined && chain.length < 6; at = parentOf.get(at)) chain.push(nameOf(at));
+    const key = chain.join(' < ');
+    readbackCallers.set(key, (readbackCallers.get(key) ?? 0) + delta);
+  });
+  const ranked = (map, count) => [...map].sort((a, b) => b[1] - a[1]).slice(0, count).map(([name, ms]) => `${name} ${round(ms)}`);
+  return { result, busy, readback, top: ranked(selfByName, 8), readbackCallers: ranked(readbackCallers, 4) };
+}
 
-  const box = await page.locator('.trnv-canvas').boundingBox();
-  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
-  const zooming = await framePeriods(page, async () => {
-    const end = Date.now() + SAMPLE_MS;
-    let step = 0;
-    while (Date.now() < end) {
-      await page.mouse.wheel(0, step % 40 < 20 ? -120 : 120);
-      step += 1;
-      await page.waitForTimeout(30);
+async function crowdRun() {
+  const server = await startServer(['--graph', 'crowd']);
+  const browser = await launchBrowser();
+  try {
+    const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+    await page.goto(server.info.url);
+    await page.waitForFunction(() => window.__trnv?.ready && window.__trnvBench?.firstDataFrameMs !== null, null, { polling: 50 });
+    const firstDataFrameMs = await page.evaluate(() => window.__trnvBench.firstDataFrameMs);
+
+    // Browse 5,000 people into the view through the inspector.
+    await page.locator('.trnv-label', { has: page.locator('.trnv-label-name', { hasText: /^Person$/ }) }).first().dispatchEvent('click');
+    await page.getByTestId('expand-limit').fill(String(NODES));
+    await page.getByTestId('browse-type').click();
+    await page.waitForFunction((n) => window.__trnv.namedSlots >= n, NODES, { polling: 100, timeout: 120000 });
+    const loaded = await page.evaluate(() => window.__trnv.namedSlots);
+
+    const box = await page.locator('.trnv-canvas').boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    const zooming = await framePeriods(page, async () => {
+      const end = Date.now() + SAMPLE_MS;
+      let step = 0;
+      while (Date.now() < end) {
+        await page.mouse.wheel(0, step % 40 < 20 ? -120 : 120);
+        step += 1;
+        await page.waitForTimeout(30);
+      }
+    });
+    const simulating = await framePeriods(page, async () => {
+      await page.evaluate(() => window.__trnvBench.graph.start(1));
+      await page.waitForTimeout(SAMPLE_MS);
+    });
+    console.log(JSON.stringify({
+      nodes: loaded,
+      firstDataFrameMs: round(firstDataFrameMs),
+      zoomFrameP95Ms: round(p95(zooming)),
+      zoomFrames: zooming.length,
+      simulationFrameP95Ms: round(p95(simulating)),
+      simulationFrames: simulating.length,
+    }));
+  } finally {
+    await browser.close();
+    await server.stop();
+  }
+}
+
+function startCommandLine(binary, graph) {
+  const child = spawn(binary, [graph, '--no-open', '--port', '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
+  let stderr = '';
+  child.stderr.on('data', (chunk) => { stderr += chunk; });
+  return new Promise((resolve, reject) => {
+    let out = '';
+    child.on('error', reject);
+    child.on('exit', (code) => reject(new Error(`${binary} exited (${code}): ${stderr}`)));
+    child.stdout.on('data', (chunk) => {
+      out += chunk;
+      const end = out.indexOf('\n');
+      if (end < 0) return;
+      resolve({ info: JSON.parse(out.slice(0, end)), stop: () => child.kill('SIGTERM') });
+    });
+  });
+}
+
+async function post(server, route, body) {
+  const reply = await fetch(`${server.info.url}api/${route}`, {
+    method: 'POST',
+    headers: { 'content-type': 'application/json' },
+    body: JSON.stringify(body),
+  });
+  if (!reply.ok) throw new Error(`${route}: ${reply.status} ${await reply.text()}`);
+}
+
+async function packagesRun(binary, graph) {
+  const server = await startCommandLine(binary, graph);
+  const browser = await launchBrowser();
+  try {
+    const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+    // Each readback's wait, as the page saw it.
+    await page.addInitScript(() => {
+      window.__benchReadbacks = [];
+      const proto = WebGL2RenderingContext.prototype;
+      for (const name of ['readPixels', 'getBufferSubData']) {
+        const original = proto[name];
+        proto[name] = function (...args) {
+          const before = performance.now();
+          const result = original.apply(this, args);
+          window.__benchReadbacks.push([name, performance.now() - before]);
+          return result;
+        };
+      }
+    });
+    await page.goto(server.info.url);
+    await page.waitForFunction(() => window.__trnv?.ready && window.__trnvBench?.firstDataFrameMs !== null, null, { polling: 50 });
+
+    // The Package type is slot 0 of the meta-graph; the page sees both changes as shared updates.
+    await post(server, 'expand', { slot: 0, relationship: 'DEPENDS_ON', limit: PACKAGE_EXPAND_LIMIT });
+    await post(server, 'browse-type', { node_type: 'Maintainer', limit: MAINTAINERS });
+    const sent = Date.now();
+    await page.waitForFunction((n) => window.__trnv.namedSlots >= n, PACKAGE_EXPAND_LIMIT + MAINTAINERS, { polling: 50, timeout: 300000 });
+    const readyMs = Date.now() - sent;
+    const loaded = await page.evaluate(() => ({ nodes: window.__trnv.namedSlots, links: window.__trnv.linkCount }));
+
+    // Main-thread cost while the simulation runs, once the update's own work is over.
+    await page.waitForTimeout(WARM_UP_MS);
+    await page.evaluate(() => { window.__benchReadbacks = []; });
+    let sim = null;
+    const periods = await framePeriods(page, async () => {
+      sim = await profiled(page, () => page.waitForTimeout(PROFILE_MS));
+    });
+    const frames = periods.length;
+    const readbacks = await page.evaluate(() => window.__benchReadbacks.map(([name, ms]) => `${name} ${Math.round(ms)}`));
+
+    // A label click answered by its selection preview, while the simulation still runs. The
+    // answer is stamped by an observer of the selection card, not by a frame callback, which
+    // would round it up to the next frame.
+    const clicked = await page.evaluate(() => {
+      const chip = [...document.querySelectorAll('.trnv-label')].find((element) => !element.querySelector('.trnv-label-count'));
+      if (!chip) return null;
+      const name = chip.querySelector('.trnv-label-name').textContent;
+      window.__benchClickDone = null;
+      const card = document.querySelector('[data-testid="selection-card"]');
+      const observer = new MutationObserver(() => {
+        const title = document.querySelector('[data-testid="selection-title"]');
+        if (window.__benchClickDone !== null || !title || !title.textContent.includes(name)) return;
+        window.__benchClickDone = performance.now();
+        observer.disconnect();
+      });
+      observer.observe(card, { childList: true, subtree: true, characterData: true });
+      window.__benchClickAt = performance.now();
+      chip.click();
+      return { name, running: window.__trnvBench.graph.isSimulationRunning };
+    });
+    let clickMs = null;
+    if (clicked) {
+      await page.waitForFunction(() => window.__benchClickDone !== null, null, { polling: 50, timeout: 120000 });
+      clickMs = await page.evaluate(() => window.__benchClickDone - window.__benchClickAt);
     }
-  });
-  const simulating = await framePeriods(page, async () => {
-    await page.evaluate(() => window.__trnvBench.graph.start(1));
-    await page.waitForTimeout(SAMPLE_MS);
-  });
-  console.log(JSON.stringify({
-    nodes: loaded,
-    firstDataFrameMs: Math.round(firstDataFrameMs * 10) / 10,
-    zoomFrameP95Ms: Math.round(p95(zooming) * 10) / 10,
-    zoomFrames: zooming.length,
-    simulationFrameP95Ms: Math.round(p95(simulating) * 10) / 10,
-    simulationFrames: simulating.length,
-  }));
-} finally {
-  await browser.close();
-  await server.stop();
+
+    console.error(`while simulating: ${frames} frames, ${round(sim.busy)} ms busy, ${round(sim.readback)} ms in readbacks, click ${round(clickMs)} ms; ${sim.top.join(', ')}`);
+    let settleMs = null;
+    try {
+      await page.waitForFunction(() => !window.__trnvBench.graph.isSimulationRunning, null, { polling: 200, timeout: SETTLE_CAP_MS });
+      settleMs = Date.now() - sent;
+    } catch {
+      settleMs = `> ${SETTLE_CAP_MS}`;
+    }
+    console.log(JSON.stringify({
+      nodes: loaded.nodes,
+      links: loaded.links,
+      readyMs,
+      simulationFrames: frames,
+      framesPerSecond: round(1000 / median(periods)),
+      mainThreadMsPerFrame: round(sim.busy / Math.max(1, frames)),
+      readbackShare: round((100 * sim.readback) / Math.max(1e-9, sim.busy)),
+      simulationFrameMedianMs: round(median(periods)),
+      labelClickToPreviewMs: clickMs === null ? null : round(clickMs),
+      clickedWhileSimulating: clicked?.running ?? null,
+      settleMs,
+      topSelfMs: sim.top,
+      readbackCallersMs: sim.readbackCallers,
+      readbackWaitsMs: readbacks,
+    }));
+    if (process.env.BENCH_SCREENSHOT) await page.screenshot({ path: process.env.BENCH_SCREENSHOT });
+  } finally {
+    await browser.close();
+    server.stop();
+  }
+}
+
+const graph = option('--graph', null);
+if (graph === null) {
+  await crowdRun();
+} else {
+  const binary = option('--server', path.resolve(here, '../../build/release/visual-cli/tarnel-visual'));
+  const runs = Number(option('--runs', '1'));
+  for (let run = 0; run < runs; run += 1) await packagesRun(binary, graph);
 }

@@ -238,6 +238,50 @@ test('labels select and hover their slot by pointer and keyboard', async () => {
   await page.close();
 });
 
+test('while the simulation runs, labels follow their points without asking the sampler again', async () => {
+  const { page, errors } = await openPage();
+  await draw(page, 'force');
+  // The fit after the mount ends its zero-length camera transition on the next frames, and a
+  // camera that comes to rest asks the sampler: that is over before the ticks are watched.
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  const start = await page.evaluate(() => {
+    const graph = window.__canvas.surface.graph;
+    const canvas = window.__canvas;
+    window.__sampledWhileRunning = 0;
+    const sample = graph.getSampledPoints.bind(graph);
+    graph.getSampledPoints = () => {
+      if (graph.isSimulationRunning) window.__sampledWhileRunning += 1;
+      return sample();
+    };
+    // Where Ada's label went on each placement while the simulation ran, with her point then.
+    window.__moves = [];
+    const place = canvas.positionLabels.bind(canvas);
+    canvas.positionLabels = () => {
+      place();
+      if (!graph.isSimulationRunning) return;
+      const transform = document.querySelector('.trnv-label[data-slot="3"]')?.style.transform;
+      const tracked = graph.getTrackedPointPositionsMap().get(3);
+      if (transform && tracked) window.__moves.push([transform, graph.spaceToScreenPosition(tracked)[0]]);
+    };
+    const placed = document.querySelector('.trnv-label[data-slot="3"]')?.style.transform ?? null;
+    graph.start(1);
+    return placed;
+  });
+  assert.ok(start !== null, 'the instance label is placed after the redraw');
+  // The simulation moves Ada's point, and her label goes with it, from the tracked positions.
+  await page.waitForFunction((start) => window.__moves.some(([transform]) => transform !== start), start, { polling: 50 });
+  const state = await page.evaluate((start) => {
+    const [transform, pointX] = window.__moves.find(([t]) => t !== start);
+    const [, x] = /translate\(([-\d.e]+)px, ([-\d.e]+)px\)$/.exec(transform).map(Number);
+    return { sampled: window.__sampledWhileRunning, labelX: x, pointX };
+  }, start);
+  assert.equal(state.sampled, 0, 'a tick never runs the sampler');
+  // The copy a tick reads may be a few frames old: the label is near its point, not exactly on it.
+  assert.ok(Math.abs(state.labelX - state.pointX) < 40, `label at x ${state.labelX}, point at x ${state.pointX}`);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('readability controls send only valid settings and say when their own request is applied', async () => {
   const { page } = await openPage();
   await page.evaluate(() => {

@@ -9,6 +9,7 @@ import { AppearanceMappingIndex } from './mapping.js';
 import { DEFAULT_PRESENTATION } from '../view/presentation.js';
 import type { PresentationSettings } from '../wire/records.js';
 import { axesFor, type LayoutMode, mountGraph, type SeedAuthority, type Surface } from './render.js';
+import { TrackedReader } from './tracked_reader.js';
 import type { SlotView } from '../view/view.js';
 
 export interface RedrawOptions {
@@ -66,6 +67,12 @@ export class ExploreCanvas {
   // that arrives meanwhile must land on the mounted renderer, not be lost to the mount.
   private queue: Promise<void> = Promise.resolve();
   private lastTracked: string | null = null;
+  // The slots the renderer's sampler found on screen when the view or the camera last came to
+  // rest: the labels that a tick or a zoom moves are theirs (with the selection's).
+  private sampled: number[] = [];
+  private reader: TrackedReader | null = null;
+  /** The labels were replaced and none has been placed since. */
+  private newLabels = false;
   private mountFailed = false;
   /** The caption shown for a slot instead of its label text, when one was fetched. */
   caption: (slot: number) => string | undefined = () => undefined;
@@ -149,7 +156,7 @@ export class ExploreCanvas {
         this.fitToVisible();
       } else if (topologyChanged || options.authority) {
         if (this.surface.axes.mode !== this.mode) this.surface.setAxes(axesFor(this.mode));
-        if (topologyChanged) this.lastTracked = null;
+        if (topologyChanged) this.resetTracked();
         this.surface.upload(view, appearance, options.authority);
       } else {
         this.surface.updateAppearance(appearance);
@@ -167,12 +174,13 @@ export class ExploreCanvas {
     this.interaction.apply(surface.graph);
     surface.graph.setConfigPartial({ linkOpacity: this.presentation.edge_opacity });
     this.labels.setLabels(this.labelSpecs());
+    this.newLabels = true;
     this.labels.setPinned(this.prioritySlots());
     surface.draw();
     // After the frame: the renderer lays the tracked slots out on its point texture, whose size
     // follows an upload's point count only once a frame has applied it. A list sent before then
     // would name other points once the count changes (a compaction, or holes after the types).
-    this.updateTrackedPoints();
+    this.resample();
     this.positionLabels();
     const sections = structuralLegend(view, this.hidden, this.highlighted);
     this.legend.update(sections);
@@ -230,6 +238,7 @@ export class ExploreCanvas {
   /** The tracked-point list is sent again at the next redraw. */
   resetTracked(): void {
     this.lastTracked = null;
+    this.sampled = [];
   }
 
   visibleSlots(): number[] {
@@ -275,13 +284,45 @@ export class ExploreCanvas {
     });
   }
 
+  /**
+   * The tracked list: every visible slot of a meta-graph-only view; otherwise the selection and
+   * the priority slots, then the slots the sampler last found on screen.
+   */
   private updateTrackedPoints(): void {
     if (!this.surface) return;
-    const slots = this.isMetaGraphOnly() ? this.visibleSlots() : [...new Set([...this.interaction.selectedSlots, ...this.prioritySlots()])];
+    const slots = this.isMetaGraphOnly() ? this.visibleSlots() : [...new Set([...this.interaction.selectedSlots, ...this.prioritySlots(), ...this.sampled])];
     const key = slots.join(',');
     if (key === this.lastTracked) return;
     this.lastTracked = key;
     this.surface.graph.trackPointPositionsByIndices(slots);
+    this.reader?.forget();
+  }
+
+  /**
+   * Asks the renderer's sampler which points are on screen, one per sampling cell, and tracks
+   * them. Only when the view changed or the camera or the simulation came to rest: a tick or a
+   * zoom step moves the labels of the points already tracked.
+   */
+  private resample(): void {
+    const surface = this.surface;
+    if (!surface) return;
+    this.sampled = this.isMetaGraphOnly() ? [] : surface.graph.getSampledPoints().indices.filter((slot) => !this.hidden.has(slot));
+    this.updateTrackedPoints();
+  }
+
+  /**
+   * The tracked points' positions. While the simulation runs they come from the last copy the
+   * reader took without waiting on a simulation step (a frame old on a hardware GPU, older with
+   * software WebGL), or none while the first copy of a new list is under way; at rest the
+   * renderer keeps them, read once after they last moved. A redraw that replaced the labels does
+   * not wait for a copy: it reads the renderer's way, once.
+   */
+  private trackedPositions(graph: Surface['graph']): ReadonlyMap<number, [number, number]> | null {
+    if (graph.isSimulationRunning && this.reader?.supported) {
+      const copy = this.reader.poll();
+      if (copy !== null || !this.newLabels) return copy;
+    }
+    return graph.getTrackedPointPositionsMap();
   }
 
   positionLabels(): void {
@@ -289,29 +330,18 @@ export class ExploreCanvas {
     if (!surface) return;
     const graph = surface.graph;
     const metaOnly = this.isMetaGraphOnly();
-    const tracked = (): { indices: number[]; positions: number[] } => {
-      const indices: number[] = [];
-      const positions: number[] = [];
-      for (const [slot, [x, y]] of graph.getTrackedPointPositionsMap()) {
-        if (this.hidden.has(slot) || !Number.isFinite(x) || !Number.isFinite(y)) continue;
-        indices.push(slot);
-        positions.push(x, y);
-      }
-      return { indices, positions };
-    };
+    const current = this.trackedPositions(graph);
+    if (current === null) return;
+    this.newLabels = false;
     const source: ScreenSource = {
       sampledPoints: () => {
-        if (metaOnly) return tracked();
-        const sampled = graph.getSampledPoints();
-        const seen = new Set(sampled.indices);
-        const extra = tracked();
-        const indices = [...sampled.indices];
-        const positions = [...sampled.positions];
-        extra.indices.forEach((slot, i) => {
-          if (seen.has(slot)) return;
+        const indices: number[] = [];
+        const positions: number[] = [];
+        for (const [slot, [x, y]] of current) {
+          if (this.hidden.has(slot) || !Number.isFinite(x) || !Number.isFinite(y)) continue;
           indices.push(slot);
-          positions.push(extra.positions[2 * i] as number, extra.positions[2 * i + 1] as number);
-        });
+          positions.push(x, y);
+        }
         return { indices, positions };
       },
       toScreen: (position) => graph.spaceToScreenPosition(position),
@@ -350,6 +380,7 @@ export class ExploreCanvas {
 
   private attachCallbacks(surface: Surface): void {
     const graph = surface.graph;
+    this.reader = new TrackedReader(graph);
     graph.setConfigPartial({
       onPointMouseOver: (index: number) => this.hover(index),
       onPointMouseOut: () => this.hover(null),
@@ -358,13 +389,17 @@ export class ExploreCanvas {
         if (index === undefined) this.pickNothing();
       },
       onZoom: () => this.positionLabels(),
-      onZoomEnd: () => this.positionLabels(),
+      onZoomEnd: () => {
+        this.resample();
+        this.positionLabels();
+      },
       onSimulationTick: () => {
         debugState.simRunning = true;
         this.positionLabels();
       },
       onSimulationEnd: () => {
         debugState.simRunning = false;
+        this.resample();
         this.positionLabels();
         this.handlers?.settled?.();
       },
