@@ -25,8 +25,11 @@ export CCACHE_NOHASHDIR=true
 # configurations of several checkouts); an exported limit would override it, so none is set here.
 # The build finds its sources by globbing at configure time, so it configures again whenever the
 # set of source files has changed since the last configure (an edit alone needs no configure).
-sources=$(cd "$here" && find engine visual-core visual-cli visual-py tests tools bench \
-  -name '*.cpp' -not -path '*/node_modules/*' 2>/dev/null | LC_ALL=C sort | sha256sum | cut -c1-64)
+# The file lists are globbed when CMake configures: configure again when a C++ source or a client
+# source is added or removed.
+sources=$(cd "$here" && { find engine visual-core visual-cli visual-py tests tools bench \
+  -name '*.cpp' -not -path '*/node_modules/*'; find web/src web/scripts -type f; } 2>/dev/null |
+  LC_ALL=C sort | sha256sum | cut -c1-64)
 stamp="$dir/.tarnel_sources"
 if [ ! -f "$dir/build.ninja" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$sources" ]; then
   cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${extra[@]}" >/dev/null
