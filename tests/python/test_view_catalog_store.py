@@ -124,6 +124,9 @@ def test_a_killed_writer_leaves_the_old_or_the_new_catalog(config):
             child.wait(timeout=30)
         assert child.returncode == -signal.SIGKILL
         assert last == generation + writes
+        # The writer goes on while the test sleeps: every write it reported before the kill counts.
+        for line in child.stdout.read().split():
+            last = int(line)
         found = read_generation(views)
         # The last reported write, or the one after it if its rename landed before the kill.
         assert found in (last, last + 1)
