@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdint>
+#include <utility>
 #include <vector>
+
+#include "engine/base/json/decode.h"
+#include "engine/base/json/text_source.h"
 
 namespace tarnel::server {
 
@@ -17,83 +20,11 @@ struct SortedMember {
   std::size_t value_end;
 };
 
-void append_utf8(std::string& out, std::uint32_t code) {
-  if (code < 0x80) {
-    out.push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else if (code < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  }
-}
-
-std::uint32_t sorted_hex4(std::string_view text, std::size_t at) {
-  std::uint32_t code = 0;
-  for (std::size_t i = at; i < at + 4 && i < text.size(); ++i) {
-    const char c = text[i];
-    code <<= 4;
-    if (c >= '0' && c <= '9') code |= static_cast<std::uint32_t>(c - '0');
-    if (c >= 'a' && c <= 'f') code |= static_cast<std::uint32_t>(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F') code |= static_cast<std::uint32_t>(c - 'A' + 10);
-  }
-  return code;
-}
-
-// The bytes of a quoted JSON string's contents with its escapes undone.
+// The bytes of a quoted JSON string with its escapes undone, read as the tree reads it.
 std::string decoded_key(std::string_view quoted) {
-  const std::string_view body = quoted.substr(1, quoted.size() - 2);
-  std::string bytes;
-  bytes.reserve(body.size());
-  for (std::size_t i = 0; i < body.size(); ++i) {
-    if (body[i] != '\\' || i + 1 >= body.size()) {
-      bytes.push_back(body[i]);
-      continue;
-    }
-    const char escape = body[++i];
-    switch (escape) {
-      case 'b':
-        bytes.push_back('\b');
-        break;
-      case 'f':
-        bytes.push_back('\f');
-        break;
-      case 'n':
-        bytes.push_back('\n');
-        break;
-      case 'r':
-        bytes.push_back('\r');
-        break;
-      case 't':
-        bytes.push_back('\t');
-        break;
-      case 'u': {
-        std::uint32_t code = sorted_hex4(body, i + 1);
-        i += 4;
-        if (code >= 0xD800 && code < 0xDC00 && i + 6 < body.size() && body[i + 1] == '\\' &&
-            body[i + 2] == 'u') {
-          const std::uint32_t low = sorted_hex4(body, i + 3);
-          if (low >= 0xDC00 && low < 0xE000) {
-            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-            i += 6;
-          }
-        }
-        append_utf8(bytes, code);
-        break;
-      }
-      default:
-        bytes.push_back(escape);
-        break;
-    }
-  }
-  return bytes;
+  engine::json::TextSource source(quoted);
+  auto text = engine::json::decode_string(source);
+  return text ? std::move(*text) : std::string(quoted);
 }
 
 bool key_less(std::string_view a, std::string_view b) {
