@@ -1,12 +1,17 @@
 #include "visual-cli/api/api_reply.h"
 
+#include "visual-cli/api/sorted_json_text.h"
+
 #include "visual-core/protocol/record_table_values.h"
 #include "visual-core/protocol/reply_record_values.h"
+#include "visual-core/protocol/wire_layout_records.h"
 #include "visual-core/protocol/wire_members.h"
 #include "visual-core/protocol/wire_query_table.h"
 #include "visual-core/protocol/wire_record_values.h"
+#include "visual-core/protocol/wire_references.h"
 #include "visual-core/protocol/wire_reply_records.h"
 #include "visual-core/protocol/wire_slice_records.h"
+#include "visual-core/protocol/wire_snapshot.h"
 #include "visual-core/protocol/wire_snapshot_values.h"
 #include "visual-core/protocol/wire_tree.h"
 
@@ -20,7 +25,82 @@ json::Value api_meta_body(json::Value meta) {
   return json::Value(std::move(body));
 }
 
+json::WriteStatus api_f32_array_field(json::JsonWriter& w, std::string_view key,
+                                      std::span<const float> values) {
+  TARNEL_TRY_VOID(w.key(key));
+  TARNEL_TRY_VOID(w.begin_array());
+  for (const float value : values) TARNEL_TRY_VOID(w.f32(value));
+  return w.end_array();
+}
+
+// Writes `{"meta": <meta>, <members>, envelope}` in any order with the tree's number forms, then
+// sorts it as the tree would write it.
+template <class Meta, class Members>
+std::string api_sorted_body_text(Meta&& meta, Members&& members,
+                                 const std::optional<visual::RevisionStamp>& stamp,
+                                 std::optional<std::string_view> request_id) {
+  json::StringSink sink;
+  json::JsonWriter w(sink);
+  w.set_widen_f32(true);
+  const auto write = [&]() -> json::WriteStatus {
+    TARNEL_TRY_VOID(w.begin_object());
+    TARNEL_TRY_VOID(w.key("meta"));
+    TARNEL_TRY_VOID(meta(w));
+    TARNEL_TRY_VOID(members(w));
+    if (stamp) {
+      TARNEL_TRY_VOID(w.key("stamp"));
+      TARNEL_TRY_VOID(visual::wire_write_revision_stamp(w, *stamp));
+    }
+    if (request_id) TARNEL_TRY_VOID(w.field_string("request_id", *request_id));
+    return w.end_object();
+  };
+  (void)write();
+  const std::string text = std::move(sink).take();
+  std::string body;
+  body.reserve(text.size());
+  append_sorted_json(body, text);
+  return body;
+}
+
 }  // namespace
+
+std::string api_shared_snapshot_text(const visual::SharedSnapshotMeta& meta,
+                                     std::span<const float> points, std::span<const float> links,
+                                     const std::optional<visual::RevisionStamp>& stamp,
+                                     std::optional<std::string_view> request_id) {
+  return api_sorted_body_text(
+      [&](json::JsonWriter& w) { return visual::wire_write_shared_snapshot_meta(w, meta); },
+      [&](json::JsonWriter& w) -> json::WriteStatus {
+        TARNEL_TRY_VOID(api_f32_array_field(w, "points", points));
+        return api_f32_array_field(w, "links", links);
+      },
+      stamp, request_id);
+}
+
+std::string api_graph_slice_text(const visual::GraphSliceMeta& meta,
+                                 const std::optional<visual::Compaction>& compaction,
+                                 std::span<const float> points, std::span<const float> links,
+                                 const std::optional<visual::RevisionStamp>& stamp,
+                                 std::optional<std::string_view> request_id) {
+  return api_sorted_body_text(
+      [&](json::JsonWriter& w) { return visual::wire_write_slice(w, meta); },
+      [&](json::JsonWriter& w) -> json::WriteStatus {
+        TARNEL_TRY_VOID(w.key("compaction"));
+        TARNEL_TRY_VOID(compaction ? visual::wire_write_compaction(w, *compaction) : w.null());
+        TARNEL_TRY_VOID(api_f32_array_field(w, "points", points));
+        return api_f32_array_field(w, "links", links);
+      },
+      stamp, request_id);
+}
+
+std::string api_layout_text(const visual::LayoutMeta& meta, std::span<const float> points,
+                            const std::optional<visual::RevisionStamp>& stamp,
+                            std::optional<std::string_view> request_id) {
+  return api_sorted_body_text(
+      [&](json::JsonWriter& w) { return visual::wire_write_layout_meta(w, meta); },
+      [&](json::JsonWriter& w) { return api_f32_array_field(w, "points", points); }, stamp,
+      request_id);
+}
 
 json::Value api_reply_with_envelope(json::Value body,
                                     const std::optional<visual::RevisionStamp>& stamp,

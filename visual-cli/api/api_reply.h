@@ -17,6 +17,10 @@
 // The envelope: a stamp replaces the "stamp" a record wrote (query table, search, field detail,
 // records) or adds the key; a request id adds "request_id". An absent envelope value adds nothing.
 // Building a body cannot fail.
+//
+// The shared snapshot, graph slice and layout replies, which carry whole views, are also written
+// as text straight from their records (`api_*_text`): the bytes `json::to_json_text` writes for
+// the tree with its envelope, without the tree (sorted_json_text.h).
 
 #include <optional>
 #include <span>
@@ -65,6 +69,22 @@ namespace json = engine::json;
                                                std::span<const float> links);
 [[nodiscard]] json::Value api_layout_body(const visual::LayoutMeta& meta,
                                           std::span<const float> points);
+
+// The texts of the same bodies with their envelope.
+[[nodiscard]] std::string api_shared_snapshot_text(
+    const visual::SharedSnapshotMeta& meta, std::span<const float> points,
+    std::span<const float> links, const std::optional<visual::RevisionStamp>& stamp,
+    std::optional<std::string_view> request_id);
+[[nodiscard]] std::string api_graph_slice_text(const visual::GraphSliceMeta& meta,
+                                               const std::optional<visual::Compaction>& compaction,
+                                               std::span<const float> points,
+                                               std::span<const float> links,
+                                               const std::optional<visual::RevisionStamp>& stamp,
+                                               std::optional<std::string_view> request_id);
+[[nodiscard]] std::string api_layout_text(const visual::LayoutMeta& meta,
+                                          std::span<const float> points,
+                                          const std::optional<visual::RevisionStamp>& stamp,
+                                          std::optional<std::string_view> request_id);
 
 // A point or link array: each float widened, null when not finite.
 [[nodiscard]] json::Value serialize_f32_array_to_value(std::span<const float> values);

@@ -23,37 +23,43 @@ struct Overloaded : F... {
   using F::operator()...;
 };
 
-json::Value publication_body(const visual::SharedPublication& publication) {
-  return api_shared_snapshot_body(publication.meta, publication.points, publication.links);
-}
-
-// The reply body before the envelope, or none when a shared snapshot lacks its publication.
-std::optional<json::Value> submit_reply_body(const DispatchOutcome& outcome) {
-  return std::visit(
-      Overloaded{
-          [&](const visual::SharedSnapshotMeta&) -> std::optional<json::Value> {
-            if (!outcome.publication) return std::nullopt;
-            return publication_body(*outcome.publication);
-          },
-          [&](const visual::ReplacedViewOutcome& replaced) -> std::optional<json::Value> {
-            return publication_body(outcome.publication ? *outcome.publication
-                                                        : replaced.publication);
-          },
-          [](const visual::SliceOutcome& slice) -> std::optional<json::Value> {
-            return api_graph_slice_body(slice.slice.slice, slice.slice.compaction,
-                                        slice.slice.points, slice.slice.links);
-          },
-          [](const visual::ServerLayout& layout) -> std::optional<json::Value> {
-            return api_layout_body(layout.meta, layout.points);
-          },
-          [](const auto& record) -> std::optional<json::Value> { return api_reply_body(record); },
-      },
-      outcome.reply.value);
-}
-
 std::optional<std::string_view> optional_view(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
   return std::string_view(*text);
+}
+
+// The reply body with its envelope, or none when a shared snapshot lacks its publication. The
+// replies that carry whole views (shared snapshot, graph slice, layout) are written as text
+// straight from their records; the others go through their trees.
+std::optional<std::string> submit_reply_text(const DispatchOutcome& outcome) {
+  const std::optional<std::string_view> request_id = optional_view(outcome.request_id);
+  const auto snapshot_text = [&](const visual::SharedPublication& publication) {
+    return api_shared_snapshot_text(publication.meta, publication.points, publication.links,
+                                    outcome.stamp, request_id);
+  };
+  return std::visit(
+      Overloaded{
+          [&](const visual::SharedSnapshotMeta&) -> std::optional<std::string> {
+            if (!outcome.publication) return std::nullopt;
+            return snapshot_text(*outcome.publication);
+          },
+          [&](const visual::ReplacedViewOutcome& replaced) -> std::optional<std::string> {
+            return snapshot_text(outcome.publication ? *outcome.publication : replaced.publication);
+          },
+          [&](const visual::SliceOutcome& slice) -> std::optional<std::string> {
+            return api_graph_slice_text(slice.slice.slice, slice.slice.compaction,
+                                        slice.slice.points, slice.slice.links, outcome.stamp,
+                                        request_id);
+          },
+          [&](const visual::ServerLayout& layout) -> std::optional<std::string> {
+            return api_layout_text(layout.meta, layout.points, outcome.stamp, request_id);
+          },
+          [&](const auto& record) -> std::optional<std::string> {
+            return json::to_json_text(
+                api_reply_with_envelope(api_reply_body(record), outcome.stamp, request_id));
+          },
+      },
+      outcome.reply.value);
 }
 
 json::Value optional_text_value(const std::optional<std::string>& text) {
@@ -63,13 +69,16 @@ json::Value optional_text_value(const std::optional<std::string>& text) {
 }  // namespace
 
 HttpResponse api_request_reply(const DispatchOutcome& outcome) {
-  std::optional<json::Value> body = submit_reply_body(outcome);
-  if (!body) {
+  std::optional<std::string> text = submit_reply_text(outcome);
+  if (!text) {
     return api_error_response(ApiError::internal(std::string(kSnapshotWithoutPublication)),
                               optional_view(outcome.request_id));
   }
-  return json_value_response(200, api_reply_with_envelope(std::move(*body), outcome.stamp,
-                                                          optional_view(outcome.request_id)));
+  HttpResponse response;
+  response.status = 200;
+  response.headers.push_back({"content-type", "application/json"});
+  response.body = std::move(*text);
+  return response;
 }
 
 void api_submit(const AppState& state, visual::Request request, visual::MutationOptions options,

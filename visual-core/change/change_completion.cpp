@@ -210,7 +210,11 @@ std::expected<CompletedChange, CoreError> session_complete_change(
   }
   TARNEL_TRY(Frame record, shared_update_checked_record(publication));
 
-  TARNEL_TRY(completed.view, session_clone_view(next));
+  {
+    // The private value is done with: its view moves into the change instead of being copied.
+    TARNEL_TRY(auto guard, session_write_lock(next));
+    completed.view = std::move(guard.view());
+  }
   completed.published.publication = std::move(publication);
   completed.published.outcome = std::move(outcome);
   completed.published.focus = std::move(descriptor.focus);

@@ -94,7 +94,8 @@ inline constexpr std::string_view kSavedViewNameBytes = "bookmark name must cont
 // it keeps its layout through a topology change. The request id was checked where the change
 // began (request_id_limit.h). Refusals: the appearance mapping's and the subset's texts, "shared
 // revision exhausted", the checkpoint's size, "bookmark name must contain 1–128 bytes", and the
-// SHARED_UPDATE size.
+// SHARED_UPDATE size. A completed change takes the view out of `next`, which is left without one
+// and only to be dropped.
 [[nodiscard]] std::expected<CompletedChange, CoreError> session_complete_change(
     const Session& session, const SharedView& old_view, Session& next, ActionOutcome outcome,
     ChangeDescriptor descriptor, bool replacement);
