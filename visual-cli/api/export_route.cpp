@@ -11,8 +11,8 @@
 
 #include "visual-cli/api/api_error_response.h"
 #include "visual-cli/api/content_disposition.h"
-#include "visual-cli/api/output_headers.h"
 #include "visual-cli/api/export_notes.h"
+#include "visual-cli/api/output_headers.h"
 #include "visual-cli/request/export_query_reader.h"
 #include "visual-cli/server/blocking_pool.h"
 #include "visual-core/output/export.h"
