@@ -165,6 +165,12 @@ class NodeIndexIter {
 [[nodiscard]] const EdgeRecord* backend_edge_record(const GraphBackend& backend,
                                                     std::uint32_t edge);
 
+// The value under `key` of a live edge's properties, the first pair with that key as in its
+// record; a Disk edge's is read from the mapped entry without building the record. None when the
+// edge is not live or lacks the property.
+[[nodiscard]] std::optional<Value> backend_edge_property(const GraphBackend& backend,
+                                                         std::uint32_t edge, InternedKey key);
+
 // One step of an edge cursor: the edge, its endpoints, its connection type, and for slot-graph
 // backends its record (Disk callers materialise it with `disk_edge_weight` when needed).
 struct EdgeCursorStep {

@@ -17,6 +17,18 @@ const EdgeRecord* backend_edge_record(const GraphBackend& backend, std::uint32_t
   return nullptr;
 }
 
+std::optional<Value> backend_edge_property(const GraphBackend& backend, std::uint32_t edge,
+                                           InternedKey key) {
+  const Parts p = parts_of(backend);
+  if (p.disk) return disk_edge_property_if_live(*p.disk, edge, key);
+  const EdgeRecord* record = backend_edge_record(backend, edge);
+  if (record == nullptr) return std::nullopt;
+  for (const auto& [name, value] : record->properties) {
+    if (name == key) return value;
+  }
+  return std::nullopt;
+}
+
 std::optional<EdgeCursorStep> NodeEdgeCursor::next() {
   if (slots_) {
     if (next_edge_ == kNoIndex) return std::nullopt;

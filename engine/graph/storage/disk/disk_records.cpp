@@ -43,4 +43,10 @@ const EdgeRecord* disk_edge_weight_if_live(const DiskGraph& g, std::uint32_t edg
   return &disk_edge_weight(g, edge);
 }
 
+std::optional<Value> disk_edge_property_if_live(const DiskGraph& g, std::uint32_t edge,
+                                                InternedKey key) {
+  if (edge >= g.next_edge_idx || disk_edge_endpoint(g, edge).is_deleted()) return std::nullopt;
+  return edge_property_find(g.edge_properties, edge, key);
+}
+
 }  // namespace tarnel::engine

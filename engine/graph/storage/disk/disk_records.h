@@ -31,4 +31,9 @@ namespace tarnel::engine {
 // The edge's record when it is below `next_edge_idx` and not deleted.
 [[nodiscard]] const EdgeRecord* disk_edge_weight_if_live(const DiskGraph& g, std::uint32_t edge);
 
+// The value under `key` of a live edge's properties (as in its record), read without building the
+// record; none when the edge is not live or has no such property.
+[[nodiscard]] std::optional<Value> disk_edge_property_if_live(const DiskGraph& g,
+                                                              std::uint32_t edge, InternedKey key);
+
 }  // namespace tarnel::engine

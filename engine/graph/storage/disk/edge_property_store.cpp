@@ -1,5 +1,7 @@
 #include "engine/graph/storage/disk/edge_property_store.h"
 
+#include <algorithm>
+
 namespace tarnel::engine {
 
 bool EdgePropertyStore::any_override_list() const {
@@ -18,6 +20,31 @@ std::optional<PropertyList> edge_property_lookup(const EdgePropertyStore& store,
   }
   if (!store.stored) return std::nullopt;
   return store.stored->lookup(edge);
+}
+
+std::optional<Value> StoredEdgeProperties::find(std::uint32_t edge, InternedKey key) const {
+  const auto list = lookup(edge);
+  if (!list) return std::nullopt;
+  const auto it = std::find_if(list->begin(), list->end(),
+                               [&](const auto& entry) { return entry.first == key; });
+  if (it == list->end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<Value> edge_property_find(const EdgePropertyStore& store, std::uint32_t edge,
+                                        InternedKey key) {
+  if (!store.overrides.empty()) {
+    if (const auto it = store.overrides.find(edge); it != store.overrides.end()) {
+      if (!it->second) return std::nullopt;
+      const auto& list = *it->second;
+      const auto at = std::find_if(list.begin(), list.end(),
+                                   [&](const auto& entry) { return entry.first == key; });
+      if (at == list.end()) return std::nullopt;
+      return at->second;
+    }
+  }
+  if (!store.stored) return std::nullopt;
+  return store.stored->find(edge, key);
 }
 
 void edge_property_set(EdgePropertyStore& store, std::uint32_t edge, PropertyList properties) {

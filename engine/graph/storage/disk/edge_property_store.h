@@ -23,6 +23,10 @@ class StoredEdgeProperties {
   // The decoded list of an edge; none past the stored entries, for an empty range, an empty list
   // or a record that does not decode.
   [[nodiscard]] virtual std::optional<PropertyList> lookup(std::uint32_t edge) const = 0;
+  // The value under `key` in the edge's list (its first pair with that key); none where `lookup`
+  // has no list or the list lacks the key. This form decodes the whole list; a store that can read
+  // its entries in place answers without building it.
+  [[nodiscard]] virtual std::optional<Value> find(std::uint32_t edge, InternedKey key) const;
 };
 
 struct EdgePropertyStore {
@@ -40,6 +44,10 @@ struct EdgePropertyStore {
 // The override first (a list, or none for the marker), then the stored part.
 [[nodiscard]] std::optional<PropertyList> edge_property_lookup(const EdgePropertyStore& store,
                                                                std::uint32_t edge);
+// The value under `key` in the list `edge_property_lookup` answers, read without building that
+// list where the stored part allows.
+[[nodiscard]] std::optional<Value> edge_property_find(const EdgePropertyStore& store,
+                                                      std::uint32_t edge, InternedKey key);
 // A non-empty list becomes the edge's override; an empty one clears the edge's properties.
 void edge_property_set(EdgePropertyStore& store, std::uint32_t edge, PropertyList properties);
 // Marks a stored edge as having no properties, or drops the override of an edge not stored.

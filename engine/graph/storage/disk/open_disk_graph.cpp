@@ -131,6 +131,23 @@ std::optional<PropertyList> MappedEdgeProperties::lookup(std::uint32_t edge) con
   return list;
 }
 
+std::optional<Value> MappedEdgeProperties::find(std::uint32_t edge, InternedKey key) const {
+  auto slice = bytes(edge);
+  if (!slice || slice->empty()) return std::nullopt;
+  codec::CompactReader reader(*slice);
+  auto count = reader.read_count();
+  if (!count) return std::nullopt;
+  std::optional<Value> found;
+  for (std::uint64_t i = 0; i < *count; ++i) {
+    auto name = decode_interned_key_compact(reader);
+    if (!name) return std::nullopt;
+    auto value = decode_value_compact(reader);
+    if (!value) return std::nullopt;
+    if (!found && *name == key) found = std::move(*value);
+  }
+  return found;
+}
+
 std::optional<std::span<const std::uint8_t>> edge_property_bytes(const MappedEdgeProperties& store,
                                                                  std::uint32_t edge) {
   return store.bytes(edge);

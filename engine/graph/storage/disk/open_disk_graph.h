@@ -37,6 +37,9 @@ class MappedEdgeProperties final : public StoredEdgeProperties {
   [[nodiscard]] std::uint64_t offsets_len() const override { return offsets_.size(); }
   // The entry's bytes decoded as a count then (name, value) pairs.
   [[nodiscard]] std::optional<PropertyList> lookup(std::uint32_t edge) const override;
+  // Read in the mapped entry: every pair is still decoded, so a damaged entry answers none as
+  // `lookup` does, but only the found value is kept.
+  [[nodiscard]] std::optional<Value> find(std::uint32_t edge, InternedKey key) const override;
   // The byte range of an edge: none past the stored entries, and none for a range that runs
   // backwards or past the heap (damaged offsets never read outside the heap).
   [[nodiscard]] std::optional<std::span<const std::uint8_t>> bytes(std::uint32_t edge) const;

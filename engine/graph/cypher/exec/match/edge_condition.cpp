@@ -45,12 +45,10 @@ TriBool text_test(const Value& stored, const Value& pattern, EdgeFilterOp op) {
   }
 }
 
-TriBool property_test(const EdgeFilterPredicate::Property& p, const EdgeProperties& properties) {
-  const InternedKey key = InternedKey::of(p.prop);
-  const auto it = std::find_if(properties.begin(), properties.end(),
-                               [&](const auto& entry) { return entry.first == key; });
-  if (it == properties.end() || it->second.is_null()) return TriBool::Unknown;
-  const Value& stored = it->second;
+TriBool property_test(const EdgeFilterPredicate::Property& p, EdgePropertyReader& properties) {
+  const Value* found = properties.find(InternedKey::of(p.prop));
+  if (found == nullptr || found->is_null()) return TriBool::Unknown;
+  const Value& stored = *found;
   switch (p.op) {
     case EdgeFilterOp::Eq:
       return values_equal_ternary(stored, p.value);
@@ -71,9 +69,26 @@ TriBool property_test(const EdgeFilterPredicate::Property& p, const EdgeProperti
 
 }  // namespace
 
+const Value* EdgePropertyReader::find(InternedKey key) {
+  if (properties_ != nullptr) {
+    const auto it = std::find_if(properties_->begin(), properties_->end(),
+                                 [&](const auto& entry) { return entry.first == key; });
+    return it != properties_->end() ? &it->second : nullptr;
+  }
+  read_ = backend_edge_property(*backend_, edge_, key);
+  return read_ ? &*read_ : nullptr;
+}
+
 TriBool eval_property_condition(const EdgeFilterPredicate& condition, std::uint64_t type_key,
                                 bool peer_is_start, std::uint32_t start, std::uint32_t end,
                                 const EdgeProperties& properties) {
+  EdgePropertyReader reader(properties);
+  return eval_property_condition(condition, type_key, peer_is_start, start, end, reader);
+}
+
+TriBool eval_property_condition(const EdgeFilterPredicate& condition, std::uint64_t type_key,
+                                bool peer_is_start, std::uint32_t start, std::uint32_t end,
+                                EdgePropertyReader& properties) {
   using P = EdgeFilterPredicate;
   // A condition nests as deeply as the parser allows: deep levels continue on a fresh stack.
   const auto recurse = [&](const P& operand) {

@@ -13,20 +13,52 @@
 //   - The node tests are never Unknown. `StartNodeIsPeer` (`EndNodeIsPeer`) holds for a self-loop
 //     or when the walk reaches the peer through the relationship's start (end) node.
 //
-// Pure: callable from every expansion worker at once.
+// Pure: callable from every expansion worker at once. A relationship's properties come from its
+// record when the walk has one, else from the backend by key (`EdgePropertyReader`), so a disk
+// relationship's properties are read in the mapped file, one property at a time, without a record.
 
 #include <cstdint>
 
 #include "engine/graph/cypher/ast/pattern.h"
 #include "engine/graph/cypher/values/tri_bool.h"
+#include "engine/graph/storage/backend/backend.h"
 #include "engine/graph/storage/node_record.h"
 
 namespace tarnel::engine::cypher {
 
+// Where a condition finds the properties of the relationship under test: a record's list, or the
+// backend's relationship `edge`, read by key. Holds the value last read from the backend.
+class EdgePropertyReader {
+ public:
+  explicit EdgePropertyReader(const EdgeProperties& properties) : properties_(&properties) {}
+  EdgePropertyReader(const GraphBackend& backend, std::uint32_t edge)
+      : backend_(&backend), edge_(edge) {}
+
+  // The first value under `key`; null when absent. Valid until the next call.
+  [[nodiscard]] const Value* find(InternedKey key);
+
+ private:
+  const EdgeProperties* properties_ = nullptr;
+  const GraphBackend* backend_ = nullptr;
+  std::uint32_t edge_ = 0;
+  std::optional<Value> read_;
+};
+
 // `peer_is_start`: the walk arrives at the peer through the relationship's stored start node.
+// The reader of a cursor step: the step's record when it carries one, else the backend by key.
+[[nodiscard]] inline EdgePropertyReader step_property_reader(const GraphBackend& backend,
+                                                             const EdgeCursorStep& step) {
+  return step.record != nullptr ? EdgePropertyReader(step.record->properties)
+                                : EdgePropertyReader(backend, step.edge.edge);
+}
+
 [[nodiscard]] TriBool eval_property_condition(const EdgeFilterPredicate& condition,
                                               std::uint64_t type_key, bool peer_is_start,
                                               std::uint32_t start, std::uint32_t end,
                                               const EdgeProperties& properties);
+[[nodiscard]] TriBool eval_property_condition(const EdgeFilterPredicate& condition,
+                                              std::uint64_t type_key, bool peer_is_start,
+                                              std::uint32_t start, std::uint32_t end,
+                                              EdgePropertyReader& properties);
 
 }  // namespace tarnel::engine::cypher

@@ -55,14 +55,11 @@ std::vector<Direction> walk_directions(PatternDirection direction, bool anchor_f
 bool edge_condition_holds(const GraphBackend& backend, const EdgePattern& edge,
                           const EdgeCursorStep& step, Direction walk) {
   if (!edge.edge_filter) return true;
-  static const EdgeProperties kNone;
-  const EdgeRecord* record =
-      step.record != nullptr ? step.record : backend_edge_record(backend, step.edge.edge);
+  EdgePropertyReader properties = step_property_reader(backend, step);
   const bool flipped =
       (edge.edge_filter->anchor == EdgeFilterAnchor::Target) != (walk == Direction::Incoming);
   return eval_property_condition(edge.edge_filter->predicate, step.edge.connection_type, flipped,
-                                 step.edge.source, step.edge.target,
-                                 record != nullptr ? record->properties : kNone) == TriBool::True;
+                                 step.edge.source, step.edge.target, properties) == TriBool::True;
 }
 
 std::optional<std::uint64_t> cursor_type(const ConnectionTypeKeys& keys) {

@@ -100,9 +100,9 @@ bool edge_filter_passes(const HopContext& hop, const EdgeCursorStep& step, Direc
   const RelEdgeFilter& filter = *hop.edge->edge_filter;
   const bool anchor = filter.anchor == EdgeFilterAnchor::Target;
   const bool incoming = pass == Direction::Incoming;
+  EdgePropertyReader properties = step_property_reader(*hop.backend, step);
   return eval_property_condition(filter.predicate, step.edge.connection_type, anchor != incoming,
-                                 step.edge.source, step.edge.target,
-                                 edge_properties(hop, step)) == TriBool::True;
+                                 step.edge.source, step.edge.target, properties) == TriBool::True;
 }
 
 // Anonymous hops without conditions on a disk graph: neighbour lists, no edge records.

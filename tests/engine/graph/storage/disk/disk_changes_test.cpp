@@ -55,6 +55,23 @@ TEST(DiskMaterializeEdge, MissingAndDeletedEdgesHaveNoRecord) {
   EXPECT_TRUE(g->dirty_edges.empty());
 }
 
+// One property read by key follows the edge's record: a live edge's stored value, none for a
+// deleted edge (whose entry still holds the value), a missing key or an edge past the last.
+TEST(DiskEdgeProperty, ReadsOneLiveEdgesValueByKey) {
+  fixtures::FixtureDir fx;
+  auto g = open_people(fx);
+  ASSERT_TRUE(g);
+  const auto live = disk_edge_property_if_live(*g, 0, kWeight);
+  ASSERT_TRUE(live.has_value());
+  EXPECT_TRUE(value_eq(*live, Value::int64(5)));
+  EXPECT_FALSE(disk_edge_property_if_live(*g, 0, kAge).has_value());
+  EXPECT_FALSE(disk_edge_property_if_live(*g, 1, kWeight).has_value());
+  EXPECT_FALSE(disk_edge_property_if_live(*g, 7, kWeight).has_value());
+  g->deleted_edges.insert(0);
+  EXPECT_FALSE(disk_edge_property_if_live(*g, 0, kWeight).has_value());
+  EXPECT_EQ(disk_edge_weight_if_live(*g, 0), nullptr);
+}
+
 TEST(DiskFlush, AnEmptiedEdgeListClearsTheStoredProperties) {
   fixtures::FixtureDir fx;
   auto g = open_people(fx);

@@ -211,6 +211,72 @@ TEST(OpenDiskGraph, MapsEdgePropertiesAndSlicesEntries) {
   EXPECT_FALSE(stored->lookup(3).has_value());
 }
 
+// Reading one property in the mapped entry answers what the decoded list answers: the first pair
+// under the key, none for a missing key, an empty entry, one past the stored entries, and for an
+// entry that fails to decode after the pair that was found.
+TEST(OpenDiskGraph, FindsOneEdgePropertyAsTheDecodedListHasIt) {
+  fixtures::FixtureDir fx;
+  auto dir = small_graph();
+  fixtures::CompactWriter pairs;
+  pairs.count(3).str("kind").value(Value::string("Pre-Depends")).str("w").value(Value::int64(4));
+  pairs.str("kind").value(Value::string("Depends"));
+  fixtures::CompactWriter damaged;
+  damaged.count(2).str("kind").value(Value::string("Depends")).str("w");
+  dir.edge_property_entries = {pairs.take(), damaged.take(), ""};
+  auto opened = open_written(fx, dir);
+  ASSERT_TRUE(opened) << opened.error().message;
+  EdgePropertyStore& store = opened->graph.edge_properties;
+  ASSERT_NE(store.stored, nullptr);
+  struct Case {
+    std::uint32_t edge;
+    const char* key;
+    std::optional<Value> expected;
+  };
+  const std::vector<Case> cases = {
+      {0, "kind", Value::string("Pre-Depends")},
+      {0, "w", Value::int64(4)},
+      {0, "size", std::nullopt},
+      {1, "kind", std::nullopt},
+      {2, "kind", std::nullopt},
+      {3, "kind", std::nullopt},
+      {40, "kind", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "edge " << c.edge << " key " << c.key);
+    const InternedKey key = InternedKey::of(c.key);
+    const auto found = store.stored->find(c.edge, key);
+    const auto list = store.stored->lookup(c.edge);
+    std::optional<Value> from_list;
+    if (list) {
+      for (const auto& [name, value] : *list) {
+        if (name == key) {
+          from_list = value;
+          break;
+        }
+      }
+    }
+    ASSERT_EQ(found.has_value(), c.expected.has_value());
+    ASSERT_EQ(from_list.has_value(), c.expected.has_value());
+    if (c.expected) {
+      EXPECT_TRUE(value_eq(*found, *c.expected));
+      EXPECT_TRUE(value_eq(*from_list, *c.expected));
+    }
+    const auto through_store = edge_property_find(store, c.edge, key);
+    ASSERT_EQ(through_store.has_value(), c.expected.has_value());
+    if (c.expected) {
+      EXPECT_TRUE(value_eq(*through_store, *c.expected));
+    }
+  }
+  // A list set since opening stands in front of the stored entry; a cleared edge has none.
+  edge_property_set(store, 0, PropertyList{{InternedKey::of("kind"), Value::string("Suggests")}});
+  edge_property_clear(store, 2);
+  const auto replaced = edge_property_find(store, 0, InternedKey::of("kind"));
+  ASSERT_TRUE(replaced.has_value());
+  EXPECT_TRUE(value_eq(*replaced, Value::string("Suggests")));
+  EXPECT_FALSE(edge_property_find(store, 0, InternedKey::of("w")).has_value());
+  EXPECT_FALSE(edge_property_find(store, 2, InternedKey::of("kind")).has_value());
+}
+
 TEST(OpenDiskGraph, EdgePropertyOffsetsZeroOrUnmappable) {
   {
     fixtures::FixtureDir fx;
