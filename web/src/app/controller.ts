@@ -51,17 +51,6 @@ import type {
 
 export type { GraphScope };
 
-export type {
-  ControllerParts,
-  PanelsPort,
-  QueryPort,
-  RefusalSinks,
-  SavedViewsPort,
-  SnapshotCards,
-  TrailPort,
-  WorkspacePort,
-} from './controller-ports.js';
-
 export class ExploreController {
   readonly view = new SlotView();
   readonly gate = new SharedState();

@@ -7,7 +7,7 @@ import { captureQueryProvenance, type QueryProvenance } from '../charts/provenan
 import { mountChartPanel } from '../charts/panel.js';
 import { downloadBlob } from '../charts/download.js';
 import { element } from '../shell/dom.js';
-import type { QueryPort } from './controller.js';
+import type { QueryPort } from './controller-ports.js';
 import { QueryCard } from '../shell/panels/query-card.js';
 import { QueryResults } from '../shell/panels/query-results.js';
 import type { NodeHandle } from '../wire/records.js';
