@@ -14,6 +14,7 @@
 #include "visual-core/protocol/wire_snapshot.h"
 #include "visual-core/protocol/wire_snapshot_values.h"
 #include "visual-core/protocol/wire_tree.h"
+#include "visual-core/shared/slice_text_cache.h"
 
 namespace tarnel::server {
 
@@ -82,8 +83,11 @@ std::string api_graph_slice_text(const visual::GraphSliceMeta& meta,
                                  std::span<const float> points, std::span<const float> links,
                                  const std::optional<visual::RevisionStamp>& stamp,
                                  std::optional<std::string_view> request_id) {
+  // The edge array is every edge of the view, most often the one the update just published.
+  const std::shared_ptr<const std::string> edges = visual::slice_text_cache_edges(meta.edges);
+  const visual::SliceArrayTexts texts{{}, edges ? std::string_view(*edges) : std::string_view()};
   return api_sorted_body_text(
-      [&](json::JsonWriter& w) { return visual::wire_write_slice(w, meta); },
+      [&](json::JsonWriter& w) { return visual::wire_write_slice(w, meta, texts); },
       [&](json::JsonWriter& w) -> json::WriteStatus {
         TARNEL_TRY_VOID(w.key("compaction"));
         TARNEL_TRY_VOID(compaction ? visual::wire_write_compaction(w, *compaction) : w.null());

@@ -25,6 +25,7 @@
 #include "visual-core/model/layout_kernel.h"
 #include "visual-core/model/revision_stamp.h"
 #include "visual-core/model/shared_view.h"
+#include "visual-core/session/session_memo.h"
 #include "visual-core/session/shared_state.h"
 
 namespace tarnel::engine {
@@ -57,6 +58,8 @@ struct SessionIdentity {
   std::shared_ptr<engine::DirGraph> store;
   // The recorded identity of the graph's source; null when it was loaded from bytes.
   std::shared_ptr<SourceIdentity> source;
+  // What the session values of this graph remember between changes (session_memo.h).
+  std::shared_ptr<SessionMemo> memo = session_memo_new();
 };
 
 class Session {
@@ -76,6 +79,7 @@ class Session {
   [[nodiscard]] const std::shared_ptr<engine::DirGraph>& store() const { return identity_.store; }
   [[nodiscard]] const std::shared_ptr<SourceIdentity>& source() const { return identity_.source; }
   [[nodiscard]] const SessionIdentity& identity() const { return identity_; }
+  [[nodiscard]] SessionMemo& memo() const { return *identity_.memo; }
 
   // The number of node types of the meta-graph (the type slots of the initial view), which bounds
   // steering requests without taking the lock.

@@ -40,7 +40,8 @@ std::expected<std::shared_ptr<Session>, CoreError> session_from_graph(
                            std::make_shared<const TypeCatalogue>(std::move(catalogue)),
                            QueryTimeout{query_timeout_secs, 0},
                            std::move(graph),
-                           std::move(source)};
+                           std::move(source),
+                           session_memo_new()};
   return std::make_shared<Session>(std::move(identity), shared_view_new(std::move(slots)));
 }
 

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "visual-core/graph_reads/view_node_reads.h"
 #include "visual-core/history/history_recording.h"
@@ -47,11 +49,18 @@ std::expected<FullSlice, CoreError> session_full_slice(const Session& session) {
   slice.kind = MutationKind::Sync;
   slice.first_slot = 0;
   full.points = spiral_slot_positions(0, slots.next_slot);
+  // The slice nodes depend only on the graph and the entries: the ones built last for the same
+  // entries are copied instead of read again from the graph.
+  SessionMemo& memo = session.memo();
+  std::shared_ptr<const std::vector<SliceNode>> known = memo.full_slice_nodes(slots.entries);
+  if (known) slice.nodes = *known;
   for (std::size_t slot = 0; slot < slots.entries.size(); ++slot) {
     const SlotEntry& entry = slots.entries[slot];
     const auto number = static_cast<std::uint32_t>(slot);
     if (const auto* node = entry.as<SlotEntry::Node>()) {
-      slice.nodes.push_back(shared_slice_node(graph, session.generation(), number, *node));
+      if (!known) {
+        slice.nodes.push_back(shared_slice_node(graph, session.generation(), number, *node));
+      }
     } else if (entry.is_tombstone()) {
       slice.tombstones.push_back(number);
       if (2 * slot + 1 < full.points.size()) {
@@ -59,6 +68,10 @@ std::expected<FullSlice, CoreError> session_full_slice(const Session& session) {
         full.points[2 * slot + 1] = std::numeric_limits<float>::quiet_NaN();
       }
     }
+  }
+  if (!known) {
+    memo.remember_full_slice_nodes(slots.entries,
+                                   std::make_shared<const std::vector<SliceNode>>(slice.nodes));
   }
   slice.edges = slots.edges;
   full.links.reserve(2 * slots.edges.size());

@@ -67,4 +67,8 @@ SliceTexts slice_text_cache_lookup(const GraphSliceMeta& slice) {
   return texts;
 }
 
+std::shared_ptr<const std::string> slice_text_cache_edges(const std::vector<ViewEdge>& edges) {
+  return slice_text_for(slice_edge_texts(), edges, wire_write_view_edges);
+}
+
 }  // namespace tarnel::visual

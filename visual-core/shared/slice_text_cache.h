@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "visual-core/model/slice.h"
 #include "visual-core/protocol/wire_slice_records.h"
@@ -36,5 +37,10 @@ struct SliceTexts {
 
 // The texts of the arrays of `slice`, from the cache when they are the kept ones.
 [[nodiscard]] SliceTexts slice_text_cache_lookup(const GraphSliceMeta& slice);
+
+// The text of the edge array alone, from the same cache (a reply whose slice lists only the new
+// nodes but every edge of the view leaves the kept node array alone).
+[[nodiscard]] std::shared_ptr<const std::string> slice_text_cache_edges(
+    const std::vector<ViewEdge>& edges);
 
 }  // namespace tarnel::visual

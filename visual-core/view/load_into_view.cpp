@@ -172,29 +172,34 @@ std::expected<ViewSlice, CoreError> session_load_into_view(Session& session, Mut
   const std::uint64_t fixed = kLoadBytesPerSlot * copy.next_slot +
                               kLoadBytesPerEdge * copy.edges.size() + kLoadFixedAllowance;
   const std::uint64_t view_limit = fixed < kLoadedViewByteLimit ? kLoadedViewByteLimit - fixed : 0;
-  std::optional<CoreError> record_failure;
-  const auto whole = engine::json::measure_json(
-      view_limit, [&](engine::json::JsonWriter& w) -> engine::json::WriteStatus {
-        TARNEL_TRY_VOID(w.begin_array());
-        TARNEL_TRY_VOID(w.begin_array());
-        for (std::uint32_t slot = 0; slot < copy.entries.size(); ++slot) {
-          const auto* entry = copy.entries[slot].as<SlotEntry::Node>();
-          if (entry == nullptr) continue;
-          auto slice_node = slice_node_of(graph, generation, entry->node, slot);
-          if (!slice_node) {
-            // Not a counting failure: stop the measure and report the record's own error.
-            record_failure = std::move(slice_node).error();
-            return {};
+  // The answer depends only on the graph and the table: a table that passed once passes again.
+  SessionMemo& memo = session.memo();
+  if (!memo.view_measure_passed(copy, view_limit)) {
+    std::optional<CoreError> record_failure;
+    const auto whole = engine::json::measure_json(
+        view_limit, [&](engine::json::JsonWriter& w) -> engine::json::WriteStatus {
+          TARNEL_TRY_VOID(w.begin_array());
+          TARNEL_TRY_VOID(w.begin_array());
+          for (std::uint32_t slot = 0; slot < copy.entries.size(); ++slot) {
+            const auto* entry = copy.entries[slot].as<SlotEntry::Node>();
+            if (entry == nullptr) continue;
+            auto slice_node = slice_node_of(graph, generation, entry->node, slot);
+            if (!slice_node) {
+              // Not a counting failure: stop the measure and report the record's own error.
+              record_failure = std::move(slice_node).error();
+              return {};
+            }
+            if (!*slice_node) continue;
+            TARNEL_TRY_VOID(wire_write_slice_node(w, **slice_node));
           }
-          if (!*slice_node) continue;
-          TARNEL_TRY_VOID(wire_write_slice_node(w, **slice_node));
-        }
-        TARNEL_TRY_VOID(w.end_array());
-        TARNEL_TRY_VOID(wire_write_view_edges(w, copy.edges));
-        return w.end_array();
-      });
-  if (record_failure) return std::unexpected(std::move(*record_failure));
-  if (!whole) return std::unexpected(load_counter_refusal(whole.error()));
+          TARNEL_TRY_VOID(w.end_array());
+          TARNEL_TRY_VOID(wire_write_view_edges(w, copy.edges));
+          return w.end_array();
+        });
+    if (record_failure) return std::unexpected(std::move(*record_failure));
+    if (!whole) return std::unexpected(load_counter_refusal(whole.error()));
+    memo.remember_view_measure(copy, view_limit);
+  }
 
   // 8. Commit.
   view.slots = std::move(copy);

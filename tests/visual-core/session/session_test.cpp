@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "visual-core/session/generation.h"
 
@@ -111,6 +112,51 @@ TEST(SharedStateLock, AWriteSectionThatEndsNormallyOrAFailureUnderAReadLockDoesN
   const auto read = session_read_lock(*session);
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ(read->view().caption_by, std::optional<std::string>("name"));
+}
+
+TEST(SessionMemo, AMeasureCountsOnlyForTheSameEntriesEdgesAndAllowance) {
+  SlotTable table;
+  ASSERT_TRUE(slot_for_type(table, "T").has_value());
+  ASSERT_TRUE(slot_for_node(table, 3, "T", "three").has_value());
+  ASSERT_TRUE(slot_for_node(table, 4, "T", "four").has_value());
+  SessionMemo memo;
+  EXPECT_FALSE(memo.view_measure_passed(table, 100));
+  memo.remember_view_measure(table, 100);
+  EXPECT_TRUE(memo.view_measure_passed(table, 100));
+  EXPECT_FALSE(memo.view_measure_passed(table, 99));
+
+  SlotTable with_edge = table;
+  view_edge_insert(with_edge, ViewEdge{7, 1, 2, "R", false});
+  EXPECT_FALSE(memo.view_measure_passed(with_edge, 100));
+  SlotTable retitled = table;
+  retitled.entries[2] = SlotEntry{SlotEntry::Node{"T", "other", 4}};
+  EXPECT_FALSE(memo.view_measure_passed(retitled, 100));
+}
+
+TEST(SessionMemo, RemembersTheFullSliceNodesOfOneListOfEntries) {
+  SlotTable table;
+  ASSERT_TRUE(slot_for_node(table, 3, "T", "three").has_value());
+  SessionMemo memo;
+  EXPECT_EQ(memo.full_slice_nodes(table.entries), nullptr);
+  SliceNode node;
+  node.node_id = 3;
+  memo.remember_full_slice_nodes(table.entries,
+                                 std::make_shared<const std::vector<SliceNode>>(1, node));
+  const auto known = memo.full_slice_nodes(table.entries);
+  ASSERT_NE(known, nullptr);
+  ASSERT_EQ(known->size(), 1u);
+  EXPECT_EQ(known->front().node_id, 3u);
+
+  ASSERT_TRUE(slot_for_node(table, 5, "T", "five").has_value());
+  EXPECT_EQ(memo.full_slice_nodes(table.entries), nullptr);
+}
+
+TEST(SessionMemo, IsSharedByTheValuesOfOneSessionOnly) {
+  const auto session = make_session(view_with_types({"A"}));
+  const auto value = session_with_view(*session, view_with_types({"A"}));
+  EXPECT_EQ(&value->memo(), &session->memo());
+  const auto other = make_session(view_with_types({"A"}));
+  EXPECT_NE(&other->memo(), &session->memo());
 }
 
 }  // namespace

@@ -196,6 +196,40 @@ TEST_F(SharedPublicationOfNodes, CopiesTheViewsMembersAndHistory) {
   EXPECT_EQ(history->history, meta.history);
 }
 
+TEST_F(SharedPublicationOfNodes, ValuesSharingTheMemoGetTheNodesOfTheirOwnEntries) {
+  // The first full slice fills the memo that every value of this session shares.
+  const auto first = session_full_slice(*session_);
+  ASSERT_TRUE(first.has_value());
+  const auto again = session_full_slice(*session_);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(again->slice, first->slice);
+
+  // Same slots, another node in slot 4: the remembered nodes do not apply.
+  SharedView view = session_clone_view(*session_).value();
+  view.slots.entries[4] = SlotEntry{SlotEntry::Node{"T", "t", 1}};
+  view.slots.node_slots.erase(2);
+  view.slots.node_slots[1] = 4;
+  const auto value = session_with_view(*session_, std::move(view));
+  const auto other = session_full_slice(*value);
+  ASSERT_TRUE(other.has_value());
+  ASSERT_EQ(other->slice.nodes.size(), 2u);
+  EXPECT_EQ(other->slice.nodes[1].node_id, 1u);
+  EXPECT_EQ(other->slice.nodes[1].node_type, "T");
+  EXPECT_EQ(other->slice.nodes[1].handle, (NodeHandle{"1-2-3", 1}));
+  EXPECT_EQ(other->slice.nodes[1].typed_key,
+            RecordCell::value(TypedValue::int64("9007199254740992")));
+
+  // Back on the first entries, the nodes are those of a session with a memo of its own.
+  const auto back = session_full_slice(*session_);
+  ASSERT_TRUE(back.has_value());
+  SharedView fresh_view = session_clone_view(*session_).value();
+  const auto fresh = make_session(std::move(fresh_view), fixture_graph());
+  const auto expected = session_full_slice(*fresh);
+  ASSERT_TRUE(expected.has_value());
+  EXPECT_EQ(back->slice, expected->slice);
+  EXPECT_EQ(back->slice, first->slice);
+}
+
 }  // namespace
 }  // namespace shared_publication_tests
 }  // namespace tarnel::visual

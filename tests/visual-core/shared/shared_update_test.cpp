@@ -18,6 +18,7 @@
 #include "visual-core/session/session_open.h"
 #include "visual-core/shared/shared_publication.h"
 #include "visual-core/shared/shared_wire_meta.h"
+#include "visual-core/shared/slice_text_cache.h"
 
 namespace tarnel::visual {
 namespace shared_update_tests {
@@ -393,6 +394,33 @@ TEST(SharedUpdate, CountingARandomRecordGivesItsWrittenLength) {
     EXPECT_EQ(refused.error().message,
               "serialized value exceeds its " + std::to_string(text.size() - 1) + " byte limit");
   }
+}
+
+TEST(SliceTextCache, TheEdgeTextIsAlwaysTheTextOfTheEdgesAskedFor) {
+  const auto written = [](const std::vector<ViewEdge>& edges) {
+    json::StringSink sink;
+    json::JsonWriter writer(sink);
+    EXPECT_TRUE(wire_write_view_edges(writer, edges).has_value());
+    return std::move(sink).take();
+  };
+  const std::vector<ViewEdge> first = {ViewEdge{4, 0, 1, "R", false},
+                                       ViewEdge{std::nullopt, 1, 2, "M", true}};
+  std::vector<ViewEdge> second = first;
+  second[0].target_slot = 3;
+  const std::array<const std::vector<ViewEdge>*, 4> asked = {&first, &first, &second, &first};
+  for (const std::vector<ViewEdge>* edges : asked) {
+    const auto text = slice_text_cache_edges(*edges);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(*text, written(*edges));
+  }
+  // The whole-slice lookup and the edge lookup keep one edge text between them.
+  GraphSliceMeta slice;
+  slice.edges = second;
+  const SliceTexts texts = slice_text_cache_lookup(slice);
+  ASSERT_NE(texts.edges, nullptr);
+  EXPECT_EQ(*texts.edges, written(second));
+  EXPECT_EQ(*slice_text_cache_edges(second), written(second));
+  EXPECT_EQ(*slice_text_cache_edges(first), written(first));
 }
 
 }  // namespace
