@@ -101,9 +101,14 @@ class SortedJsonRewrite {
     out_.push_back(']');
   }
 
+  // Members are written in place as they are read; an object whose keys came in ascending order,
+  // each once (the common case for small records), is then already done. Any other object is put
+  // together again from its written members in key order.
   void object(std::size_t depth) {
     const std::size_t out_begin = out_.size();
     const std::size_t first = members_.size();
+    bool in_order = true;
+    out_.push_back('{');
     ++pos_;
     while (pos_ < in_.size() && in_[pos_] != '}') {
       if (in_[pos_] == ',') {
@@ -115,11 +120,22 @@ class SortedJsonRewrite {
       pos_ = string_end(pos_);
       const std::string_view key = in_.substr(key_begin, pos_ - key_begin);
       if (pos_ < in_.size() && in_[pos_] == ':') ++pos_;
+      if (members_.size() > first) {
+        if (!key_less(members_.back().key, key)) in_order = false;
+        out_.push_back(',');
+      }
+      out_.append(key);
+      out_.push_back(':');
       const std::size_t value_begin = out_.size();
       value(depth + 1);
       members_.push_back({key, value_begin, out_.size()});
     }
     if (pos_ < in_.size()) ++pos_;
+    if (in_order) {
+      out_.push_back('}');
+      members_.resize(first);
+      return;
+    }
 
     const auto begin = members_.begin() + static_cast<std::ptrdiff_t>(first);
     std::stable_sort(begin, members_.end(), [](const SortedMember& a, const SortedMember& b) {
