@@ -14,6 +14,7 @@
 #include "engine/base/utf8.h"
 #include "engine/datatypes/interner.h"
 #include "engine/datatypes/value_compact.h"
+#include "engine/graph/io/container/topology_records.h"
 
 namespace tarnel::engine {
 namespace {
@@ -134,7 +135,81 @@ CompactResult<void> decode_edge_properties(CompactReader& reader, NameMemo& name
   return {};
 }
 
+// Decodes one edge slot into `record` and `links`, which stay as they are for a vacant slot. An
+// endpoint must be a live node slot.
+CompactResult<void> decode_edge_slot(CompactReader& reader, NameMemo& names, PropertyList& scratch,
+                                     const std::vector<bool>& node_live, EdgeRecord& record,
+                                     StableGraph::EdgeLinks& links) {
+  TARNEL_TRY(const bool present, reader.read_option_tag());
+  if (!present) return {};
+  TARNEL_TRY(links.source, reader.read_u32());
+  TARNEL_TRY(links.target, reader.read_u32());
+  // An edge whose endpoint is a vacant slot would dangle once the slot is vacated.
+  if (links.source >= node_live.size() || links.target >= node_live.size() ||
+      !node_live[links.source] || !node_live[links.target]) {
+    return fault();
+  }
+  TARNEL_TRY(record.connection_type, names.decode(reader));
+  TARNEL_TRY_VOID(decode_edge_properties(reader, names, scratch));
+  record.properties = EdgeProperties::take(scratch);
+  return {};
+}
+
 }  // namespace
+
+CompactResult<TopologySlotCounts> decode_topology_slot_counts(CompactReader& reader,
+                                                              std::uint64_t node_count) {
+  TopologySlotCounts counts;
+  TARNEL_TRY(const std::uint64_t vacant_count, reader.read_count());
+  std::vector<std::uint32_t> vacant;
+  vacant.reserve(
+      codec::sequence_reservation(vacant_count, reader.remaining(), codec::kReserveWords));
+  for (std::uint64_t i = 0; i < vacant_count; ++i) {
+    TARNEL_TRY(const std::uint32_t position, reader.read_u32());
+    if (!vacant.empty() && position <= vacant.back()) return fault();
+    vacant.push_back(position);
+  }
+  const std::uint64_t slot_count = node_count + vacant_count;
+  if (slot_count > kMaxTopologySlots) return fault();
+  if (!vacant.empty() && vacant.back() >= slot_count) return fault();
+
+  TARNEL_TRY(const std::uint32_t direction, reader.read_u32());
+  if (direction != 1) return fault();
+
+  TARNEL_TRY(counts.edge_slots, reader.read_count());
+  if (counts.edge_slots > kMaxTopologySlots) return fault();
+  // A graph without node slots whose edge slots are all vacant keeps one vacant node slot, as
+  // linking those placeholder edges one by one needed a node to hang them on.
+  const bool anchor = slot_count == 0 && counts.edge_slots != 0;
+  counts.node_live.assign(anchor ? 1 : static_cast<std::size_t>(slot_count), !anchor);
+  for (std::uint32_t v : vacant) counts.node_live[v] = false;
+  return counts;
+}
+
+CompactResult<void> decode_topology_nodes(CompactReader& reader, std::uint64_t count,
+                                          std::span<const InternedKey> column_types,
+                                          const std::vector<bool>& node_live, std::size_t slot,
+                                          std::vector<NodeRecord>& nodes) {
+  NameMemo names;
+  for (std::uint64_t i = 0; i < count; ++i, ++slot) {
+    while (slot < node_live.size() && !node_live[slot]) ++slot;
+    if (slot >= nodes.size()) return fault();
+    TARNEL_TRY(nodes[slot], decode_node(reader, names, column_types));
+  }
+  return {};
+}
+
+CompactResult<void> decode_topology_edges(CompactReader& reader, std::size_t first,
+                                          std::size_t count, const std::vector<bool>& node_live,
+                                          StableGraph::Slots& slots) {
+  NameMemo names;
+  PropertyList scratch;
+  for (std::size_t e = first; e < first + count; ++e) {
+    TARNEL_TRY_VOID(decode_edge_slot(reader, names, scratch, node_live, slots.edge_weights[e],
+                                     slots.edge_links[e]));
+  }
+  return {};
+}
 
 CompactResult<StableGraph> decode_topology_compact(CompactReader& reader,
                                                    const TopologyDecodeHints& hints) {
@@ -156,36 +231,16 @@ CompactResult<StableGraph> decode_topology_compact(CompactReader& reader,
     release.after(reader);
   }
 
-  TARNEL_TRY(const std::uint64_t vacant_count, reader.read_count());
-  std::vector<std::uint32_t> vacant;
-  vacant.reserve(
-      codec::sequence_reservation(vacant_count, reader.remaining(), codec::kReserveWords));
-  for (std::uint64_t i = 0; i < vacant_count; ++i) {
-    TARNEL_TRY(const std::uint32_t position, reader.read_u32());
-    if (!vacant.empty() && position <= vacant.back()) return fault();
-    vacant.push_back(position);
-  }
-  const std::uint64_t slot_count = node_count + vacant_count;
-  if (slot_count > kMaxTopologySlots) return fault();
-  if (!vacant.empty() && vacant.back() >= slot_count) return fault();
-
-  TARNEL_TRY(const std::uint32_t direction, reader.read_u32());
-  if (direction != 1) return fault();
-
-  TARNEL_TRY(const std::uint64_t edge_slots, reader.read_count());
-  if (edge_slots > kMaxTopologySlots) return fault();
+  TARNEL_TRY(TopologySlotCounts counts, decode_topology_slot_counts(reader, node_count));
+  const std::uint64_t edge_slots = counts.edge_slots;
 
   // The node slots in place: the decoded nodes move up to their positions from the top down, so
   // each record is moved once and never held twice. The node count is proven by the nodes already
-  // decoded. A graph without node slots whose edge slots are all vacant keeps one vacant node
-  // slot, as linking those placeholder edges one by one needed a node to hang them on.
+  // decoded.
   StableGraph::Slots slots;
-  const bool anchor = slot_count == 0 && edge_slots != 0;
-  const std::size_t node_slots = anchor ? 1 : static_cast<std::size_t>(slot_count);
+  const std::size_t node_slots = counts.node_live.size();
   nodes.resize(node_slots);
-  slots.node_live.assign(node_slots, true);
-  for (std::uint32_t v : vacant) slots.node_live[v] = false;
-  if (anchor) slots.node_live[0] = false;
+  slots.node_live = std::move(counts.node_live);
   std::size_t from = static_cast<std::size_t>(node_count);  // the live slots below `slot`
   for (std::size_t slot = node_slots; from < slot;) {
     --slot;
@@ -204,24 +259,9 @@ CompactResult<StableGraph> decode_topology_compact(CompactReader& reader,
   }
   PropertyList scratch;
   for (std::uint64_t i = 0; i < edge_slots; ++i) {
-    TARNEL_TRY(const bool present, reader.read_option_tag());
-    if (!present) {
-      slots.edge_weights.emplace_back();
-      slots.edge_links.emplace_back();
-      continue;
-    }
-    StableGraph::EdgeLinks links;
-    TARNEL_TRY(links.source, reader.read_u32());
-    TARNEL_TRY(links.target, reader.read_u32());
-    // An edge whose endpoint is a vacant slot would dangle once the slot is vacated.
-    if (links.source >= node_slots || links.target >= node_slots ||
-        !slots.node_live[links.source] || !slots.node_live[links.target]) {
-      return fault();
-    }
     EdgeRecord record;
-    TARNEL_TRY(record.connection_type, names.decode(reader));
-    TARNEL_TRY_VOID(decode_edge_properties(reader, names, scratch));
-    record.properties = EdgeProperties::take(scratch);
+    StableGraph::EdgeLinks links;
+    TARNEL_TRY_VOID(decode_edge_slot(reader, names, scratch, slots.node_live, record, links));
     slots.edge_weights.push_back(std::move(record));
     slots.edge_links.push_back(links);
     release.after(reader);
