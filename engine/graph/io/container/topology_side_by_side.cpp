@@ -32,15 +32,19 @@ namespace {
 class RecordWalk {
  public:
   RecordWalk(std::span<const std::uint8_t> bytes, std::size_t position)
-      : bytes_(bytes), at_(position) {}
+      : begin_(bytes.data()), at_(bytes.data() + position), end_(bytes.data() + bytes.size()) {}
 
-  [[nodiscard]] std::size_t position() const { return at_; }
+  [[nodiscard]] std::size_t position() const { return static_cast<std::size_t>(at_ - begin_); }
 
   bool varint(std::uint64_t& out) {
+    if (at_ != end_ && *at_ < 0x80) {
+      out = *at_++;
+      return true;
+    }
     std::uint64_t value = 0;
     for (int i = 0; i < 10; ++i) {
-      if (at_ == bytes_.size()) return false;
-      const std::uint8_t b = bytes_[at_++];
+      if (at_ == end_) return false;
+      const std::uint8_t b = *at_++;
       value |= static_cast<std::uint64_t>(b & 0x7F) << (7 * i);
       if ((b & 0x80) == 0) {
         out = value;
@@ -50,8 +54,8 @@ class RecordWalk {
     return false;
   }
   bool skip(std::uint64_t n) {
-    if (n > bytes_.size() - at_) return false;
-    at_ += static_cast<std::size_t>(n);
+    if (n > static_cast<std::uint64_t>(end_ - at_)) return false;
+    at_ += n;
     return true;
   }
   bool skip_varint() {
@@ -64,7 +68,7 @@ class RecordWalk {
   }
   // A value: the common scalars are stepped over here, every other kind is decoded and dropped.
   bool skip_value() {
-    const std::size_t start = at_;
+    const std::uint8_t* start = at_;
     std::uint64_t index = 0;
     if (!varint(index)) return false;
     switch (index) {
@@ -81,7 +85,7 @@ class RecordWalk {
       case static_cast<std::uint64_t>(ValueKind::Null):
         return true;
       default: {
-        codec::CompactReader reader(bytes_.subspan(start));
+        codec::CompactReader reader(std::span<const std::uint8_t>(start, end_));
         if (!decode_value_compact(reader)) return false;
         at_ = start + reader.position();
         return true;
@@ -98,15 +102,16 @@ class RecordWalk {
   }
   bool skip_node() { return skip_value() && skip_value() && skip_name() && skip_properties(); }
   bool skip_edge_slot() {
-    if (at_ == bytes_.size()) return false;
-    const std::uint8_t tag = bytes_[at_++];
+    if (at_ == end_) return false;
+    const std::uint8_t tag = *at_++;
     if (tag == 0) return true;
     return tag == 1 && skip_varint() && skip_varint() && skip_name() && skip_properties();
   }
 
  private:
-  std::span<const std::uint8_t> bytes_;
-  std::size_t at_;
+  const std::uint8_t* begin_;
+  const std::uint8_t* at_;
+  const std::uint8_t* end_;
 };
 
 // A run of records: nodes from live slot `slot` on, or edge slots from `first`; its bytes, and
@@ -126,8 +131,10 @@ struct RecordRun {
 template <class Step>
 bool walk_runs(RecordWalk& walk, std::uint64_t count, std::size_t items, bool nodes,
                std::vector<RecordRun>& runs, Step&& step) {
-  for (std::uint64_t i = 0; i < count; ++i) {
-    if (i % items == 0) {
+  std::size_t left_in_run = 0;
+  for (std::uint64_t i = 0; i < count; ++i, --left_in_run) {
+    if (left_in_run == 0) {
+      left_in_run = items;
       if (!runs.empty()) runs.back().end = walk.position();
       RecordRun run;
       run.nodes = nodes;
@@ -165,8 +172,8 @@ class RunDecode {
         RecordRun& run = runs[k];
         try {
           ActiveInternerScope scope(run.names);
-          codec::CompactReader reader(bytes_.subspan(run.begin, run.end - run.begin));
-          run.decoded = decode(run, reader) && reader.at_end();
+          TopologyReader reader(bytes_.subspan(run.begin, run.end - run.begin));
+          run.decoded = decode(run, reader) && reader.remaining() == 0;
         } catch (...) {
           const std::lock_guard lock(failure_mutex);
           if (!failure) failure = std::current_exception();
@@ -237,7 +244,7 @@ SideBySideTopology decode_topology_side_by_side(codec::CompactReader& reader,
                  [](RecordWalk& w) { return w.skip_node(); })) {
     return out;
   }
-  codec::CompactReader tail(bytes);
+  TopologyReader tail(bytes);
   if (!tail.read_bytes(walk.position())) return out;
   auto counts = decode_topology_slot_counts(tail, node_count);
   if (!counts || counts->edge_slots > tail.remaining()) return out;
@@ -269,7 +276,7 @@ SideBySideTopology decode_topology_side_by_side(codec::CompactReader& reader,
   slots.node_weights.reserve(node_slots);
   advise_huge_pages_for(slots.node_weights);
   slots.node_weights.resize(node_slots);
-  const bool nodes_decoded = runs.decode(node_runs, [&](RecordRun& run, codec::CompactReader& r) {
+  const bool nodes_decoded = runs.decode(node_runs, [&](RecordRun& run, TopologyReader& r) {
     return decode_topology_nodes(r, run.count, hints.column_types, slots.node_live, run.slot,
                                  slots.node_weights)
         .has_value();
@@ -283,7 +290,7 @@ SideBySideTopology decode_topology_side_by_side(codec::CompactReader& reader,
   advise_huge_pages_for(slots.edge_links);
   slots.edge_weights.resize(edge_slots);
   slots.edge_links.resize(edge_slots);
-  const bool edges_decoded = runs.decode(edge_runs, [&](RecordRun& run, codec::CompactReader& r) {
+  const bool edges_decoded = runs.decode(edge_runs, [&](RecordRun& run, TopologyReader& r) {
     return decode_topology_edges(r, run.first, run.count, slots.node_live, slots).has_value();
   });
   out.spent = runs.spent();
