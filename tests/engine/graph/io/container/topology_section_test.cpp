@@ -451,11 +451,11 @@ TEST(TopologySection, ALargeTopologyLoadsSideBySideAndItsLateFaultIsReportedInSt
         ContainerNode{Value::int64(n), Value::string("n" + std::to_string(n)), "Person", {}});
   }
   for (std::uint32_t e = 0; e < kEdges; ++e) {
-    d.edges.push_back(ContainerEdge{
-        e % kNodes,
-        (e * 7) % kNodes,
-        e % 3 == 0 ? "KNOWS" : "LIKES",
-        {{"note", Value::string(std::string(56, static_cast<char>('a' + e % 26)))}}});
+    d.edges.push_back(
+        ContainerEdge{e % kNodes,
+                      (e * 7) % kNodes,
+                      e % 3 == 0 ? "KNOWS" : "LIKES",
+                      {{"note", Value::string(std::string(56, static_cast<char>('a' + e % 26)))}}});
   }
   ASSERT_GT(fixtures::topology_payload(d).size(), std::size_t{24} << 20);
   const auto load = [](const std::string& file) {
