@@ -34,6 +34,11 @@ std::uint32_t read_le32(std::span<const std::uint8_t> bytes, std::size_t at) {
          (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
 }
 
+// Records a task of the side-by-side topology decode takes: enough that a run's start-up (its
+// name memo and scratch interner) is nothing against its records, few enough that a million-edge
+// graph has runs for every worker.
+constexpr std::size_t kTopologyRunRecords = std::size_t{1} << 16;
+
 constexpr std::string_view kTopologyOutOfMemory = "out of memory while decoding the graph topology";
 
 constexpr std::string_view kDiskModeInFile =
@@ -82,18 +87,35 @@ std::vector<InternedKey> column_types_of(
 Result<StableGraph, IoError> decode_topology(std::span<const std::uint8_t> compressed,
                                              StringInterner& names,
                                              std::span<const InternedKey> column_types) {
-  TARNEL_TRY(const auto payload,
+  TARNEL_TRY(auto payload,
              codec::decode_zstd_payload(compressed, codec::kPayloadLimit, topology_head()));
   ActiveInternerScope scope(names);
   // The slots take several times the bytes of their encoding (a vacant edge slot is one byte),
   // so a small section can ask for more memory than the host has: that is this file's refusal,
   // not the host process's end.
   try {
-    // The payload is dropped once decoded: its read pages go back to the system while the slots
-    // fill, so the two are never held whole at once.
+    // The payload is dropped once decoded, its read pages given back to the system while the
+    // slots fill, so the two are never held whole at once. It decodes side by side when it is
+    // large enough; a payload that does not is decoded on this thread alone, which meets its
+    // fault in stream order, from a fresh decompression when read pages are gone.
     const TopologyDecodeHints hints{column_types, payload.payload().kept};
-    return codec::decode_section_payload(payload.payload(), [&](codec::CompactReader& reader) {
-      return decode_topology_compact(reader, hints);
+    bool spent = false;
+    auto decoded = codec::decode_section_payload(
+        payload.payload(), [&](codec::CompactReader& reader) -> codec::CompactResult<StableGraph> {
+          SideBySideTopology side =
+              decode_topology_side_by_side(reader, hints, kTopologyRunRecords);
+          if (side.graph) return std::move(*side.graph);
+          spent = side.spent;
+          if (!spent) return decode_topology_compact(reader, hints);
+          return codec::compact_error(codec::CompactDecodeErrorKind::Custom);
+        });
+    if (decoded || !spent) return decoded;
+    payload = codec::DecompressedBytes{};
+    TARNEL_TRY(auto again,
+               codec::decode_zstd_payload(compressed, codec::kPayloadLimit, topology_head()));
+    const TopologyDecodeHints again_hints{column_types, again.payload().kept};
+    return codec::decode_section_payload(again.payload(), [&](codec::CompactReader& reader) {
+      return decode_topology_compact(reader, again_hints);
     });
   } catch (const std::bad_alloc&) {
     return std::unexpected(IoError::out_of_memory(std::string(kTopologyOutOfMemory)));
@@ -161,11 +183,12 @@ Result<std::shared_ptr<DirGraph>, IoError> load_portable_graph(std::span<const s
   const std::uint64_t section_limit =
       options.max_load_bytes ? std::min(*options.max_load_bytes, codec::kSectionOutputLimit)
                              : codec::kSectionOutputLimit;
-  // The column sections decompress on the load arena while this thread decodes the topology.
-  ColumnPrefetch column_prefetch(cursor, metadata.column_sections, section_limit);
   StringInterner names;
   TARNEL_TRY(StableGraph slots,
              decode_topology(topology, names, column_types_of(metadata.column_sections)));
+  // The column sections decompress on the load arena while this thread indexes the topology.
+  // They start once the topology's payload is dropped, which its side-by-side decode holds whole.
+  ColumnPrefetch column_prefetch(cursor, metadata.column_sections, section_limit);
   TARNEL_TRY(TypeIndex type_index, type_index_of(slots, names));
 
   // The loader's graph: an empty library version and format version 0 until the metadata says.

@@ -11,6 +11,8 @@
 // form free lists headed by the highest vacant slot; present edges are linked in ascending slot
 // order, so each node lists its edges from the highest slot down.
 
+#include <cstddef>
+#include <optional>
 #include <span>
 
 #include "engine/base/codec/bounded_zstd.h"
@@ -40,6 +42,22 @@ struct TopologyDecodeHints {
 // is a decode failure of kind Custom.
 [[nodiscard]] codec::CompactResult<StableGraph> decode_topology_compact(
     codec::CompactReader& reader, const TopologyDecodeHints& hints = {});
+
+// The topology decoded side by side on the load arena: a quick walk finds where each run of
+// `run_records` records (nodes or edge slots) starts, the runs decode at once straight into the
+// slot arrays, and the names they met are interned in the order the stream has them, so a
+// success is exactly what `decode_topology_compact` makes of the payload. None, with the reader
+// where it was, when any part fails or the topology is a single run: the payload is then for
+// `decode_topology_compact` to decode, which meets its fault in stream order, unless `spent`
+// says that read pages of `hints.spent_payload` were already given back (in whole runs, in
+// stream order, while the slots fill).
+struct SideBySideTopology {
+  std::optional<StableGraph> graph;
+  bool spent = false;
+};
+[[nodiscard]] SideBySideTopology decode_topology_side_by_side(codec::CompactReader& reader,
+                                                              const TopologyDecodeHints& hints,
+                                                              std::size_t run_records);
 
 // The head check of the topology's zstd stream (compact_head.h): output past a head in which the
 // value ends or fails is counted, not kept. Names met while judging go to a scratch interner.

@@ -14,6 +14,7 @@
 #include "engine/base/codec/compact_reader.h"
 #include "engine/datatypes/value_text.h"
 #include "engine/graph/core/dir_graph.h"
+#include "engine/graph/io/container/topology_records.h"
 #include "engine/graph/io/open_graph.h"
 #include "tools/graph_writer/container_writer.h"
 
@@ -284,6 +285,207 @@ TEST(TopologySection, GivesBackTheReadPagesOfASpentPayloadAndDecodesTheSame) {
   // The text of the first edges has been read over and given back: it reads as zeros now.
   EXPECT_EQ(payload[kText / 2], '\0');
   EXPECT_EQ(payload[kText * 8], '\0');
+}
+
+// A property value of every sort the decoder meets: the common scalars and a few that nest.
+Value sample_value(std::mt19937& random) {
+  switch (random() % 9) {
+    case 0:
+      return Value::int64(static_cast<std::int64_t>(random()) - (1 << 30));
+    case 1:
+      return Value::float64(static_cast<double>(random() % 1000) / 8.0);
+    case 2:
+      return Value::string(std::string(random() % 40, static_cast<char>('a' + random() % 26)));
+    case 3:
+      return Value::boolean(random() % 2 == 0);
+    case 4:
+      return Value::null();
+    case 5:
+      return Value::unique_id(random() % 100);
+    case 6:
+      return Value::list({Value::int64(1), Value::string("two")});
+    case 7:
+      return Value::date_time(Date{static_cast<std::int32_t>(random() % 20000)});
+    default:
+      return Value::point(1.5, -2.25);
+  }
+}
+
+// Many slots with properties of every sort on nodes and edges, vacant slots among them, and
+// names met first late in the stream.
+ContainerDescription varied_topology(std::mt19937& random, std::uint32_t node_slots,
+                                     std::uint32_t edge_slots) {
+  ContainerDescription g;
+  std::vector<std::uint32_t> live;
+  const char* types[] = {"Person", "City", "Company"};
+  for (std::uint32_t n = 0; n < node_slots; ++n) {
+    if (random() % 5 == 0) {
+      g.nodes.emplace_back();
+      continue;
+    }
+    live.push_back(n);
+    ContainerNode node{
+        sample_value(random), Value::string("t" + std::to_string(n)), types[random() % 3], {}};
+    for (std::uint32_t p = random() % 3; p > 0; --p) {
+      node.properties.emplace_back("p" + std::to_string(random() % (n + 2)), sample_value(random));
+    }
+    g.nodes.push_back(std::move(node));
+  }
+  for (std::uint32_t e = 0; e < edge_slots; ++e) {
+    if (live.empty() || random() % 6 == 0) {
+      g.edges.emplace_back();
+      continue;
+    }
+    ContainerEdge edge{live[random() % live.size()],
+                       live[random() % live.size()],
+                       "R" + std::to_string(random() % (e / 8 + 1)),
+                       {}};
+    for (std::uint32_t p = random() % 3; p > 0; --p) {
+      edge.properties.emplace_back("q" + std::to_string(random() % 5), sample_value(random));
+    }
+    g.edges.push_back(std::move(edge));
+  }
+  return g;
+}
+
+// Everything a decode leaves: the slots, every node's own parts, every edge's properties and
+// the interner's names in the order they were interned.
+std::string everything(const StableGraph& g, const StringInterner& names) {
+  std::string out = describe(g);
+  for (std::uint32_t n = 0; n < g.node_bound(); ++n) out += own_parts(g, n) + "\n";
+  for (std::uint32_t e = 0; e < g.edge_bound(); ++e) {
+    const EdgeRecord* record = g.edge_weight(e);
+    if (record == nullptr) continue;
+    out += "edge " + std::to_string(e);
+    for (const auto& [key, value] : record->properties) {
+      out += " " + std::to_string(key.value()) + "=" + show(value);
+    }
+    out += "\n";
+  }
+  names.for_each([&](InternedKey, std::string_view text) { out += std::string(text) + ","; });
+  return out;
+}
+
+TEST(TopologySection, DecodesSideBySideWhatTheCallingThreadDecodes) {
+  std::mt19937 random(71);
+  const InternedKey person = InternedKey::of("Person");
+  for (int round = 0; round < 12; ++round) {
+    const auto d = varied_topology(random, 1 + random() % 200, random() % 600);
+    const std::string payload = fixtures::topology_payload(d);
+    for (const bool columns : {false, true}) {
+      const std::span<const InternedKey> column_types =
+          columns ? std::span(&person, 1) : std::span<const InternedKey>{};
+      StringInterner reference_names;
+      const StableGraph reference =
+          decoded(payload, reference_names, TopologyDecodeHints{column_types, {}});
+      const std::string expected = everything(reference, reference_names);
+      for (const std::size_t items : {1, 2, 7, 64}) {
+        SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(items) +
+                     " records a run" + (columns ? ", person columns" : ""));
+        StringInterner names;
+        ActiveInternerScope scope(names);
+        codec::CompactReader reader(std::string_view{payload});
+        auto graph =
+            decode_topology_side_by_side(reader, TopologyDecodeHints{column_types, {}}, items)
+                .graph;
+        // One run does not go side by side.
+        const auto live = static_cast<std::size_t>(
+            std::count_if(d.nodes.begin(), d.nodes.end(), [](const auto& n) { return n; }));
+        if ((live + items - 1) / items + (d.edges.size() + items - 1) / items < 2) {
+          EXPECT_FALSE(graph);
+          continue;
+        }
+        ASSERT_TRUE(graph);
+        EXPECT_TRUE(reader.at_end());
+        EXPECT_EQ(everything(*graph, names), expected);
+      }
+    }
+  }
+}
+
+// A payload whose fault lies in a late run: the side-by-side decode gives up with the reader
+// where it was and nothing interned, for the decode on the calling thread to meet the fault.
+TEST(TopologySection, ASideBySideDecodeGivesUpOnAFaultWhereverItLies) {
+  std::mt19937 random(5);
+  const auto d = varied_topology(random, 60, 200);
+  const std::string good = fixtures::topology_payload(d);
+  std::string bad_name = good;
+  // Edge type names grow with the slot: the last one named is met late. Break its text.
+  const auto at = bad_name.rfind("R2");
+  ASSERT_NE(at, std::string::npos);
+  bad_name[at + 1] = '\xA9';
+  struct Case {
+    const char* name;
+    std::string payload;
+  };
+  const Case cases[] = {
+      {"a name that is not UTF-8", bad_name},
+      {"cut short", good.substr(0, good.size() - 3)},
+      {"cut in the nodes", good.substr(0, good.size() / 8)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::size_t items : {1, 3, 50}) {
+      SCOPED_TRACE(std::to_string(items) + " records a run");
+      StringInterner names;
+      ActiveInternerScope scope(names);
+      codec::CompactReader reader(std::string_view{c.payload});
+      const auto side = decode_topology_side_by_side(reader, {}, items);
+      EXPECT_FALSE(side.graph);
+      EXPECT_FALSE(side.spent);
+      EXPECT_EQ(reader.position(), 0u);
+      EXPECT_EQ(names.size(), 0u);
+    }
+  }
+}
+
+// A topology of many runs whose payload runs past several release strides: it loads whole, and
+// with a name broken in its last edge it fails as a decode from the front fails, though the
+// pages of the runs before the fault were given back by then.
+TEST(TopologySection, ALargeTopologyLoadsSideBySideAndItsLateFaultIsReportedInStreamOrder) {
+  constexpr std::uint32_t kNodes = 1000;
+  constexpr std::uint32_t kEdges = 400'000;
+  ContainerDescription d;
+  for (std::uint32_t n = 0; n < kNodes; ++n) {
+    d.nodes.push_back(
+        ContainerNode{Value::int64(n), Value::string("n" + std::to_string(n)), "Person", {}});
+  }
+  for (std::uint32_t e = 0; e < kEdges; ++e) {
+    d.edges.push_back(
+        ContainerEdge{e % kNodes,
+                      (e * 7) % kNodes,
+                      e % 3 == 0 ? "KNOWS" : "LIKES",
+                      {{"note", Value::string(std::string(56, static_cast<char>('a' + e % 26)))}}});
+  }
+  ASSERT_GT(fixtures::topology_payload(d).size(), std::size_t{24} << 20);
+  const auto load = [](const std::string& file) {
+    return open_graph_bytes(
+        std::span(reinterpret_cast<const std::uint8_t*>(file.data()), file.size()), {});
+  };
+  {
+    auto loaded = load(fixtures::write_container(d));
+    ASSERT_TRUE(loaded) << loaded.error().message;
+    const auto* memory = std::get_if<MemoryGraphHandle>(&(*loaded)->backend.handle);
+    ASSERT_NE(memory, nullptr);
+    const StableGraph& g = (*memory)->graph;
+    ASSERT_EQ(g.edge_count(), kEdges);
+    for (const std::uint32_t e : {0u, 65'535u, 65'536u, kEdges - 1}) {
+      SCOPED_TRACE("edge " + std::to_string(e));
+      ASSERT_EQ(g.edge_endpoints(e), std::make_pair(e % kNodes, (e * 7) % kNodes));
+      const EdgeRecord* record = g.edge_weight(e);
+      EXPECT_EQ(record->connection_type, InternedKey::of(e % 3 == 0 ? "KNOWS" : "LIKES"));
+      ASSERT_EQ(record->properties.size(), 1u);
+      EXPECT_EQ(record->properties[0].second.as_string(),
+                std::string(56, static_cast<char>('a' + e % 26)));
+    }
+  }
+  d.edges.back()->type = "LI\xA9KES";
+  auto refused = load(fixtures::write_container(d));
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().message.find(
+                codec::CompactDecodeError{codec::CompactDecodeErrorKind::BadUtf8}.message()),
+            std::string::npos)
+      << refused.error().message;
 }
 
 }  // namespace
