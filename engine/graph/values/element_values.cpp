@@ -156,17 +156,25 @@ std::expected<std::optional<RelValue>, EngineError> build_rel_value(std::uint32_
 
 std::expected<Value, EngineError> edge_property_by_name(const DirGraph& graph, std::uint32_t edge,
                                                         std::string_view name) {
-  if (name != "type" && name != "connection_type") {
-    // Read by key: a directory edge's entry is read in place, without building its record (so
-    // without opening the keep-alive arena).
+  const bool asks_type = name == "type" || name == "connection_type";
+  if (!asks_type && backend_disk_graph(graph.backend) != nullptr) {
+    // A directory edge's entry is read by key in place, without building its record (so without
+    // opening the keep-alive arena).
     std::optional<Value> found = backend_edge_property(graph.backend, edge, InternedKey::of(name));
     return found ? std::move(*found) : Value::null();
   }
   const auto scope = arena_begin_read(graph.backend);
   const EdgeRecord* record = backend_edge_record(graph.backend, edge);
   if (record == nullptr) return Value::null();
-  TARNEL_TRY(std::string_view type_name, graph.interner.resolve(record->connection_type));
-  return Value::string(type_name);
+  if (asks_type) {
+    TARNEL_TRY(std::string_view type_name, graph.interner.resolve(record->connection_type));
+    return Value::string(type_name);
+  }
+  const InternedKey key = InternedKey::of(name);
+  for (const auto& [k, value] : record->properties) {
+    if (k == key) return value;
+  }
+  return Value::null();
 }
 
 std::expected<std::vector<Value>, EngineError> interned_keys_to_string_values(
