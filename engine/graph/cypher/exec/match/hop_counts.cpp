@@ -153,7 +153,10 @@ OneHopCount expand_one_hop_targets(const CypherExecutor& executor,
   }
 
   const GraphBackend& backend = graph.backend;
-  const auto scope = arena_begin_read(backend);
+  // Cursor steps, labels and relationship properties are read without records; only the far
+  // node's property conditions may build one, so only they open the keep-alive arena.
+  const auto scope =
+      far.properties ? arena_begin_read(backend) : decltype(arena_begin_read(backend)){};
   const ScanContext context = executor_scan_context(executor);
   // A far node with one plain label is tested by its key, hashed once here.
   std::optional<InternedKey> far_type;
