@@ -7,10 +7,10 @@
 #include "engine/base/result.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/core/node_labels.h"
-#include "engine/graph/storage/edge_endpoints.h"
 #include "engine/graph/core/node_property_access.h"
-#include "engine/graph/storage/node_view.h"
 #include "engine/graph/core/property_names.h"
+#include "engine/graph/storage/edge_endpoints.h"
+#include "engine/graph/storage/node_view.h"
 
 namespace tarnel::engine {
 
@@ -156,10 +156,17 @@ std::expected<std::optional<RelValue>, EngineError> build_rel_value(std::uint32_
 
 std::expected<Value, EngineError> edge_property_by_name(const DirGraph& graph, std::uint32_t edge,
                                                         std::string_view name) {
+  const bool asks_type = name == "type" || name == "connection_type";
+  if (!asks_type && backend_disk_graph(graph.backend) != nullptr) {
+    // A directory edge's entry is read by key in place, without building its record (so without
+    // opening the keep-alive arena).
+    std::optional<Value> found = backend_edge_property(graph.backend, edge, InternedKey::of(name));
+    return found ? std::move(*found) : Value::null();
+  }
   const auto scope = arena_begin_read(graph.backend);
   const EdgeRecord* record = backend_edge_record(graph.backend, edge);
   if (record == nullptr) return Value::null();
-  if (name == "type" || name == "connection_type") {
+  if (asks_type) {
     TARNEL_TRY(std::string_view type_name, graph.interner.resolve(record->connection_type));
     return Value::string(type_name);
   }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -131,10 +132,47 @@ std::optional<PropertyList> MappedEdgeProperties::lookup(std::uint32_t edge) con
   return list;
 }
 
+namespace {
+
+// The last entry this thread read by key. A walk meets the same few entries over and over (most
+// relationships of a type carry equal properties), so an entry of the same store with the same
+// bytes, asked for the same key, answers as its first read did without being decoded again.
+struct LastEdgeEntryRead {
+  const void* store = nullptr;
+  InternedKey key;
+  std::vector<std::uint8_t> bytes;
+  std::optional<Value> found;
+};
+
+// Entries longer than this are not remembered (copying them would cost more than it saves).
+constexpr std::size_t kRememberedEntryBytes = 256;
+
+thread_local LastEdgeEntryRead t_last_edge_entry_read;
+
+}  // namespace
+
 std::optional<Value> MappedEdgeProperties::find(std::uint32_t edge, InternedKey key) const {
   auto slice = bytes(edge);
   if (!slice || slice->empty()) return std::nullopt;
-  codec::CompactReader reader(*slice);
+  LastEdgeEntryRead& last = t_last_edge_entry_read;
+  const bool rememberable = slice->size() <= kRememberedEntryBytes;
+  if (rememberable && last.store == this && last.key == key &&
+      std::equal(slice->begin(), slice->end(), last.bytes.begin(), last.bytes.end())) {
+    return last.found;
+  }
+  std::optional<Value> found = decode_entry_value(*slice, key);
+  if (rememberable) {
+    last.store = this;
+    last.key = key;
+    last.bytes.assign(slice->begin(), slice->end());
+    last.found = found;
+  }
+  return found;
+}
+
+std::optional<Value> MappedEdgeProperties::decode_entry_value(std::span<const std::uint8_t> entry,
+                                                              InternedKey key) {
+  codec::CompactReader reader(entry);
   auto count = reader.read_count();
   if (!count) return std::nullopt;
   std::optional<Value> found;

@@ -46,6 +46,10 @@ class MappedEdgeProperties final : public StoredEdgeProperties {
   [[nodiscard]] std::uint8_t format() const { return 2; }
 
  private:
+  // The value under `key` of an entry's bytes; none when the entry lacks it or is damaged.
+  [[nodiscard]] static std::optional<Value> decode_entry_value(std::span<const std::uint8_t> entry,
+                                                               InternedKey key);
+
   MmapOrVec<std::uint64_t> offsets_;
   MmapBytes heap_;
 };

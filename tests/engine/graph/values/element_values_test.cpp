@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/graph/core/dir_graph.h"
-#include "tests/engine/graph/values/values_test_text.h"
 #include "tests/engine/graph/storage/disk/disk_test_graph.h"
 #include "tests/engine/graph/storage/node_test_graph.h"
+#include "tests/engine/graph/values/values_test_text.h"
 
 namespace tarnel::engine {
 namespace element_values_tests {
@@ -251,6 +251,7 @@ TEST(ElementValues, DiskEdgesBecomeRelationshipValues) {
   edge_property_set(disk->edge_properties, 1,
                     {{InternedKey::of("since"), Value::int64(7)},
                      {InternedKey::of("git_sha"), Value::string("x")}});
+  edge_property_set(disk->edge_properties, 2, {{InternedKey::of("since"), Value::int64(9)}});
   disk->deleted_edges.insert(2);
   DirGraph graph = new_graph();
   graph.backend = GraphBackend::disk(std::move(disk));
@@ -264,6 +265,11 @@ TEST(ElementValues, DiskEdgesBecomeRelationshipValues) {
   EXPECT_EQ(edge_property_text(graph, 1, "git_sha"), "'x'");
   EXPECT_EQ(edge_property_text(graph, 1, "type"), "'KNOWS'");
   EXPECT_EQ(edge_property_text(graph, 2, "type"), "NULL");
+  // Read by key in place: a deleted edge, a missing key and an edge past the end are null.
+  EXPECT_EQ(edge_property_text(graph, 1, "since"), "7");
+  EXPECT_EQ(edge_property_text(graph, 2, "since"), "NULL");
+  EXPECT_EQ(edge_property_text(graph, 0, "since"), "NULL");
+  EXPECT_EQ(edge_property_text(graph, 3, "since"), "NULL");
 }
 
 TEST(ElementValues, InternedKeysBecomeStringValues) {

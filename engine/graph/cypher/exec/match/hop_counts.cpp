@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 
 #include "engine/graph/core/dir_graph.h"
+#include "engine/graph/core/node_labels.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/match/connection_types.h"
 #include "engine/graph/cypher/exec/match/edge_condition.h"
@@ -151,8 +153,20 @@ OneHopCount expand_one_hop_targets(const CypherExecutor& executor,
   }
 
   const GraphBackend& backend = graph.backend;
-  const auto scope = arena_begin_read(backend);
+  // Cursor steps, labels and relationship properties are read without records; only the far
+  // node's property conditions may build one, so only they open the keep-alive arena.
+  const auto scope =
+      far.properties ? arena_begin_read(backend) : decltype(arena_begin_read(backend)){};
   const ScanContext context = executor_scan_context(executor);
+  // A far node with one plain label is tested by its key, hashed once here.
+  std::optional<InternedKey> far_type;
+  if (far.node_type && !far.alt_labels && far.extra_labels.empty()) {
+    far_type = InternedKey::of(*far.node_type);
+  }
+  const auto far_labels_hold = [&](std::uint32_t peer) {
+    return far_type ? node_has_type(graph, peer, *far_type)
+                    : node_carries_pattern_labels(graph, peer, far);
+  };
   std::uint64_t steps = 0;
   std::uint64_t count = 0;
   std::unordered_set<std::uint32_t> seen;
@@ -172,8 +186,9 @@ OneHopCount expand_one_hop_targets(const CypherExecutor& executor,
         continue;
       }
       if (distinct && !seen.empty() && seen.contains(peer)) continue;
-      if (!node_carries_pattern_labels(graph, peer, far)) continue;
+      // The relationship's own test first: it needs no read of the far node.
       if (!edge_condition_holds(backend, *edge, *step, walk)) continue;
+      if (!far_labels_hold(peer)) continue;
       if (far.properties) {
         auto passes = node_matches_pattern(context, peer, *far.properties);
         if (!passes) return std::unexpected(std::move(passes).error());

@@ -122,6 +122,23 @@ std::uint64_t connectivity_count(const std::vector<ConnectivityTriple>& triples,
   return 0;
 }
 
+// The node pattern's type count when it names one plain type, else none.
+std::optional<std::uint64_t> plain_type_count(const NodePattern& node, const DirGraph& graph) {
+  if (!node.node_type || node.alt_labels || !node.extra_labels.empty() ||
+      !node.label_params.empty() || node.node_type->starts_with("$")) {
+    return std::nullopt;
+  }
+  return add_sat(listed_count(graph, *node.node_type), secondary_count(graph, *node.node_type));
+}
+
+// The one connection type of a single-hop edge, else none.
+const std::string* single_hop_type(const EdgePattern& edge) {
+  if (edge.var_length || !edge.connection_type || !edge.type_params.empty()) return nullptr;
+  if (edge.connection_types && edge.connection_types->size() != 1) return nullptr;
+  if (edge.connection_type->starts_with("$")) return nullptr;
+  return &*edge.connection_type;
+}
+
 }  // namespace
 
 std::uint64_t estimate_node_pattern_rows(const NodePattern& node, const DirGraph& graph) {
@@ -227,6 +244,56 @@ std::optional<std::uint64_t> estimate_match_clause_cost(
     }
   }
   return total;
+}
+
+std::optional<double> estimate_walk_cost(const Pattern& pattern, bool from_front,
+                                         const DirGraph& graph, const NameSet& bound,
+                                         const std::vector<ConnectivityTriple>& connectivity) {
+  const std::vector<PatternElement>& elements = pattern.elements;
+  if (elements.size() < 3 || elements.size() % 2 == 0) return std::nullopt;
+  const auto at = [&](std::size_t step) -> const PatternElement& {
+    return elements[from_front ? step : elements.size() - 1 - step];
+  };
+  const NodePattern* start = at(0).node();
+  if (start == nullptr || !plain_type_count(*start, graph)) return std::nullopt;
+  double rows = static_cast<double>(estimate_start_node_rows(*start, graph, bound));
+  double cost = rows;
+  for (std::size_t step = 1; step + 1 < elements.size(); step += 2) {
+    const NodePattern* from = at(step - 1).node();
+    const EdgePattern* edge = at(step).edge();
+    const NodePattern* to = at(step + 1).node();
+    if (from == nullptr || edge == nullptr || to == nullptr) return std::nullopt;
+    const std::string* type = single_hop_type(*edge);
+    const std::optional<std::uint64_t> from_count = plain_type_count(*from, graph);
+    const std::optional<std::uint64_t> to_count = plain_type_count(*to, graph);
+    if (type == nullptr || !from_count || !to_count) return std::nullopt;
+    // Walking backwards an outgoing edge of the pattern is crossed from its target.
+    PatternDirection walk = edge->direction;
+    if (!from_front && walk != PatternDirection::Both) {
+      walk = walk == PatternDirection::Outgoing ? PatternDirection::Incoming
+                                                : PatternDirection::Outgoing;
+    }
+    std::uint64_t edges = 0;
+    if (walk != PatternDirection::Incoming) {
+      edges =
+          add_sat(edges, connectivity_count(connectivity, *from->node_type, *type, *to->node_type));
+    }
+    if (walk != PatternDirection::Outgoing) {
+      edges =
+          add_sat(edges, connectivity_count(connectivity, *to->node_type, *type, *from->node_type));
+    }
+    const double fan_out =
+        static_cast<double>(edges) / static_cast<double>(std::max<std::uint64_t>(*from_count, 1));
+    rows *= fan_out;
+    cost += rows;
+    // The far node's own conditions keep the share of its type that they match.
+    const double matched =
+        to->variable && bound.contains(*to->variable)
+            ? 1.0
+            : static_cast<double>(std::min(estimate_node_pattern_rows(*to, graph), *to_count));
+    rows *= matched / static_cast<double>(std::max<std::uint64_t>(*to_count, 1));
+  }
+  return cost;
 }
 
 }  // namespace tarnel::engine::cypher

@@ -40,4 +40,13 @@ inline constexpr std::uint64_t kUnboundedRows = ~std::uint64_t{0};
     const MatchClause& match, const NameTable<std::uint64_t>& type_counts,
     const std::vector<ConnectivityTriple>* connectivity);
 
+// The relationship work of walking a chain of single-hop, single-type edges between plainly typed
+// nodes from its first node (`from_front`) or from its last: the start node's estimate, then per
+// hop the rows reached, each row fanning out by the hop's (source, type, target) connectivity
+// count over its node type's count, and keeping the share of the far node's type that the far
+// node's conditions match (all of a bound variable's one node). None for any other pattern.
+[[nodiscard]] std::optional<double> estimate_walk_cost(
+    const Pattern& pattern, bool from_front, const DirGraph& graph, const NameSet& bound,
+    const std::vector<ConnectivityTriple>& connectivity);
+
 }  // namespace tarnel::engine::cypher

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/base/temp_dir.h"
@@ -275,6 +277,93 @@ TEST(OpenDiskGraph, FindsOneEdgePropertyAsTheDecodedListHasIt) {
   EXPECT_TRUE(value_eq(*replaced, Value::string("Suggests")));
   EXPECT_FALSE(edge_property_find(store, 0, InternedKey::of("w")).has_value());
   EXPECT_FALSE(edge_property_find(store, 2, InternedKey::of("kind")).has_value());
+}
+
+// The value the decoded list holds under `key`, none when the list or the key is missing.
+std::optional<Value> listed_value(const StoredEdgeProperties& stored, std::uint32_t edge,
+                                  InternedKey key) {
+  const auto list = stored.lookup(edge);
+  if (!list) return std::nullopt;
+  for (const auto& [name, value] : *list) {
+    if (name == key) return value;
+  }
+  return std::nullopt;
+}
+
+std::string shown(const std::optional<Value>& value) {
+  if (!value) return "none";
+  if (value->kind() == ValueKind::String) return std::string(value->as_string());
+  if (value->kind() == ValueKind::Int64) return std::to_string(value->as_int64());
+  return "other";
+}
+
+// Reads by key in an order that meets equal entries one after another, the same entry under
+// another key, a damaged entry twice, a long entry twice and a second store whose first entry
+// differs: every answer is the decoded list's, on this thread and on another.
+TEST(OpenDiskGraph, RepeatedEntryReadsAnswerAsTheDecodedList) {
+  fixtures::FixtureDir fx;
+  const auto entry = [](const char* kind) {
+    fixtures::CompactWriter w;
+    w.count(1).str("kind").value(Value::string(kind));
+    return w.take();
+  };
+  fixtures::CompactWriter two;
+  two.count(2).str("kind").value(Value::string("Depends")).str("w").value(Value::int64(1));
+  fixtures::CompactWriter damaged;
+  damaged.count(2).str("kind").value(Value::string("Depends")).str("w");
+  const std::string long_text(300, 'x');
+  auto dir = small_graph();
+  dir.edge_property_entries = {
+      entry("Depends"), entry("Depends"),         entry("Pre-Depends"),    two.take(),
+      damaged.take(),   entry(long_text.c_str()), entry(long_text.c_str())};
+  auto opened = open_written(fx, dir);
+  ASSERT_TRUE(opened) << opened.error().message;
+  auto other_dir = small_graph();
+  other_dir.edge_property_entries = {entry("Recommends")};
+  fixtures::FixtureDir other_fx;
+  auto other = open_written(other_fx, other_dir);
+  ASSERT_TRUE(other) << other.error().message;
+  const StoredEdgeProperties& stored = *opened->graph.edge_properties.stored;
+  const StoredEdgeProperties& other_stored = *other->graph.edge_properties.stored;
+  struct Read {
+    const StoredEdgeProperties* store;
+    std::uint32_t edge;
+    const char* key;
+    const char* expected;
+  };
+  const std::vector<Read> reads = {
+      {&stored, 0, "kind", "Depends"},
+      {&stored, 1, "kind", "Depends"},
+      {&stored, 1, "w", "none"},
+      {&stored, 1, "kind", "Depends"},
+      {&stored, 2, "kind", "Pre-Depends"},
+      {&stored, 0, "kind", "Depends"},
+      {&stored, 3, "kind", "Depends"},
+      {&stored, 3, "w", "1"},
+      {&stored, 4, "kind", "none"},
+      {&stored, 4, "kind", "none"},
+      {&stored, 0, "kind", "Depends"},
+      {&other_stored, 0, "kind", "Recommends"},
+      {&stored, 0, "kind", "Depends"},
+      {&stored, 5, "kind", long_text.c_str()},
+      {&stored, 6, "kind", long_text.c_str()},
+  };
+  const auto read_all = [&](std::vector<std::string>& found, std::vector<std::string>& listed) {
+    for (const Read& r : reads) {
+      const InternedKey key = InternedKey::of(r.key);
+      found.push_back(shown(r.store->find(r.edge, key)));
+      listed.push_back(shown(listed_value(*r.store, r.edge, key)));
+    }
+  };
+  std::vector<std::string> expected;
+  for (const Read& r : reads) expected.emplace_back(r.expected);
+  std::vector<std::string> found, listed;
+  read_all(found, listed);
+  EXPECT_EQ(found, expected);
+  EXPECT_EQ(listed, expected);
+  std::vector<std::string> found_elsewhere, listed_elsewhere;
+  std::thread([&] { read_all(found_elsewhere, listed_elsewhere); }).join();
+  EXPECT_EQ(found_elsewhere, expected);
 }
 
 TEST(OpenDiskGraph, EdgePropertyOffsetsZeroOrUnmappable) {

@@ -62,6 +62,12 @@ NodePattern named(const char* variable, const char* name) {
   return n;
 }
 
+NodePattern two_labels(const char* variable, const char* type, const char* extra) {
+  NodePattern n = node(variable, type);
+  n.extra_labels = {extra};
+  return n;
+}
+
 constexpr auto kOut = PatternDirection::Outgoing;
 constexpr auto kIn = PatternDirection::Incoming;
 constexpr auto kBoth = PatternDirection::Both;
@@ -104,6 +110,27 @@ TEST(ExpandOneHopTargets, CountsEdgesOrDistinctPeersOffTheBoundEnd) {
       {"far type", {node("a"), edge({}, kIn), node("b", "P")}, {{"a", 0}}, false, 1},
       {"far secondary label", {node("a"), edge({"R"}, kOut), node("b", "Q")}, {{"a", 0}}, false, 2},
       {"compiled edge condition", {node("a"), filtered, node("b")}, {{"a", 0}}, false, 1},
+      {"edge condition and far type", {node("a"), filtered, node("b", "P")}, {{"a", 0}}, false, 1},
+      {"edge condition and far secondary label",
+       {node("a"), filtered, node("b", "Q")},
+       {{"a", 0}},
+       true,
+       1},
+      {"edge condition and two far labels",
+       {node("a"), filtered, two_labels("b", "P", "Q")},
+       {{"a", 0}},
+       false,
+       1},
+      {"edge condition and a far label no peer has",
+       {node("a"), filtered, two_labels("b", "Q", "S")},
+       {{"a", 0}},
+       false,
+       0},
+      {"edge condition on an edge without the property",
+       {node("a"), filtered, node("b", "P")},
+       {{"a", 3}},
+       false,
+       0},
       {"far property condition",
        {node("a"), edge({}, kBoth), named("b", "n3")},
        {{"a", 0}},
