@@ -78,7 +78,9 @@ TEST(KeptAdjacency, LaterCallsAnswerAsAFreshGraph) {
       const auto graph = match_test::make_graph(g, backend, dir);
       fresh.push_back(rows_of(*graph, query));
       // Only the unknown type's whole rows are none.
-      if (query.find("Missing") == std::string::npos) EXPECT_FALSE(fresh.back().empty()) << query;
+      if (query.find("Missing") == std::string::npos) {
+        EXPECT_FALSE(fresh.back().empty()) << query;
+      }
     }
     fixtures::FixtureDir dir;
     const auto graph = match_test::make_graph(g, backend, dir);
