@@ -122,13 +122,15 @@ PageRankLayout lay_out(EdgeLists lists, bool pooled, bool threaded) {
   layout.terms.resize(n);
   if (!threaded || layout.blocks == 1) {
     lay_out_terms(layout, 0, n);
-    return layout;
+  } else {
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, layout.blocks, 1),
+                      [&](const tbb::blocked_range<std::size_t>& range) {
+                        lay_out_terms(layout, range.begin() * layout.block_size,
+                                      std::min(range.end() * layout.block_size, n));
+                      });
   }
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, layout.blocks, 1),
-                    [&](const tbb::blocked_range<std::size_t>& range) {
-                      lay_out_terms(layout, range.begin() * layout.block_size,
-                                    std::min(range.end() * layout.block_size, n));
-                    });
+  // The terms and the hubs now say where every list lies.
+  layout.lists.offsets = {};
   return layout;
 }
 
