@@ -12,6 +12,14 @@ read back from the engine with a plain MATCH. Results are checked before any tim
 PageRank within 1e-6 per node (the engine iterates to an L1 change of 1e-6, igraph solves
 exactly), the other measures exactly (the clustering coefficient and transitivity within 1e-12).
 
+What each timer covers. The engine's: one whole query through query_bench (parse, plan, the
+scoped node list, the algorithm, its rows and the aggregate over them), after one warm-up run of
+the same query; PageRank and k-core keep their adjacency with the graph, so the timed runs take
+it from the warm-up run, as igraph's runs take the graph object built before them. igraph's: the
+call on a graph object built before any timer starts, and the Python list of its result
+(`membership`, the coreness and the PageRank lists are made by the call). Neither side times the
+load of the graph.
+
 Prints, per algorithm, the best time of --runs runs of each, and the ratios engine / igraph.
 --threads N runs the every-core form with N query threads instead of the engine's default (the
 online processor count, which a CPU affinity mask does not lower): give the mask's size when

@@ -50,12 +50,13 @@ std::vector<std::uint32_t> collect_type_scope_nodes(
     // A bitmap over the node bound gives the endpoints once and in ascending order.
     const std::uint64_t bound = backend_node_bound(graph.backend);
     std::vector<bool> endpoint(bound, false);
-    backend_live_edges(graph.backend,
-                       [&](std::uint32_t source, std::uint32_t target, InternedKey type) {
-                         if (!connection_type_in(keys, type)) return;
-                         if (source < bound) endpoint[source] = true;
-                         if (target < bound) endpoint[target] = true;
-                       });
+    // The ranged walk reads the stored endpoint arrays in place.
+    backend_live_edges_in(graph.backend, 0, backend_edge_walk_bound(graph.backend),
+                          [&](std::uint32_t source, std::uint32_t target, InternedKey type) {
+                            if (!connection_type_in(keys, type)) return;
+                            if (source < bound) endpoint[source] = true;
+                            if (target < bound) endpoint[target] = true;
+                          });
     for (std::uint64_t node = 0; node < bound; ++node) {
       if (endpoint[node]) scoped.push_back(static_cast<std::uint32_t>(node));
     }

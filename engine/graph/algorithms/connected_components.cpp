@@ -10,13 +10,14 @@
 namespace tarnel::engine::algorithms {
 namespace {
 
+// Local indices stay below 2^32, so the parents fit 32 bits: half what the unions read at random.
 class UnionFind {
  public:
   explicit UnionFind(std::size_t n) : parent_(n), rank_(n, 0) {
-    for (std::size_t i = 0; i < n; ++i) parent_[i] = i;
+    for (std::size_t i = 0; i < n; ++i) parent_[i] = static_cast<std::uint32_t>(i);
   }
 
-  std::uint64_t find(std::uint64_t x) {
+  std::uint32_t find(std::uint32_t x) {
     while (parent_[x] != x) {
       parent_[x] = parent_[parent_[x]];
       x = parent_[x];
@@ -25,9 +26,9 @@ class UnionFind {
   }
 
   // On equal ranks the target's root goes under the source's root.
-  void unite(std::uint64_t source, std::uint64_t target) {
-    const std::uint64_t a = find(source);
-    const std::uint64_t b = find(target);
+  void unite(std::uint32_t source, std::uint32_t target) {
+    const std::uint32_t a = find(source);
+    const std::uint32_t b = find(target);
     if (a == b) return;
     if (rank_[a] < rank_[b]) {
       parent_[a] = b;
@@ -40,65 +41,97 @@ class UnionFind {
   }
 
  private:
-  std::vector<std::uint64_t> parent_;
+  std::vector<std::uint32_t> parent_;
   std::vector<std::uint8_t> rank_;
 };
 
 }  // namespace
 
-Result<std::vector<Component>, std::string> graph_connected_components(
-    const DirGraph& graph, const TypeScope& scope, const CallDeadline& deadline) {
+Result<ComponentMembers, std::string> graph_component_members(const DirGraph& graph,
+                                                              const TypeScope& scope,
+                                                              const CallDeadline& deadline) {
   const auto guard = arena_begin_read(graph.backend);
   const ConnectionTypeKeys* keys = scope.connection_types ? &*scope.connection_types : nullptr;
   const std::vector<std::uint32_t> nodes = collect_type_scope_nodes(graph, scope.node_types, keys);
-  if (nodes.empty()) return std::vector<Component>{};
+  if (nodes.empty()) return ComponentMembers{};
   const std::vector<std::uint32_t> local = local_index_map(graph, nodes);
 
   UnionFind sets(nodes.size());
   std::uint64_t visited = 0;
   bool stopped = false;
-  backend_live_edges(graph.backend,
-                     [&](std::uint32_t source, std::uint32_t target, InternedKey type) {
-                       if (++visited % kEdgeScanStride == 0 && deadline_expired(deadline)) {
-                         stopped = true;
-                         return false;
-                       }
-                       if (!connection_type_in(keys, type)) return true;
-                       const std::uint32_t s = local_index_of(local, source);
-                       const std::uint32_t t = local_index_of(local, target);
-                       if (s == kOutOfScope || t == kOutOfScope) return true;
-                       sets.unite(s, t);
-                       return true;
-                     });
+  backend_live_edges_in(graph.backend, 0, backend_edge_walk_bound(graph.backend),
+                        [&](std::uint32_t source, std::uint32_t target, InternedKey type) {
+                          if (++visited % kEdgeScanStride == 0 && deadline_expired(deadline)) {
+                            stopped = true;
+                            return false;
+                          }
+                          if (!connection_type_in(keys, type)) return true;
+                          const std::uint32_t s = local_index_of(local, source);
+                          const std::uint32_t t = local_index_of(local, target);
+                          if (s == kOutOfScope || t == kOutOfScope) return true;
+                          sets.unite(s, t);
+                          return true;
+                        });
   if (stopped) return std::unexpected(call_timeout_error());
 
-  // A component's slot is given at its first member in scoped order.
-  std::vector<std::uint32_t> slot_of_root(nodes.size(), kOutOfScope);
-  std::vector<Component> components;
-  for (std::size_t v = 0; v < nodes.size(); ++v) {
-    const std::uint64_t root = sets.find(v);
-    if (slot_of_root[root] == kOutOfScope) {
-      slot_of_root[root] = static_cast<std::uint32_t>(components.size());
-      components.emplace_back();
+  // A component's number is given at its first member in scoped order; each node's number is
+  // kept in place of its root.
+  const std::size_t n = nodes.size();
+  std::vector<std::uint32_t> number_of_root(n, kOutOfScope);
+  std::vector<std::uint32_t> number(n);
+  std::vector<std::uint32_t> size;
+  std::vector<std::uint32_t> smallest;
+  for (std::size_t v = 0; v < n; ++v) {
+    const std::uint32_t root = sets.find(static_cast<std::uint32_t>(v));
+    std::uint32_t c = number_of_root[root];
+    if (c == kOutOfScope) {
+      c = static_cast<std::uint32_t>(size.size());
+      number_of_root[root] = c;
+      size.push_back(0);
+      smallest.push_back(nodes[v]);
     }
-    components[slot_of_root[root]].push_back(nodes[v]);
+    number[v] = c;
+    ++size[c];
+    smallest[c] = std::min(smallest[c], nodes[v]);
   }
-  std::vector<std::uint32_t> smallest(components.size());
-  for (std::size_t c = 0; c < components.size(); ++c) {
-    smallest[c] = *std::ranges::min_element(components[c]);
-  }
-  std::vector<std::size_t> order(components.size());
-  for (std::size_t c = 0; c < order.size(); ++c) order[c] = c;
-  std::ranges::sort(order, [&](std::size_t a, std::size_t b) {
-    if (components[a].size() != components[b].size()) {
-      return components[a].size() > components[b].size();
-    }
+  std::vector<std::uint32_t> order(size.size());
+  for (std::size_t c = 0; c < order.size(); ++c) order[c] = static_cast<std::uint32_t>(c);
+  std::ranges::sort(order, [&](std::uint32_t a, std::uint32_t b) {
+    if (size[a] != size[b]) return size[a] > size[b];
     return smallest[a] < smallest[b];
   });
-  std::vector<Component> sorted;
-  sorted.reserve(components.size());
-  for (const std::size_t c : order) sorted.push_back(std::move(components[c]));
-  return sorted;
+  // Component c's position and, reusing `size`, the place of its next member.
+  std::vector<std::uint32_t> position(order.size());
+  std::uint32_t first = 0;
+  for (std::size_t p = 0; p < order.size(); ++p) {
+    const std::uint32_t c = order[p];
+    position[c] = static_cast<std::uint32_t>(p);
+    const std::uint32_t members = size[c];
+    size[c] = first;
+    first += members;
+  }
+  ComponentMembers out;
+  out.nodes.resize(n);
+  out.positions.resize(n);
+  for (std::size_t v = 0; v < n; ++v) {
+    const std::uint32_t c = number[v];
+    const std::uint32_t at = size[c]++;
+    out.nodes[at] = nodes[v];
+    out.positions[at] = position[c];
+  }
+  return out;
+}
+
+Result<std::vector<Component>, std::string> graph_connected_components(
+    const DirGraph& graph, const TypeScope& scope, const CallDeadline& deadline) {
+  auto members = graph_component_members(graph, scope, deadline);
+  if (!members) return std::unexpected(std::move(members).error());
+  std::vector<Component> components;
+  for (std::size_t i = 0; i < members->nodes.size(); ++i) {
+    if (members->positions[i] == components.size()) components.emplace_back();
+    components.back().push_back(members->nodes[i]);
+  }
+  return components;
 }
 
 }  // namespace tarnel::engine::algorithms

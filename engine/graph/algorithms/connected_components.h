@@ -20,7 +20,18 @@ namespace tarnel::engine::algorithms {
 
 using Component = std::vector<std::uint32_t>;  // node indices
 
+// The members of every component one after the other, in the order above, and beside each its
+// component's position: what the component list holds, without a list per component.
+struct ComponentMembers {
+  std::vector<std::uint32_t> nodes;
+  std::vector<std::uint32_t> positions;
+};
+
 // Empty for an empty scope, without scanning edges.
+[[nodiscard]] Result<ComponentMembers, std::string> graph_component_members(
+    const DirGraph& graph, const TypeScope& scope, const CallDeadline& deadline);
+
+// The same components as lists.
 [[nodiscard]] Result<std::vector<Component>, std::string> graph_connected_components(
     const DirGraph& graph, const TypeScope& scope, const CallDeadline& deadline);
 

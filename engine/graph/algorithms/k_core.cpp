@@ -14,14 +14,14 @@ Result<std::vector<NodeCount>, std::string> graph_k_core(const DirGraph& graph,
                                                          const CallDeadline& deadline) {
   const auto guard = arena_begin_read(graph.backend);
   const ConnectionTypeKeys* keys = scope.connection_types ? &*scope.connection_types : nullptr;
-  // The lists are built once on every backend: reading a node's own edges twice per node (for
-  // its degree, then while peeling) costs several times the one edge scan. The peeling reads each
-  // neighbour once in any order (the cores do not depend on it), so the lists are left unsorted
-  // and where the scan placed them.
-  auto adjacency = build_scan_order_adjacency(
+  // The lists are built once on every backend (and kept for the next call on the same scope):
+  // reading a node's own edges twice per node (for its degree, then while peeling) costs several
+  // times the one edge scan. The peeling reads each neighbour once in any order (the cores do not
+  // depend on it), so the lists are left unsorted and where the scan placed them.
+  auto adjacency = kept_scan_order_adjacency(
       graph, collect_type_scope_nodes(graph, scope.node_types, keys), keys, deadline);
   if (!adjacency) return std::unexpected(std::move(adjacency).error());
-  const ScanOrderAdjacency& lists = *adjacency;
+  const ScanOrderAdjacency& lists = **adjacency;
   const std::size_t n = lists.lengths.size();
   if (n == 0) return std::vector<NodeCount>{};
 

@@ -5,8 +5,9 @@
 //
 // Batagelj–Zaversnik peeling over a counting sort by degree, linear in nodes plus scoped edges.
 // On every backend the neighbour lists are built once from one edge scan (deadline test every
-// 2^20 live edges); a stop returns the CALL time-out text. The graph is only read; a read scope of
-// a disk graph's keep-alive arena is held.
+// 2^20 live edges); a stop returns the CALL time-out text. The lists are kept with the graph
+// (adjacency_memo.h): a later call on the same scope takes them and scans no edge. The graph is
+// only read; a read scope of a disk graph's keep-alive arena is held.
 
 #include <string>
 #include <vector>

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
+#include "engine/graph/algorithms/adjacency_memo.h"
 #include "engine/graph/algorithms/call_timeout.h"
 #include "engine/graph/algorithms/edge_lists.h"
 #include "engine/graph/core/dir_graph.h"
@@ -24,10 +26,8 @@ constexpr std::size_t kPagerankBlock = 2048;
 // `entries[offsets[v] .. offsets[v + 1])`, in edge-scan order; `nodes` holds exactly the live
 // nodes of the scope's set, so the index map alone tells whether an endpoint is in scope.
 EdgeLists scan_in_lists(const DirGraph& graph, const std::vector<std::uint32_t>& nodes,
-                        const PageRankParams& params, bool pooled) {
+                        const std::optional<ConnectionTypeKeys>& keys, bool pooled) {
   const std::vector<std::uint32_t> local = local_index_map(graph, nodes);
-  const std::optional<ConnectionTypeKeys> keys =
-      connection_type_keys(params.scope.connection_types);
   EdgeListsRequest request;
   request.local = local;
   request.nodes = nodes.size();
@@ -40,42 +40,119 @@ EdgeLists scan_in_lists(const DirGraph& graph, const std::vector<std::uint32_t>&
   return *build_edge_lists(graph, request, CallDeadline{});
 }
 
-// The power iteration over fixed in-lists, one pass over the nodes per iteration: the pass that
-// sums a node's new rank also keeps its share (weight × rank) for the next iteration and adds its
-// change to the L1 distance; the ranks of the dangling nodes are then added for the next
-// iteration's dangling total. Pooled, the nodes are cut into fixed blocks whose partial sums are
-// added in block order, so the ranks do not depend on the pool's size or its scheduling.
+// The fixed part of the power iteration, made once from a scope's in-lists (and kept with the
+// graph for the next call on the same scope, adjacency_memo.h).
 //
 // Most nodes have fewer than four incoming edges, so a loop over each node's list would end at a
 // different count from one node to the next and the processor would mispredict its exit for
 // nearly every node. The lists are therefore split: a node's first 4·⌊k/4⌋ terms (only nodes
 // with k ≥ 4, the hubs, have any) are summed in a pass over the hubs into four sums per hub, and
-// its last k mod 4 terms sit in three fixed slots per node, padded with a share of -0.0 (which
-// added to any double leaves it unchanged, bit for bit). The node pass then does the same work
-// for every node without a branch, and each rank is the very sum the round-robin loop forms.
+// its last k mod 4 terms sit in three fixed slots per node, padded with the index n, whose share
+// is -0.0 (which added to any double leaves it unchanged, bit for bit). The node pass then does
+// the same work for every node without a branch, and each rank is the very sum the round-robin
+// loop forms.
+struct PageRankLayout {
+  // The last in-degree mod 4 terms of a node's list, then padding; its hub number (1-based), or 0
+  // when it has no four terms.
+  struct NodeTerms {
+    std::uint32_t tail[3];
+    std::uint32_t hub;
+  };
+  struct Hub {
+    std::uint32_t node;
+    std::uint64_t first;
+    std::uint64_t quads_end;
+  };
+
+  EdgeLists lists;
+  std::size_t n = 0;
+  std::size_t blocks = 1;
+  std::size_t block_size = 0;
+  std::vector<NodeTerms> terms;
+  std::vector<Hub> hubs;                // in node order
+  std::vector<std::uint32_t> dangling;  // the nodes without kept out-edges, ascending
+
+  [[nodiscard]] std::uint64_t bytes() const {
+    return vector_bytes(lists.offsets) + vector_bytes(lists.entries) +
+           vector_bytes(lists.out_degree) + vector_bytes(terms) + vector_bytes(hubs) +
+           vector_bytes(dangling);
+  }
+
+  // The block's first hub: hub numbers of its nodes count up from it.
+  [[nodiscard]] std::vector<Hub>::const_iterator first_hub(std::size_t begin) const {
+    return std::ranges::lower_bound(hubs, static_cast<std::uint32_t>(begin), {}, &Hub::node);
+  }
+};
+
+// The fixed terms of nodes [begin, end).
+void lay_out_terms(PageRankLayout& layout, std::size_t begin, std::size_t end) {
+  const auto pad = static_cast<std::uint32_t>(layout.n);
+  const EdgeLists& lists = layout.lists;
+  auto hub = static_cast<std::uint32_t>(layout.first_hub(begin) - layout.hubs.begin());
+  for (std::size_t v = begin; v < end; ++v) {
+    const std::uint64_t first = lists.offsets[v];
+    const std::uint64_t last = lists.offsets[v + 1];
+    const std::uint64_t quads_end = first + (last - first) / 4 * 4;
+    PageRankLayout::NodeTerms& terms = layout.terms[v];
+    terms.hub = quads_end != first ? ++hub : 0;
+    for (std::size_t slot = 0; slot < 3; ++slot) {
+      const std::uint64_t at = quads_end + slot;
+      terms.tail[slot] = at < last ? lists.entries[at] : pad;
+    }
+  }
+}
+
+// `pooled`: the nodes are cut into fixed blocks; `threaded`: the blocks are laid out on the pool
+// the caller runs in.
+PageRankLayout lay_out(EdgeLists lists, bool pooled, bool threaded) {
+  PageRankLayout layout;
+  layout.lists = std::move(lists);
+  const EdgeLists& in = layout.lists;
+  const std::size_t n = in.out_degree.size();
+  layout.n = n;
+  for (std::size_t v = 0; v < n; ++v) {
+    const std::uint64_t first = in.offsets[v];
+    const std::uint64_t length = in.offsets[v + 1] - first;
+    if (length >= 4)
+      layout.hubs.push_back({static_cast<std::uint32_t>(v), first, first + length / 4 * 4});
+    if (in.out_degree[v] == 0) layout.dangling.push_back(static_cast<std::uint32_t>(v));
+  }
+  layout.blocks = pooled ? (n + kPagerankBlock - 1) / kPagerankBlock : 1;
+  layout.block_size = pooled ? kPagerankBlock : n;
+  layout.terms.resize(n);
+  if (!threaded || layout.blocks == 1) {
+    lay_out_terms(layout, 0, n);
+  } else {
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, layout.blocks, 1),
+                      [&](const tbb::blocked_range<std::size_t>& range) {
+                        lay_out_terms(layout, range.begin() * layout.block_size,
+                                      std::min(range.end() * layout.block_size, n));
+                      });
+  }
+  // The terms and the hubs now say where every list lies.
+  layout.lists.offsets = {};
+  return layout;
+}
+
+// The power iteration over a fixed layout, one pass over the nodes per iteration: the pass that
+// sums a node's new rank also keeps its share (weight × rank) for the next iteration and adds its
+// change to the L1 distance; the ranks of the dangling nodes are then added for the next
+// iteration's dangling total. Pooled, the nodes are cut into fixed blocks whose partial sums are
+// added in block order, so the ranks do not depend on the pool's size or its scheduling.
 class Iteration {
  public:
   // `threaded`: the blocks of a pooled iteration are handed to the pool the caller runs in; else
   // they are passed one after the other on the calling thread (the same sums either way).
-  Iteration(const EdgeLists& lists, double damping, bool pooled, bool threaded)
-      : damping_(damping), threaded_(threaded) {
-    const std::size_t n = lists.out_degree.size();
+  Iteration(const PageRankLayout& layout, double damping, bool threaded)
+      : layout_(layout), damping_(damping), threaded_(threaded) {
+    const std::size_t n = layout.n;
     n_ = n;
     inverse_n_ = 1.0 / static_cast<double>(n);
     base_ = (1.0 - damping) / static_cast<double>(n);
-    // The hubs and the dangling nodes in node order, and the rank the dangling ones hold.
-    for (std::size_t v = 0; v < n; ++v) {
-      const std::uint64_t first = lists.offsets[v];
-      const std::uint64_t length = lists.offsets[v + 1] - first;
-      if (length >= 4)
-        hubs_.push_back({static_cast<std::uint32_t>(v), first, first + length / 4 * 4});
-      if (lists.out_degree[v] == 0) {
-        held_ += inverse_n_;
-        dangling_.push_back(static_cast<std::uint32_t>(v));
-      }
-    }
-    hub_sums_.resize(hubs_.size() + 1);
-    sources_ = lists.entries.data();
+    // The rank the dangling nodes hold, added node by node.
+    for (std::size_t i = 0; i < layout.dangling.size(); ++i) held_ += inverse_n_;
+    hub_sums_.resize(layout.hubs.size() + 1);
+    sources_ = layout.lists.entries.data();
     weight_.resize(n);
     rank_.resize(n);
     next_.resize(n);
@@ -84,22 +161,21 @@ class Iteration {
     share_[n] = -0.0;
     next_share_.resize(n + 1);
     next_share_[n] = -0.0;
-    terms_.resize(n);
-    blocks_ = pooled ? (n + kPagerankBlock - 1) / kPagerankBlock : 1;
-    block_size_ = pooled ? kPagerankBlock : n;
+    blocks_ = layout.blocks;
+    block_size_ = layout.block_size;
     partials_.assign(blocks_, Partial{});
   }
 
-  // Sets the first ranks, weights, shares and fixed terms of every node; pooled, on the pool the
-  // caller runs in. Requires the lists the iteration was made from.
-  void start(const EdgeLists& lists) {
+  // Sets the first ranks, weights and shares of every node; pooled, on the pool the caller runs
+  // in.
+  void start() {
     if (!threaded_ || blocks_ == 1) {
-      start_nodes(lists, 0, n_);
+      start_nodes(0, n_);
       return;
     }
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, blocks_, 1),
                       [&](const tbb::blocked_range<std::size_t>& range) {
-                        start_nodes(lists, range.begin() * block_size_,
+                        start_nodes(range.begin() * block_size_,
                                     std::min(range.end() * block_size_, n_));
                       });
   }
@@ -143,51 +219,27 @@ class Iteration {
     double diff = 0.0;
     double held = 0.0;
   };
-  // The last in-degree mod 4 terms of a node's list, then padding; its hub number (1-based), or 0
-  // when it has no four terms.
-  struct NodeTerms {
-    std::uint32_t tail[3];
-    std::uint32_t hub;
-  };
-  struct Hub {
-    std::uint32_t node;
-    std::uint64_t first;
-    std::uint64_t quads_end;
-  };
   struct HubSums {
     double r[4] = {0.0, 0.0, 0.0, 0.0};
   };
 
-  // The first ranks, weights and shares of nodes [begin, end), and their fixed terms.
-  void start_nodes(const EdgeLists& lists, std::size_t begin, std::size_t end) {
-    const auto pad = static_cast<std::uint32_t>(n_);
-    // Hub numbers count up from the block's first hub.
-    auto hub = static_cast<std::uint32_t>(
-        std::ranges::lower_bound(hubs_, static_cast<std::uint32_t>(begin), {}, &Hub::node) -
-        hubs_.begin());
+  // The first ranks, weights and shares of nodes [begin, end).
+  void start_nodes(std::size_t begin, std::size_t end) {
+    const std::vector<std::uint32_t>& out_degree = layout_.lists.out_degree;
     for (std::size_t v = begin; v < end; ++v) {
-      const std::uint32_t out_degree = lists.out_degree[v];
-      weight_[v] = out_degree == 0 ? 0.0 : damping_ / static_cast<double>(out_degree);
+      const std::uint32_t degree = out_degree[v];
+      weight_[v] = degree == 0 ? 0.0 : damping_ / static_cast<double>(degree);
       rank_[v] = inverse_n_;
       share_[v] = weight_[v] * rank_[v];
-      const std::uint64_t first = lists.offsets[v];
-      const std::uint64_t last = lists.offsets[v + 1];
-      const std::uint64_t quads_end = first + (last - first) / 4 * 4;
-      NodeTerms& terms = terms_[v];
-      terms.hub = quads_end != first ? ++hub : 0;
-      for (std::size_t slot = 0; slot < 3; ++slot) {
-        const std::uint64_t at = quads_end + slot;
-        terms.tail[slot] = at < last ? lists.entries[at] : pad;
-      }
     }
   }
 
   Partial pass(std::size_t begin, std::size_t end, double c) {
     const double* share = share_.data();
     // The hubs of the block, in node order.
-    const auto hub_first =
-        std::ranges::lower_bound(hubs_, static_cast<std::uint32_t>(begin), {}, &Hub::node);
-    for (auto hub = hub_first; hub != hubs_.end() && hub->node < end; ++hub) {
+    const auto& hubs = layout_.hubs;
+    const auto hub_first = layout_.first_hub(begin);
+    for (auto hub = hub_first; hub != hubs.end() && hub->node < end; ++hub) {
       // Four running sums: one would wait on each addition before the next, and the long
       // in-lists of hubs are most of the edges.
       double r0 = 0.0;
@@ -200,21 +252,21 @@ class Iteration {
         r2 += share[sources_[i + 2]];
         r3 += share[sources_[i + 3]];
       }
-      HubSums& sums = hub_sums_[static_cast<std::size_t>(hub - hubs_.begin()) + 1];
+      HubSums& sums = hub_sums_[static_cast<std::size_t>(hub - hubs.begin()) + 1];
       sums.r[0] = r0;
       sums.r[1] = r1;
       sums.r[2] = r2;
       sums.r[3] = r3;
     }
     Partial partial;
-    const NodeTerms* terms = terms_.data();
+    const PageRankLayout::NodeTerms* terms = layout_.terms.data();
     const HubSums* hub_sums = hub_sums_.data();
     const double* weight = weight_.data();
     const double* rank = rank_.data();
     double* next = next_.data();
     double* next_share = next_share_.data();
     for (std::size_t v = begin; v < end; ++v) {
-      const NodeTerms& t = terms[v];
+      const PageRankLayout::NodeTerms& t = terms[v];
       const HubSums& sums = hub_sums[t.hub];
       double r0 = sums.r[0];
       r0 += share[t.tail[0]];
@@ -225,13 +277,15 @@ class Iteration {
       next_share[v] = weight[v] * r;
       partial.diff += std::abs(rank[v] - r);
     }
+    const auto& dangling = layout_.dangling;
     const auto dangling_first =
-        std::ranges::lower_bound(dangling_, static_cast<std::uint32_t>(begin));
-    for (auto at = dangling_first; at != dangling_.end() && *at < end; ++at)
+        std::ranges::lower_bound(dangling, static_cast<std::uint32_t>(begin));
+    for (auto at = dangling_first; at != dangling.end() && *at < end; ++at)
       partial.held += next[*at];
     return partial;
   }
 
+  const PageRankLayout& layout_;
   double damping_;
   bool threaded_;
   std::size_t n_ = 0;
@@ -241,10 +295,7 @@ class Iteration {
   std::size_t blocks_ = 1;
   std::size_t block_size_ = 0;
   const std::uint32_t* sources_ = nullptr;
-  std::vector<NodeTerms> terms_;
-  std::vector<Hub> hubs_;
-  std::vector<HubSums> hub_sums_;        // index 0 stays zero: the sums of a node without a hub
-  std::vector<std::uint32_t> dangling_;  // ascending
+  std::vector<HubSums> hub_sums_;  // index 0 stays zero: the sums of a node without a hub
   std::vector<double> weight_;
   std::vector<double> rank_;
   std::vector<double> next_;
@@ -269,12 +320,28 @@ Result<std::vector<NodeScore>, std::string> centrality_pagerank(const DirGraph& 
   // A pool of one thread would only move the work, and the lists the calling thread's caches
   // hold, to another thread.
   const bool threaded = pooled && query_pool_size().value_or(1) > 1;
-  const EdgeLists lists = scan_in_lists(graph, nodes, params, pooled);
-  Iteration iteration(lists, params.damping_factor, pooled, threaded);
+  // The layout kept from an earlier call on the same scope, else a new one, kept for the next.
+  AdjacencyMemoKey key{AdjacencyKind::PageRankInLists, nodes,
+                       connection_type_keys(params.scope.connection_types)};
+  std::shared_ptr<const PageRankLayout> layout = adjacency_memo_find<PageRankLayout>(graph, key);
+  if (!layout) {
+    EdgeLists lists = scan_in_lists(graph, nodes, key.keys, pooled);
+    auto made = std::make_shared<PageRankLayout>();
+    auto lay = [&] { *made = lay_out(std::move(lists), pooled, threaded); };
+    if (threaded) {
+      run_on_query_pool(lay);
+    } else {
+      lay();
+    }
+    const std::uint64_t bytes = made->bytes() + vector_bytes(key.nodes);
+    layout = made;
+    adjacency_memo_keep(graph, std::move(key), std::move(made), bytes);
+  }
+  Iteration iteration(*layout, params.damping_factor, threaded);
 
   bool stopped = false;
   auto run = [&] {
-    iteration.start(lists);
+    iteration.start();
     if (params.max_iterations == 0) return;
     for (std::uint64_t done = 0;;) {
       if (deadline_expired(params.deadline)) {

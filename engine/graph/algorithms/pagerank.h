@@ -21,6 +21,9 @@
 // every run and whatever the pool's size (they may differ in the last bits from those of one
 // unbroken pass). Below that everything runs on the calling thread in one pass.
 //
+// The in-lists and the fixed terms made of them are kept with the graph (adjacency_memo.h): a
+// later call with the same scoped nodes and connection types takes them and scans no edge.
+//
 // The deadline and the cancel flag are tested before every iteration (never in the edge scan); a
 // stop returns the CALL time-out text and no ranks. The graph is only read; a read scope of a
 // disk graph's keep-alive arena is held for the whole run.

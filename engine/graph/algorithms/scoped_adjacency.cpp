@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "engine/graph/algorithms/adjacency_memo.h"
 #include "engine/graph/algorithms/call_timeout.h"
 #include "engine/graph/algorithms/edge_lists.h"
 #include "engine/graph/core/dir_graph.h"
@@ -150,6 +151,22 @@ Result<ScanOrderAdjacency, std::string> build_scan_order_adjacency(const DirGrap
     unique_adjacency_lists(lists.walked, lists.lengths, kept_by, 0, n);
   }
   return lists;
+}
+
+Result<std::shared_ptr<const ScanOrderAdjacency>, std::string> kept_scan_order_adjacency(
+    const DirGraph& graph, std::vector<std::uint32_t> nodes, const ConnectionTypeKeys* keys,
+    const CallDeadline& deadline) {
+  AdjacencyMemoKey key{AdjacencyKind::ScanOrderNeighbours, nodes,
+                       keys != nullptr ? std::optional<ConnectionTypeKeys>(*keys) : std::nullopt};
+  if (auto kept = adjacency_memo_find<ScanOrderAdjacency>(graph, key)) return kept;
+  auto built = build_scan_order_adjacency(graph, std::move(nodes), keys, deadline);
+  if (!built) return std::unexpected(std::move(built).error());
+  auto made = std::make_shared<const ScanOrderAdjacency>(std::move(*built));
+  const std::uint64_t bytes =
+      vector_bytes(made->walked.nodes) + vector_bytes(made->walked.offsets) +
+      vector_bytes(made->walked.targets) + vector_bytes(made->lengths) + vector_bytes(key.nodes);
+  adjacency_memo_keep(graph, std::move(key), made, bytes);
+  return made;
 }
 
 Result<ScopedAdjacency, std::string> build_scoped_adjacency(const DirGraph& graph,

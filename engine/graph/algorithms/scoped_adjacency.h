@@ -12,6 +12,7 @@
 // Reads only; callers hold a read scope of a disk graph's keep-alive arena while they use them.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -65,6 +66,12 @@ struct ScanOrderAdjacency {
 [[nodiscard]] Result<ScanOrderAdjacency, std::string> build_scan_order_adjacency(
     const DirGraph& graph, std::vector<std::uint32_t> nodes, const ConnectionTypeKeys* keys,
     const CallDeadline& deadline);
+
+// The lists of `build_scan_order_adjacency`, kept with the graph for the next call with the same
+// nodes and keys (adjacency_memo.h), or taken from an earlier one.
+[[nodiscard]] Result<std::shared_ptr<const ScanOrderAdjacency>, std::string>
+kept_scan_order_adjacency(const DirGraph& graph, std::vector<std::uint32_t> nodes,
+                          const ConnectionTypeKeys* keys, const CallDeadline& deadline);
 
 struct ScopedNeighbours {
   const DirGraph* graph = nullptr;

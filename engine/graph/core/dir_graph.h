@@ -172,6 +172,10 @@ struct DirGraph {
       edge_type_counts;  // guarded
   mutable std::shared_mutex type_connectivity_mutex;
   mutable std::optional<std::vector<ConnectivityTriple>> type_connectivity;  // guarded
+  // The adjacency the graph algorithms keep between calls (algorithms/adjacency_memo.h), held
+  // untyped here; filled lazily through a shared graph, hence mutable.
+  mutable std::mutex algorithm_memo_mutex;
+  mutable std::shared_ptr<void> algorithm_memo;  // guarded
 
   // Use `new_graph` or `new_graph_for_load`.
   DirGraph(GraphBackend backend, std::string library_version, std::uint32_t format_version);

@@ -9,8 +9,8 @@
 
 #include "engine/datatypes/value_compare.h"
 #include "engine/datatypes/value_hash.h"
-#include "engine/graph/storage/backend/backend_edge_walk.h"
 #include "engine/graph/core/property_names.h"
+#include "engine/graph/storage/backend/backend_edge_walk.h"
 
 namespace tarnel::engine {
 namespace {
@@ -145,8 +145,12 @@ void invalidate_edge_caches(const DirGraph& graph) {
     std::unique_lock lock(graph.edge_type_counts_mutex);
     graph.edge_type_counts.reset();
   }
-  std::unique_lock lock(graph.type_connectivity_mutex);
-  graph.type_connectivity.reset();
+  {
+    std::unique_lock lock(graph.type_connectivity_mutex);
+    graph.type_connectivity.reset();
+  }
+  std::lock_guard lock(graph.algorithm_memo_mutex);
+  graph.algorithm_memo.reset();
 }
 
 void install_edge_type_counts(const DirGraph& graph, NameTable<std::uint64_t> counts) {

@@ -12,7 +12,8 @@
 //
 // Loaders may install edge-type counts and a type connectivity read from the graph's files
 // (`install_edge_type_counts`, `install_type_connectivity`); they are then used as if built.
-// `invalidate_edge_caches` forgets both (the property statistics stay).
+// `invalidate_edge_caches` forgets both, and the adjacency the graph algorithms keep (the property
+// statistics stay).
 //
 // Each cache is probed under its read lock, filled with no lock held and written under its write
 // lock; two threads that miss at once both compute and the later store wins. No operation holds
@@ -57,8 +58,8 @@ using EdgeTypeCounts = std::shared_ptr<const NameTable<std::uint64_t>>;
     const DirGraph& graph);
 [[nodiscard]] bool has_type_connectivity(const DirGraph& graph);
 
-// Makes the edge-type counts and the type connectivity absent again. Copies and shares handed out
-// earlier stay valid.
+// Makes the edge-type counts, the type connectivity and the algorithms' kept adjacency absent
+// again. Copies and shares handed out earlier stay valid.
 void invalidate_edge_caches(const DirGraph& graph);
 
 // Loader installs, replacing whatever is stored.

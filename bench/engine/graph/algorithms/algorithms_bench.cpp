@@ -37,6 +37,7 @@
 #include "engine/graph/algorithms/scoped_adjacency.h"
 #include "engine/graph/algorithms/triangles.h"
 #include "engine/graph/core/dir_graph.h"
+#include "engine/graph/core/dir_graph_caches.h"
 #include "engine/graph/io/directory/dir_loader.h"
 #include "engine/graph/io/load_options.h"
 #include "engine/graph/io/open_graph.h"
@@ -153,6 +154,9 @@ void BM_PageRank(benchmark::State& state) {
   }
   std::size_t scored = 0;
   for (auto _ : state) {
+    // Each run builds its lists afresh, as a graph's first call does: the adjacency the graph
+    // kept from the run before is dropped.
+    invalidate_edge_caches(graph);
     auto scores = centrality_pagerank(graph, params);
     if (!scores) {
       state.SkipWithError(scores.error().c_str());
@@ -257,6 +261,9 @@ void BM_TypedMeasure(benchmark::State& state) {
   }
   std::size_t rows = 0;
   for (auto _ : state) {
+    // Each run builds its lists afresh, as a graph's first call does: the adjacency the graph
+    // kept from the run before is dropped.
+    invalidate_edge_caches(graph);
     std::optional<std::string> error;
     auto count = [&](auto result) {
       if (!result) {

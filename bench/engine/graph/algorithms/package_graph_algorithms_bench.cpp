@@ -16,6 +16,7 @@
 #include "engine/graph/algorithms/pagerank.h"
 #include "engine/graph/algorithms/triangles.h"
 #include "engine/graph/core/dir_graph.h"
+#include "engine/graph/core/dir_graph_caches.h"
 #include "engine/graph/io/load_options.h"
 #include "engine/graph/io/open_graph.h"
 
@@ -52,6 +53,9 @@ void run_on_package_graph(benchmark::State& state, Run run) {
     return;
   }
   for (auto _ : state) {
+    // Each run builds its lists afresh, as a graph's first call does: the adjacency the graph
+    // kept from the run before is dropped.
+    invalidate_edge_caches(**graph);
     auto result = run(**graph);
     if (!result) {
       state.SkipWithError(result.error().c_str());

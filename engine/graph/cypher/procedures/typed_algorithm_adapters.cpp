@@ -70,33 +70,22 @@ Value count_value(const algorithms::NodeCount& entry) {
 }
 
 // The members of every component in order, each with its component's position.
-LazyProcedureRows component_rows(const std::vector<algorithms::Component>& components,
+LazyProcedureRows component_rows(algorithms::ComponentMembers components,
                                  std::span<const YieldItem> yield_items) {
-  std::size_t total = 0;
-  for (const algorithms::Component& component : components) total += component.size();
-  std::vector<std::uint32_t> members;
-  std::vector<std::uint32_t> slots;
-  members.reserve(total);
-  slots.reserve(total);
-  for (std::size_t c = 0; c < components.size(); ++c) {
-    members.insert(members.end(), components[c].begin(), components[c].end());
-    slots.insert(slots.end(), components[c].size(), static_cast<std::uint32_t>(c));
-  }
   LazyProcedureRows lazy;
-  lazy.count = total;
-  auto held_slots = std::make_shared<const std::vector<std::uint32_t>>(std::move(slots));
-  lazy.columns = yielded_value_column(yield_items, "component", [held_slots](std::size_t i) {
-    return Value::int64(static_cast<std::int64_t>((*held_slots)[i]));
+  lazy.count = components.nodes.size();
+  auto held = std::make_shared<const algorithms::ComponentMembers>(std::move(components));
+  lazy.columns = yielded_value_column(yield_items, "component", [held](std::size_t i) {
+    return Value::int64(static_cast<std::int64_t>(held->positions[i]));
   });
-  lazy.fill = [members = std::move(members), held_slots,
-               items = std::vector<YieldItem>(yield_items.begin(), yield_items.end())](
+  lazy.fill = [held, items = std::vector<YieldItem>(yield_items.begin(), yield_items.end())](
                   std::size_t i, ResultRow& into) {
     refill_yielded_row(items, into, [&](std::string_view name, std::string output, ResultRow& row) {
       if (name == "node") {
-        bindings_insert_node(row.node_bindings, std::move(output), members[i]);
+        bindings_insert_node(row.node_bindings, std::move(output), held->nodes[i]);
       } else if (name == "component") {
         bindings_insert_value(row.projected, std::move(output),
-                              Value::int64(static_cast<std::int64_t>((*held_slots)[i])));
+                              Value::int64(static_cast<std::int64_t>(held->positions[i])));
       }
     });
   };
@@ -144,9 +133,9 @@ LazyRowsResult run_typed_algorithm_procedure(const CypherExecutor& executor,
       return node_rows(std::move(cores), "coreness", yield_items, count_value);
     }
     case TypedAlgorithm::Components: {
-      TARNEL_TRY(const auto components,
-                 or_failure(algorithms::graph_connected_components(graph, scope, deadline)));
-      return component_rows(components, yield_items);
+      TARNEL_TRY(auto components,
+                 or_failure(algorithms::graph_component_members(graph, scope, deadline)));
+      return component_rows(std::move(components), yield_items);
     }
     case TypedAlgorithm::Triangles: {
       TARNEL_TRY(const auto count,
