@@ -16,7 +16,8 @@
 //       frames per second and the page's animation frame period, a label click to its
 //       selection preview while the simulation runs, and the time from the update to the
 //       simulation's rest (waited for at most the cap, default 300,000). The machine is shared:
-//       compare builds in interleaved runs.
+//       compare builds in interleaved runs. BENCH_SCREENSHOT=FILE saves the page as it is while
+//       the simulation runs.
 //
 // It borrows the browser tests' harness and their npm packages (tests/node, `npm ci` there).
 import { spawn } from 'node:child_process';
@@ -245,6 +246,9 @@ async function packagesRun(binary, graph) {
     const frames = await page.evaluate(() => window.__benchTicks);
     const readbacks = await page.evaluate(() => window.__benchReadbacks.map(([name, ms]) => `${name} ${Math.round(ms)}`));
 
+    // What a person sees while the simulation runs: the labels next to their points.
+    if (process.env.BENCH_SCREENSHOT) await page.screenshot({ path: process.env.BENCH_SCREENSHOT });
+
     // A label click answered by its selection preview, while the simulation still runs. The
     // answer is stamped by an observer of the selection card, not by a frame callback, which
     // would round it up to the next frame.
@@ -297,7 +301,6 @@ async function packagesRun(binary, graph) {
       readbackCallersMs: sim.readbackCallers,
       readbackWaitsMs: readbacks,
     }));
-    if (process.env.BENCH_SCREENSHOT) await page.screenshot({ path: process.env.BENCH_SCREENSHOT });
   } finally {
     await browser.close();
     server.stop();
