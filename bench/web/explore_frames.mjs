@@ -13,7 +13,7 @@
 //       main thread's busy time per simulation frame (a frame the renderer drew with a step)
 //       over MS (default 15,000) and the share of it in WebGL readbacks (chromium's sampling
 //       profiler, with the callers of the readbacks and each readback's wait), the simulation
-//       frames per second and the page's animation frame period, a label click to its
+//       frames per second, a label click to its
 //       selection preview while the simulation runs, and the time from the update to the
 //       simulation's rest (waited for at most the cap, default 300,000). The machine is shared:
 //       compare builds in interleaved runs. BENCH_SCREENSHOT=FILE saves the page as it is while
@@ -46,11 +46,6 @@ const MAINTAINERS = 1015;
 function p95(periods) {
   const sorted = [...periods].sort((a, b) => a - b);
   return sorted[Math.min(sorted.length - 1, Math.floor(0.95 * sorted.length))] ?? NaN;
-}
-
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted.length === 0 ? NaN : sorted[Math.floor(sorted.length / 2)];
 }
 
 const round = (value) => Math.round(value * 10) / 10;
@@ -121,7 +116,7 @@ async function profiled(page, act) {
     readbackCallers.set(key, (readbackCallers.get(key) ?? 0) + delta);
   });
   const ranked = (map, count) => [...map].sort((a, b) => b[1] - a[1]).slice(0, count).map(([name, ms]) => `${name} ${round(ms)}`);
-  return { result, busy, readback, top: ranked(selfByName, 8), under: ranked(totalByName, 12), readbackCallers: ranked(readbackCallers, 4) };
+  return { result, busy, readback, top: ranked(selfByName, 8), under: ranked(totalByName, 30), readbackCallers: ranked(readbackCallers, 4) };
 }
 
 async function crowdRun() {
@@ -226,8 +221,7 @@ async function packagesRun(binary, graph) {
     const loaded = await page.evaluate(() => ({ nodes: window.__trnv.namedSlots, links: window.__trnv.linkCount }));
 
     // Main-thread cost while the simulation runs, once the update's own work is over. A
-    // simulation frame is one the renderer drew with a simulation step; the page's animation
-    // frames also count those it held back.
+    // simulation frame is one the renderer drew with a simulation step.
     await page.waitForTimeout(WARM_UP_MS);
     await page.evaluate(() => {
       window.__benchReadbacks = [];
@@ -239,10 +233,8 @@ async function packagesRun(binary, graph) {
         return tick?.(...args);
       };
     });
-    let sim = null;
-    const periods = await framePeriods(page, async () => {
-      sim = await profiled(page, () => page.waitForTimeout(PROFILE_MS));
-    });
+    // No animation frames of the bench's own: they would be page work the page does not do.
+    const sim = await profiled(page, () => page.waitForTimeout(PROFILE_MS));
     const frames = await page.evaluate(() => window.__benchTicks);
     const readbacks = await page.evaluate(() => window.__benchReadbacks.map(([name, ms]) => `${name} ${Math.round(ms)}`));
 
@@ -275,7 +267,7 @@ async function packagesRun(binary, graph) {
       clickMs = await page.evaluate(() => window.__benchClickDone - window.__benchClickAt);
     }
 
-    console.error(`while simulating: ${frames} simulation frames, ${periods.length} animation frames, ${round(sim.busy)} ms busy, ${round(sim.readback)} ms in readbacks, click ${round(clickMs)} ms; ${sim.top.join(', ')}`);
+    console.error(`while simulating: ${frames} simulation frames, ${round(sim.busy)} ms busy, ${round(sim.readback)} ms in readbacks, click ${round(clickMs)} ms; ${sim.top.join(', ')}`);
     let settleMs = null;
     try {
       await page.waitForFunction(() => !window.__trnvBench.graph.isSimulationRunning, null, { polling: 200, timeout: SETTLE_CAP_MS });
@@ -291,8 +283,6 @@ async function packagesRun(binary, graph) {
       framesPerSecond: round((1000 * frames) / PROFILE_MS),
       mainThreadMsPerFrame: round(sim.busy / Math.max(1, frames)),
       readbackShare: round((100 * sim.readback) / Math.max(1e-9, sim.busy)),
-      animationFrames: periods.length,
-      animationFrameMedianMs: round(median(periods)),
       labelClickToPreviewMs: clickMs === null ? null : round(clickMs),
       clickedWhileSimulating: clicked?.running ?? null,
       settleMs,
