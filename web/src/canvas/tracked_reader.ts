@@ -14,8 +14,8 @@
 // So a tick asks the GPU to copy the framebuffer into a pixel-pack buffer once the renderer's
 // frame has been handed over, with a fence behind it. The renderer's next frame waits for the
 // fence: its frame callback does nothing until the fence has signalled, when nothing is queued
-// behind the copy and taking the bytes costs a round trip and no wait. The GPU was busy with the
-// held frame's predecessor meanwhile, so the frame rate stays the GPU's. The labels of the next
+// behind the copy and taking the bytes costs a round trip and no wait. While a frame is held the
+// GPU is still drawing the one before it, so the frame rate stays the GPU's. The labels of the next
 // tick are placed from that copy, the positions of the frame on screen when it was taken, as the
 // renderer's own reader gives the positions of the tick before. When the renderer does not
 // expose what this needs, `supported` is false and the caller reads the renderer's way.
