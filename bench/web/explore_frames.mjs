@@ -10,12 +10,14 @@
 //       (BIN, default build/release/visual-cli/tarnel-visual; another build's binary measures
 //       that build's page): the Package type expanded over DEPENDS_ON (3,982 packages), then
 //       1,015 Maintainers browsed, 4,997 nodes. Prints, per run, after a 5-second warm-up: the
-//       main thread's busy time per simulation frame over MS (default 15,000) and the share of
-//       it in WebGL readbacks (chromium's sampling profiler, with the callers of the readbacks
-//       and each readback's wait), the frame period while simulating, a label click to its
+//       main thread's busy time per simulation frame (a frame the renderer drew with a step)
+//       over MS (default 15,000) and the share of it in WebGL readbacks (chromium's sampling
+//       profiler, with the callers of the readbacks and each readback's wait), the simulation
+//       frames per second, a label click to its
 //       selection preview while the simulation runs, and the time from the update to the
 //       simulation's rest (waited for at most the cap, default 300,000). The machine is shared:
-//       compare builds in interleaved runs.
+//       compare builds in interleaved runs. BENCH_SCREENSHOT=FILE saves the page as it is while
+//       the simulation runs.
 //
 // It borrows the browser tests' harness and their npm packages (tests/node, `npm ci` there).
 import { spawn } from 'node:child_process';
@@ -44,11 +46,6 @@ const MAINTAINERS = 1015;
 function p95(periods) {
   const sorted = [...periods].sort((a, b) => a - b);
   return sorted[Math.min(sorted.length - 1, Math.floor(0.95 * sorted.length))] ?? NaN;
-}
-
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted.length === 0 ? NaN : sorted[Math.floor(sorted.length / 2)];
 }
 
 const round = (value) => Math.round(value * 10) / 10;
@@ -94,6 +91,8 @@ async function profiled(page, act) {
   let busy = 0;
   let readback = 0;
   const selfByName = new Map();
+  // Time under each function, itself and what it called (once per sample when it recurses).
+  const totalByName = new Map();
   const readbackCallers = new Map();
   profile.samples.forEach((id, i) => {
     const delta = (profile.timeDeltas[i + 1] ?? 0) / 1000;
@@ -101,6 +100,13 @@ async function profiled(page, act) {
     if (name === '(idle)') return;
     busy += delta;
     selfByName.set(name, (selfByName.get(name) ?? 0) + delta);
+    const seen = new Set();
+    for (let at = id; at !== undefined; at = parentOf.get(at)) {
+      const outer = nameOf(at);
+      if (seen.has(outer) || outer === '(root)' || outer === '(anonymous)') continue;
+      seen.add(outer);
+      totalByName.set(outer, (totalByName.get(outer) ?? 0) + delta);
+    }
     if (!READBACKS.has(name)) return;
     readback += delta;
     // The renderer's readers sit a few frames up, under the page's own callers.
@@ -110,7 +116,7 @@ async function profiled(page, act) {
     readbackCallers.set(key, (readbackCallers.get(key) ?? 0) + delta);
   });
   const ranked = (map, count) => [...map].sort((a, b) => b[1] - a[1]).slice(0, count).map(([name, ms]) => `${name} ${round(ms)}`);
-  return { result, busy, readback, top: ranked(selfByName, 8), readbackCallers: ranked(readbackCallers, 4) };
+  return { result, busy, readback, top: ranked(selfByName, 8), under: ranked(totalByName, 30), readbackCallers: ranked(readbackCallers, 4) };
 }
 
 async function crowdRun() {
@@ -214,15 +220,26 @@ async function packagesRun(binary, graph) {
     const readyMs = Date.now() - sent;
     const loaded = await page.evaluate(() => ({ nodes: window.__trnv.namedSlots, links: window.__trnv.linkCount }));
 
-    // Main-thread cost while the simulation runs, once the update's own work is over.
+    // Main-thread cost while the simulation runs, once the update's own work is over. A
+    // simulation frame is one the renderer drew with a simulation step.
     await page.waitForTimeout(WARM_UP_MS);
-    await page.evaluate(() => { window.__benchReadbacks = []; });
-    let sim = null;
-    const periods = await framePeriods(page, async () => {
-      sim = await profiled(page, () => page.waitForTimeout(PROFILE_MS));
+    await page.evaluate(() => {
+      window.__benchReadbacks = [];
+      window.__benchTicks = 0;
+      const config = window.__trnvBench.graph.config;
+      const tick = config.onSimulationTick;
+      config.onSimulationTick = (...args) => {
+        window.__benchTicks += 1;
+        return tick?.(...args);
+      };
     });
-    const frames = periods.length;
+    // No animation frames of the bench's own: they would be page work the page does not do.
+    const sim = await profiled(page, () => page.waitForTimeout(PROFILE_MS));
+    const frames = await page.evaluate(() => window.__benchTicks);
     const readbacks = await page.evaluate(() => window.__benchReadbacks.map(([name, ms]) => `${name} ${Math.round(ms)}`));
+
+    // What a person sees while the simulation runs: the labels next to their points.
+    if (process.env.BENCH_SCREENSHOT) await page.screenshot({ path: process.env.BENCH_SCREENSHOT });
 
     // A label click answered by its selection preview, while the simulation still runs. The
     // answer is stamped by an observer of the selection card, not by a frame callback, which
@@ -250,7 +267,7 @@ async function packagesRun(binary, graph) {
       clickMs = await page.evaluate(() => window.__benchClickDone - window.__benchClickAt);
     }
 
-    console.error(`while simulating: ${frames} frames, ${round(sim.busy)} ms busy, ${round(sim.readback)} ms in readbacks, click ${round(clickMs)} ms; ${sim.top.join(', ')}`);
+    console.error(`while simulating: ${frames} simulation frames, ${round(sim.busy)} ms busy, ${round(sim.readback)} ms in readbacks, click ${round(clickMs)} ms; ${sim.top.join(', ')}`);
     let settleMs = null;
     try {
       await page.waitForFunction(() => !window.__trnvBench.graph.isSimulationRunning, null, { polling: 200, timeout: SETTLE_CAP_MS });
@@ -263,18 +280,17 @@ async function packagesRun(binary, graph) {
       links: loaded.links,
       readyMs,
       simulationFrames: frames,
-      framesPerSecond: round(1000 / median(periods)),
+      framesPerSecond: round((1000 * frames) / PROFILE_MS),
       mainThreadMsPerFrame: round(sim.busy / Math.max(1, frames)),
       readbackShare: round((100 * sim.readback) / Math.max(1e-9, sim.busy)),
-      simulationFrameMedianMs: round(median(periods)),
       labelClickToPreviewMs: clickMs === null ? null : round(clickMs),
       clickedWhileSimulating: clicked?.running ?? null,
       settleMs,
       topSelfMs: sim.top,
+      topTotalMs: sim.under,
       readbackCallersMs: sim.readbackCallers,
       readbackWaitsMs: readbacks,
     }));
-    if (process.env.BENCH_SCREENSHOT) await page.screenshot({ path: process.env.BENCH_SCREENSHOT });
   } finally {
     await browser.close();
     server.stop();

@@ -253,11 +253,27 @@ test('while the simulation runs, labels follow their points without asking the s
       if (graph.isSimulationRunning) window.__sampledWhileRunning += 1;
       return sample();
     };
+    // A read of GPU memory straight into script memory waits for the GPU to finish everything
+    // queued before it, the simulation step included: a placement while the simulation runs
+    // makes none.
+    window.__waitingReads = 0;
+    let placing = false;
+    const gl = graph.device.gl;
+    const read = gl.readPixels.bind(gl);
+    gl.readPixels = (...args) => {
+      if (placing && graph.isSimulationRunning && typeof args[6] === 'object' && args[6] !== null) window.__waitingReads += 1;
+      return read(...args);
+    };
     // Where Ada's label went on each placement while the simulation ran, with her point then.
     window.__moves = [];
     const place = canvas.positionLabels.bind(canvas);
     canvas.positionLabels = () => {
-      place();
+      placing = true;
+      try {
+        place();
+      } finally {
+        placing = false;
+      }
       if (!graph.isSimulationRunning) return;
       const transform = document.querySelector('.trnv-label[data-slot="3"]')?.style.transform;
       const tracked = graph.getTrackedPointPositionsMap().get(3);
@@ -273,11 +289,13 @@ test('while the simulation runs, labels follow their points without asking the s
   const state = await page.evaluate((start) => {
     const [transform, pointX] = window.__moves.find(([t]) => t !== start);
     const [, x] = /translate\(([-\d.e]+)px, ([-\d.e]+)px\)$/.exec(transform).map(Number);
-    return { sampled: window.__sampledWhileRunning, labelX: x, pointX };
+    return { sampled: window.__sampledWhileRunning, waitingReads: window.__waitingReads, labelX: x, pointX };
   }, start);
   assert.equal(state.sampled, 0, 'a tick never runs the sampler');
-  // The copy a tick reads may be a few frames old: the label is near its point, not exactly on it.
-  assert.ok(Math.abs(state.labelX - state.pointX) < 40, `label at x ${state.labelX}, point at x ${state.pointX}`);
+  assert.equal(state.waitingReads, 0, 'a tick never waits on the GPU for the tracked positions');
+  // A tick places the labels from the positions of the frame on screen, which the renderer's own
+  // reader gives at that tick too.
+  assert.ok(Math.abs(state.labelX - state.pointX) < 1, `label at x ${state.labelX}, point at x ${state.pointX}`);
   assert.deepEqual(errors, []);
   await page.close();
 });

@@ -312,8 +312,8 @@ export class ExploreCanvas {
 
   /**
    * The tracked points' positions. While the simulation runs they come from the last copy the
-   * reader took without waiting on a simulation step (a frame old on a hardware GPU, older with
-   * software WebGL), or none while the first copy of a new list is under way; at rest the
+   * reader took without waiting on a simulation step (the positions of the frame on screen when
+   * the tick began), or none while the first copy of a new list is under way; at rest the
    * renderer keeps them, read once after they last moved. A redraw that replaced the labels does
    * not wait for a copy: it reads the renderer's way, once.
    */

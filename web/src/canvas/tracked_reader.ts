@@ -1,22 +1,24 @@
 // Positions of the renderer's tracked points read back without waiting on a simulation step.
 //
 //   const reader = new TrackedReader(graph);
-//   reader.poll();        // a completed copy of the tracked positions, or null; starts the next copy
-//   reader.forget();      // the tracked list changed: copies under way describe other points
+//   reader.poll();        // the last copy taken of the tracked positions, or null; asks for the next
+//   reader.forget();      // the tracked list changed: a copy under way describes other points
 //
 // The renderer keeps the tracked points' positions in a small float framebuffer, one texel per
 // tracked point in the order of the tracked list. Its own reader copies that framebuffer into
 // script memory at once, which makes the page wait for everything the GPU was given before, the
-// whole simulation step included. Here a tick only asks the GPU to copy the framebuffer into a
-// pixel-pack buffer. Once the frame has been handed over, a fence follows it, and the page looks
-// at the fence between frames; when it has signalled, the GPU has nothing of this page's left to
-// do with the copy's frame. Taking the bytes is still a round trip to the GPU process, which
-// waits for the frames queued behind that one; with software WebGL that is most of a frame, and
-// the GPU seldom catches up while the simulation runs. So the wait of the last take sets how many
-// ticks pass before the next copy, keeping the readbacks near `TAKE_BUDGET_MS` a tick on average
-// (every tick on a hardware GPU), and a new tracked list is read at the next tick. When the
-// renderer does not expose what this needs, `supported` is false and the caller reads the
-// renderer's way.
+// whole simulation step included. Taking bytes from the GPU is a round trip to the GPU process,
+// which answers only once it has done every command queued before it: with software WebGL a
+// frame or two of simulation while the renderer runs ahead of the GPU, whenever it is asked.
+//
+// So a tick asks the GPU to copy the framebuffer into a pixel-pack buffer once the renderer's
+// frame has been handed over, with a fence behind it. The renderer's next frame waits for the
+// fence: its frame callback does nothing until the fence has signalled, when nothing is queued
+// behind the copy and taking the bytes costs a round trip and no wait. While a frame is held the
+// GPU is still drawing the one before it, so the frame rate stays the GPU's. The labels of the next
+// tick are placed from that copy, the positions of the frame on screen when it was taken, as the
+// renderer's own reader gives the positions of the tick before. When the renderer does not
+// expose what this needs, `supported` is false and the caller reads the renderer's way.
 import type { Graph } from '@cosmos.gl/graph';
 
 /** The renderer's internals this reads; private members of its classes, reached by name. */
@@ -30,6 +32,7 @@ interface LumaFramebuffer {
 interface RendererInternals {
   device?: { gl?: WebGL2RenderingContext };
   points?: { trackedPositionsFbo?: LumaFramebuffer; trackedIndices?: number[] };
+  renderFrame?: (now?: number) => void;
 }
 
 interface Copy {
@@ -37,14 +40,11 @@ interface Copy {
   indices: number[];
   texels: number;
   generation: number;
+  since: number;
 }
 
-/** How often the page looks at a copy's fence between frames. */
-const WATCH_MS = 8;
-/** The average time per tick that taking copies may cost the page. */
-const TAKE_BUDGET_MS = 5;
-/** The most ticks between two copies, however long a take waited. */
-const MAX_TICKS_BETWEEN = 30;
+/** A frame held longer than this is drawn anyway: a fence that never signals stops no drawing. */
+const LONGEST_HOLD_MS = 5000;
 
 export class TrackedReader {
   private buffer: WebGLBuffer | null = null;
@@ -52,9 +52,11 @@ export class TrackedReader {
   private pending: Copy | null = null;
   private latest: Map<number, [number, number]> | null = null;
   private generation = 0;
-  private ticksToWait = 0;
+  private readonly holding: boolean;
 
-  constructor(private readonly graph: Graph) {}
+  constructor(private readonly graph: Graph) {
+    this.holding = this.holdFrames();
+  }
 
   private internals(): { gl: WebGL2RenderingContext; fbo: LumaFramebuffer; indices: number[] } | null {
     const inner = this.graph as unknown as RendererInternals;
@@ -65,34 +67,52 @@ export class TrackedReader {
     return { gl, fbo, indices };
   }
 
-  get supported(): boolean {
-    return this.internals() !== null;
+  /** Puts the fence's check in front of the renderer's frame callback. */
+  private holdFrames(): boolean {
+    const inner = this.graph as unknown as RendererInternals;
+    const draw = inner.renderFrame;
+    if (typeof draw !== 'function') return false;
+    inner.renderFrame = (now?: number) => {
+      if (this.mayDraw()) draw.call(this.graph, now);
+    };
+    return true;
   }
 
-  /** Drops the copies under way and the last one taken: they describe another tracked list. */
+  get supported(): boolean {
+    return this.holding && this.internals() !== null;
+  }
+
+  /** Drops the copy under way and the last one taken: they describe another tracked list. */
   forget(): void {
     this.generation += 1;
     this.latest = null;
-    this.ticksToWait = 0;
+    const copy = this.pending;
+    this.pending = null;
+    const gl = this.internals()?.gl;
+    if (copy?.fence && gl) gl.deleteSync(copy.fence);
   }
 
-  /** The last completed copy; starts the next one when none is under way. */
+  /** The last copy taken; asks for a copy of this frame's positions when none is under way. */
   poll(): ReadonlyMap<number, [number, number]> | null {
     const found = this.internals();
-    if (!found) return this.latest;
-    if (this.pending) return this.latest;
-    if (this.ticksToWait > 0) this.ticksToWait -= 1;
-    else this.start(found.gl, found.fbo, found.indices);
+    if (found && this.pending === null) this.start(found.gl, found.fbo, found.indices);
     return this.latest;
   }
 
-  /** Between frames: takes the copy once its fence has signalled, else looks again shortly. */
-  private watch(gl: WebGL2RenderingContext, copy: Copy): void {
-    setTimeout(() => {
-      if (this.pending !== copy || copy.fence === null) return;
-      if (gl.getSyncParameter(copy.fence, gl.SYNC_STATUS) === gl.SIGNALED) this.take(gl, copy);
-      else this.watch(gl, copy);
-    }, WATCH_MS);
+  /** Before the renderer's frame: false while a copy's fence has not signalled. */
+  private mayDraw(): boolean {
+    const copy = this.pending;
+    if (copy === null || copy.fence === null) return true;
+    const gl = this.internals()?.gl;
+    if (!gl) {
+      this.pending = null;
+      return true;
+    }
+    if (gl.getSyncParameter(copy.fence, gl.SYNC_STATUS) === gl.SIGNALED) {
+      this.take(gl, copy);
+      return true;
+    }
+    return performance.now() - copy.since > LONGEST_HOLD_MS;
   }
 
   private take(gl: WebGL2RenderingContext, copy: Copy): void {
@@ -102,11 +122,8 @@ export class TrackedReader {
     const texels = new Float32Array(copy.texels * 4);
     const previous = gl.getParameter(gl.PIXEL_PACK_BUFFER_BINDING) as WebGLBuffer | null;
     gl.bindBuffer(gl.PIXEL_PACK_BUFFER, this.buffer);
-    const before = performance.now();
     gl.getBufferSubData(gl.PIXEL_PACK_BUFFER, 0, texels);
-    const waited = performance.now() - before;
     gl.bindBuffer(gl.PIXEL_PACK_BUFFER, previous);
-    this.ticksToWait = Math.min(MAX_TICKS_BETWEEN, Math.ceil(waited / TAKE_BUDGET_MS) - 1);
     const positions = new Map<number, [number, number]>();
     copy.indices.forEach((slot, i) => {
       positions.set(slot, [texels[4 * i] as number, texels[4 * i + 1] as number]);
@@ -116,8 +133,31 @@ export class TrackedReader {
 
   private start(gl: WebGL2RenderingContext, fbo: LumaFramebuffer, indices: number[]): void {
     if (indices.length === 0) return;
-    const texels = fbo.width * fbo.height;
-    const bytes = texels * 16;
+    const copy: Copy = { fence: null, indices: [...indices], texels: 0, generation: this.generation, since: performance.now() };
+    this.pending = copy;
+    // A microtask runs once the renderer's frame callback has returned: the tick's tracked
+    // positions are drawn and the frame is handed over.
+    queueMicrotask(() => {
+      if (this.pending !== copy) return;
+      if (fbo.destroyed || !this.copy(gl, fbo)) {
+        this.pending = null;
+        return;
+      }
+      copy.texels = Math.min(fbo.width * fbo.height, copy.indices.length);
+      copy.fence = gl.fenceSync(gl.SYNC_GPU_COMMANDS_COMPLETE, 0);
+      if (copy.fence === null) {
+        this.pending = null;
+        return;
+      }
+      copy.since = performance.now();
+      gl.flush();
+    });
+  }
+
+  /** Asks the GPU to copy the framebuffer into the pixel-pack buffer; returns at once. */
+  private copy(gl: WebGL2RenderingContext, fbo: LumaFramebuffer): boolean {
+    const bytes = fbo.width * fbo.height * 16;
+    if (bytes === 0) return false;
     const previousPack = gl.getParameter(gl.PIXEL_PACK_BUFFER_BINDING) as WebGLBuffer | null;
     if (this.buffer === null) this.buffer = gl.createBuffer();
     gl.bindBuffer(gl.PIXEL_PACK_BUFFER, this.buffer);
@@ -130,17 +170,6 @@ export class TrackedReader {
     gl.readPixels(0, 0, fbo.width, fbo.height, gl.RGBA, gl.FLOAT, 0);
     gl.bindFramebuffer(gl.FRAMEBUFFER, previousFramebuffer ?? null);
     gl.bindBuffer(gl.PIXEL_PACK_BUFFER, previousPack);
-    const copy: Copy = { fence: null, indices: [...indices], texels: Math.min(texels, indices.length), generation: this.generation };
-    this.pending = copy;
-    // A microtask runs once the renderer's frame callback has returned, its drawing handed over.
-    queueMicrotask(() => {
-      copy.fence = gl.fenceSync(gl.SYNC_GPU_COMMANDS_COMPLETE, 0);
-      if (copy.fence === null) {
-        this.pending = null;
-        return;
-      }
-      gl.flush();
-      this.watch(gl, copy);
-    });
+    return true;
   }
 }
