@@ -63,34 +63,42 @@ inline void copy_short(char* to, const char* from, std::size_t n) {
   }
 }
 
-// The index of the first byte of `text` that needs an escape, or its size. Whole words are tested
-// first: the last one overlaps the word before it, and a text shorter than a word is padded with
-// bytes that need no escape.
-std::size_t json_first_escape(std::string_view text) {
+// The index of the first byte of `text` at or after `from` that needs an escape, byte by byte.
+std::size_t json_first_escape_bytewise(std::string_view text, std::size_t from) {
+  for (std::size_t i = from; i < text.size(); ++i) {
+    if (kEscape[static_cast<unsigned char>(text[i])] != 0) return i;
+  }
+  return text.size();
+}
+
+// The index of the first byte of a text longer than a word that needs an escape, or its size.
+// Whole words are tested; the last one overlaps the word before it.
+std::size_t json_first_escape_long(std::string_view text) {
   const char* const data = text.data();
   const std::size_t n = text.size();
   std::size_t i = 0;
   for (; i + 8 <= n; i += 8) {
     std::uint64_t word;
     std::memcpy(&word, data + i, 8);
-    if (word_needs_escape(word)) break;
+    if (word_needs_escape(word)) return json_first_escape_bytewise(text, i);
   }
   if (i == n) return n;
-  if (i + 8 > n) {
-    char last[8] = {'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a'};
-    if (n >= 8) {
-      std::memcpy(last, data + n - 8, 8);
-    } else {
-      copy_short(last, data, n);
-    }
-    std::uint64_t word;
-    std::memcpy(&word, last, 8);
-    if (!word_needs_escape(word)) return n;
-  }
-  for (; i < n; ++i) {
-    if (kEscape[static_cast<unsigned char>(data[i])] != 0) return i;
-  }
-  return n;
+  std::uint64_t word;
+  std::memcpy(&word, data + n - 8, 8);
+  return word_needs_escape(word) ? json_first_escape_bytewise(text, i) : n;
+}
+
+// The index of the first byte of `text` that needs an escape, or its size. A text of at most a
+// word (most keys and names) is tested as one word, padded with bytes that need no escape.
+inline std::size_t json_first_escape(std::string_view text) {
+  const std::size_t n = text.size();
+  if (n > 8) return json_first_escape_long(text);
+  if (n == 0) return 0;
+  char padded[8] = {'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a'};
+  copy_short(padded, text.data(), n);
+  std::uint64_t word;
+  std::memcpy(&word, padded, 8);
+  return word_needs_escape(word) ? json_first_escape_bytewise(text, 0) : n;
 }
 
 // `text` as a JSON string, one piece at a time from `from` on: its runs of plain bytes, then each
