@@ -10,33 +10,39 @@ namespace tarnel::visual {
 
 FrameSink::FrameSink(MessageType type, std::uint64_t limit, std::size_t expected_bytes)
     : limit_(limit), type_(type) {
-  // Zero-filled: what the pieces leave untouched past the payload is the padding.
   frame_.resize(kHeaderBytes + std::max<std::size_t>(expected_bytes, 64) + 4);
+  open(kHeaderBytes);
 }
 
-void FrameSink::grow(std::size_t needed) { frame_.resize(std::max(needed + 4, 2 * frame_.size())); }
-
-engine::json::WriteStatus FrameSink::append(std::string_view piece) {
-  const std::size_t n = piece.size();
+void FrameSink::open(std::size_t used) {
+  char* const base = reinterpret_cast<char*>(frame_.data());
   // The payload never passes the limit, so the subtraction cannot wrap.
-  if (n > limit_ - payload_size()) {
+  const std::uint64_t to_limit = limit_ - (used - kHeaderBytes);
+  const std::size_t to_end = frame_.size() - used;
+  const std::size_t room = to_limit < to_end ? static_cast<std::size_t>(to_limit) : to_end;
+  set_window(base + used, base + used + room);
+}
+
+engine::json::WriteStatus FrameSink::overflow(std::string_view piece) {
+  const std::size_t n = piece.size();
+  const std::size_t at = used();
+  if (n > limit_ - (at - kHeaderBytes)) {
     return std::unexpected(engine::json::byte_limit_error(limit_));
   }
-  if (end_ + n + 4 > frame_.size()) grow(end_ + n);
-  std::uint8_t* at = frame_.data() + end_;
-  // Most pieces are a punctuation byte, a key or a short number: a byte loop beats a call.
-  if (n <= 16) {
-    for (std::size_t i = 0; i < n; ++i) at[i] = static_cast<std::uint8_t>(piece[i]);
-  } else {
-    std::memcpy(at, piece.data(), n);
-  }
-  end_ += n;
+  // Doubling keeps the copies of a growing payload linear in its length; the buffer keeps a few
+  // bytes past the payload for its padding.
+  if (at + n + 4 > frame_.size()) frame_.resize(std::max(at + n + 4, 2 * frame_.size()));
+  std::memcpy(frame_.data() + at, piece.data(), n);
+  open(at + n);
   return {};
 }
 
 Frame FrameSink::finish(std::uint32_t sequence) && {
   const std::size_t length = payload_size();
-  frame_.resize(kHeaderBytes + (length + 3) / 4 * 4);
+  const std::size_t padded = (length + 3) / 4 * 4;
+  frame_.resize(kHeaderBytes + padded);
+  // A writer may have laid out bytes in the window that it did not keep: the padding is zeroed.
+  std::memset(frame_.data() + kHeaderBytes + length, 0, padded - length);
   // A buffer that grew well past its payload gives the rest back: the frame may be held a while.
   if (frame_.capacity() > frame_.size() + frame_.size() / 4) frame_.shrink_to_fit();
   protocol_write_frame_header(

@@ -7,7 +7,8 @@
 //   Frame frame = std::move(sink).finish(sequence);
 //
 // The frame's buffer starts with room for the header and `expected_bytes` of payload and doubles
-// when a piece does not fit, so the pieces of a record cost a copy each and no allocation. Like
+// when a piece does not fit, so the pieces of a record cost a copy each and no allocation: the
+// free part of the payload, up to the limit, is the writer's window (byte_sink.h). Like
 // the counting twin (counting_writer.h), the sink refuses the first piece that would carry the
 // payload past `limit`, with "serialized value exceeds its {limit} byte limit", and appends
 // nothing of it. `finish` writes the header (protocol version, `type`, `sequence`, no flags, the
@@ -30,20 +31,24 @@ class FrameSink final : public engine::json::ByteSink {
   FrameSink(MessageType type, std::uint64_t limit = std::numeric_limits<std::uint64_t>::max(),
             std::size_t expected_bytes = 0);
 
-  [[nodiscard]] engine::json::WriteStatus append(std::string_view piece) override;
-
   // The payload bytes written so far.
-  [[nodiscard]] std::size_t payload_size() const { return end_ - kHeaderBytes; }
+  [[nodiscard]] std::size_t payload_size() const { return used() - kHeaderBytes; }
 
   // The finished frame; the sink is spent.
   [[nodiscard]] Frame finish(std::uint32_t sequence) &&;
 
+ protected:
+  [[nodiscard]] engine::json::WriteStatus overflow(std::string_view piece) override;
+
  private:
-  void grow(std::size_t needed);
+  // Bytes in use, header included.
+  [[nodiscard]] std::size_t used() const {
+    return static_cast<std::size_t>(window_cursor() - reinterpret_cast<const char*>(frame_.data()));
+  }
+  // Opens the window after the first `used` bytes, up to the buffer's end or the limit.
+  void open(std::size_t used);
 
   Frame frame_;
-  // Bytes in use, header included.
-  std::size_t end_ = kHeaderBytes;
   std::uint64_t limit_;
   MessageType type_;
 };

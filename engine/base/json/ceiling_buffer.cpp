@@ -6,7 +6,7 @@
 
 namespace tarnel::engine::json {
 
-WriteStatus CeilingBuffer::append(std::string_view piece) {
+WriteStatus CeilingBuffer::overflow(std::string_view piece) {
   const std::uint64_t room = ceiling_ - std::min<std::uint64_t>(ceiling_, bytes_.size());
   if (piece.size() > room) return std::unexpected(IoError::other(std::string(kCeilingMessage)));
   bytes_.append(piece);

@@ -18,12 +18,14 @@ class CeilingBuffer final : public ByteSink {
  public:
   explicit CeilingBuffer(std::uint64_t ceiling) : ceiling_(ceiling) {}
 
-  [[nodiscard]] WriteStatus append(std::string_view piece) override;
-
   [[nodiscard]] const std::string& bytes() const { return bytes_; }
   [[nodiscard]] std::uint64_t length() const { return bytes_.size(); }
   [[nodiscard]] std::uint64_t ceiling() const { return ceiling_; }
   [[nodiscard]] std::string take() && { return std::move(bytes_); }
+
+ protected:
+  // The buffer lends no window: every piece is checked here.
+  [[nodiscard]] WriteStatus overflow(std::string_view piece) override;
 
  private:
   std::string bytes_;

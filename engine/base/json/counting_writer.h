@@ -2,8 +2,11 @@
 // The counting twin of the compact writer: a sink that stores nothing, adds up how many bytes the
 // writer would produce and refuses the first piece that would carry the total past its limit, with
 // "serialized value exceeds its {limit} byte limit". A record that measures without failure is
-// exactly as long as the count; one exactly at the limit passes. Counting allocates nothing.
+// exactly as long as the count; one exactly at the limit passes. Counting allocates nothing: the
+// writer's window is a small scratch area inside the counter, never opened past the limit, whose
+// bytes are added to the count when it is refilled.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -17,16 +20,29 @@ class ByteLimitedWriter final : public ByteSink {
  public:
   // `already_counted` lets a caller include bytes it wrote by hand; it never exceeds `limit`.
   explicit ByteLimitedWriter(std::uint64_t limit, std::uint64_t already_counted = 0)
-      : count_(already_counted < limit ? already_counted : limit), limit_(limit) {}
+      : count_(already_counted < limit ? already_counted : limit), limit_(limit) {
+    set_window(scratch_, scratch_);
+    reopen();
+  }
 
-  [[nodiscard]] WriteStatus append(std::string_view piece) override;
-
-  [[nodiscard]] std::uint64_t count() const { return count_; }
+  [[nodiscard]] std::uint64_t count() const {
+    return count_ + static_cast<std::uint64_t>(window_cursor() - scratch_);
+  }
   [[nodiscard]] std::uint64_t limit() const { return limit_; }
 
+ protected:
+  [[nodiscard]] WriteStatus overflow(std::string_view piece) override;
+
  private:
+  static constexpr std::size_t kScratchBytes = 512;
+
+  // Counts the scratch area's bytes and opens it again, no further than the limit.
+  void reopen();
+
+  // Counted bytes, not including those in the scratch area.
   std::uint64_t count_;
   std::uint64_t limit_;
+  char scratch_[kScratchBytes];
 };
 
 // "serialized value exceeds its {limit} byte limit"

@@ -6,7 +6,7 @@
 
 namespace tarnel::engine::json {
 
-WriteStatus SizeLimitedBuffer::append(std::string_view piece) {
+WriteStatus SizeLimitedBuffer::overflow(std::string_view piece) {
   if (piece.size() > limit_ - std::min<std::uint64_t>(limit_, bytes_.size())) {
     return std::unexpected(IoError::other(std::string(kSizeLimitMessage)));
   }

@@ -16,11 +16,13 @@ class SizeLimitedBuffer final : public ByteSink {
  public:
   explicit SizeLimitedBuffer(std::uint64_t limit) : limit_(limit) {}
 
-  [[nodiscard]] WriteStatus append(std::string_view piece) override;
-
   [[nodiscard]] const std::string& bytes() const { return bytes_; }
   [[nodiscard]] std::string take() && { return std::move(bytes_); }
   [[nodiscard]] std::uint64_t limit() const { return limit_; }
+
+ protected:
+  // The buffer lends no window: every piece is checked here.
+  [[nodiscard]] WriteStatus overflow(std::string_view piece) override;
 
  private:
   std::string bytes_;

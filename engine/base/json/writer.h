@@ -92,6 +92,8 @@ class JsonWriter {
  private:
   [[nodiscard]] WriteStatus separator();
   [[nodiscard]] WriteStatus number_text(std::string_view text);
+  template <class Int>
+  [[nodiscard]] WriteStatus integer(Int v);
 
   ByteSink& sink_;
   // Whether the next member or element needs a comma before it.

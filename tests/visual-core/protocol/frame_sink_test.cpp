@@ -9,6 +9,7 @@
 #include "engine/base/json/counting_writer.h"
 #include "engine/base/json/writer.h"
 #include "visual-core/protocol/frame.h"
+#include "visual-core/protocol/wire_slice_records.h"
 
 namespace tarnel::visual {
 namespace frame_sink_test {
@@ -49,6 +50,81 @@ TEST(FrameSink, RefusesThePiecePastTheLimitWithTheCountersText) {
   EXPECT_EQ(refused.error().message, counter.append("f").error().message);
   EXPECT_EQ(refused.error().message, "serialized value exceeds its 5 byte limit");
   EXPECT_EQ(sink.payload_size(), 5u);
+}
+
+// A piece that fills the window exactly, then one byte past it, then a piece larger than the
+// buffer: the window is the free payload, and it never reaches past the limit.
+TEST(FrameSink, PiecesThatFillOrPassTheWindow) {
+  // 64 bytes of payload and 4 to spare make a 68-byte window.
+  const std::string fill(68, 'f');
+  const std::string large(500, 'L');
+  FrameSink sink(MessageType::SharedUpdate, 1'000, 0);
+  ASSERT_EQ(sink.room(), 68u);
+  ASSERT_TRUE(sink.append(fill).has_value());
+  EXPECT_EQ(sink.room(), 0u);
+  ASSERT_TRUE(sink.append_byte('-').has_value());
+  ASSERT_TRUE(sink.append(large).has_value());
+  const std::string text = fill + "-" + large;
+  EXPECT_EQ(sink.payload_size(), text.size());
+  // 1000 - 569 bytes are left before the limit, however large the buffer has grown.
+  EXPECT_LE(sink.room(), 1'000u - text.size());
+  FrameGroup pushed;
+  protocol_push_frame(pushed, MessageType::SharedUpdate, text);
+  EXPECT_EQ(std::move(sink).finish(0), pushed.back());
+
+  FrameSink capped(MessageType::SharedUpdate, 10, 100);
+  EXPECT_EQ(capped.room(), 10u);
+  ASSERT_TRUE(capped.append("abcd").has_value());
+  ASSERT_TRUE(capped.append("efghij").has_value());
+  EXPECT_FALSE(capped.append_byte('k').has_value());
+  EXPECT_FALSE(capped.append("klmnopqrstuvwxyz").has_value());
+  EXPECT_EQ(capped.payload_size(), 10u);
+}
+
+// A slice of a few thousand nodes and edges, names with escapes among them, comes out the same
+// from the frame, the growable buffer and the counting twin.
+TEST(FrameSink, ALargeSliceIsTheSameTextInEverySink) {
+  std::vector<SliceNode> nodes;
+  std::vector<ViewEdge> edges;
+  for (std::uint32_t i = 0; i < 3'000; ++i) {
+    SliceNode node;
+    node.handle = {"1700000000-42-1", i};
+    node.slot = i + 2;
+    node.node_id = i;
+    node.node_type = i % 3 == 0 ? "Person" : "City \"capital\"";
+    node.title = i % 7 == 0 ? "line\nbreak " + std::to_string(i) : "Node " + std::to_string(i);
+    node.key = engine::json::Value("key-" + std::to_string(i));
+    nodes.push_back(std::move(node));
+    edges.push_back(
+        ViewEdge{i, i + 2, (i * 7) % 3'000 + 2, i % 2 == 0 ? "KNOWS" : "LIVES\tIN", i % 5 == 0});
+  }
+  const auto write = [&](engine::json::JsonWriter& w) -> engine::json::WriteStatus {
+    TARNEL_TRY_VOID(w.begin_array());
+    TARNEL_TRY_VOID(wire_write_slice_nodes(w, nodes));
+    TARNEL_TRY_VOID(wire_write_view_edges(w, edges));
+    return w.end_array();
+  };
+  const std::string text = engine::json::write_compact(write);
+  ASSERT_GT(text.size(), 500'000u);
+  const auto counted = engine::json::measure_json(text.size(), write);
+  ASSERT_TRUE(counted.has_value());
+  EXPECT_EQ(*counted, text.size());
+  EXPECT_FALSE(engine::json::measure_json(text.size() - 1, write).has_value());
+
+  FrameSink sink(MessageType::SharedUpdate, text.size(), 0);
+  engine::json::JsonWriter writer(sink);
+  ASSERT_TRUE(write(writer).has_value());
+  FrameGroup pushed;
+  protocol_push_frame(pushed, MessageType::SharedUpdate, text);
+  EXPECT_EQ(std::move(sink).finish(0), pushed.back());
+
+  FrameSink short_by_one(MessageType::SharedUpdate, text.size() - 1, text.size());
+  engine::json::JsonWriter refused(short_by_one);
+  const auto status = write(refused);
+  ASSERT_FALSE(status.has_value());
+  EXPECT_EQ(status.error().message, engine::json::byte_limit_error(text.size() - 1).message);
+  // The refused piece is the closing bracket: everything before it is kept.
+  EXPECT_EQ(short_by_one.payload_size(), text.size() - 1);
 }
 
 }  // namespace
