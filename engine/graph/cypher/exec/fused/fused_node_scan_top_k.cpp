@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -97,6 +98,13 @@ RowSetResult run_fused_node_scan_top_k(CypherExecutor& executor,
         continue;
       }
       if (*truth != Truth::True) continue;
+    }
+    if (keys.size() == 1) {
+      // One key is read in place: the selector copies it only when the node enters.
+      TARNEL_TRY(const Value* key, scan_eval::scan_eval_expr_ref(keys.front(), executor, context,
+                                                                 view, row, row_keys.front()));
+      top_k_heap_push(selector, std::span<const Value>(key, 1), i, node);
+      continue;
     }
     for (std::size_t k = 0; k < keys.size(); ++k) {
       TARNEL_TRY(row_keys[k], scan_eval::scan_eval_expr(keys[k], executor, context, view, row));
