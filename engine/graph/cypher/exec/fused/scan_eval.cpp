@@ -165,7 +165,10 @@ Result<Truth, EngineError> in_literal_set(const ScanPredicate::InLiteralSet& in,
                                           const CypherExecutor& executor,
                                           const ScanContext& context, const NodeView& view,
                                           const ResultRow& row) {
-  TARNEL_TRY(const Value value, scan_eval_expr(in.operand, executor, context, view, row));
+  Value scratch;
+  TARNEL_TRY(const Value* operand,
+             scan_eval_expr_ref(in.operand, executor, context, view, row, scratch));
+  const Value& value = *operand;
   const MembershipSet& set = *in.set;
   if (set.values.empty()) return Truth::False;
   if (value.is_null()) return Truth::Unknown;
@@ -180,6 +183,38 @@ Result<Truth, EngineError> in_literal_set(const ScanPredicate::InLiteralSet& in,
     if (t == TriBool::Unknown) unknown = true;
   }
   return unknown ? Truth::Unknown : Truth::False;
+}
+
+// The piece of `text` that `split(text, delimiter)[index]` reads; none past either end.
+std::optional<std::string_view> split_piece_of(std::string_view text, std::string_view delimiter,
+                                               std::int64_t index) {
+  if (index < 0) {
+    std::int64_t pieces = 1;
+    for (std::size_t at = text.find(delimiter); at != std::string_view::npos;
+         at = text.find(delimiter, at + delimiter.size())) {
+      ++pieces;
+    }
+    index += pieces;
+    if (index < 0) return std::nullopt;
+  }
+  std::size_t from = 0;
+  for (std::int64_t i = 0; i < index; ++i) {
+    const std::size_t at = text.find(delimiter, from);
+    if (at == std::string_view::npos) return std::nullopt;
+    from = at + delimiter.size();
+  }
+  const std::size_t end = text.find(delimiter, from);
+  return text.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from);
+}
+
+Result<Value, EngineError> split_piece(const ScanExpr::SplitPiece& piece,
+                                       const CypherExecutor& executor, const ScanContext& context,
+                                       const NodeView& view, const ResultRow& row) {
+  const Value* value = slot_read(context, view, piece.slot);
+  if (value == nullptr || value->is_null()) return Value::null();
+  if (value->kind() != ValueKind::String) return evaluate_expression(executor, *piece.whole, row);
+  const auto found = split_piece_of(value->as_string(), piece.delimiter, piece.index);
+  return found ? Value::string(*found) : Value::null();
 }
 
 }  // namespace
@@ -279,6 +314,9 @@ static Result<Value, EngineError> scan_eval_expr_here(const ScanExpr& expr,
     if (c->otherwise) return scan_eval_expr(*c->otherwise, executor, context, view, row);
     return Value::null();
   }
+  if (const auto* p = std::get_if<SE::SplitPiece>(&expr.kind)) {
+    return split_piece(*p, executor, context, view, row);
+  }
   return evaluate_expression(executor, *std::get<SE::Fallback>(expr.kind).expression, row);
 }
 
@@ -352,10 +390,15 @@ static Result<Truth, EngineError> scan_eval_predicate_here(const ScanPredicate& 
     if (operand == Truth::Unknown) return Truth::Unknown;
     return truth_of(operand == Truth::False);
   }
+  // Operands are read in place: a column's cell or a literal is compared without a copy.
+  Value scratch;
   if (const auto* x = std::get_if<SP::Compare>(&predicate.kind)) {
-    TARNEL_TRY(const Value left, scan_eval_expr(x->left, executor, context, view, row));
-    TARNEL_TRY(const Value right, scan_eval_expr(x->right, executor, context, view, row));
-    return evaluate_comparison(left, x->op, right);
+    Value right_scratch;
+    TARNEL_TRY(const Value* left,
+               scan_eval_expr_ref(x->left, executor, context, view, row, scratch));
+    TARNEL_TRY(const Value* right,
+               scan_eval_expr_ref(x->right, executor, context, view, row, right_scratch));
+    return evaluate_comparison(*left, x->op, *right);
   }
   if (const auto* x = std::get_if<SP::ColumnText>(&predicate.kind)) {
     return column_text(*x, context, view);
@@ -364,12 +407,14 @@ static Result<Truth, EngineError> scan_eval_predicate_here(const ScanPredicate& 
     return column_regex(*x, context, view);
   }
   if (const auto* x = std::get_if<SP::IsNull>(&predicate.kind)) {
-    TARNEL_TRY(const Value value, scan_eval_expr(x->operand, executor, context, view, row));
-    return truth_of(value.is_null());
+    TARNEL_TRY(const Value* value,
+               scan_eval_expr_ref(x->operand, executor, context, view, row, scratch));
+    return truth_of(value->is_null());
   }
   if (const auto* x = std::get_if<SP::IsNotNull>(&predicate.kind)) {
-    TARNEL_TRY(const Value value, scan_eval_expr(x->operand, executor, context, view, row));
-    return truth_of(!value.is_null());
+    TARNEL_TRY(const Value* value,
+               scan_eval_expr_ref(x->operand, executor, context, view, row, scratch));
+    return truth_of(!value->is_null());
   }
   if (const auto* x = std::get_if<SP::InLiteralSet>(&predicate.kind)) {
     return in_literal_set(*x, executor, context, view, row);
