@@ -70,6 +70,17 @@ const Value* slot_read(const ScanContext& context, const NodeView& view, std::ui
     const SlotEntry& entry = context.slot_table[slot];
     if (context.disk_graph != nullptr) {
       if (!context.disk_node) return nullptr;
+      // A stored cell is borrowed from the node's store; the built-in fields and the aliases of
+      // a cell that is not stored are read as the general evaluator reads them.
+      const bool stored_first = entry.kind != SlotKind::Id && entry.kind != SlotKind::Title;
+      if (stored_first && context.disk_columns) {
+        ValueLookup found =
+            column_store_get(*context.disk_columns->store, context.disk_columns->row, entry.key);
+        if (found.kind != ValueLookup::Kind::Absent) {
+          cell = std::move(found);
+          return cell->get();
+        }
+      }
       cell = ValueLookup::of_owned(disk_slot_value(context, entry));
     } else {
       if (view.record == nullptr) return nullptr;
@@ -110,6 +121,15 @@ Result<Truth, EngineError> with_slot_text(const ScanContext& context, const Node
                                           std::uint32_t slot_number, OnText&& on_text,
                                           OnOther&& on_other) {
   if (context.disk_graph != nullptr) {
+    const SlotEntry& slot = context.slot_table[slot_number];
+    if (context.disk_node && context.disk_columns && slot.kind != SlotKind::Id &&
+        slot.kind != SlotKind::Title) {
+      const StrLookup found =
+          column_store_get_str(*context.disk_columns->store, context.disk_columns->row, slot.key);
+      if (found.kind == StrLookup::Kind::Borrowed || found.kind == StrLookup::Kind::Owned) {
+        return on_text(found.text());
+      }
+    }
     const Value* value = slot_read(context, view, slot_number);
     if (value == nullptr || value->is_null()) return Truth::Unknown;
     if (value->kind() == ValueKind::String) return on_text(value->as_string());
@@ -250,11 +270,13 @@ NodeView resolve_node_record(ScanContext& context, const DirGraph& graph, std::u
     context.disk_graph = &graph;
     const std::optional<InternedKey> type = backend_node_type(graph.backend, node);
     context.disk_node.reset();
+    context.disk_columns.reset();
     if (!type) return NodeView{};
     if (!context.prepared_type || *context.prepared_type != *type) {
       prepare_scan_slots(context, graph, *type);
     }
     context.disk_node = node;
+    context.disk_columns = backend_disk_node_columns(graph.backend, node);
     return NodeView{};
   }
   const NodeRecord* record = backend_node_slot(graph.backend, node);

@@ -182,6 +182,8 @@ struct ScanContext {
   // through the backend, as the general evaluator reads them there.
   const DirGraph* disk_graph = nullptr;
   std::optional<std::uint32_t> disk_node;  // the current node; none when it is missing
+  // The current disk node's store and row, whose stored cells are read in place.
+  std::optional<DiskNodeColumns> disk_columns;
   // The current node's slots read so far, one entry per slot: a slot read twice (a CASE testing
   // one property in several branches) is looked up once. Reset by `resolve_node_record`.
   mutable std::vector<std::optional<ValueLookup>> cells;
