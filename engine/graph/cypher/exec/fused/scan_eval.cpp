@@ -413,8 +413,8 @@ static Result<Truth, EngineError> scan_eval_predicate_here(const ScanPredicate& 
     return truth_of(operand == Truth::False);
   }
   // Operands are read in place: a column's cell or a literal is compared without a copy.
-  Value scratch;
   if (const auto* x = std::get_if<SP::Compare>(&predicate.kind)) {
+    Value scratch;
     Value right_scratch;
     TARNEL_TRY(const Value* left,
                scan_eval_expr_ref(x->left, executor, context, view, row, scratch));
@@ -429,11 +429,13 @@ static Result<Truth, EngineError> scan_eval_predicate_here(const ScanPredicate& 
     return column_regex(*x, context, view);
   }
   if (const auto* x = std::get_if<SP::IsNull>(&predicate.kind)) {
+    Value scratch;
     TARNEL_TRY(const Value* value,
                scan_eval_expr_ref(x->operand, executor, context, view, row, scratch));
     return truth_of(value->is_null());
   }
   if (const auto* x = std::get_if<SP::IsNotNull>(&predicate.kind)) {
+    Value scratch;
     TARNEL_TRY(const Value* value,
                scan_eval_expr_ref(x->operand, executor, context, view, row, scratch));
     return truth_of(!value->is_null());
