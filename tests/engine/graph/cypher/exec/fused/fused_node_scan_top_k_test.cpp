@@ -78,6 +78,11 @@ TEST(FusedNodeScanTopK, GivesTheUnfusedRowsOnEveryBackend) {
       "MATCH (n:Item {rank: 1}) WHERE n.name STARTS WITH 'n1' RETURN n.id AS id ORDER BY n.id DESC "
       "LIMIT 2",
       "MATCH (n:Item) RETURN n.name AS name ORDER BY n.v LIMIT 0",
+      // Later plain keys are not read for nodes whose first key already loses.
+      "MATCH (n:Item) RETURN n.name AS name ORDER BY n.v DESC, n.name LIMIT 2",
+      "MATCH (n:Item) RETURN n.name AS name ORDER BY n.v, n.name DESC, n.rank LIMIT 3",
+      "MATCH (n:Item) RETURN n.name AS name ORDER BY n.rank, n.name DESC LIMIT 3",
+      "MATCH (n:Item) RETURN n.id AS id ORDER BY n.name DESC, n.v LIMIT 4",
   };
   for (const Backend backend : {Backend::Memory, Backend::Mapped, Backend::Disk}) {
     fixtures::FixtureDir dir;
@@ -157,6 +162,10 @@ TEST(FusedNodeScanTopK, SpecificRowsAndBindings) {
        "error: Invalid regular expression"},
       {"failing key ends the clause",
        top_k_plan("MATCH (n:Item) RETURN n.name AS name ORDER BY n.v * 2 LIMIT 2"),
+       "error: Integer overflow"},
+      // The node whose second key fails has the largest first key: it is still read.
+      {"failing later key ends the clause",
+       top_k_plan("MATCH (n:Item) RETURN n.name AS name ORDER BY n.v, n.v * 2 LIMIT 2"),
        "error: Integer overflow"},
   };
   for (const Case& c : cases) {
