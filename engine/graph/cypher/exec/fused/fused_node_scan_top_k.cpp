@@ -69,7 +69,9 @@ RowSetResult run_fused_node_scan_top_k(CypherExecutor& executor,
   std::optional<Predicate> folded_where;
   if (clause.where_predicate)
     folded_where = fold_constant_predicate(executor, *clause.where_predicate);
-  scan_eval::ScanLowering lowering{{}, variable, scan_eval::scan_lowering_allowed(graph)};
+  // The scan runs on the query's thread, so a disk graph's nodes are read through the backend too.
+  scan_eval::ScanLowering lowering{
+      {}, variable, scan_eval::scan_lowering_allowed_with_disk_reads(graph)};
   std::vector<ScanExpr> keys;
   keys.reserve(folded_keys.size());
   for (const Expression& key : folded_keys)
