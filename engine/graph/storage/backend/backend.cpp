@@ -311,6 +311,17 @@ const ColumnStore* backend_type_columns(const GraphBackend& backend, std::uint64
   return store_of(parts_of(backend).table, node_type);
 }
 
+std::optional<DiskNodeColumns> backend_disk_node_columns(const GraphBackend& backend,
+                                                         std::uint32_t node) {
+  const Parts p = parts_of(backend);
+  if (p.slots || p.forked || !p.disk || node >= p.disk->node_bound()) return std::nullopt;
+  const NodeSlot slot = disk_node_slot(*p.disk, node);
+  if (!slot.is_live()) return std::nullopt;
+  const ColumnStore* store = store_of(&p.disk->column_stores, slot.node_type);
+  if (store == nullptr) return std::nullopt;
+  return DiskNodeColumns{store, slot.row};
+}
+
 std::vector<std::pair<std::uint64_t, ColumnStoreHandle>> backend_column_stores_iter(
     const GraphBackend& backend) {
   const Parts p = parts_of(backend);

@@ -155,6 +155,14 @@ class NodeIndexIter {
                                                                 std::uint64_t node_type);
 [[nodiscard]] const ColumnStore* backend_type_columns(const GraphBackend& backend,
                                                       std::uint64_t node_type);
+// A live disk node's column store and row, for reading its cells in place; none for a free or
+// missing node and on the other backends.
+struct DiskNodeColumns {
+  const ColumnStore* store = nullptr;
+  std::uint32_t row = 0;
+};
+[[nodiscard]] std::optional<DiskNodeColumns> backend_disk_node_columns(const GraphBackend& backend,
+                                                                       std::uint32_t node);
 // The (type key, store) entries of the backend's table, in table order.
 [[nodiscard]] std::vector<std::pair<std::uint64_t, ColumnStoreHandle>> backend_column_stores_iter(
     const GraphBackend& backend);

@@ -82,8 +82,9 @@ EvalResult negate(const CypherExecutor& ex, const Expression& operand, const Res
 
 EvalResult function_call(const CypherExecutor& ex, const Expression& call,
                          const Expression::FunctionCall& f, const ResultRow& row) {
-  // An aggregate already computed for this row is read back under its column text.
-  if (expression_contains_aggregate(call)) {
+  // An aggregate already computed for this row is read back under its column text; a row without
+  // projected values has none to read, so the walk over the call's arguments is skipped.
+  if (!row.projected.empty() && expression_contains_aggregate(call)) {
     if (const Value* value = row.projected_value(expression_column_name(call))) return *value;
   }
   return call_scalar_function(ex, f.name, f.args, row);

@@ -33,20 +33,34 @@ Result<bool, EngineError> passes(const CypherExecutor& ex,
   return t == TriBool::True;
 }
 
+// The row a comprehension evaluates its filter and map on: the outer row with the variable bound,
+// copied once per comprehension; each element takes the variable's place in turn.
+struct ComprehensionScope {
+  ResultRow row;
+  std::size_t at = 0;  // the variable's entry in `row.projected`
+};
+
+ComprehensionScope comprehension_scope(const ResultRow& row, const std::string& variable) {
+  ComprehensionScope scope{row, 0};
+  bindings_insert_value(scope.row.projected, variable, Value::null());
+  while (scope.row.projected[scope.at].first != variable) ++scope.at;
+  return scope;
+}
+
 // One element of a comprehension bound as a value: kept when it passes the filter, mapped when the
 // comprehension maps.
 Result<void, EngineError> comprehend_value(const CypherExecutor& ex,
                                            const Expression::ListComprehension& e, Value element,
-                                           const ResultRow& row, std::vector<Value>& out) {
-  ResultRow scope = row;
-  bindings_insert_value(scope.projected, e.variable, element);
-  TARNEL_TRY(const bool keep, passes(ex, e.filter, scope));
+                                           ComprehensionScope& scope, std::vector<Value>& out) {
+  Value& bound = scope.row.projected[scope.at].second;
+  bound = std::move(element);
+  TARNEL_TRY(const bool keep, passes(ex, e.filter, scope.row));
   if (!keep) return {};
   if (e.map_expr) {
-    TARNEL_TRY(Value mapped, evaluate_expression(ex, **e.map_expr, scope));
+    TARNEL_TRY(Value mapped, evaluate_expression(ex, **e.map_expr, scope.row));
     out.push_back(std::move(mapped));
   } else {
-    out.push_back(std::move(element));
+    out.push_back(std::move(bound));
   }
   return {};
 }
@@ -76,10 +90,11 @@ EvalResult comprehend_path_relationships(const CypherExecutor& ex,
                                          const Expression::ListComprehension& e,
                                          const PathBinding& path, const ResultRow& row) {
   std::vector<Value> out;
+  ComprehensionScope scope = comprehension_scope(row, e.variable);
   for (const PathStep& step : path.steps) {
     TARNEL_TRY(std::optional<RelValue> rel, build_rel_value(step.edge, executor_graph(ex)));
     Value element = rel ? Value::relationship(std::move(*rel)) : Value::null();
-    TARNEL_TRY_VOID(comprehend_value(ex, e, std::move(element), row, out));
+    TARNEL_TRY_VOID(comprehend_value(ex, e, std::move(element), scope, out));
   }
   return Value::list(std::move(out));
 }
@@ -171,8 +186,9 @@ EvalResult evaluate_list_comprehension(const CypherExecutor& ex,
   }
   TARNEL_TRY(std::vector<Value> elements, source_list(ex, *e.list_expr, row));
   std::vector<Value> out;
+  ComprehensionScope scope = comprehension_scope(row, e.variable);
   for (Value& element : elements) {
-    TARNEL_TRY_VOID(comprehend_value(ex, e, std::move(element), row, out));
+    TARNEL_TRY_VOID(comprehend_value(ex, e, std::move(element), scope, out));
   }
   return Value::list(std::move(out));
 }

@@ -38,6 +38,18 @@ TriBool ordering(const Value& left, ComparisonOp op, const Value& right) {
   }
 }
 
+// A comparison operand without a copy where the tree or the row holds it (a literal, a projected
+// variable); anything else is computed into `scratch`, which the result then points at.
+Result<const Value*, EngineError> comparison_operand(const CypherExecutor& ex, const Expression& e,
+                                                     const ResultRow& row, Value& scratch) {
+  if (const auto* literal = e.as<Expression::Literal>()) return &literal->value;
+  if (const auto* var = e.as<Expression::Variable>()) {
+    if (const Value* value = row.projected_value(var->name)) return value;
+  }
+  TARNEL_TRY(scratch, evaluate_expression(ex, e, row));
+  return &scratch;
+}
+
 enum class TextTest { StartsWith, EndsWith, Contains };
 
 TriResult text_test(const CypherExecutor& ex, const Expression& expr, const Expression& pattern,
@@ -132,9 +144,11 @@ Result<TriBool, EngineError> evaluate_predicate_here(const CypherExecutor& ex,
   return std::visit(
       Overloaded{
           [&](const P::Comparison& c) -> TriResult {
-            TARNEL_TRY(const Value left, evaluate_expression(ex, c.left, row));
-            TARNEL_TRY(const Value right, evaluate_expression(ex, c.right, row));
-            return evaluate_comparison(left, c.op, right);
+            Value left_scratch;
+            Value right_scratch;
+            TARNEL_TRY(const Value* left, comparison_operand(ex, c.left, row, left_scratch));
+            TARNEL_TRY(const Value* right, comparison_operand(ex, c.right, row, right_scratch));
+            return evaluate_comparison(*left, c.op, *right);
           },
           [&](const P::And& p) { return and_or(ex, *p.left, *p.right, row, TriBool::False); },
           [&](const P::Or& p) { return and_or(ex, *p.left, *p.right, row, TriBool::True); },

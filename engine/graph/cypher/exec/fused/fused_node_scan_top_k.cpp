@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,7 +69,9 @@ RowSetResult run_fused_node_scan_top_k(CypherExecutor& executor,
   std::optional<Predicate> folded_where;
   if (clause.where_predicate)
     folded_where = fold_constant_predicate(executor, *clause.where_predicate);
-  scan_eval::ScanLowering lowering{{}, variable, scan_eval::scan_lowering_allowed(graph)};
+  // The scan runs on the query's thread, so a disk graph's nodes are read through the backend too.
+  scan_eval::ScanLowering lowering{
+      {}, variable, scan_eval::scan_lowering_allowed_with_disk_reads(graph)};
   std::vector<ScanExpr> keys;
   keys.reserve(folded_keys.size());
   for (const Expression& key : folded_keys)
@@ -78,6 +82,13 @@ RowSetResult run_fused_node_scan_top_k(CypherExecutor& executor,
   scan_eval::ScanContext context(std::move(lowering.slot_names));
 
   TopKSelector<std::uint32_t> selector(sort_key_flags(clause.sort_keys), clause.limit);
+  // Keys after the first that only read a column or a literal cannot fail: a node whose first key
+  // already loses to the worst kept one is passed over without reading them.
+  const bool prune_on_first_key =
+      keys.size() > 1 && std::all_of(keys.begin() + 1, keys.end(), [](const ScanExpr& key) {
+        return std::holds_alternative<ScanExpr::Column>(key.kind) ||
+               std::holds_alternative<ScanExpr::Literal>(key.kind);
+      });
   ResultRow row = scan_row(variable, 0);
   std::vector<Value> row_keys(keys.size());
   for (std::uint64_t i = 0; i < candidates->size(); ++i) {
@@ -97,6 +108,25 @@ RowSetResult run_fused_node_scan_top_k(CypherExecutor& executor,
         continue;
       }
       if (*truth != Truth::True) continue;
+    }
+    if (keys.size() == 1) {
+      // One key is read in place: the selector copies it only when the node enters.
+      TARNEL_TRY(const Value* key, scan_eval::scan_eval_expr_ref(keys.front(), executor, context,
+                                                                 view, row, row_keys.front()));
+      top_k_heap_push(selector, std::span<const Value>(key, 1), i, node);
+      continue;
+    }
+    if (prune_on_first_key) {
+      if (const std::vector<Value>* worst = selector.full_worst_keys()) {
+        TARNEL_TRY(const Value* first,
+                   scan_eval::scan_eval_expr_ref(keys.front(), executor, context, view, row,
+                                                 row_keys.front()));
+        if (order_by_keys_cmp(std::span<const Value>(first, 1),
+                              std::span<const Value>(worst->data(), 1),
+                              selector.flags().first(1)) > 0) {
+          continue;
+        }
+      }
     }
     for (std::size_t k = 0; k < keys.size(); ++k) {
       TARNEL_TRY(row_keys[k], scan_eval::scan_eval_expr(keys[k], executor, context, view, row));

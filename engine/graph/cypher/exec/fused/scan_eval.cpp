@@ -70,6 +70,17 @@ const Value* slot_read(const ScanContext& context, const NodeView& view, std::ui
     const SlotEntry& entry = context.slot_table[slot];
     if (context.disk_graph != nullptr) {
       if (!context.disk_node) return nullptr;
+      // A stored cell is borrowed from the node's store; the built-in fields and the aliases of
+      // a cell that is not stored are read as the general evaluator reads them.
+      const bool stored_first = entry.kind != SlotKind::Id && entry.kind != SlotKind::Title;
+      if (stored_first && context.disk_columns) {
+        ValueLookup found =
+            column_store_get(*context.disk_columns->store, context.disk_columns->row, entry.key);
+        if (found.kind != ValueLookup::Kind::Absent) {
+          cell = std::move(found);
+          return cell->get();
+        }
+      }
       cell = ValueLookup::of_owned(disk_slot_value(context, entry));
     } else {
       if (view.record == nullptr) return nullptr;
@@ -110,6 +121,15 @@ Result<Truth, EngineError> with_slot_text(const ScanContext& context, const Node
                                           std::uint32_t slot_number, OnText&& on_text,
                                           OnOther&& on_other) {
   if (context.disk_graph != nullptr) {
+    const SlotEntry& slot = context.slot_table[slot_number];
+    if (context.disk_node && context.disk_columns && slot.kind != SlotKind::Id &&
+        slot.kind != SlotKind::Title) {
+      const StrLookup found =
+          column_store_get_str(*context.disk_columns->store, context.disk_columns->row, slot.key);
+      if (found.kind == StrLookup::Kind::Borrowed || found.kind == StrLookup::Kind::Owned) {
+        return on_text(found.text());
+      }
+    }
     const Value* value = slot_read(context, view, slot_number);
     if (value == nullptr || value->is_null()) return Truth::Unknown;
     if (value->kind() == ValueKind::String) return on_text(value->as_string());
@@ -165,7 +185,10 @@ Result<Truth, EngineError> in_literal_set(const ScanPredicate::InLiteralSet& in,
                                           const CypherExecutor& executor,
                                           const ScanContext& context, const NodeView& view,
                                           const ResultRow& row) {
-  TARNEL_TRY(const Value value, scan_eval_expr(in.operand, executor, context, view, row));
+  Value scratch;
+  TARNEL_TRY(const Value* operand,
+             scan_eval_expr_ref(in.operand, executor, context, view, row, scratch));
+  const Value& value = *operand;
   const MembershipSet& set = *in.set;
   if (set.values.empty()) return Truth::False;
   if (value.is_null()) return Truth::Unknown;
@@ -180,6 +203,38 @@ Result<Truth, EngineError> in_literal_set(const ScanPredicate::InLiteralSet& in,
     if (t == TriBool::Unknown) unknown = true;
   }
   return unknown ? Truth::Unknown : Truth::False;
+}
+
+// The piece of `text` that `split(text, delimiter)[index]` reads; none past either end.
+std::optional<std::string_view> split_piece_of(std::string_view text, std::string_view delimiter,
+                                               std::int64_t index) {
+  if (index < 0) {
+    std::int64_t pieces = 1;
+    for (std::size_t at = text.find(delimiter); at != std::string_view::npos;
+         at = text.find(delimiter, at + delimiter.size())) {
+      ++pieces;
+    }
+    index += pieces;
+    if (index < 0) return std::nullopt;
+  }
+  std::size_t from = 0;
+  for (std::int64_t i = 0; i < index; ++i) {
+    const std::size_t at = text.find(delimiter, from);
+    if (at == std::string_view::npos) return std::nullopt;
+    from = at + delimiter.size();
+  }
+  const std::size_t end = text.find(delimiter, from);
+  return text.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from);
+}
+
+Result<Value, EngineError> split_piece(const ScanExpr::SplitPiece& piece,
+                                       const CypherExecutor& executor, const ScanContext& context,
+                                       const NodeView& view, const ResultRow& row) {
+  const Value* value = slot_read(context, view, piece.slot);
+  if (value == nullptr || value->is_null()) return Value::null();
+  if (value->kind() != ValueKind::String) return evaluate_expression(executor, *piece.whole, row);
+  const auto found = split_piece_of(value->as_string(), piece.delimiter, piece.index);
+  return found ? Value::string(*found) : Value::null();
 }
 
 }  // namespace
@@ -215,11 +270,13 @@ NodeView resolve_node_record(ScanContext& context, const DirGraph& graph, std::u
     context.disk_graph = &graph;
     const std::optional<InternedKey> type = backend_node_type(graph.backend, node);
     context.disk_node.reset();
+    context.disk_columns.reset();
     if (!type) return NodeView{};
     if (!context.prepared_type || *context.prepared_type != *type) {
       prepare_scan_slots(context, graph, *type);
     }
     context.disk_node = node;
+    context.disk_columns = backend_disk_node_columns(graph.backend, node);
     return NodeView{};
   }
   const NodeRecord* record = backend_node_slot(graph.backend, node);
@@ -278,6 +335,9 @@ static Result<Value, EngineError> scan_eval_expr_here(const ScanExpr& expr,
     }
     if (c->otherwise) return scan_eval_expr(*c->otherwise, executor, context, view, row);
     return Value::null();
+  }
+  if (const auto* p = std::get_if<SE::SplitPiece>(&expr.kind)) {
+    return split_piece(*p, executor, context, view, row);
   }
   return evaluate_expression(executor, *std::get<SE::Fallback>(expr.kind).expression, row);
 }
@@ -352,10 +412,15 @@ static Result<Truth, EngineError> scan_eval_predicate_here(const ScanPredicate& 
     if (operand == Truth::Unknown) return Truth::Unknown;
     return truth_of(operand == Truth::False);
   }
+  // Operands are read in place: a column's cell or a literal is compared without a copy.
   if (const auto* x = std::get_if<SP::Compare>(&predicate.kind)) {
-    TARNEL_TRY(const Value left, scan_eval_expr(x->left, executor, context, view, row));
-    TARNEL_TRY(const Value right, scan_eval_expr(x->right, executor, context, view, row));
-    return evaluate_comparison(left, x->op, right);
+    Value scratch;
+    Value right_scratch;
+    TARNEL_TRY(const Value* left,
+               scan_eval_expr_ref(x->left, executor, context, view, row, scratch));
+    TARNEL_TRY(const Value* right,
+               scan_eval_expr_ref(x->right, executor, context, view, row, right_scratch));
+    return evaluate_comparison(*left, x->op, *right);
   }
   if (const auto* x = std::get_if<SP::ColumnText>(&predicate.kind)) {
     return column_text(*x, context, view);
@@ -364,12 +429,16 @@ static Result<Truth, EngineError> scan_eval_predicate_here(const ScanPredicate& 
     return column_regex(*x, context, view);
   }
   if (const auto* x = std::get_if<SP::IsNull>(&predicate.kind)) {
-    TARNEL_TRY(const Value value, scan_eval_expr(x->operand, executor, context, view, row));
-    return truth_of(value.is_null());
+    Value scratch;
+    TARNEL_TRY(const Value* value,
+               scan_eval_expr_ref(x->operand, executor, context, view, row, scratch));
+    return truth_of(value->is_null());
   }
   if (const auto* x = std::get_if<SP::IsNotNull>(&predicate.kind)) {
-    TARNEL_TRY(const Value value, scan_eval_expr(x->operand, executor, context, view, row));
-    return truth_of(!value.is_null());
+    Value scratch;
+    TARNEL_TRY(const Value* value,
+               scan_eval_expr_ref(x->operand, executor, context, view, row, scratch));
+    return truth_of(!value->is_null());
   }
   if (const auto* x = std::get_if<SP::InLiteralSet>(&predicate.kind)) {
     return in_literal_set(*x, executor, context, view, row);

@@ -84,10 +84,19 @@ struct ScanExpr {
     std::vector<std::unique_ptr<ScanExpr>> results;  // one per condition
     std::unique_ptr<ScanExpr> otherwise;             // none reads as Null
   };
+  // `split(n.p, 'delimiter')[index]` with a non-empty literal delimiter and an integer literal
+  // index: the piece is cut from the column's text in place. A value that is no text is left to
+  // the general evaluator on `whole`.
+  struct SplitPiece {
+    std::uint32_t slot = 0;
+    std::string delimiter;
+    std::int64_t index = 0;
+    const Expression* whole = nullptr;  // borrowed
+  };
   struct Fallback {
     const Expression* expression = nullptr;  // borrowed
   };
-  using Kind = std::variant<Column, Literal, Infix, Negate, Case, Fallback>;
+  using Kind = std::variant<Column, Literal, Infix, Negate, Case, SplitPiece, Fallback>;
   Kind kind;
 };
 
@@ -173,6 +182,8 @@ struct ScanContext {
   // through the backend, as the general evaluator reads them there.
   const DirGraph* disk_graph = nullptr;
   std::optional<std::uint32_t> disk_node;  // the current node; none when it is missing
+  // The current disk node's store and row, whose stored cells are read in place.
+  std::optional<DiskNodeColumns> disk_columns;
   // The current node's slots read so far, one entry per slot: a slot read twice (a CASE testing
   // one property in several branches) is looked up once. Reset by `resolve_node_record`.
   mutable std::vector<std::optional<ValueLookup>> cells;

@@ -129,6 +129,23 @@ ScanExpr lower_searched_case(ScanLowering& lowering, const Expression& whole,
   return ScanExpr{std::move(lowered)};
 }
 
+// `split(n.p, 'delimiter')[index]` as a `SplitPiece`; none for any other form.
+std::optional<ScanExpr> lower_split_piece(ScanLowering& lowering, const Expression& whole,
+                                          const Expression::IndexAccess& access) {
+  const auto* index = access.index->as<Expression::Literal>();
+  if (index == nullptr || index->value.kind() != ValueKind::Int64) return std::nullopt;
+  const auto* call = access.expr->as<Expression::FunctionCall>();
+  if (call == nullptr || call->name != "split" || call->distinct || call->args.size() != 2) {
+    return std::nullopt;
+  }
+  const auto delimiter = string_literal(call->args[1]);
+  if (!delimiter || delimiter->empty()) return std::nullopt;
+  const auto slot = resolve_scan_column(lowering, call->args[0]);
+  if (!slot) return std::nullopt;
+  return ScanExpr{
+      ScanExpr::SplitPiece{*slot, std::string(*delimiter), index->value.as_int64(), &whole}};
+}
+
 }  // namespace
 
 std::optional<std::uint32_t> resolve_scan_column(ScanLowering& lowering,
@@ -181,6 +198,9 @@ static ScanExpr lower_scan_expr_here(ScanLowering& lowering, const Expression& e
     return ScanExpr{ScanExpr::Negate{std::make_unique<ScanExpr>(std::move(operand))}};
   }
   if (const auto* x = e.as<E::Case>()) return lower_searched_case(lowering, e, *x);
+  if (const auto* x = e.as<E::IndexAccess>()) {
+    if (auto piece = lower_split_piece(lowering, e, *x)) return std::move(*piece);
+  }
   return fallback(e);
 }
 

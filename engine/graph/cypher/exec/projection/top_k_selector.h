@@ -69,6 +69,11 @@ class TopKSelector {
   [[nodiscard]] std::uint64_t k() const { return k_; }
   [[nodiscard]] std::size_t size() const { return entries_.size(); }
   [[nodiscard]] std::span<const SortKeyFlags> flags() const { return flags_; }
+  // The keys of the worst kept entry once k entries are kept (a candidate must beat them to
+  // enter); none before.
+  [[nodiscard]] const std::vector<Value>* full_worst_keys() const {
+    return k_ > 0 && entries_.size() >= k_ ? &entries_.front().keys : nullptr;
+  }
 
   // Offers one candidate; `seq` must grow with every call.
   void push(std::span<const Value> keys, std::uint64_t seq, Payload payload) {

@@ -164,6 +164,14 @@ TEST(EvaluateExpression, WalksListsWithTheirOwnVariables) {
              {"[x IN null | x]", "List([])"},
              {"[x IN 'abc' | x]", "List([])"},
              {"[y IN '[1, 2]' | y + x]", "List([Int64(6), Int64(7)])"},
+             // Each element takes the variable's place in turn; the outer x is the row's again
+             // after the comprehension, and a nested one over the same name binds its own.
+             {"[y IN ['a', t, null, 'b'] WHERE y = t OR y = 'b']",
+              "List([String(\"abc\"), String(\"b\")])"},
+             {"size([x IN [1, 2, 3] WHERE x = 2]) + x", "Int64(6)"},
+             {"[x IN [1, 2] | [x IN [x, x + 5] WHERE x > 2]]",
+              "List([List([Int64(6)]), List([Int64(7)])])"},
+             {"[x IN [x, 'x'] WHERE x = 'x' | t]", "List([String(\"abc\")])"},
              {"any(x IN [] WHERE x > 0)", "Boolean(false)"},
              {"all(x IN [] WHERE x > 0)", "Boolean(true)"},
              {"all(x IN [1, null] WHERE x > 0)", "Null"},

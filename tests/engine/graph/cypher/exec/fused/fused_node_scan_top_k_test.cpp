@@ -78,6 +78,11 @@ TEST(FusedNodeScanTopK, GivesTheUnfusedRowsOnEveryBackend) {
       "MATCH (n:Item {rank: 1}) WHERE n.name STARTS WITH 'n1' RETURN n.id AS id ORDER BY n.id DESC "
       "LIMIT 2",
       "MATCH (n:Item) RETURN n.name AS name ORDER BY n.v LIMIT 0",
+      // Later plain keys are not read for nodes whose first key already loses.
+      "MATCH (n:Item) RETURN n.name AS name ORDER BY n.v DESC, n.name LIMIT 2",
+      "MATCH (n:Item) RETURN n.name AS name ORDER BY n.v, n.name DESC, n.rank LIMIT 3",
+      "MATCH (n:Item) RETURN n.name AS name ORDER BY n.rank, n.name DESC LIMIT 3",
+      "MATCH (n:Item) RETURN n.id AS id ORDER BY n.name DESC, n.v LIMIT 4",
   };
   for (const Backend backend : {Backend::Memory, Backend::Mapped, Backend::Disk}) {
     fixtures::FixtureDir dir;
@@ -89,6 +94,35 @@ TEST(FusedNodeScanTopK, GivesTheUnfusedRowsOnEveryBackend) {
       const std::string expected = run_text(*graph, run_test::parse(text));
       ASSERT_FALSE(expected.starts_with("error: ")) << expected;
       EXPECT_EQ(run_text(*graph, fused), expected);
+    }
+  }
+}
+
+// A literal SKIP before the LIMIT: the optimised plan scans into a top-k of skip + limit rows and
+// cuts them after, giving the parsed query's rows over missing values, ties, one key read in place
+// and several keys, and skips that reach or pass the end.
+TEST(FusedNodeScanTopK, SkipThenLimitGivesTheParsedRows) {
+  const char* const queries[] = {
+      "MATCH (n:Item) RETURN n.name AS name ORDER BY n.name SKIP 3 LIMIT 4",
+      "MATCH (n:Item) RETURN n.name AS name ORDER BY n.v SKIP 8 LIMIT 5",
+      "MATCH (n:Item) RETURN n.name AS name ORDER BY n.v DESC SKIP 1 LIMIT 2",
+      "MATCH (n:Item) RETURN n.name AS name, n.rank AS r ORDER BY n.rank SKIP 10 LIMIT 3",
+      "MATCH (n:Item) WHERE n.v > 0 RETURN n.name AS name ORDER BY n.v, n.name DESC SKIP 2 "
+      "LIMIT 3",
+      "MATCH (n:Item) WHERE n.name ENDS WITH '1' RETURN n.v AS v ORDER BY v SKIP 0 LIMIT 5",
+      "MATCH (n:Item) RETURN n.name AS name ORDER BY n.v SKIP 12 LIMIT 2",
+      "MATCH (n:Item) RETURN n.name AS name ORDER BY n.v SKIP 40 LIMIT 2",
+  };
+  for (const Backend backend : {Backend::Memory, Backend::Mapped, Backend::Disk}) {
+    fixtures::FixtureDir dir;
+    const auto graph = fused_test::make_node_graph(backend, dir, nodes());
+    for (const char* text : queries) {
+      SCOPED_TRACE(std::string(text) + " / " + scan_test::backend_name(backend));
+      const CypherQuery plan = fused_test::optimised(*graph, text);
+      ASSERT_TRUE(plan.clauses.front().is<Clause::FusedNodeScanTopK>());
+      const std::string expected = run_text(*graph, run_test::parse(text));
+      ASSERT_FALSE(expected.starts_with("error: ")) << expected;
+      EXPECT_EQ(run_text(*graph, plan), expected);
     }
   }
 }
@@ -128,6 +162,10 @@ TEST(FusedNodeScanTopK, SpecificRowsAndBindings) {
        "error: Invalid regular expression"},
       {"failing key ends the clause",
        top_k_plan("MATCH (n:Item) RETURN n.name AS name ORDER BY n.v * 2 LIMIT 2"),
+       "error: Integer overflow"},
+      // The node whose second key fails has the largest first key: it is still read.
+      {"failing later key ends the clause",
+       top_k_plan("MATCH (n:Item) RETURN n.name AS name ORDER BY n.v, n.v * 2 LIMIT 2"),
        "error: Integer overflow"},
   };
   for (const Case& c : cases) {

@@ -104,6 +104,9 @@ const char* const kQueries[] = {
     "n.name END AS label, count(*) AS c",
     "MATCH (n) RETURN count(DISTINCT n.k) AS dk, count(DISTINCT n.cat) AS dc, count(DISTINCT "
     "n.v) AS dv",
+    // Pieces of split texts as keys and compared values: missing names, numbers split as text.
+    "MATCH (n) WHERE split(n.v, '0')[0] <> '1' RETURN split(n.name, '1')[0] AS stem, "
+    "split(n.name, '1')[-1] AS tail, split(n.k, '.')[1] AS frac, count(*) AS c",
 };
 
 struct Outcome {

@@ -8,6 +8,7 @@
 #include "engine/graph/cypher/ast/render.h"
 #include "engine/graph/cypher/exec/constant_folding.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
+#include "engine/graph/cypher/exec/expression/evaluate.h"
 #include "engine/graph/cypher/exec/expression/evaluate_predicate.h"
 #include "tests/engine/graph/cypher/exec/query_fixture.h"
 
@@ -200,6 +201,9 @@ TEST(ScanEval, AgreesWithTheGeneralEvaluator) {
       "NOT n.age > 30",
       "toLower(n.name) = 'rome'",
       "n.age / 0 > 1",
+      "split(n.name, 'a')[0] = 'P'",
+      "split(n.age, '6')[0] = '3'",
+      "n.age IN [36, '41', null]",
   };
   for (const auto backend : {scan_test::Backend::Memory, scan_test::Backend::Mapped}) {
     query_test::QueryFixture fixture(backend);
@@ -220,6 +224,51 @@ TEST(ScanEval, AgreesWithTheGeneralEvaluator) {
                   truth_text(evaluate_predicate(executor, folded, row)));
       }
     }
+  }
+}
+
+// `split(n.p, 'd')[i]` cut in place gives the general evaluator's value on every node: pieces from
+// either end, past either end, around leading and trailing delimiters, and for a number (which the
+// general evaluator splits as text), a missing property and an empty piece.
+TEST(ScanEval, SplitPiecesAgreeWithTheGeneralEvaluator) {
+  const char* const expressions[] = {
+      "split(n.name, 'a')[0]",   "split(n.name, 'a')[1]",  "split(n.name, 'a')[2]",
+      "split(n.name, 'a')[-1]",  "split(n.name, 'a')[-2]", "split(n.name, 'a')[-3]",
+      "split(n.name, 'ar')[1]",  "split(n.name, 'A')[0]",  "split(n.name, 'Ada')[1]",
+      "split(n.age, '6')[0]",    "split(n.age, '1')[-1]",  "split(n.missing, 'x')[0]",
+      "split(n.name, 'o')[100]", "split(n.type, 'e')[1]",  "split(n.name, 'zz')[0]",
+  };
+  for (const auto backend : {scan_test::Backend::Memory, scan_test::Backend::Mapped}) {
+    query_test::QueryFixture fixture(backend);
+    const CypherExecutor& executor = fixture.executor();
+    for (const char* expression : expressions) {
+      const Expression e =
+          fold_constant_subexpressions(executor, query_test::parse_expression(expression));
+      ScanLowering lowering{{}, "n", true};
+      const ScanExpr lowered = lower_scan_expr(lowering, e);
+      EXPECT_TRUE(std::holds_alternative<ScanExpr::SplitPiece>(lowered.kind)) << expression;
+      ScanContext context(lowering.slot_names);
+      for (std::uint32_t node = 0; node < 5; ++node) {
+        SCOPED_TRACE(std::string(expression) + " / node " + std::to_string(node) + " / " +
+                     scan_test::backend_name(backend));
+        ResultRow row;
+        bindings_insert_node(row.node_bindings, "n", node);
+        const NodeView view = resolve_node_record(context, fixture.graph(), node);
+        auto fused = scan_eval_expr(lowered, executor, context, view, row);
+        auto general = evaluate_expression(executor, e, row);
+        ASSERT_TRUE(fused.has_value() && general.has_value());
+        EXPECT_EQ(debug_string(*fused), debug_string(*general));
+      }
+    }
+  }
+  // An empty or computed delimiter, or an index that is no integer literal, stays general.
+  for (const char* expression :
+       {"split(n.name, '')[0]", "split(n.name, n.type)[0]", "split(n.name, 'a')[n.age]",
+        "split(n.name, 'a')['x']", "split(n.name)[0]"}) {
+    ScanLowering lowering{{}, "n", true};
+    EXPECT_TRUE(std::holds_alternative<ScanExpr::Fallback>(
+        lower_scan_expr(lowering, query_test::parse_expression(expression)).kind))
+        << expression;
   }
 }
 

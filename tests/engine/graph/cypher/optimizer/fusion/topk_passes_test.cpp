@@ -88,6 +88,8 @@ TEST(FuseNodeScanTopK, FusesASortedScanOfOneNode) {
       "MATCH (n:Person {age: 35}) WHERE n.age = 35 RETURN n.name AS nm ORDER BY nm LIMIT 1";
   const char* scored_after_where =
       "MATCH (d:Doc) WHERE d.x = 1 RETURN d ORDER BY vector_score(d, 'emb', $q) DESC LIMIT 5";
+  const char* skipped =
+      "MATCH (n:Person) WHERE n.age > 1 RETURN n.name ORDER BY n.name SKIP 3 LIMIT 5";
   const auto scan = [](const CypherQuery& q, std::optional<Predicate> where, std::size_t ret_at,
                        std::vector<FusedSortKey> keys, std::uint64_t limit) {
     return Clause(Clause::FusedNodeScanTopK{q.clauses[0].as<Clause::Match>()->clause,
@@ -117,6 +119,12 @@ TEST(FuseNodeScanTopK, FusesASortedScanOfOneNode) {
                     return scan(q, q.clauses[1].as<Clause::Where>()->clause.predicate, 2,
                                 {order_key(q, 3, false, NullsOrder::First)}, 5);
                   })},
+      {"a literal SKIP keeps skip + limit rows and stays with the LIMIT", skipped,
+       fused_plan(skipped, 0, 4,
+                  [&](const CypherQuery& q) {
+                    return scan(q, q.clauses[1].as<Clause::Where>()->clause.predicate, 2,
+                                {item_key(q, 2, 0, true, NullsOrder::Last)}, 8);
+                  })},
   };
   testing::expect_rewrites(town(), "fuse_node_scan_top_k", cases);
 }
@@ -138,7 +146,10 @@ TEST(FuseNodeScanTopK, LeavesOtherShapesAlone) {
           "MATCH (n:Person) RETURN n.name AS nm, n.age AS age HAVING age > 30 ORDER BY age LIMIT 1",
           "MATCH (n:Person)-->(m) RETURN n.name ORDER BY n.name LIMIT 5",
           "MATCH (n:Person), (m) RETURN n.name ORDER BY n.name LIMIT 5",
-          "MATCH (n:Person) RETURN n.name ORDER BY n.name SKIP 1 LIMIT 5",
+          "MATCH (n:Person) RETURN n.name ORDER BY n.name SKIP $s LIMIT 5",
+          "MATCH (n:Person) RETURN n.name ORDER BY n.name SKIP 1",
+          "MATCH (n:Person) RETURN n.name ORDER BY n.name SKIP 1 LIMIT $k",
+          "MATCH (n:Person) RETURN n.name ORDER BY n.name SKIP 5000000000 LIMIT 5",
           "UNWIND [1] AS x MATCH (n:Person) RETURN n.name ORDER BY n.name LIMIT 5",
       }));
 }
