@@ -3,6 +3,7 @@
 #include "visual-cli/api/sorted_json_text.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -95,6 +96,32 @@ std::string api_f32_array_text(std::span<const float> values) {
   return std::move(sink).take();
 }
 
+// The text of a position array, kept per kind of array for the values it was written from: equal
+// bits write equal text, so a reply whose positions did not move copies it.
+struct ApiKeptFloats {
+  std::mutex mutex;
+  std::vector<float> values;
+  std::shared_ptr<const std::string> text;
+};
+
+std::shared_ptr<const std::string> api_kept_f32_array_text(ApiKeptFloats& kept,
+                                                           std::span<const float> values) {
+  const auto same = [&] {
+    return kept.text && kept.values.size() == values.size() &&
+           (values.empty() ||
+            std::memcmp(kept.values.data(), values.data(), values.size_bytes()) == 0);
+  };
+  {
+    const std::lock_guard lock(kept.mutex);
+    if (same()) return kept.text;
+  }
+  auto text = std::make_shared<const std::string>(api_f32_array_text(values));
+  const std::lock_guard lock(kept.mutex);
+  kept.values.assign(values.begin(), values.end());
+  kept.text = text;
+  return text;
+}
+
 // The sorted text of an edge array, kept for the edge text the slice text cache hands out last.
 std::shared_ptr<const std::string> api_sorted_view_edges(
     const std::vector<visual::ViewEdge>& edges) {
@@ -178,10 +205,13 @@ std::string api_graph_slice_text(const visual::GraphSliceMeta& meta,
         return w.raw(kApiLinksMark);
       },
       stamp, request_id);
-  const std::string points_text = api_f32_array_text(points);
-  const std::string links_text = api_f32_array_text(links);
+  static ApiKeptFloats kept_points;
+  static ApiKeptFloats kept_links;
+  const std::shared_ptr<const std::string> points_text =
+      api_kept_f32_array_text(kept_points, points);
+  const std::shared_ptr<const std::string> links_text = api_kept_f32_array_text(kept_links, links);
   std::vector<std::pair<std::string_view, std::string_view>> arrays = {
-      {kApiPointsMark, points_text}, {kApiLinksMark, links_text}};
+      {kApiPointsMark, *points_text}, {kApiLinksMark, *links_text}};
   if (edges) arrays.emplace_back(kApiEdgesMark, *edges);
   return api_put_arrays(body, arrays);
 }

@@ -170,6 +170,8 @@ TEST(ApiReplyText, ASliceReplyEqualsItsTreeTextWhenItsEdgesRepeatOrChange) {
                                                                    &first, &none,  &second};
   const std::vector<float> points = {0.1f, -2.5f, 3.0f, 1e-7f};
   const std::vector<float> links = {0.0f, 1.0f, 2.0f, 3.0f};
+  // Kept position texts too: the positions repeat, change by one value, and come back.
+  const std::vector<float> moved = {0.0f, 1.0f, 2.0f, 3.5f};
   for (std::size_t i = 0; i < asked.size(); ++i) {
     SCOPED_TRACE(i);
     visual::GraphSliceMeta meta;
@@ -182,8 +184,10 @@ TEST(ApiReplyText, ASliceReplyEqualsItsTreeTextWhenItsEdgesRepeatOrChange) {
     const std::optional<std::string_view> request_id =
         i % 2 == 0 ? std::optional<std::string_view>("r-\x01links") : std::nullopt;
     const std::string expected = json::to_json_text(api_reply_with_envelope(
-        api_graph_slice_body(meta, compaction, points, links), stamp, request_id));
-    EXPECT_EQ(api_graph_slice_text(meta, compaction, points, links, stamp, request_id), expected);
+        api_graph_slice_body(meta, compaction, points, i == 3 ? moved : links), stamp, request_id));
+    EXPECT_EQ(
+        api_graph_slice_text(meta, compaction, points, i == 3 ? moved : links, stamp, request_id),
+        expected);
   }
 }
 
