@@ -2,6 +2,13 @@
 
 #include "visual-cli/api/sorted_json_text.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
 #include "visual-core/protocol/record_table_values.h"
 #include "visual-core/protocol/reply_record_values.h"
 #include "visual-core/protocol/wire_layout_records.h"
@@ -63,6 +70,106 @@ std::string api_sorted_body_text(Meta&& meta, Members&& members,
   return body;
 }
 
+// Marks where a large array goes in a body that is sorted before the array is put in: strings
+// holding a raw control byte, which no string the writer writes can hold (it escapes them).
+constexpr std::string_view kApiEdgesMark =
+    "\"\x01"
+    "edges\"";
+constexpr std::string_view kApiPointsMark =
+    "\"\x01"
+    "points\"";
+constexpr std::string_view kApiLinksMark =
+    "\"\x01"
+    "links\"";
+
+// The text of an array of 32-bit floats as the reply writes it (widened).
+std::string api_f32_array_text(std::span<const float> values) {
+  json::StringSink sink;
+  json::JsonWriter w(sink);
+  w.set_widen_f32(true);
+  const auto write = [&]() -> json::WriteStatus {
+    TARNEL_TRY_VOID(w.begin_array());
+    for (const float value : values) TARNEL_TRY_VOID(w.f32(value));
+    return w.end_array();
+  };
+  (void)write();
+  return std::move(sink).take();
+}
+
+// The text of a position array, kept per kind of array for the values it was written from: equal
+// bits write equal text, so a reply whose positions did not move copies it.
+struct ApiKeptFloats {
+  std::mutex mutex;
+  std::vector<float> values;
+  std::shared_ptr<const std::string> text;
+};
+
+std::shared_ptr<const std::string> api_kept_f32_array_text(ApiKeptFloats& kept,
+                                                           std::span<const float> values) {
+  const auto same = [&] {
+    return kept.text && kept.values.size() == values.size() &&
+           (values.empty() ||
+            std::memcmp(kept.values.data(), values.data(), values.size_bytes()) == 0);
+  };
+  {
+    const std::lock_guard lock(kept.mutex);
+    if (same()) return kept.text;
+  }
+  auto text = std::make_shared<const std::string>(api_f32_array_text(values));
+  const std::lock_guard lock(kept.mutex);
+  kept.values.assign(values.begin(), values.end());
+  kept.text = text;
+  return text;
+}
+
+// The sorted text of an edge array, kept for the edge text the slice text cache hands out last.
+std::shared_ptr<const std::string> api_sorted_view_edges(
+    const std::vector<visual::ViewEdge>& edges) {
+  struct Kept {
+    std::mutex mutex;
+    std::shared_ptr<const std::string> source;
+    std::shared_ptr<const std::string> sorted;
+  };
+  static Kept kept;
+  const std::shared_ptr<const std::string> source = visual::slice_text_cache_edges(edges);
+  if (!source) return nullptr;
+  {
+    const std::lock_guard lock(kept.mutex);
+    // The kept source is held, so an equal address is the same text.
+    if (kept.source == source) return kept.sorted;
+  }
+  auto sorted = std::make_shared<std::string>();
+  sorted->reserve(source->size());
+  append_sorted_json(*sorted, *source);
+  const std::lock_guard lock(kept.mutex);
+  kept.source = source;
+  kept.sorted = std::move(sorted);
+  return kept.sorted;
+}
+
+// `body` with each mark replaced by its array text; every mark is in the body once.
+std::string api_put_arrays(const std::string& body,
+                           std::span<const std::pair<std::string_view, std::string_view>> arrays) {
+  std::vector<std::pair<std::size_t, std::size_t>> at;  // (position in body, index in arrays)
+  std::size_t size = body.size();
+  for (std::size_t i = 0; i < arrays.size(); ++i) {
+    at.emplace_back(body.find(arrays[i].first), i);
+    size += arrays[i].second.size() - arrays[i].first.size();
+  }
+  std::sort(at.begin(), at.end());
+  std::string out;
+  out.reserve(size);
+  std::size_t from = 0;
+  for (const auto& [position, i] : at) {
+    if (position == std::string::npos) continue;
+    out.append(body, from, position - from);
+    out.append(arrays[i].second);
+    from = position + arrays[i].first.size();
+  }
+  out.append(body, from, std::string::npos);
+  return out;
+}
+
 }  // namespace
 
 std::string api_shared_snapshot_text(const visual::SharedSnapshotMeta& meta,
@@ -83,18 +190,30 @@ std::string api_graph_slice_text(const visual::GraphSliceMeta& meta,
                                  std::span<const float> points, std::span<const float> links,
                                  const std::optional<visual::RevisionStamp>& stamp,
                                  std::optional<std::string_view> request_id) {
-  // The edge array is every edge of the view, most often the one the update just published.
-  const std::shared_ptr<const std::string> edges = visual::slice_text_cache_edges(meta.edges);
-  const visual::SliceArrayTexts texts{{}, edges ? std::string_view(*edges) : std::string_view()};
-  return api_sorted_body_text(
+  // The edge array is every edge of the view, most often the one the update just published: its
+  // sorted text is kept. It and the position arrays go in after the rest of the body is sorted.
+  const std::shared_ptr<const std::string> edges = api_sorted_view_edges(meta.edges);
+  const visual::SliceArrayTexts texts{{}, edges ? kApiEdgesMark : std::string_view()};
+  std::string body = api_sorted_body_text(
       [&](json::JsonWriter& w) { return visual::wire_write_slice(w, meta, texts); },
       [&](json::JsonWriter& w) -> json::WriteStatus {
         TARNEL_TRY_VOID(w.key("compaction"));
         TARNEL_TRY_VOID(compaction ? visual::wire_write_compaction(w, *compaction) : w.null());
-        TARNEL_TRY_VOID(api_f32_array_field(w, "points", points));
-        return api_f32_array_field(w, "links", links);
+        TARNEL_TRY_VOID(w.key("points"));
+        TARNEL_TRY_VOID(w.raw(kApiPointsMark));
+        TARNEL_TRY_VOID(w.key("links"));
+        return w.raw(kApiLinksMark);
       },
       stamp, request_id);
+  static ApiKeptFloats kept_points;
+  static ApiKeptFloats kept_links;
+  const std::shared_ptr<const std::string> points_text =
+      api_kept_f32_array_text(kept_points, points);
+  const std::shared_ptr<const std::string> links_text = api_kept_f32_array_text(kept_links, links);
+  std::vector<std::pair<std::string_view, std::string_view>> arrays = {
+      {kApiPointsMark, *points_text}, {kApiLinksMark, *links_text}};
+  if (edges) arrays.emplace_back(kApiEdgesMark, *edges);
+  return api_put_arrays(body, arrays);
 }
 
 std::string api_layout_text(const visual::LayoutMeta& meta, std::span<const float> points,

@@ -13,7 +13,8 @@ namespace json = engine::json;
 
 json::WriteStatus wire_write_shared_snapshot_meta(json::JsonWriter& out,
                                                   const SharedSnapshotMeta& snapshot,
-                                                  const SliceArrayTexts& slice_texts) {
+                                                  const SliceArrayTexts& slice_texts,
+                                                  const SubsetListTexts& subset_texts) {
   TARNEL_TRY_VOID(out.begin_object());
   TARNEL_TRY_VOID(out.key("stamp"));
   TARNEL_TRY_VOID(wire_write_revision_stamp(out, snapshot.stamp));
@@ -24,7 +25,7 @@ json::WriteStatus wire_write_shared_snapshot_meta(json::JsonWriter& out,
   TARNEL_TRY_VOID(wire_write_field_history(out, snapshot.history));
   TARNEL_TRY_VOID(wire_write_field_presentation(out, snapshot.presentation));
   TARNEL_TRY_VOID(wire_write_field_slice(out, snapshot.slice, slice_texts));
-  TARNEL_TRY_VOID(wire_write_field_subset(out, snapshot.subset));
+  TARNEL_TRY_VOID(wire_write_field_subset(out, snapshot.subset, subset_texts));
   TARNEL_TRY_VOID(wire_write_field_appearance(out, snapshot.appearance));
   TARNEL_TRY_VOID(wire_write_field_appearance_mapping(out, snapshot.appearance_mapping));
   TARNEL_TRY_VOID(wire_write_field_calculations(out, snapshot.calculations));
@@ -39,9 +40,10 @@ json::WriteStatus wire_write_shared_snapshot_meta(json::JsonWriter& out,
 
 json::WriteStatus wire_write_field_snapshot(json::JsonWriter& out,
                                             const SharedSnapshotMeta& snapshot,
-                                            const SliceArrayTexts& slice_texts) {
+                                            const SliceArrayTexts& slice_texts,
+                                            const SubsetListTexts& subset_texts) {
   TARNEL_TRY_VOID(out.key("snapshot"));
-  return wire_write_shared_snapshot_meta(out, snapshot, slice_texts);
+  return wire_write_shared_snapshot_meta(out, snapshot, slice_texts, subset_texts);
 }
 
 }  // namespace tarnel::visual

@@ -12,16 +12,18 @@
 #include "engine/base/json/writer.h"
 #include "visual-core/model/shared_snapshot.h"
 #include "visual-core/protocol/wire_slice_records.h"
+#include "visual-core/protocol/wire_subset_records.h"
 
 namespace tarnel::visual {
 
-// `slice_texts`: the slice's arrays as written earlier (wire_slice_records.h), if at hand.
+// `slice_texts`, `subset_texts`: the slice's and the subset's arrays as written earlier
+// (wire_slice_records.h, wire_subset_records.h), if at hand.
 [[nodiscard]] engine::json::WriteStatus wire_write_shared_snapshot_meta(
     engine::json::JsonWriter& out, const SharedSnapshotMeta& snapshot,
-    const SliceArrayTexts& slice_texts = {});
+    const SliceArrayTexts& slice_texts = {}, const SubsetListTexts& subset_texts = {});
 // The member "snapshot".
 [[nodiscard]] engine::json::WriteStatus wire_write_field_snapshot(
     engine::json::JsonWriter& out, const SharedSnapshotMeta& snapshot,
-    const SliceArrayTexts& slice_texts = {});
+    const SliceArrayTexts& slice_texts = {}, const SubsetListTexts& subset_texts = {});
 
 }  // namespace tarnel::visual

@@ -118,11 +118,32 @@ json::WriteStatus wire_write_field_distributions(
   return out.end_array();
 }
 
-json::WriteStatus wire_write_subset_snapshot(json::JsonWriter& out, const SubsetSnapshot& subset) {
+json::WriteStatus wire_write_subset_visible_nodes(json::JsonWriter& out,
+                                                  std::span<const NodeHandle> nodes) {
+  TARNEL_TRY_VOID(out.begin_array());
+  for (const NodeHandle& handle : nodes) TARNEL_TRY_VOID(wire_write_node_handle(out, handle));
+  return out.end_array();
+}
+
+json::WriteStatus wire_write_subset_visible_edge_ids(json::JsonWriter& out,
+                                                     std::span<const std::uint32_t> edge_ids) {
+  TARNEL_TRY_VOID(out.begin_array());
+  for (const std::uint32_t id : edge_ids) TARNEL_TRY_VOID(out.u64(id));
+  return out.end_array();
+}
+
+json::WriteStatus wire_write_subset_snapshot(json::JsonWriter& out, const SubsetSnapshot& subset,
+                                             const SubsetListTexts& texts) {
   TARNEL_TRY_VOID(out.begin_object());
   TARNEL_TRY_VOID(wire_write_field_predicates(out, subset.predicates));
-  TARNEL_TRY_VOID(write_node_handles_field_json(out, "visible_nodes", subset.visible_nodes));
-  TARNEL_TRY_VOID(out.field_u32s("visible_edge_ids", subset.visible_edge_ids));
+  TARNEL_TRY_VOID(out.key("visible_nodes"));
+  TARNEL_TRY_VOID(texts.visible_nodes.empty()
+                      ? wire_write_subset_visible_nodes(out, subset.visible_nodes)
+                      : out.raw(texts.visible_nodes));
+  TARNEL_TRY_VOID(out.key("visible_edge_ids"));
+  TARNEL_TRY_VOID(texts.visible_edge_ids.empty()
+                      ? wire_write_subset_visible_edge_ids(out, subset.visible_edge_ids)
+                      : out.raw(texts.visible_edge_ids));
   TARNEL_TRY_VOID(out.key("counts"));
   TARNEL_TRY_VOID(out.begin_object());
   TARNEL_TRY_VOID(out.field_u32("loaded_nodes", subset.counts.loaded_nodes));
@@ -134,9 +155,10 @@ json::WriteStatus wire_write_subset_snapshot(json::JsonWriter& out, const Subset
   return out.end_object();
 }
 
-json::WriteStatus wire_write_field_subset(json::JsonWriter& out, const SubsetSnapshot& subset) {
+json::WriteStatus wire_write_field_subset(json::JsonWriter& out, const SubsetSnapshot& subset,
+                                          const SubsetListTexts& texts) {
   TARNEL_TRY_VOID(out.key("subset"));
-  return wire_write_subset_snapshot(out, subset);
+  return wire_write_subset_snapshot(out, subset, texts);
 }
 
 }  // namespace tarnel::visual

@@ -15,7 +15,9 @@
 //                          min (value|null), max (value|null), categories, other_values}
 //   DistributionCategory  {value, count}
 
+#include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "engine/base/json/writer.h"
 #include "visual-core/model/subset.h"
@@ -39,10 +41,25 @@ namespace tarnel::visual {
 [[nodiscard]] engine::json::WriteStatus wire_write_field_distributions(
     engine::json::JsonWriter& out, std::span<const SubsetDistribution> distributions);
 
-[[nodiscard]] engine::json::WriteStatus wire_write_subset_snapshot(engine::json::JsonWriter& out,
-                                                                   const SubsetSnapshot& subset);
+// The compact JSON of a subset's "visible_nodes" and "visible_edge_ids" arrays written earlier,
+// to be copied in place of writing them again; an empty text is written from the records.
+struct SubsetListTexts {
+  std::string_view visible_nodes;
+  std::string_view visible_edge_ids;
+};
+
+// The array of visible nodes (node handles).
+[[nodiscard]] engine::json::WriteStatus wire_write_subset_visible_nodes(
+    engine::json::JsonWriter& out, std::span<const NodeHandle> nodes);
+// The array of visible edge ids.
+[[nodiscard]] engine::json::WriteStatus wire_write_subset_visible_edge_ids(
+    engine::json::JsonWriter& out, std::span<const std::uint32_t> edge_ids);
+
+[[nodiscard]] engine::json::WriteStatus wire_write_subset_snapshot(
+    engine::json::JsonWriter& out, const SubsetSnapshot& subset, const SubsetListTexts& texts = {});
 // The member "subset".
 [[nodiscard]] engine::json::WriteStatus wire_write_field_subset(engine::json::JsonWriter& out,
-                                                                const SubsetSnapshot& subset);
+                                                                const SubsetSnapshot& subset,
+                                                                const SubsetListTexts& texts = {});
 
 }  // namespace tarnel::visual

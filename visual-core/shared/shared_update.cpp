@@ -24,11 +24,12 @@ constexpr std::string_view kSharedRecordWriterFault = "internal error: shared me
 json::WriteStatus wire_write_shared_record(json::JsonWriter& out,
                                            const SharedSnapshotMeta& snapshot,
                                            const SharedChangeFacts& facts,
-                                           const SliceArrayTexts& slice_texts) {
+                                           const SliceArrayTexts& slice_texts,
+                                           const SubsetListTexts& subset_texts) {
   TARNEL_TRY_VOID(out.begin_object());
   TARNEL_TRY_VOID(out.field_bool("restored", facts.restored));
   TARNEL_TRY_VOID(out.field_bool("compacted", facts.compacted));
-  TARNEL_TRY_VOID(wire_write_field_snapshot(out, snapshot, slice_texts));
+  TARNEL_TRY_VOID(wire_write_field_snapshot(out, snapshot, slice_texts, subset_texts));
   TARNEL_TRY_VOID(out.field_optional_string("request_id", facts.request_id));
   TARNEL_TRY_VOID(wire_write_field_focus(out, facts.focus));
   TARNEL_TRY_VOID(wire_write_field_mutation_kind(out, "mutation_kind", facts.mutation_kind));
@@ -55,7 +56,9 @@ std::expected<Frame, CoreError> shared_update_record_frame(const SharedSnapshotM
   FrameSink sink(MessageType::SharedUpdate, limit, expected + expected / 16);
   json::JsonWriter writer(sink);
   const SliceTexts texts = slice_text_cache_lookup(snapshot.slice);
-  json::WriteStatus written = wire_write_shared_record(writer, snapshot, facts, texts.view());
+  const SubsetTexts subset_texts = subset_text_cache_lookup(snapshot.subset);
+  json::WriteStatus written =
+      wire_write_shared_record(writer, snapshot, facts, texts.view(), subset_texts.view());
   if (!written) return std::unexpected(CoreError::request(std::move(written).error().message));
   shared_record_last_bytes.store(sink.payload_size(), std::memory_order_relaxed);
   return std::move(sink).finish(0);

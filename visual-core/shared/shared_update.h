@@ -29,6 +29,7 @@
 #include "visual-core/model/shared_snapshot.h"
 #include "visual-core/protocol/frame.h"
 #include "visual-core/protocol/wire_slice_records.h"
+#include "visual-core/protocol/wire_subset_records.h"
 #include "visual-core/shared/shared_wire_meta.h"
 
 namespace tarnel::visual {
@@ -37,11 +38,12 @@ namespace tarnel::visual {
 [[nodiscard]] engine::json::WriteStatus wire_write_shared_wire_meta(engine::json::JsonWriter& out,
                                                                     const SharedWireMeta& meta);
 
-// The same record from its snapshot and the facts of its change; `slice_texts` as for the snapshot
-// (wire_snapshot.h).
+// The same record from its snapshot and the facts of its change; `slice_texts` and `subset_texts`
+// as for the snapshot (wire_snapshot.h).
 [[nodiscard]] engine::json::WriteStatus wire_write_shared_record(
     engine::json::JsonWriter& out, const SharedSnapshotMeta& snapshot,
-    const SharedChangeFacts& facts, const SliceArrayTexts& slice_texts = {});
+    const SharedChangeFacts& facts, const SliceArrayTexts& slice_texts = {},
+    const SubsetListTexts& subset_texts = {});
 
 // The compact JSON text of the record. A writer failure, impossible for this plain data, is the
 // internal error "internal error: shared metadata serializes".

@@ -1,5 +1,6 @@
 #include "visual-core/shared/slice_text_cache.h"
 
+#include <cstdint>
 #include <mutex>
 #include <span>
 #include <utility>
@@ -58,6 +59,16 @@ SliceTextSlot<ViewEdge>& slice_edge_texts() {
   return slot;
 }
 
+SliceTextSlot<NodeHandle>& subset_node_texts() {
+  static SliceTextSlot<NodeHandle> slot;
+  return slot;
+}
+
+SliceTextSlot<std::uint32_t>& subset_edge_id_texts() {
+  static SliceTextSlot<std::uint32_t> slot;
+  return slot;
+}
+
 }  // namespace
 
 SliceTexts slice_text_cache_lookup(const GraphSliceMeta& slice) {
@@ -69,6 +80,15 @@ SliceTexts slice_text_cache_lookup(const GraphSliceMeta& slice) {
 
 std::shared_ptr<const std::string> slice_text_cache_edges(const std::vector<ViewEdge>& edges) {
   return slice_text_for(slice_edge_texts(), edges, wire_write_view_edges);
+}
+
+SubsetTexts subset_text_cache_lookup(const SubsetSnapshot& subset) {
+  SubsetTexts texts;
+  texts.visible_nodes =
+      slice_text_for(subset_node_texts(), subset.visible_nodes, wire_write_subset_visible_nodes);
+  texts.visible_edge_ids = slice_text_for(subset_edge_id_texts(), subset.visible_edge_ids,
+                                          wire_write_subset_visible_edge_ids);
+  return texts;
 }
 
 }  // namespace tarnel::visual

@@ -21,7 +21,9 @@
 #include <vector>
 
 #include "visual-core/model/slice.h"
+#include "visual-core/model/subset.h"
 #include "visual-core/protocol/wire_slice_records.h"
+#include "visual-core/protocol/wire_subset_records.h"
 
 namespace tarnel::visual {
 
@@ -35,6 +37,19 @@ struct SliceTexts {
   }
 };
 
+// The subset's visible lists, kept the same way: a revision that leaves the subset alone (most
+// changes but a filter or a load that shows new nodes) copies them.
+struct SubsetTexts {
+  std::shared_ptr<const std::string> visible_nodes;
+  std::shared_ptr<const std::string> visible_edge_ids;
+
+  [[nodiscard]] SubsetListTexts view() const {
+    return SubsetListTexts{
+        visible_nodes ? std::string_view(*visible_nodes) : std::string_view(),
+        visible_edge_ids ? std::string_view(*visible_edge_ids) : std::string_view()};
+  }
+};
+
 // The texts of the arrays of `slice`, from the cache when they are the kept ones.
 [[nodiscard]] SliceTexts slice_text_cache_lookup(const GraphSliceMeta& slice);
 
@@ -42,5 +57,8 @@ struct SliceTexts {
 // nodes but every edge of the view leaves the kept node array alone).
 [[nodiscard]] std::shared_ptr<const std::string> slice_text_cache_edges(
     const std::vector<ViewEdge>& edges);
+
+// The texts of the visible lists of `subset`, from the cache when they are the kept ones.
+[[nodiscard]] SubsetTexts subset_text_cache_lookup(const SubsetSnapshot& subset);
 
 }  // namespace tarnel::visual

@@ -154,6 +154,43 @@ TEST(ApiReplyText, EveryReplyOfASequenceEqualsItsTreeText) {
   }
 }
 
+TEST(ApiReplyText, ASliceReplyEqualsItsTreeTextWhenItsEdgesRepeatOrChange) {
+  // The sorted edge text is kept between replies; relationship names that hold control bytes
+  // (escaped by the writer) and one that reads like the reply's own marks must not disturb the
+  // body.
+  const std::vector<visual::ViewEdge> first = {visual::ViewEdge{4, 0, 1, "R", false},
+                                               visual::ViewEdge{std::nullopt, 1, 2,
+                                                                "\x01"
+                                                                "edges",
+                                                                true}};
+  std::vector<visual::ViewEdge> second = first;
+  second[1].name = "\"\x01points\"";
+  const std::vector<visual::ViewEdge> none;
+  const std::vector<const std::vector<visual::ViewEdge>*> asked = {&first, &first, &second,
+                                                                   &first, &none,  &second};
+  const std::vector<float> points = {0.1f, -2.5f, 3.0f, 1e-7f};
+  const std::vector<float> links = {0.0f, 1.0f, 2.0f, 3.0f};
+  // Kept position texts too: the positions repeat, change by one value, and come back.
+  const std::vector<float> moved = {0.0f, 1.0f, 2.0f, 3.5f};
+  for (std::size_t i = 0; i < asked.size(); ++i) {
+    SCOPED_TRACE(i);
+    visual::GraphSliceMeta meta;
+    meta.first_slot = 2;
+    meta.edges = *asked[i];
+    std::optional<visual::Compaction> compaction;
+    if (i % 2 == 1) compaction = visual::Compaction{};
+    const std::optional<visual::RevisionStamp> stamp =
+        i % 3 == 0 ? std::optional<visual::RevisionStamp>() : visual::RevisionStamp{"g1", "5"};
+    const std::optional<std::string_view> request_id =
+        i % 2 == 0 ? std::optional<std::string_view>("r-\x01links") : std::nullopt;
+    const std::string expected = json::to_json_text(api_reply_with_envelope(
+        api_graph_slice_body(meta, compaction, points, i == 3 ? moved : links), stamp, request_id));
+    EXPECT_EQ(
+        api_graph_slice_text(meta, compaction, points, i == 3 ? moved : links, stamp, request_id),
+        expected);
+  }
+}
+
 }  // namespace
 }  // namespace api_reply_text_test
 }  // namespace tarnel::server
