@@ -1,12 +1,19 @@
 #include "engine/graph/io/apply_metadata.h"
 
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/partitioner.h>
+
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "engine/graph/core/dir_graph.h"
+#include "engine/graph/io/load_arena.h"
 #include "engine/graph/records/file_metadata.h"
 
 namespace tarnel::engine {
@@ -217,6 +224,38 @@ Result<void, EngineError> apply_file_metadata(records::FileMetadata metadata, Di
   return {};
 }
 
+namespace {
+
+// Edges per block of the connection-key scan.
+constexpr std::size_t kConnectionKeyBlock = std::size_t{1} << 16;
+
+// The distinct connection types of the live edges in [first, last), in the order first met.
+std::vector<InternedKey> block_connection_keys(const StableGraph& slots, std::uint32_t first,
+                                               std::uint32_t last) {
+  std::vector<InternedKey> keys;
+  std::unordered_set<InternedKey, InternedKeyHash> seen;
+  // A graph has few connection types over many edges: the last few keys met spare the set a
+  // lookup for most edges.
+  std::array<InternedKey, 4> recent{};
+  std::array<bool, 4> held{};
+  std::size_t next = 0;
+  for (std::uint32_t edge = first; edge < last; ++edge) {
+    const EdgeRecord* record = slots.edge_weight(edge);
+    if (record == nullptr) continue;
+    const InternedKey key = record->connection_type;
+    bool known = false;
+    for (std::size_t i = 0; i < recent.size(); ++i) known = known || (held[i] && recent[i] == key);
+    if (known) continue;
+    if (seen.insert(key).second) keys.push_back(key);
+    recent[next] = key;
+    held[next] = true;
+    next = (next + 1) % recent.size();
+  }
+  return keys;
+}
+
+}  // namespace
+
 void fill_connection_type_keys(DirGraph& graph) {
   auto& keys = graph.declarations.connection_type_keys;
   if (!keys.empty()) return;
@@ -244,22 +283,26 @@ void fill_connection_type_keys(DirGraph& graph) {
     slots = *mapped ? &(*mapped)->graph : nullptr;
   }
   if (slots == nullptr) return;
-  // A graph has few connection types over many edges: the last few keys inserted spare the set a
-  // lookup for most edges.
-  std::array<InternedKey, 4> recent{};
-  std::array<bool, 4> held{};
-  std::size_t next = 0;
-  for (std::uint32_t edge = 0; edge < slots->edge_bound(); ++edge) {
-    const EdgeRecord* record = slots->edge_weight(edge);
-    if (record == nullptr) continue;
-    const InternedKey key = record->connection_type;
-    bool seen = false;
-    for (std::size_t i = 0; i < recent.size(); ++i) seen = seen || (held[i] && recent[i] == key);
-    if (seen) continue;
-    keys.insert(key);
-    recent[next] = key;
-    held[next] = true;
-    next = (next + 1) % recent.size();
+  // The edges are read in blocks side by side, each block listing its distinct keys in the order
+  // it first meets them; the lists are then inserted block by block, so the set sees its keys in
+  // the order one walk over the edges would have and comes out the same.
+  const std::uint32_t bound = slots->edge_bound();
+  const std::size_t blocks = (std::size_t{bound} + kConnectionKeyBlock - 1) / kConnectionKeyBlock;
+  std::vector<std::vector<InternedKey>> found(blocks);
+  const auto scan = [&](std::size_t block) {
+    const std::uint32_t first = static_cast<std::uint32_t>(block * kConnectionKeyBlock);
+    const std::uint32_t last =
+        static_cast<std::uint32_t>(std::min<std::size_t>(bound, first + kConnectionKeyBlock));
+    found[block] = block_connection_keys(*slots, first, last);
+  };
+  if (blocks > 1) {
+    load_arena().execute(
+        [&] { tbb::parallel_for(std::size_t{0}, blocks, scan, tbb::static_partitioner()); });
+  } else if (blocks == 1) {
+    scan(0);
+  }
+  for (const auto& block : found) {
+    for (const InternedKey key : block) keys.insert(key);
   }
 }
 

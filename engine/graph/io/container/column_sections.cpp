@@ -247,7 +247,9 @@ struct ColumnPrefetch::State {
   SectionCursor cursor;
   std::vector<records::PortableColumnSection> sections;
   std::uint64_t output_limit;
-  // Filled by the task: the sections cut and, when they decompressed side by side, their results.
+  // Filled by the task: the sections cut (their digests checked) and, when they decompressed side
+  // by side, their results.
+  std::vector<std::span<const std::uint8_t>> checked;
   std::vector<std::span<const std::uint8_t>> compressed;
   std::vector<ColumnPayload> payloads;
   tbb::task_group group;
@@ -271,11 +273,13 @@ ColumnPrefetch::ColumnPrefetch(const SectionCursor& cursor,
     state->group.run([state] {
       try {
         auto compressed = cut_sections(state->cursor, state->sections);
+        state->checked = compressed;
         if (!decompress_side_by_side(compressed, state->output_limit)) return;
         state->payloads = decompress_column_sections(compressed, state->output_limit);
         state->compressed = std::move(compressed);
       } catch (...) {
         // The walk decompresses on its own and meets whatever this met.
+        state->checked.clear();
         state->compressed.clear();
         state->payloads.clear();
       }
@@ -347,14 +351,25 @@ Status<IoError> load_portable_column_sections(
   }
 
   // The sections are cut and their declared rows checked in list order before anything is
-  // decompressed or allocated for them; the walk stops at the first failure.
+  // decompressed or allocated for them; the walk stops at the first failure. A section the
+  // prefetch already cut from the same place had its digest checked there and is taken as is.
+  const std::vector<std::span<const std::uint8_t>>* checked_ahead = nullptr;
+  if (prefetch != nullptr && prefetch->state_ != nullptr) {
+    prefetch->state_->wait();
+    checked_ahead = &prefetch->state_->checked;
+  }
   std::vector<std::span<const std::uint8_t>> compressed;
   std::optional<IoError> walk_error;
   for (std::size_t i = 0; i < sections.size(); ++i) {
     const auto& section = sections[i];
-    auto slice =
-        cursor.slice_checked_section(section.compressed_size, "columns:" + section.type_name);
-    if (!slice) {
+    if (checked_ahead != nullptr && i < checked_ahead->size() &&
+        cursor.adopt_checked_section((*checked_ahead)[i], section.compressed_size)) {
+      compressed.push_back((*checked_ahead)[i]);
+    } else if (auto slice = cursor.slice_checked_section(section.compressed_size,
+                                                         "columns:" + section.type_name);
+               slice) {
+      compressed.push_back(*slice);
+    } else {
       walk_error = std::move(slice).error();
       break;
     }
@@ -363,9 +378,9 @@ Status<IoError> load_portable_column_sections(
       walk_error = IoError::invalid_data(
           fmt::format("column section {} for '{}' declares {} rows; topology has {}", i,
                       section.type_name, section.row_count, nodes));
+      compressed.pop_back();
       break;
     }
-    compressed.push_back(*slice);
   }
   // The sections before a failure depend on nothing but their bytes: when their recorded sizes
   // allow, they decompress side by side, else each just before it is installed. Either way they

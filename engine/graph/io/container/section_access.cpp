@@ -40,4 +40,14 @@ std::expected<std::span<const std::uint8_t>, IoError> SectionCursor::slice_check
   return section;
 }
 
+bool SectionCursor::adopt_checked_section(std::span<const std::uint8_t> checked,
+                                          std::uint64_t size) {
+  if (checked.size() != size || offset_ > bytes_.size() ||
+      checked.data() != bytes_.data() + offset_ || size > bytes_.size() - offset_) {
+    return false;
+  }
+  offset_ += size;
+  return true;
+}
+
 }  // namespace tarnel::engine

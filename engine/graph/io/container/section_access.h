@@ -47,6 +47,11 @@ class SectionCursor {
   [[nodiscard]] std::expected<std::span<const std::uint8_t>, IoError> slice_checked_section(
       std::uint64_t size, std::string_view name);
 
+  // Moves past `checked`, a slice that `slice_checked_section` of a copy of this cursor already
+  // cut and checked, when it is exactly the next `size` bytes; false (the cursor unmoved) when not.
+  [[nodiscard]] bool adopt_checked_section(std::span<const std::uint8_t> checked,
+                                           std::uint64_t size);
+
  private:
   std::span<const std::uint8_t> bytes_;
   std::uint64_t offset_;

@@ -307,6 +307,27 @@ TEST(FillConnectionTypeKeys, CollectsEveryTypeOfManyInterleavedOnes) {
   EXPECT_EQ(graph.declarations.connection_type_keys, expected);
 }
 
+TEST(FillConnectionTypeKeys, ManyEdgesGiveTheSetOneWalkInEdgeOrderWould) {
+  // Enough edges for several scan blocks, with types first met in different blocks and the
+  // early ones coming back later: the set equals, in its iteration order too, the one built by
+  // inserting every edge's type in edge order.
+  const std::vector<std::string> types{"T0", "T1", "T2", "T3", "T4", "T5", "T6", "T7", "T8"};
+  std::vector<TestEdge> edges;
+  std::unordered_set<InternedKey, InternedKeyHash> expected;
+  for (std::uint32_t i = 0; i < 250000; ++i) {
+    const std::string& type = types[(i / 30000 + (i % 5 == 0 ? i % 3 : 0)) % types.size()];
+    edges.push_back(TestEdge{0, 1, type});
+    expected.insert(InternedKey::of(type));
+  }
+  ASSERT_EQ(expected.size(), types.size());
+  DirGraph graph = new_graph_for_load(memory_backend({{"A", {}}, {"B", {}}}, edges));
+  fill_connection_type_keys(graph);
+  const auto& keys = graph.declarations.connection_type_keys;
+  EXPECT_EQ(keys, expected);
+  EXPECT_EQ(std::vector<InternedKey>(keys.begin(), keys.end()),
+            std::vector<InternedKey>(expected.begin(), expected.end()));
+}
+
 }  // namespace
 }  // namespace apply_metadata_tests
 }  // namespace tarnel::engine

@@ -34,6 +34,25 @@ TEST(SliceCheckedSection, WalksSectionsInOrder) {
   EXPECT_EQ(cursor.offset(), kFile.size());
 }
 
+TEST(AdoptCheckedSection, MovesPastOnlyTheNextSliceOfTheSameBytes) {
+  SectionCursor ahead(byte_span(kFile), 13);
+  auto alpha = ahead.slice_checked_section(5, "topology");
+  ASSERT_TRUE(alpha) << alpha.error().message;
+  auto beta = ahead.slice_checked_section(4, "columns:Person");
+  ASSERT_TRUE(beta) << beta.error().message;
+
+  SectionCursor cursor(byte_span(kFile), 13);
+  EXPECT_FALSE(cursor.adopt_checked_section(*beta, 4));   // not the next bytes
+  EXPECT_FALSE(cursor.adopt_checked_section(*alpha, 4));  // not the size asked for
+  const std::string copy = kFile;
+  EXPECT_FALSE(cursor.adopt_checked_section(byte_span(copy).subspan(13, 5), 5));  // other bytes
+  EXPECT_EQ(cursor.offset(), 13u);
+  EXPECT_TRUE(cursor.adopt_checked_section(*alpha, 5));
+  EXPECT_EQ(cursor.offset(), 18u);
+  EXPECT_TRUE(cursor.adopt_checked_section(*beta, 4));
+  EXPECT_EQ(cursor.offset(), kFile.size());
+}
+
 TEST(SliceCheckedSection, RefusesBadBoundsWithoutMoving) {
   struct Case {
     const char* name;
