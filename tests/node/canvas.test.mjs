@@ -384,6 +384,44 @@ test('a label overlay without a renderer: unknown badges, count chips and placem
   await page.close();
 });
 
+test('a label overlay keeps one chip per shown label: moved in place, shown again without a rebuild', async () => {
+  const { page } = await openPage();
+  const result = await page.evaluate(() => {
+    const h = window.__harness;
+    const overlay = new h.LabelOverlay(h.app, null);
+    overlay.setLabels([
+      { slot: 1, text: 'Ada', badges: [], weight: 1 },
+      { slot: 2, text: 'Bea', badges: [], weight: 5 },
+      { slot: 3, text: 'Cy', badges: ['geo'], weight: 2 },
+    ]);
+    const at = (positions) => ({ sampledPoints: () => ({ indices: [1, 2, 3], positions }), toScreen: ([x, y]) => [x, y], radius: () => 6 });
+    const shown = () =>
+      [...overlay.root.querySelectorAll('.trnv-label')].map((e) => ({ slot: Number(e.dataset.slot), transform: e.style.transform })).sort((a, b) => a.slot - b.slot);
+    const chip = (slot) => overlay.root.querySelector(`.trnv-label[data-slot="${slot}"]`);
+    const steps = [];
+    // Apart, all three show; then Bea's point moves onto Ada's cell and takes it (heavier); then
+    // it moves away again and Ada's label comes back.
+    steps.push({ placed: overlay.update(at([100, 100, 400, 100, 700, 100])), shown: shown() });
+    const ada = chip(1);
+    const cy = chip(3);
+    steps.push({ placed: overlay.update(at([100, 100, 110, 100, 710, 130])), shown: shown() });
+    steps.push({ placed: overlay.update(at([100, 100, 400, 300, 710, 130])), shown: shown() });
+    return { steps, adaAgain: chip(1) === ada, cyKept: chip(3) === cy, chips: overlay.root.children.length };
+  });
+  const place = (slot, x, y) => ({ slot, x, y });
+  const chipAt = (slot, x, y) => ({ slot, transform: `translate(-50%, 0px) translate(${x}px, ${y}px)` });
+  assert.deepEqual(result.steps[0].placed, [place(1, 100, 110), place(2, 400, 110), place(3, 700, 110)]);
+  assert.deepEqual(result.steps[0].shown, [chipAt(1, 100, 110), chipAt(2, 400, 110), chipAt(3, 700, 110)]);
+  assert.deepEqual(result.steps[1].placed, [place(2, 110, 110), place(3, 710, 140)]);
+  assert.deepEqual(result.steps[1].shown, [chipAt(2, 110, 110), chipAt(3, 710, 140)]);
+  assert.deepEqual(result.steps[2].placed, [place(1, 100, 110), place(2, 400, 310), place(3, 710, 140)]);
+  assert.deepEqual(result.steps[2].shown, [chipAt(1, 100, 110), chipAt(2, 400, 310), chipAt(3, 710, 140)]);
+  assert.ok(result.adaAgain, 'the chip of a label shown again is the one it had');
+  assert.ok(result.cyKept, 'a label that stays shown keeps its chip');
+  assert.equal(result.chips, 3);
+  await page.close();
+});
+
 // The messages of one opening, split into frames the way the server sends them.
 function message(type, json, points, links) {
   const frames = [frame(type, { payload: JSON.stringify(json) })];

@@ -76,19 +76,31 @@ export function rowRange(y: number): [number, number] {
   return [Math.floor(y / CELL_HEIGHT), Math.floor((y + CHIP_HEIGHT - 1e-9) / CELL_HEIGHT)];
 }
 
+// A grid cell's key: one number while both indices are small enough to pack exactly, text beyond
+// (a point far off screen), so two cells never share a key.
+const PACKED_LIMIT = 2 ** 25;
+const PACKED_STRIDE = 2 ** 26;
+
+function gridCellKey(column: number, row: number): number | string {
+  return Math.abs(column) < PACKED_LIMIT && Math.abs(row) < PACKED_LIMIT ? column * PACKED_STRIDE + row : `${column},${row}`;
+}
+
+function byPlacementOrder(a: LabelCandidate, b: LabelCandidate): number {
+  return Number(Boolean(b.pinned)) - Number(Boolean(a.pinned)) || b.weight - a.weight || a.slot - b.slot;
+}
+
 export function chooseLabels(candidates: readonly LabelCandidate[], placeAll = false, density = 1): PlacedLabel[] {
-  const ordered = [...candidates].sort(
-    (a, b) => Number(Boolean(b.pinned)) - Number(Boolean(a.pinned)) || b.weight - a.weight || a.slot - b.slot,
-  );
-  const ordinary = ordered.filter((c) => !c.pinned && !c.schema).length;
+  const ordered = [...candidates].sort(byPlacementOrder);
+  let ordinary = 0;
+  for (const candidate of ordered) if (!candidate.pinned && !candidate.schema) ordinary += 1;
   let budget = density >= 1 ? Infinity : Math.floor(ordinary * Math.max(0, density));
-  const taken = new Set<string>();
-  const free = (cols: [number, number], rows: [number, number]): boolean => {
-    for (let c = cols[0]; c <= cols[1]; c += 1) for (let r = rows[0]; r <= rows[1]; r += 1) if (taken.has(`${c},${r}`)) return false;
+  const taken = new Set<number | string>();
+  const free = (c0: number, c1: number, r0: number, r1: number): boolean => {
+    for (let c = c0; c <= c1; c += 1) for (let r = r0; r <= r1; r += 1) if (taken.has(gridCellKey(c, r))) return false;
     return true;
   };
-  const claim = (cols: [number, number], rows: [number, number]): void => {
-    for (let c = cols[0]; c <= cols[1]; c += 1) for (let r = rows[0]; r <= rows[1]; r += 1) taken.add(`${c},${r}`);
+  const claim = (c0: number, c1: number, r0: number, r1: number): void => {
+    for (let c = c0; c <= c1; c += 1) for (let r = r0; r <= r1; r += 1) taken.add(gridCellKey(c, r));
   };
   const placed: PlacedLabel[] = [];
   for (const candidate of ordered) {
@@ -96,20 +108,18 @@ export function chooseLabels(candidates: readonly LabelCandidate[], placeAll = f
       if (budget <= 0) continue;
       budget -= 1;
     }
-    const cols = columnRange(candidate.x, candidate.width ?? CELL_WIDTH);
-    const rows = rowRange(candidate.y);
-    if (free(cols, rows)) {
-      claim(cols, rows);
+    const [c0, c1] = columnRange(candidate.x, candidate.width ?? CELL_WIDTH);
+    const [r0, r1] = rowRange(candidate.y);
+    if (free(c0, c1, r0, r1)) {
+      claim(c0, c1, r0, r1);
       placed.push({ slot: candidate.slot, x: candidate.x, y: candidate.y });
       continue;
     }
     if (!placeAll && !candidate.pinned) continue;
     let done = false;
     for (const [dx, dy] of NUDGES) {
-      const shiftedCols: [number, number] = [cols[0] + dx, cols[1] + dx];
-      const shiftedRows: [number, number] = [rows[0] + dy, rows[1] + dy];
-      if (!free(shiftedCols, shiftedRows)) continue;
-      claim(shiftedCols, shiftedRows);
+      if (!free(c0 + dx, c1 + dx, r0 + dy, r1 + dy)) continue;
+      claim(c0 + dx, c1 + dx, r0 + dy, r1 + dy);
       placed.push({ slot: candidate.slot, x: candidate.x + CELL_WIDTH * dx, y: candidate.y + CELL_HEIGHT * dy });
       done = true;
       break;
@@ -124,6 +134,10 @@ export class LabelOverlay {
   private specs = new Map<number, LabelSpec>();
   private pinned = new Set<number>();
   private elements = new Map<number, HTMLDivElement>();
+  /** Chips of this view's labels that were shown and are not now: shown again without a rebuild. */
+  private spare = new Map<number, HTMLDivElement>();
+  private widths = new Map<number, number>();
+  private transforms = new Map<number, string>();
 
   constructor(
     container: HTMLElement,
@@ -139,8 +153,11 @@ export class LabelOverlay {
   setLabels(specs: readonly LabelSpec[]): void {
     this.specs = new Map(specs.map((spec) => [spec.slot, { ...spec }]));
     this.pinned = new Set(specs.filter((spec) => spec.pinned).map((spec) => spec.slot));
+    this.widths = new Map(specs.map((spec) => [spec.slot, estimateWidth(spec)]));
     for (const element of this.elements.values()) element.remove();
     this.elements.clear();
+    this.spare.clear();
+    this.transforms.clear();
   }
 
   setPinned(slots: readonly number[]): void {
@@ -178,7 +195,7 @@ export class LabelOverlay {
         x: sx,
         y: sy + source.radius(slot) + 4,
         weight: spec.weight,
-        width: estimateWidth(spec),
+        width: this.widths.get(slot) ?? estimateWidth(spec),
         pinned: spec.pinned,
         schema: spec.schema,
       });
@@ -189,15 +206,21 @@ export class LabelOverlay {
       if (keep.has(slot)) continue;
       element.remove();
       this.elements.delete(slot);
+      this.transforms.delete(slot);
+      this.spare.set(slot, element);
     }
     for (const label of placed) {
       let element = this.elements.get(label.slot);
       if (!element) {
-        element = this.build(this.specs.get(label.slot) as LabelSpec);
+        element = this.spare.get(label.slot) ?? this.build(this.specs.get(label.slot) as LabelSpec);
+        this.spare.delete(label.slot);
         this.elements.set(label.slot, element);
         this.root.append(element);
       }
-      element.style.transform = `translate(-50%, 0) translate(${label.x}px, ${label.y}px)`;
+      const transform = `translate(-50%, 0) translate(${label.x}px, ${label.y}px)`;
+      if (this.transforms.get(label.slot) === transform) continue;
+      this.transforms.set(label.slot, transform);
+      element.style.transform = transform;
     }
     return placed;
   }

@@ -51,6 +51,9 @@ export class TrackedReader {
   private bufferBytes = 0;
   private pending: Copy | null = null;
   private latest: Map<number, [number, number]> | null = null;
+  /** The slots of `latest`, in the order of its copy: a copy of the same list refills it in place. */
+  private latestIndices: number[] = [];
+  private texels = new Float32Array(0);
   private generation = 0;
   private readonly holding: boolean;
 
@@ -119,16 +122,27 @@ export class TrackedReader {
     if (copy.fence !== null) gl.deleteSync(copy.fence);
     this.pending = null;
     if (copy.generation !== this.generation || this.buffer === null) return;
-    const texels = new Float32Array(copy.texels * 4);
+    if (this.texels.length !== copy.texels * 4) this.texels = new Float32Array(copy.texels * 4);
+    const texels = this.texels;
     const previous = gl.getParameter(gl.PIXEL_PACK_BUFFER_BINDING) as WebGLBuffer | null;
     gl.bindBuffer(gl.PIXEL_PACK_BUFFER, this.buffer);
     gl.getBufferSubData(gl.PIXEL_PACK_BUFFER, 0, texels);
     gl.bindBuffer(gl.PIXEL_PACK_BUFFER, previous);
+    const latest = this.latest;
+    if (latest !== null && sameSlots(this.latestIndices, copy.indices)) {
+      copy.indices.forEach((slot, i) => {
+        const position = latest.get(slot) as [number, number];
+        position[0] = texels[4 * i] as number;
+        position[1] = texels[4 * i + 1] as number;
+      });
+      return;
+    }
     const positions = new Map<number, [number, number]>();
     copy.indices.forEach((slot, i) => {
       positions.set(slot, [texels[4 * i] as number, texels[4 * i + 1] as number]);
     });
     this.latest = positions;
+    this.latestIndices = copy.indices;
   }
 
   private start(gl: WebGL2RenderingContext, fbo: LumaFramebuffer, indices: number[]): void {
@@ -172,4 +186,10 @@ export class TrackedReader {
     gl.bindBuffer(gl.PIXEL_PACK_BUFFER, previousPack);
     return true;
   }
+}
+
+function sameSlots(a: readonly number[], b: readonly number[]): boolean {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i += 1) if (a[i] !== b[i]) return false;
+  return true;
 }
