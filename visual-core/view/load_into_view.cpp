@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -111,8 +112,15 @@ std::expected<ViewSlice, CoreError> session_load_into_view(Session& session, Mut
     }
   }
 
-  // 3. Everything below works on a copy until every check has passed.
-  SlotTable copy = view.slots;
+  // 3. Everything below works on a copy until every check has passed. Nodes that are all loaded
+  // already, without relations, change nothing: the checks then read the view's own table.
+  const bool unchanged =
+      relations.empty() && std::all_of(nodes.begin(), nodes.end(), [&](std::uint32_t node) {
+        return view.slots.node_slots.contains(node);
+      });
+  std::optional<SlotTable> changed;
+  if (!unchanged) changed.emplace(view.slots);
+  SlotTable& copy = changed ? *changed : view.slots;
   const std::uint32_t first_slot = copy.next_slot;
 
   // 4. New nodes, each measured against what the earlier ones left of the budget.
@@ -202,7 +210,7 @@ std::expected<ViewSlice, CoreError> session_load_into_view(Session& session, Mut
   }
 
   // 8. Commit.
-  view.slots = std::move(copy);
+  if (changed) view.slots = std::move(*changed);
 
   // 9, 10.
   const BoundInfo link_bound{load_saturated_u32(added), load_saturated_u32(skipped + added),
