@@ -1,5 +1,6 @@
 #include "visual-cli/api/api_reply.h"
 
+#include "visual-cli/api/body_fields.h"
 #include "visual-cli/api/sorted_json_text.h"
 
 #include <algorithm>
@@ -31,14 +32,6 @@ json::Value api_meta_body(json::Value meta) {
   json::Object body;
   body.insert("meta", std::move(meta));
   return json::Value(std::move(body));
-}
-
-json::WriteStatus api_f32_array_field(json::JsonWriter& w, std::string_view key,
-                                      std::span<const float> values) {
-  TARNEL_TRY_VOID(w.key(key));
-  TARNEL_TRY_VOID(w.begin_array());
-  for (const float value : values) TARNEL_TRY_VOID(w.f32(value));
-  return w.end_array();
 }
 
 // Writes `{"meta": <meta>, <members>, envelope}` in any order with the tree's number forms, then
@@ -179,8 +172,8 @@ std::string api_shared_snapshot_text(const visual::SharedSnapshotMeta& meta,
   return api_sorted_body_text(
       [&](json::JsonWriter& w) { return visual::wire_write_shared_snapshot_meta(w, meta); },
       [&](json::JsonWriter& w) -> json::WriteStatus {
-        TARNEL_TRY_VOID(api_f32_array_field(w, "points", points));
-        return api_f32_array_field(w, "links", links);
+        TARNEL_TRY_VOID(write_f32_list_field_json_response(w, "points", points));
+        return write_f32_list_field_json_response(w, "links", links);
       },
       stamp, request_id);
 }
@@ -221,8 +214,8 @@ std::string api_layout_text(const visual::LayoutMeta& meta, std::span<const floa
                             std::optional<std::string_view> request_id) {
   return api_sorted_body_text(
       [&](json::JsonWriter& w) { return visual::wire_write_layout_meta(w, meta); },
-      [&](json::JsonWriter& w) { return api_f32_array_field(w, "points", points); }, stamp,
-      request_id);
+      [&](json::JsonWriter& w) { return write_f32_list_field_json_response(w, "points", points); },
+      stamp, request_id);
 }
 
 json::Value api_reply_with_envelope(json::Value body,
