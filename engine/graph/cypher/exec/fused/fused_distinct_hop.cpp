@@ -29,6 +29,7 @@
 #include "engine/graph/cypher/optimizer/fusion/aggregate/distinct_count_shape.h"
 #include "engine/graph/cypher/parser/column_name.h"
 #include "engine/graph/storage/backend/backend.h"
+#include "engine/graph/storage/backend/backend_edge_walk.h"
 
 namespace tarnel::engine::cypher {
 namespace {
@@ -36,6 +37,9 @@ namespace {
 // Lists of at least this many items are split over the query pool.
 constexpr std::size_t kDistinctParallelFrom = 4'096;
 constexpr std::size_t kDistinctMinGrain = 256;
+// A frontier of more than one node per this many edges walks the whole edge list instead.
+constexpr std::uint64_t kFrontierEdgeFactor = 64;
+constexpr std::size_t kEdgeListCheckStride = 1 << 16;
 
 using NodePairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;  // (left, right)
 
@@ -195,12 +199,58 @@ Result<bool, EngineError> fill_position(const CypherExecutor& executor, ChainPos
   return true;
 }
 
+// Whether one pass over the backend's whole edge list is cheaper than the frontier's adjacency
+// lists: a large frontier toward a position with candidates, on a backend that lists its edges.
+bool walk_every_edge(const GraphBackend& backend, std::size_t frontier, const ChainPosition& far) {
+  const BackendKind kind = backend.kind();
+  if (far.any ||
+      (kind != BackendKind::Memory && kind != BackendKind::Mapped && kind != BackendKind::Disk)) {
+    return false;
+  }
+  return std::uint64_t{frontier} * kFrontierEdgeFactor >= backend_edge_walk_bound(backend);
+}
+
+// The pairs of `walk_hop` from one pass over every edge.
+NodePairs walk_edge_list(const CypherExecutor& executor, DistinctStop& stop,
+                         const GraphBackend& backend, const std::vector<std::uint32_t>& from,
+                         Direction dir, std::uint64_t type, const ChainPosition& far,
+                         bool to_right) {
+  NodeBits near(backend_node_bound(backend));
+  for (const std::uint32_t node : from) near.set(node);
+  const bool outgoing = dir == Direction::Outgoing;
+  NodePairs pairs;
+  std::mutex merge;
+  const auto edges = static_cast<std::size_t>(backend_edge_walk_bound(backend));
+  for_chunks(executor, stop, edges, [&](std::size_t begin, std::size_t end) {
+    NodePairs local;
+    std::size_t seen = 0;
+    backend_live_edges_in(backend, begin, end,
+                          [&](std::uint32_t source, std::uint32_t target, InternedKey key) {
+                            if ((++seen % kEdgeListCheckStride) == 0 && stop.check(executor, 0)) {
+                              return false;
+                            }
+                            if (key.value() != type) return true;
+                            const std::uint32_t node = outgoing ? source : target;
+                            const std::uint32_t peer = outgoing ? target : source;
+                            if (!near.test(node) || !far.admitted.test(peer)) return true;
+                            local.emplace_back(to_right ? node : peer, to_right ? peer : node);
+                            return true;
+                          });
+    std::lock_guard lock(merge);
+    pairs.insert(pairs.end(), local.begin(), local.end());
+  });
+  return pairs;
+}
+
 // The (left, right) pairs of one hop found by walking the typed edges of `from` in `dir` to the
 // nodes `far` admits; `to_right`: `from` holds the left position's nodes.
 NodePairs walk_hop(const CypherExecutor& executor, DistinctStop& stop,
                    const std::vector<std::uint32_t>& from, Direction dir, std::uint64_t type,
                    const ChainPosition& far, bool to_right) {
   const GraphBackend& backend = resolve(executor.graph().backend);
+  if (walk_every_edge(backend, from.size(), far)) {
+    return walk_edge_list(executor, stop, backend, from, dir, type, far, to_right);
+  }
   NodePairs pairs;
   std::mutex merge;
   for_chunks(executor, stop, from.size(), [&](std::size_t begin, std::size_t end) {

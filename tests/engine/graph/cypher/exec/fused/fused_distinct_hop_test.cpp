@@ -68,6 +68,9 @@ const char* const kFused[] = {
     "c.age < 4 AND q.age IN [1, 2, 3] RETURN count(DISTINCT c.age), count(DISTINCT q.name)",
     "MATCH (p:Person)-[:KNOWS]->(q:Person)-[:LIVES_IN]->(c) RETURN count(DISTINCT p), "
     "count(DISTINCT q), count(DISTINCT c), count(DISTINCT c.name)",
+    // Few start nodes walk their adjacency lists, many walk the whole edge list.
+    "MATCH (c:City {age: 3})<-[:LIVES_IN]-(p:Person)-[:KNOWS]->(q:Person) "
+    "RETURN count(DISTINCT p), count(DISTINCT q), count(DISTINCT q.age)",
     "MATCH (a:Person)-[:NO_SUCH_TYPE]->(b) RETURN count(DISTINCT b) AS n",
     "MATCH (a:Nobody)-[:KNOWS]->(b) RETURN count(DISTINCT b) AS n",
     "MATCH (a:Person)-[:KNOWS]->(b) WHERE a.name = 'nobody' RETURN count(DISTINCT b) AS n",
