@@ -19,6 +19,7 @@
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/expression/evaluate.h"
 #include "engine/graph/cypher/exec/expression/evaluate_predicate.h"
+#include "engine/graph/cypher/exec/fused/fused_hop_parts.h"
 #include "engine/graph/cypher/exec/match/connection_types.h"
 #include "engine/graph/cypher/exec/match/index_predicates.h"
 #include "engine/graph/cypher/exec/parallel_region.h"
@@ -34,96 +35,15 @@
 namespace tarnel::engine::cypher {
 namespace {
 
-// Lists of at least this many items are split over the query pool.
-constexpr std::size_t kDistinctParallelFrom = 4'096;
-constexpr std::size_t kDistinctMinGrain = 256;
+using hop_parts::for_hop_chunks;
+using hop_parts::HopStop;
+using hop_parts::NodeBits;
+
 // A frontier of more than one node per this many edges walks the whole edge list instead.
 constexpr std::uint64_t kFrontierEdgeFactor = 64;
 constexpr std::size_t kEdgeListCheckStride = 1 << 16;
 
 using NodePairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;  // (left, right)
-
-// A set of node indexes as one bit per index.
-class NodeBits {
- public:
-  explicit NodeBits(std::uint64_t bound = 0) : words_((bound + 63) / 64, 0) {}
-  [[nodiscard]] bool test(std::uint32_t node) const {
-    const std::size_t word = node / 64;
-    return word < words_.size() && ((words_[word] >> (node % 64)) & 1U) != 0;
-  }
-  void set(std::uint32_t node) {
-    const std::size_t word = node / 64;
-    if (word >= words_.size()) words_.resize(word + 1, 0);
-    words_[word] |= std::uint64_t{1} << (node % 64);
-  }
-  [[nodiscard]] std::uint64_t count() const {
-    std::uint64_t total = 0;
-    for (const std::uint64_t word : words_)
-      total += static_cast<std::uint64_t>(std::popcount(word));
-    return total;
-  }
-  [[nodiscard]] std::vector<std::uint32_t> nodes() const {
-    std::vector<std::uint32_t> out;
-    for (std::size_t w = 0; w < words_.size(); ++w) {
-      for (std::uint64_t bits = words_[w]; bits != 0; bits &= bits - 1) {
-        out.push_back(static_cast<std::uint32_t>(w * 64 + std::countr_zero(bits)));
-      }
-    }
-    return out;
-  }
-
- private:
-  std::vector<std::uint64_t> words_;
-};
-
-// The first stop or failure of a run's parts.
-class DistinctStop {
- public:
-  void store(std::string message) {
-    std::lock_guard lock(mutex_);
-    if (!message_) message_ = std::move(message);
-    stopped_.store(true, std::memory_order_release);
-  }
-  [[nodiscard]] bool stopped() const { return stopped_.load(std::memory_order_acquire); }
-  [[nodiscard]] std::optional<std::string> take() {
-    std::lock_guard lock(mutex_);
-    return std::move(message_);
-  }
-  // Tests the executor's stop conditions before every 4,096th item.
-  bool check(const CypherExecutor& executor, std::size_t index) {
-    if (stopped()) return true;
-    if (!is_stop_check_point(index)) return false;
-    if (auto stop = stop_condition_error(executor.deadline, executor.cancel)) {
-      store(std::move(*stop));
-      return true;
-    }
-    return false;
-  }
-
- private:
-  std::mutex mutex_;
-  std::optional<std::string> message_;  // guarded by mutex_
-  std::atomic<bool> stopped_{false};
-};
-
-// Calls body(begin, end) over [0, count): in chunks on the query pool for long lists when the
-// executor may go parallel, else once on this thread.
-template <class Body>
-void for_chunks(const CypherExecutor& executor, DistinctStop& stop, std::size_t count,
-                Body&& body) {
-  if (!executor.parallel || count < kDistinctParallelFrom) {
-    body(std::size_t{0}, count);
-    return;
-  }
-  ParallelRegion region = ParallelRegion::over(executor);
-  const std::size_t workers = std::max<std::size_t>(1, current_pool_concurrency());
-  const std::size_t grain = std::max(kDistinctMinGrain, count / (4 * workers));
-  region_run(region, count, grain, [&](std::size_t begin, std::size_t end) {
-    if (stop.stopped()) return;
-    body(begin, end);
-  });
-  if (region.stopped()) stop.store(region.message());
-}
 
 // One chain position: the node pattern, the WHERE parts that read its variable and the nodes that
 // may stand there.
@@ -160,7 +80,7 @@ std::optional<bool> node_passes(const CypherExecutor& executor, const ChainPosit
 
 // Fills the position's candidates and admitted set. False when a test failed to evaluate.
 Result<bool, EngineError> fill_position(const CypherExecutor& executor, ChainPosition& position,
-                                        std::uint64_t bound, DistinctStop& stop) {
+                                        std::uint64_t bound, HopStop& stop) {
   ScanContext context;
   context.graph = &executor.graph();
   context.deadline = executor.deadline;
@@ -173,7 +93,7 @@ Result<bool, EngineError> fill_position(const CypherExecutor& executor, ChainPos
   if (!position.tests.empty()) {
     std::vector<std::uint8_t> keep(nodes.size(), 0);
     std::atomic<bool> failed{false};
-    for_chunks(executor, stop, nodes.size(), [&](std::size_t begin, std::size_t end) {
+    for_hop_chunks(executor, stop, nodes.size(), [&](std::size_t begin, std::size_t end) {
       ResultRow row;
       bindings_insert_node(row.node_bindings, *position.node->variable, 0);
       for (std::size_t i = begin; i < end; ++i) {
@@ -211,17 +131,16 @@ bool walk_every_edge(const GraphBackend& backend, std::size_t frontier, const Ch
 }
 
 // The pairs of `walk_hop` from one pass over every edge.
-NodePairs walk_edge_list(const CypherExecutor& executor, DistinctStop& stop,
-                         const GraphBackend& backend, const std::vector<std::uint32_t>& from,
-                         Direction dir, std::uint64_t type, const ChainPosition& far,
-                         bool to_right) {
+NodePairs walk_edge_list(const CypherExecutor& executor, HopStop& stop, const GraphBackend& backend,
+                         const std::vector<std::uint32_t>& from, Direction dir, std::uint64_t type,
+                         const ChainPosition& far, bool to_right) {
   NodeBits near(backend_node_bound(backend));
   for (const std::uint32_t node : from) near.set(node);
   const bool outgoing = dir == Direction::Outgoing;
   NodePairs pairs;
   std::mutex merge;
   const auto edges = static_cast<std::size_t>(backend_edge_walk_bound(backend));
-  for_chunks(executor, stop, edges, [&](std::size_t begin, std::size_t end) {
+  for_hop_chunks(executor, stop, edges, [&](std::size_t begin, std::size_t end) {
     NodePairs local;
     std::size_t seen = 0;
     backend_live_edges_in(backend, begin, end,
@@ -244,7 +163,7 @@ NodePairs walk_edge_list(const CypherExecutor& executor, DistinctStop& stop,
 
 // The (left, right) pairs of one hop found by walking the typed edges of `from` in `dir` to the
 // nodes `far` admits; `to_right`: `from` holds the left position's nodes.
-NodePairs walk_hop(const CypherExecutor& executor, DistinctStop& stop,
+NodePairs walk_hop(const CypherExecutor& executor, HopStop& stop,
                    const std::vector<std::uint32_t>& from, Direction dir, std::uint64_t type,
                    const ChainPosition& far, bool to_right) {
   const GraphBackend& backend = resolve(executor.graph().backend);
@@ -253,7 +172,7 @@ NodePairs walk_hop(const CypherExecutor& executor, DistinctStop& stop,
   }
   NodePairs pairs;
   std::mutex merge;
-  for_chunks(executor, stop, from.size(), [&](std::size_t begin, std::size_t end) {
+  for_hop_chunks(executor, stop, from.size(), [&](std::size_t begin, std::size_t end) {
     NodePairs local;
     for (std::size_t i = begin; i < end; ++i) {
       if (stop.check(executor, i - begin)) return;
@@ -288,7 +207,7 @@ std::vector<std::uint32_t> side_nodes(const NodePairs& pairs, bool right, std::u
 // failed to evaluate.
 Result<std::optional<std::vector<NodeBits>>, EngineError> chain_members(
     const CypherExecutor& executor, std::vector<ChainPosition>& positions,
-    const std::vector<ChainHop>& hops, DistinctStop& stop) {
+    const std::vector<ChainHop>& hops, HopStop& stop) {
   const std::uint64_t bound = backend_node_bound(executor.graph().backend);
   const std::size_t k = hops.size();
   std::vector<NodeBits> members(k + 1, NodeBits(bound));
@@ -368,7 +287,7 @@ Result<std::optional<std::vector<NodeBits>>, EngineError> chain_members(
 
 // The number of distinct non-null values of `argument` over the nodes; none when one fails to
 // evaluate.
-std::optional<std::int64_t> distinct_values(const CypherExecutor& executor, DistinctStop& stop,
+std::optional<std::int64_t> distinct_values(const CypherExecutor& executor, HopStop& stop,
                                             const std::vector<std::uint32_t>& nodes,
                                             const std::string& variable,
                                             const Expression& argument) {
@@ -376,7 +295,7 @@ std::optional<std::int64_t> distinct_values(const CypherExecutor& executor, Dist
   ValueSet values;
   std::mutex merge;
   std::atomic<bool> failed{false};
-  for_chunks(executor, stop, nodes.size(), [&](std::size_t begin, std::size_t end) {
+  for_hop_chunks(executor, stop, nodes.size(), [&](std::size_t begin, std::size_t end) {
     ResultRow row;
     bindings_insert_node(row.node_bindings, variable, 0);
     ValueSet local;
@@ -446,7 +365,7 @@ Result<std::optional<RowSet>, EngineError> fused_answer(
                    !node.properties && position.tests.empty();
   }
 
-  DistinctStop stop;
+  HopStop stop;
   const auto scope = arena_begin_read(executor.graph().backend);
   std::vector<NodeBits> members(k + 1);
   if (known_types) {
