@@ -1,6 +1,7 @@
 #include "engine/graph/cypher/exec/fused/fused_degree_groups.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -13,7 +14,6 @@
 #include "engine/graph/cypher/exec/fused/fused_hop_parts.h"
 #include "engine/graph/cypher/exec/fused/fused_match_groups.h"
 #include "engine/graph/cypher/exec/fused/fused_match_rank.h"
-#include "engine/graph/cypher/exec/fused/group_index.h"
 #include "engine/graph/cypher/exec/match/index_predicates.h"
 #include "engine/graph/cypher/values/value_key_hash.h"
 #include "engine/graph/storage/backend/backend.h"
@@ -30,6 +30,8 @@ using hop_parts::NodeBits;
 constexpr std::uint64_t kDegreeEdgeFactor = 64;
 constexpr std::size_t kDegreeEdgeCheckStride = 1 << 16;
 constexpr char kDegreeMergeOverflow[] = "count overflow while merging property groups";
+constexpr std::uint32_t kNoGroup = UINT32_MAX;
+constexpr std::uint64_t kGoldenRatio = 0x9E3779B97F4A7C15ULL;
 
 bool degree_hop_is_plain(const EdgePattern& edge) {
   if (edge.direction == PatternDirection::Both || edge.var_length || edge.properties ||
@@ -170,12 +172,10 @@ Result<std::vector<std::vector<Value>>, EngineError> group_keys(
 }
 
 // The groups at least as good as the k-th best count, in their order.
-std::vector<FusedPropertyGroup> candidate_groups(std::vector<FusedPropertyGroup> groups,
-                                                 bool descending, std::uint64_t k) {
-  if (groups.empty() || k == 0) return {};
-  std::vector<std::int64_t> counts;
-  counts.reserve(groups.size());
-  for (const FusedPropertyGroup& group : groups) counts.push_back(group.count);
+std::vector<std::size_t> candidate_groups(const std::vector<std::int64_t>& sums, bool descending,
+                                          std::uint64_t k) {
+  if (sums.empty() || k == 0) return {};
+  std::vector<std::int64_t> counts = sums;
   const std::size_t nth = static_cast<std::size_t>(std::min<std::uint64_t>(k, counts.size())) - 1;
   const auto better = [descending](std::int64_t a, std::int64_t b) {
     return descending ? a > b : a < b;
@@ -183,9 +183,9 @@ std::vector<FusedPropertyGroup> candidate_groups(std::vector<FusedPropertyGroup>
   std::nth_element(counts.begin(), counts.begin() + static_cast<std::ptrdiff_t>(nth), counts.end(),
                    better);
   const std::int64_t threshold = counts[nth];
-  std::vector<FusedPropertyGroup> kept;
-  for (FusedPropertyGroup& group : groups) {
-    if (!better(threshold, group.count)) kept.push_back(std::move(group));
+  std::vector<std::size_t> kept;
+  for (std::size_t g = 0; g < sums.size(); ++g) {
+    if (!better(threshold, sums[g])) kept.push_back(g);
   }
   return kept;
 }
@@ -226,22 +226,38 @@ RowSetResult degree_groups(const CypherExecutor& executor, const FusedGroupPlan&
   }
   TARNEL_TRY(std::vector<std::vector<Value>> keys, group_keys(executor, stop, plan, counted));
 
-  std::vector<FusedPropertyGroup> groups;
-  FusedGroupIndex index;
+  // Group numbers by key hash, open addressing over one table sized for every key: the groups
+  // are the first node of each key (`first`) and their summed counts.
+  std::vector<std::size_t> first;
+  std::vector<std::int64_t> sums;
+  std::vector<std::uint64_t> hashes;
+  const std::size_t capacity = std::bit_ceil(std::max<std::size_t>(16, 2 * counted.size()));
+  const int shift = 64 - std::countr_zero(capacity);
+  std::vector<std::uint32_t> table(capacity, kNoGroup);
   for (std::size_t i = 0; i < counted.size(); ++i) {
     const std::uint64_t hash = ValueKeyHash{}(keys[i]);
-    const auto found =
-        index.find(hash, [&](std::uint32_t g) { return ValueKeyEq{}(groups[g].key, keys[i]); });
-    if (found) {
-      if (__builtin_add_overflow(groups[*found].count, counts[i], &groups[*found].count)) {
-        return std::unexpected(fused_failure(kDegreeMergeOverflow));
+    std::size_t at = static_cast<std::size_t>((hash * kGoldenRatio) >> shift);
+    for (;; at = (at + 1) & (capacity - 1)) {
+      const std::uint32_t g = table[at];
+      if (g == kNoGroup) {
+        table[at] = static_cast<std::uint32_t>(first.size());
+        first.push_back(i);
+        sums.push_back(counts[i]);
+        hashes.push_back(hash);
+        break;
       }
-      continue;
+      if (hashes[g] == hash && ValueKeyEq{}(keys[first[g]], keys[i])) {
+        if (__builtin_add_overflow(sums[g], counts[i], &sums[g])) {
+          return std::unexpected(fused_failure(kDegreeMergeOverflow));
+        }
+        break;
+      }
     }
-    index.insert(hash, static_cast<std::uint32_t>(groups.size()));
-    groups.push_back(FusedPropertyGroup{std::move(keys[i]), counted[i], counts[i]});
   }
-  groups = candidate_groups(std::move(groups), std::get<1>(emit), std::get<2>(emit));
+  std::vector<FusedPropertyGroup> groups;
+  for (const std::size_t g : candidate_groups(sums, std::get<1>(emit), std::get<2>(emit))) {
+    groups.push_back(FusedPropertyGroup{std::move(keys[first[g]]), counted[first[g]], sums[g]});
+  }
 
   std::vector<ResultRow> rows;
   rows.reserve(groups.size());
