@@ -89,20 +89,27 @@ ScanContext degree_scan_context(const CypherExecutor& executor) {
   return context;
 }
 
-// Per candidate, its edges of the type in `dir` whose far node `far_admits`.
-template <class FarAdmits>
-std::vector<std::uint64_t> candidate_degrees(const CypherExecutor& executor, HopStop& stop,
-                                             const std::vector<std::uint32_t>& candidates,
-                                             Direction dir, std::uint64_t type,
-                                             FarAdmits&& far_admits) {
-  const GraphBackend& backend = resolve(executor.graph().backend);
-  const bool outgoing = dir == Direction::Outgoing;
-  std::vector<std::uint64_t> degrees(candidates.size(), 0);
+// Whether one pass over the backend's whole edge list counts faster than the candidates'
+// adjacency lists.
+bool degree_edge_pass(const GraphBackend& backend, std::size_t candidates) {
   const BackendKind kind = backend.kind();
   const bool lists_edges =
       kind == BackendKind::Memory || kind == BackendKind::Mapped || kind == BackendKind::Disk;
-  if (lists_edges &&
-      std::uint64_t{candidates.size()} * kDegreeEdgeFactor >= backend_edge_walk_bound(backend)) {
+  return lists_edges &&
+         std::uint64_t{candidates} * kDegreeEdgeFactor >= backend_edge_walk_bound(backend);
+}
+
+// Per candidate, its edges of the type in `dir` whose far node `far` holds (nullptr: any node, or
+// with `peer_type` a node of that type, as the backend counts them).
+std::vector<std::uint64_t> candidate_degrees(const CypherExecutor& executor, HopStop& stop,
+                                             const std::vector<std::uint32_t>& candidates,
+                                             Direction dir, std::uint64_t type, const NodeBits* far,
+                                             std::optional<std::uint64_t> peer_type) {
+  const auto far_admits = [far](std::uint32_t peer) { return far == nullptr || far->test(peer); };
+  const GraphBackend& backend = resolve(executor.graph().backend);
+  const bool outgoing = dir == Direction::Outgoing;
+  std::vector<std::uint64_t> degrees(candidates.size(), 0);
+  if (!peer_type && degree_edge_pass(backend, candidates.size())) {
     const std::uint64_t bound = backend_node_bound(backend);
     NodeBits group(bound);
     for (const std::uint32_t node : candidates) group.set(node);
@@ -127,6 +134,17 @@ std::vector<std::uint64_t> candidate_degrees(const CypherExecutor& executor, Hop
   for_hop_chunks(executor, stop, candidates.size(), [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
       if (stop.check(executor, i - begin)) return;
+      if (far == nullptr) {
+        // The backend counts the node's edges of the type (to nodes of the peer type).
+        auto counted = storage_count_node_edges(backend, candidates[i], dir, type, peer_type,
+                                                executor.deadline);
+        if (!counted) {
+          stop.store(std::move(counted).error());
+          return;
+        }
+        degrees[i] = *counted;
+        continue;
+      }
       NodeEdgeCursor cursor = storage_edges_directed_iter(backend, candidates[i], dir, type);
       std::uint64_t count = 0;
       while (const auto step = cursor.next()) {
@@ -202,17 +220,23 @@ RowSetResult degree_groups(const CypherExecutor& executor, const FusedGroupPlan&
   const NodePattern& far = plan.far_node();
   const Direction dir = plan.out_of_group() ? Direction::Outgoing : Direction::Incoming;
   const std::uint64_t type = InternedKey::of(*plan.edge()->connection_type).value();
+  const DirGraph& graph = executor.graph();
   std::vector<std::uint64_t> degrees;
-  if (!far.node_type && !far.alt_labels && far.extra_labels.empty()) {
-    degrees = candidate_degrees(executor, stop, candidates, dir, type,
-                                [](std::uint32_t) { return true; });
+  const bool plain_far = !far.alt_labels && far.extra_labels.empty();
+  const bool secondary = far.node_type && graph.has_secondary_labels &&
+                         graph.secondary_labels.contains(InternedKey::of(*far.node_type));
+  if (plain_far && !far.node_type) {
+    degrees = candidate_degrees(executor, stop, candidates, dir, type, nullptr, std::nullopt);
+  } else if (plain_far && !secondary &&
+             !degree_edge_pass(resolve(graph.backend), candidates.size())) {
+    degrees = candidate_degrees(executor, stop, candidates, dir, type, nullptr,
+                                InternedKey::of(*far.node_type).value());
   } else {
     auto far_nodes = scan_index_predicates(context, far);
     if (!far_nodes) return std::unexpected(EngineError::execution(std::move(far_nodes).error()));
-    NodeBits admitted(backend_node_bound(executor.graph().backend));
+    NodeBits admitted(backend_node_bound(graph.backend));
     for (const std::uint32_t node : *far_nodes) admitted.set(node);
-    degrees = candidate_degrees(executor, stop, candidates, dir, type,
-                                [&](std::uint32_t peer) { return admitted.test(peer); });
+    degrees = candidate_degrees(executor, stop, candidates, dir, type, &admitted, std::nullopt);
   }
   if (auto message = stop.take()) return std::unexpected(EngineError::execution(*message));
 
