@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <mutex>
 #include <string>
 #include <unordered_set>
@@ -14,7 +13,6 @@
 #include "engine/datatypes/value_compare.h"
 #include "engine/datatypes/value_hash.h"
 #include "engine/graph/core/dir_graph.h"
-#include "engine/graph/core/query_pool.h"
 #include "engine/graph/cypher/exec/constant_folding.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/expression/evaluate.h"
@@ -22,9 +20,7 @@
 #include "engine/graph/cypher/exec/fused/fused_hop_parts.h"
 #include "engine/graph/cypher/exec/match/connection_types.h"
 #include "engine/graph/cypher/exec/match/index_predicates.h"
-#include "engine/graph/cypher/exec/parallel_region.h"
 #include "engine/graph/cypher/exec/projection/return_clause.h"
-#include "engine/graph/cypher/exec/query_stop.h"
 #include "engine/graph/cypher/exec/work_budget.h"
 #include "engine/graph/cypher/optimizer/clause_labels.h"
 #include "engine/graph/cypher/optimizer/fusion/aggregate/distinct_count_shape.h"
@@ -50,7 +46,7 @@ using NodePairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;  // (lef
 struct ChainPosition {
   const NodePattern* node = nullptr;
   std::vector<const Predicate*> tests;
-  bool any = false;  // a bare anonymous node: every peer may stand there
+  bool any = false;  // no labels, property map or tests: every peer may stand there
   NodeBits admitted;
   std::vector<std::uint32_t> candidates;  // ascending
 };
@@ -214,6 +210,7 @@ Result<std::optional<std::vector<NodeBits>>, EngineError> chain_members(
   for (ChainPosition& position : positions) {
     if (position.any) continue;
     TARNEL_TRY(const bool filled, fill_position(executor, position, bound, stop));
+    if (auto message = stop.take()) return std::unexpected(EngineError::execution(*message));
     if (!filled) return std::optional<std::vector<NodeBits>>();
     if (position.candidates.empty()) return std::optional(std::move(members));
   }
@@ -227,6 +224,7 @@ Result<std::optional<std::vector<NodeBits>>, EngineError> chain_members(
     positions[0].any = false;
     TARNEL_TRY([[maybe_unused]] const bool filled,
                fill_position(executor, positions[0], bound, stop));
+    if (auto message = stop.take()) return std::unexpected(EngineError::execution(*message));
   }
 
   // Outward walks from the start; `pairs[h]` joins positions h and h + 1.
