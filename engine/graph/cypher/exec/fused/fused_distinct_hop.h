@@ -5,14 +5,16 @@
 //
 // Every chain position gets the nodes that may stand there: the candidates of its node pattern
 // (labels and property map, as a MATCH would scan them) that pass the WHERE parts reading its
-// variable, or every node for a bare anonymous position. The walk starts at the position with the
-// fewest candidates and follows the hops' typed edges outward, keeping each hop's (left, right)
-// node pairs; a backward pass keeps the nodes that reach the chain's far ends, and a forward pass
-// from the start's surviving nodes keeps, per position, exactly the nodes that lie on a match.
-// count(DISTINCT v) is then the size of v's set, and count(DISTINCT v.p) the number of distinct
-// non-null values (`value_eq`) of the expression over that set, as the aggregate counts them.
-// Frontiers, candidate tests and value reads of many nodes run on the query pool when the
-// executor's parallel switch is on.
+// variable, or every node for a position without labels, property map or tests. The walk starts at
+// the position with the fewest candidates and follows the hops' typed edges outward (a frontier of
+// at least one node per 64 edges toward a position with candidates reads the whole edge list once
+// instead of its nodes' adjacency lists), keeping each hop's (left, right) node pairs; a backward
+// pass keeps the nodes that reach the chain's far ends, and a forward pass from the start's
+// surviving nodes keeps, per position, exactly the nodes that lie on a match. count(DISTINCT v) is
+// then the size of v's set, and count(DISTINCT v.p) the number of distinct non-null values
+// (`value_eq`) of the expression over that set, as the aggregate counts them. Frontiers, candidate
+// tests and value reads of many nodes run on the query pool when the executor's parallel switch is
+// on.
 //
 // The clause then answers exactly as the MATCH, its WHERE and the RETURN would: when the query
 // sets a work budget, or a WHERE part or a counted value fails to evaluate on some candidate, the
