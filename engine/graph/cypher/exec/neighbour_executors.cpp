@@ -8,6 +8,8 @@
 #include "engine/graph/cypher/exec/aggregation/streamed_aggregate.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/fused/fused_counts.h"
+#include "engine/graph/cypher/exec/fused/fused_degree_groups.h"
+#include "engine/graph/cypher/exec/fused/fused_distinct_hop.h"
 #include "engine/graph/cypher/exec/fused/fused_match.h"
 #include "engine/graph/cypher/exec/fused/fused_node_scan_top_k.h"
 #include "engine/graph/cypher/exec/fused/fused_optional_aggregate.h"
@@ -166,6 +168,8 @@ RowSetResult run_fused_clause(CypherExecutor& executor, const Clause& clause, Ro
     return execute_spatial_join(executor, *join);
   }
   if (const auto* counted = clause.as<Clause::FusedMatchReturnAggregate>()) {
+    if (auto distinct = run_fused_distinct_counts(executor, *counted)) return std::move(*distinct);
+    if (auto degrees = run_fused_degree_groups(executor, *counted)) return std::move(*degrees);
     return run_fused_match_return_aggregate(executor, *counted, std::move(rows));
   }
   if (const auto* top_k = clause.as<Clause::FusedNodeScanTopK>()) {

@@ -1,5 +1,6 @@
 // MATCH (a)-[r]->(b) RETURN a, count(b): groups of one endpoint counted from its adjacency (or by
 // two-hop walks), then an ORDER BY on a count with a literal LIMIT folded into the fused clause.
+// Distinct counts over a chain (distinct_count_shape.h) are fused first.
 
 #include <optional>
 #include <string>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "engine/graph/cypher/optimizer/fusion/aggregate/aggregate_clause_shapes.h"
+#include "engine/graph/cypher/optimizer/fusion/aggregate/distinct_count_shape.h"
 #include "engine/graph/cypher/optimizer/fusion/aggregate/grouped_aggregate_passes.h"
 #include "engine/graph/cypher/optimizer/fusion/aggregate_shapes.h"
 #include "engine/graph/cypher/optimizer/fusion/fusion_keys.h"
@@ -187,6 +189,7 @@ void fold_order_limit(CypherQuery& query) {
 }  // namespace
 
 void fuse_match_return_aggregate(CypherQuery& query, const OptimizerContext& context) {
+  fuse_distinct_counts(query, context);
   fuse_leading_clauses(query, context.graph);
   fold_order_limit(query);
 }
