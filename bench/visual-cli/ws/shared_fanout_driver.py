@@ -8,7 +8,8 @@ CHANGES no-op changes (a `load-nodes` of a node already loaded) one after anothe
 whole SHARED_UPDATE (record, POINTS, LINKS), p50 / p99 / max in milliseconds, the server's CPU
 time per change (/proc/PID/stat, user plus system, over the run) and that of one reader process
 (the mean of the reader processes). Then, with no socket attached, the same no-op change and
-`GET /api/view-state`, each timed from the request to its answer.
+`GET /api/view-state`, each timed from the request to its answer (the change's time includes the
+driver's reading of the reply's JSON, also shown alone).
 
 Every update must reach every socket whole and in revision order: a missing or reordered update
 stops the run with an error. The `lean` reader (the default) reads into one buffer it keeps and
@@ -57,15 +58,21 @@ VIEWS = {
 }
 
 
-def post(port, route, body):
+def post(port, route, body, timings=None):
+    """The reply read as JSON; `timings`, when given, gets the milliseconds spent reading it."""
     request = urllib.request.Request(f"http://127.0.0.1:{port}/api/{route}",
                                      data=json.dumps(body).encode(),
                                      headers={"Content-Type": "application/json"})
     try:
         with urllib.request.urlopen(request, timeout=120) as response:
-            return json.loads(response.read())
+            text = response.read()
     except urllib.error.HTTPError as error:
         raise SystemExit(f"POST /api/{route} {json.dumps(body)}: {error.code} {error.read()}")
+    start = time.monotonic_ns()
+    reply = json.loads(text)
+    if timings is not None:
+        timings.append((time.monotonic_ns() - start) / 1e6)
+    return reply
 
 
 def get(port, route):
@@ -296,8 +303,8 @@ def set_view(port, name):
     return state["slot_count"], state["link_count"], handle
 
 
-def no_op(port, handle):
-    return post(port, "load-nodes", {"handles": [handle]})
+def no_op(port, handle, timings=None):
+    return post(port, "load-nodes", {"handles": [handle]}, timings)
 
 
 def measure_view(port, pid, name, args):
@@ -344,18 +351,20 @@ def measure_view(port, pid, name, args):
 
 
 def measure_alone(port, handle, runs):
-    changes, states = [], []
+    changes, states, parses = [], [], []
     for _ in range(runs):
         start = time.monotonic_ns()
-        no_op(port, handle)
+        no_op(port, handle, parses)
         changes.append((time.monotonic_ns() - start) / 1e6)
         start = time.monotonic_ns()
         get(port, "view-state")
         states.append((time.monotonic_ns() - start) / 1e6)
     changes.sort()
     states.sort()
+    parses.sort()
     print(f"no socket: no-op change p50 {percentile(changes, 0.5):.1f} ms "
-          f"(min {changes[0]:.1f}, max {changes[-1]:.1f}); view-state p50 "
+          f"(min {changes[0]:.1f}, max {changes[-1]:.1f}; of which the driver reading the "
+          f"reply's JSON p50 {percentile(parses, 0.5):.1f}); view-state p50 "
           f"{percentile(states, 0.5):.1f} ms (min {states[0]:.1f}, max {states[-1]:.1f})",
           flush=True)
 
