@@ -65,9 +65,18 @@ std::string api_sorted_body_text(Meta&& meta, Members&& members,
 
 // Marks where a large array goes in a body that is sorted before the array is put in: strings
 // holding a raw control byte, which no string the writer writes can hold (it escapes them).
+constexpr std::string_view kApiNodesMark =
+    "\"\x01"
+    "nodes\"";
 constexpr std::string_view kApiEdgesMark =
     "\"\x01"
     "edges\"";
+constexpr std::string_view kApiVisibleNodesMark =
+    "\"\x01"
+    "visible_nodes\"";
+constexpr std::string_view kApiVisibleEdgesMark =
+    "\"\x01"
+    "visible_edge_ids\"";
 constexpr std::string_view kApiPointsMark =
     "\"\x01"
     "points\"";
@@ -115,16 +124,16 @@ std::shared_ptr<const std::string> api_kept_f32_array_text(ApiKeptFloats& kept,
   return text;
 }
 
-// The sorted text of an edge array, kept for the edge text the slice text cache hands out last.
-std::shared_ptr<const std::string> api_sorted_view_edges(
-    const std::vector<visual::ViewEdge>& edges) {
-  struct Kept {
-    std::mutex mutex;
-    std::shared_ptr<const std::string> source;
-    std::shared_ptr<const std::string> sorted;
-  };
-  static Kept kept;
-  const std::shared_ptr<const std::string> source = visual::slice_text_cache_edges(edges);
+// The sorted text of one kind of array, kept for the text of the record writer it was sorted from
+// (a text a cache of the writer's texts hands out).
+struct ApiKeptSorted {
+  std::mutex mutex;
+  std::shared_ptr<const std::string> source;
+  std::shared_ptr<const std::string> sorted;
+};
+
+std::shared_ptr<const std::string> api_kept_sorted_text(
+    ApiKeptSorted& kept, const std::shared_ptr<const std::string>& source) {
   if (!source) return nullptr;
   {
     const std::lock_guard lock(kept.mutex);
@@ -138,6 +147,21 @@ std::shared_ptr<const std::string> api_sorted_view_edges(
   kept.source = source;
   kept.sorted = std::move(sorted);
   return kept.sorted;
+}
+
+// The kept texts the slice and snapshot replies share: the position arrays by their values, the
+// sorted arrays by the writer's texts.
+ApiKeptFloats api_kept_points;
+ApiKeptFloats api_kept_links;
+ApiKeptSorted api_kept_nodes;
+ApiKeptSorted api_kept_edges;
+ApiKeptSorted api_kept_visible_nodes;
+ApiKeptSorted api_kept_visible_edges;
+
+// The sorted text of an edge array, kept for the edge text the slice text cache hands out last.
+std::shared_ptr<const std::string> api_sorted_view_edges(
+    const std::vector<visual::ViewEdge>& edges) {
+  return api_kept_sorted_text(api_kept_edges, visual::slice_text_cache_edges(edges));
 }
 
 // `body` with each mark replaced by its array text; every mark is in the body once.
@@ -169,13 +193,46 @@ std::string api_shared_snapshot_text(const visual::SharedSnapshotMeta& meta,
                                      std::span<const float> points, std::span<const float> links,
                                      const std::optional<visual::RevisionStamp>& stamp,
                                      std::optional<std::string_view> request_id) {
-  return api_sorted_body_text(
-      [&](json::JsonWriter& w) { return visual::wire_write_shared_snapshot_meta(w, meta); },
+  // The large arrays (the slice's nodes and edges, the subset's visible lists, the positions)
+  // are most often the ones the update just published: their sorted texts are kept and go in
+  // after the rest of the body is sorted.
+  const visual::SliceTexts slice = visual::slice_text_cache_lookup(meta.slice);
+  const visual::SubsetTexts subset = visual::subset_text_cache_lookup(meta.subset);
+  const std::shared_ptr<const std::string> nodes =
+      api_kept_sorted_text(api_kept_nodes, slice.nodes);
+  const std::shared_ptr<const std::string> edges =
+      api_kept_sorted_text(api_kept_edges, slice.edges);
+  const std::shared_ptr<const std::string> visible_nodes =
+      api_kept_sorted_text(api_kept_visible_nodes, subset.visible_nodes);
+  const std::shared_ptr<const std::string> visible_edges =
+      api_kept_sorted_text(api_kept_visible_edges, subset.visible_edge_ids);
+  const visual::SliceArrayTexts slice_marks{nodes ? kApiNodesMark : std::string_view(),
+                                            edges ? kApiEdgesMark : std::string_view()};
+  const visual::SubsetListTexts subset_marks{
+      visible_nodes ? kApiVisibleNodesMark : std::string_view(),
+      visible_edges ? kApiVisibleEdgesMark : std::string_view()};
+  std::string body = api_sorted_body_text(
+      [&](json::JsonWriter& w) {
+        return visual::wire_write_shared_snapshot_meta(w, meta, slice_marks, subset_marks);
+      },
       [&](json::JsonWriter& w) -> json::WriteStatus {
-        TARNEL_TRY_VOID(write_f32_list_field_json_response(w, "points", points));
-        return write_f32_list_field_json_response(w, "links", links);
+        TARNEL_TRY_VOID(w.key("points"));
+        TARNEL_TRY_VOID(w.raw(kApiPointsMark));
+        TARNEL_TRY_VOID(w.key("links"));
+        return w.raw(kApiLinksMark);
       },
       stamp, request_id);
+  const std::shared_ptr<const std::string> points_text =
+      api_kept_f32_array_text(api_kept_points, points);
+  const std::shared_ptr<const std::string> links_text =
+      api_kept_f32_array_text(api_kept_links, links);
+  std::vector<std::pair<std::string_view, std::string_view>> arrays = {
+      {kApiPointsMark, *points_text}, {kApiLinksMark, *links_text}};
+  if (nodes) arrays.emplace_back(kApiNodesMark, *nodes);
+  if (edges) arrays.emplace_back(kApiEdgesMark, *edges);
+  if (visible_nodes) arrays.emplace_back(kApiVisibleNodesMark, *visible_nodes);
+  if (visible_edges) arrays.emplace_back(kApiVisibleEdgesMark, *visible_edges);
+  return api_put_arrays(body, arrays);
 }
 
 std::string api_graph_slice_text(const visual::GraphSliceMeta& meta,
@@ -198,11 +255,10 @@ std::string api_graph_slice_text(const visual::GraphSliceMeta& meta,
         return w.raw(kApiLinksMark);
       },
       stamp, request_id);
-  static ApiKeptFloats kept_points;
-  static ApiKeptFloats kept_links;
   const std::shared_ptr<const std::string> points_text =
-      api_kept_f32_array_text(kept_points, points);
-  const std::shared_ptr<const std::string> links_text = api_kept_f32_array_text(kept_links, links);
+      api_kept_f32_array_text(api_kept_points, points);
+  const std::shared_ptr<const std::string> links_text =
+      api_kept_f32_array_text(api_kept_links, links);
   std::vector<std::pair<std::string_view, std::string_view>> arrays = {
       {kApiPointsMark, *points_text}, {kApiLinksMark, *links_text}};
   if (edges) arrays.emplace_back(kApiEdgesMark, *edges);

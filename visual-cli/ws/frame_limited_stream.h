@@ -6,16 +6,28 @@
 // layer above ends the session without a Close frame of its own: the session ends silently.
 //
 // The scan is a small state machine over the byte stream (header, extended length, mask, payload
-// skipped): it never copies or holds the bytes. Writes pass through untouched.
+// skipped): it never copies or holds the bytes.
+//
+// Writes: the WebSocket layer offers a frame in slices of at most 64 KiB (its write loop's step),
+// one system call each. The session names the payload of the frame it is about to write
+// (`gather_frame`); the slices of that frame are gathered instead (each reported written once
+// gathered) and the frame goes out whole when its last slice comes, in as few calls as the socket
+// takes, and only then is the last slice reported written. The WebSocket layer writes nothing
+// else until the frame's write has ended, so nothing can come between its slices; a write whose
+// bytes are not the named payload (a control frame) passes through untouched.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <utility>
+#include <vector>
 
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/compose.hpp>
 #include <boost/asio/error.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/role.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/websocket/teardown.hpp>
@@ -79,12 +91,83 @@ class FrameLimitedStream {
         token, stream_);
   }
 
+  // The payload of the next frame written: its slices are gathered and written together.
+  void gather_frame(const void* payload, std::size_t size) {
+    gather_begin_ = reinterpret_cast<std::uintptr_t>(payload);
+    gather_end_ = gather_begin_ + size;
+  }
+
   template <class ConstBuffers, class Token>
   auto async_write_some(const ConstBuffers& buffers, Token&& token) {
-    return stream_.async_write_some(buffers, std::forward<Token>(token));
+    return boost::asio::async_compose<Token, void(boost::system::error_code, std::size_t)>(
+        [this, buffers, step = WriteStep::Start, offered = std::size_t{0}](
+            auto& self, boost::system::error_code ec = {}, std::size_t n = 0) mutable {
+          switch (step) {
+            case WriteStep::Start:
+              step = gather(buffers, offered);
+              if (step == WriteStep::Passed)
+                return stream_.async_write_some(buffers, std::move(self));
+              // A gathered slice is reported written from the executor, never from inside the
+              // call that offered it.
+              if (step == WriteStep::Held) return boost::asio::post(std::move(self));
+              return boost::asio::async_write(stream_, std::exchange(gathered_, {}),
+                                              &FrameLimitedStream::gathered_left, std::move(self));
+            case WriteStep::Passed:
+              return self.complete(ec, n);
+            case WriteStep::Held:
+              return self.complete(ec, offered);
+            case WriteStep::Flushed:
+              return self.complete(ec, ec ? 0 : offered);
+          }
+        },
+        token, stream_);
   }
 
  private:
+  enum class WriteStep { Start, Passed, Held, Flushed };
+
+  // Gathers the slice `buffers` when it holds bytes of the named payload (`offered` is its size):
+  // held, or flushed when it ends the payload; passed through otherwise.
+  template <class ConstBuffers>
+  WriteStep gather(const ConstBuffers& buffers, std::size_t& offered) {
+    bool ours = false;
+    bool last = false;
+    for (auto it = boost::asio::buffer_sequence_begin(buffers);
+         it != boost::asio::buffer_sequence_end(buffers); ++it) {
+      const boost::asio::const_buffer part = *it;
+      const auto from = reinterpret_cast<std::uintptr_t>(part.data());
+      if (part.size() == 0) continue;
+      ours = ours || (from >= gather_begin_ && from + part.size() <= gather_end_);
+      last = last || from + part.size() == gather_end_;
+    }
+    if (!ours) return WriteStep::Passed;
+    offered = 0;
+    for (auto it = boost::asio::buffer_sequence_begin(buffers);
+         it != boost::asio::buffer_sequence_end(buffers); ++it) {
+      const boost::asio::const_buffer part = *it;
+      if (part.size() == 0) continue;
+      offered += part.size();
+      // Slices of one payload follow each other in memory: they join the buffer before them.
+      if (!gathered_.empty() &&
+          static_cast<const char*>(gathered_.back().data()) + gathered_.back().size() ==
+              part.data()) {
+        gathered_.back() = boost::asio::const_buffer(gathered_.back().data(),
+                                                     gathered_.back().size() + part.size());
+      } else {
+        gathered_.push_back(part);
+      }
+    }
+    if (!last) return WriteStep::Held;
+    gather_begin_ = gather_end_ = 0;
+    return WriteStep::Flushed;
+  }
+
+  // The completion condition of a gathered write: everything, in steps as large as the socket
+  // takes.
+  static std::size_t gathered_left(const boost::system::error_code& ec, std::size_t) {
+    return ec ? 0 : std::numeric_limits<std::size_t>::max();
+  }
+
   template <class MutableBuffers>
   bool follow_read(const MutableBuffers& buffers, std::size_t n) {
     for (auto it = boost::asio::buffer_sequence_begin(buffers);
@@ -99,6 +182,10 @@ class FrameLimitedStream {
 
   next_layer_type stream_;
   IncomingFrameScan scan_;
+  // The named payload's address range, and the slices of it gathered so far.
+  std::uintptr_t gather_begin_ = 0;
+  std::uintptr_t gather_end_ = 0;
+  std::vector<boost::asio::const_buffer> gathered_;
 };
 
 // The WebSocket layer's teardown of the transport: that of the TCP stream under it.

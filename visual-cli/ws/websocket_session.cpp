@@ -189,6 +189,7 @@ void WebSocketSession::write_next() {
   }
   if (frame->size() > kWsOutgoingFrameMax) return end();
   writing_ = true;
+  ws_.next_layer().gather_frame(frame->data(), frame->size());
   ws_.async_write(
       net::buffer(*frame),
       [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_write(ec); });

@@ -156,12 +156,15 @@ std::expected<CompletedChange, CoreError> session_submit_shared_request(
   }
   const std::optional<std::string>& request_id = request.options.request_id;
   TARNEL_TRY_VOID(request_id_check(request_id));
-  TARNEL_TRY(SharedView before, session_clone_view(session));
+  // The live view as it is now, pinned rather than copied; the private value copies it when the
+  // action first writes.
+  TARNEL_TRY(std::shared_ptr<const SharedView> pinned, session_pin_view(session));
+  const SharedView& before = *pinned;
   if (request.options.expected) {
     const RevisionStamp current = revision_stamp_new(session.generation(), before.revision);
     TARNEL_TRY_VOID(session_check_expected_stamp(*request.options.expected, current));
   }
-  const std::unique_ptr<Session> next = session_with_view(session, shared_view_clone(before));
+  const std::unique_ptr<Session> next = session_with_pinned_view(session, pinned);
   TARNEL_TRY(ActionOutcome outcome, session_apply_action(*next, request.request));
 
   ChangeDescriptor descriptor;

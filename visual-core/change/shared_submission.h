@@ -1,13 +1,14 @@
 #pragma once
 // Shared-request submission: the session's one entrance for requests that change the shared view,
 // whichever client sent them. A submission checks that the request may change the view at all and
-// that its request id fits, copies the live view under the read lock, refuses a stale expected
-// stamp before anything runs, carries the action out on a private value around a second copy,
-// labels it for the recovery history and completes it (change_completion.h). The caller commits
-// the result under its publication lock (session_commit.h) and broadcasts it; a commit that meets a
-// newer revision is refused, so two submissions from one revision can never both be installed.
+// that its request id fits, pins the live view under the read lock, refuses a stale expected stamp
+// before anything runs, carries the action out on a private value around the pinned view (copied
+// when the action first writes), labels it for the recovery history and completes it
+// (change_completion.h). The caller commits the result under its publication lock
+// (session_commit.h) and broadcasts it; a commit that meets a newer revision is refused, so two
+// submissions from one revision can never both be installed.
 //
-// A submission holds the live read lock only for its one copy and never while the action runs;
+// A submission holds the live read lock only to pin the view and never while the action runs;
 // many may run at once.
 
 #include <expected>

@@ -10,6 +10,11 @@ Session::Session(SessionIdentity identity, SharedView view)
       meta_type_count_(view.slots.type_slots.size()),
       state_(std::move(view)) {}
 
+Session::Session(SessionIdentity identity, std::shared_ptr<SharedView> view)
+    : identity_(std::move(identity)),
+      meta_type_count_(view->slots.type_slots.size()),
+      state_(std::move(view)) {}
+
 std::expected<SharedState::ReadGuard, CoreError> session_read_lock(const Session& session) {
   return session.state().read();
 }
@@ -28,8 +33,21 @@ std::expected<SharedView, CoreError> session_clone_view(const Session& session) 
   return shared_view_clone(guard.view());
 }
 
+std::expected<std::shared_ptr<const SharedView>, CoreError> session_pin_view(
+    const Session& session) {
+  return session.state().pin();
+}
+
 std::unique_ptr<Session> session_with_view(const Session& session, SharedView view) {
   return std::make_unique<Session>(session.identity(), std::move(view));
+}
+
+std::unique_ptr<Session> session_with_pinned_view(const Session& session,
+                                                  std::shared_ptr<const SharedView> view) {
+  // The value's state never writes a view it shares (its write guard copies it first), so the
+  // pinned view stays as it is.
+  return std::make_unique<Session>(session.identity(),
+                                   std::const_pointer_cast<SharedView>(std::move(view)));
 }
 
 std::expected<LayoutKernel, CoreError> session_layout_kernel(const Session& session) {

@@ -5,10 +5,11 @@
 // source identity) and the `SharedView` behind its poisonable reader-writer lock.
 //
 // A change is never made in place: under the read lock the view is deep-copied
-// (`session_clone_view`), the change is computed on a private session value around the copy
-// (`session_with_view`) and installed whole by the commit (session_commit.h), only against the
-// stamp it was computed from. The catalogue, the graph and the source identity are shared by every
-// private value; each private value has its own lock, which only its creator uses.
+// (`session_clone_view`) or pinned (`session_pin_view`), the change is computed on a private
+// session value around it (`session_with_view`, `session_with_pinned_view`, which copies the
+// pinned view on its first write) and installed whole by the commit (session_commit.h), only
+// against the stamp it was computed from. The catalogue, the graph and the source identity are
+// shared by every private value; each private value has its own lock, which only its creator uses.
 //
 // Thread safety: the identity is constant after construction; the view is guarded by the lock.
 
@@ -67,6 +68,8 @@ class Session {
   // `view` is the initial view (`shared_view_new`) around the slot table whose type slots the
   // catalogue made.
   Session(SessionIdentity identity, SharedView view);
+  // Around a view that others may hold as well (a pinned one); the first write copies it.
+  Session(SessionIdentity identity, std::shared_ptr<SharedView> view);
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
@@ -111,9 +114,17 @@ class Session {
 // A deep copy of the live view, taken under the read lock (history checkpoints shared).
 [[nodiscard]] std::expected<SharedView, CoreError> session_clone_view(const Session& session);
 
+// The live view itself, pinned under the read lock: it is never written again, and no copy is made.
+[[nodiscard]] std::expected<std::shared_ptr<const SharedView>, CoreError> session_pin_view(
+    const Session& session);
+
 // A new, unshared session value around `view`, with this session's identity (the same catalogue,
 // graph and source identity) and a fresh unlocked lock.
 [[nodiscard]] std::unique_ptr<Session> session_with_view(const Session& session, SharedView view);
+
+// The same around a pinned view, which the value copies only when something first writes to it.
+[[nodiscard]] std::unique_ptr<Session> session_with_pinned_view(
+    const Session& session, std::shared_ptr<const SharedView> view);
 
 // The live view's layout kernel.
 [[nodiscard]] std::expected<LayoutKernel, CoreError> session_layout_kernel(const Session& session);

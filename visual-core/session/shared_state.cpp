@@ -1,6 +1,8 @@
 #include "visual-core/session/shared_state.h"
 
+#include <atomic>
 #include <string>
+#include <utility>
 
 namespace tarnel::visual {
 
@@ -18,10 +20,31 @@ SharedState::WriteGuard::~WriteGuard() {
   }
 }
 
+SharedView& SharedState::WriteGuard::view() const {
+  // Under the write lock no one can take a new hold of the view, so a count of one means this
+  // state is the only holder; the fence orders the last holder's reads before the writes here.
+  if (view_->use_count() > 1) {
+    *view_ = std::make_shared<SharedView>(shared_view_clone(**view_));
+  } else {
+    std::atomic_thread_fence(std::memory_order_acquire);
+  }
+  return **view_;
+}
+
+std::shared_ptr<SharedView> SharedState::WriteGuard::replace(SharedView next) const {
+  return std::exchange(*view_, std::make_shared<SharedView>(std::move(next)));
+}
+
 std::expected<SharedState::ReadGuard, CoreError> SharedState::read() const {
   std::shared_lock<std::shared_mutex> lock(mutex_);
   if (poisoned()) return std::unexpected(CoreError::request(std::string(kSharedStatePoisoned)));
-  return ReadGuard(std::move(lock), view_);
+  return ReadGuard(std::move(lock), *view_);
+}
+
+std::expected<std::shared_ptr<const SharedView>, CoreError> SharedState::pin() const {
+  std::shared_lock<std::shared_mutex> lock(mutex_);
+  if (poisoned()) return std::unexpected(CoreError::request(std::string(kSharedStatePoisoned)));
+  return std::shared_ptr<const SharedView>(view_);
 }
 
 std::expected<SharedState::WriteGuard, CoreError> SharedState::write() {

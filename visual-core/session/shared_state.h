@@ -8,10 +8,15 @@
 //
 // Discipline: hold a guard only to copy, answer or swap; never take the write lock while holding
 // the read lock; take no other lock while holding either.
+//
+// The view is held by a shared pointer so that a reader may pin it: a pinned view is never written
+// again. A writer that meets a view someone else holds works on its own copy of it, made when the
+// write guard first hands the view out; the commit replaces the pointer whole and copies nothing.
 
 #include <atomic>
 #include <exception>
 #include <expected>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <string_view>
@@ -26,7 +31,9 @@ inline constexpr std::string_view kSharedStatePoisoned = "shared state lock pois
 
 class SharedState {
  public:
-  explicit SharedState(SharedView view) : view_(std::move(view)) {}
+  explicit SharedState(SharedView view) : view_(std::make_shared<SharedView>(std::move(view))) {}
+  // Around a view that others may hold as well; the first write copies it.
+  explicit SharedState(std::shared_ptr<SharedView> view) : view_(std::move(view)) {}
   SharedState(const SharedState&) = delete;
   SharedState& operator=(const SharedState&) = delete;
 
@@ -50,11 +57,16 @@ class SharedState {
     // Poisons the lock when a failure is unwinding through this guard.
     ~WriteGuard();
 
-    [[nodiscard]] SharedView& view() const { return *view_; }
+    // The view to write; a view that someone else holds too is first replaced by a copy.
+    [[nodiscard]] SharedView& view() const;
+
+    // Installs `next` whole, without copying the view it replaces, and returns that one so that
+    // the caller drops it after the lock is released.
+    [[nodiscard]] std::shared_ptr<SharedView> replace(SharedView next) const;
 
    private:
     friend class SharedState;
-    WriteGuard(std::unique_lock<std::shared_mutex> lock, SharedView& view,
+    WriteGuard(std::unique_lock<std::shared_mutex> lock, std::shared_ptr<SharedView>& view,
                std::atomic<bool>& poisoned)
         : lock_(std::move(lock)),
           view_(&view),
@@ -62,20 +74,23 @@ class SharedState {
           exceptions_at_entry_(std::uncaught_exceptions()) {}
 
     std::unique_lock<std::shared_mutex> lock_;
-    SharedView* view_;
+    std::shared_ptr<SharedView>* view_;
     std::atomic<bool>* poisoned_;
     int exceptions_at_entry_;
   };
 
   [[nodiscard]] std::expected<ReadGuard, CoreError> read() const;
   [[nodiscard]] std::expected<WriteGuard, CoreError> write();
+  // The current view, taken under the read lock and held after it is released: it is never
+  // written again (a later write works on a copy, a commit installs another view).
+  [[nodiscard]] std::expected<std::shared_ptr<const SharedView>, CoreError> pin() const;
 
   [[nodiscard]] bool poisoned() const { return poisoned_.load(std::memory_order_acquire); }
 
  private:
   mutable std::shared_mutex mutex_;
   std::atomic<bool> poisoned_{false};
-  SharedView view_;  // guarded by mutex_
+  std::shared_ptr<SharedView> view_;  // the pointer is guarded by mutex_
 };
 
 }  // namespace tarnel::visual

@@ -125,9 +125,10 @@ std::expected<SharedPublication, CoreError> session_snapshot_meta(const Session&
 }
 
 std::expected<SharedPublication, CoreError> session_sync_publication(const Session& session) {
-  auto copy = session_clone_view(session);
-  if (!copy) return std::unexpected(std::move(copy).error());
-  const std::unique_ptr<Session> value = session_with_view(session, std::move(*copy));
+  // The snapshot only reads the view: the live one is pinned, not copied.
+  auto pinned = session_pin_view(session);
+  if (!pinned) return std::unexpected(std::move(pinned).error());
+  const std::unique_ptr<Session> value = session_with_pinned_view(session, std::move(*pinned));
   return session_snapshot_meta(*value);
 }
 

@@ -12,7 +12,7 @@
 //
 // Locks: the functions on a session value (`session_full_slice`, `session_snapshot_meta`) take only
 // that value's own read lock, which is uncontended for a private value; `session_sync_publication`
-// and `session_history` hold the live read lock only while they copy.
+// holds the live read lock only while it pins the view, `session_history` while it copies.
 
 #include <expected>
 #include <vector>
@@ -38,7 +38,7 @@ struct FullSlice {
 [[nodiscard]] std::expected<SharedPublication, CoreError> session_snapshot_meta(
     const Session& session);
 
-// The publication of the live view, built on a copy taken under the read lock.
+// The publication of the live view, built on the view pinned under the read lock.
 [[nodiscard]] std::expected<SharedPublication, CoreError> session_sync_publication(
     const Session& session);
 

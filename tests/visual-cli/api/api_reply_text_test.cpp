@@ -191,6 +191,76 @@ TEST(ApiReplyText, ASliceReplyEqualsItsTreeTextWhenItsEdgesRepeatOrChange) {
   }
 }
 
+visual::SliceNode reply_text_node(std::uint32_t slot, std::string title) {
+  visual::SliceNode node;
+  node.handle = visual::NodeHandle{"g1", slot + 10};
+  node.typed_key = visual::RecordCell::missing();
+  node.slot = slot;
+  node.node_id = slot + 10;
+  node.node_type = "T";
+  node.title = std::move(title);
+  node.key = json::Value(std::string("k") + std::to_string(slot));
+  return node;
+}
+
+TEST(ApiReplyText, ASnapshotReplyEqualsItsTreeTextWhenItsArraysRepeatOrChange) {
+  // The sorted texts of the slice's node and edge arrays and of the subset's visible lists are
+  // kept between replies; texts that hold control bytes or read like the reply's own marks must not
+  // disturb the body.
+  const std::vector<visual::SliceNode> nodes = {reply_text_node(0, "a"),
+                                                reply_text_node(1,
+                                                                "\"\x01"
+                                                                "nodes\"")};
+  std::vector<visual::SliceNode> renamed = nodes;
+  renamed[0].title = "\x01visible_nodes";
+  const std::vector<visual::ViewEdge> edges = {visual::ViewEdge{4, 0, 1, "R", false},
+                                               visual::ViewEdge{std::nullopt, 1, 0,
+                                                                "\"\x01"
+                                                                "edges\"",
+                                                                true}};
+  std::vector<visual::ViewEdge> rewired = edges;
+  rewired[0].target_slot = 0;
+  const std::vector<visual::NodeHandle> visible = {visual::NodeHandle{"g1", 10},
+                                                   visual::NodeHandle{"g1", 11}};
+  const std::vector<visual::NodeHandle> fewer = {visual::NodeHandle{"g1", 11}};
+  const std::vector<float> points = {0.1f, -2.5f, 3.0f, 1e-7f};
+  const std::vector<float> moved = {0.0f, 1.0f, 2.0f, 3.5f};
+  const std::vector<float> links = {0.0f, 1.0f, 1.0f, 0.0f};
+  // Each reply: its nodes, edges, visible nodes and whether the positions moved; the same arrays
+  // repeat, each changes alone, and the first ones come back.
+  struct Step {
+    const std::vector<visual::SliceNode>* nodes;
+    const std::vector<visual::ViewEdge>* edges;
+    const std::vector<visual::NodeHandle>* visible;
+    bool moved;
+  };
+  const std::vector<Step> steps = {
+      {&nodes, &edges, &visible, false},   {&nodes, &edges, &visible, false},
+      {&renamed, &edges, &visible, false}, {&renamed, &rewired, &visible, false},
+      {&renamed, &rewired, &fewer, true},  {&nodes, &edges, &visible, false},
+  };
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(i);
+    visual::SharedSnapshotMeta meta;
+    meta.stamp = visual::RevisionStamp{"g1", std::to_string(i + 1)};
+    meta.topology_revision = std::to_string(i);
+    meta.caption_by = i % 2 == 0 ? std::optional<std::string>("name") : std::nullopt;
+    meta.slice.nodes = *steps[i].nodes;
+    meta.slice.edges = *steps[i].edges;
+    meta.slice.slot_count = 2;
+    meta.subset.visible_nodes = *steps[i].visible;
+    meta.subset.visible_edge_ids = {static_cast<std::uint32_t>(i), 7};
+    const std::vector<float>& at = steps[i].moved ? moved : points;
+    const std::optional<visual::RevisionStamp> stamp =
+        i % 3 == 0 ? std::optional<visual::RevisionStamp>() : meta.stamp;
+    const std::optional<std::string_view> request_id =
+        i % 2 == 0 ? std::optional<std::string_view>("r-\x01links") : std::nullopt;
+    const std::string expected = json::to_json_text(
+        api_reply_with_envelope(api_shared_snapshot_body(meta, at, links), stamp, request_id));
+    EXPECT_EQ(api_shared_snapshot_text(meta, at, links, stamp, request_id), expected);
+  }
+}
+
 }  // namespace
 }  // namespace api_reply_text_test
 }  // namespace tarnel::server

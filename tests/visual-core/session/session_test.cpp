@@ -76,6 +76,60 @@ TEST(SessionWithView, CarriesTheIdentityAndTheGivenViewUnderALockOfItsOwn) {
   EXPECT_EQ(live_guard->view().caption_by, std::nullopt);
 }
 
+TEST(SessionPinView, APinnedViewStaysAsItWasThroughWritesAndCommits) {
+  const auto session = make_session(view_with_types({"Person"}));
+  const std::shared_ptr<const SharedView> pinned = session_pin_view(*session).value();
+  // A private value around the pinned view reads it as it is and writes to a copy of its own.
+  const auto value = session_with_pinned_view(*session, pinned);
+  EXPECT_EQ(&session_read_lock(*value).value().view(), pinned.get());
+  {
+    auto guard = session_write_lock(*value).value();
+    guard.view().caption_by = "name";
+    guard.view().revision = 4;
+  }
+  EXPECT_NE(&session_read_lock(*value).value().view(), pinned.get());
+  EXPECT_EQ(session_read_lock(*value).value().view().caption_by,
+            std::optional<std::string>("name"));
+  EXPECT_EQ(pinned->caption_by, std::nullopt);
+  EXPECT_EQ(pinned->revision, 0u);
+  // A write to the live session while it is pinned leaves the pin alone too.
+  {
+    auto guard = session_write_lock(*session).value();
+    guard.view().caption_by = "title";
+  }
+  EXPECT_EQ(session_read_lock(*session).value().view().caption_by,
+            std::optional<std::string>("title"));
+  EXPECT_EQ(pinned->caption_by, std::nullopt);
+  // Replacing the view hands back the one it replaced, untouched.
+  SharedView next = session_clone_view(*session).value();
+  next.revision = 9;
+  std::shared_ptr<SharedView> replaced;
+  {
+    auto guard = session_write_lock(*session).value();
+    replaced = guard.replace(std::move(next));
+  }
+  EXPECT_EQ(replaced->caption_by, std::optional<std::string>("title"));
+  EXPECT_EQ(session_current_stamp(*session).value().revision, "9");
+  EXPECT_EQ(pinned->caption_by, std::nullopt);
+}
+
+TEST(SessionPinView, AViewNoOneElseHoldsIsWrittenInPlace) {
+  const auto session = make_session(view_with_types({"Person"}));
+  const SharedView* before = &session_read_lock(*session).value().view();
+  {
+    auto guard = session_write_lock(*session).value();
+    guard.view().caption_by = "name";
+  }
+  EXPECT_EQ(&session_read_lock(*session).value().view(), before);
+  // Once the pin is dropped the next write needs no copy either.
+  const SharedView* pinned_at = session_pin_view(*session).value().get();
+  {
+    auto guard = session_write_lock(*session).value();
+    guard.view().caption_by = "title";
+  }
+  EXPECT_EQ(&session_read_lock(*session).value().view(), pinned_at);
+}
+
 TEST(SharedStateLock, AFailureEscapingAWriteSectionPoisonsEveryLaterAcquisition) {
   const auto session = make_session(view_with_types({"Person"}));
   try {
