@@ -237,6 +237,33 @@ Result<Value, EngineError> split_piece(const ScanExpr::SplitPiece& piece,
   return found ? Value::string(*found) : Value::null();
 }
 
+// How many pieces of `text` cut at `delimiter` (as split() cuts them) pass the test.
+std::int64_t count_split_pieces(const ScanExpr::SplitCount& count, std::string_view text) {
+  std::int64_t passed = 0;
+  const auto take = [&](std::string_view piece) {
+    if (!count.op || text_test(*count.op, piece, count.text) == Truth::True) ++passed;
+  };
+  const std::string_view delimiter = count.delimiter;
+  std::size_t from = 0;
+  for (std::size_t at = text.find(delimiter); at != std::string_view::npos;
+       at = text.find(delimiter, from)) {
+    take(text.substr(from, at - from));
+    from = at + delimiter.size();
+  }
+  take(text.substr(from));
+  return passed;
+}
+
+Result<Value, EngineError> split_count(const ScanExpr::SplitCount& count,
+                                       const CypherExecutor& executor, const ScanContext& context,
+                                       const NodeView& view, const ResultRow& row) {
+  const Value* value = slot_read(context, view, count.slot);
+  if (value == nullptr || value->kind() != ValueKind::String) {
+    return evaluate_expression(executor, *count.whole, row);
+  }
+  return Value::int64(count_split_pieces(count, value->as_string()));
+}
+
 }  // namespace
 
 void prepare_scan_slots(ScanContext& context, const DirGraph& graph, InternedKey node_type) {
@@ -338,6 +365,9 @@ static Result<Value, EngineError> scan_eval_expr_here(const ScanExpr& expr,
   }
   if (const auto* p = std::get_if<SE::SplitPiece>(&expr.kind)) {
     return split_piece(*p, executor, context, view, row);
+  }
+  if (const auto* p = std::get_if<SE::SplitCount>(&expr.kind)) {
+    return split_count(*p, executor, context, view, row);
   }
   return evaluate_expression(executor, *std::get<SE::Fallback>(expr.kind).expression, row);
 }

@@ -61,6 +61,18 @@ struct ScanLowering {
   bool enabled = false;
 };
 
+enum class TextOp : std::uint8_t {
+  Equals,
+  NotEquals,
+  LessThan,
+  LessThanEq,
+  GreaterThan,
+  GreaterThanEq,
+  StartsWith,
+  EndsWith,
+  Contains
+};
+
 enum class ScanInfixOp : std::uint8_t { Add, Subtract, Multiply, Divide, Modulo, Concat };
 
 struct ScanExpr {
@@ -93,23 +105,22 @@ struct ScanExpr {
     std::int64_t index = 0;
     const Expression* whole = nullptr;  // borrowed
   };
+  // `size([x IN split(n.p, 'delimiter') WHERE x <op> 'text'])` (the test also mirrored, or no
+  // WHERE at all) with a non-empty literal delimiter: the pieces are counted on the column's text
+  // in place, none of them made into a value. A value that is no text is left to the general
+  // evaluator on `whole`.
+  struct SplitCount {
+    std::uint32_t slot = 0;
+    std::string delimiter;
+    std::optional<TextOp> op;  // none: every piece counts
+    std::string text;
+    const Expression* whole = nullptr;  // borrowed
+  };
   struct Fallback {
     const Expression* expression = nullptr;  // borrowed
   };
-  using Kind = std::variant<Column, Literal, Infix, Negate, Case, SplitPiece, Fallback>;
+  using Kind = std::variant<Column, Literal, Infix, Negate, Case, SplitPiece, SplitCount, Fallback>;
   Kind kind;
-};
-
-enum class TextOp : std::uint8_t {
-  Equals,
-  NotEquals,
-  LessThan,
-  LessThanEq,
-  GreaterThan,
-  GreaterThanEq,
-  StartsWith,
-  EndsWith,
-  Contains
 };
 
 struct ScanPredicate {
