@@ -272,6 +272,59 @@ TEST(ScanEval, SplitPiecesAgreeWithTheGeneralEvaluator) {
   }
 }
 
+TEST(ScanEval, SplitCountsAgreeWithTheGeneralEvaluator) {
+  const char* const expressions[] = {
+      "size([x IN split(n.name, 'a') WHERE x = 'Ad'])",
+      "size([x IN split(n.name, 'a') WHERE '' = x])",
+      "size([x IN split(n.name, 'a') WHERE x <> 'P'])",
+      "size([x IN split(n.name, 'r') WHERE x < 'is'])",
+      "size([x IN split(n.name, 'r') WHERE 'is' <= x])",
+      "size([x IN split(n.name, 'a') WHERE x STARTS WITH 'r'])",
+      "size([x IN split(n.name, 'a') WHERE x ENDS WITH 's'])",
+      "size([x IN split(n.name, 'a') WHERE x CONTAINS 'i'])",
+      "size([x IN split(n.name, 'Ada')])",
+      "size([x IN split(n.age, '6') WHERE x = '3'])",
+      "size([x IN split(n.missing, 'x') WHERE x = 'y'])",
+      "size([n IN split(n.type, 'e') WHERE n > 'P'])",
+  };
+  for (const auto backend : {scan_test::Backend::Memory, scan_test::Backend::Mapped}) {
+    query_test::QueryFixture fixture(backend);
+    const CypherExecutor& executor = fixture.executor();
+    for (const char* expression : expressions) {
+      const Expression e =
+          fold_constant_subexpressions(executor, query_test::parse_expression(expression));
+      ScanLowering lowering{{}, "n", true};
+      const ScanExpr lowered = lower_scan_expr(lowering, e);
+      EXPECT_TRUE(std::holds_alternative<ScanExpr::SplitCount>(lowered.kind)) << expression;
+      ScanContext context(lowering.slot_names);
+      for (std::uint32_t node = 0; node < 5; ++node) {
+        SCOPED_TRACE(std::string(expression) + " / node " + std::to_string(node) + " / " +
+                     scan_test::backend_name(backend));
+        ResultRow row;
+        bindings_insert_node(row.node_bindings, "n", node);
+        const NodeView view = resolve_node_record(context, fixture.graph(), node);
+        auto fused = scan_eval_expr(lowered, executor, context, view, row);
+        auto general = evaluate_expression(executor, e, row);
+        ASSERT_TRUE(fused.has_value() && general.has_value());
+        EXPECT_EQ(debug_string(*fused), debug_string(*general));
+      }
+    }
+  }
+  // A test on anything but the piece and a literal, a mapped comprehension, an empty delimiter or
+  // another measure stays general.
+  for (const char* expression :
+       {"size([x IN split(n.name, 'a') WHERE x = n.type])",
+        "size([x IN split(n.name, 'a') WHERE y = 'b'])",
+        "size([x IN split(n.name, 'a') WHERE x =~ 'b'])",
+        "size([x IN split(n.name, 'a') WHERE x = 'b' | x])", "size([x IN split(n.name, '')])",
+        "length([x IN split(n.name, 'a')])", "size([x IN split(n.name, 'a') WHERE x = 1])"}) {
+    ScanLowering lowering{{}, "n", true};
+    EXPECT_TRUE(std::holds_alternative<ScanExpr::Fallback>(
+        lower_scan_expr(lowering, query_test::parse_expression(expression)).kind))
+        << expression;
+  }
+}
+
 TEST(ScanEval, ReadsNamesTypesAndNegations) {
   query_test::QueryFixture fixture(scan_test::Backend::Mapped);
   const CypherExecutor& executor = fixture.executor();
