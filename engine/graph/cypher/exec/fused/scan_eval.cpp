@@ -114,6 +114,25 @@ Truth text_test(TextOp op, std::string_view column, std::string_view text) {
   return Truth::Unknown;
 }
 
+// The slot's text read in place: `Borrowed` (or `Owned`) when the slot holds a string; otherwise
+// `NotString` or `Absent`, which callers leave to their reads of the whole value.
+StrLookup slot_text(const ScanContext& context, const NodeView& view, std::uint32_t slot_number) {
+  const SlotEntry& slot = context.slot_table[slot_number];
+  if (context.disk_graph != nullptr) {
+    if (context.disk_node && context.disk_columns && slot.kind != SlotKind::Id &&
+        slot.kind != SlotKind::Title) {
+      StrLookup found =
+          column_store_get_str(*context.disk_columns->store, context.disk_columns->row, slot.key);
+      if (found.kind == StrLookup::Kind::Borrowed || found.kind == StrLookup::Kind::Owned) {
+        return found;
+      }
+    }
+    return StrLookup::not_string();
+  }
+  if (view.record == nullptr) return StrLookup::absent();
+  return node_view_property_str(view, context.type_name, view_name_of(slot.kind), slot.key);
+}
+
 // `on_text` on the slot's text when it holds a string, else `on_other` on its value when that is
 // not Null; Unknown when the slot holds nothing.
 template <class OnText, class OnOther>
@@ -205,6 +224,21 @@ Result<Truth, EngineError> in_literal_set(const ScanPredicate::InLiteralSet& in,
   return unknown ? Truth::Unknown : Truth::False;
 }
 
+Result<Truth, EngineError> column_text_in(const ScanPredicate::ColumnTextIn& in,
+                                          const CypherExecutor& executor,
+                                          const ScanContext& context, const NodeView& view,
+                                          const ResultRow& row) {
+  const StrLookup found = slot_text(context, view, in.slot);
+  if (found.kind == StrLookup::Kind::Borrowed || found.kind == StrLookup::Kind::Owned) {
+    const std::string_view text = found.text();
+    for (const std::string& member : in.texts) {
+      if (string_equals_lenient(text, member)) return Truth::True;
+    }
+    return Truth::False;
+  }
+  return in_literal_set(in.others, executor, context, view, row);
+}
+
 // The piece of `text` that `split(text, delimiter)[index]` reads; none past either end.
 std::optional<std::string_view> split_piece_of(std::string_view text, std::string_view delimiter,
                                                std::int64_t index) {
@@ -257,11 +291,11 @@ std::int64_t count_split_pieces(const ScanExpr::SplitCount& count, std::string_v
 Result<Value, EngineError> split_count(const ScanExpr::SplitCount& count,
                                        const CypherExecutor& executor, const ScanContext& context,
                                        const NodeView& view, const ResultRow& row) {
-  const Value* value = slot_read(context, view, count.slot);
-  if (value == nullptr || value->kind() != ValueKind::String) {
+  const StrLookup found = slot_text(context, view, count.slot);
+  if (found.kind != StrLookup::Kind::Borrowed && found.kind != StrLookup::Kind::Owned) {
     return evaluate_expression(executor, *count.whole, row);
   }
-  return Value::int64(count_split_pieces(count, value->as_string()));
+  return Value::int64(count_split_pieces(count, found.text()));
 }
 
 }  // namespace
@@ -472,6 +506,9 @@ static Result<Truth, EngineError> scan_eval_predicate_here(const ScanPredicate& 
   }
   if (const auto* x = std::get_if<SP::InLiteralSet>(&predicate.kind)) {
     return in_literal_set(*x, executor, context, view, row);
+  }
+  if (const auto* x = std::get_if<SP::ColumnTextIn>(&predicate.kind)) {
+    return column_text_in(*x, executor, context, view, row);
   }
   return evaluate_predicate(executor, *std::get<SP::Fallback>(predicate.kind).predicate, row);
 }

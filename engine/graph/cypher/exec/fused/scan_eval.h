@@ -165,11 +165,18 @@ struct ScanPredicate {
     ScanExpr operand;
     const MembershipSet* set = nullptr;  // borrowed from the predicate
   };
+  // `n.p IN [...]` with a short list of texts only: a text cell is compared with each in place;
+  // any other value is tested as `InLiteralSet` tests it.
+  struct ColumnTextIn {
+    std::uint32_t slot = 0;
+    std::vector<std::string> texts;
+    InLiteralSet others;
+  };
   struct Fallback {
     const Predicate* predicate = nullptr;  // borrowed
   };
   using Kind = std::variant<And, Or, Xor, Not, Compare, ColumnText, ColumnRegex, IsNull, IsNotNull,
-                            InLiteralSet, Fallback>;
+                            InLiteralSet, ColumnTextIn, Fallback>;
   Kind kind;
 };
 

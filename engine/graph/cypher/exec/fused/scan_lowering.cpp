@@ -78,6 +78,18 @@ ScanPredicate lower_text_test(ScanLowering& lowering, const Predicate& whole,
   return fallback(whole);
 }
 
+// The members of a set of at most eight texts and nothing else (the size from which sets carry
+// an index); none otherwise.
+std::optional<std::vector<std::string>> text_members(const MembershipSet& set) {
+  if (set.values.empty() || set.values.size() > 8 || set.index) return std::nullopt;
+  std::vector<std::string> texts;
+  for (const Value& member : set.values) {
+    if (member.kind() != ValueKind::String) return std::nullopt;
+    texts.emplace_back(member.as_string());
+  }
+  return texts;
+}
+
 bool has_fallback(const ScanExpr& e);
 
 static bool has_fallback_here(const ScanExpr& e) {
@@ -316,7 +328,14 @@ static ScanPredicate lower_scan_predicate_here(ScanLowering& lowering, const Pre
   if (const auto* x = p.as<P::InLiteralSet>()) {
     ScanExpr operand = lower_scan_expr(lowering, x->expr);
     if (is_fallback(operand)) return fallback(p);
-    return ScanPredicate{ScanPredicate::InLiteralSet{std::move(operand), &x->values}};
+    ScanPredicate::InLiteralSet in{std::move(operand), &x->values};
+    if (auto texts = text_members(x->values)) {
+      if (const auto* column = std::get_if<ScanExpr::Column>(&in.operand.kind)) {
+        const std::uint32_t slot = column->slot;
+        return ScanPredicate{ScanPredicate::ColumnTextIn{slot, std::move(*texts), std::move(in)}};
+      }
+    }
+    return ScanPredicate{std::move(in)};
   }
   if (const auto* x = p.as<P::StartsWith>()) {
     return lower_text_test(lowering, p, x->expr, x->pattern, TextOp::StartsWith);

@@ -85,6 +85,8 @@ const char* const kQueries[] = {
     "MATCH (n:Item) WHERE n.cat IN ['c1', 'c2', null] AND NOT n.flag RETURN n.type AS t, "
     "count(*) AS c, sum(n.v + 1) AS s, avg(-n.w) AS a",
     "MATCH (n:Item) RETURN n.cat AS cat, count(*) AS c HAVING count(*) > 3000",
+    "MATCH (n) WHERE n.cat IN ['c1', 'c4'] OR n.k IN ['1', '[0]'] OR n.name IN ['[\"a3\"]'] RETURN "
+    "n.cat AS cat, count(*) AS c",
     "MATCH (n:Item) RETURN DISTINCT n.flag AS f, count(*) AS c",
     "MATCH (n:Item) WHERE n.title = 't7' RETURN n.id % 2 AS parity, count(*) AS c",
     // Searched CASEs read on the scan: keys of mixed kinds, nulls and NaNs; a condition only the

@@ -71,6 +71,9 @@ std::string text(const ScanPredicate& p) {
   if (const auto* x = std::get_if<SP::InLiteralSet>(&p.kind)) {
     return "InLiteralSet(" + text(x->operand) + ")";
   }
+  if (const auto* x = std::get_if<SP::ColumnTextIn>(&p.kind)) {
+    return "ColumnTextIn(" + std::to_string(x->slot) + ", " + std::to_string(x->texts.size()) + ")";
+  }
   return "Fallback";
 }
 
@@ -147,6 +150,9 @@ TEST(ScanLowering, FoldedParametersAndListsLowerToo) {
       {"n.name = $p", "ColumnText(Equals, 0, 'x')"},
       {"n.a IN ['x', null]", "InLiteralSet(Column(0))"},
       {"n.a IN [$p, 1 + 1]", "InLiteralSet(Column(0))"},
+      {"n.a IN ['x', $p, 'y']", "ColumnTextIn(0, 3)"},
+      {"n.a + 1 IN ['x']", "InLiteralSet(Infix(Add, Column(0), Literal(Int64(1))))"},
+      {"n.a IN ['a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i']", "InLiteralSet(Column(0))"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.condition);
@@ -204,6 +210,11 @@ TEST(ScanEval, AgreesWithTheGeneralEvaluator) {
       "split(n.name, 'a')[0] = 'P'",
       "split(n.age, '6')[0] = '3'",
       "n.age IN [36, '41', null]",
+      "n.name IN ['Ada', 'Rome']",
+      "n.name IN ['[\"Bob\"]', 'x']",
+      "n.age IN ['36', '41']",
+      "n.missing IN ['x']",
+      "n.type IN ['City', 'Town']",
   };
   for (const auto backend : {scan_test::Backend::Memory, scan_test::Backend::Mapped}) {
     query_test::QueryFixture fixture(backend);
