@@ -298,6 +298,45 @@ Result<Value, EngineError> split_count(const ScanExpr::SplitCount& count,
   return Value::int64(count_split_pieces(count, found.text()));
 }
 
+// `n.p <op> literal` (either side) with an integer literal, answered directly when the cell
+// holds an integer too, as the general comparison answers two integers; none otherwise.
+std::optional<Truth> integer_compare(const ScanPredicate::Compare& c, const ScanContext& context,
+                                     const NodeView& view) {
+  if (c.op == ComparisonOp::RegexMatch) return std::nullopt;
+  const auto* column = std::get_if<ScanExpr::Column>(&c.left.kind);
+  const auto* literal = std::get_if<ScanExpr::Literal>(&c.right.kind);
+  bool mirrored = false;
+  if (column == nullptr || literal == nullptr) {
+    column = std::get_if<ScanExpr::Column>(&c.right.kind);
+    literal = std::get_if<ScanExpr::Literal>(&c.left.kind);
+    mirrored = true;
+    if (column == nullptr || literal == nullptr) return std::nullopt;
+  }
+  if (literal->value.kind() != ValueKind::Int64) return std::nullopt;
+  const Value* cell = slot_read(context, view, column->slot);
+  if (cell == nullptr || cell->kind() != ValueKind::Int64) return std::nullopt;
+  std::int64_t left = cell->as_int64();
+  std::int64_t right = literal->value.as_int64();
+  if (mirrored) std::swap(left, right);
+  switch (c.op) {
+    case ComparisonOp::Equals:
+      return truth_of(left == right);
+    case ComparisonOp::NotEquals:
+      return truth_of(left != right);
+    case ComparisonOp::LessThan:
+      return truth_of(left < right);
+    case ComparisonOp::LessThanEq:
+      return truth_of(left <= right);
+    case ComparisonOp::GreaterThan:
+      return truth_of(left > right);
+    case ComparisonOp::GreaterThanEq:
+      return truth_of(left >= right);
+    case ComparisonOp::RegexMatch:
+      break;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 void prepare_scan_slots(ScanContext& context, const DirGraph& graph, InternedKey node_type) {
@@ -327,7 +366,8 @@ void prepare_scan_slots(ScanContext& context, const DirGraph& graph, InternedKey
 NodeView resolve_node_record(ScanContext& context, const DirGraph& graph, std::uint32_t node) {
   context.cells.resize(context.slot_names.size());
   for (std::optional<ValueLookup>& cell : context.cells) cell.reset();
-  if (backend_disk_graph(graph.backend) != nullptr) {
+  if (!context.on_disk) context.on_disk = backend_disk_graph(graph.backend) != nullptr;
+  if (*context.on_disk) {
     context.disk_graph = &graph;
     const std::optional<InternedKey> type = backend_node_type(graph.backend, node);
     context.disk_node.reset();
@@ -478,6 +518,7 @@ static Result<Truth, EngineError> scan_eval_predicate_here(const ScanPredicate& 
   }
   // Operands are read in place: a column's cell or a literal is compared without a copy.
   if (const auto* x = std::get_if<SP::Compare>(&predicate.kind)) {
+    if (const auto answer = integer_compare(*x, context, view)) return *answer;
     Value scratch;
     Value right_scratch;
     TARNEL_TRY(const Value* left,
@@ -517,6 +558,13 @@ Result<Truth, EngineError> scan_eval_predicate(const ScanPredicate& predicate,
                                                const CypherExecutor& executor,
                                                const ScanContext& context, const NodeView& view,
                                                const ResultRow& row) {
+  // A test of one column recurses no further: it runs on the current stack.
+  using SP = ScanPredicate;
+  if (std::holds_alternative<SP::ColumnText>(predicate.kind) ||
+      std::holds_alternative<SP::ColumnTextIn>(predicate.kind) ||
+      std::holds_alternative<SP::ColumnRegex>(predicate.kind)) {
+    return scan_eval_predicate_here(predicate, executor, context, view, row);
+  }
   return maybe_grow(
       [&] { return scan_eval_predicate_here(predicate, executor, context, view, row); });
 }

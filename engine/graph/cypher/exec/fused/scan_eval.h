@@ -199,6 +199,8 @@ struct ScanContext {
   // Set on a disk graph, whose nodes have no records to view: slots are read by node number
   // through the backend, as the general evaluator reads them there.
   const DirGraph* disk_graph = nullptr;
+  // Whether the graph's backend is a disk graph, found on the first node resolved.
+  std::optional<bool> on_disk;
   std::optional<std::uint32_t> disk_node;  // the current node; none when it is missing
   // The current disk node's store and row, whose stored cells are read in place.
   std::optional<DiskNodeColumns> disk_columns;
