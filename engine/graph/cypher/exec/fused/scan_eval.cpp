@@ -62,6 +62,15 @@ Value disk_slot_value(const ScanContext& context, const SlotEntry& slot) {
   return Value::null();
 }
 
+// The reader of a slot's cells in the current disk node's store.
+const ColumnCellReader& disk_reader(const ScanContext& context, std::uint32_t slot) {
+  std::optional<ColumnCellReader>& reader = context.disk_readers[slot];
+  if (!reader) {
+    reader = column_cell_reader(*context.disk_columns->store, context.slot_table[slot].key);
+  }
+  return *reader;
+}
+
 // A slot's cell of the current node, looked up on its first read; none when absent. Borrowed
 // from the record or the store where it can be.
 const Value* slot_read(const ScanContext& context, const NodeView& view, std::uint32_t slot) {
@@ -74,8 +83,7 @@ const Value* slot_read(const ScanContext& context, const NodeView& view, std::ui
       // a cell that is not stored are read as the general evaluator reads them.
       const bool stored_first = entry.kind != SlotKind::Id && entry.kind != SlotKind::Title;
       if (stored_first && context.disk_columns) {
-        ValueLookup found =
-            column_store_get(*context.disk_columns->store, context.disk_columns->row, entry.key);
+        ValueLookup found = column_cell_get(disk_reader(context, slot), context.disk_columns->row);
         if (found.kind != ValueLookup::Kind::Absent) {
           cell = std::move(found);
           return cell->get();
@@ -122,7 +130,7 @@ StrLookup slot_text(const ScanContext& context, const NodeView& view, std::uint3
     if (context.disk_node && context.disk_columns && slot.kind != SlotKind::Id &&
         slot.kind != SlotKind::Title) {
       StrLookup found =
-          column_store_get_str(*context.disk_columns->store, context.disk_columns->row, slot.key);
+          column_cell_get_str(disk_reader(context, slot_number), context.disk_columns->row);
       if (found.kind == StrLookup::Kind::Borrowed || found.kind == StrLookup::Kind::Owned) {
         return found;
       }
@@ -144,7 +152,7 @@ Result<Truth, EngineError> with_slot_text(const ScanContext& context, const Node
     if (context.disk_node && context.disk_columns && slot.kind != SlotKind::Id &&
         slot.kind != SlotKind::Title) {
       const StrLookup found =
-          column_store_get_str(*context.disk_columns->store, context.disk_columns->row, slot.key);
+          column_cell_get_str(disk_reader(context, slot_number), context.disk_columns->row);
       if (found.kind == StrLookup::Kind::Borrowed || found.kind == StrLookup::Kind::Owned) {
         return on_text(found.text());
       }
@@ -361,6 +369,7 @@ void prepare_scan_slots(ScanContext& context, const DirGraph& graph, InternedKey
     context.slot_table.push_back(entry);
   }
   context.prepared_type = node_type;
+  context.readers_store = nullptr;
 }
 
 NodeView resolve_node_record(ScanContext& context, const DirGraph& graph, std::uint32_t node) {
@@ -378,6 +387,12 @@ NodeView resolve_node_record(ScanContext& context, const DirGraph& graph, std::u
     }
     context.disk_node = node;
     context.disk_columns = backend_disk_node_columns(graph.backend, node);
+    const ColumnStore* store = context.disk_columns ? context.disk_columns->store : nullptr;
+    if (store != context.readers_store ||
+        context.disk_readers.size() != context.slot_names.size()) {
+      context.readers_store = store;
+      context.disk_readers.assign(context.slot_names.size(), std::nullopt);
+    }
     return NodeView{};
   }
   const NodeRecord* record = backend_node_slot(graph.backend, node);

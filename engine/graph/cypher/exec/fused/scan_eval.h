@@ -204,6 +204,9 @@ struct ScanContext {
   std::optional<std::uint32_t> disk_node;  // the current node; none when it is missing
   // The current disk node's store and row, whose stored cells are read in place.
   std::optional<DiskNodeColumns> disk_columns;
+  // Readers of `readers_store`'s cells, one per slot, made on a slot's first read there.
+  mutable std::vector<std::optional<ColumnCellReader>> disk_readers;
+  const ColumnStore* readers_store = nullptr;
   // The current node's slots read so far, one entry per slot: a slot read twice (a CASE testing
   // one property in several branches) is looked up once. Reset by `resolve_node_record`.
   mutable std::vector<std::optional<ValueLookup>> cells;
