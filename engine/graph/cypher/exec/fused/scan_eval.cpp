@@ -279,11 +279,11 @@ Result<Value, EngineError> split_piece(const ScanExpr::SplitPiece& piece,
   return found ? Value::string(*found) : Value::null();
 }
 
-// How many pieces of `text` cut at `delimiter` (as split() cuts them) pass the test.
-std::int64_t count_split_pieces(const ScanExpr::SplitCount& count, std::string_view text) {
+// How many parts of `text` cut at `delimiter` (as split() cuts them) pass the test.
+std::int64_t count_split_parts(const ScanExpr::SplitCount& count, std::string_view text) {
   std::int64_t passed = 0;
-  const auto take = [&](std::string_view piece) {
-    if (!count.op || text_test(*count.op, piece, count.text) == Truth::True) ++passed;
+  const auto take = [&](std::string_view part) {
+    if (!count.op || text_test(*count.op, part, count.text) == Truth::True) ++passed;
   };
   const std::string_view delimiter = count.delimiter;
   std::size_t from = 0;
@@ -303,7 +303,7 @@ Result<Value, EngineError> split_count(const ScanExpr::SplitCount& count,
   if (found.kind != StrLookup::Kind::Borrowed && found.kind != StrLookup::Kind::Owned) {
     return evaluate_expression(executor, *count.whole, row);
   }
-  return Value::int64(count_split_pieces(count, found.text()));
+  return Value::int64(count_split_parts(count, found.text()));
 }
 
 // `n.p <op> literal` (either side) with an integer literal, answered directly when the cell

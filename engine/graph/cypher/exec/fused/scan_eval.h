@@ -106,13 +106,13 @@ struct ScanExpr {
     const Expression* whole = nullptr;  // borrowed
   };
   // `size([x IN split(n.p, 'delimiter') WHERE x <op> 'text'])` (the test also mirrored, or no
-  // WHERE at all) with a non-empty literal delimiter: the pieces are counted on the column's text
+  // WHERE at all) with a non-empty literal delimiter: the parts are counted on the column's text
   // in place, none of them made into a value. A value that is no text is left to the general
   // evaluator on `whole`.
   struct SplitCount {
     std::uint32_t slot = 0;
     std::string delimiter;
-    std::optional<TextOp> op;  // none: every piece counts
+    std::optional<TextOp> op;  // none: every part counts
     std::string text;
     const Expression* whole = nullptr;  // borrowed
   };

@@ -160,8 +160,8 @@ std::optional<ScanExpr> lower_split_piece(ScanLowering& lowering, const Expressi
 
 // The test of a comprehension's WHERE on its variable: `x <op> 'text'` (either side), or
 // `x STARTS WITH / ENDS WITH / CONTAINS 'text'`; none for any other form.
-std::optional<std::pair<TextOp, std::string_view>> piece_test(const Predicate& filter,
-                                                              std::string_view variable) {
+std::optional<std::pair<TextOp, std::string_view>> part_test(const Predicate& filter,
+                                                             std::string_view variable) {
   const auto is_variable = [&](const Expression& e) {
     const auto* v = e.as<Expression::Variable>();
     return v != nullptr && v->name == variable;
@@ -213,7 +213,7 @@ std::optional<ScanExpr> lower_split_count(ScanLowering& lowering, const Expressi
   count.delimiter = std::string(*delimiter);
   count.whole = &whole;
   if (comprehension->filter) {
-    const auto test = piece_test(**comprehension->filter, comprehension->variable);
+    const auto test = part_test(**comprehension->filter, comprehension->variable);
     if (!test) return std::nullopt;
     count.op = test->first;
     count.text = std::string(test->second);

@@ -330,7 +330,7 @@ TEST(ScanEval, SplitCountsAgreeWithTheGeneralEvaluator) {
       }
     }
   }
-  // A test on anything but the piece and a literal, a mapped comprehension, an empty delimiter or
+  // A test on anything but the part and a literal, a mapped comprehension, an empty delimiter or
   // another measure stays general.
   for (const char* expression :
        {"size([x IN split(n.name, 'a') WHERE x = n.type])",
