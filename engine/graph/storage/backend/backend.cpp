@@ -133,18 +133,14 @@ std::optional<Value> disk_node_value(const DiskGraph& g, std::uint32_t node, boo
   return id ? column_store_id_value(*store, slot.row) : column_store_title_value(*store, slot.row);
 }
 
-}  // namespace
-
-const NodeRecord* backend_node_slot(const GraphBackend& backend, std::uint32_t node) {
-  const Parts p = parts_of(backend);
+const NodeRecord* node_slot_in(const Parts& p, std::uint32_t node) {
   if (p.slots || p.forked) return slot_node_record(p, node);
   if (p.disk) return disk_node_weight_retained(*p.disk, node);
   return nullptr;
 }
 
-std::optional<NodeView> storage_resolve_node(const GraphBackend& backend, std::uint32_t node) {
-  const Parts p = parts_of(backend);
-  const NodeRecord* record = backend_node_slot(backend, node);
+std::optional<NodeView> resolve_node_in(const Parts& p, std::uint32_t node) {
+  const NodeRecord* record = node_slot_in(p, node);
   if (!record) return std::nullopt;
   NodeView view{record, nullptr, 0};
   if (const auto row = record->row()) {
@@ -154,10 +150,20 @@ std::optional<NodeView> storage_resolve_node(const GraphBackend& backend, std::u
   return view;
 }
 
+}  // namespace
+
+const NodeRecord* backend_node_slot(const GraphBackend& backend, std::uint32_t node) {
+  return node_slot_in(parts_of(backend), node);
+}
+
+std::optional<NodeView> storage_resolve_node(const GraphBackend& backend, std::uint32_t node) {
+  return resolve_node_in(parts_of(backend), node);
+}
+
 std::optional<NodeView> storage_view_node(const GraphBackend& backend, std::uint32_t node,
                                           NodeRecord& scratch) {
   const Parts p = parts_of(backend);
-  if (!p.disk) return storage_resolve_node(backend, node);
+  if (!p.disk) return resolve_node_in(p, node);
   const DiskGraph& g = *p.disk;
   if (node >= g.node_bound()) return std::nullopt;
   const NodeSlot slot = disk_node_slot(g, node);

@@ -165,6 +165,35 @@ StrLookup column_store_get_str(const ColumnStore& store, std::uint32_t row, Inte
   return StrLookup::not_string();
 }
 
+ColumnCellReader column_cell_reader(const ColumnStore& store, InternedKey key) {
+  ColumnCellReader reader{&store, key, std::nullopt};
+  // A key with a slot of the store's own may have cells or nulls there, read before the base.
+  if (slot_of(store, key) || !store.mapped_base) return reader;
+  const auto& map = store.mapped_base->column_map;
+  if (const auto it = map.find(key.value()); it != map.end()) reader.base_column = it->second;
+  return reader;
+}
+
+ValueLookup column_cell_get(const ColumnCellReader& reader, std::uint32_t row) {
+  const ColumnStore& store = *reader.store;
+  if (reader.base_column && row_readable(store, row) && row < store.mapped_base->row_count) {
+    if (auto v = mapped_store_entry_value(*store.mapped_base, *reader.base_column, row)) {
+      return ValueLookup::of_owned(std::move(*v));
+    }
+  }
+  return column_store_get(store, row, reader.key);
+}
+
+StrLookup column_cell_get_str(const ColumnCellReader& reader, std::uint32_t row) {
+  const ColumnStore& store = *reader.store;
+  if (reader.base_column && row_readable(store, row) && row < store.mapped_base->row_count) {
+    if (const auto text = mapped_store_entry_text(*store.mapped_base, *reader.base_column, row)) {
+      return StrLookup::of_borrowed(*text);
+    }
+  }
+  return column_store_get_str(store, row, reader.key);
+}
+
 bool column_store_cell_shadowed(const ColumnStore& store, std::uint32_t row, InternedKey key) {
   const auto slot = slot_of(store, key);
   if (!slot) return false;

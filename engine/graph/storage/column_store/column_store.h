@@ -142,6 +142,19 @@ bool column_store_set_title(ColumnStore& store, std::uint32_t row, const Value& 
 // False when the row or the slot is out of range; a value of another kind widens the column.
 bool column_store_set_cell(ColumnStore& store, std::uint32_t row, std::uint16_t slot,
                            const Value& value);
+// The reads of one key's cells of one store, with the key's place looked up once: a key the store
+// has no column of but its mapped base has is read from the base's column directly. Reads equal
+// `column_store_get` and `column_store_get_str`. Valid while the store lives unchanged.
+struct ColumnCellReader {
+  const ColumnStore* store = nullptr;
+  InternedKey key;
+  std::optional<ColRef> base_column;  // set only for the direct read from the base
+};
+
+[[nodiscard]] ColumnCellReader column_cell_reader(const ColumnStore& store, InternedKey key);
+[[nodiscard]] ValueLookup column_cell_get(const ColumnCellReader& reader, std::uint32_t row);
+[[nodiscard]] StrLookup column_cell_get_str(const ColumnCellReader& reader, std::uint32_t row);
+
 // Appends empty rows to every column shorter than row_count, so that each row a store reports can
 // be written (a loaded column may be shorter than its store).
 void column_store_pad_columns(ColumnStore& store);

@@ -62,6 +62,15 @@ Value disk_slot_value(const ScanContext& context, const SlotEntry& slot) {
   return Value::null();
 }
 
+// The reader of a slot's cells in the current disk node's store.
+const ColumnCellReader& disk_reader(const ScanContext& context, std::uint32_t slot) {
+  std::optional<ColumnCellReader>& reader = context.disk_readers[slot];
+  if (!reader) {
+    reader = column_cell_reader(*context.disk_columns->store, context.slot_table[slot].key);
+  }
+  return *reader;
+}
+
 // A slot's cell of the current node, looked up on its first read; none when absent. Borrowed
 // from the record or the store where it can be.
 const Value* slot_read(const ScanContext& context, const NodeView& view, std::uint32_t slot) {
@@ -74,8 +83,7 @@ const Value* slot_read(const ScanContext& context, const NodeView& view, std::ui
       // a cell that is not stored are read as the general evaluator reads them.
       const bool stored_first = entry.kind != SlotKind::Id && entry.kind != SlotKind::Title;
       if (stored_first && context.disk_columns) {
-        ValueLookup found =
-            column_store_get(*context.disk_columns->store, context.disk_columns->row, entry.key);
+        ValueLookup found = column_cell_get(disk_reader(context, slot), context.disk_columns->row);
         if (found.kind != ValueLookup::Kind::Absent) {
           cell = std::move(found);
           return cell->get();
@@ -114,6 +122,25 @@ Truth text_test(TextOp op, std::string_view column, std::string_view text) {
   return Truth::Unknown;
 }
 
+// The slot's text read in place: `Borrowed` (or `Owned`) when the slot holds a string; otherwise
+// `NotString` or `Absent`, which callers leave to their reads of the whole value.
+StrLookup slot_text(const ScanContext& context, const NodeView& view, std::uint32_t slot_number) {
+  const SlotEntry& slot = context.slot_table[slot_number];
+  if (context.disk_graph != nullptr) {
+    if (context.disk_node && context.disk_columns && slot.kind != SlotKind::Id &&
+        slot.kind != SlotKind::Title) {
+      StrLookup found =
+          column_cell_get_str(disk_reader(context, slot_number), context.disk_columns->row);
+      if (found.kind == StrLookup::Kind::Borrowed || found.kind == StrLookup::Kind::Owned) {
+        return found;
+      }
+    }
+    return StrLookup::not_string();
+  }
+  if (view.record == nullptr) return StrLookup::absent();
+  return node_view_property_str(view, context.type_name, view_name_of(slot.kind), slot.key);
+}
+
 // `on_text` on the slot's text when it holds a string, else `on_other` on its value when that is
 // not Null; Unknown when the slot holds nothing.
 template <class OnText, class OnOther>
@@ -125,7 +152,7 @@ Result<Truth, EngineError> with_slot_text(const ScanContext& context, const Node
     if (context.disk_node && context.disk_columns && slot.kind != SlotKind::Id &&
         slot.kind != SlotKind::Title) {
       const StrLookup found =
-          column_store_get_str(*context.disk_columns->store, context.disk_columns->row, slot.key);
+          column_cell_get_str(disk_reader(context, slot_number), context.disk_columns->row);
       if (found.kind == StrLookup::Kind::Borrowed || found.kind == StrLookup::Kind::Owned) {
         return on_text(found.text());
       }
@@ -205,6 +232,21 @@ Result<Truth, EngineError> in_literal_set(const ScanPredicate::InLiteralSet& in,
   return unknown ? Truth::Unknown : Truth::False;
 }
 
+Result<Truth, EngineError> column_text_in(const ScanPredicate::ColumnTextIn& in,
+                                          const CypherExecutor& executor,
+                                          const ScanContext& context, const NodeView& view,
+                                          const ResultRow& row) {
+  const StrLookup found = slot_text(context, view, in.slot);
+  if (found.kind == StrLookup::Kind::Borrowed || found.kind == StrLookup::Kind::Owned) {
+    const std::string_view text = found.text();
+    for (const std::string& member : in.texts) {
+      if (string_equals_lenient(text, member)) return Truth::True;
+    }
+    return Truth::False;
+  }
+  return in_literal_set(in.others, executor, context, view, row);
+}
+
 // The piece of `text` that `split(text, delimiter)[index]` reads; none past either end.
 std::optional<std::string_view> split_piece_of(std::string_view text, std::string_view delimiter,
                                                std::int64_t index) {
@@ -237,6 +279,72 @@ Result<Value, EngineError> split_piece(const ScanExpr::SplitPiece& piece,
   return found ? Value::string(*found) : Value::null();
 }
 
+// How many parts of `text` cut at `delimiter` (as split() cuts them) pass the test.
+std::int64_t count_split_parts(const ScanExpr::SplitCount& count, std::string_view text) {
+  std::int64_t passed = 0;
+  const auto take = [&](std::string_view part) {
+    if (!count.op || text_test(*count.op, part, count.text) == Truth::True) ++passed;
+  };
+  const std::string_view delimiter = count.delimiter;
+  std::size_t from = 0;
+  for (std::size_t at = text.find(delimiter); at != std::string_view::npos;
+       at = text.find(delimiter, from)) {
+    take(text.substr(from, at - from));
+    from = at + delimiter.size();
+  }
+  take(text.substr(from));
+  return passed;
+}
+
+Result<Value, EngineError> split_count(const ScanExpr::SplitCount& count,
+                                       const CypherExecutor& executor, const ScanContext& context,
+                                       const NodeView& view, const ResultRow& row) {
+  const StrLookup found = slot_text(context, view, count.slot);
+  if (found.kind != StrLookup::Kind::Borrowed && found.kind != StrLookup::Kind::Owned) {
+    return evaluate_expression(executor, *count.whole, row);
+  }
+  return Value::int64(count_split_parts(count, found.text()));
+}
+
+// `n.p <op> literal` (either side) with an integer literal, answered directly when the cell
+// holds an integer too, as the general comparison answers two integers; none otherwise.
+std::optional<Truth> integer_compare(const ScanPredicate::Compare& c, const ScanContext& context,
+                                     const NodeView& view) {
+  if (c.op == ComparisonOp::RegexMatch) return std::nullopt;
+  const auto* column = std::get_if<ScanExpr::Column>(&c.left.kind);
+  const auto* literal = std::get_if<ScanExpr::Literal>(&c.right.kind);
+  bool mirrored = false;
+  if (column == nullptr || literal == nullptr) {
+    column = std::get_if<ScanExpr::Column>(&c.right.kind);
+    literal = std::get_if<ScanExpr::Literal>(&c.left.kind);
+    mirrored = true;
+    if (column == nullptr || literal == nullptr) return std::nullopt;
+  }
+  if (literal->value.kind() != ValueKind::Int64) return std::nullopt;
+  const Value* cell = slot_read(context, view, column->slot);
+  if (cell == nullptr || cell->kind() != ValueKind::Int64) return std::nullopt;
+  std::int64_t left = cell->as_int64();
+  std::int64_t right = literal->value.as_int64();
+  if (mirrored) std::swap(left, right);
+  switch (c.op) {
+    case ComparisonOp::Equals:
+      return truth_of(left == right);
+    case ComparisonOp::NotEquals:
+      return truth_of(left != right);
+    case ComparisonOp::LessThan:
+      return truth_of(left < right);
+    case ComparisonOp::LessThanEq:
+      return truth_of(left <= right);
+    case ComparisonOp::GreaterThan:
+      return truth_of(left > right);
+    case ComparisonOp::GreaterThanEq:
+      return truth_of(left >= right);
+    case ComparisonOp::RegexMatch:
+      break;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 void prepare_scan_slots(ScanContext& context, const DirGraph& graph, InternedKey node_type) {
@@ -261,12 +369,14 @@ void prepare_scan_slots(ScanContext& context, const DirGraph& graph, InternedKey
     context.slot_table.push_back(entry);
   }
   context.prepared_type = node_type;
+  context.readers_store = nullptr;
 }
 
 NodeView resolve_node_record(ScanContext& context, const DirGraph& graph, std::uint32_t node) {
   context.cells.resize(context.slot_names.size());
   for (std::optional<ValueLookup>& cell : context.cells) cell.reset();
-  if (backend_disk_graph(graph.backend) != nullptr) {
+  if (!context.on_disk) context.on_disk = backend_disk_graph(graph.backend) != nullptr;
+  if (*context.on_disk) {
     context.disk_graph = &graph;
     const std::optional<InternedKey> type = backend_node_type(graph.backend, node);
     context.disk_node.reset();
@@ -277,6 +387,12 @@ NodeView resolve_node_record(ScanContext& context, const DirGraph& graph, std::u
     }
     context.disk_node = node;
     context.disk_columns = backend_disk_node_columns(graph.backend, node);
+    const ColumnStore* store = context.disk_columns ? context.disk_columns->store : nullptr;
+    if (store != context.readers_store ||
+        context.disk_readers.size() != context.slot_names.size()) {
+      context.readers_store = store;
+      context.disk_readers.assign(context.slot_names.size(), std::nullopt);
+    }
     return NodeView{};
   }
   const NodeRecord* record = backend_node_slot(graph.backend, node);
@@ -338,6 +454,9 @@ static Result<Value, EngineError> scan_eval_expr_here(const ScanExpr& expr,
   }
   if (const auto* p = std::get_if<SE::SplitPiece>(&expr.kind)) {
     return split_piece(*p, executor, context, view, row);
+  }
+  if (const auto* p = std::get_if<SE::SplitCount>(&expr.kind)) {
+    return split_count(*p, executor, context, view, row);
   }
   return evaluate_expression(executor, *std::get<SE::Fallback>(expr.kind).expression, row);
 }
@@ -414,6 +533,7 @@ static Result<Truth, EngineError> scan_eval_predicate_here(const ScanPredicate& 
   }
   // Operands are read in place: a column's cell or a literal is compared without a copy.
   if (const auto* x = std::get_if<SP::Compare>(&predicate.kind)) {
+    if (const auto answer = integer_compare(*x, context, view)) return *answer;
     Value scratch;
     Value right_scratch;
     TARNEL_TRY(const Value* left,
@@ -443,6 +563,9 @@ static Result<Truth, EngineError> scan_eval_predicate_here(const ScanPredicate& 
   if (const auto* x = std::get_if<SP::InLiteralSet>(&predicate.kind)) {
     return in_literal_set(*x, executor, context, view, row);
   }
+  if (const auto* x = std::get_if<SP::ColumnTextIn>(&predicate.kind)) {
+    return column_text_in(*x, executor, context, view, row);
+  }
   return evaluate_predicate(executor, *std::get<SP::Fallback>(predicate.kind).predicate, row);
 }
 
@@ -450,6 +573,13 @@ Result<Truth, EngineError> scan_eval_predicate(const ScanPredicate& predicate,
                                                const CypherExecutor& executor,
                                                const ScanContext& context, const NodeView& view,
                                                const ResultRow& row) {
+  // A test of one column recurses no further: it runs on the current stack.
+  using SP = ScanPredicate;
+  if (std::holds_alternative<SP::ColumnText>(predicate.kind) ||
+      std::holds_alternative<SP::ColumnTextIn>(predicate.kind) ||
+      std::holds_alternative<SP::ColumnRegex>(predicate.kind)) {
+    return scan_eval_predicate_here(predicate, executor, context, view, row);
+  }
   return maybe_grow(
       [&] { return scan_eval_predicate_here(predicate, executor, context, view, row); });
 }

@@ -61,6 +61,18 @@ struct ScanLowering {
   bool enabled = false;
 };
 
+enum class TextOp : std::uint8_t {
+  Equals,
+  NotEquals,
+  LessThan,
+  LessThanEq,
+  GreaterThan,
+  GreaterThanEq,
+  StartsWith,
+  EndsWith,
+  Contains
+};
+
 enum class ScanInfixOp : std::uint8_t { Add, Subtract, Multiply, Divide, Modulo, Concat };
 
 struct ScanExpr {
@@ -93,23 +105,22 @@ struct ScanExpr {
     std::int64_t index = 0;
     const Expression* whole = nullptr;  // borrowed
   };
+  // `size([x IN split(n.p, 'delimiter') WHERE x <op> 'text'])` (the test also mirrored, or no
+  // WHERE at all) with a non-empty literal delimiter: the parts are counted on the column's text
+  // in place, none of them made into a value. A value that is no text is left to the general
+  // evaluator on `whole`.
+  struct SplitCount {
+    std::uint32_t slot = 0;
+    std::string delimiter;
+    std::optional<TextOp> op;  // none: every part counts
+    std::string text;
+    const Expression* whole = nullptr;  // borrowed
+  };
   struct Fallback {
     const Expression* expression = nullptr;  // borrowed
   };
-  using Kind = std::variant<Column, Literal, Infix, Negate, Case, SplitPiece, Fallback>;
+  using Kind = std::variant<Column, Literal, Infix, Negate, Case, SplitPiece, SplitCount, Fallback>;
   Kind kind;
-};
-
-enum class TextOp : std::uint8_t {
-  Equals,
-  NotEquals,
-  LessThan,
-  LessThanEq,
-  GreaterThan,
-  GreaterThanEq,
-  StartsWith,
-  EndsWith,
-  Contains
 };
 
 struct ScanPredicate {
@@ -154,11 +165,18 @@ struct ScanPredicate {
     ScanExpr operand;
     const MembershipSet* set = nullptr;  // borrowed from the predicate
   };
+  // `n.p IN [...]` with a short list of texts only: a text cell is compared with each in place;
+  // any other value is tested as `InLiteralSet` tests it.
+  struct ColumnTextIn {
+    std::uint32_t slot = 0;
+    std::vector<std::string> texts;
+    InLiteralSet others;
+  };
   struct Fallback {
     const Predicate* predicate = nullptr;  // borrowed
   };
   using Kind = std::variant<And, Or, Xor, Not, Compare, ColumnText, ColumnRegex, IsNull, IsNotNull,
-                            InLiteralSet, Fallback>;
+                            InLiteralSet, ColumnTextIn, Fallback>;
   Kind kind;
 };
 
@@ -181,9 +199,14 @@ struct ScanContext {
   // Set on a disk graph, whose nodes have no records to view: slots are read by node number
   // through the backend, as the general evaluator reads them there.
   const DirGraph* disk_graph = nullptr;
+  // Whether the graph's backend is a disk graph, found on the first node resolved.
+  std::optional<bool> on_disk;
   std::optional<std::uint32_t> disk_node;  // the current node; none when it is missing
   // The current disk node's store and row, whose stored cells are read in place.
   std::optional<DiskNodeColumns> disk_columns;
+  // Readers of `readers_store`'s cells, one per slot, made on a slot's first read there.
+  mutable std::vector<std::optional<ColumnCellReader>> disk_readers;
+  const ColumnStore* readers_store = nullptr;
   // The current node's slots read so far, one entry per slot: a slot read twice (a CASE testing
   // one property in several branches) is looked up once. Reset by `resolve_node_record`.
   mutable std::vector<std::optional<ValueLookup>> cells;

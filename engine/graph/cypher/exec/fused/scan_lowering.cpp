@@ -78,6 +78,18 @@ ScanPredicate lower_text_test(ScanLowering& lowering, const Predicate& whole,
   return fallback(whole);
 }
 
+// The members of a set of at most eight texts and nothing else (the size from which sets carry
+// an index); none otherwise.
+std::optional<std::vector<std::string>> text_members(const MembershipSet& set) {
+  if (set.values.empty() || set.values.size() > 8 || set.index) return std::nullopt;
+  std::vector<std::string> texts;
+  for (const Value& member : set.values) {
+    if (member.kind() != ValueKind::String) return std::nullopt;
+    texts.emplace_back(member.as_string());
+  }
+  return texts;
+}
+
 bool has_fallback(const ScanExpr& e);
 
 static bool has_fallback_here(const ScanExpr& e) {
@@ -146,6 +158,72 @@ std::optional<ScanExpr> lower_split_piece(ScanLowering& lowering, const Expressi
       ScanExpr::SplitPiece{*slot, std::string(*delimiter), index->value.as_int64(), &whole}};
 }
 
+// The test of a comprehension's WHERE on its variable: `x <op> 'text'` (either side), or
+// `x STARTS WITH / ENDS WITH / CONTAINS 'text'`; none for any other form.
+std::optional<std::pair<TextOp, std::string_view>> part_test(const Predicate& filter,
+                                                             std::string_view variable) {
+  const auto is_variable = [&](const Expression& e) {
+    const auto* v = e.as<Expression::Variable>();
+    return v != nullptr && v->name == variable;
+  };
+  using P = Predicate;
+  if (const auto* c = filter.as<P::Comparison>()) {
+    if (c->op == ComparisonOp::RegexMatch) return std::nullopt;
+    if (is_variable(c->left)) {
+      if (const auto text = string_literal(c->right)) return std::pair{text_op_of(c->op), *text};
+    }
+    if (is_variable(c->right)) {
+      if (const auto text = string_literal(c->left)) {
+        return std::pair{text_op_of(mirrored(c->op)), *text};
+      }
+    }
+    return std::nullopt;
+  }
+  const auto text_test = [&](const Expression& operand, const Expression& pattern,
+                             TextOp op) -> std::optional<std::pair<TextOp, std::string_view>> {
+    if (!is_variable(operand)) return std::nullopt;
+    if (const auto text = string_literal(pattern)) return std::pair{op, *text};
+    return std::nullopt;
+  };
+  if (const auto* x = filter.as<P::StartsWith>()) {
+    return text_test(x->expr, x->pattern, TextOp::StartsWith);
+  }
+  if (const auto* x = filter.as<P::EndsWith>()) {
+    return text_test(x->expr, x->pattern, TextOp::EndsWith);
+  }
+  if (const auto* x = filter.as<P::Contains>()) {
+    return text_test(x->expr, x->pattern, TextOp::Contains);
+  }
+  return std::nullopt;
+}
+
+// `size([x IN split(n.p, 'delimiter') WHERE test])` as a `SplitCount`; none for any other form.
+std::optional<ScanExpr> lower_split_count(ScanLowering& lowering, const Expression& whole,
+                                          const Expression::FunctionCall& size) {
+  if (size.name != "size" || size.distinct || size.args.size() != 1) return std::nullopt;
+  const auto* comprehension = size.args[0].as<Expression::ListComprehension>();
+  if (comprehension == nullptr || comprehension->map_expr) return std::nullopt;
+  const auto* split = comprehension->list_expr->as<Expression::FunctionCall>();
+  if (split == nullptr || split->name != "split" || split->distinct || split->args.size() != 2) {
+    return std::nullopt;
+  }
+  const auto delimiter = string_literal(split->args[1]);
+  if (!delimiter || delimiter->empty()) return std::nullopt;
+  ScanExpr::SplitCount count;
+  count.delimiter = std::string(*delimiter);
+  count.whole = &whole;
+  if (comprehension->filter) {
+    const auto test = part_test(**comprehension->filter, comprehension->variable);
+    if (!test) return std::nullopt;
+    count.op = test->first;
+    count.text = std::string(test->second);
+  }
+  const auto slot = resolve_scan_column(lowering, split->args[0]);
+  if (!slot) return std::nullopt;
+  count.slot = *slot;
+  return ScanExpr{std::move(count)};
+}
+
 }  // namespace
 
 std::optional<std::uint32_t> resolve_scan_column(ScanLowering& lowering,
@@ -201,6 +279,9 @@ static ScanExpr lower_scan_expr_here(ScanLowering& lowering, const Expression& e
   if (const auto* x = e.as<E::IndexAccess>()) {
     if (auto piece = lower_split_piece(lowering, e, *x)) return std::move(*piece);
   }
+  if (const auto* x = e.as<E::FunctionCall>()) {
+    if (auto count = lower_split_count(lowering, e, *x)) return std::move(*count);
+  }
   return fallback(e);
 }
 
@@ -247,7 +328,14 @@ static ScanPredicate lower_scan_predicate_here(ScanLowering& lowering, const Pre
   if (const auto* x = p.as<P::InLiteralSet>()) {
     ScanExpr operand = lower_scan_expr(lowering, x->expr);
     if (is_fallback(operand)) return fallback(p);
-    return ScanPredicate{ScanPredicate::InLiteralSet{std::move(operand), &x->values}};
+    ScanPredicate::InLiteralSet in{std::move(operand), &x->values};
+    if (auto texts = text_members(x->values)) {
+      if (const auto* column = std::get_if<ScanExpr::Column>(&in.operand.kind)) {
+        const std::uint32_t slot = column->slot;
+        return ScanPredicate{ScanPredicate::ColumnTextIn{slot, std::move(*texts), std::move(in)}};
+      }
+    }
+    return ScanPredicate{std::move(in)};
   }
   if (const auto* x = p.as<P::StartsWith>()) {
     return lower_text_test(lowering, p, x->expr, x->pattern, TextOp::StartsWith);

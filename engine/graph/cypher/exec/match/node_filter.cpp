@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/core/node_labels.h"
@@ -14,6 +16,7 @@
 #include "engine/graph/cypher/exec/match/property_filter.h"
 #include "engine/graph/cypher/exec/match/scan_stop.h"
 #include "engine/graph/cypher/exec/parallel_region.h"
+#include "engine/graph/indexes/index_probe_keys.h"
 #include "engine/graph/storage/backend/backend.h"
 
 namespace tarnel::engine::cypher {
@@ -38,14 +41,66 @@ Result<bool, std::string> matches_in_scope(const ScanContext& context, std::uint
   return true;
 }
 
-// Every condition of the plan, in its order, on the node behind `view`.
-bool matches_planned(const ScanContext& context, const NodeView& view,
-                     const ColumnFilterPlan& plan) {
-  return std::all_of(
-      plan.conditions.begin(), plan.conditions.end(), [&](const PlannedCondition& planned) {
-        return node_matches_property_filter(context.params, view, plan.type_name, planned.name,
-                                            planned.key, *planned.condition);
-      });
+// The members of an IN condition whose list holds at most eight texts and nothing else (the
+// size from which its set carries an index); none for any other condition.
+std::optional<std::vector<std::string_view>> text_members_of(const PropertyCondition& condition) {
+  const auto* in = std::get_if<PropertyCondition::In>(&condition.kind);
+  if (in == nullptr || in->set.index || in->set.values.empty() || in->set.values.size() > 8) {
+    return std::nullopt;
+  }
+  std::vector<std::string_view> texts;
+  for (const Value& member : in->set.values) {
+    if (member.kind() != ValueKind::String) return std::nullopt;
+    texts.push_back(member.as_string());
+  }
+  return texts;
+}
+
+// A plan with, per condition, the texts of an IN condition that is tested on the text in place.
+struct NodeScanPlan {
+  ColumnFilterPlan columns;
+  std::vector<std::optional<std::vector<std::string_view>>> text_members;
+};
+
+std::optional<NodeScanPlan> node_scan_plan(const DirGraph& graph, InternedKey type,
+                                           const PropertyConditions& conditions) {
+  auto columns = column_filter_plan(graph, type, conditions);
+  if (!columns) return std::nullopt;
+  NodeScanPlan plan{std::move(*columns), {}};
+  for (const PlannedCondition& planned : plan.columns.conditions) {
+    plan.text_members.push_back(text_members_of(*planned.condition));
+  }
+  return plan;
+}
+
+// Every condition of the plan, in its order, on the node behind `view`. A node's value is in a
+// list of texts only when it is a text equal to one of them (a value of another kind never
+// equals a text), so such a test reads the text in place.
+bool matches_planned(const ScanContext& context, const NodeView& view, const NodeScanPlan& plan) {
+  const auto& conditions = plan.columns.conditions;
+  for (std::size_t c = 0; c < conditions.size(); ++c) {
+    const PlannedCondition& planned = conditions[c];
+    if (const auto& texts = plan.text_members[c]) {
+      if (view.record == nullptr) return false;
+      const StrLookup found =
+          node_view_property_str(view, plan.columns.type_name, planned.name, planned.key);
+      if (found.kind != StrLookup::Kind::Borrowed && found.kind != StrLookup::Kind::Owned) {
+        return false;
+      }
+      const std::string_view text = found.text();
+      if (std::none_of(texts->begin(), texts->end(), [&](std::string_view member) {
+            return string_equals_lenient(text, member);
+          })) {
+        return false;
+      }
+      continue;
+    }
+    if (!node_matches_property_filter(context.params, view, plan.columns.type_name, planned.name,
+                                      planned.key, *planned.condition)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 bool carries_labels(const DirGraph& graph, std::uint32_t node,
@@ -65,37 +120,41 @@ Result<std::vector<std::uint32_t>, std::string> node_scan_chunk(
   const bool test_properties = conditions != nullptr && !conditions->empty();
   const auto scope = arena_begin_read(graph.backend);
   std::optional<InternedKey> plan_key;
-  std::optional<ColumnFilterPlan> plan;
+  std::optional<NodeScanPlan> plan;
   std::vector<std::uint32_t> kept;
   NodeRecord scratch;  // a disk node's record, put together per node and never retained
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     if (auto error = check(i)) return std::unexpected(std::move(*error));
     const std::uint32_t node = nodes[i];
     // A deleted or vacant index never matches, with or without conditions.
-    const std::optional<InternedKey> type = backend_node_type(graph.backend, node);
-    if (!type) continue;
-    if (!carries_labels(graph, node, extra_labels)) continue;
-    if (test_properties) {
-      const std::optional<NodeView> view = storage_view_node(graph.backend, node, scratch);
-      if (!view) continue;
-      if (plan_key != type) {
-        plan_key = type;
-        plan = column_filter_plan(graph, *type, *conditions);
-      }
-      if (!plan) continue;
-      // A columnar node of a type whose columns decide every condition is tested on its row.
-      if (plan->accessors && view->record->row()) {
-        const std::uint8_t answer =
-            column_filter_match_node(*plan, view->record->id().kind(), view->record->title().kind(),
-                                     *view->record->row(), context.params);
-        if (answer == kColumnNoMatch) continue;
-        if (answer == kColumnMatch) {
-          kept.push_back(node);
-          continue;
-        }
-      }
-      if (!matches_planned(context, *view, *plan)) continue;
+    if (!test_properties) {
+      if (!backend_node_type(graph.backend, node)) continue;
+      if (!carries_labels(graph, node, extra_labels)) continue;
+      kept.push_back(node);
+      continue;
     }
+    // The view is had exactly when the node is live, and carries its type.
+    const std::optional<NodeView> view = storage_view_node(graph.backend, node, scratch);
+    if (!view) continue;
+    const InternedKey type = view->record->node_type;
+    if (!carries_labels(graph, node, extra_labels)) continue;
+    if (plan_key != type) {
+      plan_key = type;
+      plan = node_scan_plan(graph, type, *conditions);
+    }
+    if (!plan) continue;
+    // A columnar node of a type whose columns decide every condition is tested on its row.
+    if (plan->columns.accessors && view->record->row()) {
+      const std::uint8_t answer = column_filter_match_node(plan->columns, view->record->id().kind(),
+                                                           view->record->title().kind(),
+                                                           *view->record->row(), context.params);
+      if (answer == kColumnNoMatch) continue;
+      if (answer == kColumnMatch) {
+        kept.push_back(node);
+        continue;
+      }
+    }
+    if (!matches_planned(context, *view, *plan)) continue;
     kept.push_back(node);
   }
   return kept;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/datatypes/value_compare.h"
 #include "tests/fixtures/fixture_dir.h"
 #include "tools/graph_writer/column_files.h"
 
@@ -172,6 +173,63 @@ TEST(ColumnStore, NullCellsHideTheMappedBase) {
   EXPECT_TRUE(column_store_set_property(s, 0, kBase, Value::int64(5), std::nullopt));
   EXPECT_FALSE(s.null_cells);  // the last null cell released the set
   EXPECT_EQ(int_at(s, 0, kBase), 5);
+}
+
+// Every read through a cell reader, made after the store's last change, as the store reads it.
+void expect_readers_agree(const ColumnStore& s) {
+  for (const InternedKey key : {kBase, kA, InternedKey::of("text")}) {
+    const ColumnCellReader reader = column_cell_reader(s, key);
+    for (std::uint32_t row = 0; row < 3; ++row) {
+      SCOPED_TRACE(std::to_string(key.value()) + " / row " + std::to_string(row));
+      const ValueLookup direct = column_store_get(s, row, key);
+      const ValueLookup read = column_cell_get(reader, row);
+      ASSERT_EQ(read.kind == ValueLookup::Kind::Absent, direct.kind == ValueLookup::Kind::Absent);
+      if (direct.get() != nullptr) {
+        EXPECT_TRUE(value_eq(*read.get(), *direct.get()));
+      }
+      const StrLookup direct_text = column_store_get_str(s, row, key);
+      const StrLookup text = column_cell_get_str(reader, row);
+      EXPECT_EQ(text.kind == StrLookup::Kind::Absent, direct_text.kind == StrLookup::Kind::Absent);
+      EXPECT_EQ(text.kind == StrLookup::Kind::NotString,
+                direct_text.kind == StrLookup::Kind::NotString);
+      EXPECT_EQ(text.text(), direct_text.text());
+    }
+  }
+}
+
+TEST(ColumnStore, CellReadersReadAsTheStore) {
+  MappedBase mb;
+  // A text column besides the base's integers.
+  fixtures::ColumnsFileWriter w;
+  const auto texts = w.add_strings({"x", "y"});
+  const auto path = mb.dir.write("texts.bin", w.bytes());
+  auto m = std::make_shared<MappedColumnStore>(*mb.base);
+  m->file = std::make_shared<const MmapBytes>(
+      std::move(*MmapBytes::map_file(path.string(), w.bytes().size())));
+  m->fixed_columns.clear();
+  m->column_map.clear();
+  m->string_columns.push_back({{texts.data.offset, texts.data.length},
+                               {texts.offsets.offset, texts.offsets.length},
+                               {texts.nulls.offset, texts.nulls.length}});
+  m->column_map[InternedKey::of("text").value()] = {ColRef::Kind::Str, 0};
+  ColumnStore text_store = column_store_over_mapped(m);
+  ASSERT_EQ(column_cell_get_str(column_cell_reader(text_store, InternedKey::of("text")), 1).text(),
+            "y");
+  expect_readers_agree(text_store);
+
+  ColumnStore s = column_store_over_mapped(mb.base);
+  ASSERT_TRUE(column_cell_reader(s, kBase).base_column.has_value());
+  expect_readers_agree(s);
+  // A cell written over the base, a Null hiding it, and a cleared row.
+  EXPECT_TRUE(column_store_set_property(s, 1, kBase, Value::int64(5), std::nullopt));
+  EXPECT_FALSE(column_cell_reader(s, kBase).base_column.has_value());
+  expect_readers_agree(s);
+  EXPECT_TRUE(column_store_set_property(s, 0, kBase, Value::null(), std::nullopt));
+  expect_readers_agree(s);
+  ColumnStore cleared = column_store_over_mapped(mb.base);
+  cleared.cleared = {1, 0};
+  EXPECT_EQ(column_cell_get(column_cell_reader(cleared, kBase), 0).kind, ValueLookup::Kind::Absent);
+  expect_readers_agree(cleared);
 }
 
 TEST(ColumnStore, NullWithoutBaseRecordsNothing) {

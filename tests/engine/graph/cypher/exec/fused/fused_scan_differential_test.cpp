@@ -85,6 +85,8 @@ const char* const kQueries[] = {
     "MATCH (n:Item) WHERE n.cat IN ['c1', 'c2', null] AND NOT n.flag RETURN n.type AS t, "
     "count(*) AS c, sum(n.v + 1) AS s, avg(-n.w) AS a",
     "MATCH (n:Item) RETURN n.cat AS cat, count(*) AS c HAVING count(*) > 3000",
+    "MATCH (n) WHERE n.cat IN ['c1', 'c4'] OR n.k IN ['1', '[0]'] OR n.name IN ['[\"a3\"]'] RETURN "
+    "n.cat AS cat, count(*) AS c",
     "MATCH (n:Item) RETURN DISTINCT n.flag AS f, count(*) AS c",
     "MATCH (n:Item) WHERE n.title = 't7' RETURN n.id % 2 AS parity, count(*) AS c",
     // Searched CASEs read on the scan: keys of mixed kinds, nulls and NaNs; a condition only the
@@ -107,6 +109,15 @@ const char* const kQueries[] = {
     // Pieces of split texts as keys and compared values: missing names, numbers split as text.
     "MATCH (n) WHERE split(n.v, '0')[0] <> '1' RETURN split(n.name, '1')[0] AS stem, "
     "split(n.name, '1')[-1] AS tail, split(n.k, '.')[1] AS frac, count(*) AS c",
+    // Counted parts of split texts: missing names, numbers and floats split as their text, empty
+    // parts, each form of test on the part, and a test the scan cannot read.
+    "MATCH (n) WHERE size([x IN split(n.name, '1') WHERE x = 'a']) > 0 OR size([x IN split(n.v, "
+    "'0') WHERE '' = x]) = 1 RETURN size([x IN split(n.k, '.') WHERE x STARTS WITH '0']) AS z, "
+    "size([x IN split(n.name, '3')]) AS parts, count(*) AS c",
+    "MATCH (n) RETURN size([x IN split(n.name, '1') WHERE x < 'b']) AS lt, size([x IN "
+    "split(n.cat, 'c') WHERE x ENDS WITH '3' OR x = n.cat]) AS mixed, size([x IN split(n.title, "
+    "'t') WHERE x CONTAINS '1']) AS t1, size([x IN split(n.w, '.') WHERE x <> '1']) AS w, "
+    "count(*) AS c",
 };
 
 struct Outcome {

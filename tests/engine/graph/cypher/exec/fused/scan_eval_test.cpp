@@ -71,6 +71,9 @@ std::string text(const ScanPredicate& p) {
   if (const auto* x = std::get_if<SP::InLiteralSet>(&p.kind)) {
     return "InLiteralSet(" + text(x->operand) + ")";
   }
+  if (const auto* x = std::get_if<SP::ColumnTextIn>(&p.kind)) {
+    return "ColumnTextIn(" + std::to_string(x->slot) + ", " + std::to_string(x->texts.size()) + ")";
+  }
   return "Fallback";
 }
 
@@ -147,6 +150,9 @@ TEST(ScanLowering, FoldedParametersAndListsLowerToo) {
       {"n.name = $p", "ColumnText(Equals, 0, 'x')"},
       {"n.a IN ['x', null]", "InLiteralSet(Column(0))"},
       {"n.a IN [$p, 1 + 1]", "InLiteralSet(Column(0))"},
+      {"n.a IN ['x', $p, 'y']", "ColumnTextIn(0, 3)"},
+      {"n.a + 1 IN ['x']", "InLiteralSet(Infix(Add, Column(0), Literal(Int64(1))))"},
+      {"n.a IN ['a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i']", "InLiteralSet(Column(0))"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.condition);
@@ -204,6 +210,20 @@ TEST(ScanEval, AgreesWithTheGeneralEvaluator) {
       "split(n.name, 'a')[0] = 'P'",
       "split(n.age, '6')[0] = '3'",
       "n.age IN [36, '41', null]",
+      "n.age > 36",
+      "36 >= n.age",
+      "n.age <> 20",
+      "20 = n.age",
+      "n.age <= 41",
+      "41 < n.age",
+      "n.name < 5",
+      "n.age = 36.0",
+      "n.missing > 1",
+      "n.name IN ['Ada', 'Rome']",
+      "n.name IN ['[\"Bob\"]', 'x']",
+      "n.age IN ['36', '41']",
+      "n.missing IN ['x']",
+      "n.type IN ['City', 'Town']",
   };
   for (const auto backend : {scan_test::Backend::Memory, scan_test::Backend::Mapped}) {
     query_test::QueryFixture fixture(backend);
@@ -265,6 +285,59 @@ TEST(ScanEval, SplitPiecesAgreeWithTheGeneralEvaluator) {
   for (const char* expression :
        {"split(n.name, '')[0]", "split(n.name, n.type)[0]", "split(n.name, 'a')[n.age]",
         "split(n.name, 'a')['x']", "split(n.name)[0]"}) {
+    ScanLowering lowering{{}, "n", true};
+    EXPECT_TRUE(std::holds_alternative<ScanExpr::Fallback>(
+        lower_scan_expr(lowering, query_test::parse_expression(expression)).kind))
+        << expression;
+  }
+}
+
+TEST(ScanEval, SplitCountsAgreeWithTheGeneralEvaluator) {
+  const char* const expressions[] = {
+      "size([x IN split(n.name, 'a') WHERE x = 'Ad'])",
+      "size([x IN split(n.name, 'a') WHERE '' = x])",
+      "size([x IN split(n.name, 'a') WHERE x <> 'P'])",
+      "size([x IN split(n.name, 'r') WHERE x < 'is'])",
+      "size([x IN split(n.name, 'r') WHERE 'is' <= x])",
+      "size([x IN split(n.name, 'a') WHERE x STARTS WITH 'r'])",
+      "size([x IN split(n.name, 'a') WHERE x ENDS WITH 's'])",
+      "size([x IN split(n.name, 'a') WHERE x CONTAINS 'i'])",
+      "size([x IN split(n.name, 'Ada')])",
+      "size([x IN split(n.age, '6') WHERE x = '3'])",
+      "size([x IN split(n.missing, 'x') WHERE x = 'y'])",
+      "size([n IN split(n.type, 'e') WHERE n > 'P'])",
+  };
+  for (const auto backend : {scan_test::Backend::Memory, scan_test::Backend::Mapped}) {
+    query_test::QueryFixture fixture(backend);
+    const CypherExecutor& executor = fixture.executor();
+    for (const char* expression : expressions) {
+      const Expression e =
+          fold_constant_subexpressions(executor, query_test::parse_expression(expression));
+      ScanLowering lowering{{}, "n", true};
+      const ScanExpr lowered = lower_scan_expr(lowering, e);
+      EXPECT_TRUE(std::holds_alternative<ScanExpr::SplitCount>(lowered.kind)) << expression;
+      ScanContext context(lowering.slot_names);
+      for (std::uint32_t node = 0; node < 5; ++node) {
+        SCOPED_TRACE(std::string(expression) + " / node " + std::to_string(node) + " / " +
+                     scan_test::backend_name(backend));
+        ResultRow row;
+        bindings_insert_node(row.node_bindings, "n", node);
+        const NodeView view = resolve_node_record(context, fixture.graph(), node);
+        auto fused = scan_eval_expr(lowered, executor, context, view, row);
+        auto general = evaluate_expression(executor, e, row);
+        ASSERT_TRUE(fused.has_value() && general.has_value());
+        EXPECT_EQ(debug_string(*fused), debug_string(*general));
+      }
+    }
+  }
+  // A test on anything but the part and a literal, a mapped comprehension, an empty delimiter or
+  // another measure stays general.
+  for (const char* expression :
+       {"size([x IN split(n.name, 'a') WHERE x = n.type])",
+        "size([x IN split(n.name, 'a') WHERE y = 'b'])",
+        "size([x IN split(n.name, 'a') WHERE x =~ 'b'])",
+        "size([x IN split(n.name, 'a') WHERE x = 'b' | x])", "size([x IN split(n.name, '')])",
+        "length([x IN split(n.name, 'a')])", "size([x IN split(n.name, 'a') WHERE x = 1])"}) {
     ScanLowering lowering{{}, "n", true};
     EXPECT_TRUE(std::holds_alternative<ScanExpr::Fallback>(
         lower_scan_expr(lowering, query_test::parse_expression(expression)).kind))

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/graph/cypher/exec/match/scan_stop.h"
+#include "engine/graph/cypher/values/membership_set.h"
 #include "tests/engine/graph/cypher/exec/match/scan_test_graph.h"
 
 namespace tarnel::engine::cypher {
@@ -71,6 +72,59 @@ TEST(NodeMatchesPattern, NeedsALiveNodeAndEveryCondition) {
   EXPECT_EQ(node_matches_pattern(context, 2, ada), false);
   EXPECT_EQ(node_matches_pattern(context, 9, {}), false);
   EXPECT_EQ(node_matches_pattern(context, 4, {}), true);
+}
+
+MembershipSet set_of(std::vector<Value> values) { return membership_set_build(std::move(values)); }
+
+// A scan keeps exactly the nodes the one-node test matches, for lists of texts (read in place)
+// and for every other list: texts in their list form, values of other kinds, missing values,
+// the built-in fields and aliases, and lists long enough to carry an index.
+TEST(ParallelNodeScan, TextListsAgreeWithTheOneNodeTest) {
+  const auto texts = [](std::vector<const char*> members) {
+    std::vector<Value> values;
+    for (const char* m : members) values.push_back(Value::string(m));
+    return C{C::In{set_of(std::move(values))}};
+  };
+  const std::vector<std::pair<std::string, C>> cases{
+      {"name", texts({"Ada", "Rome"})},
+      {"name", texts({"ada"})},
+      {"name", texts({"[\"Bob\"]", "x"})},
+      {"age", texts({"36", "41"})},
+      {"missing", texts({"x"})},
+      {"type", texts({"City"})},
+      {"title", texts({"Paris", "Ada"})},
+      {"id", texts({"7"})},
+      {"name", C{C::In{set_of({Value::string("Ada"), Value::int64(36)})}}},
+      {"age", C{C::In{set_of({Value::int64(36), Value::string("Bob")})}}},
+      {"name", texts({"a", "b", "c", "d", "e", "f", "g", "h", "Alan"})},
+  };
+  for (const auto backend :
+       {scan_test::Backend::Memory, scan_test::Backend::Mapped, scan_test::Backend::Disk}) {
+    fixtures::FixtureDir dir;
+    auto graph = scan_test::make_graph(backend, dir);
+    ScanContext context;
+    context.graph = graph.get();
+    const std::vector<std::uint32_t> candidates{0, 1, 2, 3, 4, 9};
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      SCOPED_TRACE(std::to_string(i) + " / " + scan_test::backend_name(backend));
+      PropertyConditions conditions{{cases[i].first, cases[i].second}};
+      // A second condition besides, on every other case (none when both name one property).
+      if (i % 2 == 1) conditions.emplace("age", C{C::GreaterThan{Value::int64(25)}});
+      std::vector<std::uint32_t> expected;
+      for (const std::uint32_t n : candidates) {
+        if (node_matches_pattern(context, n, conditions) == true) expected.push_back(n);
+      }
+      EXPECT_EQ(parallel_node_scan(context, candidates, &conditions, {}), expected);
+    }
+  }
+  // The first case keeps nodes on every backend, so the comparison above is not empty.
+  fixtures::FixtureDir dir;
+  auto graph = scan_test::make_graph(scan_test::Backend::Memory, dir);
+  ScanContext context;
+  context.graph = graph.get();
+  const PropertyConditions first{{cases[0].first, cases[0].second}};
+  EXPECT_EQ(parallel_node_scan(context, std::vector<std::uint32_t>{0, 1, 2, 3, 4}, &first, {}),
+            (std::vector<std::uint32_t>{0, 4}));
 }
 
 }  // namespace
