@@ -64,8 +64,8 @@ void adjacency_memo_keep(const DirGraph& graph, AdjacencyMemoKey key,
 [[nodiscard]] std::size_t adjacency_memo_size(const DirGraph& graph);
 
 // The bytes of a vector's elements.
-template <class T>
-[[nodiscard]] std::uint64_t vector_bytes(const std::vector<T>& items) {
+template <class T, class Allocator>
+[[nodiscard]] std::uint64_t vector_bytes(const std::vector<T, Allocator>& items) {
   return static_cast<std::uint64_t>(items.size()) * sizeof(T);
 }
 

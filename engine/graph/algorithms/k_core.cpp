@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/graph/algorithms/call_timeout.h"
+#include "engine/graph/algorithms/large_vector.h"
 #include "engine/graph/algorithms/scoped_adjacency.h"
 #include "engine/graph/core/dir_graph.h"
 
@@ -32,7 +33,7 @@ Result<std::vector<NodeCount>, std::string> graph_k_core(const DirGraph& graph,
     std::uint32_t degree;
     std::uint32_t position;
   };
-  std::vector<Peel> state(n);
+  LargeVector<Peel> state(n);
   std::uint32_t max_degree = 0;
   for (std::size_t v = 0; v < n; ++v) {
     state[v].degree = static_cast<std::uint32_t>(lists.lengths[v]);
@@ -45,7 +46,7 @@ Result<std::vector<NodeCount>, std::string> graph_k_core(const DirGraph& graph,
   for (std::size_t d = 1; d < bin.size(); ++d) bin[d] += bin[d - 1];
   // One slot more than there are nodes: a bin that has run to the end names it, and the peeling
   // reads it (it holds node 0, whose state it then writes back unchanged).
-  std::vector<std::uint32_t> order(n + 1, 0);
+  LargeVector<std::uint32_t> order(n + 1, 0);
   {
     std::vector<std::uint32_t> next(bin.begin(), bin.end() - 1);
     for (std::size_t v = 0; v < n; ++v) {

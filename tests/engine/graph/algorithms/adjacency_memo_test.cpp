@@ -196,8 +196,8 @@ TEST(ConnectedComponents, MembersListTheComponentsInOrderWithTheirPositions) {
   algorithm_test::on_every_backend(g, [](const DirGraph& graph) {
     const auto members = graph_component_members(graph, TypeScope{}, CallDeadline{});
     ASSERT_TRUE(members.has_value());
-    EXPECT_EQ(members->nodes, (std::vector<std::uint32_t>{4, 5, 6, 0, 2, 1, 3}));
-    EXPECT_EQ(members->positions, (std::vector<std::uint32_t>{0, 0, 0, 1, 1, 2, 3}));
+    EXPECT_EQ(members->nodes, (LargeVector<std::uint32_t>{4, 5, 6, 0, 2, 1, 3}));
+    EXPECT_EQ(members->positions, (LargeVector<std::uint32_t>{0, 0, 0, 1, 1, 2, 3}));
     const auto late = graph_component_members(graph, TypeScope{}, algorithm_test::past_deadline());
     ASSERT_TRUE(late.has_value());
     EXPECT_EQ(late->nodes, members->nodes);
