@@ -12,10 +12,15 @@
 namespace tarnel::engine::algorithms {
 
 std::vector<std::uint32_t> collect_scoped_nodes(const DirGraph& graph, const NodeSet* nodes) {
-  std::vector<std::uint32_t> all = collect_node_indices(backend_node_iter(graph.backend));
-  if (nodes == nullptr) return all;
-  std::erase_if(all, [nodes](std::uint32_t node) { return !nodes->contains(node); });
-  return all;
+  if (nodes == nullptr) return collect_node_indices(backend_node_iter(graph.backend));
+  // The live nodes are tested as they come, not gathered first.
+  std::vector<std::uint32_t> scoped;
+  scoped.reserve(std::min<std::size_t>(nodes->size(), backend_node_count(graph.backend)));
+  NodeIndexIter live = backend_node_iter(graph.backend);
+  while (const auto node = live.next()) {
+    if (nodes->contains(*node)) scoped.push_back(*node);
+  }
+  return scoped;
 }
 
 std::vector<std::uint32_t> collect_listed_nodes(const DirGraph& graph,
@@ -25,10 +30,13 @@ std::vector<std::uint32_t> collect_listed_nodes(const DirGraph& graph,
   for (const std::uint32_t node : listed) {
     if (node < marked.size()) marked[node] = 1;
   }
-  std::vector<std::uint32_t> all = collect_node_indices(backend_node_iter(graph.backend));
-  std::erase_if(
-      all, [&marked](std::uint32_t node) { return node >= marked.size() || marked[node] == 0; });
-  return all;
+  std::vector<std::uint32_t> scoped;
+  scoped.reserve(std::min<std::size_t>(listed.size(), marked.size()));
+  NodeIndexIter live = backend_node_iter(graph.backend);
+  while (const auto node = live.next()) {
+    if (*node < marked.size() && marked[*node] != 0) scoped.push_back(*node);
+  }
+  return scoped;
 }
 
 std::vector<std::uint32_t> collect_type_scope_nodes(

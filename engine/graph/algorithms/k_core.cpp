@@ -10,7 +10,7 @@
 
 namespace tarnel::engine::algorithms {
 
-Result<std::vector<NodeCount>, std::string> graph_k_core(const DirGraph& graph,
+Result<LargeVector<NodeCount>, std::string> graph_k_core(const DirGraph& graph,
                                                          const TypeScope& scope,
                                                          const CallDeadline& deadline) {
   const auto guard = arena_begin_read(graph.backend);
@@ -24,7 +24,7 @@ Result<std::vector<NodeCount>, std::string> graph_k_core(const DirGraph& graph,
   if (!adjacency) return std::unexpected(std::move(adjacency).error());
   const ScanOrderAdjacency& lists = **adjacency;
   const std::size_t n = lists.lengths.size();
-  if (n == 0) return std::vector<NodeCount>{};
+  if (n == 0) return LargeVector<NodeCount>{};
 
   // Degrees, positions and bins stay below the node count, which local indices keep below 2^32:
   // 32-bit fields halve what the peeling reads at random, and a node's degree and position sit
@@ -85,7 +85,7 @@ Result<std::vector<NodeCount>, std::string> graph_k_core(const DirGraph& graph,
     }
   }
 
-  std::vector<NodeCount> result;
+  LargeVector<NodeCount> result;
   result.reserve(n);
   const std::vector<std::uint32_t>& nodes = lists.walked.nodes;
   for (std::size_t v = 0; v < n; ++v) result.push_back({nodes[v], state[v].degree});

@@ -311,14 +311,14 @@ class Iteration {
 
 }  // namespace
 
-Result<std::vector<NodeScore>, std::string> centrality_pagerank(const DirGraph& graph,
+Result<LargeVector<NodeScore>, std::string> centrality_pagerank(const DirGraph& graph,
                                                                 const PageRankParams& params) {
   const auto guard = arena_begin_read(graph.backend);
   const NodeSet* set = params.scope.nodes ? &*params.scope.nodes : nullptr;
   const std::vector<std::uint32_t> nodes = params.scope.listed
                                                ? collect_listed_nodes(graph, *params.scope.listed)
                                                : collect_scoped_nodes(graph, set);
-  if (nodes.empty()) return std::vector<NodeScore>{};
+  if (nodes.empty()) return LargeVector<NodeScore>{};
   const bool pooled = nodes.size() >= kPageRankPoolThreshold;
   // A pool of one thread would only move the work, and the lists the calling thread's caches
   // hold, to another thread.
@@ -363,7 +363,7 @@ Result<std::vector<NodeScore>, std::string> centrality_pagerank(const DirGraph& 
   }
   if (stopped) return std::unexpected(call_timeout_error());
 
-  std::vector<NodeScore> scores;
+  LargeVector<NodeScore> scores;
   scores.reserve(nodes.size());
   const double* ranks = iteration.ranks();
   for (std::size_t i = 0; i < nodes.size(); ++i) scores.push_back({nodes[i], ranks[i]});

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,7 @@ match_test::Graph two_type_graph(std::uint32_t n) {
 }
 
 // The scores' nodes and the bits of their scores, in result order.
-std::vector<std::pair<std::uint32_t, std::uint64_t>> bits_of(const std::vector<NodeScore>& scores) {
+std::vector<std::pair<std::uint32_t, std::uint64_t>> bits_of(std::span<const NodeScore> scores) {
   std::vector<std::pair<std::uint32_t, std::uint64_t>> out;
   for (const NodeScore& s : scores) {
     std::uint64_t bits = 0;
