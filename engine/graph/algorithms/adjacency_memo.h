@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/graph/algorithms/algorithm_scope.h"
+#include "engine/graph/algorithms/large_vector.h"
 
 namespace tarnel::engine {
 struct DirGraph;
@@ -41,7 +42,7 @@ enum class AdjacencyKind : std::uint8_t {
 
 struct AdjacencyMemoKey {
   AdjacencyKind kind = AdjacencyKind::PageRankInLists;
-  std::vector<std::uint32_t> nodes;
+  LargeVector<std::uint32_t> nodes;
   std::optional<ConnectionTypeKeys> keys;
 };
 

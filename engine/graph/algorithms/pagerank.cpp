@@ -324,7 +324,8 @@ Result<LargeVector<NodeScore>, std::string> centrality_pagerank(const DirGraph& 
   // hold, to another thread.
   const bool threaded = pooled && query_pool_size().value_or(1) > 1;
   // The layout kept from an earlier call on the same scope, else a new one, kept for the next.
-  AdjacencyMemoKey key{AdjacencyKind::PageRankInLists, nodes,
+  AdjacencyMemoKey key{AdjacencyKind::PageRankInLists,
+                       {nodes.begin(), nodes.end()},
                        connection_type_keys(params.scope.connection_types)};
   std::shared_ptr<const PageRankLayout> layout = adjacency_memo_find<PageRankLayout>(graph, key);
   if (!layout) {

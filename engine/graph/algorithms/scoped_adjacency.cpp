@@ -156,7 +156,8 @@ Result<ScanOrderAdjacency, std::string> build_scan_order_adjacency(const DirGrap
 Result<std::shared_ptr<const ScanOrderAdjacency>, std::string> kept_scan_order_adjacency(
     const DirGraph& graph, std::vector<std::uint32_t> nodes, const ConnectionTypeKeys* keys,
     const CallDeadline& deadline) {
-  AdjacencyMemoKey key{AdjacencyKind::ScanOrderNeighbours, nodes,
+  AdjacencyMemoKey key{AdjacencyKind::ScanOrderNeighbours,
+                       {nodes.begin(), nodes.end()},
                        keys != nullptr ? std::optional<ConnectionTypeKeys>(*keys) : std::nullopt};
   if (auto kept = adjacency_memo_find<ScanOrderAdjacency>(graph, key)) return kept;
   auto built = build_scan_order_adjacency(graph, std::move(nodes), keys, deadline);
