@@ -12,15 +12,25 @@ read back from the engine with a plain MATCH. Results are checked before any tim
 PageRank within 1e-6 per node (the engine iterates to an L1 change of 1e-6, igraph solves
 exactly), the other measures exactly (the clustering coefficient and transitivity within 1e-12).
 
-What each timer covers. The engine's: one whole query through query_bench (parse, plan, the
-scoped node list, the algorithm, its rows and the aggregate over them), after one warm-up run of
-the same query; PageRank and k-core keep their adjacency with the graph, so the timed runs take
-it from the warm-up run, as igraph's runs take the graph object built before them. igraph's: the
-call on a graph object built before any timer starts, and the Python list of its result
-(`membership`, the coreness and the PageRank lists are made by the call). Neither side times the
-load of the graph.
+What each timer covers. Both sides are timed twice: on the first call after the graph is opened
+(built), and on repeated calls. Neither side times the load of the graph.
+- The engine's repeated call: one whole query through query_bench (parse, plan, the scoped node
+  list, the algorithm, its rows and the aggregate over them), best of --runs runs after one
+  untimed warm-up run of the same query in the same process; PageRank and k-core keep their
+  adjacency with the graph, so these runs take it from the warm-up run.
+- The engine's first call: the same whole query as the first query of a process that has just
+  opened the graph (query_bench --first times that warm-up run): the adjacency is built, the
+  query pool's threads are started and every working array is new to the process. Best of --runs
+  processes.
+- igraph's repeated call: the call on a graph object built before any timer starts, and the
+  Python list of its result (`membership`; the coreness and the PageRank lists are made by the
+  call), best of --runs calls on the same object.
+- igraph's first call: the same call as the first call on a graph object built just before it
+  (its construction, and for the undirected measures `as_undirected` and `simplify`, untimed, as
+  the engine's load is), best of --runs new objects.
 
-Prints, per algorithm, the best time of --runs runs of each, and the ratios engine / igraph.
+Prints, per algorithm, igraph's best times and the engine's, with the ratios engine / igraph,
+first for the first call, then for repeated calls.
 --threads N runs the every-core form with N query threads instead of the engine's default (the
 online processor count, which a CPU affinity mask does not lower): give the mask's size when
 the benchmark runs under taskset.
@@ -82,7 +92,8 @@ def write_queries(path, queries):
                     encoding="utf-8")
 
 
-def run_bench(query_bench, graph, queries_file, runs, threads=None, rows=None):
+def run_bench(query_bench, graph, queries_file, runs, threads=None, rows=None, first=False):
+    """Best ms per query of the timed runs; with `first`, the ms of each query's first run."""
     env = dict(os.environ)
     env.pop("TARNEL_QUERY_THREADS", None)
     if threads is not None:
@@ -90,14 +101,28 @@ def run_bench(query_bench, graph, queries_file, runs, threads=None, rows=None):
     args = [str(query_bench), str(graph), str(queries_file), "--runs", str(runs)]
     if rows is not None:
         args += ["--rows", str(rows)]
+    if first:
+        args.append("--first")
     run = subprocess.run(args, capture_output=True, text=True, env=env)
     if run.returncode != 0:
         sys.exit(f"query_bench failed on {graph}:\n{run.stdout}{run.stderr}")
     best = {}
     for line in run.stdout.splitlines():
-        m = re.match(r"^(\S+)\s+(\d+)\s+([\d.]+)\s+([\d.]+)$", line)
+        m = re.match(r"^(\S+)\s+(\d+)\s+([\d.]+)\s+([\d.]+)(?:\s+([\d.]+))?$", line)
         if m:
-            best[m.group(1)] = float(m.group(3))
+            best[m.group(1)] = float(m.group(5) if first else m.group(3))
+    return best
+
+
+def first_calls(query_bench, graph, tmp, runs, threads):
+    """Best ms of each algorithm's query as the first query after the graph is opened, over
+    `runs` processes each."""
+    best = {}
+    for name, (_, timed) in ALGORITHMS.items():
+        queries_file = tmp / f"first-{name}.json"
+        write_queries(queries_file, {name: timed})
+        best[name] = min(run_bench(query_bench, graph, queries_file, 1, threads=threads,
+                                   first=True)[name] for _ in range(runs))
     return best
 
 
@@ -119,34 +144,59 @@ def best_of(runs, call):
     return min(times), result
 
 
-def igraph_reference(names, edges, runs):
-    """Best times (ms) and results of igraph on the directed graph and its simple undirected
-    form (which the engine's undirected measures use: parallel and opposite edges once, no
-    self-loops)."""
+def igraph_graphs(names, edges):
+    """The directed graph and its simple undirected form (which the engine's undirected measures
+    use: parallel and opposite edges once, no self-loops)."""
     index = {name: i for i, name in enumerate(names)}
     directed = igraph.Graph(n=len(names), edges=[(index[s], index[t]) for s, t in edges],
                             directed=True)
     simple = directed.as_undirected()
     simple.simplify()
-    times, results = {}, {}
-    times["pagerank"], results["pagerank"] = best_of(
-        runs, lambda: directed.pagerank(directed=True, damping=0.85))
-    times["components"], results["components"] = best_of(
-        runs, lambda: directed.connected_components(mode="weak").membership)
-    times["k_core"], results["k_core"] = best_of(runs, lambda: simple.coreness())
+    return directed, simple
 
+
+# name → (whether it runs on the simple undirected form, the call)
+def _triangles(simple):
     # igraph counts triangles inside its transitivity; the count follows from the connected
     # triples (listing the triangles would time the building of a Python list instead).
-    def triangles():
-        transitivity = simple.transitivity_undirected(mode="zero")
-        wedges = sum(d * (d - 1) // 2 for d in simple.degree())
-        return round(transitivity * wedges / 3), transitivity
+    transitivity = simple.transitivity_undirected(mode="zero")
+    wedges = sum(d * (d - 1) // 2 for d in simple.degree())
+    return round(transitivity * wedges / 3), transitivity
 
-    times["triangles"], results["triangles"] = best_of(runs, triangles)
+
+IGRAPH_CALLS = {
+    "pagerank": (False, lambda g: g.pagerank(directed=True, damping=0.85)),
+    "components": (False, lambda g: g.connected_components(mode="weak").membership),
+    "k_core": (True, lambda g: g.coreness()),
+    "triangles": (True, _triangles),
+    "clustering": (True, lambda g: g.transitivity_local_undirected(mode="zero")),
+}
+
+
+def igraph_reference(names, edges, runs):
+    """Best repeated-call times (ms) and results of igraph, each call on a graph object built
+    once before the timers."""
+    directed, simple = igraph_graphs(names, edges)
+    times, results = {}, {}
+    for name, (undirected, call) in IGRAPH_CALLS.items():
+        graph = simple if undirected else directed
+        times[name], results[name] = best_of(runs, lambda: call(graph))
     assert results["triangles"][0] == len(simple.list_triangles())
-    times["clustering"], results["clustering"] = best_of(
-        runs, lambda: simple.transitivity_local_undirected(mode="zero"))
     return times, results
+
+
+def igraph_first_calls(names, edges, runs):
+    """Best first-call times (ms) of igraph: each call the first on a graph object built, untimed,
+    just before it."""
+    times = {name: float("inf") for name in IGRAPH_CALLS}
+    for _ in range(runs):
+        for name, (undirected, call) in IGRAPH_CALLS.items():
+            directed, simple = igraph_graphs(names, edges)
+            graph = simple if undirected else directed
+            start = time.perf_counter()
+            call(graph)
+            times[name] = min(times[name], (time.perf_counter() - start) * 1000.0)
+    return times
 
 
 def check(form, names, rows, reference):
@@ -221,30 +271,36 @@ def main():
               f"best of {args.runs}; igraph {igraph.__version__} (one thread)")
 
         ref_times, reference = igraph_reference(names, edges, args.runs)
-        timings = {}
+        ref_first = igraph_first_calls(names, edges, args.runs)
+        timings, firsts = {}, {}
         for form in FORMS:
             rows_file = tmp / f"rows-{form}.jsonl"
             run_bench(query_bench, graph / form, checked_file, 1, rows=rows_file)
             check(form, names, read_rows(rows_file), reference)
-            timings[(form, 1)] = run_bench(query_bench, graph / form, timed_file, args.runs,
-                                           threads=1)
-            timings[(form, None)] = run_bench(query_bench, graph / form, timed_file, args.runs,
-                                              threads=args.threads)
+            for threads in (1, args.threads):
+                key = (form, threads)
+                timings[key] = run_bench(query_bench, graph / form, timed_file, args.runs,
+                                         threads=threads)
+                firsts[key] = first_calls(query_bench, graph / form, tmp, args.runs, threads)
         print("every result agrees with igraph")
 
         cores = args.threads or os.cpu_count()
-        header = f"{'algorithm':<12} {'igraph ms':>10}"
-        for form in FORMS:
-            short = "trn" if form.endswith(".trn") else "dir"
-            header += f" {short + ' 1t ms':>11} {'ratio':>6} {short + f' {cores}t ms':>11} {'ratio':>6}"
-        print(header)
-        for name in ALGORITHMS:
-            line = f"{name:<12} {ref_times[name]:>10.2f}"
+        for title, ours, theirs in (("first call after opening", firsts, ref_first),
+                                    ("repeated calls", timings, ref_times)):
+            print(f"\n{title}")
+            header = f"{'algorithm':<12} {'igraph ms':>10}"
             for form in FORMS:
-                for threads in (1, None):
-                    ms = timings[(form, threads)][name]
-                    line += f" {ms:>11.2f} {ms / ref_times[name]:>6.2f}"
-            print(line)
+                short = "trn" if form.endswith(".trn") else "dir"
+                header += (f" {short + ' 1t ms':>11} {'ratio':>6}"
+                           f" {short + f' {cores}t ms':>11} {'ratio':>6}")
+            print(header)
+            for name in ALGORITHMS:
+                line = f"{name:<12} {theirs[name]:>10.2f}"
+                for form in FORMS:
+                    for threads in (1, args.threads):
+                        ms = ours[(form, threads)][name]
+                        line += f" {ms:>11.2f} {ms / theirs[name]:>6.2f}"
+                print(line)
 
 
 if __name__ == "__main__":

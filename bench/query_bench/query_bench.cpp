@@ -1,4 +1,4 @@
-// query_bench GRAPH QUERIES.json [--runs N] [--rows OUT.jsonl]
+// query_bench GRAPH QUERIES.json [--runs N] [--rows OUT.jsonl] [--first]
 //
 // Opens a graph (a .trn container or a disk-graph directory) and times a list of read queries
 // on it through the query entry: the load once, then per query one warm-up run and N timed runs
@@ -7,7 +7,8 @@
 // warm-up run) is written as one JSON line {"name", "columns", "rows"} with values in the engine's
 // JSON form, for comparing results with another system. A failing query prints its error and the
 // run goes on; the exit status is 0 when every query ran, 1 when one failed, 2 when nothing could
-// be run.
+// be run. With --first the warm-up run is timed too and its milliseconds printed in a fifth
+// column: the first run of the first query is then the first query on the newly opened graph.
 
 #include <fmt/format.h>
 
@@ -37,7 +38,7 @@ namespace cypher = tarnel::engine::cypher;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kUsage =
-    "usage: query_bench GRAPH QUERIES.json [--runs N] [--rows OUT.jsonl]\n";
+    "usage: query_bench GRAPH QUERIES.json [--runs N] [--rows OUT.jsonl] [--first]\n";
 
 struct NamedQuery {
   std::string name;
@@ -49,6 +50,7 @@ struct Arguments {
   std::string queries;
   int runs = 5;
   std::optional<std::string> rows;
+  bool first = false;
 };
 
 double ms_since(Clock::time_point start) {
@@ -73,6 +75,8 @@ std::optional<Arguments> parse_arguments(int argc, char** argv) {
       }
     } else if (arg == "--rows") {
       args.rows = argv[++i];
+    } else if (arg == "--first") {
+      args.first = true;
     } else if (arg.starts_with("-")) {
       fmt::print(stderr, "query_bench: unexpected argument '{}'\n", arg);
       return std::nullopt;
@@ -164,13 +168,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   fmt::print("{:<28} {:>10.1f} ms\n", "load", load_ms);
-  fmt::print("{:<28} {:>10} {:>10} {:>10}\n", "query", "rows", "best ms", "median ms");
+  fmt::print("{:<28} {:>10} {:>10} {:>10}{}\n", "query", "rows", "best ms", "median ms",
+             args->first ? fmt::format(" {:>10}", "first ms") : std::string());
   std::fflush(stdout);
 
   bool failed = false;
   const cypher::ExecuteOptions options;
   for (const NamedQuery& query : *queries) {
+    const auto warm_start = Clock::now();
     auto warm = cypher::execute_read(**graph, query.text, options);
+    const double first_ms = ms_since(warm_start);
     if (!warm) {
       failed = true;
       fmt::print("{:<28} error: {}\n", query.name, tarnel::engine::fmt_engine_error(warm.error()));
@@ -193,8 +200,8 @@ int main(int argc, char** argv) {
     std::sort(times.begin(), times.end());
     const std::size_t n = times.size();
     const double median = n % 2 == 1 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
-    fmt::print("{:<28} {:>10} {:>10.2f} {:>10.2f}\n", query.name, warm->rows.size(), times[0],
-               median);
+    fmt::print("{:<28} {:>10} {:>10.2f} {:>10.2f}{}\n", query.name, warm->rows.size(), times[0],
+               median, args->first ? fmt::format(" {:>10.2f}", first_ms) : std::string());
     std::fflush(stdout);
     if (rows_out) *rows_out << result_line(query.name, *warm) << '\n';
   }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/graph/algorithms/algorithm_scope.h"
+#include "engine/graph/algorithms/large_vector.h"
 
 namespace tarnel::engine {
 struct DirGraph;
@@ -41,7 +42,7 @@ enum class AdjacencyKind : std::uint8_t {
 
 struct AdjacencyMemoKey {
   AdjacencyKind kind = AdjacencyKind::PageRankInLists;
-  std::vector<std::uint32_t> nodes;
+  LargeVector<std::uint32_t> nodes;
   std::optional<ConnectionTypeKeys> keys;
 };
 
@@ -64,8 +65,8 @@ void adjacency_memo_keep(const DirGraph& graph, AdjacencyMemoKey key,
 [[nodiscard]] std::size_t adjacency_memo_size(const DirGraph& graph);
 
 // The bytes of a vector's elements.
-template <class T>
-[[nodiscard]] std::uint64_t vector_bytes(const std::vector<T>& items) {
+template <class T, class Allocator>
+[[nodiscard]] std::uint64_t vector_bytes(const std::vector<T, Allocator>& items) {
   return static_cast<std::uint64_t>(items.size()) * sizeof(T);
 }
 

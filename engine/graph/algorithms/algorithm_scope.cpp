@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/graph/algorithms/stored_edges_ahead.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/storage/backend/backend_counts.h"
 #include "engine/graph/storage/backend/backend_edge_walk.h"
@@ -11,10 +12,15 @@
 namespace tarnel::engine::algorithms {
 
 std::vector<std::uint32_t> collect_scoped_nodes(const DirGraph& graph, const NodeSet* nodes) {
-  std::vector<std::uint32_t> all = collect_node_indices(backend_node_iter(graph.backend));
-  if (nodes == nullptr) return all;
-  std::erase_if(all, [nodes](std::uint32_t node) { return !nodes->contains(node); });
-  return all;
+  if (nodes == nullptr) return collect_node_indices(backend_node_iter(graph.backend));
+  // The live nodes are tested as they come, not gathered first.
+  std::vector<std::uint32_t> scoped;
+  scoped.reserve(std::min<std::size_t>(nodes->size(), backend_node_count(graph.backend)));
+  NodeIndexIter live = backend_node_iter(graph.backend);
+  while (const auto node = live.next()) {
+    if (nodes->contains(*node)) scoped.push_back(*node);
+  }
+  return scoped;
 }
 
 std::vector<std::uint32_t> collect_listed_nodes(const DirGraph& graph,
@@ -24,10 +30,13 @@ std::vector<std::uint32_t> collect_listed_nodes(const DirGraph& graph,
   for (const std::uint32_t node : listed) {
     if (node < marked.size()) marked[node] = 1;
   }
-  std::vector<std::uint32_t> all = collect_node_indices(backend_node_iter(graph.backend));
-  std::erase_if(
-      all, [&marked](std::uint32_t node) { return node >= marked.size() || marked[node] == 0; });
-  return all;
+  std::vector<std::uint32_t> scoped;
+  scoped.reserve(std::min<std::size_t>(listed.size(), marked.size()));
+  NodeIndexIter live = backend_node_iter(graph.backend);
+  while (const auto node = live.next()) {
+    if (*node < marked.size() && marked[*node] != 0) scoped.push_back(*node);
+  }
+  return scoped;
 }
 
 std::vector<std::uint32_t> collect_type_scope_nodes(
@@ -42,6 +51,10 @@ std::vector<std::uint32_t> collect_type_scope_nodes(
       seen.push_back(name);
       const auto list = type_index_lookup(graph.type_index, name);
       if (!list) continue;
+      // Grown once per type, not push by push.
+      if (scoped.capacity() < scoped.size() + list->size()) {
+        scoped.reserve(std::max<std::size_t>(scoped.size() + list->size(), 2 * scoped.capacity()));
+      }
       for (const std::uint32_t node : *list) scoped.push_back(node);
     }
     return scoped;
@@ -50,6 +63,7 @@ std::vector<std::uint32_t> collect_type_scope_nodes(
     // A bitmap over the node bound gives the endpoints once and in ascending order.
     const std::uint64_t bound = backend_node_bound(graph.backend);
     std::vector<bool> endpoint(bound, false);
+    map_stored_edges_ahead(graph);
     // The ranged walk reads the stored endpoint arrays in place.
     backend_live_edges_in(graph.backend, 0, backend_edge_walk_bound(graph.backend),
                           [&](std::uint32_t source, std::uint32_t target, InternedKey type) {
@@ -65,9 +79,9 @@ std::vector<std::uint32_t> collect_type_scope_nodes(
   return collect_node_indices(backend_node_iter(graph.backend));
 }
 
-std::vector<std::uint32_t> local_index_map(const DirGraph& graph,
+LargeVector<std::uint32_t> local_index_map(const DirGraph& graph,
                                            std::span<const std::uint32_t> nodes) {
-  std::vector<std::uint32_t> map(backend_node_bound(graph.backend), kOutOfScope);
+  LargeVector<std::uint32_t> map(backend_node_bound(graph.backend), kOutOfScope);
   for (std::size_t local = 0; local < nodes.size(); ++local) {
     if (nodes[local] < map.size()) map[nodes[local]] = static_cast<std::uint32_t>(local);
   }

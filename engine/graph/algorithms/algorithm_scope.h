@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/datatypes/interner.h"
+#include "engine/graph/algorithms/large_vector.h"
 #include "engine/graph/values/path_neighbors.h"
 
 namespace tarnel::engine {
@@ -75,7 +76,7 @@ inline constexpr std::uint32_t kOutOfScope = 0xFFFFFFFFu;
 
 // One entry per node index below the backend's node bound: the node's position in `nodes`, or
 // `kOutOfScope`. Nodes at or above the bound are left out.
-[[nodiscard]] std::vector<std::uint32_t> local_index_map(const DirGraph& graph,
+[[nodiscard]] LargeVector<std::uint32_t> local_index_map(const DirGraph& graph,
                                                          std::span<const std::uint32_t> nodes);
 
 // The local index of `node` in `map`, or `kOutOfScope`.

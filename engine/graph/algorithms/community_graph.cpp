@@ -29,7 +29,7 @@ CommunityGraph build_community_graph(
     const std::optional<std::vector<std::string>>& connection_types, const NodeSet* scope) {
   CommunityGraph out;
   out.nodes = collect_scoped_nodes(graph, scope);
-  const std::vector<std::uint32_t> local = local_index_map(graph, out.nodes);
+  const LargeVector<std::uint32_t> local = local_index_map(graph, out.nodes);
   const std::optional<ConnectionTypeKeys> keys = connection_type_keys(connection_types);
   const ConnectionTypeKeys* filter = keys ? &*keys : nullptr;
   const std::optional<InternedKey> property = weight_property_key(weight_property);

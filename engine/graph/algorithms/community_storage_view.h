@@ -27,7 +27,7 @@ namespace tarnel::engine::algorithms {
 struct CommunityStorageView {
   const DirGraph* graph = nullptr;
   std::vector<std::uint32_t> nodes;  // every live node, ascending
-  std::vector<std::uint32_t> local;  // index map, `kOutOfScope` for unlisted slots
+  LargeVector<std::uint32_t> local;  // index map, `kOutOfScope` for unlisted slots
   std::optional<ConnectionTypeKeys> keys;
   std::optional<InternedKey> single_type;  // one type named and no weight property
   std::optional<InternedKey> weight_property;

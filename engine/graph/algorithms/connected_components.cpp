@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "engine/graph/algorithms/call_timeout.h"
+#include "engine/graph/algorithms/large_vector.h"
+#include "engine/graph/algorithms/stored_edges_ahead.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/storage/backend/backend_edge_walk.h"
 
@@ -41,7 +43,7 @@ class UnionFind {
   }
 
  private:
-  std::vector<std::uint32_t> parent_;
+  LargeVector<std::uint32_t> parent_;
   std::vector<std::uint8_t> rank_;
 };
 
@@ -54,9 +56,10 @@ Result<ComponentMembers, std::string> graph_component_members(const DirGraph& gr
   const ConnectionTypeKeys* keys = scope.connection_types ? &*scope.connection_types : nullptr;
   const std::vector<std::uint32_t> nodes = collect_type_scope_nodes(graph, scope.node_types, keys);
   if (nodes.empty()) return ComponentMembers{};
-  const std::vector<std::uint32_t> local = local_index_map(graph, nodes);
+  const LargeVector<std::uint32_t> local = local_index_map(graph, nodes);
 
   UnionFind sets(nodes.size());
+  map_stored_edges_ahead(graph);
   std::uint64_t visited = 0;
   bool stopped = false;
   backend_live_edges_in(graph.backend, 0, backend_edge_walk_bound(graph.backend),
@@ -77,8 +80,8 @@ Result<ComponentMembers, std::string> graph_component_members(const DirGraph& gr
   // A component's number is given at its first member in scoped order; each node's number is
   // kept in place of its root.
   const std::size_t n = nodes.size();
-  std::vector<std::uint32_t> number_of_root(n, kOutOfScope);
-  std::vector<std::uint32_t> number(n);
+  LargeVector<std::uint32_t> number_of_root(n, kOutOfScope);
+  LargeVector<std::uint32_t> number(n);
   std::vector<std::uint32_t> size;
   std::vector<std::uint32_t> smallest;
   for (std::size_t v = 0; v < n; ++v) {

@@ -23,8 +23,8 @@ using Component = std::vector<std::uint32_t>;  // node indices
 // The members of every component one after the other, in the order above, and beside each its
 // component's position: what the component list holds, without a list per component.
 struct ComponentMembers {
-  std::vector<std::uint32_t> nodes;
-  std::vector<std::uint32_t> positions;
+  LargeVector<std::uint32_t> nodes;
+  LargeVector<std::uint32_t> positions;
 };
 
 // Empty for an empty scope, without scanning edges.

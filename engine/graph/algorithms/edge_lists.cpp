@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/graph/algorithms/call_timeout.h"
+#include "engine/graph/algorithms/stored_edges_ahead.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/core/query_pool.h"
 #include "engine/graph/storage/backend/backend_counts.h"
@@ -23,13 +24,14 @@ constexpr std::uint64_t kEdgeListMostReserved = std::uint64_t{1} << 24;
 
 // One range's walk: its kept edges (local source, local target) in walk order, and per node the
 // entries it adds to the node's list and the kept edges it sees leave the node. After the sums,
-// `counts[v]` is the position, within v's list, of the range's first entry there.
+// `counts[v]` is the position, within v's list, of the range's first entry there. The counts of
+// all ranges lie in one block (`RangeCounts`): one mapping for all, not one per range.
 struct RangeScan {
   std::uint64_t begin = 0;
   std::uint64_t end = 0;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> kept;
-  std::vector<std::uint32_t> counts;
-  std::vector<std::uint32_t> out;
+  LargeVector<std::pair<std::uint32_t, std::uint32_t>> kept;
+  std::uint32_t* counts = nullptr;
+  std::uint32_t* out = nullptr;  // null when the out-degrees are not asked for
 };
 
 // Walks edge indexes [begin, end) into `kept`, `counts` (per node, the entries it adds to the
@@ -39,7 +41,7 @@ template <EdgeListSides kSides, class Count>
 bool walk_edge_range(const DirGraph& graph, const EdgeListsRequest& request,
                      const CallDeadline& deadline, std::uint64_t begin, std::uint64_t end,
                      Count* counts, std::uint32_t* out,
-                     std::vector<std::pair<std::uint32_t, std::uint32_t>>& kept) {
+                     LargeVector<std::pair<std::uint32_t, std::uint32_t>>& kept) {
   const std::span<const std::uint32_t> local = request.local;
   const ConnectionTypeKeys* keys = request.keys;
   std::uint64_t visited = 0;
@@ -70,7 +72,7 @@ bool walk_edge_range(const DirGraph& graph, const EdgeListsRequest& request,
 // Places kept edges: the next entry for v goes to `at[v]`, past offsets[v] when `kPastOffsets`
 // (a range's own position within v's list), else as it is (a position in `entries`).
 template <EdgeListSides kSides, bool kPastOffsets, class Position>
-void place_kept_edges(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& kept,
+void place_kept_edges(const LargeVector<std::pair<std::uint32_t, std::uint32_t>>& kept,
                       Position* at, EdgeLists& lists) {
   const std::uint64_t* offsets = lists.offsets.data();
   std::uint32_t* entries = lists.entries.data();
@@ -98,7 +100,7 @@ void sum_range_counts(std::vector<RangeScan>& scans, EdgeLists& lists, std::size
       const std::uint32_t count = scan.counts[v];
       scan.counts[v] = static_cast<std::uint32_t>(length);
       length += count;
-      if (!scan.out.empty()) out += scan.out[v];
+      if (scan.out != nullptr) out += scan.out[v];
     }
     lists.offsets[v + 1] = length;
     if (!lists.out_degree.empty()) lists.out_degree[v] = out;
@@ -115,8 +117,8 @@ std::optional<EdgeLists> build_edge_lists_alone(const DirGraph& graph,
   if (request.out_degrees) lists.out_degree.assign(n, 0);
   // 32-bit counts, then positions within each list: half what 64-bit offsets would take in the
   // cache while the walk and the placing touch them at random.
-  std::vector<std::uint32_t> counts(n, 0);
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> kept;
+  LargeVector<std::uint32_t> counts(n, 0);
+  LargeVector<std::pair<std::uint32_t, std::uint32_t>> kept;
   kept.reserve(
       static_cast<std::size_t>(std::min(backend_edge_count(graph.backend), kEdgeListMostReserved)));
   if (!walk_edge_range<kSides>(graph, request, deadline, 0, backend_edge_walk_bound(graph.backend),
@@ -150,14 +152,15 @@ std::optional<EdgeLists> build_edge_lists_with(const DirGraph& graph,
   const std::size_t n = request.nodes;
   const std::uint64_t live = backend_edge_count(graph.backend);
   std::vector<RangeScan> scans(ranges);
+  LargeVector<std::uint32_t> range_counts(n * ranges * (request.out_degrees ? 2 : 1), 0);
   for (std::uint64_t r = 0; r < ranges; ++r) {
     RangeScan& scan = scans[r];
     scan.begin = bound * r / ranges;
     scan.end = bound * (r + 1) / ranges;
     scan.kept.reserve(
         static_cast<std::size_t>(std::min({scan.end - scan.begin, live, kEdgeListMostReserved})));
-    scan.counts.assign(n, 0);
-    if (request.out_degrees) scan.out.assign(n, 0);
+    scan.counts = range_counts.data() + n * r;
+    if (request.out_degrees) scan.out = range_counts.data() + n * (ranges + r);
   }
 
   std::atomic<bool> stop{false};
@@ -165,9 +168,8 @@ std::optional<EdgeLists> build_edge_lists_with(const DirGraph& graph,
     parallel_ranges(ranges, 1, stop, [&](std::size_t first, std::size_t last) {
       for (std::size_t r = first; r < last; ++r) {
         RangeScan& scan = scans[r];
-        if (!walk_edge_range<kSides>(graph, request, deadline, scan.begin, scan.end,
-                                     scan.counts.data(),
-                                     request.out_degrees ? scan.out.data() : nullptr, scan.kept)) {
+        if (!walk_edge_range<kSides>(graph, request, deadline, scan.begin, scan.end, scan.counts,
+                                     scan.out, scan.kept)) {
           stop.store(true, std::memory_order_relaxed);
         }
       }
@@ -189,7 +191,7 @@ std::optional<EdgeLists> build_edge_lists_with(const DirGraph& graph,
     for (std::size_t v = 0; v < n; ++v) lists.offsets[v + 1] += lists.offsets[v];
     parallel_ranges(ranges, 1, stop, [&](std::size_t first, std::size_t last) {
       for (std::size_t r = first; r < last; ++r) {
-        place_kept_edges<kSides, true>(scans[r].kept, scans[r].counts.data(), lists);
+        place_kept_edges<kSides, true>(scans[r].kept, scans[r].counts, lists);
       }
     });
   });
@@ -200,6 +202,7 @@ std::optional<EdgeLists> build_edge_lists_with(const DirGraph& graph,
 
 std::optional<EdgeLists> build_edge_lists(const DirGraph& graph, const EdgeListsRequest& request,
                                           const CallDeadline& deadline) {
+  map_stored_edges_ahead(graph);
   if (request.sides == EdgeListSides::BothEnds) {
     return build_edge_lists_with<EdgeListSides::BothEnds>(graph, request, deadline);
   }

@@ -28,6 +28,7 @@
 
 #include "engine/base/call_deadline.h"
 #include "engine/graph/algorithms/algorithm_scope.h"
+#include "engine/graph/algorithms/large_vector.h"
 
 namespace tarnel::engine::algorithms {
 
@@ -51,9 +52,9 @@ struct EdgeListsRequest {
 // Local index v's list is `entries[offsets[v] .. offsets[v + 1])`; `out_degree` (when asked)
 // holds the kept edges per source.
 struct EdgeLists {
-  std::vector<std::uint64_t> offsets;
-  std::vector<std::uint32_t> entries;
-  std::vector<std::uint32_t> out_degree;
+  LargeVector<std::uint64_t> offsets;
+  LargeVector<std::uint32_t> entries;
+  LargeVector<std::uint32_t> out_degree;
 };
 
 // None when the deadline stopped the walk.

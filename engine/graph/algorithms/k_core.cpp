@@ -4,12 +4,13 @@
 #include <utility>
 
 #include "engine/graph/algorithms/call_timeout.h"
+#include "engine/graph/algorithms/large_vector.h"
 #include "engine/graph/algorithms/scoped_adjacency.h"
 #include "engine/graph/core/dir_graph.h"
 
 namespace tarnel::engine::algorithms {
 
-Result<std::vector<NodeCount>, std::string> graph_k_core(const DirGraph& graph,
+Result<LargeVector<NodeCount>, std::string> graph_k_core(const DirGraph& graph,
                                                          const TypeScope& scope,
                                                          const CallDeadline& deadline) {
   const auto guard = arena_begin_read(graph.backend);
@@ -23,7 +24,7 @@ Result<std::vector<NodeCount>, std::string> graph_k_core(const DirGraph& graph,
   if (!adjacency) return std::unexpected(std::move(adjacency).error());
   const ScanOrderAdjacency& lists = **adjacency;
   const std::size_t n = lists.lengths.size();
-  if (n == 0) return std::vector<NodeCount>{};
+  if (n == 0) return LargeVector<NodeCount>{};
 
   // Degrees, positions and bins stay below the node count, which local indices keep below 2^32:
   // 32-bit fields halve what the peeling reads at random, and a node's degree and position sit
@@ -32,7 +33,7 @@ Result<std::vector<NodeCount>, std::string> graph_k_core(const DirGraph& graph,
     std::uint32_t degree;
     std::uint32_t position;
   };
-  std::vector<Peel> state(n);
+  LargeVector<Peel> state(n);
   std::uint32_t max_degree = 0;
   for (std::size_t v = 0; v < n; ++v) {
     state[v].degree = static_cast<std::uint32_t>(lists.lengths[v]);
@@ -45,7 +46,7 @@ Result<std::vector<NodeCount>, std::string> graph_k_core(const DirGraph& graph,
   for (std::size_t d = 1; d < bin.size(); ++d) bin[d] += bin[d - 1];
   // One slot more than there are nodes: a bin that has run to the end names it, and the peeling
   // reads it (it holds node 0, whose state it then writes back unchanged).
-  std::vector<std::uint32_t> order(n + 1, 0);
+  LargeVector<std::uint32_t> order(n + 1, 0);
   {
     std::vector<std::uint32_t> next(bin.begin(), bin.end() - 1);
     for (std::size_t v = 0; v < n; ++v) {
@@ -84,7 +85,7 @@ Result<std::vector<NodeCount>, std::string> graph_k_core(const DirGraph& graph,
     }
   }
 
-  std::vector<NodeCount> result;
+  LargeVector<NodeCount> result;
   result.reserve(n);
   const std::vector<std::uint32_t>& nodes = lists.walked.nodes;
   for (std::size_t v = 0; v < n; ++v) result.push_back({nodes[v], state[v].degree});

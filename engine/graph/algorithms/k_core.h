@@ -20,7 +20,7 @@
 namespace tarnel::engine::algorithms {
 
 // (node, coreness) for every scoped node, in scoped-list order; empty for an empty scope.
-[[nodiscard]] Result<std::vector<NodeCount>, std::string> graph_k_core(
+[[nodiscard]] Result<LargeVector<NodeCount>, std::string> graph_k_core(
     const DirGraph& graph, const TypeScope& scope, const CallDeadline& deadline);
 
 }  // namespace tarnel::engine::algorithms

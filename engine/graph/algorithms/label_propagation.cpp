@@ -16,7 +16,7 @@ std::vector<std::vector<std::uint32_t>> general_neighbours(const DirGraph& graph
                                                            const std::vector<std::uint32_t>& nodes,
                                                            const ConnectionTypeKeys* keys,
                                                            const NodeSet* scope) {
-  const std::vector<std::uint32_t> local = local_index_map(graph, nodes);
+  const LargeVector<std::uint32_t> local = local_index_map(graph, nodes);
   std::vector<std::vector<std::uint32_t>> lists(nodes.size());
   backend_live_edges(
       graph.backend, [&](std::uint32_t source, std::uint32_t target, InternedKey type) {

@@ -11,7 +11,7 @@ constexpr std::size_t kInsertionSortLimit = 20;
 
 }  // namespace
 
-void sort_node_scores(std::vector<NodeScore>& scores) {
+void sort_node_scores(std::span<NodeScore> scores) {
   if (scores.size() <= 1) return;
   if (scores.size() <= kInsertionSortLimit) {
     for (std::size_t i = 1; i < scores.size(); ++i) {

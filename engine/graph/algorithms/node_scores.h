@@ -4,7 +4,7 @@
 // Pure values and a pure function; any thread may use them.
 
 #include <cstdint>
-#include <vector>
+#include <span>
 
 namespace tarnel::engine::algorithms {
 
@@ -27,6 +27,6 @@ struct NodeCount {
 // Sorts by score, highest first. Up to 20 entries an insertion sort keeps equal scores in their
 // list order; longer lists are sorted unstably, so equal scores end in no defined order. A NaN
 // score compares below every number there, so the order stays a strict weak one.
-void sort_node_scores(std::vector<NodeScore>& scores);
+void sort_node_scores(std::span<NodeScore> scores);
 
 }  // namespace tarnel::engine::algorithms

@@ -27,7 +27,7 @@ constexpr std::size_t kPagerankBlock = 2048;
 // nodes of the scope's set, so the index map alone tells whether an endpoint is in scope.
 EdgeLists scan_in_lists(const DirGraph& graph, const std::vector<std::uint32_t>& nodes,
                         const std::optional<ConnectionTypeKeys>& keys, bool pooled) {
-  const std::vector<std::uint32_t> local = local_index_map(graph, nodes);
+  const LargeVector<std::uint32_t> local = local_index_map(graph, nodes);
   EdgeListsRequest request;
   request.local = local;
   request.nodes = nodes.size();
@@ -68,9 +68,9 @@ struct PageRankLayout {
   std::size_t n = 0;
   std::size_t blocks = 1;
   std::size_t block_size = 0;
-  std::vector<NodeTerms> terms;
-  std::vector<Hub> hubs;                // in node order
-  std::vector<std::uint32_t> dangling;  // the nodes without kept out-edges, ascending
+  LargeVector<NodeTerms> terms;
+  LargeVector<Hub> hubs;                // in node order
+  LargeVector<std::uint32_t> dangling;  // the nodes without kept out-edges, ascending
 
   [[nodiscard]] std::uint64_t bytes() const {
     return vector_bytes(lists.offsets) + vector_bytes(lists.entries) +
@@ -79,7 +79,7 @@ struct PageRankLayout {
   }
 
   // The block's first hub: hub numbers of its nodes count up from it.
-  [[nodiscard]] std::vector<Hub>::const_iterator first_hub(std::size_t begin) const {
+  [[nodiscard]] LargeVector<Hub>::const_iterator first_hub(std::size_t begin) const {
     return std::ranges::lower_bound(hubs, static_cast<std::uint32_t>(begin), {}, &Hub::node);
   }
 };
@@ -153,13 +153,15 @@ class Iteration {
     for (std::size_t i = 0; i < layout.dangling.size(); ++i) held_ += inverse_n_;
     hub_sums_.resize(layout.hubs.size() + 1);
     sources_ = layout.lists.entries.data();
-    weight_.resize(n);
-    rank_.resize(n);
-    next_.resize(n);
+    // The five arrays in one block: one mapping, and the fewest pages to fault in.
+    arrays_.resize(5 * n + 2);
+    weight_ = arrays_.data();
+    rank_ = weight_ + n;
+    next_ = rank_ + n;
+    share_ = next_ + n;
+    next_share_ = share_ + n + 1;
     // Index n is the padding slot: its share -0.0 is never written.
-    share_.resize(n + 1);
     share_[n] = -0.0;
-    next_share_.resize(n + 1);
     next_share_[n] = -0.0;
     blocks_ = layout.blocks;
     block_size_ = layout.block_size;
@@ -212,7 +214,7 @@ class Iteration {
     return diff;
   }
 
-  [[nodiscard]] const std::vector<double>& ranks() const { return rank_; }
+  [[nodiscard]] const double* ranks() const { return rank_; }
 
  private:
   struct Partial {
@@ -225,7 +227,7 @@ class Iteration {
 
   // The first ranks, weights and shares of nodes [begin, end).
   void start_nodes(std::size_t begin, std::size_t end) {
-    const std::vector<std::uint32_t>& out_degree = layout_.lists.out_degree;
+    const LargeVector<std::uint32_t>& out_degree = layout_.lists.out_degree;
     for (std::size_t v = begin; v < end; ++v) {
       const std::uint32_t degree = out_degree[v];
       weight_[v] = degree == 0 ? 0.0 : damping_ / static_cast<double>(degree);
@@ -235,7 +237,7 @@ class Iteration {
   }
 
   Partial pass(std::size_t begin, std::size_t end, double c) {
-    const double* share = share_.data();
+    const double* share = share_;
     // The hubs of the block, in node order.
     const auto& hubs = layout_.hubs;
     const auto hub_first = layout_.first_hub(begin);
@@ -261,10 +263,10 @@ class Iteration {
     Partial partial;
     const PageRankLayout::NodeTerms* terms = layout_.terms.data();
     const HubSums* hub_sums = hub_sums_.data();
-    const double* weight = weight_.data();
-    const double* rank = rank_.data();
-    double* next = next_.data();
-    double* next_share = next_share_.data();
+    const double* weight = weight_;
+    const double* rank = rank_;
+    double* next = next_;
+    double* next_share = next_share_;
     for (std::size_t v = begin; v < end; ++v) {
       const PageRankLayout::NodeTerms& t = terms[v];
       const HubSums& sums = hub_sums[t.hub];
@@ -295,33 +297,35 @@ class Iteration {
   std::size_t blocks_ = 1;
   std::size_t block_size_ = 0;
   const std::uint32_t* sources_ = nullptr;
-  std::vector<HubSums> hub_sums_;  // index 0 stays zero: the sums of a node without a hub
-  std::vector<double> weight_;
-  std::vector<double> rank_;
-  std::vector<double> next_;
-  std::vector<double> share_;       // weight × rank of each node, of the current ranks; then -0.0
-  std::vector<double> next_share_;  // the same of the ranks being built
-  std::vector<Partial> partials_;   // per block, of the pass being run
+  LargeVector<HubSums> hub_sums_;  // index 0 stays zero: the sums of a node without a hub
+  LargeVector<double> arrays_;     // the arrays below, side by side
+  double* weight_ = nullptr;
+  double* rank_ = nullptr;
+  double* next_ = nullptr;
+  double* share_ = nullptr;        // weight × rank of each node, of the current ranks; then -0.0
+  double* next_share_ = nullptr;   // the same of the ranks being built
+  std::vector<Partial> partials_;  // per block, of the pass being run
   // Hands each thread the blocks it had the iteration before, whose arrays its cache still holds.
   tbb::affinity_partitioner partitioner_;
 };
 
 }  // namespace
 
-Result<std::vector<NodeScore>, std::string> centrality_pagerank(const DirGraph& graph,
+Result<LargeVector<NodeScore>, std::string> centrality_pagerank(const DirGraph& graph,
                                                                 const PageRankParams& params) {
   const auto guard = arena_begin_read(graph.backend);
   const NodeSet* set = params.scope.nodes ? &*params.scope.nodes : nullptr;
   const std::vector<std::uint32_t> nodes = params.scope.listed
                                                ? collect_listed_nodes(graph, *params.scope.listed)
                                                : collect_scoped_nodes(graph, set);
-  if (nodes.empty()) return std::vector<NodeScore>{};
+  if (nodes.empty()) return LargeVector<NodeScore>{};
   const bool pooled = nodes.size() >= kPageRankPoolThreshold;
   // A pool of one thread would only move the work, and the lists the calling thread's caches
   // hold, to another thread.
   const bool threaded = pooled && query_pool_size().value_or(1) > 1;
   // The layout kept from an earlier call on the same scope, else a new one, kept for the next.
-  AdjacencyMemoKey key{AdjacencyKind::PageRankInLists, nodes,
+  AdjacencyMemoKey key{AdjacencyKind::PageRankInLists,
+                       {nodes.begin(), nodes.end()},
                        connection_type_keys(params.scope.connection_types)};
   std::shared_ptr<const PageRankLayout> layout = adjacency_memo_find<PageRankLayout>(graph, key);
   if (!layout) {
@@ -360,9 +364,9 @@ Result<std::vector<NodeScore>, std::string> centrality_pagerank(const DirGraph& 
   }
   if (stopped) return std::unexpected(call_timeout_error());
 
-  std::vector<NodeScore> scores;
+  LargeVector<NodeScore> scores;
   scores.reserve(nodes.size());
-  const std::vector<double>& ranks = iteration.ranks();
+  const double* ranks = iteration.ranks();
   for (std::size_t i = 0; i < nodes.size(); ++i) scores.push_back({nodes[i], ranks[i]});
   const bool plain = std::ranges::none_of(scores, [](const NodeScore& s) {
     return std::isnan(s.score) || (s.score == 0.0 && std::signbit(s.score));

@@ -56,7 +56,7 @@ struct PageRankParams {
 
 // One score per scoped node, sorted with `sort_node_scores` (unless `sorted` allows otherwise,
 // then in scoped order); empty for an empty scope.
-[[nodiscard]] Result<std::vector<NodeScore>, std::string> centrality_pagerank(
+[[nodiscard]] Result<LargeVector<NodeScore>, std::string> centrality_pagerank(
     const DirGraph& graph, const PageRankParams& params);
 
 }  // namespace tarnel::engine::algorithms

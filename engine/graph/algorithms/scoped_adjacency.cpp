@@ -23,7 +23,7 @@ constexpr std::size_t kAdjacencyPoolThreshold = 4096;
 constexpr std::size_t kAdjacencySortGrain = 1024;
 
 // Sorts each list in place and makes its entries unique, leaving its length in `length`.
-void sort_adjacency_lists(ScopedAdjacency& adjacency, std::vector<std::uint64_t>& length,
+void sort_adjacency_lists(ScopedAdjacency& adjacency, LargeVector<std::uint64_t>& length,
                           std::size_t begin, std::size_t end) {
   for (std::size_t v = begin; v < end; ++v) {
     std::uint32_t* first = adjacency.targets.data() + adjacency.offsets[v];
@@ -36,8 +36,8 @@ void sort_adjacency_lists(ScopedAdjacency& adjacency, std::vector<std::uint64_t>
 // Keeps the first of each list's repeated entries where it lies, for the lists [begin, end),
 // leaving their lengths in `length`: a mark per node (`kept_by`, over all nodes) remembers the
 // list that last kept it.
-void unique_adjacency_lists(ScopedAdjacency& adjacency, std::vector<std::uint64_t>& length,
-                            std::vector<std::uint32_t>& kept_by, std::size_t begin,
+void unique_adjacency_lists(ScopedAdjacency& adjacency, LargeVector<std::uint64_t>& length,
+                            LargeVector<std::uint32_t>& kept_by, std::size_t begin,
                             std::size_t end) {
   for (std::size_t v = begin; v < end; ++v) {
     std::uint32_t* first = adjacency.targets.data() + adjacency.offsets[v];
@@ -53,11 +53,11 @@ void unique_adjacency_lists(ScopedAdjacency& adjacency, std::vector<std::uint64_
 }
 
 // Copies the kept part of the lists [begin, end) to their places in `packed`.
-void pack_adjacency_lists(const std::vector<std::uint64_t>& offsets,
-                          const std::vector<std::uint64_t>& length,
-                          const std::vector<std::uint32_t>& targets,
-                          const std::vector<std::uint64_t>& packed_offsets,
-                          std::vector<std::uint32_t>& packed, std::size_t begin, std::size_t end) {
+void pack_adjacency_lists(const LargeVector<std::uint64_t>& offsets,
+                          const LargeVector<std::uint64_t>& length,
+                          const LargeVector<std::uint32_t>& targets,
+                          const LargeVector<std::uint64_t>& packed_offsets,
+                          LargeVector<std::uint32_t>& packed, std::size_t begin, std::size_t end) {
   for (std::size_t v = begin; v < end; ++v) {
     const auto from = targets.begin() + static_cast<std::ptrdiff_t>(offsets[v]);
     std::copy(from, from + static_cast<std::ptrdiff_t>(length[v]),
@@ -73,7 +73,7 @@ bool on_many_threads(std::size_t n) {
 // The walk's lists, repeats and all, in `adjacency`.
 Status<std::string> walk_adjacency(const DirGraph& graph, const ConnectionTypeKeys* keys,
                                    const CallDeadline& deadline, ScopedAdjacency& adjacency) {
-  const std::vector<std::uint32_t> local = local_index_map(graph, adjacency.nodes);
+  const LargeVector<std::uint32_t> local = local_index_map(graph, adjacency.nodes);
   EdgeListsRequest request;
   request.local = local;
   request.nodes = adjacency.nodes.size();
@@ -89,12 +89,12 @@ Status<std::string> walk_adjacency(const DirGraph& graph, const ConnectionTypeKe
 
 // Moves each list's first `length` entries together: in place on one thread, into a new array
 // on many (in place, one range's lists would overwrite lists another thread has yet to read).
-void pack_adjacency(ScopedAdjacency& adjacency, const std::vector<std::uint64_t>& length) {
+void pack_adjacency(ScopedAdjacency& adjacency, const LargeVector<std::uint64_t>& length) {
   const std::size_t n = length.size();
   if (on_many_threads(n)) {
-    std::vector<std::uint64_t> packed_offsets(n + 1, 0);
+    LargeVector<std::uint64_t> packed_offsets(n + 1, 0);
     for (std::size_t v = 0; v < n; ++v) packed_offsets[v + 1] = packed_offsets[v] + length[v];
-    std::vector<std::uint32_t> packed(packed_offsets[n]);
+    LargeVector<std::uint32_t> packed(packed_offsets[n]);
     run_on_query_pool([&] {
       tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, kAdjacencySortGrain),
                         [&](const tbb::blocked_range<std::size_t>& range) {
@@ -138,8 +138,8 @@ Result<ScanOrderAdjacency, std::string> build_scan_order_adjacency(const DirGrap
   if (on_many_threads(n)) {
     run_on_query_pool([&] {
       // One mark array per thread, over every node.
-      tbb::enumerable_thread_specific<std::vector<std::uint32_t>> marks(
-          [n] { return std::vector<std::uint32_t>(n, kOutOfScope); });
+      tbb::enumerable_thread_specific<LargeVector<std::uint32_t>> marks(
+          [n] { return LargeVector<std::uint32_t>(n, kOutOfScope); });
       tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, kAdjacencySortGrain),
                         [&](const tbb::blocked_range<std::size_t>& range) {
                           unique_adjacency_lists(lists.walked, lists.lengths, marks.local(),
@@ -147,7 +147,7 @@ Result<ScanOrderAdjacency, std::string> build_scan_order_adjacency(const DirGrap
                         });
     });
   } else {
-    std::vector<std::uint32_t> kept_by(n, kOutOfScope);
+    LargeVector<std::uint32_t> kept_by(n, kOutOfScope);
     unique_adjacency_lists(lists.walked, lists.lengths, kept_by, 0, n);
   }
   return lists;
@@ -156,7 +156,8 @@ Result<ScanOrderAdjacency, std::string> build_scan_order_adjacency(const DirGrap
 Result<std::shared_ptr<const ScanOrderAdjacency>, std::string> kept_scan_order_adjacency(
     const DirGraph& graph, std::vector<std::uint32_t> nodes, const ConnectionTypeKeys* keys,
     const CallDeadline& deadline) {
-  AdjacencyMemoKey key{AdjacencyKind::ScanOrderNeighbours, nodes,
+  AdjacencyMemoKey key{AdjacencyKind::ScanOrderNeighbours,
+                       {nodes.begin(), nodes.end()},
                        keys != nullptr ? std::optional<ConnectionTypeKeys>(*keys) : std::nullopt};
   if (auto kept = adjacency_memo_find<ScanOrderAdjacency>(graph, key)) return kept;
   auto built = build_scan_order_adjacency(graph, std::move(nodes), keys, deadline);
@@ -187,7 +188,7 @@ Result<ScopedAdjacency, std::string> build_scoped_adjacency(const DirGraph& grap
   }
   // Each list sorted and made unique where it lies, then the lists moved together.
   const std::size_t n = adjacency.nodes.size();
-  std::vector<std::uint64_t> length(n, 0);
+  LargeVector<std::uint64_t> length(n, 0);
   if (n >= kAdjacencyPoolThreshold) {
     run_on_query_pool([&] {
       tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, kAdjacencySortGrain),

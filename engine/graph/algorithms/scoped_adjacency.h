@@ -21,14 +21,15 @@
 #include "engine/base/call_deadline.h"
 #include "engine/base/result.h"
 #include "engine/graph/algorithms/algorithm_scope.h"
+#include "engine/graph/algorithms/large_vector.h"
 
 namespace tarnel::engine::algorithms {
 
 // The lists side by side: local index v's list is `targets[offsets[v] .. offsets[v + 1])`.
 struct ScopedAdjacency {
   std::vector<std::uint32_t> nodes;  // the scoped node list
-  std::vector<std::uint64_t> offsets;
-  std::vector<std::uint32_t> targets;
+  LargeVector<std::uint64_t> offsets;
+  LargeVector<std::uint32_t> targets;
 
   [[nodiscard]] std::span<const std::uint32_t> neighbours(std::uint32_t local) const {
     return {targets.data() + offsets[local], targets.data() + offsets[local + 1]};
@@ -54,7 +55,7 @@ enum class NeighbourOrder { Ascending, Scan };
 // that reads each list whole.
 struct ScanOrderAdjacency {
   ScopedAdjacency walked;
-  std::vector<std::uint64_t> lengths;
+  LargeVector<std::uint64_t> lengths;
 
   [[nodiscard]] std::span<const std::uint32_t> neighbours(std::uint32_t local) const {
     return {walked.targets.data() + walked.offsets[local],
@@ -76,7 +77,7 @@ kept_scan_order_adjacency(const DirGraph& graph, std::vector<std::uint32_t> node
 struct ScopedNeighbours {
   const DirGraph* graph = nullptr;
   std::vector<std::uint32_t> nodes;
-  std::vector<std::uint32_t> local;  // the index map
+  LargeVector<std::uint32_t> local;  // the index map
   std::optional<ConnectionTypeKeys> keys;
 };
 

@@ -10,7 +10,7 @@ std::vector<std::vector<std::uint32_t>> scan_set_scope_lists(const DirGraph& gra
                                                              std::span<const std::uint32_t> nodes,
                                                              const SetScope& scope,
                                                              ListOrientation orientation) {
-  const std::vector<std::uint32_t> local = local_index_map(graph, nodes);
+  const LargeVector<std::uint32_t> local = local_index_map(graph, nodes);
   const std::optional<ConnectionTypeKeys> keys = connection_type_keys(scope.connection_types);
   const ConnectionTypeKeys* filter = keys ? &*keys : nullptr;
   const NodeSet* set = scope.nodes ? &*scope.nodes : nullptr;

@@ -47,11 +47,14 @@ ProcedureRows materialize_procedure_rows(const CypherExecutor& executor,
   return rows;
 }
 
-LazyProcedureRows lazy_node_score_rows(std::vector<algorithms::NodeScore> scores,
-                                       std::span<const YieldItem> yield_items) {
+namespace {
+
+// `lazy_node_score_rows` over either kind of score list.
+template <class Scores>
+LazyProcedureRows lazy_score_rows_of(Scores scores, std::span<const YieldItem> yield_items) {
   LazyProcedureRows lazy;
   lazy.count = scores.size();
-  auto held = std::make_shared<const std::vector<algorithms::NodeScore>>(std::move(scores));
+  auto held = std::make_shared<const Scores>(std::move(scores));
   lazy.columns = yielded_value_column(
       yield_items, "score", [held](std::size_t i) { return Value::float64((*held)[i].score); });
   lazy.fill = [held, items = std::vector<YieldItem>(yield_items.begin(), yield_items.end())](
@@ -67,6 +70,18 @@ LazyProcedureRows lazy_node_score_rows(std::vector<algorithms::NodeScore> scores
         });
   };
   return lazy;
+}
+
+}  // namespace
+
+LazyProcedureRows lazy_node_score_rows(std::vector<algorithms::NodeScore> scores,
+                                       std::span<const YieldItem> yield_items) {
+  return lazy_score_rows_of(std::move(scores), yield_items);
+}
+
+LazyProcedureRows lazy_node_score_rows(algorithms::LargeVector<algorithms::NodeScore> scores,
+                                       std::span<const YieldItem> yield_items) {
+  return lazy_score_rows_of(std::move(scores), yield_items);
 }
 
 LazyRowsResult run_pagerank_procedure(const CypherExecutor& executor, const PropMap& params,

@@ -52,6 +52,8 @@ using LazyRowsResult = Result<LazyProcedureRows, EngineError>;
 // `node` and `score` per entry of `scores`, made on demand.
 [[nodiscard]] LazyProcedureRows lazy_node_score_rows(std::vector<algorithms::NodeScore> scores,
                                                      std::span<const YieldItem> yield_items);
+[[nodiscard]] LazyProcedureRows lazy_node_score_rows(
+    algorithms::LargeVector<algorithms::NodeScore> scores, std::span<const YieldItem> yield_items);
 
 // PageRank over the scope (none: the whole graph) with `damping_factor` (0.85),
 // `max_iterations` (100), `tolerance` (1e-6) and `connection_types`. A `node_type` without a

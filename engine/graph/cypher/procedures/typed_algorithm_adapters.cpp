@@ -32,12 +32,13 @@ CallDeadline call_deadline(const CypherExecutor& executor) {
 }
 
 // One row per (node, value) pair, the value under `column`, made on demand.
-template <class Entry, class MakeValue>
-LazyProcedureRows node_rows(std::vector<Entry> entries, std::string_view column,
+template <class Entries, class MakeValue>
+LazyProcedureRows node_rows(Entries entries, std::string_view column,
                             std::span<const YieldItem> yield_items, MakeValue make_value) {
   LazyProcedureRows lazy;
   lazy.count = entries.size();
-  auto held = std::make_shared<const std::vector<Entry>>(std::move(entries));
+  using Entry = typename Entries::value_type;
+  auto held = std::make_shared<const Entries>(std::move(entries));
   lazy.columns = yielded_value_column(
       yield_items, column, [held, make_value](std::size_t i) { return make_value((*held)[i]); });
   lazy.fill = [held, column = std::string(column),

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,7 @@ match_test::Graph two_type_graph(std::uint32_t n) {
 }
 
 // The scores' nodes and the bits of their scores, in result order.
-std::vector<std::pair<std::uint32_t, std::uint64_t>> bits_of(const std::vector<NodeScore>& scores) {
+std::vector<std::pair<std::uint32_t, std::uint64_t>> bits_of(std::span<const NodeScore> scores) {
   std::vector<std::pair<std::uint32_t, std::uint64_t>> out;
   for (const NodeScore& s : scores) {
     std::uint64_t bits = 0;
@@ -196,8 +197,8 @@ TEST(ConnectedComponents, MembersListTheComponentsInOrderWithTheirPositions) {
   algorithm_test::on_every_backend(g, [](const DirGraph& graph) {
     const auto members = graph_component_members(graph, TypeScope{}, CallDeadline{});
     ASSERT_TRUE(members.has_value());
-    EXPECT_EQ(members->nodes, (std::vector<std::uint32_t>{4, 5, 6, 0, 2, 1, 3}));
-    EXPECT_EQ(members->positions, (std::vector<std::uint32_t>{0, 0, 0, 1, 1, 2, 3}));
+    EXPECT_EQ(members->nodes, (LargeVector<std::uint32_t>{4, 5, 6, 0, 2, 1, 3}));
+    EXPECT_EQ(members->positions, (LargeVector<std::uint32_t>{0, 0, 0, 1, 1, 2, 3}));
     const auto late = graph_component_members(graph, TypeScope{}, algorithm_test::past_deadline());
     ASSERT_TRUE(late.has_value());
     EXPECT_EQ(late->nodes, members->nodes);

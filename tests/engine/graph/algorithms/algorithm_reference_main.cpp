@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -104,7 +105,7 @@ T must(Result<T, std::string> result) {
   return std::move(*result);
 }
 
-std::string json_scores(const std::vector<NodeScore>& scores) {
+std::string json_scores(std::span<const NodeScore> scores) {
   std::string out = "[";
   for (std::size_t i = 0; i < scores.size(); ++i) {
     out += fmt::format("{}[{},{:.17g}]", i ? "," : "", scores[i].node, scores[i].score);
@@ -112,7 +113,7 @@ std::string json_scores(const std::vector<NodeScore>& scores) {
   return out + "]";
 }
 
-std::string json_counts(const std::vector<NodeCount>& counts) {
+std::string json_counts(std::span<const NodeCount> counts) {
   std::string out = "[";
   for (std::size_t i = 0; i < counts.size(); ++i) {
     out += fmt::format("{}[{},{}]", i ? "," : "", counts[i].node, counts[i].value);

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <map>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,13 +63,13 @@ inline CallDeadline cancelled_call() {
 }
 
 // Node index → score, or → value.
-inline std::map<std::uint32_t, double> by_node(const std::vector<NodeScore>& scores) {
+inline std::map<std::uint32_t, double> by_node(std::span<const NodeScore> scores) {
   std::map<std::uint32_t, double> out;
   for (const NodeScore& s : scores) out[s.node] = s.score;
   return out;
 }
 
-inline std::map<std::uint32_t, std::uint64_t> by_node(const std::vector<NodeCount>& counts) {
+inline std::map<std::uint32_t, std::uint64_t> by_node(std::span<const NodeCount> counts) {
   std::map<std::uint32_t, std::uint64_t> out;
   for (const NodeCount& c : counts) out[c.node] = c.value;
   return out;

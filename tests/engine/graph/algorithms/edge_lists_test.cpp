@@ -42,7 +42,7 @@ struct Built {
 Built build(const DirGraph& graph, std::span<const std::uint32_t> nodes,
             const ConnectionTypeKeys* keys, EdgeListSides sides, bool pooled,
             std::uint64_t ranges) {
-  const std::vector<std::uint32_t> local = local_index_map(graph, nodes);
+  const LargeVector<std::uint32_t> local = local_index_map(graph, nodes);
   EdgeListsRequest request;
   request.local = local;
   request.nodes = nodes.size();
@@ -54,7 +54,7 @@ Built build(const DirGraph& graph, std::span<const std::uint32_t> nodes,
   const std::optional<EdgeLists> built = build_edge_lists(graph, request, CallDeadline{});
   EXPECT_TRUE(built.has_value());
   if (!built) return {};
-  return {lists_of(*built), built->out_degree};
+  return {lists_of(*built), {built->out_degree.begin(), built->out_degree.end()}};
 }
 
 // Six nodes; R and S edges with parallel edges, self-loops and edges both ways.
