@@ -21,6 +21,7 @@
 #include "engine/graph/cypher/exec/parallel_region.h"
 #include "engine/graph/cypher/exec/work_budget.h"
 #include "engine/graph/storage/backend/backend.h"
+#include "engine/graph/storage/backend/backend_edge_walk.h"
 #include "engine/graph/storage/disk/open_disk_graph.h"
 #include "engine/graph/storage/disk/type_index.h"
 
@@ -28,8 +29,10 @@ namespace tarnel::engine::cypher {
 namespace edge_groups {
 namespace {
 
-// Start nodes from which the walk is split into ranges on the query pool.
-constexpr std::size_t kParallelStartNodes = 4'096;
+// Graphs with fewer edge slots are walked on the query's thread.
+constexpr std::uint64_t kParallelEdges = 16'384;
+// Groups from which their rows are made on the query pool.
+constexpr std::size_t kParallelGroupRows = 512;
 
 struct Group {
   std::vector<Value> key;
@@ -349,8 +352,9 @@ Walked walk_all(const Context& cx, const std::vector<std::uint32_t>& nodes, Para
     out.end = walk_range(cx, nodes, 0, region, out.table);
     return out;
   }
+  // Small ranges: a few start nodes may hold most edges (a type with few, large groups).
   const std::size_t workers = std::max<std::size_t>(1, current_pool_concurrency());
-  const std::size_t chunk = std::max<std::size_t>(1'024, nodes.size() / (4 * workers) + 1);
+  const std::size_t chunk = std::max<std::size_t>(1, nodes.size() / (8 * workers));
   const std::size_t chunks = (nodes.size() + chunk - 1) / chunk;
   std::vector<Table> tables(chunks);
   std::vector<RangeEnd> ends(chunks, RangeEnd::Stopped);
@@ -388,10 +392,14 @@ std::optional<ResultRow> group_row(const CypherExecutor& executor, const Plan& p
       bindings_insert_value(out.projected, column, group.key[k]);
       continue;
     }
+    const std::uint32_t node = key.role == Role::Start ? group.start : group.far;
+    if (key.by_reference) {
+      bindings_insert_value(out.projected, column, Value::node_ref(node));
+      continue;
+    }
     const std::string& name = key.expression->as<Expression::Variable>()->name;
     ResultRow node_row;
-    bindings_insert_node(node_row.node_bindings, name,
-                         key.role == Role::Start ? group.start : group.far);
+    bindings_insert_node(node_row.node_bindings, name, node);
     auto value = evaluate_expression(executor, *key.expression, node_row);
     bindings_insert_value(out.projected, column, value ? std::move(*value) : Value::null());
   }
@@ -461,7 +469,8 @@ std::optional<Result<FusedEdgeGroupsOutput, EngineError>> try_fused_edge_groups(
   cx.test_far = !edge.skip_target_type_check;
 
   ParallelRegion region = ParallelRegion::over(executor);
-  const bool parallel = executor.parallel && nodes.size() >= kParallelStartNodes;
+  // As the matcher's hop expansion, the walk takes the query pool by its size alone.
+  const bool parallel = nodes.size() > 1 && backend_edge_walk_bound(*cx.backend) >= kParallelEdges;
   Walked walked = walk_all(cx, nodes, region, parallel);
   // Float totals depend on the order they are added in: they are added again in match order.
   if (walked.end == RangeEnd::Done && parallel && float_summed(walked.table)) {
@@ -479,12 +488,23 @@ std::optional<Result<FusedEdgeGroupsOutput, EngineError>> try_fused_edge_groups(
   }
   FusedEdgeGroupsOutput out;
   out.rows.columns = plan->columns;
-  out.rows.rows.reserve(groups.size());
-  for (std::size_t g = 0; g < groups.size(); ++g) {
-    if (auto stop = check_deadline_or_cancel(executor, g)) {
-      return std::unexpected(EngineError::execution(std::move(*stop)));
+  std::vector<std::optional<ResultRow>> made(groups.size());
+  auto make_rows = [&](std::size_t begin, std::size_t end) {
+    for (std::size_t g = begin; g < end; ++g) {
+      if (region.check(g, CheckRule::Every4096th)) return;
+      made[g] = group_row(executor, *plan, groups[g]);
     }
-    std::optional<ResultRow> row = group_row(executor, *plan, groups[g]);
+  };
+  if (groups.size() >= kParallelGroupRows) {
+    const std::size_t workers = std::max<std::size_t>(1, current_pool_concurrency());
+    region_run(region, groups.size(), std::max<std::size_t>(64, groups.size() / (4 * workers)),
+               make_rows);
+  } else {
+    make_rows(0, groups.size());
+  }
+  if (region.stopped()) return std::unexpected(EngineError::execution(region.message()));
+  out.rows.rows.reserve(groups.size());
+  for (std::optional<ResultRow>& row : made) {
     if (!row) return std::nullopt;
     out.rows.rows.push_back(std::move(*row));
   }

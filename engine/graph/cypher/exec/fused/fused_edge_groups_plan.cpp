@@ -1,6 +1,9 @@
 #include "engine/graph/cypher/exec/fused/fused_edge_groups_plan.h"
 
+#include <algorithm>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/cypher/ast/tree_walk.h"
@@ -96,6 +99,71 @@ bool list_read_only_by_size(std::span<const Clause> after, const std::string& na
       if (!read_only_by_size(skip->clause.count, name)) return false;
     } else if (const auto* limit = clause.as<Clause::Limit>()) {
       if (!read_only_by_size(limit->clause.count, name)) return false;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether evaluating `expression` may read `name` whole, rather than only as `name.p`. Kinds not
+// looked into count as reading it.
+bool reads_whole(const Expression& expression, const std::string& name) {
+  const auto any = [&](const std::vector<Expression>& list) {
+    return std::any_of(list.begin(), list.end(),
+                       [&](const Expression& e) { return reads_whole(e, name); });
+  };
+  return std::visit(
+      [&](const auto& node) -> bool {
+        using T = std::decay_t<decltype(node)>;
+        using E = Expression;
+        if constexpr (std::is_same_v<T, E::Variable>) {
+          return node.name == name;
+        } else if constexpr (std::is_same_v<T, E::PropertyAccess> ||
+                             std::is_same_v<T, E::Literal> || std::is_same_v<T, E::Parameter> ||
+                             std::is_same_v<T, E::Star>) {
+          return false;
+        } else if constexpr (std::is_same_v<T, E::FunctionCall>) {
+          return any(node.args);
+        } else if constexpr (std::is_same_v<T, E::ListLiteral>) {
+          return any(node.items);
+        } else if constexpr (std::is_same_v<T, E::Add> || std::is_same_v<T, E::Subtract> ||
+                             std::is_same_v<T, E::Multiply> || std::is_same_v<T, E::Divide> ||
+                             std::is_same_v<T, E::Modulo> || std::is_same_v<T, E::Concat>) {
+          return reads_whole(*node.left, name) || reads_whole(*node.right, name);
+        } else if constexpr (std::is_same_v<T, E::Negate> || std::is_same_v<T, E::IsNull> ||
+                             std::is_same_v<T, E::IsNotNull>) {
+          return reads_whole(*node.operand, name);
+        } else {
+          return true;
+        }
+      },
+      expression.kind);
+}
+
+// Whether no clause after the WITH may read `name` whole.
+bool read_only_by_properties(std::span<const Clause> after, const std::string& name) {
+  const auto items_fit = [&](const std::vector<ReturnItem>& items) {
+    return std::none_of(items.begin(), items.end(), [&](const ReturnItem& item) {
+      return item.expression.is<Expression::Star>() || reads_whole(item.expression, name);
+    });
+  };
+  for (const Clause& clause : after) {
+    if (const auto* r = clause.as<Clause::Return>()) {
+      if (r->clause.having || !items_fit(r->clause.items)) return false;
+    } else if (const auto* top = clause.as<Clause::FusedOrderByTopK>()) {
+      if (top->return_clause.having || !items_fit(top->return_clause.items)) return false;
+      for (const FusedSortKey& key : top->sort_keys) {
+        if (reads_whole(key.expression, name)) return false;
+      }
+    } else if (const auto* order = clause.as<Clause::OrderBy>()) {
+      for (const OrderItem& item : order->clause.items) {
+        if (reads_whole(item.expression, name)) return false;
+      }
+    } else if (const auto* skip = clause.as<Clause::Skip>()) {
+      if (reads_whole(skip->clause.count, name)) return false;
+    } else if (const auto* limit = clause.as<Clause::Limit>()) {
+      if (reads_whole(limit->clause.count, name)) return false;
     } else {
       return false;
     }
@@ -215,6 +283,7 @@ bool items_fit(const Names& names, const std::vector<ReturnItem>& items, bool wi
       if (!role || *role == Role::Edge) return false;
       key.role = *role;
       key.bare = true;
+      key.by_reference = with && !after.empty() && read_only_by_properties(after, v->name);
     } else if (const std::optional<Role> role = property_role(names, item.expression)) {
       key.role = *role;
       if (!note_role(plan, *role, item.expression, key.property)) return false;

@@ -25,7 +25,10 @@ enum class Role : std::uint8_t { Start, Edge, Far };
 struct Key {
   std::size_t item = 0;
   Role role = Role::Start;
-  bool bare = false;                       // a bare node variable: grouped by node number
+  bool bare = false;  // a bare node variable: grouped by node number
+  // A bare key that no later clause reads whole (only its properties, which the node binding
+  // answers): its column holds a reference to the node instead of the node's value.
+  bool by_reference = false;
   const Expression* expression = nullptr;  // the item's expression
   InternedKey property;                    // Role::Edge
 };
