@@ -23,9 +23,12 @@
 // properties are evaluated per edge. Groups are kept in the order their first match is met, as
 // the materialised aggregation keeps them, and their rows hold what its rows hold: the key values,
 // the aggregate values, and the bindings of the key items' variables from the group's first match
-// (a WITH keeps only those it projects). With the executor's parallel switch the start nodes are
-// split into ranges on the query pool whose tables are merged in range order; a float met by a
-// sum makes the run go again in one range, so totals are added in match order.
+// (a WITH keeps only those it projects); a bare node key that no later clause reads whole (only
+// its properties, which the node binding answers) holds a reference to the node instead of its
+// value. On a graph of 16,384 edge slots or more the start nodes are split into ranges on the
+// query pool, whatever the parallel switch (as the matcher's hop expansion), and the ranges'
+// tables are merged in range order; a float met by a sum makes the run go again in one range, so
+// totals are added in match order. From 512 groups their rows are made on the query pool too.
 //
 // Declines (none returned, the general path runs) whenever the shape does not qualify, under a
 // set `max_work_units`, for a key naming the relationship's type, when an evaluation fails, when
