@@ -1,7 +1,8 @@
 // One-hop groups keyed or filtered by a relationship property, and lists collected only to be
 // counted, give the general path's rows (the same query under PROFILE) on the container and on the
-// disk-graph directory written from one package model: the directory's relationship properties
-// are read from its stored entries in place, the container's from the edge records.
+// disk-graph directory written from one package model (the count over relationships that pass a
+// condition also equals the plan without the aggregate fusions): the directory's relationship
+// properties are read from its stored entries in place, the container's from the edge records.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "engine/datatypes/value_json.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/cypher/execute_read.h"
+#include "engine/graph/cypher/optimizer/optimizer.h"
 #include "engine/graph/io/open_graph.h"
 #include "tests/fixtures/fixture_dir.h"
 #include "tools/package_graph/package_graph_files.h"
@@ -65,9 +67,13 @@ std::shared_ptr<DirGraph> open(const std::filesystem::path& path) {
   return graph ? *graph : nullptr;
 }
 
-// The columns and rows as one line of JSON, or the error.
-std::string rows_text(const DirGraph& graph, const std::string& query) {
-  const auto result = engine::cypher::execute_read(graph, query, {});
+// The columns and rows as one line of JSON, or the error; `general` turns the aggregate fusions
+// off and runs under PROFILE, which takes no shortcut.
+std::string rows_text(const DirGraph& graph, const std::string& query, bool general = false) {
+  engine::cypher::ExecuteOptions options;
+  if (general) options.disabled_passes = &engine::cypher::aggregate_fusion_pass_names();
+  const auto result =
+      engine::cypher::execute_read(graph, general ? "PROFILE " + query : query, options);
   if (!result) return "error: " + engine::fmt_engine_error(result.error());
   return engine::json::write_compact([&](engine::json::JsonWriter& w) -> engine::json::WriteStatus {
     TARNEL_TRY_VOID(w.begin_array());
@@ -109,11 +115,11 @@ TEST(EdgeGroupsForms, GroupsGiveTheGeneralRowsOnBothForms) {
   };
   for (const std::string& query : queries) {
     SCOPED_TRACE(query);
-    const std::string expected = rows_text(*container, "PROFILE " + query);
+    const std::string expected = rows_text(*container, query, true);
     EXPECT_FALSE(expected.starts_with("error: ")) << expected;
     EXPECT_EQ(rows_text(*container, query), expected);
     EXPECT_EQ(rows_text(*directory, query), expected);
-    EXPECT_EQ(rows_text(*directory, "PROFILE " + query), expected);
+    EXPECT_EQ(rows_text(*directory, query, true), expected);
   }
 }
 

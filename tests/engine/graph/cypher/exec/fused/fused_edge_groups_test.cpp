@@ -11,6 +11,7 @@
 
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/fused/fused_edge_groups.h"
+#include "tests/engine/graph/cypher/exec/fused/fused_match_plan.h"
 #include "tests/engine/graph/cypher/exec/fused/fused_plan_run.h"
 #include "tests/engine/graph/cypher/exec/match/match_test_graph.h"
 
@@ -158,6 +159,55 @@ TEST(FusedEdgeGroups, SmallGraphGivesTheGeneralRows) {
 
 TEST(FusedEdgeGroups, GraphWalkedOnTheQueryPoolGivesTheGeneralRows) {
   expect_general_rows(generated_graph(6'000, 40));
+}
+
+// Counts keyed by a property of one end over relationships that pass a condition on their
+// properties (the planned fused count, its per-node counts made once for all candidates) equal the
+// unfused plan's: as multisets, and in order where the ORDER BY fixes one.
+TEST(FusedEdgeGroups, FilteredHopCountsGiveTheUnfusedRows) {
+  struct Filtered {
+    const char* query;
+    bool ordered;
+  };
+  const Filtered cases[] = {
+      {"MATCH (a:Person)-[k:KNOWS]->(b:Person) WHERE k.tag = 'old' RETURN b.name AS name, "
+       "count(*) AS n ORDER BY n DESC, name LIMIT 5",
+       true},
+      {"MATCH (a:Person)-[k:KNOWS]->(b:Person) WHERE k.tag = 'new' RETURN b.name AS name, "
+       "count(*) AS n",
+       false},
+      {"MATCH (a:Person)<-[k:KNOWS]-(b) WHERE k.w > 3 RETURN a.age AS age, count(b) AS n", false},
+      {"MATCH (a:Person)-[k:KNOWS]->(b:City) WHERE k.tag <> 'x' RETURN b.name AS name, count(*) "
+       "AS n ORDER BY n DESC, name LIMIT 3",
+       true},
+      {"MATCH (a:Person)-[k:KNOWS]->(b:Person) WHERE k.tag = 1 OR NOT k.w < 0 RETURN b.age AS "
+       "age, count(*) AS n ORDER BY age",
+       true},
+  };
+  for (const std::uint32_t persons : {150u, 6'000u}) {
+    const match_test::Graph model = generated_graph(persons, 30);
+    for (const Backend backend : match_test::kBackends) {
+      fixtures::FixtureDir dir;
+      const auto graph = match_test::make_graph(model, backend, dir);
+      for (const Filtered& c : cases) {
+        SCOPED_TRACE(std::string(match_test::backend_name(backend)) + ": " + c.query);
+        const CypherQuery query = optimised(*graph, c.query);
+        ASSERT_FALSE(query.clauses.empty());
+        EXPECT_TRUE(query.clauses.front().is<Clause::FusedMatchReturnAggregate>());
+        const auto fused = fused_match_test::run_fused(*graph, query);
+        const auto unfused = fused_match_test::run_unfused(*graph, c.query);
+        ASSERT_EQ(fused.error, "");
+        ASSERT_EQ(unfused.error, "");
+        EXPECT_EQ(fused.result.columns, unfused.result.columns);
+        EXPECT_EQ(fused_match_test::row_multiset(fused.result),
+                  fused_match_test::row_multiset(unfused.result));
+        if (c.ordered) {
+          EXPECT_EQ(fused_match_test::row_list(fused.result),
+                    fused_match_test::row_list(unfused.result));
+        }
+      }
+    }
+  }
 }
 
 // A sum leaving 64 bits fails as the general path fails; a budget leaves the general path to

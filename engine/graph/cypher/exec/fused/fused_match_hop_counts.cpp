@@ -1,0 +1,162 @@
+#include "engine/graph/cypher/exec/fused/fused_match_hop_counts.h"
+
+#include <algorithm>
+#include <limits>
+#include <span>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+
+#include "engine/graph/core/dir_graph.h"
+#include "engine/graph/core/node_labels.h"
+#include "engine/graph/core/query_pool.h"
+#include "engine/graph/cypher/exec/cypher_executor.h"
+#include "engine/graph/cypher/exec/match/edge_condition.h"
+#include "engine/graph/cypher/exec/match/pattern_labels.h"
+#include "engine/graph/cypher/exec/parallel_region.h"
+#include "engine/graph/storage/backend/backend.h"
+#include "engine/graph/storage/disk/open_disk_graph.h"
+
+namespace tarnel::engine::cypher {
+namespace {
+
+// Candidates from which the counts are made on the query pool.
+constexpr std::size_t kParallelHopCountCandidates = 4'096;
+
+// Whether the condition reads only the relationship's type and properties (no endpoint test).
+bool reads_properties_only(const EdgeFilterPredicate& predicate) {
+  return std::visit(
+      [](const auto& node) -> bool {
+        using T = std::decay_t<decltype(node)>;
+        using P = EdgeFilterPredicate;
+        if constexpr (std::is_same_v<T, P::And> || std::is_same_v<T, P::Or>) {
+          return std::all_of(node.operands.begin(), node.operands.end(), reads_properties_only);
+        } else if constexpr (std::is_same_v<T, P::Not>) {
+          return reads_properties_only(*node.operand);
+        } else {
+          return std::is_same_v<T, P::True> || std::is_same_v<T, P::False> ||
+                 std::is_same_v<T, P::TypeIn> || std::is_same_v<T, P::Property>;
+        }
+      },
+      predicate.kind);
+}
+
+// A range's outcomes of a property-only condition per stored directory entry: relationships of
+// equal entries (most of a type) pass or fail alike.
+using EntryOutcomes = std::unordered_map<std::string_view, bool>;
+
+struct FilteredHopCount {
+  const DirGraph* graph = nullptr;
+  const GraphBackend* backend = nullptr;
+  const EdgePattern* edge = nullptr;
+  const NodePattern* far = nullptr;
+  Direction walk = Direction::Outgoing;
+  std::uint64_t type = 0;
+  std::optional<InternedKey> far_type;
+  // A directory's stored entries, when the condition reads only them and nothing overrides them.
+  const MappedEdgeProperties* stored = nullptr;
+
+  [[nodiscard]] bool passes(const EdgeCursorStep& step, bool flipped,
+                            EntryOutcomes& outcomes) const {
+    const EdgeFilterPredicate& predicate = edge->edge_filter->predicate;
+    std::optional<std::span<const std::uint8_t>> bytes;
+    if (stored != nullptr) bytes = edge_property_bytes(*stored, step.edge.edge);
+    if (!bytes) {
+      EdgePropertyReader properties = step_property_reader(*backend, step);
+      return eval_property_condition(predicate, step.edge.connection_type, flipped,
+                                     step.edge.source, step.edge.target,
+                                     properties) == TriBool::True;
+    }
+    const std::string_view entry(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    if (const auto it = outcomes.find(entry); it != outcomes.end()) return it->second;
+    EdgePropertyReader properties = step_property_reader(*backend, step);
+    const bool pass =
+        eval_property_condition(predicate, step.edge.connection_type, flipped, step.edge.source,
+                                step.edge.target, properties) == TriBool::True;
+    outcomes.emplace(entry, pass);
+    return pass;
+  }
+
+  [[nodiscard]] std::int64_t count(std::uint32_t anchor, EntryOutcomes& outcomes) const {
+    const bool flipped =
+        (edge->edge_filter->anchor == EdgeFilterAnchor::Target) != (walk == Direction::Incoming);
+    std::uint64_t total = 0;
+    NodeEdgeCursor cursor = storage_edges_directed_iter(*backend, anchor, walk, type);
+    while (auto step = cursor.next()) {
+      if (step->edge.connection_type != type) continue;
+      const std::uint32_t peer =
+          walk == Direction::Outgoing ? step->edge.target : step->edge.source;
+      if (!passes(*step, flipped, outcomes)) continue;
+      const bool labelled = far_type ? node_has_type(*graph, peer, *far_type)
+                                     : node_carries_pattern_labels(*graph, peer, *far);
+      if (labelled) ++total;
+    }
+    return static_cast<std::int64_t>(
+        std::min<std::uint64_t>(total, std::numeric_limits<std::int64_t>::max()));
+  }
+};
+
+std::optional<FilteredHopCount> filtered_hop_count_of(const DirGraph& graph,
+                                                      const FusedGroupPlan& plan) {
+  if (!plan.three_elements() || plan.distinct_count) return std::nullopt;
+  const EdgePattern* edge = plan.edge();
+  const NodePattern& far = plan.far_node();
+  if (edge == nullptr || edge->var_length || edge->properties || !edge->edge_filter ||
+      !edge->connection_type || edge->connection_types || !edge->type_params.empty() ||
+      edge->direction == PatternDirection::Both) {
+    return std::nullopt;
+  }
+  // A far node named like the group node binds both ends, which the per-node count declines.
+  if (far.variable && *far.variable == plan.variable) return std::nullopt;
+  if (far.properties || !far.extra_labels.empty() || far.alt_labels || !far.label_params.empty()) {
+    return std::nullopt;
+  }
+  FilteredHopCount hop;
+  hop.graph = &graph;
+  hop.backend = &graph.backend;
+  hop.edge = edge;
+  hop.far = &far;
+  hop.walk = plan.out_of_group() ? Direction::Outgoing : Direction::Incoming;
+  hop.type = InternedKey::of(*edge->connection_type).value();
+  const bool far_type_is_secondary =
+      far.node_type && graph.has_secondary_labels &&
+      graph.secondary_labels.contains(InternedKey::of(*far.node_type));
+  if (far.node_type && !far_type_is_secondary) hop.far_type = InternedKey::of(*far.node_type);
+  if (const DiskGraph* disk = backend_disk_graph(graph.backend);
+      disk != nullptr && disk->edge_properties.overrides.empty() &&
+      reads_properties_only(edge->edge_filter->predicate)) {
+    hop.stored = dynamic_cast<const MappedEdgeProperties*>(disk->edge_properties.stored.get());
+  }
+  return hop;
+}
+
+}  // namespace
+
+std::optional<Result<std::vector<std::int64_t>, EngineError>> fused_filtered_hop_counts(
+    const CypherExecutor& executor, const FusedGroupPlan& plan,
+    const std::vector<std::uint32_t>& candidates) {
+  const std::optional<FilteredHopCount> hop = filtered_hop_count_of(executor.graph(), plan);
+  if (!hop) return std::nullopt;
+  std::vector<std::int64_t> counts(candidates.size(), 0);
+  ParallelRegion region = ParallelRegion::over(executor);
+  auto count_range = [&](std::size_t begin, std::size_t end) {
+    EntryOutcomes outcomes;
+    for (std::size_t i = begin; i < end; ++i) {
+      if (region.stopped() || region.check(i, CheckRule::Every4096th)) return;
+      counts[i] = hop->count(candidates[i], outcomes);
+    }
+  };
+  if (candidates.size() >= kParallelHopCountCandidates) {
+    const std::size_t workers = std::max<std::size_t>(1, current_pool_concurrency());
+    region_run(region, candidates.size(),
+               std::max<std::size_t>(256, candidates.size() / (8 * workers)), count_range);
+  } else {
+    count_range(0, candidates.size());
+  }
+  if (region.stopped()) return std::unexpected(fused_failure(region.message()));
+  return counts;
+}
+
+}  // namespace tarnel::engine::cypher
