@@ -11,6 +11,7 @@
 #include "engine/datatypes/value_compare.h"
 #include "engine/datatypes/value_hash.h"
 #include "engine/graph/core/dir_graph.h"
+#include "engine/graph/core/node_property_access.h"
 #include "engine/graph/core/query_pool.h"
 #include "engine/graph/cypher/exec/aggregation/aggregate_state.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
@@ -129,6 +130,28 @@ class EdgeValues {
   std::unordered_map<EntryKey, Value, EntryKeyHash> decoded_;
 };
 
+// How a node property of a key or an aggregate is read: in place from the node's view as the
+// property access reads it (off a directory), or through the evaluator.
+struct NodeRead {
+  bool in_place = false;
+  std::string_view name;
+  InternedKey key;
+  bool alias = false;  // a declared id or title field's name
+};
+
+NodeRead node_read_of(const CypherExecutor& executor, const Expression* expression) {
+  NodeRead read;
+  const auto* access =
+      expression != nullptr ? expression->as<Expression::PropertyAccess>() : nullptr;
+  if (access == nullptr || backend_disk_graph(executor.graph().backend) != nullptr) return read;
+  read.in_place = true;
+  read.name = access->property;
+  read.key = InternedKey::of(access->property);
+  const auto& aliases = executor.alias_keys();
+  read.alias = !aliases.empty() && aliases.contains(read.key);
+  return read;
+}
+
 struct Context {
   const CypherExecutor* executor = nullptr;
   const Plan* plan = nullptr;
@@ -136,6 +159,8 @@ struct Context {
   const GraphBackend* backend = nullptr;  // resolved
   bool neighbour_lists = false;           // a directory's anonymous hop: peers only
   bool test_far = false;
+  std::vector<NodeRead> key_reads;  // per key
+  std::vector<NodeRead> agg_reads;  // per aggregate
 };
 
 // One range's walk. `declined` is set when the general path must answer.
@@ -164,7 +189,8 @@ class Walker {
         if (key.role != Role::Start) continue;
         if (key.bare) {
           key_values_[k] = Value::int64(start);
-        } else if (!evaluate(*key.expression, start_row_, key_values_[k])) {
+        } else if (!node_value(cx_.key_reads[k], start, *key.expression, start_row_,
+                               key_values_[k])) {
           return false;
         }
         key_parts_[k] = &key_values_[k];
@@ -172,7 +198,9 @@ class Walker {
       for (std::size_t a = 0; a < plan.aggregates.size(); ++a) {
         const Aggregate& aggregate = plan.aggregates[a];
         if (aggregate.op == Op::Rows || aggregate.role != Role::Start) continue;
-        if (!evaluate(*aggregate.argument, start_row_, agg_values_[a])) return false;
+        if (!node_value(cx_.agg_reads[a], start, *aggregate.argument, start_row_, agg_values_[a])) {
+          return false;
+        }
         agg_parts_[a] = &agg_values_[a];
       }
     }
@@ -213,6 +241,25 @@ class Walker {
     return true;
   }
 
+  // The property of `node` that `expression` reads (`row` binds its variable to `node`).
+  bool node_value(const NodeRead& read, std::uint32_t node, const Expression& expression,
+                  const ResultRow& row, Value& into) {
+    if (!read.in_place) return evaluate(expression, row, into);
+    const std::optional<NodeView> view = storage_resolve_node(cx_.graph->backend, node);
+    if (!view) {
+      into = Value::null();
+      return true;
+    }
+    auto value = read.alias ? node_property_value(*view, read.name, *cx_.graph)
+                            : node_property_value_by_name(*view, read.name, read.key, *cx_.graph);
+    if (!value) {
+      declined = true;
+      return false;
+    }
+    into = std::move(*value);
+    return true;
+  }
+
   bool visit(std::uint32_t start, std::uint32_t peer, const EdgeCursorStep& step, Table& table) {
     const Plan& plan = *cx_.plan;
     if (plan.far_values && !far_row_.node_bindings.empty()) {
@@ -225,7 +272,7 @@ class Walker {
       } else if (key.role == Role::Far) {
         if (key.bare) {
           key_values_[k] = Value::int64(peer);
-        } else if (!evaluate(*key.expression, far_row_, key_values_[k])) {
+        } else if (!node_value(cx_.key_reads[k], peer, *key.expression, far_row_, key_values_[k])) {
           return false;
         }
         key_parts_[k] = &key_values_[k];
@@ -237,7 +284,9 @@ class Walker {
       if (aggregate.role == Role::Edge) {
         agg_parts_[a] = edges_.read(step, aggregate.property, agg_values_[a]);
       } else if (aggregate.role == Role::Far) {
-        if (!evaluate(*aggregate.argument, far_row_, agg_values_[a])) return false;
+        if (!node_value(cx_.agg_reads[a], peer, *aggregate.argument, far_row_, agg_values_[a])) {
+          return false;
+        }
         agg_parts_[a] = &agg_values_[a];
       }
     }
@@ -467,6 +516,14 @@ std::optional<Result<FusedEdgeGroupsOutput, EngineError>> try_fused_edge_groups(
   cx.neighbour_lists =
       !edge.variable && !edge.needs_path_info && backend_disk_graph(*cx.backend) != nullptr;
   cx.test_far = !edge.skip_target_type_check;
+  for (const Key& key : plan->keys) {
+    cx.key_reads.push_back(
+        node_read_of(executor, key.role == Role::Edge || key.bare ? nullptr : key.expression));
+  }
+  for (const Aggregate& aggregate : plan->aggregates) {
+    cx.agg_reads.push_back(
+        node_read_of(executor, aggregate.role == Role::Edge ? nullptr : aggregate.argument));
+  }
 
   ParallelRegion region = ParallelRegion::over(executor);
   // As the matcher's hop expansion, the walk takes the query pool by its size alone.
