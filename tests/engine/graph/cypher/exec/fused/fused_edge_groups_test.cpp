@@ -87,6 +87,10 @@ const Case kCases[] = {
      "SKIP 1 LIMIT 2",
      true},
     {"MATCH (a:Person)-[k:KNOWS]->(b:Person) RETURN k.tag AS tag, k.w AS w, count(*) AS n", true},
+    // A LIMIT without ORDER BY keeps the first groups met; a start label without such edges
+    // makes no group.
+    {"MATCH (a:Person)-[k:KNOWS]->(b) RETURN k.w AS w, count(*) AS n LIMIT 3", true},
+    {"MATCH (c:City)-[k:KNOWS]->(b) RETURN k.tag AS tag, count(*) AS n", true},
     // Node properties and bare nodes as keys, sums over the far node.
     {"MATCH (c:City)<-[:LIVES_IN]-(p:Person) RETURN c.name AS city, count(p) AS n, sum(p.age) AS "
      "total ORDER BY n DESC, city LIMIT 4",
