@@ -16,6 +16,7 @@
 #include "engine/graph/cypher/exec/aggregation/aggregate_state.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/expression/evaluate.h"
+#include "engine/graph/cypher/exec/fused/fused_edge_groups_parts.h"
 #include "engine/graph/cypher/exec/fused/fused_edge_groups_plan.h"
 #include "engine/graph/cypher/exec/fused/group_index.h"
 #include "engine/graph/cypher/exec/match/pattern_labels.h"
@@ -34,35 +35,6 @@ namespace {
 constexpr std::uint64_t kParallelEdges = 16'384;
 // Groups from which their rows are made on the query pool.
 constexpr std::size_t kParallelGroupRows = 512;
-
-struct Group {
-  std::vector<Value> key;
-  std::uint64_t hash = 0;
-  std::uint32_t start = 0;  // the first match
-  std::uint32_t far = 0;
-  std::uint32_t edge = 0;
-  std::vector<AggState> states;
-};
-
-// One range's groups, in the order their first match was met.
-struct Table {
-  std::vector<Group> groups;
-  FusedGroupIndex index;
-  std::uint64_t rows = 0;
-};
-
-std::uint64_t key_hash(std::span<const Value* const> parts) {
-  FxHasher hasher;
-  for (const Value* part : parts) hash_value(*part, hasher);
-  return hasher.finish();
-}
-
-bool key_equals(const std::vector<Value>& key, std::span<const Value* const> parts) {
-  for (std::size_t k = 0; k < parts.size(); ++k) {
-    if (!value_eq(key[k], *parts[k])) return false;
-  }
-  return true;
-}
 
 const Value& null_value() {
   static const Value kNull;
@@ -128,39 +100,6 @@ class EdgeValues {
   const GraphBackend* backend_;
   const MappedEdgeProperties* stored_ = nullptr;
   std::unordered_map<EntryKey, Value, EntryKeyHash> decoded_;
-};
-
-// How a node property of a key or an aggregate is read: in place from the node's view as the
-// property access reads it (off a directory), or through the evaluator.
-struct NodeRead {
-  bool in_place = false;
-  std::string_view name;
-  InternedKey key;
-  bool alias = false;  // a declared id or title field's name
-};
-
-NodeRead node_read_of(const CypherExecutor& executor, const Expression* expression) {
-  NodeRead read;
-  const auto* access =
-      expression != nullptr ? expression->as<Expression::PropertyAccess>() : nullptr;
-  if (access == nullptr || backend_disk_graph(executor.graph().backend) != nullptr) return read;
-  read.in_place = true;
-  read.name = access->property;
-  read.key = InternedKey::of(access->property);
-  const auto& aliases = executor.alias_keys();
-  read.alias = !aliases.empty() && aliases.contains(read.key);
-  return read;
-}
-
-struct Context {
-  const CypherExecutor* executor = nullptr;
-  const Plan* plan = nullptr;
-  const DirGraph* graph = nullptr;
-  const GraphBackend* backend = nullptr;  // resolved
-  bool neighbour_lists = false;           // a directory's anonymous hop: peers only
-  bool test_far = false;
-  std::vector<NodeRead> key_reads;  // per key
-  std::vector<NodeRead> agg_reads;  // per aggregate
 };
 
 // One range's walk. `declined` is set when the general path must answer.
@@ -244,19 +183,10 @@ class Walker {
   // The property of `node` that `expression` reads (`row` binds its variable to `node`).
   bool node_value(const NodeRead& read, std::uint32_t node, const Expression& expression,
                   const ResultRow& row, Value& into) {
-    if (!read.in_place) return evaluate(expression, row, into);
-    const std::optional<NodeView> view = storage_resolve_node(cx_.graph->backend, node);
-    if (!view) {
-      into = Value::null();
-      return true;
-    }
-    auto value = read.alias ? node_property_value(*view, read.name, *cx_.graph)
-                            : node_property_value_by_name(*view, read.name, read.key, *cx_.graph);
-    if (!value) {
+    if (!read_node_value(cx_, read, node, expression, row, into)) {
       declined = true;
       return false;
     }
-    into = std::move(*value);
     return true;
   }
 
@@ -487,6 +417,40 @@ std::optional<ResultRow> group_row(const CypherExecutor& executor, const Plan& p
 }
 
 }  // namespace
+
+NodeRead node_read_of(const CypherExecutor& executor, const Expression* expression) {
+  NodeRead read;
+  const auto* access =
+      expression != nullptr ? expression->as<Expression::PropertyAccess>() : nullptr;
+  if (access == nullptr || backend_disk_graph(executor.graph().backend) != nullptr) return read;
+  read.in_place = true;
+  read.name = access->property;
+  read.key = InternedKey::of(access->property);
+  const auto& aliases = executor.alias_keys();
+  read.alias = !aliases.empty() && aliases.contains(read.key);
+  return read;
+}
+
+bool read_node_value(const Context& cx, const NodeRead& read, std::uint32_t node,
+                     const Expression& expression, const ResultRow& row, Value& into) {
+  if (!read.in_place) {
+    auto value = evaluate_expression(*cx.executor, expression, row);
+    if (!value) return false;
+    into = std::move(*value);
+    return true;
+  }
+  const std::optional<NodeView> view = storage_resolve_node(cx.graph->backend, node);
+  if (!view) {
+    into = Value::null();
+    return true;
+  }
+  auto value = read.alias ? node_property_value(*view, read.name, *cx.graph)
+                          : node_property_value_by_name(*view, read.name, read.key, *cx.graph);
+  if (!value) return false;
+  into = std::move(*value);
+  return true;
+}
+
 }  // namespace edge_groups
 
 std::optional<Result<FusedEdgeGroupsOutput, EngineError>> try_fused_edge_groups(
@@ -528,10 +492,16 @@ std::optional<Result<FusedEdgeGroupsOutput, EngineError>> try_fused_edge_groups(
   ParallelRegion region = ParallelRegion::over(executor);
   // As the matcher's hop expansion, the walk takes the query pool by its size alone.
   const bool parallel = nodes.size() > 1 && backend_edge_walk_bound(*cx.backend) >= kParallelEdges;
-  Walked walked = walk_all(cx, nodes, region, parallel);
-  // Float totals depend on the order they are added in: they are added again in match order.
-  if (walked.end == RangeEnd::Done && parallel && float_summed(walked.table)) {
-    walked = walk_all(cx, nodes, region, false);
+  // A few start nodes with many edges each: one scan of the edge arrays instead of their lists.
+  Walked walked;
+  const ScanEnd scanned = scan_start_groups(cx, nodes, region, walked.table);
+  if (scanned == ScanEnd::Stopped) walked.end = RangeEnd::Stopped;
+  if (scanned == ScanEnd::NotApplicable) {
+    walked = walk_all(cx, nodes, region, parallel);
+    // Float totals depend on the order they are added in: they are added again in match order.
+    if (walked.end == RangeEnd::Done && parallel && float_summed(walked.table)) {
+      walked = walk_all(cx, nodes, region, false);
+    }
   }
   if (walked.end == RangeEnd::Declined) return std::nullopt;
   if (walked.end == RangeEnd::Stopped) {
