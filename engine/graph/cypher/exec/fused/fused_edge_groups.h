@@ -29,6 +29,11 @@
 // query pool, whatever the parallel switch (as the matcher's hop expansion), and the ranges'
 // tables are merged in range order; a float met by a sum makes the run go again in one range, so
 // totals are added in match order. From 512 groups their rows are made on the query pool too.
+// On an in-memory or mapped graph, when every key reads the start node, every aggregate only the
+// far node, and the start nodes are at most one per 16 edge slots, one parallel scan of the edge
+// arrays totals each start node instead of following its edge list (counts and integer sums do
+// not depend on the order; a float leaves the answer to the walk); the groups then take the start
+// nodes in list order.
 //
 // Declines (none returned, the general path runs) whenever the shape does not qualify, under a
 // set `max_work_units`, for a key naming the relationship's type, when an evaluation fails, when

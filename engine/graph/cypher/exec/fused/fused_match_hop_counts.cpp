@@ -17,6 +17,7 @@
 #include "engine/graph/cypher/exec/match/pattern_labels.h"
 #include "engine/graph/cypher/exec/parallel_region.h"
 #include "engine/graph/storage/backend/backend.h"
+#include "engine/graph/storage/backend/backend_parts.h"
 #include "engine/graph/storage/disk/open_disk_graph.h"
 
 namespace tarnel::engine::cypher {
@@ -58,6 +59,11 @@ struct FilteredHopCount {
   // A directory's stored entries, when the condition reads only them and nothing overrides them.
   const MappedEdgeProperties* stored = nullptr;
 
+  [[nodiscard]] bool far_labels_hold(std::uint32_t peer) const {
+    return far_type ? node_has_type(*graph, peer, *far_type)
+                    : node_carries_pattern_labels(*graph, peer, *far);
+  }
+
   [[nodiscard]] bool passes(const EdgeCursorStep& step, bool flipped,
                             EntryOutcomes& outcomes) const {
     const EdgeFilterPredicate& predicate = edge->edge_filter->predicate;
@@ -89,9 +95,7 @@ struct FilteredHopCount {
       const std::uint32_t peer =
           walk == Direction::Outgoing ? step->edge.target : step->edge.source;
       if (!passes(*step, flipped, outcomes)) continue;
-      const bool labelled = far_type ? node_has_type(*graph, peer, *far_type)
-                                     : node_carries_pattern_labels(*graph, peer, *far);
-      if (labelled) ++total;
+      if (far_labels_hold(peer)) ++total;
     }
     return static_cast<std::int64_t>(
         std::min<std::uint64_t>(total, std::numeric_limits<std::int64_t>::max()));
@@ -132,6 +136,71 @@ std::optional<FilteredHopCount> filtered_hop_count_of(const DirGraph& graph,
   return hop;
 }
 
+// On a slot graph with candidates at least this share of the edge slots, the counts come from one
+// scan of the edge arrays (each relationship meets its anchor once, as the anchor's list walk
+// meets it) instead of each candidate's list.
+constexpr std::uint64_t kEdgeSlotsPerCandidate = 8;
+
+bool scans_edge_arrays(const GraphBackend& backend, std::size_t candidates) {
+  const BackendKind kind = backend.kind();
+  if (kind != BackendKind::Memory && kind != BackendKind::Mapped) return false;
+  const backend_detail::Parts parts = backend_detail::parts_of(backend);
+  return parts.slots != nullptr && candidates * kEdgeSlotsPerCandidate >= parts.slots->edge_bound();
+}
+
+// Every candidate's count from ranges of the edge slots, summed in any order.
+std::vector<std::uint64_t> scan_counts(const FilteredHopCount& hop,
+                                       const std::vector<std::uint32_t>& candidates,
+                                       ParallelRegion& region) {
+  const StableGraph& slots = *backend_detail::parts_of(resolve(*hop.backend)).slots;
+  constexpr std::uint32_t kNone = UINT32_MAX;
+  std::vector<std::uint32_t> slot_of(slots.node_bound(), kNone);
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    if (candidates[i] < slot_of.size()) slot_of[candidates[i]] = static_cast<std::uint32_t>(i);
+  }
+  const std::uint64_t bound = slots.edge_bound();
+  const std::size_t workers = std::max<std::size_t>(1, current_pool_concurrency());
+  const std::size_t ranges =
+      std::max<std::size_t>(1, std::min<std::uint64_t>(4 * workers, bound / 4'096 + 1));
+  const std::uint64_t span = (bound + ranges - 1) / ranges;
+  std::vector<std::vector<std::uint64_t>> parts(ranges);
+  const bool flipped = (hop.edge->edge_filter->anchor == EdgeFilterAnchor::Target) !=
+                       (hop.walk == Direction::Incoming);
+  region_run(region, ranges, 1, [&](std::size_t first, std::size_t last) {
+    for (std::size_t r = first; r < last; ++r) {
+      std::vector<std::uint64_t>& counts = parts[r];
+      counts.assign(candidates.size(), 0);
+      const std::uint64_t end = std::min(bound, (r + 1) * span);
+      for (std::uint64_t at = r * span; at < end; ++at) {
+        if ((at & 0xFFFF) == 0 && (region.stopped() || region.check(0, CheckRule::EveryItem))) {
+          return;
+        }
+        const auto e = static_cast<std::uint32_t>(at);
+        const auto& links = slots.edge_links(e);
+        if (links.source == kNoIndex) continue;  // a vacant slot
+        const EdgeRecord& record = slots.live_edge_weight(e);
+        if (record.connection_type.value() != hop.type) continue;
+        const bool outgoing = hop.walk == Direction::Outgoing;
+        const std::uint32_t anchor = outgoing ? links.source : links.target;
+        const std::uint32_t peer = outgoing ? links.target : links.source;
+        if (anchor >= slot_of.size() || slot_of[anchor] == kNone) continue;
+        EdgePropertyReader properties(record.properties);
+        if (eval_property_condition(hop.edge->edge_filter->predicate, hop.type, flipped,
+                                    links.source, links.target, properties) != TriBool::True) {
+          continue;
+        }
+        if (!hop.far_labels_hold(peer)) continue;
+        ++counts[slot_of[anchor]];
+      }
+    }
+  });
+  std::vector<std::uint64_t> totals(candidates.size(), 0);
+  for (const std::vector<std::uint64_t>& counts : parts) {
+    for (std::size_t i = 0; i < counts.size(); ++i) totals[i] += counts[i];
+  }
+  return totals;
+}
+
 }  // namespace
 
 std::optional<Result<std::vector<std::int64_t>, EngineError>> fused_filtered_hop_counts(
@@ -141,6 +210,15 @@ std::optional<Result<std::vector<std::int64_t>, EngineError>> fused_filtered_hop
   if (!hop) return std::nullopt;
   std::vector<std::int64_t> counts(candidates.size(), 0);
   ParallelRegion region = ParallelRegion::over(executor);
+  if (scans_edge_arrays(resolve(*hop->backend), candidates.size())) {
+    const std::vector<std::uint64_t> scanned = scan_counts(*hop, candidates, region);
+    if (region.stopped()) return std::unexpected(fused_failure(region.message()));
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+      counts[i] = static_cast<std::int64_t>(
+          std::min<std::uint64_t>(scanned[i], std::numeric_limits<std::int64_t>::max()));
+    }
+    return counts;
+  }
   auto count_range = [&](std::size_t begin, std::size_t end) {
     EntryOutcomes outcomes;
     for (std::size_t i = begin; i < end; ++i) {
