@@ -1,7 +1,6 @@
 #include "engine/graph/cypher/exec/fused/fused_edge_groups.h"
 
 #include <algorithm>
-#include <exception>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -168,16 +167,6 @@ class Walker {
   bool has_bare(Role role) const {
     return std::any_of(cx_.plan->keys.begin(), cx_.plan->keys.end(),
                        [&](const Key& key) { return key.bare && key.role == role; });
-  }
-
-  bool evaluate(const Expression& expression, const ResultRow& row, Value& into) {
-    auto value = evaluate_expression(*cx_.executor, expression, row);
-    if (!value) {
-      declined = true;
-      return false;
-    }
-    into = std::move(*value);
-    return true;
   }
 
   // The property of `node` that `expression` reads (`row` binds its variable to `node`).
