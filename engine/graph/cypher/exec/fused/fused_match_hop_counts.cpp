@@ -141,24 +141,43 @@ std::optional<FilteredHopCount> filtered_hop_count_of(const DirGraph& graph,
 // meets it) instead of each candidate's list.
 constexpr std::uint64_t kEdgeSlotsPerCandidate = 8;
 
+// A directory as it was opened: no node, edge or property changed since, nothing pending, so its
+// endpoint array and its adjacency lists name the same live edges.
+bool unchanged_directory(const DiskGraph& disk) {
+  return disk.appended_node_slots.empty() && disk.free_node_slots.empty() &&
+         disk.free_edge_slots.empty() && disk.appended_edge_endpoints.empty() &&
+         disk.node_slot_overrides.empty() && disk.deleted_edges.empty() &&
+         disk.edge_properties.overrides.empty() && disk.dirty_edges.empty() &&
+         disk.dirty_nodes.empty() && disk.pending_edges.size() == 0 && !disk.deferred_bulk &&
+         disk.next_edge_idx <= disk.edge_bound();
+}
+
 bool scans_edge_arrays(const GraphBackend& backend, std::size_t candidates) {
-  const BackendKind kind = backend.kind();
-  if (kind != BackendKind::Memory && kind != BackendKind::Mapped) return false;
   const backend_detail::Parts parts = backend_detail::parts_of(backend);
-  return parts.slots != nullptr && candidates * kEdgeSlotsPerCandidate >= parts.slots->edge_bound();
+  const BackendKind kind = backend.kind();
+  if ((kind == BackendKind::Memory || kind == BackendKind::Mapped) && parts.slots != nullptr) {
+    return candidates * kEdgeSlotsPerCandidate >= parts.slots->edge_bound();
+  }
+  if (kind == BackendKind::Disk && parts.disk != nullptr && unchanged_directory(*parts.disk)) {
+    return candidates * kEdgeSlotsPerCandidate >= parts.disk->edge_bound();
+  }
+  return false;
 }
 
 // Every candidate's count from ranges of the edge slots, summed in any order.
 std::vector<std::uint64_t> scan_counts(const FilteredHopCount& hop,
                                        const std::vector<std::uint32_t>& candidates,
                                        ParallelRegion& region) {
-  const StableGraph& slots = *backend_detail::parts_of(resolve(*hop.backend)).slots;
+  const backend_detail::Parts graph_parts = backend_detail::parts_of(resolve(*hop.backend));
+  const StableGraph* slots = graph_parts.slots;
+  const DiskGraph* disk = slots == nullptr ? graph_parts.disk : nullptr;
   constexpr std::uint32_t kNone = UINT32_MAX;
-  std::vector<std::uint32_t> slot_of(slots.node_bound(), kNone);
+  std::vector<std::uint32_t> slot_of(slots != nullptr ? slots->node_bound() : disk->node_bound(),
+                                     kNone);
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     if (candidates[i] < slot_of.size()) slot_of[candidates[i]] = static_cast<std::uint32_t>(i);
   }
-  const std::uint64_t bound = slots.edge_bound();
+  const std::uint64_t bound = slots != nullptr ? slots->edge_bound() : disk->edge_bound();
   const std::size_t workers = std::max<std::size_t>(1, current_pool_concurrency());
   const std::size_t ranges =
       std::max<std::size_t>(1, std::min<std::uint64_t>(4 * workers, bound / 4'096 + 1));
@@ -170,25 +189,31 @@ std::vector<std::uint64_t> scan_counts(const FilteredHopCount& hop,
     for (std::size_t r = first; r < last; ++r) {
       std::vector<std::uint64_t>& counts = parts[r];
       counts.assign(candidates.size(), 0);
+      EntryOutcomes outcomes;
       const std::uint64_t end = std::min(bound, (r + 1) * span);
       for (std::uint64_t at = r * span; at < end; ++at) {
         if ((at & 0xFFFF) == 0 && (region.stopped() || region.check(0, CheckRule::EveryItem))) {
           return;
         }
         const auto e = static_cast<std::uint32_t>(at);
-        const auto& links = slots.edge_links(e);
-        if (links.source == kNoIndex) continue;  // a vacant slot
-        const EdgeRecord& record = slots.live_edge_weight(e);
-        if (record.connection_type.value() != hop.type) continue;
-        const bool outgoing = hop.walk == Direction::Outgoing;
-        const std::uint32_t anchor = outgoing ? links.source : links.target;
-        const std::uint32_t peer = outgoing ? links.target : links.source;
-        if (anchor >= slot_of.size() || slot_of[anchor] == kNone) continue;
-        EdgePropertyReader properties(record.properties);
-        if (eval_property_condition(hop.edge->edge_filter->predicate, hop.type, flipped,
-                                    links.source, links.target, properties) != TriBool::True) {
-          continue;
+        EdgeCursorStep step;
+        if (slots != nullptr) {
+          const auto& links = slots->edge_links(e);
+          if (links.source == kNoIndex) continue;  // a vacant slot
+          const EdgeRecord& record = slots->live_edge_weight(e);
+          step = EdgeCursorStep{{e, links.source, links.target, record.connection_type.value()},
+                                &record};
+        } else {
+          const EdgeEndpoint end = disk_edge_endpoint(*disk, e);
+          if (end.is_deleted()) continue;
+          step = EdgeCursorStep{{e, end.source, end.target, end.connection_type}, nullptr};
         }
+        if (step.edge.connection_type != hop.type) continue;
+        const bool outgoing = hop.walk == Direction::Outgoing;
+        const std::uint32_t anchor = outgoing ? step.edge.source : step.edge.target;
+        const std::uint32_t peer = outgoing ? step.edge.target : step.edge.source;
+        if (anchor >= slot_of.size() || slot_of[anchor] == kNone) continue;
+        if (!hop.passes(step, flipped, outcomes)) continue;
         if (!hop.far_labels_hold(peer)) continue;
         ++counts[slot_of[anchor]];
       }

@@ -4,9 +4,10 @@
 // fused MATCH-RETURN aggregate: the counts the per-node hop count gives, with the pattern's parts
 // looked up once instead of per node, over ranges of the candidates on the query pool when there
 // are many (whatever the parallel switch, as the matcher's hop expansion). On an in-memory or
-// mapped graph whose edge slots are at most eight per candidate, one parallel scan of the edge
-// arrays counts every candidate instead (a relationship meets its anchor once either way); on a
-// directory a condition that reads only properties is decided once per distinct stored entry.
+// mapped graph, or a directory unchanged since it was opened, whose edge slots are at most eight
+// per candidate, one parallel scan of the edge arrays counts every candidate instead (a
+// relationship meets its anchor once either way); on a directory a condition that reads only
+// properties is decided once per distinct stored entry.
 //
 // Applies to three elements, a plain count, one named connection type in one direction, and a far
 // node without property map or further labels; none otherwise. Fails with the deadline's or
