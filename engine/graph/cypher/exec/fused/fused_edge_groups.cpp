@@ -82,12 +82,16 @@ class EdgeValues {
         const EntryKey entry{
             key.value(),
             std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())};
+        // Consecutive relationships mostly carry the entry of the one before.
+        if (last_value_ != nullptr && entry == last_entry_) return last_value_;
         auto it = decoded_.find(entry);
         if (it == decoded_.end()) {
           std::optional<Value> found = stored_->find(step.edge.edge, key);
           it = decoded_.emplace(entry, found ? std::move(*found) : Value::null()).first;
         }
-        return &it->second;
+        last_entry_ = entry;
+        last_value_ = &it->second;
+        return last_value_;
       }
     }
     std::optional<Value> found = backend_edge_property(*backend_, step.edge.edge, key);
@@ -99,6 +103,8 @@ class EdgeValues {
   const GraphBackend* backend_;
   const MappedEdgeProperties* stored_ = nullptr;
   std::unordered_map<EntryKey, Value, EntryKeyHash> decoded_;
+  EntryKey last_entry_;
+  const Value* last_value_ = nullptr;  // in `decoded_`, whose values stay in place
 };
 
 // One range's walk. `declined` is set when the general path must answer.
