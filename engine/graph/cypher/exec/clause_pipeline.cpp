@@ -16,6 +16,7 @@
 #include "engine/graph/cypher/exec/clause_dispatch.h"
 #include "engine/graph/cypher/exec/constant_folding.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
+#include "engine/graph/cypher/exec/fused/fused_edge_groups.h"
 #include "engine/graph/cypher/exec/load_csv/load_csv_driver.h"
 #include "engine/graph/cypher/exec/projection/order_by_clause.h"
 #include "engine/graph/cypher/exec/projection/return_clause.h"
@@ -293,6 +294,15 @@ RowSetResult run_clause_pipeline_here(CypherExecutor& executor, const CypherQuer
     if (i == 0 && rows_in == 0 && !seeded && rows.columns.empty() && clauses.size() >= 2 &&
         clause.is<Clause::Match>()) {
       const MatchClause& match = clause.as<Clause::Match>()->clause;
+      if (!query.profile && options.imported == nullptr && options.subquery == nullptr) {
+        if (auto grouped = try_fused_edge_groups(executor, clauses)) {
+          if (!*grouped) return std::unexpected(std::move(*grouped).error());
+          rows = std::move((*grouped)->rows);
+          std::fill_n(consumed.begin() + 1, (*grouped)->clauses - 1, true);
+          TARNEL_TRY_VOID(check_clause_rows(executor, rows.rows.size(), "fused edge groups"));
+          continue;
+        }
+      }
       if (!query.profile && fused_retrieval_qualifies(clauses[1])) {
         if (auto served = try_fused_retrieval(executor, match, clauses[1])) {
           if (!*served) return std::unexpected(std::move(*served).error());

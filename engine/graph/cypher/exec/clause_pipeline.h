@@ -4,7 +4,9 @@
 //
 // It owns what cuts across clauses: the stop conditions tested before every clause; the empty row
 // seeded at clause 0 for clauses that start from one row (RETURN 1, UNWIND [...], CALL p());
-// skipping a later MATCH once no rows are left; a WHERE fused into a first MATCH (labelled
+// skipping a later MATCH once no rows are left; a first MATCH of one hop whose groups the RETURN or
+// WITH after it takes straight from the edges (fused_edge_groups.h; not under PROFILE nor with
+// outer bindings); a WHERE fused into a first MATCH (labelled
 // "{} + Where (fused)"); a RETURN or WITH of simple aggregates folded, with a following ORDER BY
 // and literal LIMIT, into streaming aggregation (never under PROFILE); a CALL that opens the
 // query and whose procedure makes its rows on demand, handing them one at a time to such a

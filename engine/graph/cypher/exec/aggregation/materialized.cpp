@@ -191,9 +191,11 @@ Result<RowSet, EngineError> aggregate_materialized(const CypherExecutor& executo
   // Grouping scan.
   std::vector<PartialGroup> partials;
   std::unordered_map<GroupKey, std::size_t, GroupKeyHash, GroupKeyEq> partial_index;
+  // One key buffer for the scan: a row of a known group leaves it for the next row.
+  GroupKey key;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     TARNEL_TRY_VOID(check_stop(executor, i));
-    GroupKey key;
+    key.clear();
     key.reserve(keys.size());
     for (std::size_t k = 0; k < keys.size(); ++k) {
       if (key_variables[k] != nullptr &&
@@ -215,6 +217,7 @@ Result<RowSet, EngineError> aggregate_materialized(const CypherExecutor& executo
     }
     partial_index.emplace(key, partials.size());
     partials.push_back(PartialGroup{std::move(key), {i}});
+    key = GroupKey{};
   }
 
   // Resolution: node identities become their key values; equal keys merge in creation order.

@@ -10,6 +10,7 @@
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/expression/evaluate.h"
+#include "engine/graph/cypher/exec/fused/fused_match_hop_counts.h"
 #include "engine/graph/cypher/exec/fused/fused_match_rank.h"
 #include "engine/graph/cypher/exec/fused/group_index.h"
 #include "engine/graph/cypher/values/value_key_hash.h"
@@ -104,6 +105,13 @@ RowSetResult fused_property_grouping(const CypherExecutor& executor, const Fused
   }
   TARNEL_TRY(const std::shared_ptr<const PeerCounts> table, peer_option(executor, plan));
   TARNEL_TRY(const std::vector<std::uint32_t> candidates, candidates_of(executor, plan));
+  std::optional<std::vector<std::int64_t>> filtered;
+  if (!table) {
+    if (auto counted = fused_filtered_hop_counts(executor, plan, candidates)) {
+      if (!*counted) return std::unexpected(std::move(*counted).error());
+      filtered = std::move(**counted);
+    }
+  }
 
   GroupTable table_of_groups;
   ResultRow scratch;
@@ -119,6 +127,8 @@ RowSetResult fused_property_grouping(const CypherExecutor& executor, const Fused
       const auto it = table->find(node);
       if (it == table->end()) continue;
       count = static_cast<std::int64_t>(std::min<std::uint64_t>(it->second, INT64_MAX));
+    } else if (filtered) {
+      count = (*filtered)[c];
     } else {
       TARNEL_TRY(count, fused_group_match_count(executor, plan, node));
     }

@@ -3,7 +3,8 @@
 // group item is a property of the group variable. Each candidate node of the group end is counted
 // (from its own edges, or from the connection type's per-node edge counts when the candidates are
 // at least 1% of the edges on an in-memory or mapped graph and the far end is bare or is the one
-// node type the connection type's endpoint record names on that side), then merged with the
+// node type the connection type's endpoint record names on that side; over relationships with a
+// compiled condition, all at once by fused_match_hop_counts.h), then merged with the
 // earlier nodes of equal key values; a group keeps its first node and its first-seen position.
 //
 // Failures: "count overflow while merging property groups"; the deadline's and cancel flag's
