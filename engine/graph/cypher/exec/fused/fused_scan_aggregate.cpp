@@ -79,7 +79,7 @@ struct ScanPlan {
   std::optional<ScanPredicate> where;
   std::vector<ScanExpr> keys;
   std::vector<ScanArgument> arguments;
-  std::vector<bool> distinct;
+  std::vector<PartialKind> kinds;  // one per argument
   bool needs_record = false;
   std::vector<std::string> slot_names;
 };
@@ -204,10 +204,10 @@ Result<ScanGroupTable, EngineError> scan_aggregate_chunk(const ScanPlan& plan,
       for (const Value* key : keys) owned.push_back(*key);
       table.index.insert(hash, static_cast<std::uint32_t>(group));
       table.groups.push_back(ScanGroup{std::move(owned), node});
-      table.partials.push_back(new_group_partials(plan.distinct));
+      table.partials.push_back(new_group_partials(plan.kinds));
     }
     for (std::size_t a = 0; a < arguments.size(); ++a) {
-      accumulate_partial(table.partials[group], a, *arguments[a], plan.distinct[a]);
+      accumulate_partial(table.partials[group], a, plan.kinds[a], *arguments[a]);
     }
   }
   return table;
@@ -215,7 +215,8 @@ Result<ScanGroupTable, EngineError> scan_aggregate_chunk(const ScanPlan& plan,
 
 // Folds `chunk` into `global`: new keys are appended with the chunk's first node, known keys
 // merge their partials into the earlier ones.
-void merge_table(ScanGroupTable& global, ScanGroupTable&& chunk) {
+void merge_table(ScanGroupTable& global, ScanGroupTable&& chunk,
+                 const std::vector<PartialKind>& kinds) {
   for (std::size_t g = 0; g < chunk.groups.size(); ++g) {
     ScanGroup& group = chunk.groups[g];
     const std::uint64_t hash = ValueKeyHash{}(group.keys);
@@ -223,7 +224,7 @@ void merge_table(ScanGroupTable& global, ScanGroupTable&& chunk) {
       return ValueKeyEq{}(global.groups[known].keys, group.keys);
     });
     if (found) {
-      merge_group_partials(global.partials[*found], std::move(chunk.partials[g]));
+      merge_group_partials(global.partials[*found], std::move(chunk.partials[g]), kinds);
       continue;
     }
     global.index.insert(hash, static_cast<std::uint32_t>(global.groups.size()));
@@ -274,7 +275,7 @@ Result<ScanGroupTable, EngineError> scan_parallel(const ScanPlan& plan, CypherEx
   ScanGroupTable merged;
   for (auto& table : tables) {
     if (!table) return std::unexpected(EngineError::execution(kRegionFailed));
-    merge_table(merged, std::move(*table));
+    merge_table(merged, std::move(*table), plan.kinds);
   }
   return merged;
 }
@@ -312,7 +313,6 @@ RowSetResult execute_fused_node_scan_aggregate(CypherExecutor& executor, const M
     folded.keys.push_back(
         fold_constant_subexpressions(executor, return_clause.items[i].expression));
   }
-  std::vector<std::string> function_names;
   for (std::size_t i : aggregate_items) {
     const auto* call = return_clause.items[i].expression.as<Expression::FunctionCall>();
     if (call == nullptr) {
@@ -320,12 +320,12 @@ RowSetResult execute_fused_node_scan_aggregate(CypherExecutor& executor, const M
           fmt::format("{}: expected an aggregate function call", kClauseName)));
     }
     const bool is_count = ascii_iequals(call->name, "count");
-    plan.distinct.push_back(call->distinct && is_count);
-    function_names.push_back(ascii_lower(call->name));
     const bool count_all =
         call->args.empty() || call->args.front().is<Expression::Star>() ||
         (is_count && !call->distinct && call->args.front().is<Expression::Variable>() &&
          call->args.front().as<Expression::Variable>()->name == plan.node_variable);
+    plan.kinds.push_back(
+        partial_kind_of(ascii_lower(call->name), call->distinct && is_count, count_all));
     if (count_all) {
       folded.arguments.emplace_back(std::nullopt);
     } else {
@@ -371,8 +371,7 @@ RowSetResult execute_fused_node_scan_aggregate(CypherExecutor& executor, const M
                             std::move(table.groups[g].keys[k]));
     }
     for (std::size_t a = 0; a < aggregate_items.size(); ++a) {
-      TARNEL_TRY(Value value,
-                 finalize_aggregate(table.partials[g], a, function_names[a], plan.distinct[a]));
+      TARNEL_TRY(Value value, finalize_aggregate(table.partials[g], a, plan.kinds[a]));
       bindings_insert_value(row.projected, columns[aggregate_items[a]], std::move(value));
     }
     bindings_insert_node(row.node_bindings, plan.node_variable, table.groups[g].first_node);
