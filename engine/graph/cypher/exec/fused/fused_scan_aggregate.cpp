@@ -6,14 +6,15 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
-#include "engine/datatypes/fx_hasher.h"
 #include "engine/datatypes/value_compare.h"
-#include "engine/datatypes/value_hash.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/core/query_pool.h"
 #include "engine/graph/cypher/exec/aggregation/aggregate_expression.h"
@@ -23,6 +24,7 @@
 #include "engine/graph/cypher/exec/fused/group_index.h"
 #include "engine/graph/cypher/exec/fused/group_partials.h"
 #include "engine/graph/cypher/exec/fused/scan_eval.h"
+#include "engine/graph/cypher/exec/fused/scan_group_keys.h"
 #include "engine/graph/cypher/exec/input_error.h"
 #include "engine/graph/cypher/exec/match/node_scan_entry.h"
 #include "engine/graph/cypher/exec/parallel_region.h"
@@ -48,18 +50,9 @@ struct ScanGroup {
   std::uint32_t first_node = 0;
 };
 
-// The hash of a node's grouping keys as read, most of them borrowed from the graph; equal to
-// `ValueKeyHash` of the same values, so the table is probed without copying and only a new
-// group's keys are copied.
-std::uint64_t key_refs_hash(std::span<const Value* const> keys) {
-  FxHasher hasher;
-  for (const Value* v : keys) hash_value(*v, hasher);
-  return hasher.finish();
-}
-
-bool key_refs_equal(std::span<const Value* const> refs, const std::vector<Value>& keys) {
+bool key_refs_equal(std::span<const ScanKeyRef> refs, const std::vector<Value>& keys) {
   return std::equal(refs.begin(), refs.end(), keys.begin(), keys.end(),
-                    [](const Value* x, const Value& y) { return value_eq(*x, y); });
+                    [](const ScanKeyRef& x, const Value& y) { return scan_key_equals(x, y); });
 }
 
 struct ScanGroupTable {
@@ -69,8 +62,10 @@ struct ScanGroupTable {
 };
 
 // The argument of one aggregate item: a lowered expression, or none for the count-all marker.
+// A column counted (with or without DISTINCT) is read as text where it holds one.
 struct ScanArgument {
   std::optional<ScanExpr> expr;
+  std::optional<std::uint32_t> text_slot;
 };
 
 // Built once per run, then read by every chunk.
@@ -78,6 +73,7 @@ struct ScanPlan {
   std::string node_variable;
   std::optional<ScanPredicate> where;
   std::vector<ScanExpr> keys;
+  std::vector<ScanKeyReader> key_readers;  // one per key, reading it
   std::vector<ScanArgument> arguments;
   std::vector<PartialKind> kinds;  // one per argument
   bool needs_record = false;
@@ -154,11 +150,15 @@ Result<ScanGroupTable, EngineError> scan_aggregate_chunk(const ScanPlan& plan,
   row.node_bindings.emplace_back(plan.node_variable, 0);
   ScanGroupTable table;
   static const Value count_all_marker = Value::boolean(true);
-  // Values a key or an argument had to compute; the refs point at these or into the graph.
+  // Values and texts a key or an argument had to compute; the refs point at these or into the
+  // graph.
   std::vector<Value> key_scratch(plan.keys.size());
-  std::vector<const Value*> keys(plan.keys.size());
+  std::vector<std::string> key_text_scratch(plan.keys.size());
+  std::vector<ScanKeyRef> keys(plan.keys.size());
   std::vector<Value> argument_scratch(plan.arguments.size());
+  std::vector<std::string> argument_text_scratch(plan.arguments.size());
   std::vector<const Value*> arguments(plan.arguments.size());
+  std::vector<std::optional<std::string_view>> argument_texts(plan.arguments.size());
 
   for (std::size_t p = 0; p < nodes.size(); ++p) {
     if (auto stop = region.check(p, CheckRule::Every4096th))
@@ -179,20 +179,28 @@ Result<ScanGroupTable, EngineError> scan_aggregate_chunk(const ScanPlan& plan,
       }
       if (*truth != Truth::True) continue;
     }
+    std::uint64_t hash = 0;
     for (std::size_t k = 0; k < plan.keys.size(); ++k) {
-      TARNEL_TRY(keys[k], scan_eval::scan_eval_expr_ref(plan.keys[k], executor, context, view, row,
-                                                        key_scratch[k]));
+      TARNEL_TRY(const std::uint64_t key_hash,
+                 read_scan_key(plan.key_readers[k], executor, context, view, row, key_scratch[k],
+                               key_text_scratch[k], keys[k]));
+      hash = combine_key_hashes(hash, key_hash, k == 0);
     }
     for (std::size_t a = 0; a < plan.arguments.size(); ++a) {
-      if (!plan.arguments[a].expr) {
+      const ScanArgument& argument = plan.arguments[a];
+      argument_texts[a].reset();
+      if (!argument.expr) {
         arguments[a] = &count_all_marker;
         continue;
       }
-      TARNEL_TRY(arguments[a],
-                 scan_eval::scan_eval_expr_ref(*plan.arguments[a].expr, executor, context, view,
-                                               row, argument_scratch[a]));
+      if (argument.text_slot) {
+        argument_texts[a] =
+            scan_eval::scan_slot_text(context, view, *argument.text_slot, argument_text_scratch[a]);
+        if (argument_texts[a]) continue;
+      }
+      TARNEL_TRY(arguments[a], scan_eval::scan_eval_expr_ref(*argument.expr, executor, context,
+                                                             view, row, argument_scratch[a]));
     }
-    const std::uint64_t hash = key_refs_hash(keys);
     std::size_t group = 0;
     if (const auto found = table.index.find(
             hash, [&](std::uint32_t g) { return key_refs_equal(keys, table.groups[g].keys); })) {
@@ -201,13 +209,18 @@ Result<ScanGroupTable, EngineError> scan_aggregate_chunk(const ScanPlan& plan,
       group = table.groups.size();
       std::vector<Value> owned;
       owned.reserve(keys.size());
-      for (const Value* key : keys) owned.push_back(*key);
+      for (const ScanKeyRef& key : keys) owned.push_back(scan_key_value(key));
       table.index.insert(hash, static_cast<std::uint32_t>(group));
       table.groups.push_back(ScanGroup{std::move(owned), node});
       table.partials.push_back(new_group_partials(plan.kinds));
     }
+    GroupPartials& partials = table.partials[group];
     for (std::size_t a = 0; a < arguments.size(); ++a) {
-      accumulate_partial(table.partials[group], a, plan.kinds[a], *arguments[a]);
+      if (argument_texts[a]) {
+        accumulate_partial_text(partials, a, plan.kinds[a], *argument_texts[a]);
+      } else {
+        accumulate_partial(partials, a, plan.kinds[a], *arguments[a]);
+      }
     }
   }
   return table;
@@ -340,10 +353,18 @@ RowSetResult execute_fused_node_scan_aggregate(CypherExecutor& executor, const M
   for (const Expression& key : folded.keys) {
     plan.keys.push_back(scan_eval::lower_scan_expr(lowering, key));
   }
-  for (const auto& argument : folded.arguments) {
-    plan.arguments.push_back(ScanArgument{
-        argument ? std::optional(scan_eval::lower_scan_expr(lowering, *argument)) : std::nullopt});
+  for (std::size_t a = 0; a < folded.arguments.size(); ++a) {
+    ScanArgument argument;
+    if (folded.arguments[a]) {
+      argument.expr = scan_eval::lower_scan_expr(lowering, *folded.arguments[a]);
+      const auto* column = std::get_if<ScanExpr::Column>(&argument.expr->kind);
+      const bool counted =
+          plan.kinds[a] == PartialKind::Count || plan.kinds[a] == PartialKind::CountDistinct;
+      if (column != nullptr && counted) argument.text_slot = column->slot;
+    }
+    plan.arguments.push_back(std::move(argument));
   }
+  for (const ScanExpr& key : plan.keys) plan.key_readers.push_back(scan_key_reader(key));
   if (folded.where) plan.where = scan_eval::lower_scan_predicate(lowering, *folded.where);
   plan.needs_record = !lowering.slot_names.empty();
   plan.slot_names = std::move(lowering.slot_names);

@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -223,6 +224,14 @@ void prepare_scan_slots(ScanContext& context, const DirGraph& graph, InternedKey
 // A slot's value on a view with a record; Null when absent.
 [[nodiscard]] Value scan_column_value(SlotKind kind, InternedKey key, const NodeView& view,
                                       std::string_view type_name);
+
+// The slot's text when it holds a String, borrowed from the record or the store where it can be
+// (a text made for the read lands in `scratch`); none when it holds another value or nothing,
+// which `scan_eval_expr_ref` then reads as a value.
+[[nodiscard]] std::optional<std::string_view> scan_slot_text(const ScanContext& context,
+                                                             const NodeView& view,
+                                                             std::uint32_t slot,
+                                                             std::string& scratch);
 
 // `row` binds the node variable to the current node (read only by fallbacks).
 [[nodiscard]] Result<Value, EngineError> scan_eval_expr(const ScanExpr& expr,
