@@ -201,6 +201,47 @@ TEST(FusedScanDifferential, LargeScansRunInParallelChunksOutsideDisk) {
   }
 }
 
+// A computing WITH before the aggregating RETURN is written into it and the scan answers; the
+// rows are the unfused plan's, over mixed kinds, nulls and missing values.
+TEST(FusedScanDifferential, ComputingWithsGiveTheUnfusedRows) {
+  const char* const queries[] = {
+      "MATCH (n:Item) WITH CASE WHEN n.v >= 100 THEN 'big' WHEN n.v < 0 THEN n.cat ELSE n.k END "
+      "AS bucket, n.name AS name RETURN bucket, count(DISTINCT name) AS d, count(*) AS c",
+      "MATCH (n) WITH n.k AS k, n.w AS w RETURN k, avg(w) AS a",
+      "MATCH (n:Item) WITH n.cat AS cat, n.big AS big RETURN cat, sum(big) AS sb",
+      "MATCH (n) WITH split(n.name, '1')[0] AS stem, n.v AS v RETURN stem, count(DISTINCT v) AS d "
+      "ORDER BY d DESC, stem LIMIT 5",
+      "MATCH (n:Item) WITH n.k AS k RETURN count(DISTINCT k) AS d",
+      "MATCH (n:Item) WITH CASE n.k WHEN 1 THEN 0 WHEN 2 THEN 0 WHEN 3 THEN 1.5 END AS g, n.flag "
+      "AS f RETURN g, min(f) AS lo, count(*) AS c",
+  };
+  const std::vector<TestNode> nodes = generated_nodes();
+  for (const Backend backend : {Backend::Memory, Backend::Mapped, Backend::Disk}) {
+    fixtures::FixtureDir dir;
+    const auto graph = fused_test::make_node_graph(backend, dir, nodes);
+    for (const char* text : queries) {
+      SCOPED_TRACE(std::string(text) + " / " + scan_test::backend_name(backend));
+      CypherQuery plan = run_test::parse(text);
+      optimize_query(plan, *graph, {}, empty_name_set());
+      EXPECT_TRUE(plan.clauses.front().is<Clause::FusedNodeScanAggregate>());
+      ExecuteOptions unfused;
+      unfused.disabled_passes = &aggregate_fusion_pass_names();
+      auto expected = execute_read(*graph, text, unfused);
+      ASSERT_TRUE(expected.has_value()) << error_text(expected.error());
+      ASSERT_FALSE(expected->rows.empty());
+      for (const bool parallel : {false, true}) {
+        SCOPED_TRACE(parallel ? "parallel" : "sequential");
+        ExecuteOptions options;
+        options.parallel = parallel;
+        auto fused = execute_read(*graph, text, options);
+        ASSERT_TRUE(fused.has_value()) << error_text(fused.error());
+        expect_same(Outcome{"", std::move(*fused)}, Outcome{"", *expected},
+                    parallel && backend != Backend::Disk);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace fused_scan_differential_tests
 }  // namespace tarnel::engine::cypher
