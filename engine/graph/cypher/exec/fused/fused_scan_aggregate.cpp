@@ -42,8 +42,6 @@ using scan_eval::Truth;
 
 constexpr char kClauseName[] = "FusedNodeScanAggregate";
 constexpr char kFusedScanAggregateDefaultNodeVariable[] = "_n";
-constexpr char kNodeBindingMissing[] =
-    "invariant: node_var binding inserted upstream by pattern match";
 
 struct ScanGroup {
   std::vector<Value> keys;
@@ -147,7 +145,8 @@ Result<ScanGroupTable, EngineError> scan_aggregate_chunk(const ScanPlan& plan,
   const DirGraph& graph = executor.graph();
   scan_eval::ScanContext context(plan.slot_names);
   ResultRow row;
-  row.node_bindings.emplace_back(plan.node_variable, 0);
+  // The fallbacks' row: the node variable, bound to each node in turn.
+  auto& binding = row.node_bindings.emplace_back(plan.node_variable, 0);
   ScanGroupTable table;
   static const Value count_all_marker = Value::boolean(true);
   // Values and texts a key or an argument had to compute; the refs point at these or into the
@@ -164,11 +163,7 @@ Result<ScanGroupTable, EngineError> scan_aggregate_chunk(const ScanPlan& plan,
     if (auto stop = region.check(p, CheckRule::Every4096th))
       return std::unexpected(EngineError::execution(*stop));
     const std::uint32_t node = nodes[p];
-    auto* binding = row.node_bindings.empty() ? nullptr : &row.node_bindings.front();
-    if (binding == nullptr || binding->first != plan.node_variable) {
-      return std::unexpected(EngineError::execution(kNodeBindingMissing));
-    }
-    binding->second = node;
+    binding.second = node;
     const NodeView view =
         plan.needs_record ? scan_eval::resolve_node_record(context, graph, node) : NodeView{};
     if (plan.where) {

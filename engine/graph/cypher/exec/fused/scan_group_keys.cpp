@@ -31,6 +31,59 @@ std::vector<std::pair<const Value*, std::uint64_t>> case_literals(const ScanExpr
   return out;
 }
 
+// The tests of a CASE whose every WHEN is `column <op> integer`; none otherwise.
+std::vector<ScanIntTest> case_int_tests(const ScanExpr::Case& c) {
+  std::vector<ScanIntTest> out;
+  for (const auto& condition : c.conditions) {
+    const auto* compare = std::get_if<scan_eval::ScanPredicate::Compare>(&condition->kind);
+    if (compare == nullptr || compare->op == ComparisonOp::RegexMatch ||
+        !std::holds_alternative<ScanExpr::Column>(compare->left.kind)) {
+      return {};
+    }
+    const Value* bound = literal_of(compare->right);
+    if (bound == nullptr || bound->kind() != ValueKind::Int64) return {};
+    out.push_back(ScanIntTest{&compare->left, compare->op, bound->as_int64()});
+  }
+  return out;
+}
+
+bool int_test_holds(ComparisonOp op, std::int64_t cell, std::int64_t bound) {
+  switch (op) {
+    case ComparisonOp::Equals:
+      return cell == bound;
+    case ComparisonOp::NotEquals:
+      return cell != bound;
+    case ComparisonOp::LessThan:
+      return cell < bound;
+    case ComparisonOp::LessThanEq:
+      return cell <= bound;
+    case ComparisonOp::GreaterThan:
+      return cell > bound;
+    case ComparisonOp::GreaterThanEq:
+      return cell >= bound;
+    case ComparisonOp::RegexMatch:
+      break;
+  }
+  return false;
+}
+
+// The literal the CASE picks, decided on integer cells; none when a cell it tests is neither an
+// integer nor Null (a Null cell fails its test, as the comparison is then unknown).
+Result<std::optional<std::size_t>, EngineError> pick_by_int_tests(
+    const ScanKeyReader& reader, const CypherExecutor& executor,
+    const scan_eval::ScanContext& context, const NodeView& view, const ResultRow& row,
+    Value& scratch) {
+  for (std::size_t w = 0; w < reader.int_tests.size(); ++w) {
+    const ScanIntTest& test = reader.int_tests[w];
+    TARNEL_TRY(const Value* cell,
+               scan_eval::scan_eval_expr_ref(*test.column, executor, context, view, row, scratch));
+    if (cell->is_null()) continue;
+    if (cell->kind() != ValueKind::Int64) return std::optional<std::size_t>();
+    if (int_test_holds(test.op, cell->as_int64(), test.bound)) return std::optional(w);
+  }
+  return std::optional(reader.int_tests.size());  // the ELSE, or Null without one
+}
+
 }  // namespace
 
 ScanKeyReader scan_key_reader(const ScanExpr& key) {
@@ -40,6 +93,7 @@ ScanKeyReader scan_key_reader(const ScanExpr& key) {
     reader.text_slot = column->slot;
   } else if (const auto* c = std::get_if<ScanExpr::Case>(&key.kind)) {
     reader.literals = case_literals(*c);
+    if (!reader.literals.empty()) reader.int_tests = case_int_tests(*c);
   }
   return reader;
 }
@@ -54,6 +108,19 @@ Result<std::uint64_t, EngineError> read_scan_key(const ScanKeyReader& reader,
     if (auto text = scan_eval::scan_slot_text(context, view, *reader.text_slot, text_scratch)) {
       out = ScanKeyRef{nullptr, *text, true};
       return text_value_hash(*text);
+    }
+  }
+  if (!reader.int_tests.empty()) {
+    TARNEL_TRY(const std::optional<std::size_t> picked,
+               pick_by_int_tests(reader, executor, context, view, row, scratch));
+    if (picked) {
+      static const Value null_value;
+      if (*picked < reader.literals.size()) {
+        out = ScanKeyRef{reader.literals[*picked].first, {}, false};
+        return reader.literals[*picked].second;
+      }
+      out = ScanKeyRef{&null_value, {}, false};
+      return value_hash(null_value);
     }
   }
   TARNEL_TRY(const Value* value,

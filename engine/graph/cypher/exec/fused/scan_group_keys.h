@@ -2,7 +2,8 @@
 // The grouping keys of a fused node-scan aggregate as read per node: a key that is a column is
 // read as text in place when it holds a String (no value is made for it); a searched CASE whose
 // results are all literals gives the literal it picks, whose hash is computed once per run; any
-// other key is read as a value (scan_eval.h), borrowed where it can be.
+// other key is read as a value (scan_eval.h), borrowed where it can be. Such a CASE whose WHENs
+// compare columns with integer literals decides them on integer cells directly.
 //
 // A key's hash is the `value_hash` of the value it stands for, so a text and the String of that
 // text meet in one group. Keys of one node combine their hashes in order; the combination is only
@@ -26,11 +27,21 @@
 
 namespace tarnel::engine::cypher {
 
+// One condition of a CASE key that compares a column with an integer literal.
+struct ScanIntTest {
+  const scan_eval::ScanExpr* column = nullptr;  // the condition's column operand
+  ComparisonOp op = ComparisonOp::Equals;
+  std::int64_t bound = 0;
+};
+
 struct ScanKeyReader {
   const scan_eval::ScanExpr* key = nullptr;
   std::optional<std::uint32_t> text_slot;  // a column, read as text where it holds one
-  // A CASE's literal results and their hashes.
+  // A CASE's literal results and their hashes, one per WHEN, then the ELSE's when written.
   std::vector<std::pair<const Value*, std::uint64_t>> literals;
+  // When every WHEN of such a CASE compares a column with an integer: its tests, decided on
+  // integer cells without the general comparison (any other cell takes the general one).
+  std::vector<ScanIntTest> int_tests;
 };
 
 [[nodiscard]] ScanKeyReader scan_key_reader(const scan_eval::ScanExpr& key);

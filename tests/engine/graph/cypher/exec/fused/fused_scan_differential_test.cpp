@@ -97,6 +97,11 @@ const char* const kQueries[] = {
     "AS pos, count(CASE WHEN n.name IS NULL THEN 1 END) AS unnamed",
     "MATCH (n:Item) RETURN CASE n.k WHEN 1 THEN 'one' WHEN '1' THEN 'text' ELSE 'other' END AS "
     "kk, count(*) AS c",
+    // CASEs of literals over integer comparisons, on cells of every kind (floats, texts, NaN).
+    "MATCH (n:Item) RETURN CASE WHEN n.v >= 100 THEN 'big' WHEN n.v < 0 THEN 'neg' WHEN n.v = 7 "
+    "THEN 'seven' WHEN n.v <> 8 THEN 'other' END AS b, count(*) AS c",
+    "MATCH (n) RETURN CASE WHEN n.k <= 1 THEN 1 WHEN n.k > 2 THEN 1.0 WHEN n.v < 0 THEN 0 ELSE "
+    "'rest' END AS b, count(*) AS c, count(DISTINCT n.cat) AS d",
     // Text tests on values of every kind, and the built-in fields and aliases in one CASE.
     "MATCH (n) WHERE n.k = '1' OR n.v STARTS WITH '1' OR n.cat >= 'c5' RETURN n.k AS k, "
     "count(*) AS c",
