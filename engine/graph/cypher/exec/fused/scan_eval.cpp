@@ -303,6 +303,11 @@ Value scan_column_value(SlotKind kind, InternedKey key, const NodeView& view,
   return node_view_property(view, type_name, view_name_of(kind), key).take();
 }
 
+std::optional<std::string_view> scan_split_piece(std::string_view text, std::string_view delimiter,
+                                                 std::int64_t index) {
+  return split_piece_of(text, delimiter, index);
+}
+
 std::optional<std::string_view> scan_slot_text(const ScanContext& context, const NodeView& view,
                                                std::uint32_t slot_number, std::string& scratch) {
   const SlotEntry& slot = context.slot_table[slot_number];

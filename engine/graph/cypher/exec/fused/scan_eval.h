@@ -233,6 +233,12 @@ void prepare_scan_slots(ScanContext& context, const DirGraph& graph, InternedKey
                                                              std::uint32_t slot,
                                                              std::string& scratch);
 
+// The piece of `text` that `split(text, delimiter)[index]` reads, as a `SplitPiece` cuts it;
+// none past either end (the piece is then Null).
+[[nodiscard]] std::optional<std::string_view> scan_split_piece(std::string_view text,
+                                                               std::string_view delimiter,
+                                                               std::int64_t index);
+
 // `row` binds the node variable to the current node (read only by fallbacks).
 [[nodiscard]] Result<Value, EngineError> scan_eval_expr(const ScanExpr& expr,
                                                         const CypherExecutor& executor,

@@ -91,6 +91,8 @@ ScanKeyReader scan_key_reader(const ScanExpr& key) {
   reader.key = &key;
   if (const auto* column = std::get_if<ScanExpr::Column>(&key.kind)) {
     reader.text_slot = column->slot;
+  } else if (const auto* split = std::get_if<ScanExpr::SplitPiece>(&key.kind)) {
+    reader.split = split;
   } else if (const auto* c = std::get_if<ScanExpr::Case>(&key.kind)) {
     reader.literals = case_literals(*c);
     if (!reader.literals.empty()) reader.int_tests = case_int_tests(*c);
@@ -108,6 +110,18 @@ Result<std::uint64_t, EngineError> read_scan_key(const ScanKeyReader& reader,
     if (auto text = scan_eval::scan_slot_text(context, view, *reader.text_slot, text_scratch)) {
       out = ScanKeyRef{nullptr, *text, true};
       return text_value_hash(*text);
+    }
+  }
+  if (reader.split != nullptr) {
+    if (auto text = scan_eval::scan_slot_text(context, view, reader.split->slot, text_scratch)) {
+      if (auto piece =
+              scan_eval::scan_split_piece(*text, reader.split->delimiter, reader.split->index)) {
+        out = ScanKeyRef{nullptr, *piece, true};
+        return text_value_hash(*piece);
+      }
+      static const Value null_piece;
+      out = ScanKeyRef{&null_piece, {}, false};
+      return value_hash(null_piece);
     }
   }
   if (!reader.int_tests.empty()) {

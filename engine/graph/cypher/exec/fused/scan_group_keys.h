@@ -1,6 +1,7 @@
 #pragma once
 // The grouping keys of a fused node-scan aggregate as read per node: a key that is a column is
-// read as text in place when it holds a String (no value is made for it); a searched CASE whose
+// read as text in place when it holds a String (no value is made for it), and so is a piece of
+// its split text; a searched CASE whose
 // results are all literals gives the literal it picks, whose hash is computed once per run; any
 // other key is read as a value (scan_eval.h), borrowed where it can be. Such a CASE whose WHENs
 // compare columns with integer literals decides them on integer cells directly.
@@ -37,6 +38,8 @@ struct ScanIntTest {
 struct ScanKeyReader {
   const scan_eval::ScanExpr* key = nullptr;
   std::optional<std::uint32_t> text_slot;  // a column, read as text where it holds one
+  // `split(column, delimiter)[index]`: its piece cut from the column's text in place.
+  const scan_eval::ScanExpr::SplitPiece* split = nullptr;
   // A CASE's literal results and their hashes, one per WHEN, then the ELSE's when written.
   std::vector<std::pair<const Value*, std::uint64_t>> literals;
   // When every WHEN of such a CASE compares a column with an integer: its tests, decided on
