@@ -28,7 +28,9 @@
 #include "engine/graph/cypher/exec/input_error.h"
 #include "engine/graph/cypher/exec/match/node_scan_entry.h"
 #include "engine/graph/cypher/exec/parallel_region.h"
+#include "engine/graph/cypher/exec/projection/order_by_keys.h"
 #include "engine/graph/cypher/exec/projection/return_clause.h"
+#include "engine/graph/cypher/exec/projection/top_k_selector.h"
 #include "engine/graph/cypher/exec/where/where_clause.h"
 #include "engine/graph/cypher/parser/walkers.h"
 #include "engine/graph/cypher/values/value_key_hash.h"
@@ -288,12 +290,55 @@ Result<ScanGroupTable, EngineError> scan_parallel(const ScanPlan& plan, CypherEx
   return merged;
 }
 
+// The groups an ORDER BY of RETURN columns followed by a LIMIT keeps, in group order: the best
+// k under the ORDER BY's comparison, ties to the earlier group, as its stable sort would place
+// them. None when an ORDER BY item is not a column of its own name.
+std::optional<std::vector<std::size_t>> top_groups(
+    const ScanGroupTable& table, std::span<const Value> finished, std::size_t aggregates,
+    std::span<const std::size_t> key_items, std::span<const std::size_t> aggregate_items,
+    std::span<const std::string> columns, const std::string& node_variable,
+    const FusedScanTopK& top) {
+  // Per ORDER BY item: the key's position, or the aggregate's position after the keys.
+  std::vector<std::size_t> sources;
+  for (const OrderItem& item : top.order->items) {
+    const auto* variable = item.expression.as<Expression::Variable>();
+    if (variable == nullptr || variable->name == node_variable) return std::nullopt;
+    const auto named = std::count(columns.begin(), columns.end(), variable->name);
+    if (named != 1) return std::nullopt;
+    const auto column = static_cast<std::size_t>(
+        std::find(columns.begin(), columns.end(), variable->name) - columns.begin());
+    if (const auto k = std::find(key_items.begin(), key_items.end(), column);
+        k != key_items.end()) {
+      sources.push_back(static_cast<std::size_t>(k - key_items.begin()));
+    } else if (const auto a = std::find(aggregate_items.begin(), aggregate_items.end(), column);
+               a != aggregate_items.end()) {
+      sources.push_back(key_items.size() + static_cast<std::size_t>(a - aggregate_items.begin()));
+    } else {
+      return std::nullopt;
+    }
+  }
+  TopKSelector<std::size_t> selector(sort_key_flags(top.order->items), top.limit);
+  std::vector<Value> keys(sources.size());
+  for (std::size_t g = 0; g < table.groups.size(); ++g) {
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+      const std::size_t s = sources[i];
+      keys[i] = s < key_items.size() ? table.groups[g].keys[s]
+                                     : finished[g * aggregates + (s - key_items.size())];
+    }
+    selector.push(keys, g, g);
+  }
+  std::vector<std::size_t> kept;
+  for (auto& entry : std::move(selector).take_sorted()) kept.push_back(entry.payload);
+  std::sort(kept.begin(), kept.end());
+  return kept;
+}
+
 }  // namespace
 
 RowSetResult execute_fused_node_scan_aggregate(CypherExecutor& executor, const MatchClause& match,
                                                const std::optional<Predicate>& where,
                                                const ReturnClause& return_clause,
-                                               FusedScanReport* report) {
+                                               FusedScanReport* report, const FusedScanTopK* top) {
   const NodePattern* pattern = nullptr;
   if (!match.patterns.empty() && !match.patterns.front().elements.empty()) {
     pattern = match.patterns.front().elements.front().node();
@@ -375,19 +420,42 @@ RowSetResult execute_fused_node_scan_aggregate(CypherExecutor& executor, const M
                                        ? scan_parallel(plan, executor, region, *candidates, report)
                                        : scan_aggregate_chunk(plan, executor, region, *candidates));
 
-  // Finishing: one row per group, or the zero-row aggregates when nothing grouped.
+  // Finishing: one row per group (with a top-k, only for the groups it keeps, in group order),
+  // or the zero-row aggregates when nothing grouped. Every group's aggregates are finished, so a
+  // failing one fails the query whether or not its row is kept.
   RowSet out;
   out.columns = columns;
-  out.rows.reserve(table.groups.size());
-  for (std::size_t g = 0; g < table.groups.size(); ++g) {
+  const std::size_t aggregates = aggregate_items.size();
+  std::vector<Value> finished;
+  std::optional<std::vector<std::size_t>> kept;
+  if (top != nullptr && !return_clause.having && !return_clause.distinct) {
+    finished.reserve(table.groups.size() * aggregates);
+    for (std::size_t g = 0; g < table.groups.size(); ++g) {
+      for (std::size_t a = 0; a < aggregates; ++a) {
+        TARNEL_TRY(Value value, finalize_aggregate(table.partials[g], a, plan.kinds[a]));
+        finished.push_back(std::move(value));
+      }
+    }
+    kept = top_groups(table, finished, aggregates, key_items, aggregate_items, columns,
+                      plan.node_variable, *top);
+  }
+  const std::size_t row_count = kept ? kept->size() : table.groups.size();
+  out.rows.reserve(row_count);
+  for (std::size_t r = 0; r < row_count; ++r) {
+    const std::size_t g = kept ? (*kept)[r] : r;
     ResultRow row;
     row.projected.reserve(return_clause.items.size());
     for (std::size_t k = 0; k < key_items.size(); ++k) {
       bindings_insert_value(row.projected, columns[key_items[k]],
                             std::move(table.groups[g].keys[k]));
     }
-    for (std::size_t a = 0; a < aggregate_items.size(); ++a) {
-      TARNEL_TRY(Value value, finalize_aggregate(table.partials[g], a, plan.kinds[a]));
+    for (std::size_t a = 0; a < aggregates; ++a) {
+      Value value;
+      if (!finished.empty()) {
+        value = std::move(finished[g * aggregates + a]);
+      } else {
+        TARNEL_TRY(value, finalize_aggregate(table.partials[g], a, plan.kinds[a]));
+      }
       bindings_insert_value(row.projected, columns[aggregate_items[a]], std::move(value));
     }
     bindings_insert_node(row.node_bindings, plan.node_variable, table.groups[g].first_node);
@@ -412,13 +480,14 @@ RowSetResult execute_fused_node_scan_aggregate(CypherExecutor& executor, const M
 }
 
 RowSetResult run_fused_node_scan_aggregate(CypherExecutor& executor,
-                                           const Clause::FusedNodeScanAggregate& clause) {
+                                           const Clause::FusedNodeScanAggregate& clause,
+                                           const FusedScanTopK* top) {
   const std::uint64_t nodes = backend_node_count(executor.graph().backend);
   if (auto refused = check_work_estimate(executor, nodes, "fused node-scan aggregate")) {
     return std::unexpected(EngineError::execution(std::move(*refused)));
   }
   return execute_fused_node_scan_aggregate(executor, clause.match_clause, clause.where_predicate,
-                                           clause.return_clause);
+                                           clause.return_clause, nullptr, top);
 }
 
 }  // namespace tarnel::engine::cypher

@@ -22,6 +22,7 @@
 // Thread safety: runs on the query's thread; a parallel scan blocks it until every chunk ended.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 
 #include "engine/graph/cypher/ast/clause.h"
@@ -43,15 +44,25 @@ struct FusedScanReport {
 inline constexpr std::size_t kFusedScanParallelThreshold = 20'000;
 inline constexpr std::size_t kFusedScanParallelThresholdFallback = 5'000;
 
-// The rows (one per group) and the RETURN's column names.
+// The ORDER BY and the literal LIMIT right after the clause: only the rows they keep are made.
+struct FusedScanTopK {
+  const OrderByClause* order = nullptr;
+  std::uint64_t limit = 0;
+};
+
+// The rows (one per group) and the RETURN's column names. With `top`, when the RETURN has no
+// HAVING and no DISTINCT and each ORDER BY item names a RETURN column: only the rows of the groups
+// that the ORDER BY and LIMIT keep, in group order (the caller still runs both over them).
 [[nodiscard]] RowSetResult execute_fused_node_scan_aggregate(CypherExecutor& executor,
                                                              const MatchClause& match,
                                                              const std::optional<Predicate>& where,
                                                              const ReturnClause& return_clause,
-                                                             FusedScanReport* report = nullptr);
+                                                             FusedScanReport* report = nullptr,
+                                                             const FusedScanTopK* top = nullptr);
 
 // The dispatcher's arm: the "work units" pre-check against the graph's node count, then the scan.
 [[nodiscard]] RowSetResult run_fused_node_scan_aggregate(
-    CypherExecutor& executor, const Clause::FusedNodeScanAggregate& clause);
+    CypherExecutor& executor, const Clause::FusedNodeScanAggregate& clause,
+    const FusedScanTopK* top = nullptr);
 
 }  // namespace tarnel::engine::cypher

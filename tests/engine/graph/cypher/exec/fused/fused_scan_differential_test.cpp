@@ -219,6 +219,11 @@ TEST(FusedScanDifferential, ComputingWithsGiveTheUnfusedRows) {
       "MATCH (n:Item) WITH n.k AS k RETURN count(DISTINCT k) AS d",
       "MATCH (n:Item) WITH CASE n.k WHEN 1 THEN 0 WHEN 2 THEN 0 WHEN 3 THEN 1.5 END AS g, n.flag "
       "AS f RETURN g, min(f) AS lo, count(*) AS c",
+      // Only the groups an ORDER BY ... LIMIT keeps become rows.
+      "MATCH (n) RETURN n.k AS k, n.cat AS cat, count(*) AS c, max(n.v) AS mx ORDER BY c, k DESC "
+      "LIMIT 6",
+      "MATCH (n) WITH n.name AS name RETURN name, count(*) AS c ORDER BY c DESC LIMIT 4",
+      "MATCH (n:Item) RETURN n.v AS v, count(*) AS c ORDER BY v NULLS FIRST LIMIT 3",
   };
   const std::vector<TestNode> nodes = generated_nodes();
   for (const Backend backend : {Backend::Memory, Backend::Mapped, Backend::Disk}) {
@@ -245,6 +250,22 @@ TEST(FusedScanDifferential, ComputingWithsGiveTheUnfusedRows) {
       }
     }
   }
+}
+
+// An aggregate that fails in a group the LIMIT drops still fails the query.
+TEST(FusedScanDifferential, AFailingGroupFailsUnderALimit) {
+  const std::vector<TestNode> nodes = generated_nodes();
+  fixtures::FixtureDir dir;
+  const auto graph = fused_test::make_node_graph(Backend::Memory, dir, nodes);
+  const char* const text =
+      "MATCH (n:Item) RETURN n.v AS v, sum(n.big) AS s ORDER BY v DESC LIMIT 1";
+  ExecuteOptions unfused;
+  unfused.disabled_passes = &aggregate_fusion_pass_names();
+  auto expected = execute_read(*graph, text, unfused);
+  auto fused = execute_read(*graph, text, ExecuteOptions{});
+  ASSERT_FALSE(expected.has_value());
+  ASSERT_FALSE(fused.has_value());
+  EXPECT_EQ(error_text(fused.error()), error_text(expected.error()));
 }
 
 }  // namespace

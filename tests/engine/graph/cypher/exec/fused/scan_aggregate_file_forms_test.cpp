@@ -118,6 +118,12 @@ const char* const kQueries[] = {
     "mx ORDER BY mx DESC, stem LIMIT 4",
     "MATCH (n:Item) WITH n.section AS s, avg(n.size) AS a, count(*) AS c WHERE c > 50 RETURN s, "
     "a, c ORDER BY c DESC, s",
+    // ORDER BY ... LIMIT over many groups: ties kept in group order, Null keys, a limit past the
+    // groups.
+    "MATCH (n:Item) RETURN n.name AS m, count(*) AS c ORDER BY c DESC, m LIMIT 5",
+    "MATCH (n:Item) RETURN split(n.name, '-')[0] AS stem, count(*) AS c ORDER BY c DESC LIMIT 3",
+    "MATCH (n:Item) RETURN n.section AS s, min(n.size) AS lo ORDER BY s DESC LIMIT 4",
+    "MATCH (n:Item) RETURN n.size % 50 AS r, count(*) AS c ORDER BY c, r DESC LIMIT 100",
     "MATCH (n:Other) RETURN n.section AS s, count(DISTINCT n.name) AS d",
     "MATCH (n:Missing) WITH n.section AS s RETURN count(DISTINCT s) AS d",
 };
