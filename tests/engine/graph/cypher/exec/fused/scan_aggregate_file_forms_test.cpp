@@ -116,6 +116,8 @@ const char* const kQueries[] = {
     "packages ORDER BY band",
     "MATCH (n:Item) WITH split(n.name, '-')[0] AS stem, n.size AS size RETURN stem, max(size) AS "
     "mx ORDER BY mx DESC, stem LIMIT 4",
+    "MATCH (n:Item) WHERE n.size > 1000 WITH n.section AS s, n.name AS m RETURN s, count(DISTINCT "
+    "m) AS d ORDER BY s",
     "MATCH (n:Item) WITH n.section AS s, avg(n.size) AS a, count(*) AS c WHERE c > 50 RETURN s, "
     "a, c ORDER BY c DESC, s",
     // ORDER BY ... LIMIT over many groups: ties kept in group order, Null keys, a limit past the
