@@ -17,6 +17,7 @@
 #include "engine/graph/cypher/exec/constant_folding.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/fused/fused_edge_groups.h"
+#include "engine/graph/cypher/exec/fused/fused_scan_aggregate.h"
 #include "engine/graph/cypher/exec/load_csv/load_csv_driver.h"
 #include "engine/graph/cypher/exec/projection/order_by_clause.h"
 #include "engine/graph/cypher/exec/projection/return_clause.h"
@@ -462,6 +463,15 @@ RowSetResult run_clause_pipeline_here(CypherExecutor& executor, const CypherQuer
         scope.insert(options.imported->names.begin(), options.imported->names.end());
       }
       next = run_call_subquery(executor, sq->import, *sq->body, std::move(rows), scope);
+    } else if (const auto* scan = clause.as<Clause::FusedNodeScanAggregate>();
+               scan != nullptr && !query.profile && i + 2 < clauses.size() &&
+               clauses[i + 1].is<Clause::OrderBy>() && clauses[i + 2].is<Clause::Limit>() &&
+               literal_limit(clauses[i + 2].as<Clause::Limit>()->clause)) {
+      // Only the groups the ORDER BY ... LIMIT after the scan keeps become rows (a profile counts
+      // them all).
+      const FusedScanTopK top{&clauses[i + 1].as<Clause::OrderBy>()->clause,
+                              *literal_limit(clauses[i + 2].as<Clause::Limit>()->clause)};
+      next = run_fused_node_scan_aggregate(executor, *scan, &top);
     } else {
       next = dispatch_clause(executor, clause, std::move(rows));
     }

@@ -6,14 +6,15 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
-#include "engine/datatypes/fx_hasher.h"
 #include "engine/datatypes/value_compare.h"
-#include "engine/datatypes/value_hash.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/core/query_pool.h"
 #include "engine/graph/cypher/exec/aggregation/aggregate_expression.h"
@@ -23,10 +24,13 @@
 #include "engine/graph/cypher/exec/fused/group_index.h"
 #include "engine/graph/cypher/exec/fused/group_partials.h"
 #include "engine/graph/cypher/exec/fused/scan_eval.h"
+#include "engine/graph/cypher/exec/fused/scan_group_keys.h"
 #include "engine/graph/cypher/exec/input_error.h"
 #include "engine/graph/cypher/exec/match/node_scan_entry.h"
 #include "engine/graph/cypher/exec/parallel_region.h"
+#include "engine/graph/cypher/exec/projection/order_by_keys.h"
 #include "engine/graph/cypher/exec/projection/return_clause.h"
+#include "engine/graph/cypher/exec/projection/top_k_selector.h"
 #include "engine/graph/cypher/exec/where/where_clause.h"
 #include "engine/graph/cypher/parser/walkers.h"
 #include "engine/graph/cypher/values/value_key_hash.h"
@@ -40,26 +44,15 @@ using scan_eval::Truth;
 
 constexpr char kClauseName[] = "FusedNodeScanAggregate";
 constexpr char kFusedScanAggregateDefaultNodeVariable[] = "_n";
-constexpr char kNodeBindingMissing[] =
-    "invariant: node_var binding inserted upstream by pattern match";
 
 struct ScanGroup {
   std::vector<Value> keys;
   std::uint32_t first_node = 0;
 };
 
-// The hash of a node's grouping keys as read, most of them borrowed from the graph; equal to
-// `ValueKeyHash` of the same values, so the table is probed without copying and only a new
-// group's keys are copied.
-std::uint64_t key_refs_hash(std::span<const Value* const> keys) {
-  FxHasher hasher;
-  for (const Value* v : keys) hash_value(*v, hasher);
-  return hasher.finish();
-}
-
-bool key_refs_equal(std::span<const Value* const> refs, const std::vector<Value>& keys) {
+bool key_refs_equal(std::span<const ScanKeyRef> refs, const std::vector<Value>& keys) {
   return std::equal(refs.begin(), refs.end(), keys.begin(), keys.end(),
-                    [](const Value* x, const Value& y) { return value_eq(*x, y); });
+                    [](const ScanKeyRef& x, const Value& y) { return scan_key_equals(x, y); });
 }
 
 struct ScanGroupTable {
@@ -69,8 +62,10 @@ struct ScanGroupTable {
 };
 
 // The argument of one aggregate item: a lowered expression, or none for the count-all marker.
+// A column counted (with or without DISTINCT) is read as text where it holds one.
 struct ScanArgument {
   std::optional<ScanExpr> expr;
+  std::optional<std::uint32_t> text_slot;
 };
 
 // Built once per run, then read by every chunk.
@@ -78,8 +73,9 @@ struct ScanPlan {
   std::string node_variable;
   std::optional<ScanPredicate> where;
   std::vector<ScanExpr> keys;
+  std::vector<ScanKeyReader> key_readers;  // one per key, reading it
   std::vector<ScanArgument> arguments;
-  std::vector<bool> distinct;
+  std::vector<PartialKind> kinds;  // one per argument
   bool needs_record = false;
   std::vector<std::string> slot_names;
 };
@@ -151,24 +147,25 @@ Result<ScanGroupTable, EngineError> scan_aggregate_chunk(const ScanPlan& plan,
   const DirGraph& graph = executor.graph();
   scan_eval::ScanContext context(plan.slot_names);
   ResultRow row;
-  row.node_bindings.emplace_back(plan.node_variable, 0);
+  // The fallbacks' row: the node variable, bound to each node in turn.
+  auto& binding = row.node_bindings.emplace_back(plan.node_variable, 0);
   ScanGroupTable table;
   static const Value count_all_marker = Value::boolean(true);
-  // Values a key or an argument had to compute; the refs point at these or into the graph.
+  // Values and texts a key or an argument had to compute; the refs point at these or into the
+  // graph.
   std::vector<Value> key_scratch(plan.keys.size());
-  std::vector<const Value*> keys(plan.keys.size());
+  std::vector<std::string> key_text_scratch(plan.keys.size());
+  std::vector<ScanKeyRef> keys(plan.keys.size());
   std::vector<Value> argument_scratch(plan.arguments.size());
+  std::vector<std::string> argument_text_scratch(plan.arguments.size());
   std::vector<const Value*> arguments(plan.arguments.size());
+  std::vector<std::optional<std::string_view>> argument_texts(plan.arguments.size());
 
   for (std::size_t p = 0; p < nodes.size(); ++p) {
     if (auto stop = region.check(p, CheckRule::Every4096th))
       return std::unexpected(EngineError::execution(*stop));
     const std::uint32_t node = nodes[p];
-    auto* binding = row.node_bindings.empty() ? nullptr : &row.node_bindings.front();
-    if (binding == nullptr || binding->first != plan.node_variable) {
-      return std::unexpected(EngineError::execution(kNodeBindingMissing));
-    }
-    binding->second = node;
+    binding.second = node;
     const NodeView view =
         plan.needs_record ? scan_eval::resolve_node_record(context, graph, node) : NodeView{};
     if (plan.where) {
@@ -179,20 +176,28 @@ Result<ScanGroupTable, EngineError> scan_aggregate_chunk(const ScanPlan& plan,
       }
       if (*truth != Truth::True) continue;
     }
+    std::uint64_t hash = 0;
     for (std::size_t k = 0; k < plan.keys.size(); ++k) {
-      TARNEL_TRY(keys[k], scan_eval::scan_eval_expr_ref(plan.keys[k], executor, context, view, row,
-                                                        key_scratch[k]));
+      TARNEL_TRY(const std::uint64_t key_hash,
+                 read_scan_key(plan.key_readers[k], executor, context, view, row, key_scratch[k],
+                               key_text_scratch[k], keys[k]));
+      hash = combine_key_hashes(hash, key_hash, k == 0);
     }
     for (std::size_t a = 0; a < plan.arguments.size(); ++a) {
-      if (!plan.arguments[a].expr) {
+      const ScanArgument& argument = plan.arguments[a];
+      argument_texts[a].reset();
+      if (!argument.expr) {
         arguments[a] = &count_all_marker;
         continue;
       }
-      TARNEL_TRY(arguments[a],
-                 scan_eval::scan_eval_expr_ref(*plan.arguments[a].expr, executor, context, view,
-                                               row, argument_scratch[a]));
+      if (argument.text_slot) {
+        argument_texts[a] =
+            scan_eval::scan_slot_text(context, view, *argument.text_slot, argument_text_scratch[a]);
+        if (argument_texts[a]) continue;
+      }
+      TARNEL_TRY(arguments[a], scan_eval::scan_eval_expr_ref(*argument.expr, executor, context,
+                                                             view, row, argument_scratch[a]));
     }
-    const std::uint64_t hash = key_refs_hash(keys);
     std::size_t group = 0;
     if (const auto found = table.index.find(
             hash, [&](std::uint32_t g) { return key_refs_equal(keys, table.groups[g].keys); })) {
@@ -201,13 +206,18 @@ Result<ScanGroupTable, EngineError> scan_aggregate_chunk(const ScanPlan& plan,
       group = table.groups.size();
       std::vector<Value> owned;
       owned.reserve(keys.size());
-      for (const Value* key : keys) owned.push_back(*key);
+      for (const ScanKeyRef& key : keys) owned.push_back(scan_key_value(key));
       table.index.insert(hash, static_cast<std::uint32_t>(group));
       table.groups.push_back(ScanGroup{std::move(owned), node});
-      table.partials.push_back(new_group_partials(plan.distinct));
+      table.partials.push_back(new_group_partials(plan.kinds));
     }
+    GroupPartials& partials = table.partials[group];
     for (std::size_t a = 0; a < arguments.size(); ++a) {
-      accumulate_partial(table.partials[group], a, *arguments[a], plan.distinct[a]);
+      if (argument_texts[a]) {
+        accumulate_partial_text(partials, a, plan.kinds[a], *argument_texts[a]);
+      } else {
+        accumulate_partial(partials, a, plan.kinds[a], *arguments[a]);
+      }
     }
   }
   return table;
@@ -215,7 +225,8 @@ Result<ScanGroupTable, EngineError> scan_aggregate_chunk(const ScanPlan& plan,
 
 // Folds `chunk` into `global`: new keys are appended with the chunk's first node, known keys
 // merge their partials into the earlier ones.
-void merge_table(ScanGroupTable& global, ScanGroupTable&& chunk) {
+void merge_table(ScanGroupTable& global, ScanGroupTable&& chunk,
+                 const std::vector<PartialKind>& kinds) {
   for (std::size_t g = 0; g < chunk.groups.size(); ++g) {
     ScanGroup& group = chunk.groups[g];
     const std::uint64_t hash = ValueKeyHash{}(group.keys);
@@ -223,7 +234,7 @@ void merge_table(ScanGroupTable& global, ScanGroupTable&& chunk) {
       return ValueKeyEq{}(global.groups[known].keys, group.keys);
     });
     if (found) {
-      merge_group_partials(global.partials[*found], std::move(chunk.partials[g]));
+      merge_group_partials(global.partials[*found], std::move(chunk.partials[g]), kinds);
       continue;
     }
     global.index.insert(hash, static_cast<std::uint32_t>(global.groups.size()));
@@ -274,9 +285,52 @@ Result<ScanGroupTable, EngineError> scan_parallel(const ScanPlan& plan, CypherEx
   ScanGroupTable merged;
   for (auto& table : tables) {
     if (!table) return std::unexpected(EngineError::execution(kRegionFailed));
-    merge_table(merged, std::move(*table));
+    merge_table(merged, std::move(*table), plan.kinds);
   }
   return merged;
+}
+
+// The groups an ORDER BY of RETURN columns followed by a LIMIT keeps, in group order: the best
+// k under the ORDER BY's comparison, ties to the earlier group, as its stable sort would place
+// them. None when an ORDER BY item is not a column of its own name.
+std::optional<std::vector<std::size_t>> top_groups(
+    const ScanGroupTable& table, std::span<const Value> finished, std::size_t aggregates,
+    std::span<const std::size_t> key_items, std::span<const std::size_t> aggregate_items,
+    std::span<const std::string> columns, const std::string& node_variable,
+    const FusedScanTopK& top) {
+  // Per ORDER BY item: the key's position, or the aggregate's position after the keys.
+  std::vector<std::size_t> sources;
+  for (const OrderItem& item : top.order->items) {
+    const auto* variable = item.expression.as<Expression::Variable>();
+    if (variable == nullptr || variable->name == node_variable) return std::nullopt;
+    const auto named = std::count(columns.begin(), columns.end(), variable->name);
+    if (named != 1) return std::nullopt;
+    const auto column = static_cast<std::size_t>(
+        std::find(columns.begin(), columns.end(), variable->name) - columns.begin());
+    if (const auto k = std::find(key_items.begin(), key_items.end(), column);
+        k != key_items.end()) {
+      sources.push_back(static_cast<std::size_t>(k - key_items.begin()));
+    } else if (const auto a = std::find(aggregate_items.begin(), aggregate_items.end(), column);
+               a != aggregate_items.end()) {
+      sources.push_back(key_items.size() + static_cast<std::size_t>(a - aggregate_items.begin()));
+    } else {
+      return std::nullopt;
+    }
+  }
+  TopKSelector<std::size_t> selector(sort_key_flags(top.order->items), top.limit);
+  std::vector<Value> keys(sources.size());
+  for (std::size_t g = 0; g < table.groups.size(); ++g) {
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+      const std::size_t s = sources[i];
+      keys[i] = s < key_items.size() ? table.groups[g].keys[s]
+                                     : finished[g * aggregates + (s - key_items.size())];
+    }
+    selector.push(keys, g, g);
+  }
+  std::vector<std::size_t> kept;
+  for (auto& entry : std::move(selector).take_sorted()) kept.push_back(entry.payload);
+  std::sort(kept.begin(), kept.end());
+  return kept;
 }
 
 }  // namespace
@@ -284,7 +338,7 @@ Result<ScanGroupTable, EngineError> scan_parallel(const ScanPlan& plan, CypherEx
 RowSetResult execute_fused_node_scan_aggregate(CypherExecutor& executor, const MatchClause& match,
                                                const std::optional<Predicate>& where,
                                                const ReturnClause& return_clause,
-                                               FusedScanReport* report) {
+                                               FusedScanReport* report, const FusedScanTopK* top) {
   const NodePattern* pattern = nullptr;
   if (!match.patterns.empty() && !match.patterns.front().elements.empty()) {
     pattern = match.patterns.front().elements.front().node();
@@ -312,7 +366,6 @@ RowSetResult execute_fused_node_scan_aggregate(CypherExecutor& executor, const M
     folded.keys.push_back(
         fold_constant_subexpressions(executor, return_clause.items[i].expression));
   }
-  std::vector<std::string> function_names;
   for (std::size_t i : aggregate_items) {
     const auto* call = return_clause.items[i].expression.as<Expression::FunctionCall>();
     if (call == nullptr) {
@@ -320,12 +373,12 @@ RowSetResult execute_fused_node_scan_aggregate(CypherExecutor& executor, const M
           fmt::format("{}: expected an aggregate function call", kClauseName)));
     }
     const bool is_count = ascii_iequals(call->name, "count");
-    plan.distinct.push_back(call->distinct && is_count);
-    function_names.push_back(ascii_lower(call->name));
     const bool count_all =
         call->args.empty() || call->args.front().is<Expression::Star>() ||
         (is_count && !call->distinct && call->args.front().is<Expression::Variable>() &&
          call->args.front().as<Expression::Variable>()->name == plan.node_variable);
+    plan.kinds.push_back(
+        partial_kind_of(ascii_lower(call->name), call->distinct && is_count, count_all));
     if (count_all) {
       folded.arguments.emplace_back(std::nullopt);
     } else {
@@ -340,10 +393,18 @@ RowSetResult execute_fused_node_scan_aggregate(CypherExecutor& executor, const M
   for (const Expression& key : folded.keys) {
     plan.keys.push_back(scan_eval::lower_scan_expr(lowering, key));
   }
-  for (const auto& argument : folded.arguments) {
-    plan.arguments.push_back(ScanArgument{
-        argument ? std::optional(scan_eval::lower_scan_expr(lowering, *argument)) : std::nullopt});
+  for (std::size_t a = 0; a < folded.arguments.size(); ++a) {
+    ScanArgument argument;
+    if (folded.arguments[a]) {
+      argument.expr = scan_eval::lower_scan_expr(lowering, *folded.arguments[a]);
+      const auto* column = std::get_if<ScanExpr::Column>(&argument.expr->kind);
+      const bool counted =
+          plan.kinds[a] == PartialKind::Count || plan.kinds[a] == PartialKind::CountDistinct;
+      if (column != nullptr && counted) argument.text_slot = column->slot;
+    }
+    plan.arguments.push_back(std::move(argument));
   }
+  for (const ScanExpr& key : plan.keys) plan.key_readers.push_back(scan_key_reader(key));
   if (folded.where) plan.where = scan_eval::lower_scan_predicate(lowering, *folded.where);
   plan.needs_record = !lowering.slot_names.empty();
   plan.slot_names = std::move(lowering.slot_names);
@@ -359,20 +420,42 @@ RowSetResult execute_fused_node_scan_aggregate(CypherExecutor& executor, const M
                                        ? scan_parallel(plan, executor, region, *candidates, report)
                                        : scan_aggregate_chunk(plan, executor, region, *candidates));
 
-  // Finishing: one row per group, or the zero-row aggregates when nothing grouped.
+  // Finishing: one row per group (with a top-k, only for the groups it keeps, in group order),
+  // or the zero-row aggregates when nothing grouped. Every group's aggregates are finished, so a
+  // failing one fails the query whether or not its row is kept.
   RowSet out;
   out.columns = columns;
-  out.rows.reserve(table.groups.size());
-  for (std::size_t g = 0; g < table.groups.size(); ++g) {
+  const std::size_t aggregates = aggregate_items.size();
+  std::vector<Value> finished;
+  std::optional<std::vector<std::size_t>> kept;
+  if (top != nullptr && !return_clause.having && !return_clause.distinct) {
+    finished.reserve(table.groups.size() * aggregates);
+    for (std::size_t g = 0; g < table.groups.size(); ++g) {
+      for (std::size_t a = 0; a < aggregates; ++a) {
+        TARNEL_TRY(Value value, finalize_aggregate(table.partials[g], a, plan.kinds[a]));
+        finished.push_back(std::move(value));
+      }
+    }
+    kept = top_groups(table, finished, aggregates, key_items, aggregate_items, columns,
+                      plan.node_variable, *top);
+  }
+  const std::size_t row_count = kept ? kept->size() : table.groups.size();
+  out.rows.reserve(row_count);
+  for (std::size_t r = 0; r < row_count; ++r) {
+    const std::size_t g = kept ? (*kept)[r] : r;
     ResultRow row;
     row.projected.reserve(return_clause.items.size());
     for (std::size_t k = 0; k < key_items.size(); ++k) {
       bindings_insert_value(row.projected, columns[key_items[k]],
                             std::move(table.groups[g].keys[k]));
     }
-    for (std::size_t a = 0; a < aggregate_items.size(); ++a) {
-      TARNEL_TRY(Value value,
-                 finalize_aggregate(table.partials[g], a, function_names[a], plan.distinct[a]));
+    for (std::size_t a = 0; a < aggregates; ++a) {
+      Value value;
+      if (!finished.empty()) {
+        value = std::move(finished[g * aggregates + a]);
+      } else {
+        TARNEL_TRY(value, finalize_aggregate(table.partials[g], a, plan.kinds[a]));
+      }
       bindings_insert_value(row.projected, columns[aggregate_items[a]], std::move(value));
     }
     bindings_insert_node(row.node_bindings, plan.node_variable, table.groups[g].first_node);
@@ -397,13 +480,14 @@ RowSetResult execute_fused_node_scan_aggregate(CypherExecutor& executor, const M
 }
 
 RowSetResult run_fused_node_scan_aggregate(CypherExecutor& executor,
-                                           const Clause::FusedNodeScanAggregate& clause) {
+                                           const Clause::FusedNodeScanAggregate& clause,
+                                           const FusedScanTopK* top) {
   const std::uint64_t nodes = backend_node_count(executor.graph().backend);
   if (auto refused = check_work_estimate(executor, nodes, "fused node-scan aggregate")) {
     return std::unexpected(EngineError::execution(std::move(*refused)));
   }
   return execute_fused_node_scan_aggregate(executor, clause.match_clause, clause.where_predicate,
-                                           clause.return_clause);
+                                           clause.return_clause, nullptr, top);
 }
 
 }  // namespace tarnel::engine::cypher

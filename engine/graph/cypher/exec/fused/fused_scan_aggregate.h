@@ -5,13 +5,15 @@
 // The WHERE, the grouping keys and the aggregate arguments are constant-folded and lowered to
 // scan-time forms (scan_eval.h), also on disk graphs; each candidate is tested and folded into its
 // group's partial aggregates (group_partials.h), its keys and arguments read in place and its group
-// found by hash (group_index.h), so only a new group's keys are copied. Groups keep the order in
-// which their first node comes in the candidate list; each result row binds the node variable to
-// its group's first node. With the executor's parallel switch on, outside disk graphs and graphs
-// with ontology class declarations, a scan of at least 20,000 candidates (5,000 when something
-// falls back to the general evaluator) runs in chunks of about a quarter of a worker's share on the
-// query pool, and the chunk tables merge in chunk order, so the rows equal a sequential scan's
-// (float sums and averages up to their last digits).
+// found by hash (group_index.h), so only a new group's keys are copied; text keys, split pieces
+// and counted texts are read as texts, CASE keys of literals as the literal picked
+// (scan_group_keys.h). Groups keep the order in which their first node comes in the candidate
+// list; each result row binds the node variable to its group's first node. With the executor's
+// parallel switch on, outside disk graphs and graphs with ontology class declarations, a scan of
+// at least 20,000 candidates (5,000 when something falls back to the general evaluator) runs in
+// chunks of about a quarter of a worker's share on the query pool, and the chunk tables merge in
+// chunk order, so the rows equal a sequential scan's (float sums and averages up to their last
+// digits).
 //
 // Failures: "FusedNodeScanAggregate: expected node pattern"; the candidate scan's error; the
 // deadline's and the cancel flag's texts (checked every 4,096 nodes of a run); a WHERE error that
@@ -22,6 +24,7 @@
 // Thread safety: runs on the query's thread; a parallel scan blocks it until every chunk ended.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 
 #include "engine/graph/cypher/ast/clause.h"
@@ -43,15 +46,25 @@ struct FusedScanReport {
 inline constexpr std::size_t kFusedScanParallelThreshold = 20'000;
 inline constexpr std::size_t kFusedScanParallelThresholdFallback = 5'000;
 
-// The rows (one per group) and the RETURN's column names.
+// The ORDER BY and the literal LIMIT right after the clause: only the rows they keep are made.
+struct FusedScanTopK {
+  const OrderByClause* order = nullptr;
+  std::uint64_t limit = 0;
+};
+
+// The rows (one per group) and the RETURN's column names. With `top`, when the RETURN has no
+// HAVING and no DISTINCT and each ORDER BY item names a RETURN column: only the rows of the groups
+// that the ORDER BY and LIMIT keep, in group order (the caller still runs both over them).
 [[nodiscard]] RowSetResult execute_fused_node_scan_aggregate(CypherExecutor& executor,
                                                              const MatchClause& match,
                                                              const std::optional<Predicate>& where,
                                                              const ReturnClause& return_clause,
-                                                             FusedScanReport* report = nullptr);
+                                                             FusedScanReport* report = nullptr,
+                                                             const FusedScanTopK* top = nullptr);
 
 // The dispatcher's arm: the "work units" pre-check against the graph's node count, then the scan.
 [[nodiscard]] RowSetResult run_fused_node_scan_aggregate(
-    CypherExecutor& executor, const Clause::FusedNodeScanAggregate& clause);
+    CypherExecutor& executor, const Clause::FusedNodeScanAggregate& clause,
+    const FusedScanTopK* top = nullptr);
 
 }  // namespace tarnel::engine::cypher

@@ -3,8 +3,35 @@
 #include <compare>
 #include <utility>
 
+#include "engine/datatypes/fx_hasher.h"
+#include "engine/datatypes/value_compare.h"
+#include "engine/datatypes/value_hash.h"
+
 namespace tarnel::engine::cypher {
-namespace {
+
+namespace group_partials_detail {
+
+void feed_number(PartialSlot& s, const Value& value, bool exact) {
+  switch (value.kind()) {
+    case ValueKind::Int64:
+      ++s.numeric_count;
+      s.float_sum += static_cast<double>(value.as_int64());
+      if (exact) s.exact_sum.add(value.as_int64());
+      break;
+    case ValueKind::UniqueId:
+      ++s.numeric_count;
+      s.float_sum += static_cast<double>(value.as_unique_id());
+      s.all_integer = false;
+      break;
+    case ValueKind::Float64:
+      ++s.numeric_count;
+      s.float_sum += value.as_float64();
+      s.all_integer = false;
+      break;
+    default:
+      break;
+  }
+}
 
 void offer_min(std::optional<Value>& held, const Value& value) {
   if (!held || value_total_cmp(value, *held) == std::strong_ordering::less) held = value;
@@ -14,96 +41,138 @@ void offer_max(std::optional<Value>& held, const Value& value) {
   if (!held || value_total_cmp(value, *held) == std::strong_ordering::greater) held = value;
 }
 
-}  // namespace
+}  // namespace group_partials_detail
 
-GroupPartials new_group_partials(const std::vector<bool>& distinct_flags) {
-  const std::size_t n = distinct_flags.size();
+PartialKind partial_kind_of(std::string_view function, bool distinct, bool count_all) {
+  if (function == "count") {
+    if (distinct) return PartialKind::CountDistinct;
+    return count_all ? PartialKind::CountRows : PartialKind::Count;
+  }
+  if (function == "sum") return PartialKind::Sum;
+  if (function == "avg" || function == "mean" || function == "average") return PartialKind::Avg;
+  if (function == "min") return PartialKind::Min;
+  if (function == "max") return PartialKind::Max;
+  return PartialKind::Other;
+}
+
+std::uint64_t text_value_hash(std::string_view text) {
+  FxHasher hasher;
+  hasher.write_u64(static_cast<std::uint64_t>(ValueKind::String));
+  hasher.write(text);
+  hasher.write_u8(0xff);
+  return hasher.finish();
+}
+
+void DistinctValues::insert(const Value& value) {
+  if (value.kind() == ValueKind::String) {
+    insert_text(value.as_string());
+    return;
+  }
+  const std::uint64_t hash = value_hash(value);
+  const auto same = [&](std::uint32_t i) { return value_eq(values_[i], value); };
+  if (index_.find(hash, same)) return;
+  index_.insert(hash, static_cast<std::uint32_t>(values_.size()));
+  values_.push_back(value);
+}
+
+void DistinctValues::insert_text(std::string_view text) {
+  const std::uint64_t hash = text_value_hash(text);
+  const auto same = [&](std::uint32_t i) {
+    return values_[i].kind() == ValueKind::String && values_[i].as_string() == text;
+  };
+  if (index_.find(hash, same)) return;
+  index_.insert(hash, static_cast<std::uint32_t>(values_.size()));
+  values_.push_back(Value::string(text));
+}
+
+void DistinctValues::merge(DistinctValues&& other) {
+  for (const Value& value : other.values_) insert(value);
+}
+
+GroupPartials new_group_partials(const std::vector<PartialKind>& kinds) {
   GroupPartials p;
-  p.count.assign(n, 0);
-  p.numeric_count.assign(n, 0);
-  p.all_integer.assign(n, true);
-  p.float_sum.assign(n, 0.0);
-  p.exact_sum.assign(n, ExactIntegerSum{});
-  p.min.assign(n, std::nullopt);
-  p.max.assign(n, std::nullopt);
-  p.distinct.resize(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (distinct_flags[i]) p.distinct[i].emplace();
+  p.slots.resize(kinds.size());
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    if (kinds[i] == PartialKind::CountDistinct) {
+      p.slots[i].distinct = std::make_unique<DistinctValues>();
+    }
   }
   return p;
 }
 
-void accumulate_partial(GroupPartials& p, std::size_t slot, const Value& value, bool distinct) {
-  if (value.is_null()) return;
-  if (distinct) {
-    if (!p.distinct[slot]) p.distinct[slot].emplace();
-    p.distinct[slot]->insert(value);
-    return;
-  }
-  ++p.count[slot];
-  switch (value.kind()) {
-    case ValueKind::Int64:
-      ++p.numeric_count[slot];
-      p.float_sum[slot] += static_cast<double>(value.as_int64());
-      p.exact_sum[slot].add(value.as_int64());
-      break;
-    case ValueKind::UniqueId:
-      ++p.numeric_count[slot];
-      p.float_sum[slot] += static_cast<double>(value.as_unique_id());
-      p.all_integer[slot] = false;
-      break;
-    case ValueKind::Float64:
-      ++p.numeric_count[slot];
-      p.float_sum[slot] += value.as_float64();
-      p.all_integer[slot] = false;
-      break;
-    default:
+void accumulate_partial_text(GroupPartials& partials, std::size_t slot, PartialKind kind,
+                             std::string_view text) {
+  switch (kind) {
+    case PartialKind::CountRows:
+    case PartialKind::Count:
+      ++partials.slots[slot].count;
+      return;
+    case PartialKind::CountDistinct:
+      partials.slots[slot].distinct->insert_text(text);
+      return;
+    case PartialKind::Sum:
+    case PartialKind::Avg:
+    case PartialKind::Other:
+      return;  // a text is no number
+    case PartialKind::Min:
+    case PartialKind::Max:
       break;
   }
-  offer_min(p.min[slot], value);
-  offer_max(p.max[slot], value);
+  accumulate_partial(partials, slot, kind, Value::string(text));
 }
 
-void merge_group_partials(GroupPartials& global, GroupPartials&& chunk) {
-  for (std::size_t i = 0; i < global.count.size(); ++i) {
-    global.count[i] += chunk.count[i];
-    global.numeric_count[i] += chunk.numeric_count[i];
-    global.float_sum[i] += chunk.float_sum[i];
-    global.all_integer[i] = global.all_integer[i] && chunk.all_integer[i];
-    global.exact_sum[i].add(chunk.exact_sum[i]);
-    if (chunk.min[i]) offer_min(global.min[i], *chunk.min[i]);
-    if (chunk.max[i]) offer_max(global.max[i], *chunk.max[i]);
-    if (chunk.distinct[i]) {
-      if (!global.distinct[i]) global.distinct[i].emplace();
-      global.distinct[i]->merge(*chunk.distinct[i]);
+void merge_group_partials(GroupPartials& global, GroupPartials&& chunk,
+                          const std::vector<PartialKind>& kinds) {
+  using group_partials_detail::offer_max;
+  using group_partials_detail::offer_min;
+  for (std::size_t i = 0; i < global.slots.size(); ++i) {
+    PartialSlot& g = global.slots[i];
+    PartialSlot& c = chunk.slots[i];
+    g.count += c.count;
+    g.numeric_count += c.numeric_count;
+    g.float_sum += c.float_sum;
+    g.all_integer = g.all_integer && c.all_integer;
+    g.exact_sum.add(c.exact_sum);
+    if (c.held) {
+      if (kinds[i] == PartialKind::Min) offer_min(g.held, *c.held);
+      if (kinds[i] == PartialKind::Max) offer_max(g.held, *c.held);
+    }
+    if (c.distinct) {
+      if (!g.distinct) g.distinct = std::make_unique<DistinctValues>();
+      g.distinct->merge(std::move(*c.distinct));
     }
   }
 }
 
 Result<Value, EngineError> finalize_aggregate(const GroupPartials& p, std::size_t slot,
-                                              std::string_view function, bool distinct) {
-  if (slot >= p.count.size()) {
+                                              PartialKind kind) {
+  if (slot >= p.slots.size()) {
     return std::unexpected(
         EngineError::execution("invariant: aggregate slot beyond the group's partial record"));
   }
-  if (distinct) {
-    return Value::int64(p.distinct[slot] ? static_cast<std::int64_t>(p.distinct[slot]->size()) : 0);
+  const PartialSlot& s = p.slots[slot];
+  switch (kind) {
+    case PartialKind::CountRows:
+    case PartialKind::Count:
+      return Value::int64(static_cast<std::int64_t>(s.count));
+    case PartialKind::CountDistinct:
+      return Value::int64(s.distinct ? static_cast<std::int64_t>(s.distinct->size()) : 0);
+    case PartialKind::Sum:
+      if (s.numeric_count == 0) return Value::int64(0);
+      if (s.all_integer) {
+        TARNEL_TRY(const std::int64_t total, s.exact_sum.result());
+        return Value::int64(total);
+      }
+      return Value::float64(s.float_sum);
+    case PartialKind::Avg:
+      if (s.numeric_count == 0) return Value::null();
+      return Value::float64(s.float_sum / static_cast<double>(s.numeric_count));
+    case PartialKind::Min:
+    case PartialKind::Max:
+      return s.held ? *s.held : Value::null();
+    case PartialKind::Other:
+      break;
   }
-  if (function == "count") return Value::int64(static_cast<std::int64_t>(p.count[slot]));
-  if (function == "sum") {
-    if (p.numeric_count[slot] == 0) return Value::int64(0);
-    if (p.all_integer[slot]) {
-      TARNEL_TRY(const std::int64_t total, p.exact_sum[slot].result());
-      return Value::int64(total);
-    }
-    return Value::float64(p.float_sum[slot]);
-  }
-  if (function == "avg" || function == "mean" || function == "average") {
-    if (p.numeric_count[slot] == 0) return Value::null();
-    return Value::float64(p.float_sum[slot] / static_cast<double>(p.numeric_count[slot]));
-  }
-  if (function == "min") return p.min[slot] ? *p.min[slot] : Value::null();
-  if (function == "max") return p.max[slot] ? *p.max[slot] : Value::null();
   return Value::null();
 }
 

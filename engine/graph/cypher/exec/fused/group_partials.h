@@ -1,63 +1,143 @@
 #pragma once
 // The per-group partial aggregates of the fused node-scan aggregate: one record per group with
 // one slot per aggregate item of the RETURN, fed one argument value per matched node, mergeable
-// across the chunks of a parallel scan and finished by the aggregate's name.
+// across the chunks of a parallel scan and finished by the slot's kind.
 //
-// Served: count (with or without DISTINCT), sum, avg (also spelled mean and average), min and
-// max. Null values are skipped. Only UniqueId, Int64 and Float64 are numbers here (Booleans are
-// counted but never summed). Integer sums are exact (a 128-bit total with sticky overflow) and
-// fail only when finished outside the 64-bit range; float sums reaching NaN or infinity are
-// answers, not errors. min and max keep the earliest of values equal in the total value order,
-// also across a merge, where the global record is the earlier one. A DISTINCT slot only collects
-// its values (under `value_eq`) and finishes as their number.
+// Served: count(*), count (with or without DISTINCT), sum, avg (also spelled mean and average),
+// min and max; each slot keeps only what its kind finishes from. Null values are skipped. Only
+// UniqueId, Int64 and Float64 are numbers here (Booleans are counted but never summed). Integer
+// sums are exact (a 128-bit total with sticky overflow) and fail only when finished outside the
+// 64-bit range; float sums reaching NaN or infinity are answers, not errors. min and max keep the
+// earliest of values equal in the total value order, also across a merge, where the global
+// record is the earlier one. A DISTINCT slot only collects its values (under `value_eq`, a text
+// fed as text being the same value as that String) and finishes as their number.
 //
 // Not thread-safe: a record belongs to one chunk of a scan; merging happens on one thread.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/base/engine_error.h"
 #include "engine/base/result.h"
 #include "engine/datatypes/value.h"
-#include "engine/datatypes/value_compare.h"
-#include "engine/datatypes/value_hash.h"
 #include "engine/graph/cypher/exec/aggregation/aggregate_functions.h"
+#include "engine/graph/cypher/exec/fused/group_index.h"
 
 namespace tarnel::engine::cypher {
 
-using DistinctValueSet = std::unordered_set<Value, ValueHash, ValueEq>;
-
-// One group's slots, as parallel arrays of one entry per aggregate item.
-struct GroupPartials {
-  std::vector<std::uint64_t> count;          // non-null values
-  std::vector<std::uint64_t> numeric_count;  // UniqueId, Int64 and Float64 values
-  std::vector<bool> all_integer;             // no UniqueId or Float64 seen
-  std::vector<double> float_sum;
-  std::vector<ExactIntegerSum> exact_sum;
-  std::vector<std::optional<Value>> min;
-  std::vector<std::optional<Value>> max;
-  std::vector<std::optional<DistinctValueSet>> distinct;  // present for a DISTINCT slot
+// What a slot keeps and how it finishes. `CountRows` counts every row fed, whatever its value;
+// `Other` names an aggregate the record does not serve: it keeps nothing and finishes as Null.
+enum class PartialKind : std::uint8_t {
+  CountRows,
+  Count,
+  CountDistinct,
+  Sum,
+  Avg,
+  Min,
+  Max,
+  Other
 };
 
-// A fresh record with one slot per flag; a set flag gives the slot an empty distinct set.
-[[nodiscard]] GroupPartials new_group_partials(const std::vector<bool>& distinct_flags);
+// The kind of the aggregate named `function` (lower case); `count_all` for count(*) and its
+// equivalents.
+[[nodiscard]] PartialKind partial_kind_of(std::string_view function, bool distinct, bool count_all);
 
-// Feeds one value into `slot`. Requires: `slot` below the record's slot count.
-void accumulate_partial(GroupPartials& partials, std::size_t slot, const Value& value,
-                        bool distinct);
+// The FxHasher hash that `value_hash` gives a String of this text.
+[[nodiscard]] std::uint64_t text_value_hash(std::string_view text);
+
+// A set of distinct non-null values, probed with values or texts without a copy; only a value new
+// to the set is copied in.
+class DistinctValues {
+ public:
+  void insert(const Value& value);
+  void insert_text(std::string_view text);
+  // Adds the other set's values (order does not matter: only the size is read).
+  void merge(DistinctValues&& other);
+  [[nodiscard]] std::size_t size() const { return values_.size(); }
+
+ private:
+  FusedGroupIndex index_;
+  std::vector<Value> values_;
+};
+
+// One slot of a group's record.
+struct PartialSlot {
+  std::uint64_t count = 0;          // rows or non-null values fed, by kind
+  std::uint64_t numeric_count = 0;  // UniqueId, Int64 and Float64 values
+  bool all_integer = true;          // no UniqueId or Float64 seen
+  double float_sum = 0.0;
+  ExactIntegerSum exact_sum;
+  std::optional<Value> held;                 // min or max
+  std::unique_ptr<DistinctValues> distinct;  // a CountDistinct slot's values
+};
+
+// One group's slots, one per aggregate item.
+struct GroupPartials {
+  std::vector<PartialSlot> slots;
+};
+
+// A fresh record with one slot per kind.
+[[nodiscard]] GroupPartials new_group_partials(const std::vector<PartialKind>& kinds);
+
+// Feeds one value into the slot, which has kind `kind`. Requires: `slot` below the record's slot
+// count.
+inline void accumulate_partial(GroupPartials& partials, std::size_t slot, PartialKind kind,
+                               const Value& value);
+
+// Feeds a String of this text, without making one where the kind needs no value.
+void accumulate_partial_text(GroupPartials& partials, std::size_t slot, PartialKind kind,
+                             std::string_view text);
 
 // Folds `chunk` (the same group's record from a later chunk) into `global`.
-void merge_group_partials(GroupPartials& global, GroupPartials&& chunk);
+void merge_group_partials(GroupPartials& global, GroupPartials&& chunk,
+                          const std::vector<PartialKind>& kinds);
 
-// The slot's result for the aggregate named `function` (lower case); fails only for an integer
-// sum outside the 64-bit range ("Integer overflow in sum: result is outside the 64-bit integer
-// range"), or with an invariant error for a slot beyond the record.
+// The slot's result; fails only for an integer sum outside the 64-bit range ("Integer overflow in
+// sum: result is outside the 64-bit integer range"), or with an invariant error for a slot beyond
+// the record.
 [[nodiscard]] Result<Value, EngineError> finalize_aggregate(const GroupPartials& partials,
-                                                            std::size_t slot,
-                                                            std::string_view function,
-                                                            bool distinct);
+                                                            std::size_t slot, PartialKind kind);
+
+namespace group_partials_detail {
+void feed_number(PartialSlot& slot, const Value& value, bool exact);
+void offer_min(std::optional<Value>& held, const Value& value);
+void offer_max(std::optional<Value>& held, const Value& value);
+}  // namespace group_partials_detail
+
+inline void accumulate_partial(GroupPartials& partials, std::size_t slot, PartialKind kind,
+                               const Value& value) {
+  PartialSlot& s = partials.slots[slot];
+  if (kind == PartialKind::CountRows) {
+    ++s.count;
+    return;
+  }
+  if (value.is_null()) return;
+  switch (kind) {
+    case PartialKind::Count:
+      ++s.count;
+      break;
+    case PartialKind::CountDistinct:
+      s.distinct->insert(value);
+      break;
+    case PartialKind::Sum:
+      group_partials_detail::feed_number(s, value, true);
+      break;
+    case PartialKind::Avg:
+      group_partials_detail::feed_number(s, value, false);
+      break;
+    case PartialKind::Min:
+      group_partials_detail::offer_min(s.held, value);
+      break;
+    case PartialKind::Max:
+      group_partials_detail::offer_max(s.held, value);
+      break;
+    case PartialKind::CountRows:
+    case PartialKind::Other:
+      break;
+  }
+}
 
 }  // namespace tarnel::engine::cypher

@@ -419,6 +419,38 @@ Value scan_column_value(SlotKind kind, InternedKey key, const NodeView& view,
   return node_view_property(view, type_name, view_name_of(kind), key).take();
 }
 
+std::optional<std::string_view> scan_split_piece(std::string_view text, std::string_view delimiter,
+                                                 std::int64_t index) {
+  return split_piece_of(text, delimiter, index);
+}
+
+std::optional<std::string_view> scan_slot_text(const ScanContext& context, const NodeView& view,
+                                               std::uint32_t slot_number, std::string& scratch) {
+  const SlotEntry& slot = context.slot_table[slot_number];
+  StrLookup found;
+  if (context.disk_graph != nullptr) {
+    if (!context.disk_node || !context.disk_columns || slot.kind == SlotKind::Id ||
+        slot.kind == SlotKind::Title) {
+      return std::nullopt;
+    }
+    found = column_store_get_str(*context.disk_columns->store, context.disk_columns->row, slot.key);
+  } else {
+    if (view.record == nullptr) return std::nullopt;
+    found = node_view_property_str(view, context.type_name, view_name_of(slot.kind), slot.key);
+  }
+  switch (found.kind) {
+    case StrLookup::Kind::Borrowed:
+      return found.borrowed;
+    case StrLookup::Kind::Owned:
+      scratch = std::move(found.owned);
+      return std::string_view(scratch);
+    case StrLookup::Kind::NotString:
+    case StrLookup::Kind::Absent:
+      break;
+  }
+  return std::nullopt;
+}
+
 static Result<Value, EngineError> scan_eval_expr_here(const ScanExpr& expr,
                                                       const CypherExecutor& executor,
                                                       const ScanContext& context,

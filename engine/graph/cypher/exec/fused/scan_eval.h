@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -246,6 +247,20 @@ void prepare_scan_slots(ScanContext& context, const DirGraph& graph, InternedKey
 // A slot's value on a view with a record; Null when absent.
 [[nodiscard]] Value scan_column_value(SlotKind kind, InternedKey key, const NodeView& view,
                                       std::string_view type_name);
+
+// The slot's text when it holds a String, borrowed from the record or the store where it can be
+// (a text made for the read lands in `scratch`); none when it holds another value or nothing,
+// which `scan_eval_expr_ref` then reads as a value.
+[[nodiscard]] std::optional<std::string_view> scan_slot_text(const ScanContext& context,
+                                                             const NodeView& view,
+                                                             std::uint32_t slot,
+                                                             std::string& scratch);
+
+// The piece of `text` that `split(text, delimiter)[index]` reads, as a `SplitPiece` cuts it;
+// none past either end (the piece is then Null).
+[[nodiscard]] std::optional<std::string_view> scan_split_piece(std::string_view text,
+                                                               std::string_view delimiter,
+                                                               std::int64_t index);
 
 // `row` binds the node variable to the current node (read only by fallbacks).
 [[nodiscard]] Result<Value, EngineError> scan_eval_expr(const ScanExpr& expr,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "engine/graph/cypher/optimizer/fusion/aggregate/grouped_aggregate_passes.h"
 #include "engine/graph/cypher/optimizer/fusion/aggregate_shapes.h"
 #include "engine/graph/cypher/optimizer/simplification/where_pushdown.h"
+#include "engine/graph/cypher/optimizer/with_boundary/inline_with_aggregate.h"
 #include "engine/graph/cypher/parser/column_name.h"
 #include "engine/graph/cypher/parser/walkers.h"
 
@@ -103,6 +105,22 @@ void fuse_node_scan_aggregate(CypherQuery& query, const OptimizerContext& contex
   const MatchClause& m = match->clause;
   if (m.patterns.size() != 1 || m.patterns.front().elements.size() != 1 ||
       m.patterns.front().elements.front().node() == nullptr || !m.path_assignments.empty()) {
+    return;
+  }
+  if (auto inlined = inline_with_into_aggregate(clauses, projection_at)) {
+    // A WITH that only computes the values of the aggregating RETURN after it is written into
+    // that RETURN, kept only when the scan then answers it.
+    const auto at = clauses.begin() + static_cast<std::ptrdiff_t>(projection_at);
+    std::vector<Clause> original(at, at + 2);
+    clauses.erase(at + 1);
+    clauses[projection_at] = std::move(*inlined);
+    const std::size_t before = clauses.size();
+    fuse_node_scan_aggregate(query, context);
+    if (clauses.size() == before) {
+      clauses[projection_at] = std::move(original[0]);
+      clauses.insert(clauses.begin() + static_cast<std::ptrdiff_t>(projection_at) + 1,
+                     std::move(original[1]));
+    }
     return;
   }
   if (const auto* with = clauses[projection_at].as<Clause::With>()) {

@@ -99,6 +99,11 @@ const char* const kQueries[] = {
     "AS pos, count(CASE WHEN n.name IS NULL THEN 1 END) AS unnamed",
     "MATCH (n:Item) RETURN CASE n.k WHEN 1 THEN 'one' WHEN '1' THEN 'text' ELSE 'other' END AS "
     "kk, count(*) AS c",
+    // CASEs of literals over integer comparisons, on cells of every kind (floats, texts, NaN).
+    "MATCH (n:Item) RETURN CASE WHEN n.v >= 100 THEN 'big' WHEN n.v < 0 THEN 'neg' WHEN n.v = 7 "
+    "THEN 'seven' WHEN n.v <> 8 THEN 'other' END AS b, count(*) AS c",
+    "MATCH (n) RETURN CASE WHEN n.k <= 1 THEN 1 WHEN n.k > 2 THEN 1.0 WHEN n.v < 0 THEN 0 ELSE "
+    "'rest' END AS b, count(*) AS c, count(DISTINCT n.cat) AS d",
     // Text tests on values of every kind, and the built-in fields and aliases in one CASE.
     "MATCH (n) WHERE n.k = '1' OR n.v STARTS WITH '1' OR n.cat >= 'c5' RETURN n.k AS k, "
     "count(*) AS c",
@@ -210,6 +215,68 @@ TEST(FusedScanDifferential, LargeScansRunInParallelChunksOutsideDisk) {
       EXPECT_EQ(report.chunks, 1u);
     }
   }
+}
+
+// A computing WITH before the aggregating RETURN is written into it and the scan answers; the
+// rows are the unfused plan's, over mixed kinds, nulls and missing values.
+TEST(FusedScanDifferential, ComputingWithsGiveTheUnfusedRows) {
+  const char* const queries[] = {
+      "MATCH (n:Item) WITH CASE WHEN n.v >= 100 THEN 'big' WHEN n.v < 0 THEN n.cat ELSE n.k END "
+      "AS bucket, n.name AS name RETURN bucket, count(DISTINCT name) AS d, count(*) AS c",
+      "MATCH (n) WITH n.k AS k, n.w AS w RETURN k, avg(w) AS a",
+      "MATCH (n:Item) WITH n.cat AS cat, n.big AS big RETURN cat, sum(big) AS sb",
+      "MATCH (n) WITH split(n.name, '1')[0] AS stem, n.v AS v RETURN stem, count(DISTINCT v) AS d "
+      "ORDER BY d DESC, stem LIMIT 5",
+      "MATCH (n:Item) WITH n.k AS k RETURN count(DISTINCT k) AS d",
+      "MATCH (n:Item) WITH CASE n.k WHEN 1 THEN 0 WHEN 2 THEN 0 WHEN 3 THEN 1.5 END AS g, n.flag "
+      "AS f RETURN g, min(f) AS lo, count(*) AS c",
+      // Only the groups an ORDER BY ... LIMIT keeps become rows.
+      "MATCH (n) RETURN n.k AS k, n.cat AS cat, count(*) AS c, max(n.v) AS mx ORDER BY c, k DESC "
+      "LIMIT 6",
+      "MATCH (n) WITH n.name AS name RETURN name, count(*) AS c ORDER BY c DESC LIMIT 4",
+      "MATCH (n:Item) RETURN n.v AS v, count(*) AS c ORDER BY v NULLS FIRST LIMIT 3",
+  };
+  const std::vector<TestNode> nodes = generated_nodes();
+  for (const Backend backend : {Backend::Memory, Backend::Mapped, Backend::Disk}) {
+    fixtures::FixtureDir dir;
+    const auto graph = fused_test::make_node_graph(backend, dir, nodes);
+    for (const char* text : queries) {
+      SCOPED_TRACE(std::string(text) + " / " + scan_test::backend_name(backend));
+      CypherQuery plan = run_test::parse(text);
+      optimize_query(plan, *graph, {}, empty_name_set());
+      EXPECT_TRUE(plan.clauses.front().is<Clause::FusedNodeScanAggregate>());
+      ExecuteOptions unfused;
+      unfused.disabled_passes = &aggregate_fusion_pass_names();
+      auto expected = execute_read(*graph, text, unfused);
+      ASSERT_TRUE(expected.has_value()) << error_text(expected.error());
+      ASSERT_FALSE(expected->rows.empty());
+      for (const bool parallel : {false, true}) {
+        SCOPED_TRACE(parallel ? "parallel" : "sequential");
+        ExecuteOptions options;
+        options.parallel = parallel;
+        auto fused = execute_read(*graph, text, options);
+        ASSERT_TRUE(fused.has_value()) << error_text(fused.error());
+        expect_same(Outcome{"", std::move(*fused)}, Outcome{"", *expected},
+                    parallel && backend != Backend::Disk);
+      }
+    }
+  }
+}
+
+// An aggregate that fails in a group the LIMIT drops still fails the query.
+TEST(FusedScanDifferential, AFailingGroupFailsUnderALimit) {
+  const std::vector<TestNode> nodes = generated_nodes();
+  fixtures::FixtureDir dir;
+  const auto graph = fused_test::make_node_graph(Backend::Memory, dir, nodes);
+  const char* const text =
+      "MATCH (n:Item) RETURN n.v AS v, sum(n.big) AS s ORDER BY v DESC LIMIT 1";
+  ExecuteOptions unfused;
+  unfused.disabled_passes = &aggregate_fusion_pass_names();
+  auto expected = execute_read(*graph, text, unfused);
+  auto fused = execute_read(*graph, text, ExecuteOptions{});
+  ASSERT_FALSE(expected.has_value());
+  ASSERT_FALSE(fused.has_value());
+  EXPECT_EQ(error_text(fused.error()), error_text(expected.error()));
 }
 
 }  // namespace

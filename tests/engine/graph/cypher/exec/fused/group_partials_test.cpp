@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/datatypes/value_hash.h"
 #include "engine/graph/cypher/ast/render.h"
 
 namespace tarnel::engine::cypher {
@@ -15,8 +16,12 @@ namespace {
 
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 
-std::string finished(const GroupPartials& p, const char* function, bool distinct = false) {
-  auto v = finalize_aggregate(p, 0, function, distinct);
+PartialKind kind_of(const char* function, bool distinct = false) {
+  return partial_kind_of(function, distinct, false);
+}
+
+std::string finished(const GroupPartials& p, PartialKind kind) {
+  auto v = finalize_aggregate(p, 0, kind);
   if (!v) {
     const auto* e = v.error().as<EngineError::CypherExecution>();
     return "error: " + (e != nullptr ? e->message : std::string("?"));
@@ -24,9 +29,9 @@ std::string finished(const GroupPartials& p, const char* function, bool distinct
   return debug_string(*v);
 }
 
-GroupPartials fed(const std::vector<Value>& values, bool distinct = false) {
-  GroupPartials p = new_group_partials({distinct});
-  for (const Value& v : values) accumulate_partial(p, 0, v, distinct);
+GroupPartials fed(const std::vector<Value>& values, PartialKind kind) {
+  GroupPartials p = new_group_partials({kind});
+  for (const Value& v : values) accumulate_partial(p, 0, kind, v);
   return p;
 }
 
@@ -70,37 +75,78 @@ TEST(GroupPartials, FinishesEachAggregateByName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(finished(fed(c.values), c.function), c.expected);
+    const PartialKind kind = kind_of(c.function);
+    EXPECT_EQ(finished(fed(c.values, kind), kind), c.expected);
   }
 }
 
 TEST(GroupPartials, CountsDistinctValuesUnderValueEquality) {
-  const GroupPartials p =
-      fed({Value::int64(1), Value::int64(1), Value::null(), Value::string("1")}, true);
-  EXPECT_EQ(finished(p, "count", true), "Int64(2)");
+  const PartialKind distinct = kind_of("count", true);
+  GroupPartials p =
+      fed({Value::int64(1), Value::int64(1), Value::null(), Value::string("1")}, distinct);
+  EXPECT_EQ(finished(p, distinct), "Int64(2)");
+  // A text fed as text is the String of that text.
+  accumulate_partial_text(p, 0, distinct, "1");
+  accumulate_partial(p, 0, distinct, Value::float64(1.0));
+  EXPECT_EQ(finished(p, distinct), "Int64(3)");
+  accumulate_partial_text(p, 0, distinct, "2");
+  accumulate_partial(p, 0, distinct, Value::string("2"));
+  EXPECT_EQ(finished(p, distinct), "Int64(4)");
+  for (const char* text : {"", "1", "section", "a longer text than sixteen bytes"}) {
+    EXPECT_EQ(text_value_hash(text), value_hash(Value::string(text))) << text;
+  }
+}
+
+TEST(GroupPartials, TakesTextsAsTheirStrings) {
+  for (const char* function : {"count", "sum", "avg", "min", "max"}) {
+    SCOPED_TRACE(function);
+    const PartialKind kind = kind_of(function);
+    GroupPartials texts = new_group_partials({kind});
+    for (const char* text : {"b", "a", "c"}) accumulate_partial_text(texts, 0, kind, text);
+    accumulate_partial(texts, 0, kind, Value::int64(2));
+    const GroupPartials values =
+        fed({Value::string("b"), Value::string("a"), Value::string("c"), Value::int64(2)}, kind);
+    EXPECT_EQ(finished(texts, kind), finished(values, kind));
+  }
+}
+
+TEST(GroupPartials, CountsRowsWhateverTheirValue) {
+  const PartialKind rows = partial_kind_of("count", false, true);
+  EXPECT_EQ(rows, PartialKind::CountRows);
+  EXPECT_EQ(finished(fed({Value::null(), Value::int64(1)}, rows), rows), "Int64(2)");
+  EXPECT_EQ(partial_kind_of("stdev", false, false), PartialKind::Other);
+  EXPECT_EQ(finished(fed({Value::int64(1)}, PartialKind::Other), PartialKind::Other), "Null");
 }
 
 TEST(GroupPartials, MergesInChunkOrder) {
-  GroupPartials global = fed({Value::int64(kMax), Value::float64(1.0)});
-  GroupPartials chunk = fed({Value::int64(1), Value::int64(1), Value::int64(-2)});
-  merge_group_partials(global, std::move(chunk));
-  EXPECT_EQ(finished(global, "count"), "Int64(5)");
-  EXPECT_EQ(finished(global, "min"), "Int64(-2)");
+  const PartialKind count = kind_of("count");
+  const PartialKind min = kind_of("min");
+  const PartialKind max = kind_of("max");
+  const PartialKind sum = kind_of("sum");
+  const std::vector<Value> early = {Value::int64(kMax), Value::float64(1.0)};
+  const std::vector<Value> late = {Value::int64(1), Value::int64(1), Value::int64(-2)};
+  GroupPartials counts = fed(early, count);
+  merge_group_partials(counts, fed(late, count), {count});
+  EXPECT_EQ(finished(counts, count), "Int64(5)");
+  GroupPartials mins = fed(early, min);
+  merge_group_partials(mins, fed(late, min), {min});
+  EXPECT_EQ(finished(mins, min), "Int64(-2)");
   // Of equal maxima the earlier record's stays.
-  GroupPartials first = fed({Value::float64(1.0)});
-  merge_group_partials(first, fed({Value::int64(1)}));
-  EXPECT_EQ(finished(first, "max"), "Float64(1.0)");
+  GroupPartials first = fed({Value::float64(1.0)}, max);
+  merge_group_partials(first, fed({Value::int64(1)}, max), {max});
+  EXPECT_EQ(finished(first, max), "Float64(1.0)");
 
-  GroupPartials ints = fed({Value::int64(kMax)});
-  merge_group_partials(ints, fed({Value::int64(1)}));
-  EXPECT_EQ(finished(ints, "sum"),
+  GroupPartials ints = fed({Value::int64(kMax)}, sum);
+  merge_group_partials(ints, fed({Value::int64(1)}, sum), {sum});
+  EXPECT_EQ(finished(ints, sum),
             "error: Integer overflow in sum: result is outside the 64-bit integer range");
-  merge_group_partials(ints, fed({Value::int64(-1)}));
-  EXPECT_EQ(finished(ints, "sum"), "Int64(9223372036854775807)");
+  merge_group_partials(ints, fed({Value::int64(-1)}, sum), {sum});
+  EXPECT_EQ(finished(ints, sum), "Int64(9223372036854775807)");
 
-  GroupPartials d = fed({Value::int64(1)}, true);
-  merge_group_partials(d, fed({Value::int64(1), Value::int64(2)}, true));
-  EXPECT_EQ(finished(d, "count", true), "Int64(2)");
+  const PartialKind distinct = kind_of("count", true);
+  GroupPartials d = fed({Value::int64(1)}, distinct);
+  merge_group_partials(d, fed({Value::int64(1), Value::int64(2)}, distinct), {distinct});
+  EXPECT_EQ(finished(d, distinct), "Int64(2)");
 }
 
 }  // namespace

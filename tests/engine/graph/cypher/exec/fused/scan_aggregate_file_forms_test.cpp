@@ -1,0 +1,174 @@
+// The fused node-scan aggregate over graphs written as a container file and as a directory with
+// typed columns (texts with gaps, integers with gaps): grouping by texts read in place, counting
+// them with and without DISTINCT, CASE keys of literals and computing WITHs written into the
+// RETURN give the rows of the unfused plan, and both file forms give the same rows.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/graph/cypher/execute_read.h"
+#include "engine/graph/cypher/optimizer/optimizer.h"
+#include "engine/graph/io/open_graph.h"
+#include "tests/engine/graph/cypher/exec/run_fixture.h"
+#include "tests/fixtures/fixture_dir.h"
+#include "tools/graph_writer/container_writer.h"
+#include "tools/graph_writer/dir_graph_writer.h"
+#include "tools/graph_writer/segment_columns_writer.h"
+
+namespace tarnel::engine::cypher {
+namespace scan_aggregate_file_forms_tests {
+namespace {
+
+constexpr std::size_t kItems = 21'000;
+
+struct Item {
+  std::optional<std::string> section;
+  std::optional<std::string> name;
+  std::optional<std::int64_t> size;
+};
+
+// Sections with gaps and an empty text, names sharing stems, sizes with gaps.
+std::vector<Item> items() {
+  std::vector<Item> out;
+  for (std::size_t i = 0; i < kItems; ++i) {
+    Item item;
+    if (i % 11 != 0) item.section = i % 13 == 1 ? std::string() : "s" + std::to_string(i % 9);
+    if (i % 17 != 0) item.name = "n" + std::to_string(i % 23) + "-x" + std::to_string(i % 3);
+    if (i % 7 != 0) item.size = static_cast<std::int64_t>((i * 37) % 5000) - 40;
+    out.push_back(std::move(item));
+  }
+  return out;
+}
+
+std::vector<std::optional<std::string>> texts(const std::vector<Item>& all,
+                                              std::optional<std::string> Item::*field) {
+  std::vector<std::optional<std::string>> out;
+  for (const Item& item : all) out.push_back(item.*field);
+  return out;
+}
+
+std::shared_ptr<DirGraph> open_container_form(const std::vector<Item>& all) {
+  fixtures::ContainerDescription g;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    std::vector<std::pair<std::string, Value>> props;
+    if (all[i].section) props.emplace_back("section", Value::string(*all[i].section));
+    if (all[i].name) props.emplace_back("name", Value::string(*all[i].name));
+    if (all[i].size) props.emplace_back("size", Value::int64(*all[i].size));
+    const auto id = static_cast<std::int64_t>(i);
+    g.nodes.push_back(fixtures::ContainerNode{Value::int64(id), Value::string(std::to_string(i)),
+                                              "Item", std::move(props)});
+  }
+  g.nodes.push_back(fixtures::ContainerNode{Value::int64(0), Value::string("o"), "Other", {}});
+  auto opened = open_graph_bytes(fixtures::byte_span(fixtures::write_container(g)), {});
+  EXPECT_TRUE(opened.has_value());
+  return opened ? *opened : nullptr;
+}
+
+std::shared_ptr<DirGraph> open_directory_form(const std::vector<Item>& all,
+                                              const fixtures::FixtureDir& dir) {
+  fixtures::DirGraphFixture d;
+  for (std::size_t i = 0; i < all.size(); ++i) d.nodes.push_back({"Item"});
+  d.nodes.push_back({"Other"});
+  d.rows_per_type = true;
+  d.sorted_by_type = true;
+  d.raw_type_indices = true;
+  d.extra_names = {"section", "name", "size"};
+  std::vector<std::optional<std::int64_t>> ids, sizes;
+  std::vector<std::optional<std::string>> titles;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    ids.push_back(static_cast<std::int64_t>(i));
+    titles.push_back(std::to_string(i));
+    sizes.push_back(all[i].size);
+  }
+  fixtures::SegmentBuilder columns;
+  columns.type("Item", static_cast<std::uint32_t>(all.size()))
+      .int_ids(ids)
+      .titles(titles)
+      .string_property("section", texts(all, &Item::section))
+      .string_property("name", texts(all, &Item::name))
+      .int_property("size", sizes);
+  columns.type("Other", 1).int_ids({0}).titles({std::string("o")});
+  d.extra_files["columns.bin"] = columns.file();
+  d.extra_files["columns_meta.bin.zst"] = fixtures::columns_meta_bin_zst(columns.metas());
+  const auto root = fixtures::write_dir_graph(dir.path() / "graph", d);
+  auto opened = open_graph_path(root.string(), LoadOptions{});
+  EXPECT_TRUE(opened.has_value());
+  return opened ? *opened : nullptr;
+}
+
+const char* const kQueries[] = {
+    "MATCH (n:Item) RETURN n.section AS section, count(*) AS c, count(n.name) AS named, "
+    "count(DISTINCT n.name) AS names, avg(n.size) AS mean, min(n.name) AS lo ORDER BY section",
+    "MATCH (n:Item) RETURN count(DISTINCT n.section) AS sections, count(n.section) AS present",
+    "MATCH (n:Item) RETURN n.section AS s, n.name AS m, count(*) AS c ORDER BY c DESC, s, m "
+    "LIMIT 7",
+    "MATCH (n:Item) WHERE n.size > 100 RETURN CASE WHEN n.size >= 3000 THEN 'large' WHEN n.size "
+    ">= 1000 THEN 'medium' ELSE 'small' END AS bucket, count(*) AS c, sum(n.size) AS s ORDER BY "
+    "bucket",
+    "MATCH (n:Item) RETURN CASE WHEN n.size < 0 THEN 0 WHEN n.size < 100 THEN 0 WHEN n.size < "
+    "2000 THEN 1 END AS band, count(*) AS c ORDER BY band",
+    "MATCH (n:Item) WITH CASE WHEN n.size < 100 THEN 0 WHEN n.size < 1000 THEN 1 ELSE 2 END AS "
+    "band, n.section AS section RETURN band, count(DISTINCT section) AS sections, count(*) AS "
+    "packages ORDER BY band",
+    "MATCH (n:Item) WITH split(n.name, '-')[0] AS stem, n.size AS size RETURN stem, max(size) AS "
+    "mx ORDER BY mx DESC, stem LIMIT 4",
+    "MATCH (n:Item) WHERE n.size > 1000 WITH n.section AS s, n.name AS m RETURN s, count(DISTINCT "
+    "m) AS d ORDER BY s",
+    "MATCH (n:Item) WITH n.section AS s, avg(n.size) AS a, count(*) AS c WHERE c > 50 RETURN s, "
+    "a, c ORDER BY c DESC, s",
+    // ORDER BY ... LIMIT over many groups: ties kept in group order, Null keys, a limit past the
+    // groups.
+    "MATCH (n:Item) RETURN n.name AS m, count(*) AS c ORDER BY c DESC, m LIMIT 5",
+    "MATCH (n:Item) RETURN split(n.name, '-')[0] AS stem, count(*) AS c ORDER BY c DESC LIMIT 3",
+    "MATCH (n:Item) RETURN n.section AS s, min(n.size) AS lo ORDER BY s DESC LIMIT 4",
+    "MATCH (n:Item) RETURN n.size % 50 AS r, count(*) AS c ORDER BY c, r DESC LIMIT 100",
+    "MATCH (n:Other) RETURN n.section AS s, count(DISTINCT n.name) AS d",
+    "MATCH (n:Missing) WITH n.section AS s RETURN count(DISTINCT s) AS d",
+};
+
+std::vector<std::string> rows_of(const DirGraph& graph, const char* text, bool fused,
+                                 bool parallel) {
+  ExecuteOptions options;
+  options.parallel = parallel;
+  if (!fused) options.disabled_passes = &aggregate_fusion_pass_names();
+  auto result = execute_read(graph, text, options);
+  EXPECT_TRUE(result.has_value()) << (result ? "" : run_test::error_text(result.error()));
+  if (!result) return {};
+  std::vector<std::string> out;
+  for (const auto& row : result->rows) {
+    std::string line;
+    for (const Value& v : row) line += debug_string(v) + " ";
+    out.push_back(line);
+  }
+  return out;
+}
+
+TEST(ScanAggregateFileForms, FusedRowsEqualTheUnfusedOnBothForms) {
+  const std::vector<Item> all = items();
+  fixtures::FixtureDir dir;
+  const auto container = open_container_form(all);
+  const auto directory = open_directory_form(all, dir);
+  ASSERT_TRUE(container && directory);
+  for (const char* text : kQueries) {
+    SCOPED_TRACE(text);
+    CypherQuery plan = run_test::parse(text);
+    optimize_query(plan, *container, {}, empty_name_set());
+    EXPECT_TRUE(plan.clauses.front().is<Clause::FusedNodeScanAggregate>());
+    const std::vector<std::string> expected = rows_of(*container, text, false, false);
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(rows_of(*directory, text, false, false), expected);
+    for (const bool parallel : {false, true}) {
+      SCOPED_TRACE(parallel ? "parallel" : "sequential");
+      EXPECT_EQ(rows_of(*container, text, true, parallel), expected);
+      EXPECT_EQ(rows_of(*directory, text, true, parallel), expected);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace scan_aggregate_file_forms_tests
+}  // namespace tarnel::engine::cypher
