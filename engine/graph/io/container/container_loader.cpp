@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <new>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "engine/graph/io/apply_metadata.h"
 #include "engine/graph/io/container/column_sections.h"
 #include "engine/graph/io/container/container_header.h"
+#include "engine/graph/io/container/payload_inflow.h"
 #include "engine/graph/io/container/section_access.h"
 #include "engine/graph/io/container/topology_section.h"
 #include "engine/graph/io/container/trailing_sections.h"
@@ -38,6 +40,10 @@ std::uint32_t read_le32(std::span<const std::uint8_t> bytes, std::size_t at) {
 // name memo and scratch interner) is nothing against its records, few enough that a million-edge
 // graph has runs for every worker.
 constexpr std::size_t kTopologyRunRecords = std::size_t{1} << 16;
+
+// A topology whose payload is at least this large decodes while it decompresses; a smaller one
+// decompresses whole first, as following the stream pays only over many runs.
+constexpr std::uint64_t kStreamedTopologyBytes = std::uint64_t{8} << 20;
 
 constexpr std::string_view kTopologyOutOfMemory = "out of memory while decoding the graph topology";
 
@@ -84,9 +90,34 @@ std::vector<InternedKey> column_types_of(
   return types;
 }
 
+// The topology decoded side by side while its payload decompresses on a thread of its own, straight
+// into one buffer whose read pages go back as the runs before them are decoded. None when the
+// section is not one zstd frame recording a large enough payload within the payload limit, or
+// when anything fails: the decode below then meets the section's outcome from the start, with
+// nothing interned and this payload gone.
+std::optional<StableGraph> decode_topology_streamed(std::span<const std::uint8_t> compressed,
+                                                    StringInterner& names,
+                                                    std::span<const InternedKey> column_types) {
+  const auto streamed =
+      StreamedPayload::start(compressed, kStreamedTopologyBytes, codec::kPayloadLimit);
+  if (!streamed) return std::nullopt;
+  ActiveInternerScope scope(names);
+  SideBySideTopology side =
+      decode_topology_inflow(streamed->inflow(), column_types, kTopologyRunRecords);
+  if (!side.graph) return std::nullopt;
+  return std::move(*side.graph);
+}
+
 Result<StableGraph, IoError> decode_topology(std::span<const std::uint8_t> compressed,
                                              StringInterner& names,
                                              std::span<const InternedKey> column_types) {
+  try {
+    if (auto streamed = decode_topology_streamed(compressed, names, column_types)) {
+      return std::move(*streamed);
+    }
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(IoError::out_of_memory(std::string(kTopologyOutOfMemory)));
+  }
   TARNEL_TRY(auto payload,
              codec::decode_zstd_payload(compressed, codec::kPayloadLimit, topology_head()));
   ActiveInternerScope scope(names);

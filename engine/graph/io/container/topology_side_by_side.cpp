@@ -1,13 +1,17 @@
-// The topology decoded side by side: one quick walk over the payload marks where each run of
-// records starts, then the runs decode at once on the load arena into the slot arrays.
+// The topology decoded side by side: a quick walk over the payload marks where each run of
+// records starts, and each run decodes on the load arena into the slot arrays as soon as the walk
+// has passed it. The walk follows the payload as it comes in, so the runs at its front decode
+// while its back still decompresses.
 
-#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_group.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -20,6 +24,7 @@
 #include "engine/datatypes/interner.h"
 #include "engine/datatypes/value.h"
 #include "engine/datatypes/value_compact.h"
+#include "engine/graph/io/container/payload_inflow.h"
 #include "engine/graph/io/container/topology_records.h"
 #include "engine/graph/io/load_arena.h"
 
@@ -28,13 +33,19 @@ namespace {
 
 // Steps over records without making them, to find where they start. It only needs to agree with
 // the decoder on a payload the decoder takes: a run that does not decode exactly from the start
-// the walk found fails, and the whole decode goes back to the calling thread.
+// the walk found fails, and the whole decode goes back to the calling thread. It reads the
+// payload's first `limit` bytes, those in so far.
 class RecordWalk {
  public:
-  RecordWalk(std::span<const std::uint8_t> bytes, std::size_t position)
-      : begin_(bytes.data()), at_(bytes.data() + position), end_(bytes.data() + bytes.size()) {}
+  RecordWalk(std::span<const std::uint8_t> bytes, std::size_t position, std::size_t limit)
+      : begin_(bytes.data()), at_(begin_ + position), end_(begin_ + limit) {}
 
   [[nodiscard]] std::size_t position() const { return static_cast<std::size_t>(at_ - begin_); }
+  [[nodiscard]] std::size_t limit() const { return static_cast<std::size_t>(end_ - begin_); }
+  void reset(std::size_t position, std::size_t limit) {
+    at_ = begin_ + position;
+    end_ = begin_ + limit;
+  }
 
   bool varint(std::uint64_t& out) {
     if (at_ != end_ && *at_ < 0x80) {
@@ -127,192 +138,289 @@ struct RecordRun {
   bool decoded = false;
 };
 
-// Marks a run start every `items` records while stepping over `count` of them.
+// Steps over one record with `step`, waiting for more of the payload while the record runs past
+// the bytes in: a step that fails is taken again from the record's start once more bytes are in,
+// and fails for good once they all are. A record read whole from a front decodes as it would from
+// the whole payload, since every read goes forward.
 template <class Step>
-bool walk_runs(RecordWalk& walk, std::uint64_t count, std::size_t items, bool nodes,
-               std::vector<RecordRun>& runs, Step&& step) {
-  std::size_t left_in_run = 0;
-  for (std::uint64_t i = 0; i < count; ++i, --left_in_run) {
-    if (left_in_run == 0) {
-      left_in_run = items;
-      if (!runs.empty()) runs.back().end = walk.position();
-      RecordRun run;
-      run.nodes = nodes;
-      run.first = static_cast<std::size_t>(i);
-      run.count = static_cast<std::size_t>(std::min<std::uint64_t>(items, count - i));
-      run.begin = walk.position();
-      runs.push_back(std::move(run));
-    }
-    if (!step(walk)) return false;
+bool follow(RecordWalk& walk, PayloadInflow& inflow, Step& step) {
+  const std::size_t at = walk.position();
+  while (!step(walk)) {
+    const std::size_t had = walk.limit();
+    const std::size_t now = inflow.wait_past(had);
+    if (now <= had) return false;
+    walk.reset(at, now);
   }
-  if (!runs.empty()) runs.back().end = walk.position();
   return true;
 }
 
-// Decodes the runs on the load arena, taking them in stream order, and gives the payload's read
-// pages back in strides as the runs before them are all done.
+// Decodes runs on the load arena as they are started, in the order the walk found them, and gives
+// the payload's read pages back in strides as the runs before them are all done (never past what
+// the payload's producer still reads).
 class RunDecode {
  public:
-  RunDecode(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> spent_payload)
-      : bytes_(bytes),
-        spent_payload_(same_span(bytes, spent_payload) ? bytes : decltype(bytes){}) {}
+  using Decode = std::function<bool(RecordRun&, TopologyReader&)>;
 
-  // Decodes `runs` with `decode(run, reader)`; false when one fails. An exception a run ends with
-  // is rethrown here, after every run has stopped.
-  template <class Decode>
-  bool decode(std::span<RecordRun> runs, Decode&& decode) {
-    done_.assign(runs.size(), false);
-    next_done_ = 0;
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> failed{false};
-    std::exception_ptr failure;
-    std::mutex failure_mutex;
-    const auto work = [&] {
-      for (std::size_t k = next++; k < runs.size() && !failed; k = next++) {
-        RecordRun& run = runs[k];
-        try {
-          ActiveInternerScope scope(run.names);
-          TopologyReader reader(bytes_.subspan(run.begin, run.end - run.begin));
-          run.decoded = decode(run, reader) && reader.remaining() == 0;
-        } catch (...) {
-          const std::lock_guard lock(failure_mutex);
-          if (!failure) failure = std::current_exception();
-        }
-        if (!run.decoded) failed = true;
-        finish(runs, k);
-      }
-    };
-    load_arena().execute([&] {
-      const auto workers = static_cast<std::size_t>(std::max(1, load_arena().max_concurrency()));
-      tbb::parallel_for(
-          std::size_t{0}, std::min(workers, runs.size()), [&](std::size_t) { work(); },
-          tbb::simple_partitioner());
-    });
-    if (failure) std::rethrow_exception(failure);
-    return !failed;
+  // `spent_payload`, when not empty, is the payload, whose read pages may be given back.
+  RunDecode(const PayloadInflow& inflow, std::span<const std::uint8_t> spent_payload, Decode decode)
+      : inflow_(inflow), spent_payload_(spent_payload), decode_(std::move(decode)) {}
+  ~RunDecode() {
+    try {
+      wait();
+    } catch (...) {
+      // Only a failed decode leaves without waiting, and it is already failing.
+    }
   }
+  RunDecode(const RunDecode&) = delete;
+  RunDecode& operator=(const RunDecode&) = delete;
 
+  // Adds a run, not started yet; its index.
+  std::size_t add(RecordRun run) {
+    const std::lock_guard lock(mutex_);
+    runs_.push_back(std::move(run));
+    done_.push_back(false);
+    return runs_.size() - 1;
+  }
+  // Sets where run k ends, and starts its decode when `start`.
+  void close(std::size_t k, std::size_t end, bool start) {
+    RecordRun* run = nullptr;
+    {
+      const std::lock_guard lock(mutex_);
+      run = &runs_[k];
+    }
+    run->end = end;
+    if (start) this->start(k);
+  }
+  // Starts run k's decode.
+  void start(std::size_t k) {
+    RecordRun* run = nullptr;
+    {
+      const std::lock_guard lock(mutex_);
+      run = &runs_[k];
+    }
+    started_ = true;
+    load_arena().execute([&] { group_.run([this, run, k] { decode(*run, k); }); });
+  }
+  // Whether a run started failed.
+  [[nodiscard]] bool failed() const { return failed_; }
+  // Waits for every run started: false when one failed. An exception a run ended with is
+  // rethrown here.
+  bool wait() {
+    if (started_) {
+      load_arena().execute([&] { group_.wait(); });
+      started_ = false;
+    }
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    return !failed_;
+  }
   // Whether read pages were given back.
   [[nodiscard]] bool spent() const { return released_ != 0; }
+  // The runs; for the caller once every run is done.
+  [[nodiscard]] std::deque<RecordRun>& runs() { return runs_; }
 
  private:
   static constexpr std::size_t kStride = std::size_t{16} << 20;
 
-  static bool same_span(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
-    return a.data() == b.data() && a.size() == b.size();
+  void decode(RecordRun& run, std::size_t k) {
+    if (!failed_) {
+      try {
+        ActiveInternerScope scope(run.names);
+        TopologyReader reader(inflow_.bytes().subspan(run.begin, run.end - run.begin));
+        run.decoded = decode_(run, reader) && reader.remaining() == 0;
+      } catch (...) {
+        const std::lock_guard lock(mutex_);
+        if (!failure_) failure_ = std::current_exception();
+      }
+      if (!run.decoded) failed_ = true;
+    }
+    finish(k);
   }
 
   // Marks run k done; once the runs before a point are all done and a stride more lies before it,
   // the pages before it go back.
-  void finish(std::span<RecordRun> runs, std::size_t k) {
+  void finish(std::size_t k) {
     const std::lock_guard lock(mutex_);
     done_[k] = true;
-    while (next_done_ < runs.size() && done_[next_done_] && runs[next_done_].decoded) ++next_done_;
+    while (next_done_ < runs_.size() && done_[next_done_] && runs_[next_done_].decoded) {
+      ++next_done_;
+    }
     if (spent_payload_.empty() || next_done_ == 0) return;
-    const std::size_t upto = runs[next_done_ - 1].end;
+    const std::size_t upto = std::min(runs_[next_done_ - 1].end, inflow_.settled());
     if (upto < released_ + kStride) return;
     release_read_pages(spent_payload_.data(), upto);
     released_ = upto;
   }
 
-  std::span<const std::uint8_t> bytes_;
+  const PayloadInflow& inflow_;
   std::span<const std::uint8_t> spent_payload_;
-  std::mutex mutex_;
-  std::vector<bool> done_;
+  Decode decode_;
+  tbb::task_group group_;
+  bool started_ = false;
+  std::atomic<bool> failed_{false};
+  std::exception_ptr failure_;
+  std::mutex mutex_;  // guards the lists' shape, done_, next_done_, released_ and failure_
+  std::deque<RecordRun> runs_;
+  std::deque<bool> done_;
   std::size_t next_done_ = 0;
   std::size_t released_ = 0;
 };
 
-}  // namespace
+// Marks a run every `items` records while stepping over `count` of them; each run is started as
+// soon as the walk has passed it when `start`. False when a step fails or a run started failed.
+template <class Step>
+bool walk_runs(RecordWalk& walk, PayloadInflow& inflow, std::uint64_t count, std::size_t items,
+               bool nodes, RunDecode& runs, bool start, Step&& step) {
+  std::size_t left_in_run = 0;
+  std::optional<std::size_t> open;
+  for (std::uint64_t i = 0; i < count; ++i, --left_in_run) {
+    if (left_in_run == 0) {
+      left_in_run = items;
+      if (open) {
+        runs.close(*open, walk.position(), start);
+        if (runs.failed()) return false;
+      }
+      RecordRun run;
+      run.nodes = nodes;
+      run.first = static_cast<std::size_t>(i);
+      run.count = static_cast<std::size_t>(std::min<std::uint64_t>(items, count - i));
+      run.begin = walk.position();
+      open = runs.add(std::move(run));
+    }
+    if (!follow(walk, inflow, step)) return false;
+  }
+  if (open) runs.close(*open, walk.position(), start);
+  return true;
+}
 
-SideBySideTopology decode_topology_side_by_side(codec::CompactReader& reader,
-                                                const TopologyDecodeHints& hints,
-                                                std::size_t run_records) {
+// What follows the nodes, read from `at` once enough of the payload is in; `at` moves past it.
+std::optional<TopologySlotCounts> follow_slot_counts(PayloadInflow& inflow, std::size_t& at,
+                                                     std::size_t have, std::uint64_t node_count) {
+  const std::span<const std::uint8_t> bytes = inflow.bytes();
+  while (true) {
+    TopologyReader tail = TopologyReader(bytes.first(have)).at(at);
+    if (auto counts = decode_topology_slot_counts(tail, node_count)) {
+      at = tail.position();
+      return std::move(*counts);
+    }
+    const std::size_t now = inflow.wait_past(have);
+    if (now <= have) return std::nullopt;
+    have = now;
+  }
+}
+
+// The side-by-side decode of the payload `inflow` brings; `consumed` is where the topology ended,
+// which must be the payload's end when `fill` says so. Nothing is interned before the payload is
+// known sound and the decode a success.
+SideBySideTopology decode_runs(PayloadInflow& inflow, std::span<const InternedKey> column_types,
+                               std::span<const std::uint8_t> spent_payload, std::size_t run_records,
+                               bool fill, std::size_t& consumed) {
   SideBySideTopology out;
   if (run_records == 0) return out;
-  // The reader's bytes from its position on.
-  codec::CompactReader probe = reader;
-  auto all = probe.read_bytes(probe.remaining());
-  if (!all) return out;
-  const std::span<const std::uint8_t> bytes = *all;
-
-  RecordWalk walk(bytes, 0);
+  const std::span<const std::uint8_t> bytes = inflow.bytes();
+  RecordWalk walk(bytes, 0, inflow.ready());
   std::uint64_t node_count = 0;
-  if (!walk.varint(node_count) || node_count > bytes.size()) return out;
-  std::vector<RecordRun> node_runs;
-  if (!walk_runs(walk, node_count, run_records, true, node_runs,
+  const auto read_count = [&](RecordWalk& w) { return w.varint(node_count); };
+  if (!follow(walk, inflow, read_count) || node_count > bytes.size()) return out;
+
+  StableGraph::Slots slots;
+  RunDecode runs(inflow, spent_payload, [&](RecordRun& run, TopologyReader& r) {
+    if (run.nodes) {
+      return decode_topology_nodes(r, run.count, column_types, slots.node_live, run.slot,
+                                   slots.node_weights)
+          .has_value();
+    }
+    return decode_topology_edges(r, run.first, run.count, slots.node_live, slots).has_value();
+  });
+  if (!walk_runs(walk, inflow, node_count, run_records, true, runs, false,
                  [](RecordWalk& w) { return w.skip_node(); })) {
     return out;
   }
-  TopologyReader tail(bytes);
-  if (!tail.read_bytes(walk.position())) return out;
-  auto counts = decode_topology_slot_counts(tail, node_count);
-  if (!counts || counts->edge_slots > tail.remaining()) return out;
-  RecordWalk edge_walk(bytes, tail.position());
-  std::vector<RecordRun> edge_runs;
-  if (!walk_runs(edge_walk, counts->edge_slots, run_records, false, edge_runs,
-                 [](RecordWalk& w) { return w.skip_edge_slot(); })) {
-    return out;
-  }
-  const std::size_t consumed = edge_walk.position();
+  std::size_t edges_at = walk.position();
+  auto counts = follow_slot_counts(inflow, edges_at, walk.limit(), node_count);
+  if (!counts || counts->edge_slots > bytes.size() - edges_at) return out;
+  const std::size_t node_runs = runs.runs().size();
+  const auto edge_slots = static_cast<std::size_t>(counts->edge_slots);
   // Side by side only pays when there is more than one run.
-  if (node_runs.size() + edge_runs.size() < 2) return out;
+  if (node_runs + (edge_slots + run_records - 1) / run_records < 2) return out;
 
-  StableGraph::Slots slots;
   slots.node_live = std::move(counts->node_live);
   const std::size_t node_slots = slots.node_live.size();
   // Each node run's first live slot.
   std::size_t live = 0;
   std::size_t next_run = 0;
-  for (std::size_t slot = 0; slot < node_slots && next_run < node_runs.size(); ++slot) {
+  for (std::size_t slot = 0; slot < node_slots && next_run < node_runs; ++slot) {
     if (!slots.node_live[slot]) continue;
-    if (live == node_runs[next_run].first) node_runs[next_run++].slot = slot;
+    if (live == runs.runs()[next_run].first) runs.runs()[next_run++].slot = slot;
     ++live;
   }
-  if (next_run != node_runs.size()) return out;
+  if (next_run != node_runs) return out;
 
   // The nodes first, so that their part of the payload can go back before the edge slots fill.
-  RunDecode runs(bytes, hints.spent_payload);
   slots.node_weights.reserve(node_slots);
   advise_huge_pages_for(slots.node_weights);
   slots.node_weights.resize(node_slots);
-  const bool nodes_decoded = runs.decode(node_runs, [&](RecordRun& run, TopologyReader& r) {
-    return decode_topology_nodes(r, run.count, hints.column_types, slots.node_live, run.slot,
-                                 slots.node_weights)
-        .has_value();
-  });
-  out.spent = runs.spent();
-  if (!nodes_decoded) return out;
-  const auto edge_slots = static_cast<std::size_t>(counts->edge_slots);
+  for (std::size_t k = 0; k < node_runs; ++k) runs.start(k);
   slots.edge_weights.reserve(edge_slots);
   slots.edge_links.reserve(edge_slots);
   advise_huge_pages_for(slots.edge_weights);
   advise_huge_pages_for(slots.edge_links);
   slots.edge_weights.resize(edge_slots);
   slots.edge_links.resize(edge_slots);
-  const bool edges_decoded = runs.decode(edge_runs, [&](RecordRun& run, TopologyReader& r) {
-    return decode_topology_edges(r, run.first, run.count, slots.node_live, slots).has_value();
-  });
+  walk.reset(edges_at, inflow.ready());
+  const bool walked =
+      !runs.failed() && walk_runs(walk, inflow, edge_slots, run_records, false, runs, true,
+                                  [](RecordWalk& w) { return w.skip_edge_slot(); });
+  const bool decoded = runs.wait();
   out.spent = runs.spent();
-  if (!edges_decoded) return out;
+  if (!walked || !decoded) return out;
+  consumed = walk.position();
+  if ((fill && consumed != bytes.size()) || !inflow.wait_sound()) return out;
 
   // The names in the order the stream meets them: each run's in its own order, the runs in
   // stream order, so the interner fills as one decode from the front would fill it.
   if (StringInterner* names = active_interner()) {
     bool interned = true;
-    for (const auto* list : {&node_runs, &edge_runs}) {
-      for (const RecordRun& run : *list) {
-        run.names.for_each([&](InternedKey key, std::string_view text) {
-          if (interned && !names->try_intern(key, text)) interned = false;
-        });
-        if (!interned) return out;
-      }
+    for (const RecordRun& run : runs.runs()) {
+      run.names.for_each([&](InternedKey key, std::string_view text) {
+        if (interned && !names->try_intern(key, text)) interned = false;
+      });
+      if (!interned) return out;
     }
   }
   auto graph = StableGraph::build(std::move(slots));
-  if (!graph || !reader.read_bytes(consumed)) return out;
+  if (!graph) return out;
   out.graph = std::move(*graph);
   return out;
+}
+
+bool same_span(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+  return a.data() == b.data() && a.size() == b.size();
+}
+
+}  // namespace
+
+SideBySideTopology decode_topology_side_by_side(codec::CompactReader& reader,
+                                                const TopologyDecodeHints& hints,
+                                                std::size_t run_records) {
+  // The reader's bytes from its position on.
+  codec::CompactReader probe = reader;
+  auto all = probe.read_bytes(probe.remaining());
+  if (!all) return {};
+  PayloadInflow inflow(*all);
+  std::size_t consumed = 0;
+  SideBySideTopology out =
+      decode_runs(inflow, hints.column_types,
+                  same_span(*all, hints.spent_payload) ? *all : std::span<const std::uint8_t>{},
+                  run_records, false, consumed);
+  if (out.graph && !reader.read_bytes(consumed)) out.graph.reset();
+  return out;
+}
+
+SideBySideTopology decode_topology_inflow(PayloadInflow& inflow,
+                                          std::span<const InternedKey> column_types,
+                                          std::size_t run_records) {
+  std::size_t consumed = 0;
+  return decode_runs(inflow, column_types, inflow.bytes(), run_records, true, consumed);
 }
 
 }  // namespace tarnel::engine
