@@ -181,25 +181,27 @@ class RunDecode {
     done_.push_back(false);
     return runs_.size() - 1;
   }
-  // Sets where run k ends, and starts its decode when `start`.
-  void close(std::size_t k, std::size_t end, bool start) {
-    RecordRun* run = nullptr;
-    {
-      const std::lock_guard lock(mutex_);
-      run = &runs_[k];
-    }
-    run->end = end;
-    if (start) this->start(k);
+  // Sets where run k, the last one added, ends.
+  void close(std::size_t k, std::size_t end) {
+    const std::lock_guard lock(mutex_);
+    runs_[k].end = end;
+    closed_ = k + 1;
   }
-  // Starts run k's decode.
-  void start(std::size_t k) {
-    RecordRun* run = nullptr;
-    {
-      const std::lock_guard lock(mutex_);
-      run = &runs_[k];
+  // Starts the decode of the runs closed and not started yet, in list order, as long as
+  // `startable(run)` says the arrays a run fills are made.
+  template <class Startable>
+  void start_closed(Startable&& startable) {
+    while (next_start_ < closed_) {
+      RecordRun* run = nullptr;
+      {
+        const std::lock_guard lock(mutex_);
+        run = &runs_[next_start_];
+      }
+      if (!startable(*run)) return;
+      const std::size_t k = next_start_++;
+      started_ = true;
+      load_arena().execute([&] { group_.run([this, run, k] { decode(*run, k); }); });
     }
-    started_ = true;
-    load_arena().execute([&] { group_.run([this, run, k] { decode(*run, k); }); });
   }
   // Whether a run started failed.
   [[nodiscard]] bool failed() const { return failed_; }
@@ -263,20 +265,63 @@ class RunDecode {
   std::deque<bool> done_;
   std::size_t next_done_ = 0;
   std::size_t released_ = 0;
+  std::size_t closed_ = 0;  // the walk's alone, as next_start_
+  std::size_t next_start_ = 0;
 };
 
-// Marks a run every `items` records while stepping over `count` of them; each run is started as
-// soon as the walk has passed it when `start`. False when a step fails or a run started failed.
-template <class Step>
+// Slot arrays made on the load arena while the walk goes on: a freshly mapped array of hundreds
+// of megabytes costs its page faults before it is filled, which is no walking thread's work.
+class ArrayFill {
+ public:
+  ArrayFill() = default;
+  ~ArrayFill() {
+    try {
+      wait();
+    } catch (...) {
+      // Only a failed decode leaves without waiting, and it is already failing.
+    }
+  }
+  ArrayFill(const ArrayFill&) = delete;
+  ArrayFill& operator=(const ArrayFill&) = delete;
+
+  void run(std::function<void()> make) {
+    left_.fetch_add(1, std::memory_order_relaxed);
+    running_ = true;
+    load_arena().execute([&] {
+      group_.run([this, make = std::move(make)] {
+        make();
+        left_.fetch_sub(1, std::memory_order_release);
+      });
+    });
+  }
+  // Whether every array is made (none failed).
+  [[nodiscard]] bool made() const { return left_.load(std::memory_order_acquire) == 0; }
+  // Waits for every array; rethrows the exception one failed with.
+  void wait() {
+    if (!running_) return;
+    running_ = false;
+    load_arena().execute([&] { group_.wait(); });
+  }
+
+ private:
+  tbb::task_group group_;
+  std::atomic<int> left_{0};
+  bool running_ = false;
+};
+
+// Marks a run every `items` records while stepping over `count` of them, calling `closed()` as
+// the walk passes the end of each. False when a step fails or a run started failed.
+template <class Step, class Closed>
 bool walk_runs(RecordWalk& walk, PayloadInflow& inflow, std::uint64_t count, std::size_t items,
-               bool nodes, RunDecode& runs, bool start, Step&& step) {
+               bool nodes, RunDecode& runs, Step&& step, Closed&& closed) {
   std::size_t left_in_run = 0;
   std::optional<std::size_t> open;
   for (std::uint64_t i = 0; i < count; ++i, --left_in_run) {
     if (left_in_run == 0) {
       left_in_run = items;
       if (open) {
-        runs.close(*open, walk.position(), start);
+        runs.close(*open, walk.position());
+        closed();
         if (runs.failed()) return false;
       }
       RecordRun run;
@@ -288,7 +333,10 @@ bool walk_runs(RecordWalk& walk, PayloadInflow& inflow, std::uint64_t count, std
     }
     if (!follow(walk, inflow, step)) return false;
   }
-  if (open) runs.close(*open, walk.position(), start);
+  if (open) {
+    runs.close(*open, walk.position());
+    closed();
+  }
   return true;
 }
 
@@ -331,8 +379,9 @@ SideBySideTopology decode_runs(PayloadInflow& inflow, std::span<const InternedKe
     }
     return decode_topology_edges(r, run.first, run.count, slots.node_live, slots).has_value();
   });
-  if (!walk_runs(walk, inflow, node_count, run_records, true, runs, false,
-                 [](RecordWalk& w) { return w.skip_node(); })) {
+  if (!walk_runs(
+          walk, inflow, node_count, run_records, true, runs,
+          [](RecordWalk& w) { return w.skip_node(); }, [] {})) {
     return out;
   }
   std::size_t edges_at = walk.position();
@@ -355,21 +404,32 @@ SideBySideTopology decode_runs(PayloadInflow& inflow, std::span<const InternedKe
   }
   if (next_run != node_runs) return out;
 
-  // The nodes first, so that their part of the payload can go back before the edge slots fill.
+  // The slot arrays are made on the load arena while the walk goes on, each run starting once
+  // the walk has passed it and its arrays are made: the nodes first, so that their part of the
+  // payload can go back before the edge slots fill.
   slots.node_weights.reserve(node_slots);
-  advise_huge_pages_for(slots.node_weights);
-  slots.node_weights.resize(node_slots);
-  for (std::size_t k = 0; k < node_runs; ++k) runs.start(k);
   slots.edge_weights.reserve(edge_slots);
   slots.edge_links.reserve(edge_slots);
+  advise_huge_pages_for(slots.node_weights);
   advise_huge_pages_for(slots.edge_weights);
   advise_huge_pages_for(slots.edge_links);
-  slots.edge_weights.resize(edge_slots);
-  slots.edge_links.resize(edge_slots);
+  ArrayFill node_arrays;
+  ArrayFill edge_arrays;
+  node_arrays.run([&] { slots.node_weights.resize(node_slots); });
+  edge_arrays.run([&] { slots.edge_weights.resize(edge_slots); });
+  edge_arrays.run([&] { slots.edge_links.resize(edge_slots); });
+  const auto startable = [&](const RecordRun& run) {
+    return run.nodes ? node_arrays.made() : edge_arrays.made();
+  };
   walk.reset(edges_at, inflow.ready());
-  const bool walked =
-      !runs.failed() && walk_runs(walk, inflow, edge_slots, run_records, false, runs, true,
-                                  [](RecordWalk& w) { return w.skip_edge_slot(); });
+  const bool walked = walk_runs(
+                          walk, inflow, edge_slots, run_records, false, runs,
+                          [](RecordWalk& w) { return w.skip_edge_slot(); },
+                          [&] { runs.start_closed(startable); }) &&
+                      !runs.failed();
+  node_arrays.wait();
+  edge_arrays.wait();
+  if (walked) runs.start_closed([](const RecordRun&) { return true; });
   const bool decoded = runs.wait();
   out.spent = runs.spent();
   if (!walked || !decoded) return out;

@@ -3,17 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <random>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <variant>
 #include <vector>
 
 #include "engine/base/codec/compact_reader.h"
 #include "engine/datatypes/value_text.h"
 #include "engine/graph/core/dir_graph.h"
+#include "engine/graph/io/container/payload_inflow.h"
 #include "engine/graph/io/container/topology_records.h"
 #include "engine/graph/io/open_graph.h"
 #include "tools/graph_writer/container_writer.h"
@@ -403,6 +406,82 @@ TEST(TopologySection, DecodesSideBySideWhatTheCallingThreadDecodes) {
   }
 }
 
+// Copies `payload` into `buffer` in pieces of a few bytes, publishing each, then closes the
+// inflow as `sound` says: a reader that read past the bytes published would meet zeros.
+std::thread trickle(const std::string& payload, std::vector<std::uint8_t>& buffer,
+                    PayloadInflow& inflow, std::uint32_t seed, bool sound) {
+  return std::thread([&payload, &buffer, &inflow, seed, sound] {
+    std::mt19937 random(seed);
+    for (std::size_t at = 0; at < payload.size();) {
+      const std::size_t n = std::min<std::size_t>(1 + random() % 97, payload.size() - at);
+      std::memcpy(buffer.data() + at, payload.data() + at, n);
+      at += n;
+      inflow.publish(at);
+      if (random() % 8 == 0) std::this_thread::yield();
+    }
+    inflow.close(sound);
+  });
+}
+
+TEST(TopologySection, DecodesWhileItsPayloadComesInWhatTheCallingThreadDecodes) {
+  std::mt19937 random(29);
+  const InternedKey person = InternedKey::of("Person");
+  for (int round = 0; round < 8; ++round) {
+    const auto d = varied_topology(random, 2 + random() % 200, 2 + random() % 600);
+    const std::string payload = fixtures::topology_payload(d);
+    const bool columns = round % 2 == 1;
+    const std::span<const InternedKey> column_types =
+        columns ? std::span(&person, 1) : std::span<const InternedKey>{};
+    StringInterner reference_names;
+    const StableGraph reference =
+        decoded(payload, reference_names, TopologyDecodeHints{column_types, {}});
+    const std::string expected = everything(reference, reference_names);
+    for (const std::size_t items : {1, 5, 64}) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(items) +
+                   " records a run");
+      std::vector<std::uint8_t> buffer(payload.size(), 0);
+      PayloadInflow inflow(buffer, 0);
+      std::thread producer = trickle(payload, buffer, inflow, random(), true);
+      StringInterner names;
+      ActiveInternerScope scope(names);
+      auto graph = decode_topology_inflow(inflow, column_types, items).graph;
+      producer.join();
+      ASSERT_TRUE(graph);
+      EXPECT_EQ(everything(*graph, names), expected);
+    }
+  }
+}
+
+// A payload the topology does not fill exactly, or whose stream turns out unsound once all of it
+// is in, gives nothing and interns nothing.
+TEST(TopologySection, ADecodeFollowingAPayloadGivesNothingForATailOrAnUnsoundStream) {
+  std::mt19937 random(8);
+  const auto d = varied_topology(random, 40, 300);
+  const std::string good = fixtures::topology_payload(d);
+  struct Case {
+    const char* name;
+    std::string payload;
+    bool sound;
+  };
+  const Case cases[] = {
+      {"a byte past the topology", good + '\0', true},
+      {"cut short", good.substr(0, good.size() - 2), true},
+      {"an unsound stream", good, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint8_t> buffer(c.payload.size(), 0);
+    PayloadInflow inflow(buffer, 0);
+    std::thread producer = trickle(c.payload, buffer, inflow, 3, c.sound);
+    StringInterner names;
+    ActiveInternerScope scope(names);
+    const auto side = decode_topology_inflow(inflow, {}, 16);
+    producer.join();
+    EXPECT_FALSE(side.graph);
+    EXPECT_EQ(names.size(), 0u);
+  }
+}
+
 // A payload whose fault lies in a late run: the side-by-side decode gives up with the reader
 // where it was and nothing interned, for the decode on the calling thread to meet the fault.
 TEST(TopologySection, ASideBySideDecodeGivesUpOnAFaultWhereverItLies) {
@@ -479,6 +558,12 @@ TEST(TopologySection, ALargeTopologyLoadsSideBySideAndItsLateFaultIsReportedInSt
                 std::string(56, static_cast<char>('a' + e % 26)));
     }
   }
+  // Its digest is checked while it decodes: a mismatch is the outcome though the bytes decode.
+  auto mismatched = load(fixtures::write_container(d, {.bad_digest_section = "topology"}));
+  ASSERT_FALSE(mismatched);
+  EXPECT_NE(mismatched.error().message.find("the 'topology' section of this .trn file is corrupt"),
+            std::string::npos)
+      << mismatched.error().message;
   d.edges.back()->type = "LI\xA9KES";
   auto refused = load(fixtures::write_container(d));
   ASSERT_FALSE(refused);
