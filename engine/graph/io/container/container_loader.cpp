@@ -5,6 +5,7 @@
 #include <oneapi/tbb/task_group.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <new>
 #include <optional>
@@ -133,16 +134,21 @@ std::vector<InternedKey> column_types_of(
 // into one buffer whose read pages go back as the runs before them are decoded. None when the
 // section is not one zstd frame recording a large enough payload within the payload limit, or
 // when anything fails: the decode below then meets the section's outcome from the start, with
-// nothing interned and this payload gone.
+// nothing interned and this payload gone. `spent` is called once the payload is decoded and
+// freed, before the slots are linked.
 std::optional<StableGraph> decode_topology_streamed(std::span<const std::uint8_t> compressed,
                                                     StringInterner& names,
-                                                    std::span<const InternedKey> column_types) {
+                                                    std::span<const InternedKey> column_types,
+                                                    const std::function<void()>& spent) {
   const auto streamed =
       StreamedPayload::start(compressed, kStreamedTopologyBytes, codec::kPayloadLimit);
   if (!streamed) return std::nullopt;
   ActiveInternerScope scope(names);
   SideBySideTopology side =
-      decode_topology_inflow(streamed->inflow(), column_types, kTopologyRunRecords);
+      decode_topology_inflow(streamed->inflow(), column_types, kTopologyRunRecords, [&] {
+        streamed->drop();
+        spent();
+      });
   if (!side.graph) return std::nullopt;
   return std::move(*side.graph);
 }
@@ -183,14 +189,17 @@ class TopologyDigestCheck {
   bool running_ = false;
 };
 
+// The topology section decoded; `spent` is called once its payload is gone, when the decode gets
+// that far.
 Result<StableGraph, IoError> decode_topology(std::span<const std::uint8_t> compressed,
                                              std::optional<std::uint32_t> digest,
                                              StringInterner& names,
-                                             std::span<const InternedKey> column_types) {
+                                             std::span<const InternedKey> column_types,
+                                             const std::function<void()>& spent) {
   TopologyDigestCheck digest_check(compressed, digest);
   std::optional<StableGraph> streamed;
   try {
-    streamed = decode_topology_streamed(compressed, names, column_types);
+    streamed = decode_topology_streamed(compressed, names, column_types, spent);
   } catch (const std::bad_alloc&) {
     TARNEL_TRY_VOID(digest_check.result());
     return std::unexpected(IoError::out_of_memory(std::string(kTopologyOutOfMemory)));
@@ -295,11 +304,16 @@ Result<std::shared_ptr<DirGraph>, IoError> load_portable_graph(std::span<const s
       options.max_load_bytes ? std::min(*options.max_load_bytes, codec::kSectionOutputLimit)
                              : codec::kSectionOutputLimit;
   StringInterner names;
-  TARNEL_TRY(StableGraph slots, decode_topology(topology, cursor.recorded_digest("topology"), names,
-                                                column_types_of(metadata.column_sections)));
-  // The column sections decompress on the load arena while this thread indexes the topology.
-  // They start once the topology's payload is dropped, which its side-by-side decode holds whole.
-  ColumnPrefetch column_prefetch(cursor, metadata.column_sections, section_limit);
+  // The column sections decompress on the load arena while this thread links and indexes the
+  // topology. They start once the topology's payload is gone, which its decode holds whole.
+  std::optional<ColumnPrefetch> column_prefetch;
+  const auto prefetch_columns = [&] {
+    if (!column_prefetch) column_prefetch.emplace(cursor, metadata.column_sections, section_limit);
+  };
+  TARNEL_TRY(StableGraph slots,
+             decode_topology(topology, cursor.recorded_digest("topology"), names,
+                             column_types_of(metadata.column_sections), prefetch_columns));
+  prefetch_columns();
   TARNEL_TRY(TypeIndex type_index, type_index_of(slots, names));
 
   // The loader's graph: an empty library version and format version 0 until the metadata says.
@@ -319,7 +333,7 @@ Result<std::shared_ptr<DirGraph>, IoError> load_portable_graph(std::span<const s
   fill_connection_type_keys(*graph);
 
   TARNEL_TRY_VOID(load_portable_column_sections(*graph, cursor, column_sections, section_limit,
-                                                &column_prefetch));
+                                                &*column_prefetch));
 
   normalize_index_key_lists(*graph);
   if (!options.defer_index_rebuild && graph->indexes.index_rebuild_pending) {

@@ -98,6 +98,11 @@ bool StreamedPayload::finish(bool stop) {
   return complete_;
 }
 
+void StreamedPayload::drop() {
+  finish(true);
+  buffer_.reset();
+}
+
 void StreamedPayload::run(std::span<const std::uint8_t> compressed) {
   const std::unique_ptr<ZSTD_DCtx, InflowDctxFree> dctx(ZSTD_createDCtx());
   // The output stays where it is from step to step, so the frame decodes straight into it.

@@ -72,6 +72,8 @@ class StreamedPayload {
   // Waits for the stream to end (asking it to stop first when `stop`); whether it decompressed
   // to exactly the recorded size.
   bool finish(bool stop = false);
+  // Ends the stream as `finish(true)` and frees the payload: its bytes are not to be read after.
+  void drop();
 
  private:
   StreamedPayload() = default;

@@ -12,6 +12,7 @@
 // order, so each node lists its edges from the highest slot down.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -64,10 +65,13 @@ struct SideBySideTopology {
 // The same decode of a payload still coming in: the walk follows `inflow`, and each run decodes
 // as soon as the walk has passed it, while the rest of the payload comes in. The topology must
 // fill the payload exactly; the payload's pages are given back as the runs before them are
-// decoded (never ahead of what its producer still reads). None on any failure, as above.
+// decoded (never ahead of what its producer still reads). None on any failure, as above. Once
+// every run is decoded and the payload's stream is sound, `spent` (when given) is called before
+// the slots are linked: nothing reads the payload after it.
 [[nodiscard]] SideBySideTopology decode_topology_inflow(PayloadInflow& inflow,
                                                         std::span<const InternedKey> column_types,
-                                                        std::size_t run_records);
+                                                        std::size_t run_records,
+                                                        const std::function<void()>& spent = {});
 
 // The head check of the topology's zstd stream (compact_head.h): output past a head in which the
 // value ends or fails is counted, not kept. Names met while judging go to a scratch interner.

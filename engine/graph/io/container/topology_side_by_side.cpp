@@ -361,7 +361,8 @@ std::optional<TopologySlotCounts> follow_slot_counts(PayloadInflow& inflow, std:
 // known sound and the decode a success.
 SideBySideTopology decode_runs(PayloadInflow& inflow, std::span<const InternedKey> column_types,
                                std::span<const std::uint8_t> spent_payload, std::size_t run_records,
-                               bool fill, std::size_t& consumed) {
+                               bool fill, const std::function<void()>& spent,
+                               std::size_t& consumed) {
   SideBySideTopology out;
   if (run_records == 0) return out;
   const std::span<const std::uint8_t> bytes = inflow.bytes();
@@ -435,6 +436,7 @@ SideBySideTopology decode_runs(PayloadInflow& inflow, std::span<const InternedKe
   if (!walked || !decoded) return out;
   consumed = walk.position();
   if ((fill && consumed != bytes.size()) || !inflow.wait_sound()) return out;
+  if (spent) spent();
 
   // The names in the order the stream meets them: each run's in its own order, the runs in
   // stream order, so the interner fills as one decode from the front would fill it.
@@ -471,16 +473,17 @@ SideBySideTopology decode_topology_side_by_side(codec::CompactReader& reader,
   SideBySideTopology out =
       decode_runs(inflow, hints.column_types,
                   same_span(*all, hints.spent_payload) ? *all : std::span<const std::uint8_t>{},
-                  run_records, false, consumed);
+                  run_records, false, {}, consumed);
   if (out.graph && !reader.read_bytes(consumed)) out.graph.reset();
   return out;
 }
 
 SideBySideTopology decode_topology_inflow(PayloadInflow& inflow,
                                           std::span<const InternedKey> column_types,
-                                          std::size_t run_records) {
+                                          std::size_t run_records,
+                                          const std::function<void()>& spent) {
   std::size_t consumed = 0;
-  return decode_runs(inflow, column_types, inflow.bytes(), run_records, true, consumed);
+  return decode_runs(inflow, column_types, inflow.bytes(), run_records, true, spent, consumed);
 }
 
 }  // namespace tarnel::engine

@@ -444,9 +444,11 @@ TEST(TopologySection, DecodesWhileItsPayloadComesInWhatTheCallingThreadDecodes) 
       std::thread producer = trickle(payload, buffer, inflow, random(), true);
       StringInterner names;
       ActiveInternerScope scope(names);
-      auto graph = decode_topology_inflow(inflow, column_types, items).graph;
+      int spent = 0;
+      auto graph = decode_topology_inflow(inflow, column_types, items, [&] { ++spent; }).graph;
       producer.join();
       ASSERT_TRUE(graph);
+      EXPECT_EQ(spent, 1);
       EXPECT_EQ(everything(*graph, names), expected);
     }
   }
@@ -475,9 +477,11 @@ TEST(TopologySection, ADecodeFollowingAPayloadGivesNothingForATailOrAnUnsoundStr
     std::thread producer = trickle(c.payload, buffer, inflow, 3, c.sound);
     StringInterner names;
     ActiveInternerScope scope(names);
-    const auto side = decode_topology_inflow(inflow, {}, 16);
+    bool spent = false;
+    const auto side = decode_topology_inflow(inflow, {}, 16, [&] { spent = true; });
     producer.join();
     EXPECT_FALSE(side.graph);
+    EXPECT_FALSE(spent);
     EXPECT_EQ(names.size(), 0u);
   }
 }
