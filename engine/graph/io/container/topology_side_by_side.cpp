@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -69,7 +71,20 @@ class RecordWalk {
     at_ += n;
     return true;
   }
+  // Steps over a varint: with eight bytes at hand, its end is the first byte without the
+  // continuation bit among them, found at once.
   bool skip_varint() {
+    if constexpr (std::endian::native == std::endian::little) {
+      if (end_ - at_ >= 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, at_, sizeof word);
+        const std::uint64_t ends = ~word & 0x8080808080808080ULL;
+        if (ends != 0) {
+          at_ += (std::countr_zero(ends) >> 3) + 1;
+          return true;
+        }
+      }
+    }
     std::uint64_t ignored = 0;
     return varint(ignored);
   }
