@@ -36,7 +36,8 @@ namespace {
 // Steps over records without making them, to find where they start. It only needs to agree with
 // the decoder on a payload the decoder takes: a run that does not decode exactly from the start
 // the walk found fails, and the whole decode goes back to the calling thread. It reads the
-// payload's first `limit` bytes, those in so far.
+// payload's first `limit` bytes, those in so far, and tells a step that ran out of them from one
+// that failed on what it read.
 class RecordWalk {
  public:
   RecordWalk(std::span<const std::uint8_t> bytes, std::size_t position, std::size_t limit)
@@ -47,7 +48,10 @@ class RecordWalk {
   void reset(std::size_t position, std::size_t limit) {
     at_ = begin_ + position;
     end_ = begin_ + limit;
+    ran_out_ = false;
   }
+  // Whether a step failed for want of bytes past the limit (more bytes may let it pass).
+  [[nodiscard]] bool ran_out() const { return ran_out_; }
 
   bool varint(std::uint64_t& out) {
     if (at_ != end_ && *at_ < 0x80) {
@@ -56,7 +60,7 @@ class RecordWalk {
     }
     std::uint64_t value = 0;
     for (int i = 0; i < 10; ++i) {
-      if (at_ == end_) return false;
+      if (at_ == end_) return out_of_bytes();
       const std::uint8_t b = *at_++;
       value |= static_cast<std::uint64_t>(b & 0x7F) << (7 * i);
       if ((b & 0x80) == 0) {
@@ -67,7 +71,7 @@ class RecordWalk {
     return false;
   }
   bool skip(std::uint64_t n) {
-    if (n > static_cast<std::uint64_t>(end_ - at_)) return false;
+    if (n > static_cast<std::uint64_t>(end_ - at_)) return out_of_bytes();
     at_ += n;
     return true;
   }
@@ -112,7 +116,10 @@ class RecordWalk {
         return true;
       default: {
         codec::CompactReader reader(std::span<const std::uint8_t>(start, end_));
-        if (!decode_value_compact(reader)) return false;
+        if (auto value = decode_value_compact(reader); !value) {
+          return value.error().kind == codec::CompactDecodeErrorKind::UnexpectedEnd ? out_of_bytes()
+                                                                                    : false;
+        }
         at_ = start + reader.position();
         return true;
       }
@@ -128,16 +135,22 @@ class RecordWalk {
   }
   bool skip_node() { return skip_value() && skip_value() && skip_name() && skip_properties(); }
   bool skip_edge_slot() {
-    if (at_ == end_) return false;
+    if (at_ == end_) return out_of_bytes();
     const std::uint8_t tag = *at_++;
     if (tag == 0) return true;
     return tag == 1 && skip_varint() && skip_varint() && skip_name() && skip_properties();
   }
 
  private:
+  bool out_of_bytes() {
+    ran_out_ = true;
+    return false;
+  }
+
   const std::uint8_t* begin_;
   const std::uint8_t* at_;
   const std::uint8_t* end_;
+  bool ran_out_ = false;
 };
 
 // A run of records: nodes from live slot `slot` on, or edge slots from `first`; its bytes, and
@@ -154,13 +167,15 @@ struct RecordRun {
 };
 
 // Steps over one record with `step`, waiting for more of the payload while the record runs past
-// the bytes in: a step that fails is taken again from the record's start once more bytes are in,
-// and fails for good once they all are. A record read whole from a front decodes as it would from
-// the whole payload, since every read goes forward.
+// the bytes in: a step that ran out of them is taken again from the record's start once more
+// bytes are in, and fails for good once they all are; a step that failed on what it read fails
+// at once, without waiting for the rest of the stream. Every read goes forward, so a record read
+// whole from a front is read as from the whole payload.
 template <class Step>
 bool follow(RecordWalk& walk, PayloadInflow& inflow, Step& step) {
   const std::size_t at = walk.position();
   while (!step(walk)) {
+    if (!walk.ran_out()) return false;
     const std::size_t had = walk.limit();
     const std::size_t now = inflow.wait_past(had);
     if (now <= had) return false;
@@ -361,10 +376,12 @@ std::optional<TopologySlotCounts> follow_slot_counts(PayloadInflow& inflow, std:
   const std::span<const std::uint8_t> bytes = inflow.bytes();
   while (true) {
     TopologyReader tail = TopologyReader(bytes.first(have)).at(at);
-    if (auto counts = decode_topology_slot_counts(tail, node_count)) {
+    auto counts = decode_topology_slot_counts(tail, node_count);
+    if (counts) {
       at = tail.position();
       return std::move(*counts);
     }
+    if (counts.error().kind != codec::CompactDecodeErrorKind::UnexpectedEnd) return std::nullopt;
     const std::size_t now = inflow.wait_past(have);
     if (now <= have) return std::nullopt;
     have = now;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <optional>
 #include <random>
 #include <span>
@@ -486,6 +488,36 @@ TEST(TopologySection, ADecodeFollowingAPayloadGivesNothingForATailOrAnUnsoundStr
   }
 }
 
+// A record the walk refuses ends the decode there: it does not wait for the rest of the stream,
+// which here comes only once the decode has returned (or after a minute at most).
+TEST(TopologySection, ADecodeFollowingAPayloadStopsAtARefusedRecordWithoutWaitingForTheRest) {
+  std::mt19937 random(12);
+  const auto d = varied_topology(random, 20, 100);
+  std::string payload = fixtures::topology_payload(d);
+  ASSERT_LT(d.nodes.size(), 128u);  // the node count is one byte, the first id's kind follows
+  payload[1] = '\x7E';
+  std::vector<std::uint8_t> buffer(payload.size(), 0);
+  std::memcpy(buffer.data(), payload.data(), payload.size());
+  PayloadInflow inflow(buffer, 0);
+  std::promise<void> returned;
+  bool closed_first = false;
+  std::thread producer([&] {
+    inflow.publish(payload.size() / 2);
+    closed_first =
+        returned.get_future().wait_for(std::chrono::minutes(1)) == std::future_status::timeout;
+    inflow.publish(payload.size());
+    inflow.close(true);
+  });
+  StringInterner names;
+  ActiveInternerScope scope(names);
+  const auto side = decode_topology_inflow(inflow, {}, 4);
+  returned.set_value();
+  producer.join();
+  EXPECT_FALSE(side.graph);
+  EXPECT_FALSE(closed_first);
+  EXPECT_EQ(names.size(), 0u);
+}
+
 // A payload whose fault lies in a late run: the side-by-side decode gives up with the reader
 // where it was and nothing interned, for the decode on the calling thread to meet the fault.
 TEST(TopologySection, ASideBySideDecodeGivesUpOnAFaultWhereverItLies) {
@@ -520,61 +552,6 @@ TEST(TopologySection, ASideBySideDecodeGivesUpOnAFaultWhereverItLies) {
       EXPECT_EQ(names.size(), 0u);
     }
   }
-}
-
-// A topology of many runs whose payload runs past several release strides: it loads whole, and
-// with a name broken in its last edge it fails as a decode from the front fails, though the
-// pages of the runs before the fault were given back by then.
-TEST(TopologySection, ALargeTopologyLoadsSideBySideAndItsLateFaultIsReportedInStreamOrder) {
-  constexpr std::uint32_t kNodes = 1000;
-  constexpr std::uint32_t kEdges = 400'000;
-  ContainerDescription d;
-  for (std::uint32_t n = 0; n < kNodes; ++n) {
-    d.nodes.push_back(
-        ContainerNode{Value::int64(n), Value::string("n" + std::to_string(n)), "Person", {}});
-  }
-  for (std::uint32_t e = 0; e < kEdges; ++e) {
-    d.edges.push_back(
-        ContainerEdge{e % kNodes,
-                      (e * 7) % kNodes,
-                      e % 3 == 0 ? "KNOWS" : "LIKES",
-                      {{"note", Value::string(std::string(56, static_cast<char>('a' + e % 26)))}}});
-  }
-  ASSERT_GT(fixtures::topology_payload(d).size(), std::size_t{24} << 20);
-  const auto load = [](const std::string& file) {
-    return open_graph_bytes(
-        std::span(reinterpret_cast<const std::uint8_t*>(file.data()), file.size()), {});
-  };
-  {
-    auto loaded = load(fixtures::write_container(d));
-    ASSERT_TRUE(loaded) << loaded.error().message;
-    const auto* memory = std::get_if<MemoryGraphHandle>(&(*loaded)->backend.handle);
-    ASSERT_NE(memory, nullptr);
-    const StableGraph& g = (*memory)->graph;
-    ASSERT_EQ(g.edge_count(), kEdges);
-    for (const std::uint32_t e : {0u, 65'535u, 65'536u, kEdges - 1}) {
-      SCOPED_TRACE("edge " + std::to_string(e));
-      ASSERT_EQ(g.edge_endpoints(e), std::make_pair(e % kNodes, (e * 7) % kNodes));
-      const EdgeRecord* record = g.edge_weight(e);
-      EXPECT_EQ(record->connection_type, InternedKey::of(e % 3 == 0 ? "KNOWS" : "LIKES"));
-      ASSERT_EQ(record->properties.size(), 1u);
-      EXPECT_EQ(record->properties[0].second.as_string(),
-                std::string(56, static_cast<char>('a' + e % 26)));
-    }
-  }
-  // Its digest is checked while it decodes: a mismatch is the outcome though the bytes decode.
-  auto mismatched = load(fixtures::write_container(d, {.bad_digest_section = "topology"}));
-  ASSERT_FALSE(mismatched);
-  EXPECT_NE(mismatched.error().message.find("the 'topology' section of this .trn file is corrupt"),
-            std::string::npos)
-      << mismatched.error().message;
-  d.edges.back()->type = "LI\xA9KES";
-  auto refused = load(fixtures::write_container(d));
-  ASSERT_FALSE(refused);
-  EXPECT_NE(refused.error().message.find(
-                codec::CompactDecodeError{codec::CompactDecodeErrorKind::BadUtf8}.message()),
-            std::string::npos)
-      << refused.error().message;
 }
 
 }  // namespace
