@@ -228,9 +228,22 @@ class RunDecode {
         run = &runs_[next_start_];
       }
       if (!startable(*run)) return;
-      const std::size_t k = next_start_++;
+      ++next_start_;
       started_ = true;
-      load_arena().execute([&] { group_.run([this, run, k] { decode(*run, k); }); });
+      // A task for each run started, but each task takes the next run not taken yet: whatever
+      // order the arena runs its tasks in (a thread waiting alone takes its newest first), the
+      // runs decode from the front, so the payload's pages go back as they do.
+      load_arena().execute([&] {
+        group_.run([this] {
+          const std::size_t k = next_take_++;
+          RecordRun* taken = nullptr;
+          {
+            const std::lock_guard lock(mutex_);
+            taken = &runs_[k];
+          }
+          decode(*taken, k);
+        });
+      });
     }
   }
   // Whether a run started failed.
@@ -289,6 +302,7 @@ class RunDecode {
   tbb::task_group group_;
   bool started_ = false;
   std::atomic<bool> failed_{false};
+  std::atomic<std::size_t> next_take_{0};  // the next run a task takes
   std::exception_ptr failure_;
   std::mutex mutex_;  // guards the lists' shape, done_, next_done_, released_ and failure_
   std::deque<RecordRun> runs_;
