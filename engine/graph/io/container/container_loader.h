@@ -12,8 +12,11 @@
 // The topology payload is decompressed keeping at most 2^31 bytes and counting the rest, so a
 // small hostile section cannot make the host reserve more than the payload envelope allows.
 //
-// Runs on the calling thread; the name table is installed for this thread only while the topology
-// decodes.
+// Runs on the calling thread, with help: a large topology decompresses on a thread of its own
+// while its runs decode on the load arena and its digest is checked there, and the column sections
+// decompress there once the topology's payload is gone; the outcome, and the first failure
+// reported, are those of the order above. The name table is installed for this thread only while
+// the topology decodes.
 
 #include <cstdint>
 #include <memory>

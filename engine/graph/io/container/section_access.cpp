@@ -16,7 +16,7 @@ IoError section_digest_mismatch_error(std::string_view name, std::uint32_t recor
       name, recorded, computed));
 }
 
-std::expected<std::span<const std::uint8_t>, IoError> SectionCursor::slice_checked_section(
+std::expected<std::span<const std::uint8_t>, IoError> SectionCursor::slice_section(
     std::uint64_t size, std::string_view name) {
   std::uint64_t end = 0;
   if (__builtin_add_overflow(offset_, size, &end)) {
@@ -28,15 +28,29 @@ std::expected<std::span<const std::uint8_t>, IoError> SectionCursor::slice_check
   }
   const auto section =
       bytes_.subspan(static_cast<std::size_t>(offset_), static_cast<std::size_t>(size));
-  if (!digests_.empty()) {
-    if (auto it = digests_.find(std::string(name)); it != digests_.end()) {
-      const std::uint32_t computed = codec::crc32_ieee(section);
-      if (computed != it->second) {
-        return std::unexpected(section_digest_mismatch_error(name, it->second, computed));
-      }
+  offset_ = end;
+  return section;
+}
+
+std::optional<std::uint32_t> SectionCursor::recorded_digest(std::string_view name) const {
+  if (digests_.empty()) return std::nullopt;
+  const auto it = digests_.find(std::string(name));
+  if (it == digests_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::expected<std::span<const std::uint8_t>, IoError> SectionCursor::slice_checked_section(
+    std::uint64_t size, std::string_view name) {
+  const std::uint64_t start = offset_;
+  auto section = slice_section(size, name);
+  if (!section) return section;
+  if (const auto recorded = recorded_digest(name)) {
+    const std::uint32_t computed = codec::crc32_ieee(*section);
+    if (computed != *recorded) {
+      offset_ = start;
+      return std::unexpected(section_digest_mismatch_error(name, *recorded, computed));
     }
   }
-  offset_ = end;
   return section;
 }
 

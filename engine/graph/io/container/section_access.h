@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -46,6 +47,13 @@ class SectionCursor {
   //    recorded when the file was written (recorded 0x{:08x}, computed 0x{:08x}). ..."
   [[nodiscard]] std::expected<std::span<const std::uint8_t>, IoError> slice_checked_section(
       std::uint64_t size, std::string_view name);
+
+  // The same with the bounds checks alone: the digest recorded for `name`, if any, is the
+  // caller's to check (`recorded_digest`, `section_digest_mismatch_error`), so that it can check
+  // it while it decodes the section.
+  [[nodiscard]] std::expected<std::span<const std::uint8_t>, IoError> slice_section(
+      std::uint64_t size, std::string_view name);
+  [[nodiscard]] std::optional<std::uint32_t> recorded_digest(std::string_view name) const;
 
   // Moves past `checked`, a slice that `slice_checked_section` of a copy of this cursor already
   // cut and checked, when it is exactly the next `size` bytes; false (the cursor unmoved) when not.

@@ -12,6 +12,7 @@
 // order, so each node lists its edges from the highest slot down.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -20,6 +21,8 @@
 #include "engine/graph/storage/backend/memory_graph.h"
 
 namespace tarnel::engine {
+
+class PayloadInflow;
 
 // The largest node or edge slot count (u32::MAX marks the absence of a slot).
 inline constexpr std::uint64_t kMaxTopologySlots = 4'294'967'294;
@@ -58,6 +61,17 @@ struct SideBySideTopology {
 [[nodiscard]] SideBySideTopology decode_topology_side_by_side(codec::CompactReader& reader,
                                                               const TopologyDecodeHints& hints,
                                                               std::size_t run_records);
+
+// The same decode of a payload still coming in: the walk follows `inflow`, and each run decodes
+// as soon as the walk has passed it, while the rest of the payload comes in. The topology must
+// fill the payload exactly; the payload's pages are given back as the runs before them are
+// decoded (never ahead of what its producer still reads). None on any failure, as above. Once
+// every run is decoded and the payload's stream is sound, `spent` (when given) is called before
+// the slots are linked: nothing reads the payload after it.
+[[nodiscard]] SideBySideTopology decode_topology_inflow(PayloadInflow& inflow,
+                                                        std::span<const InternedKey> column_types,
+                                                        std::size_t run_records,
+                                                        const std::function<void()>& spent = {});
 
 // The head check of the topology's zstd stream (compact_head.h): output past a head in which the
 // value ends or fails is counted, not kept. Names met while judging go to a scratch interner.

@@ -142,6 +142,23 @@ TEST(SliceCheckedSection, BoundsAreCheckedBeforeTheDigest) {
             "file is truncated \u2014 topology section needs 100 bytes at offset 13");
 }
 
+TEST(SliceSection, ChecksTheBoundsAndLeavesTheDigestToTheCaller) {
+  SectionCursor cursor(byte_span(kFile), 13, {{"topology", fixtures::crc32_of("alph`")}});
+  EXPECT_EQ(cursor.recorded_digest("topology"), fixtures::crc32_of("alph`"));
+  EXPECT_EQ(cursor.recorded_digest("columns:Person"), std::nullopt);
+  auto truncated = cursor.slice_section(100, "topology");
+  ASSERT_FALSE(truncated);
+  EXPECT_EQ(truncated.error().message,
+            "file is truncated \u2014 topology section needs 100 bytes at offset 13");
+  EXPECT_EQ(cursor.offset(), 13u);
+  // The digest does not match "alpha", but it is not this cut's to check.
+  auto alpha = cursor.slice_section(5, "topology");
+  ASSERT_TRUE(alpha) << alpha.error().message;
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(alpha->data()), alpha->size()), "alpha");
+  EXPECT_EQ(cursor.offset(), 18u);
+  EXPECT_EQ(SectionCursor(byte_span(kFile), 13).recorded_digest("topology"), std::nullopt);
+}
+
 TEST(SectionAccess, DecompressesACheckedSection) {
   // The usual road: cut the section, then decompress it within the output limit.
   const std::string compressed = fixtures::zstd_compress("topology payload");

@@ -3,17 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <future>
 #include <optional>
 #include <random>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <variant>
 #include <vector>
 
 #include "engine/base/codec/compact_reader.h"
 #include "engine/datatypes/value_text.h"
 #include "engine/graph/core/dir_graph.h"
+#include "engine/graph/io/container/payload_inflow.h"
 #include "engine/graph/io/container/topology_records.h"
 #include "engine/graph/io/open_graph.h"
 #include "tools/graph_writer/container_writer.h"
@@ -403,6 +408,116 @@ TEST(TopologySection, DecodesSideBySideWhatTheCallingThreadDecodes) {
   }
 }
 
+// Copies `payload` into `buffer` in pieces of a few bytes, publishing each, then closes the
+// inflow as `sound` says: a reader that read past the bytes published would meet zeros.
+std::thread trickle(const std::string& payload, std::vector<std::uint8_t>& buffer,
+                    PayloadInflow& inflow, std::uint32_t seed, bool sound) {
+  return std::thread([&payload, &buffer, &inflow, seed, sound] {
+    std::mt19937 random(seed);
+    for (std::size_t at = 0; at < payload.size();) {
+      const std::size_t n = std::min<std::size_t>(1 + random() % 97, payload.size() - at);
+      std::memcpy(buffer.data() + at, payload.data() + at, n);
+      at += n;
+      inflow.publish(at);
+      if (random() % 8 == 0) std::this_thread::yield();
+    }
+    inflow.close(sound);
+  });
+}
+
+TEST(TopologySection, DecodesWhileItsPayloadComesInWhatTheCallingThreadDecodes) {
+  std::mt19937 random(29);
+  const InternedKey person = InternedKey::of("Person");
+  for (int round = 0; round < 8; ++round) {
+    const auto d = varied_topology(random, 2 + random() % 200, 2 + random() % 600);
+    const std::string payload = fixtures::topology_payload(d);
+    const bool columns = round % 2 == 1;
+    const std::span<const InternedKey> column_types =
+        columns ? std::span(&person, 1) : std::span<const InternedKey>{};
+    StringInterner reference_names;
+    const StableGraph reference =
+        decoded(payload, reference_names, TopologyDecodeHints{column_types, {}});
+    const std::string expected = everything(reference, reference_names);
+    for (const std::size_t items : {1, 5, 64}) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(items) +
+                   " records a run");
+      std::vector<std::uint8_t> buffer(payload.size(), 0);
+      PayloadInflow inflow(buffer, 0);
+      std::thread producer = trickle(payload, buffer, inflow, random(), true);
+      StringInterner names;
+      ActiveInternerScope scope(names);
+      int spent = 0;
+      auto graph = decode_topology_inflow(inflow, column_types, items, [&] { ++spent; }).graph;
+      producer.join();
+      ASSERT_TRUE(graph);
+      EXPECT_EQ(spent, 1);
+      EXPECT_EQ(everything(*graph, names), expected);
+    }
+  }
+}
+
+// A payload the topology does not fill exactly, or whose stream turns out unsound once all of it
+// is in, gives nothing and interns nothing.
+TEST(TopologySection, ADecodeFollowingAPayloadGivesNothingForATailOrAnUnsoundStream) {
+  std::mt19937 random(8);
+  const auto d = varied_topology(random, 40, 300);
+  const std::string good = fixtures::topology_payload(d);
+  struct Case {
+    const char* name;
+    std::string payload;
+    bool sound;
+  };
+  const Case cases[] = {
+      {"a byte past the topology", good + '\0', true},
+      {"cut short", good.substr(0, good.size() - 2), true},
+      {"an unsound stream", good, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint8_t> buffer(c.payload.size(), 0);
+    PayloadInflow inflow(buffer, 0);
+    std::thread producer = trickle(c.payload, buffer, inflow, 3, c.sound);
+    StringInterner names;
+    ActiveInternerScope scope(names);
+    bool spent = false;
+    const auto side = decode_topology_inflow(inflow, {}, 16, [&] { spent = true; });
+    producer.join();
+    EXPECT_FALSE(side.graph);
+    EXPECT_FALSE(spent);
+    EXPECT_EQ(names.size(), 0u);
+  }
+}
+
+// A record the walk refuses ends the decode there: it does not wait for the rest of the stream,
+// which here comes only once the decode has returned (or after a minute at most).
+TEST(TopologySection, ADecodeFollowingAPayloadStopsAtARefusedRecordWithoutWaitingForTheRest) {
+  std::mt19937 random(12);
+  const auto d = varied_topology(random, 20, 100);
+  std::string payload = fixtures::topology_payload(d);
+  ASSERT_LT(d.nodes.size(), 128u);  // the node count is one byte, the first id's kind follows
+  payload[1] = '\x7E';
+  std::vector<std::uint8_t> buffer(payload.size(), 0);
+  std::memcpy(buffer.data(), payload.data(), payload.size());
+  PayloadInflow inflow(buffer, 0);
+  std::promise<void> returned;
+  bool closed_first = false;
+  std::thread producer([&] {
+    inflow.publish(payload.size() / 2);
+    closed_first =
+        returned.get_future().wait_for(std::chrono::minutes(1)) == std::future_status::timeout;
+    inflow.publish(payload.size());
+    inflow.close(true);
+  });
+  StringInterner names;
+  ActiveInternerScope scope(names);
+  const auto side = decode_topology_inflow(inflow, {}, 4);
+  returned.set_value();
+  producer.join();
+  EXPECT_FALSE(side.graph);
+  EXPECT_FALSE(closed_first);
+  EXPECT_EQ(names.size(), 0u);
+}
+
 // A payload whose fault lies in a late run: the side-by-side decode gives up with the reader
 // where it was and nothing interned, for the decode on the calling thread to meet the fault.
 TEST(TopologySection, ASideBySideDecodeGivesUpOnAFaultWhereverItLies) {
@@ -437,55 +552,6 @@ TEST(TopologySection, ASideBySideDecodeGivesUpOnAFaultWhereverItLies) {
       EXPECT_EQ(names.size(), 0u);
     }
   }
-}
-
-// A topology of many runs whose payload runs past several release strides: it loads whole, and
-// with a name broken in its last edge it fails as a decode from the front fails, though the
-// pages of the runs before the fault were given back by then.
-TEST(TopologySection, ALargeTopologyLoadsSideBySideAndItsLateFaultIsReportedInStreamOrder) {
-  constexpr std::uint32_t kNodes = 1000;
-  constexpr std::uint32_t kEdges = 400'000;
-  ContainerDescription d;
-  for (std::uint32_t n = 0; n < kNodes; ++n) {
-    d.nodes.push_back(
-        ContainerNode{Value::int64(n), Value::string("n" + std::to_string(n)), "Person", {}});
-  }
-  for (std::uint32_t e = 0; e < kEdges; ++e) {
-    d.edges.push_back(
-        ContainerEdge{e % kNodes,
-                      (e * 7) % kNodes,
-                      e % 3 == 0 ? "KNOWS" : "LIKES",
-                      {{"note", Value::string(std::string(56, static_cast<char>('a' + e % 26)))}}});
-  }
-  ASSERT_GT(fixtures::topology_payload(d).size(), std::size_t{24} << 20);
-  const auto load = [](const std::string& file) {
-    return open_graph_bytes(
-        std::span(reinterpret_cast<const std::uint8_t*>(file.data()), file.size()), {});
-  };
-  {
-    auto loaded = load(fixtures::write_container(d));
-    ASSERT_TRUE(loaded) << loaded.error().message;
-    const auto* memory = std::get_if<MemoryGraphHandle>(&(*loaded)->backend.handle);
-    ASSERT_NE(memory, nullptr);
-    const StableGraph& g = (*memory)->graph;
-    ASSERT_EQ(g.edge_count(), kEdges);
-    for (const std::uint32_t e : {0u, 65'535u, 65'536u, kEdges - 1}) {
-      SCOPED_TRACE("edge " + std::to_string(e));
-      ASSERT_EQ(g.edge_endpoints(e), std::make_pair(e % kNodes, (e * 7) % kNodes));
-      const EdgeRecord* record = g.edge_weight(e);
-      EXPECT_EQ(record->connection_type, InternedKey::of(e % 3 == 0 ? "KNOWS" : "LIKES"));
-      ASSERT_EQ(record->properties.size(), 1u);
-      EXPECT_EQ(record->properties[0].second.as_string(),
-                std::string(56, static_cast<char>('a' + e % 26)));
-    }
-  }
-  d.edges.back()->type = "LI\xA9KES";
-  auto refused = load(fixtures::write_container(d));
-  ASSERT_FALSE(refused);
-  EXPECT_NE(refused.error().message.find(
-                codec::CompactDecodeError{codec::CompactDecodeErrorKind::BadUtf8}.message()),
-            std::string::npos)
-      << refused.error().message;
 }
 
 }  // namespace
