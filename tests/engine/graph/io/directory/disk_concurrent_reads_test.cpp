@@ -1,7 +1,7 @@
 // Many threads read one directory graph at once through every read a scan makes (node types,
 // columns, ids and titles, views, retained records, edge cursors over the stored arrays and the
-// edges added since opening, edge properties stored and added) and each sees exactly what one
-// thread alone sees. Also run under the thread sanitizer.
+// edges added since opening, edge properties stored and added, copied and borrowed) and each sees
+// exactly what one thread alone sees. Also run under the thread sanitizer.
 
 #include <gtest/gtest.h>
 
@@ -133,6 +133,8 @@ std::string read_everything(const DirGraph& graph, std::uint32_t start) {
         out += " e" + std::to_string(edge) + ':' + std::to_string(step->edge.source) + '>' +
                std::to_string(step->edge.target) + ' ' +
                shown(backend_edge_property(backend, edge, kind));
+        const Value* borrowed = backend_edge_property_borrowed(backend, edge, kind);
+        out += '|' + (borrowed != nullptr ? shown(*borrowed) : std::string("-"));
         if (const EdgeRecord* record = backend_edge_record(backend, edge)) {
           out += '/' + std::to_string(record->properties.size());
         }
