@@ -48,9 +48,9 @@ set(TARNEL_ASAN_FOLDERS
     engine/base engine/datatypes engine/graph/core engine/graph/storage engine/graph/records
     engine/graph/indexes engine/graph/io engine/graph/cypher/parser
     engine/graph/cypher/exec/load_csv visual-core/protocol visual-cli tests/fuzz)
-# Tsan checks the session and the server, whose concurrency tests are the only ones it runs, and
-# those tests.
-set(TARNEL_TSAN_FOLDERS visual-core visual-cli tests/visual-core tests/visual-cli)
+# Tsan checks the session, the server and the storage that parallel scans read, whose concurrency
+# tests are the only ones it runs, and the session's and the server's tests.
+set(TARNEL_TSAN_FOLDERS visual-core visual-cli engine/graph/storage tests/visual-core tests/visual-cli)
 foreach(folder IN LISTS TARNEL_ASAN_FOLDERS TARNEL_TSAN_FOLDERS)
   if(NOT IS_DIRECTORY ${PROJECT_SOURCE_DIR}/${folder})
     message(FATAL_ERROR "tarnel-visual: the sanitized folder ${folder} named in "

@@ -178,6 +178,11 @@ struct DiskNodeColumns {
 // edge is not live or lacks the property.
 [[nodiscard]] std::optional<Value> backend_edge_property(const GraphBackend& backend,
                                                          std::uint32_t edge, InternedKey key);
+// The same value borrowed, null where the above answers none. From a slot-graph backend's record
+// it stays valid while the backend is not written; a Disk edge's value lives in memory of the
+// calling thread and stays valid only until that thread reads an edge property again.
+[[nodiscard]] const Value* backend_edge_property_borrowed(const GraphBackend& backend,
+                                                          std::uint32_t edge, InternedKey key);
 
 // One step of an edge cursor: the edge, its endpoints, its connection type, and for slot-graph
 // backends its record (Disk callers materialise it with `disk_edge_weight` when needed).

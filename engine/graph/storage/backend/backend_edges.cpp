@@ -29,6 +29,18 @@ std::optional<Value> backend_edge_property(const GraphBackend& backend, std::uin
   return std::nullopt;
 }
 
+const Value* backend_edge_property_borrowed(const GraphBackend& backend, std::uint32_t edge,
+                                            InternedKey key) {
+  const Parts p = parts_of(backend);
+  if (p.disk) return disk_edge_property_borrowed_if_live(*p.disk, edge, key);
+  const EdgeRecord* record = backend_edge_record(backend, edge);
+  if (record == nullptr) return nullptr;
+  for (const auto& [name, value] : record->properties) {
+    if (name == key) return &value;
+  }
+  return nullptr;
+}
+
 std::optional<EdgeCursorStep> NodeEdgeCursor::next() {
   if (slots_) {
     if (next_edge_ == kNoIndex) return std::nullopt;

@@ -49,4 +49,10 @@ std::optional<Value> disk_edge_property_if_live(const DiskGraph& g, std::uint32_
   return edge_property_find(g.edge_properties, edge, key);
 }
 
+const Value* disk_edge_property_borrowed_if_live(const DiskGraph& g, std::uint32_t edge,
+                                                 InternedKey key) {
+  if (edge >= g.next_edge_idx || disk_edge_endpoint(g, edge).is_deleted()) return nullptr;
+  return edge_property_find_borrowed(g.edge_properties, edge, key);
+}
+
 }  // namespace tarnel::engine

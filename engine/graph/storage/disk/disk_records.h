@@ -36,4 +36,8 @@ namespace tarnel::engine {
 [[nodiscard]] std::optional<Value> disk_edge_property_if_live(const DiskGraph& g,
                                                               std::uint32_t edge, InternedKey key);
 
+// The same value borrowed (`edge_property_find_borrowed`); null where the above answers none.
+[[nodiscard]] const Value* disk_edge_property_borrowed_if_live(const DiskGraph& g,
+                                                               std::uint32_t edge, InternedKey key);
+
 }  // namespace tarnel::engine

@@ -31,6 +31,33 @@ std::optional<Value> StoredEdgeProperties::find(std::uint32_t edge, InternedKey 
   return it->second;
 }
 
+namespace {
+
+// The value a store without a borrowing read of its own made for the thread's last borrowed read.
+thread_local std::optional<Value> t_stored_edge_value;
+
+}  // namespace
+
+const Value* StoredEdgeProperties::find_borrowed(std::uint32_t edge, InternedKey key) const {
+  t_stored_edge_value = find(edge, key);
+  return t_stored_edge_value ? &*t_stored_edge_value : nullptr;
+}
+
+const Value* edge_property_find_borrowed(const EdgePropertyStore& store, std::uint32_t edge,
+                                         InternedKey key) {
+  if (!store.overrides.empty()) {
+    if (const auto it = store.overrides.find(edge); it != store.overrides.end()) {
+      if (!it->second) return nullptr;
+      const auto& list = *it->second;
+      const auto at = std::find_if(list.begin(), list.end(),
+                                   [&](const auto& entry) { return entry.first == key; });
+      return at == list.end() ? nullptr : &at->second;
+    }
+  }
+  if (!store.stored) return nullptr;
+  return store.stored->find_borrowed(edge, key);
+}
+
 std::optional<Value> edge_property_find(const EdgePropertyStore& store, std::uint32_t edge,
                                         InternedKey key) {
   if (!store.overrides.empty()) {

@@ -27,6 +27,9 @@ class StoredEdgeProperties {
   // has no list or the list lacks the key. This form decodes the whole list; a store that can read
   // its entries in place answers without building it.
   [[nodiscard]] virtual std::optional<Value> find(std::uint32_t edge, InternedKey key) const;
+  // The value `find` answers, borrowed from memory of the calling thread: valid until that thread
+  // reads an edge property of any store again. Null where `find` answers none.
+  [[nodiscard]] virtual const Value* find_borrowed(std::uint32_t edge, InternedKey key) const;
 };
 
 struct EdgePropertyStore {
@@ -48,6 +51,10 @@ struct EdgePropertyStore {
 // list where the stored part allows.
 [[nodiscard]] std::optional<Value> edge_property_find(const EdgePropertyStore& store,
                                                       std::uint32_t edge, InternedKey key);
+// The same value borrowed: from the override list (valid until the store is changed), else from
+// `StoredEdgeProperties::find_borrowed` (valid until the thread's next edge property read).
+[[nodiscard]] const Value* edge_property_find_borrowed(const EdgePropertyStore& store,
+                                                       std::uint32_t edge, InternedKey key);
 // A non-empty list becomes the edge's override; an empty one clears the edge's properties.
 void edge_property_set(EdgePropertyStore& store, std::uint32_t edge, PropertyList properties);
 // Marks a stored edge as having no properties, or drops the override of an edge not stored.

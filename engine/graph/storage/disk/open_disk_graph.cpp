@@ -149,7 +149,28 @@ constexpr std::size_t kRememberedEntryBytes = 256;
 
 thread_local LastEdgeEntryRead t_last_edge_entry_read;
 
+// The value of the thread's last borrowed read of an entry too long to remember.
+thread_local std::optional<Value> t_long_edge_entry_value;
+
 }  // namespace
+
+const Value* MappedEdgeProperties::find_borrowed(std::uint32_t edge, InternedKey key) const {
+  auto slice = bytes(edge);
+  if (!slice || slice->empty()) return nullptr;
+  LastEdgeEntryRead& last = t_last_edge_entry_read;
+  if (slice->size() > kRememberedEntryBytes) {
+    t_long_edge_entry_value = decode_entry_value(*slice, key);
+    return t_long_edge_entry_value ? &*t_long_edge_entry_value : nullptr;
+  }
+  if (last.store != this || last.key != key ||
+      !std::equal(slice->begin(), slice->end(), last.bytes.begin(), last.bytes.end())) {
+    last.found = decode_entry_value(*slice, key);
+    last.store = this;
+    last.key = key;
+    last.bytes.assign(slice->begin(), slice->end());
+  }
+  return last.found ? &*last.found : nullptr;
+}
 
 std::optional<Value> MappedEdgeProperties::find(std::uint32_t edge, InternedKey key) const {
   auto slice = bytes(edge);

@@ -40,6 +40,8 @@ class MappedEdgeProperties final : public StoredEdgeProperties {
   // Read in the mapped entry: every pair is still decoded, so a damaged entry answers none as
   // `lookup` does, but only the found value is kept.
   [[nodiscard]] std::optional<Value> find(std::uint32_t edge, InternedKey key) const override;
+  // The same read, answered from the thread's memory of its last entry without a copy.
+  [[nodiscard]] const Value* find_borrowed(std::uint32_t edge, InternedKey key) const override;
   // The byte range of an edge: none past the stored entries, and none for a range that runs
   // backwards or past the heap (damaged offsets never read outside the heap).
   [[nodiscard]] std::optional<std::span<const std::uint8_t>> bytes(std::uint32_t edge) const;

@@ -75,8 +75,7 @@ const Value* EdgePropertyReader::find(InternedKey key) {
                                  [&](const auto& entry) { return entry.first == key; });
     return it != properties_->end() ? &it->second : nullptr;
   }
-  read_ = backend_edge_property(*backend_, edge_, key);
-  return read_ ? &*read_ : nullptr;
+  return backend_edge_property_borrowed(*backend_, edge_, key);
 }
 
 TriBool eval_property_condition(const EdgeFilterPredicate& condition, std::uint64_t type_key,

@@ -27,7 +27,8 @@
 namespace tarnel::engine::cypher {
 
 // Where a condition finds the properties of the relationship under test: a record's list, or the
-// backend's relationship `edge`, read by key. Holds the value last read from the backend.
+// backend's relationship `edge`, read by key (borrowed from the backend: see
+// `backend_edge_property_borrowed`).
 class EdgePropertyReader {
  public:
   explicit EdgePropertyReader(const EdgeProperties& properties) : properties_(&properties) {}
@@ -41,7 +42,6 @@ class EdgePropertyReader {
   const EdgeProperties* properties_ = nullptr;
   const GraphBackend* backend_ = nullptr;
   std::uint32_t edge_ = 0;
-  std::optional<Value> read_;
 };
 
 // `peer_is_start`: the walk arrives at the peer through the relationship's stored start node.

@@ -158,6 +158,49 @@ TEST(KeepAliveArena, ConcurrentScopesAndRetentionsLeaveNothingBehind) {
   EXPECT_EQ(arena->retained_edge_count(), 0u);
 }
 
+TEST(KeepAliveArenaConcurrency, RecordsOfOpenScopesSurviveOtherThreadsClosingTheirs) {
+  // Each thread keeps its scope's records and checks them after other threads opened, retained
+  // and closed many scopes of their own (some of them the oldest open one).
+  struct Tiny {
+    int v;
+  };
+  using TinyArena = BasicKeepAliveArena<Tiny, Tiny>;
+  auto arena = TinyArena::create();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 6; ++t) {
+    threads.emplace_back([&arena, t] {
+      for (int round = 0; round < 200; ++round) {
+        auto scope = TinyArena::begin_read(arena);
+        std::vector<const Tiny*> kept;
+        for (int i = 0; i < 8; ++i) kept.push_back(&arena->retain_node(Tiny{t * 1000 + i}));
+        for (int i = 0; i < 20; ++i) TinyArena::begin_read(arena).close();
+        for (int i = 0; i < 8; ++i) ASSERT_EQ(kept[i]->v, t * 1000 + i);
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(arena->open_scope_count(), 0u);
+  EXPECT_EQ(arena->retained_node_count(), 0u);
+}
+
+TEST(KeepAliveArenaConcurrency, ScopeClosedOnAnotherThreadStillFreesOldestFirst) {
+  auto frees = std::make_shared<int>(0);
+  auto arena = Arena::create();
+  std::optional<Arena::ReadScope> older;
+  std::thread opener([&] { older.emplace(Arena::begin_read(arena)); });
+  opener.join();
+  auto newer = Arena::begin_read(arena);
+  arena->retain_node(Counted(frees, 1));  // newer than both scopes
+  *frees = 0;
+  std::thread closer([&] { older.reset(); });
+  closer.join();
+  EXPECT_EQ(*frees, 0) << "the newer scope still holds the record";
+  EXPECT_EQ(arena->open_scope_count(), 1u);
+  newer.close();
+  EXPECT_EQ(*frees, 1);
+  EXPECT_EQ(arena->open_scope_count(), 0u);
+}
+
 }  // namespace
 }  // namespace keep_alive_arena_tests
 }  // namespace tarnel::engine::disk

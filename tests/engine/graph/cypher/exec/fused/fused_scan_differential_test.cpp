@@ -178,8 +178,7 @@ TEST(FusedScanDifferential, EqualsTheUnfusedPlanOnEveryBackend) {
       ASSERT_FALSE(expected.result.rows.empty());
       for (const bool parallel : {false, true}) {
         SCOPED_TRACE(parallel ? "parallel" : "sequential");
-        const bool chunked = parallel && backend != Backend::Disk;
-        expect_same(run(*graph, fused, true, parallel), expected, chunked);
+        expect_same(run(*graph, fused, true, parallel), expected, parallel);
         expect_same(run(*graph, unfused, true, parallel), expected, parallel);
       }
       // The read entry with the aggregate fusions switched off runs the unfused plan.
@@ -192,7 +191,7 @@ TEST(FusedScanDifferential, EqualsTheUnfusedPlanOnEveryBackend) {
   }
 }
 
-TEST(FusedScanDifferential, LargeScansRunInParallelChunksOutsideDisk) {
+TEST(FusedScanDifferential, LargeScansRunInParallelChunksOnEveryBackend) {
   const std::vector<TestNode> nodes = generated_nodes();
   for (const Backend backend : {Backend::Memory, Backend::Mapped, Backend::Disk}) {
     SCOPED_TRACE(scan_test::backend_name(backend));
@@ -208,12 +207,8 @@ TEST(FusedScanDifferential, LargeScansRunInParallelChunksOutsideDisk) {
         *executor, clause.match_clause, clause.where_predicate, clause.return_clause, &report);
     ASSERT_TRUE(rows.has_value()) << error_text(rows.error());
     EXPECT_EQ(report.candidates, kItems);
-    EXPECT_EQ(report.parallel, backend != Backend::Disk);
-    if (backend != Backend::Disk) {
-      EXPECT_GT(report.chunks, 1u);
-    } else {
-      EXPECT_EQ(report.chunks, 1u);
-    }
+    EXPECT_TRUE(report.parallel);
+    EXPECT_GT(report.chunks, 1u);
   }
 }
 
