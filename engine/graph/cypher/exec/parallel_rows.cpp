@@ -8,7 +8,9 @@ namespace tarnel::engine::cypher {
 bool parallel_rows_allowed(const CypherExecutor& executor, std::size_t count,
                            std::size_t threshold) {
   if (!executor.parallel || count < threshold) return false;
-  return executor.graph().declarations.spatial_configs.empty();
+  const DirGraph& graph = executor.graph();
+  if (resolve(graph.backend).kind() == BackendKind::Disk) return false;
+  return graph.declarations.spatial_configs.empty();
 }
 
 }  // namespace tarnel::engine::cypher

@@ -130,7 +130,8 @@ Result<std::vector<std::int64_t>, EngineError> count_groups_parallel(
 Result<std::vector<std::int64_t>, EngineError> count_groups(
     const CypherExecutor& executor, const FusedGroupPlan& plan,
     const std::vector<std::uint32_t>& nodes) {
-  if (executor.parallel && nodes.size() >= kFusedParallelGroups) {
+  if (executor.parallel && nodes.size() >= kFusedParallelGroups &&
+      backend_disk_graph(executor.graph().backend) == nullptr) {
     return count_groups_parallel(executor, plan, nodes);
   }
   std::vector<std::int64_t> counts;

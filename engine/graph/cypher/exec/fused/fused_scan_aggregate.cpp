@@ -109,7 +109,8 @@ class ErrorCollector {
 
 bool parallel_allowed(const CypherExecutor& executor) {
   const DirGraph& graph = executor.graph();
-  return executor.parallel && graph.declarations.ontology->classes.empty();
+  return executor.parallel && backend_disk_graph(graph.backend) == nullptr &&
+         graph.declarations.ontology->classes.empty();
 }
 
 bool plan_fully_lowered(const ScanPlan& plan) {

@@ -191,6 +191,7 @@ std::size_t node_scan_threshold(const ScanContext& context,
 bool node_scan_goes_parallel(const ScanContext& context, std::span<const std::uint32_t> candidates,
                              const PropertyConditions* conditions) {
   if (!context.parallel || candidates.empty()) return false;
+  if (backend_disk_graph(context.graph->backend) != nullptr) return false;
   return candidates.size() >= node_scan_threshold(context, candidates, conditions);
 }
 

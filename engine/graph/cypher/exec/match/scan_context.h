@@ -30,7 +30,7 @@ struct ScanContext {
   std::vector<std::pair<std::string, std::uint32_t>> bound;
   const QueryParams* params = nullptr;  // none: no parameters
   std::optional<CancelFlag> cancel;
-  // Allows a large scan to run in parallel chunks on the query pool.
+  // Allows a large scan to run in parallel chunks on the query pool (never on a disk graph).
   bool parallel = false;
 
   [[nodiscard]] std::optional<std::uint32_t> bound_node(std::string_view variable) const {

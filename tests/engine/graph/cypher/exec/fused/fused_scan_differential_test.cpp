@@ -178,7 +178,8 @@ TEST(FusedScanDifferential, EqualsTheUnfusedPlanOnEveryBackend) {
       ASSERT_FALSE(expected.result.rows.empty());
       for (const bool parallel : {false, true}) {
         SCOPED_TRACE(parallel ? "parallel" : "sequential");
-        expect_same(run(*graph, fused, true, parallel), expected, parallel);
+        const bool chunked = parallel && backend != Backend::Disk;
+        expect_same(run(*graph, fused, true, parallel), expected, chunked);
         expect_same(run(*graph, unfused, true, parallel), expected, parallel);
       }
       // The read entry with the aggregate fusions switched off runs the unfused plan.
@@ -191,7 +192,7 @@ TEST(FusedScanDifferential, EqualsTheUnfusedPlanOnEveryBackend) {
   }
 }
 
-TEST(FusedScanDifferential, LargeScansRunInParallelChunksOnEveryBackend) {
+TEST(FusedScanDifferential, LargeScansRunInParallelChunksOutsideDisk) {
   const std::vector<TestNode> nodes = generated_nodes();
   for (const Backend backend : {Backend::Memory, Backend::Mapped, Backend::Disk}) {
     SCOPED_TRACE(scan_test::backend_name(backend));
@@ -207,8 +208,12 @@ TEST(FusedScanDifferential, LargeScansRunInParallelChunksOnEveryBackend) {
         *executor, clause.match_clause, clause.where_predicate, clause.return_clause, &report);
     ASSERT_TRUE(rows.has_value()) << error_text(rows.error());
     EXPECT_EQ(report.candidates, kItems);
-    EXPECT_TRUE(report.parallel);
-    EXPECT_GT(report.chunks, 1u);
+    EXPECT_EQ(report.parallel, backend != Backend::Disk);
+    if (backend != Backend::Disk) {
+      EXPECT_GT(report.chunks, 1u);
+    } else {
+      EXPECT_EQ(report.chunks, 1u);
+    }
   }
 }
 
