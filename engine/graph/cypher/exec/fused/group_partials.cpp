@@ -63,7 +63,7 @@ std::uint64_t text_value_hash(std::string_view text) {
   return hasher.finish();
 }
 
-void DistinctValues::insert(const Value& value) {
+void GroupDistinctValues::insert(const Value& value) {
   if (value.kind() == ValueKind::String) {
     insert_text(value.as_string());
     return;
@@ -75,7 +75,7 @@ void DistinctValues::insert(const Value& value) {
   values_.push_back(value);
 }
 
-void DistinctValues::insert_text(std::string_view text) {
+void GroupDistinctValues::insert_text(std::string_view text) {
   const std::uint64_t hash = text_value_hash(text);
   const auto same = [&](std::uint32_t i) {
     return values_[i].kind() == ValueKind::String && values_[i].as_string() == text;
@@ -85,7 +85,7 @@ void DistinctValues::insert_text(std::string_view text) {
   values_.push_back(Value::string(text));
 }
 
-void DistinctValues::merge(DistinctValues&& other) {
+void GroupDistinctValues::merge(GroupDistinctValues&& other) {
   for (const Value& value : other.values_) insert(value);
 }
 
@@ -94,7 +94,7 @@ GroupPartials new_group_partials(const std::vector<PartialKind>& kinds) {
   p.slots.resize(kinds.size());
   for (std::size_t i = 0; i < kinds.size(); ++i) {
     if (kinds[i] == PartialKind::CountDistinct) {
-      p.slots[i].distinct = std::make_unique<DistinctValues>();
+      p.slots[i].distinct = std::make_unique<GroupDistinctValues>();
     }
   }
   return p;
@@ -138,7 +138,7 @@ void merge_group_partials(GroupPartials& global, GroupPartials&& chunk,
       if (kinds[i] == PartialKind::Max) offer_max(g.held, *c.held);
     }
     if (c.distinct) {
-      if (!g.distinct) g.distinct = std::make_unique<DistinctValues>();
+      if (!g.distinct) g.distinct = std::make_unique<GroupDistinctValues>();
       g.distinct->merge(std::move(*c.distinct));
     }
   }

@@ -50,12 +50,12 @@ enum class PartialKind : std::uint8_t {
 
 // A set of distinct non-null values, probed with values or texts without a copy; only a value new
 // to the set is copied in.
-class DistinctValues {
+class GroupDistinctValues {
  public:
   void insert(const Value& value);
   void insert_text(std::string_view text);
   // Adds the other set's values (order does not matter: only the size is read).
-  void merge(DistinctValues&& other);
+  void merge(GroupDistinctValues&& other);
   [[nodiscard]] std::size_t size() const { return values_.size(); }
 
  private:
@@ -70,8 +70,8 @@ struct PartialSlot {
   bool all_integer = true;          // no UniqueId or Float64 seen
   double float_sum = 0.0;
   ExactIntegerSum exact_sum;
-  std::optional<Value> held;                 // min or max
-  std::unique_ptr<DistinctValues> distinct;  // a CountDistinct slot's values
+  std::optional<Value> held;                      // min or max
+  std::unique_ptr<GroupDistinctValues> distinct;  // a CountDistinct slot's values
 };
 
 // One group's slots, one per aggregate item.
