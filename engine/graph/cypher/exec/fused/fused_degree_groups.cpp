@@ -13,8 +13,10 @@
 #include "engine/graph/cypher/exec/expression/evaluate.h"
 #include "engine/graph/cypher/exec/fused/fused_hop_parts.h"
 #include "engine/graph/cypher/exec/fused/fused_match_groups.h"
+#include "engine/graph/cypher/exec/fused/fused_match_property.h"
 #include "engine/graph/cypher/exec/fused/fused_match_rank.h"
 #include "engine/graph/cypher/exec/match/index_predicates.h"
+#include "engine/graph/cypher/optimizer/fusion/aggregate/distinct_count_shape.h"
 #include "engine/graph/cypher/values/value_key_hash.h"
 #include "engine/graph/storage/backend/backend.h"
 #include "engine/graph/storage/backend/backend_edge_walk.h"
@@ -33,24 +35,11 @@ constexpr char kDegreeMergeOverflow[] = "count overflow while merging property g
 constexpr std::uint32_t kNoGroup = UINT32_MAX;
 constexpr std::uint64_t kGoldenRatio = 0x9E3779B97F4A7C15ULL;
 
-bool degree_hop_is_plain(const EdgePattern& edge) {
-  if (edge.direction == PatternDirection::Both || edge.var_length || edge.properties ||
-      edge.edge_filter || !edge.type_params.empty() || !edge.connection_type) {
-    return false;
-  }
-  if (edge.connection_types) {
-    for (const std::string& type : *edge.connection_types) {
-      if (type != *edge.connection_type) return false;
-    }
-  }
-  return true;
-}
-
 // Whether the clause has the shape (fused_degree_groups.h), its group plan made.
 bool degree_shape(const Clause::FusedMatchReturnAggregate& clause, const FusedGroupPlan& plan) {
   const EdgePattern& edge = *plan.edge();
   const NodePattern& far = plan.far_node();
-  if (!degree_hop_is_plain(edge) || far.properties || !far.label_params.empty() ||
+  if (!plain_directed_hop(edge) || far.properties || !far.label_params.empty() ||
       !plan.group_node().label_params.empty() || plan.group_items.empty() ||
       plan.aggregate_items.empty()) {
     return false;
@@ -77,16 +66,6 @@ bool degree_shape(const Clause::FusedMatchReturnAggregate& clause, const FusedGr
     if (!far_node && !the_edge) return false;
   }
   return std::get<0>(*clause.candidate_emit) < ret.items.size();
-}
-
-ScanContext degree_scan_context(const CypherExecutor& executor) {
-  ScanContext context;
-  context.graph = &executor.graph();
-  context.deadline = executor.deadline;
-  context.params = &executor.params();
-  context.cancel = executor.cancel;
-  context.parallel = executor.parallel;
-  return context;
 }
 
 // Whether one pass over the backend's whole edge list counts faster than the candidates'
@@ -212,7 +191,7 @@ RowSetResult degree_groups(const CypherExecutor& executor, const FusedGroupPlan&
                            const ItemTopK& emit) {
   HopStop stop;
   const auto scope = arena_begin_read(executor.graph().backend);
-  const ScanContext context = degree_scan_context(executor);
+  const ScanContext context = executor_scan_context(executor);
   auto scanned = scan_index_predicates(context, plan.group_node());
   if (!scanned) return std::unexpected(EngineError::execution(std::move(scanned).error()));
   const std::vector<std::uint32_t> candidates = std::move(*scanned);
@@ -283,22 +262,7 @@ RowSetResult degree_groups(const CypherExecutor& executor, const FusedGroupPlan&
     groups.push_back(FusedPropertyGroup{std::move(keys[first[g]]), counted[first[g]], sums[g]});
   }
 
-  std::vector<ResultRow> rows;
-  rows.reserve(groups.size());
-  for (FusedPropertyGroup& group : groups) {
-    ResultRow row;
-    bindings_insert_node(row.node_bindings, plan.variable, group.node);
-    row.projected = projected_with_capacity(plan.names.size());
-    for (std::size_t k = 0; k < plan.group_items.size(); ++k) {
-      bindings_insert_value(row.projected, plan.names[plan.group_items[k]],
-                            std::move(group.key[k]));
-    }
-    for (const std::size_t i : plan.aggregate_items) {
-      bindings_insert_value(row.projected, plan.names[i], Value::int64(group.count));
-    }
-    rows.push_back(std::move(row));
-  }
-  return fused_finish(executor, plan, std::move(rows));
+  return fused_finish(executor, plan, fused_property_group_rows(plan, groups));
 }
 
 }  // namespace

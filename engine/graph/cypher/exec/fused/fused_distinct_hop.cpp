@@ -77,12 +77,7 @@ std::optional<bool> node_passes(const CypherExecutor& executor, const ChainPosit
 // Fills the position's candidates and admitted set. False when a test failed to evaluate.
 Result<bool, EngineError> fill_position(const CypherExecutor& executor, ChainPosition& position,
                                         std::uint64_t bound, HopStop& stop) {
-  ScanContext context;
-  context.graph = &executor.graph();
-  context.deadline = executor.deadline;
-  context.params = &executor.params();
-  context.cancel = executor.cancel;
-  context.parallel = executor.parallel;
+  ScanContext context = executor_scan_context(executor);
   auto scanned = scan_index_predicates(context, *position.node);
   if (!scanned) return std::unexpected(EngineError::execution(std::move(scanned).error()));
   std::vector<std::uint32_t> nodes = std::move(*scanned);

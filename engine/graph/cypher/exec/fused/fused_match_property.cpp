@@ -156,6 +156,11 @@ RowSetResult fused_property_grouping(const CypherExecutor& executor, const Fused
 
   std::vector<FusedPropertyGroup>& groups = table_of_groups.groups;
   fused_rank_property_groups(groups, top_k, candidate_emit);
+  return fused_finish(executor, plan, fused_property_group_rows(plan, groups));
+}
+
+std::vector<ResultRow> fused_property_group_rows(const FusedGroupPlan& plan,
+                                                 std::vector<FusedPropertyGroup>& groups) {
   std::vector<ResultRow> rows;
   rows.reserve(groups.size());
   for (FusedPropertyGroup& group : groups) {
@@ -171,7 +176,7 @@ RowSetResult fused_property_grouping(const CypherExecutor& executor, const Fused
     }
     rows.push_back(std::move(row));
   }
-  return fused_finish(executor, plan, std::move(rows));
+  return rows;
 }
 
 }  // namespace tarnel::engine::cypher

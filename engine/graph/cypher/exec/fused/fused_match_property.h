@@ -13,8 +13,10 @@
 // Thread safety: runs on the query's thread.
 
 #include <optional>
+#include <vector>
 
 #include "engine/graph/cypher/exec/fused/fused_match_groups.h"
+#include "engine/graph/cypher/exec/fused/fused_match_rank.h"
 
 namespace tarnel::engine::cypher {
 
@@ -22,5 +24,10 @@ namespace tarnel::engine::cypher {
                                                    const FusedGroupPlan& plan,
                                                    const std::optional<ItemTopK>& top_k,
                                                    const std::optional<ItemTopK>& candidate_emit);
+
+// One row per group: the group variable bound to the group's first node, the key items' values
+// (moved out of the groups) and the count under every aggregate item's name.
+[[nodiscard]] std::vector<ResultRow> fused_property_group_rows(
+    const FusedGroupPlan& plan, std::vector<FusedPropertyGroup>& groups);
 
 }  // namespace tarnel::engine::cypher

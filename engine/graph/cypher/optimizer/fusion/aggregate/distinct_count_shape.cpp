@@ -88,19 +88,6 @@ bool node_predicate(const Predicate& p) {
   return false;
 }
 
-bool plain_directed_hop(const EdgePattern& edge) {
-  if (edge.direction == PatternDirection::Both || edge.var_length || edge.properties ||
-      edge.edge_filter || !edge.type_params.empty() || !edge.connection_type) {
-    return false;
-  }
-  if (edge.connection_types) {
-    for (const std::string& type : *edge.connection_types) {
-      if (type != *edge.connection_type) return false;
-    }
-  }
-  return true;
-}
-
 // The chain's node variables, or none when the pattern is not a chain of the shape.
 std::optional<NameSet> chain_node_variables(const MatchClause& match) {
   if (match.patterns.size() != 1 || !match.path_assignments.empty() ||
@@ -137,6 +124,19 @@ std::optional<NameSet> chain_node_variables(const MatchClause& match) {
 }
 
 }  // namespace
+
+bool plain_directed_hop(const EdgePattern& edge) {
+  if (edge.direction == PatternDirection::Both || edge.var_length || edge.properties ||
+      edge.edge_filter || !edge.type_params.empty() || !edge.connection_type) {
+    return false;
+  }
+  if (edge.connection_types) {
+    for (const std::string& type : *edge.connection_types) {
+      if (type != *edge.connection_type) return false;
+    }
+  }
+  return true;
+}
 
 void split_and_parts(const Predicate& predicate, std::vector<const Predicate*>& parts) {
   if (const auto* both = predicate.as<Predicate::And>()) {

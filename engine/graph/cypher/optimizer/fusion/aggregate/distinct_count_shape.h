@@ -33,6 +33,10 @@ namespace tarnel::engine::cypher {
 [[nodiscard]] bool distinct_counts_fit(const MatchClause& match, const Predicate* where,
                                        const ReturnClause& ret);
 
+// Whether a relationship pattern is one directed hop of one connection type, with no properties,
+// filter or type parameters.
+[[nodiscard]] bool plain_directed_hop(const EdgePattern& edge);
+
 // The AND parts of a predicate, left to right.
 void split_and_parts(const Predicate& predicate, std::vector<const Predicate*>& parts);
 
