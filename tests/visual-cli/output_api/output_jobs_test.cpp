@@ -88,6 +88,13 @@ std::string conflict_code_of(const Result& result) {
   return core->as_conflict()->code;
 }
 
+json::Value without_layout_time(json::Value document) {
+  if (json::Value* rendered = document.as_object().find("rendered")) {
+    EXPECT_TRUE(rendered->as_object().erase("layout_ms"));
+  }
+  return document;
+}
+
 TEST(OutputJobs, ARenderPreviewThenItsDownloadGiveTheSamePicture) {
   const AppState state = loaded_state();
   const RenderOutputResult preview = render_wait(state, render_of(state), false);
@@ -107,7 +114,8 @@ TEST(OutputJobs, ARenderPreviewThenItsDownloadGiveTheSamePicture) {
   const RenderOutputResult downloaded = render_wait(state, download, true);
   ASSERT_TRUE(downloaded.has_value()) << failure_of(downloaded);
   EXPECT_EQ(downloaded->output.rendered.bytes, preview->output.rendered.bytes);
-  EXPECT_EQ(downloaded->document, preview->document);
+  // The two runs time their layouts apart; everything else in the document must match.
+  EXPECT_EQ(without_layout_time(downloaded->document), without_layout_time(preview->document));
 }
 
 TEST(OutputJobs, ADownloadRefusesAMissingMalformedOrOtherDigest) {
