@@ -164,6 +164,29 @@ std::shared_ptr<const std::string> api_sorted_view_edges(
   return api_kept_sorted_text(api_kept_edges, visual::slice_text_cache_edges(edges));
 }
 
+// The points and links fields with the marks their kept texts replace.
+json::WriteStatus api_write_position_marks(json::JsonWriter& w) {
+  TARNEL_TRY_VOID(w.key("points"));
+  TARNEL_TRY_VOID(w.raw(kApiPointsMark));
+  TARNEL_TRY_VOID(w.key("links"));
+  return w.raw(kApiLinksMark);
+}
+
+// The kept texts of the position arrays, listed with their marks first among a reply's arrays.
+struct ApiPositionArrays {
+  std::shared_ptr<const std::string> points;
+  std::shared_ptr<const std::string> links;
+  std::vector<std::pair<std::string_view, std::string_view>> arrays;
+};
+
+ApiPositionArrays api_position_arrays(std::span<const float> points, std::span<const float> links) {
+  ApiPositionArrays out{api_kept_f32_array_text(api_kept_points, points),
+                        api_kept_f32_array_text(api_kept_links, links),
+                        {}};
+  out.arrays = {{kApiPointsMark, *out.points}, {kApiLinksMark, *out.links}};
+  return out;
+}
+
 // `body` with each mark replaced by its array text; every mark is in the body once.
 std::string api_put_arrays(const std::string& body,
                            std::span<const std::pair<std::string_view, std::string_view>> arrays) {
@@ -215,19 +238,9 @@ std::string api_shared_snapshot_text(const visual::SharedSnapshotMeta& meta,
       [&](json::JsonWriter& w) {
         return visual::wire_write_shared_snapshot_meta(w, meta, slice_marks, subset_marks);
       },
-      [&](json::JsonWriter& w) -> json::WriteStatus {
-        TARNEL_TRY_VOID(w.key("points"));
-        TARNEL_TRY_VOID(w.raw(kApiPointsMark));
-        TARNEL_TRY_VOID(w.key("links"));
-        return w.raw(kApiLinksMark);
-      },
-      stamp, request_id);
-  const std::shared_ptr<const std::string> points_text =
-      api_kept_f32_array_text(api_kept_points, points);
-  const std::shared_ptr<const std::string> links_text =
-      api_kept_f32_array_text(api_kept_links, links);
-  std::vector<std::pair<std::string_view, std::string_view>> arrays = {
-      {kApiPointsMark, *points_text}, {kApiLinksMark, *links_text}};
+      api_write_position_marks, stamp, request_id);
+  ApiPositionArrays positions = api_position_arrays(points, links);
+  auto& arrays = positions.arrays;
   if (nodes) arrays.emplace_back(kApiNodesMark, *nodes);
   if (edges) arrays.emplace_back(kApiEdgesMark, *edges);
   if (visible_nodes) arrays.emplace_back(kApiVisibleNodesMark, *visible_nodes);
@@ -249,18 +262,11 @@ std::string api_graph_slice_text(const visual::GraphSliceMeta& meta,
       [&](json::JsonWriter& w) -> json::WriteStatus {
         TARNEL_TRY_VOID(w.key("compaction"));
         TARNEL_TRY_VOID(compaction ? visual::wire_write_compaction(w, *compaction) : w.null());
-        TARNEL_TRY_VOID(w.key("points"));
-        TARNEL_TRY_VOID(w.raw(kApiPointsMark));
-        TARNEL_TRY_VOID(w.key("links"));
-        return w.raw(kApiLinksMark);
+        return api_write_position_marks(w);
       },
       stamp, request_id);
-  const std::shared_ptr<const std::string> points_text =
-      api_kept_f32_array_text(api_kept_points, points);
-  const std::shared_ptr<const std::string> links_text =
-      api_kept_f32_array_text(api_kept_links, links);
-  std::vector<std::pair<std::string_view, std::string_view>> arrays = {
-      {kApiPointsMark, *points_text}, {kApiLinksMark, *links_text}};
+  ApiPositionArrays positions = api_position_arrays(points, links);
+  auto& arrays = positions.arrays;
   if (edges) arrays.emplace_back(kApiEdgesMark, *edges);
   return api_put_arrays(body, arrays);
 }
