@@ -8,6 +8,7 @@
 #include "visual-core/change/saved_view_changes.h"
 #include "visual-core/change/session_commit.h"
 #include "visual-core/protocol/frame.h"
+#include "visual-core/protocol/frame_sink.h"
 #include "visual-core/session/session.h"
 #include "visual-core/shared/shared_update.h"
 
@@ -47,7 +48,7 @@ DispatchResult commit_and_broadcast(const AppState& state, visual::CompletedChan
       visual::protocol_encode_publication(published.publication, std::move(published.record));
   // The commit stands even so; the writer fails only on a fault.
   if (!frames) return std::unexpected(api_error_from_core(std::move(frames).error()));
-  state.updates.send(std::make_shared<const visual::FrameGroup>(std::move(*frames)));
+  state.updates.send(visual::frame_group_share(std::move(*frames)));
 
   DispatchOutcome outcome;
   outcome.stamp = published.publication.meta.stamp;

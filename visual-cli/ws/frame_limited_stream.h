@@ -26,7 +26,6 @@
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/compose.hpp>
 #include <boost/asio/error.hpp>
-#include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/role.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
@@ -107,9 +106,12 @@ class FrameLimitedStream {
               step = gather(buffers, offered);
               if (step == WriteStep::Passed)
                 return stream_.async_write_some(buffers, std::move(self));
-              // A gathered slice is reported written from the executor, never from inside the
-              // call that offered it.
-              if (step == WriteStep::Held) return boost::asio::post(std::move(self));
+              // A held slice is reported written at once: its caller is the write loop of the
+              // frame, which offers the next slice on the report and ends only after the frame's
+              // last slice went to the socket, so the report never ends a write inside the call
+              // that began it. A round through the executor for each slice would cost a worker's
+              // wake-up per 64 KiB per socket.
+              if (step == WriteStep::Held) return self.complete(ec, offered);
               return boost::asio::async_write(stream_, std::exchange(gathered_, {}),
                                               &FrameLimitedStream::gathered_left, std::move(self));
             case WriteStep::Passed:

@@ -2,15 +2,66 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include "engine/base/json/counting_writer.h"
 
 namespace tarnel::visual {
 
+namespace {
+
+struct KeptFrameBuffers {
+  std::mutex mutex;
+  std::vector<Frame> buffers;
+};
+
+KeptFrameBuffers& kept_frame_buffers() {
+  static KeptFrameBuffers* kept = new KeptFrameBuffers;  // never destroyed: groups may outlive exit
+  return *kept;
+}
+
+// A kept buffer able to hold `bytes` without growing, or an empty one. One too small for the
+// sinks of now is let go.
+Frame kept_frame_take(std::size_t bytes) {
+  KeptFrameBuffers& kept = kept_frame_buffers();
+  Frame taken;
+  std::lock_guard lock(kept.mutex);
+  for (auto it = kept.buffers.begin(); it != kept.buffers.end(); ++it) {
+    if (it->capacity() >= bytes) {
+      taken = std::move(*it);
+      kept.buffers.erase(it);
+      return taken;
+    }
+  }
+  if (!kept.buffers.empty()) kept.buffers.erase(kept.buffers.begin());
+  return taken;
+}
+
+void kept_frame_give(Frame frame) {
+  KeptFrameBuffers& kept = kept_frame_buffers();
+  std::lock_guard lock(kept.mutex);
+  if (kept.buffers.size() < kKeptFrameCount) kept.buffers.push_back(std::move(frame));
+}
+
+}  // namespace
+
+std::shared_ptr<const FrameGroup> frame_group_share(FrameGroup group) {
+  return std::shared_ptr<FrameGroup>(new FrameGroup(std::move(group)), [](FrameGroup* shared) {
+    for (Frame& frame : *shared) {
+      if (frame.capacity() >= kKeptFrameMin) kept_frame_give(std::move(frame));
+    }
+    delete shared;
+  });
+}
+
 FrameSink::FrameSink(MessageType type, std::uint64_t limit, std::size_t expected_bytes)
     : limit_(limit), type_(type) {
-  frame_.resize(kHeaderBytes + std::max<std::size_t>(expected_bytes, 64) + 4);
+  const std::size_t bytes = kHeaderBytes + std::max<std::size_t>(expected_bytes, 64) + 4;
+  if (bytes >= kKeptFrameMin) frame_ = kept_frame_take(bytes);
+  // A kept buffer keeps its length: only what it lacks is cleared.
+  if (frame_.size() < bytes) frame_.resize(bytes);
   open(kHeaderBytes);
 }
 

@@ -14,10 +14,18 @@
 // nothing of it. `finish` writes the header (protocol version, `type`, `sequence`, no flags, the
 // payload's length, offset 0) and leaves the padding zero, exactly as `protocol_push_frame` lays
 // out the same payload.
+//
+// Buffers of large frames are kept: a group shared with `frame_group_share` hands the buffers of
+// its frames of `kKeptFrameMin` bytes or more back when its last holder drops it, and a sink
+// expecting that much starts in a kept buffer large enough. A record of several MB written every
+// revision then lands in pages already mapped and already cleared, instead of fresh pages faulted
+// in one by one. At most `kKeptFrameCount` buffers are kept; the bytes a kept buffer holds past
+// the new payload are never part of a frame.
 
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string_view>
 
 #include "engine/base/json/byte_sink.h"
@@ -25,6 +33,13 @@
 #include "visual-core/protocol/message_type.h"
 
 namespace tarnel::visual {
+
+// The smallest frame whose buffer is kept, and how many are kept at most.
+inline constexpr std::size_t kKeptFrameMin = 1024 * 1024;
+inline constexpr std::size_t kKeptFrameCount = 2;
+
+// `group` shared; its large frames' buffers are kept for the sinks once the last holder drops it.
+[[nodiscard]] std::shared_ptr<const FrameGroup> frame_group_share(FrameGroup group);
 
 class FrameSink final : public engine::json::ByteSink {
  public:

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -125,6 +128,75 @@ TEST(FrameSink, ALargeSliceIsTheSameTextInEverySink) {
   EXPECT_EQ(status.error().message, engine::json::byte_limit_error(text.size() - 1).message);
   // The refused piece is the closing bracket: everything before it is kept.
   EXPECT_EQ(short_by_one.payload_size(), text.size() - 1);
+}
+
+}  // namespace
+}  // namespace frame_sink_test
+}  // namespace tarnel::visual
+
+namespace tarnel::visual {
+namespace frame_sink_test {
+namespace {
+
+constexpr std::size_t kLargeBytes = 3 * 1024 * 1024;
+
+// Empties the kept buffers other tests may have left: each large sink takes one or lets one go.
+void drain_kept_buffers() {
+  for (std::size_t i = 0; i <= kKeptFrameCount; ++i) {
+    FrameSink sink(MessageType::SharedUpdate, std::numeric_limits<std::uint64_t>::max(),
+                   4 * kLargeBytes);
+  }
+}
+
+// A shared group of one large frame whose every byte is 0xFF.
+std::shared_ptr<const FrameGroup> stale_group(const std::uint8_t*& data) {
+  FrameGroup group;
+  group.push_back(Frame(kLargeBytes, 0xFF));
+  data = group.back().data();
+  return frame_group_share(std::move(group));
+}
+
+// Once the last holder drops a shared group, a large sink writes into its frame's buffer, and the
+// frame it finishes there (close enough to the buffer's size to be kept in it) is byte for byte the
+// frame pushing the same text makes: nothing of the buffer's old bytes shows, in the payload's
+// padding least of all.
+TEST(FrameSink, LargeSinkReusesADroppedGroupsBufferWithTheSameBytes) {
+  drain_kept_buffers();
+  const std::uint8_t* first = nullptr;
+  const std::uint8_t* second = nullptr;
+  std::shared_ptr<const FrameGroup> a = stale_group(first);
+  std::shared_ptr<const FrameGroup> b = stale_group(second);
+  a.reset();
+  b.reset();
+  for (const std::size_t length : {std::size_t{2'600'001}, std::size_t{2'900'002}}) {
+    const std::string text(length, 'q');
+    FrameSink sink(MessageType::SharedUpdate, std::numeric_limits<std::uint64_t>::max(),
+                   2 * 1024 * 1024);
+    ASSERT_TRUE(sink.append("{").has_value());
+    ASSERT_TRUE(sink.append(text).has_value());
+    Frame frame = std::move(sink).finish(0);
+    EXPECT_TRUE(frame.data() == first || frame.data() == second) << length;
+    FrameGroup pushed;
+    protocol_push_frame(pushed, MessageType::SharedUpdate, "{" + text);
+    EXPECT_TRUE(frame == pushed.back()) << length;
+  }
+}
+
+// A group still held elsewhere keeps its buffers: a sink never writes over bytes a holder may
+// still be sending.
+TEST(FrameSink, HeldGroupsBufferIsNotReused) {
+  drain_kept_buffers();
+  const std::uint8_t* data = nullptr;
+  std::shared_ptr<const FrameGroup> group = stale_group(data);
+  std::shared_ptr<const FrameGroup> holder = group;
+  group.reset();
+  FrameSink sink(MessageType::SharedUpdate, std::numeric_limits<std::uint64_t>::max(),
+                 2 * 1024 * 1024);
+  ASSERT_TRUE(sink.append("{}").has_value());
+  const Frame frame = std::move(sink).finish(0);
+  EXPECT_NE(frame.data(), data);
+  ASSERT_EQ(holder->size(), 1u);
+  EXPECT_EQ(holder->front(), Frame(kLargeBytes, 0xFF));
 }
 
 }  // namespace
