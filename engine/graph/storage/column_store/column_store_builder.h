@@ -1,15 +1,16 @@
 #pragma once
-// A column store built whole: every column's kind chosen up front, the cells then handed over in
-// row order (ascending rows; within a row, any slot order), each value moved in once.
+// A column store built whole: every column's kind chosen up front, then the cells handed over,
+// each value moved in once.
 //
-// Fixed-width columns are filled in arrays sized for every row; a string column appends its texts
-// to one blob as its rows come; a `Mixed` column takes the values themselves. A cell given a value
-// its column's kind cannot hold is a contract violation of the caller, which chose the kinds from
-// the values: the builder checks it and keeps the value in a `Mixed` copy of the column instead,
-// so nothing is lost. Rows never given a cell read as empty.
+// The rows are cut into chunks of a fixed number of rows. Within a chunk the cells come in
+// ascending row order (within a row, in any slot order) from one thread; different chunks may be
+// filled by different threads at once. Fixed-width columns are filled in arrays sized for every
+// row; a string column appends each chunk's texts to a blob of the chunk's own, joined when the
+// store is finished; a `Mixed` column takes the values themselves. Rows never given a cell read as
+// empty.
 //
-// Thread safety: one builder is filled by one thread; builders of different stores are
-// independent.
+// The caller chooses each column's kind from the values it will hand over. A value the kind
+// cannot hold exactly is still kept: the column is made `Mixed` when the store is finished.
 
 #include <cstdint>
 #include <vector>
@@ -21,20 +22,25 @@
 
 namespace tarnel::engine {
 
-// The column kind that holds exactly the values of one kind without changing them: none (Mixed)
-// for kinds no typed column holds.
+// The column kind that holds every value of `kind` unchanged; `Mixed` for kinds no typed column
+// holds.
 [[nodiscard]] ColumnKind column_kind_holding(ValueKind kind);
 
 class ColumnStoreBuilder {
  public:
-  // `kinds[i]` is the kind of schema slot i's column.
+  // `kinds[i]` is the kind of schema slot i's column. Requires: chunk_rows > 0.
   ColumnStoreBuilder(TypeSchemaHandle schema, const std::vector<ColumnKind>& kinds,
-                     ColumnKind id_kind, ColumnKind title_kind, std::uint32_t row_count);
+                     ColumnKind id_kind, ColumnKind title_kind, std::uint32_t row_count,
+                     std::uint32_t chunk_rows);
   ~ColumnStoreBuilder();
   ColumnStoreBuilder(const ColumnStoreBuilder&) = delete;
   ColumnStoreBuilder& operator=(const ColumnStoreBuilder&) = delete;
 
-  // Requires: row below the row count, not below the row of an earlier call, slot in the schema.
+  [[nodiscard]] std::uint32_t chunk_count() const;
+
+  // Room for `bytes` of text in the chunk's part of a string column (a hint; nothing else).
+  void reserve_text(std::uint16_t slot, std::uint32_t chunk, std::size_t bytes);
+  // Requires: row below the row count, not below an earlier row of its chunk; slot in the schema.
   void set_cell(std::uint32_t row, std::uint16_t slot, Value&& value);
   void set_id(std::uint32_t row, Value&& value);
   void set_title(std::uint32_t row, Value&& value);
@@ -46,9 +52,9 @@ class ColumnStoreBuilder {
 
  private:
   TypeSchemaHandle schema_;
-  std::vector<Fill> columns_;
-  std::vector<Fill> reserved_;  // the id column, then the title column
+  std::vector<Fill> columns_;  // the schema's columns, then the id column, then the title column
   std::uint32_t row_count_;
+  std::uint32_t chunk_rows_;
 };
 
 }  // namespace tarnel::engine
