@@ -18,8 +18,9 @@
 //     `name` on a node without a stored `name`), or has a spatial configuration,
 //   - it has more keys than a schema has slots.
 //
-// Runs on the loading thread, which holds the only reference to the graph; the types convert
-// side by side on the load arena, each touching only its own nodes.
+// Runs on the loading thread, which holds the only reference to the graph. The maps are read, and
+// then moved into the stores, in chunks of rows side by side on the load arena, each chunk touching
+// only its own nodes and rows.
 
 #include "engine/base/io_error.h"
 #include "engine/base/result.h"
