@@ -92,6 +92,7 @@ ContainerDescription typed_graph(bool with_sections) {
     g.nodes[n]->properties = {{"age", Value::int64(static_cast<std::int64_t>(n))}};
   }
   g.edges.push_back(fixtures::ContainerEdge{0, 31, "TO", {}});
+  g.secondary_labels = fixtures::secondary_labels_payload({{"Extra", {0, 5, 31}}});
   g.edges.push_back(fixtures::ContainerEdge{2, 0, "TO", {}});
   if (with_sections) {
     g.column_sections.push_back(
@@ -121,6 +122,7 @@ TEST(ColumnariseMapNodes, AnswersAgreeWithTheSameGraphWrittenWithColumnSections)
       "MATCH (p:P) WHERE p.title = 't7' RETURN p.id",
       "MATCH (p:P)-[:TO]->(q) RETURN p.name, q.age, q.title ORDER BY p.id",
       "MATCH (q:Q) RETURN q.age, q.title ORDER BY q.id",
+      "MATCH (n:Extra) RETURN n.id, labels(n), n.age, n.name ORDER BY n.id",
   };
   auto with = load(fixtures::write_container(typed_graph(true)));
   ASSERT_TRUE(with) << with.error().message;

@@ -82,6 +82,9 @@ ContainerDescription mixed_graph() {
       Value::int64(10), Value::string("h1"), "Holey", {{"p", Value()}, {"q", Value::int64(1)}}});
   g.nodes.push_back(
       ContainerNode{Value::int64(11), Value::string("h2"), "Holey", {{"q", Value::int64(2)}}});
+  // A node of the empty type name.
+  g.nodes.push_back(
+      ContainerNode{Value::int64(12), Value::string("u"), "", {{"z", Value::int64(1)}}});
   g.edges.push_back(fixtures::ContainerEdge{0, 1, "KNOWS", {{"since", Value::int64(2001)}}});
   g.edges.push_back(fixtures::ContainerEdge{4, 0, "LIKES", {}});
   g.secondary_labels = fixtures::secondary_labels_payload({{"Extra", {0, 3, 5}}});
@@ -151,7 +154,7 @@ TEST(ColumnariseMapNodes, TypesWithoutSectionsGetStoresThatServeWhatWasWritten) 
     auto loaded = load(fixtures::write_container(d), mode);
     ASSERT_TRUE(loaded) << loaded.error().message;
     const DirGraph& g = **loaded;
-    for (const char* type : {"Person", "Single", "Thing"}) {
+    for (const char* type : {"Person", "Single", "Thing", ""}) {
       const ColumnStore* store = store_of_type(g, type);
       ASSERT_NE(store, nullptr) << type;
     }
