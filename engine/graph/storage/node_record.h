@@ -63,6 +63,18 @@ class NodeRecord {
     drop_empty_parts();
   }
 
+  // The record's own id (or title) moved out, Null left in its place.
+  [[nodiscard]] Value take_id() {
+    Value id = parts_ ? std::exchange(parts_->id, Value()) : Value();
+    drop_empty_parts();
+    return id;
+  }
+  [[nodiscard]] Value take_title() {
+    Value title = parts_ ? std::exchange(parts_->title, Value()) : Value();
+    drop_empty_parts();
+    return title;
+  }
+
   [[nodiscard]] bool is_columnar() const { return columnar_; }
   // The node's row in its type's column store, for a columnar record.
   [[nodiscard]] std::optional<std::uint32_t> row() const {

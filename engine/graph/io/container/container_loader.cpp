@@ -23,6 +23,7 @@
 #include "engine/graph/io/apply_metadata.h"
 #include "engine/graph/io/container/column_sections.h"
 #include "engine/graph/io/container/container_header.h"
+#include "engine/graph/io/container/map_columns.h"
 #include "engine/graph/io/container/payload_inflow.h"
 #include "engine/graph/io/container/section_access.h"
 #include "engine/graph/io/container/topology_section.h"
@@ -334,6 +335,7 @@ Result<std::shared_ptr<DirGraph>, IoError> load_portable_graph(std::span<const s
 
   TARNEL_TRY_VOID(load_portable_column_sections(*graph, cursor, column_sections, section_limit,
                                                 &*column_prefetch));
+  columnarise_map_nodes(*graph);
 
   normalize_index_key_lists(*graph);
   if (!options.defer_index_rebuild && graph->indexes.index_rebuild_pending) {
