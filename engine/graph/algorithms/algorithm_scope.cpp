@@ -23,14 +23,14 @@ std::vector<std::uint32_t> collect_scoped_nodes(const DirGraph& graph, const Nod
   return scoped;
 }
 
-std::vector<std::uint32_t> collect_listed_nodes(const DirGraph& graph,
+LargeVector<std::uint32_t> collect_listed_nodes(const DirGraph& graph,
                                                 std::span<const std::uint32_t> listed) {
   // A mark per node index below the bound replaces the hash probe per live node.
   std::vector<std::uint8_t> marked(backend_node_bound(graph.backend), 0);
   for (const std::uint32_t node : listed) {
     if (node < marked.size()) marked[node] = 1;
   }
-  std::vector<std::uint32_t> scoped;
+  LargeVector<std::uint32_t> scoped;
   scoped.reserve(std::min<std::size_t>(listed.size(), marked.size()));
   NodeIndexIter live = backend_node_iter(graph.backend);
   while (const auto node = live.next()) {

@@ -52,7 +52,8 @@ TEST(AlgorithmScope, ListedScopeGivesTheNodesOfItsSet) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
       const NodeSet set(c.listed.begin(), c.listed.end());
-      EXPECT_EQ(collect_listed_nodes(graph, c.listed), collect_scoped_nodes(graph, &set));
+      const LargeVector<std::uint32_t> listed = collect_listed_nodes(graph, c.listed);
+      EXPECT_EQ(Nodes(listed.begin(), listed.end()), collect_scoped_nodes(graph, &set));
     }
   });
 }
