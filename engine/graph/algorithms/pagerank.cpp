@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -335,34 +336,25 @@ Result<LargeVector<NodeScore>, std::string> centrality_pagerank(const DirGraph& 
   // once the call is done with its node list.
   std::shared_ptr<const PageRankLayout> layout = adjacency_memo_find<PageRankLayout>(graph, key);
   std::shared_ptr<PageRankLayout> made;
-  if (!layout) {
-    EdgeLists lists = scan_in_lists(graph, nodes, key.keys, pooled);
-    made = std::make_shared<PageRankLayout>();
-    auto lay = [&] { *made = lay_out(std::move(lists), pooled, threaded); };
-    if (threaded) {
-      run_on_query_pool(lay);
-    } else {
-      lay();
-    }
-    layout = made;
-  }
-  const auto keep_layout = [&] {
-    if (!made) return;
-    const std::uint64_t bytes = made->bytes() + vector_bytes(key.nodes);
-    adjacency_memo_keep(graph, std::move(key), std::move(made), bytes);
-  };
-  Iteration iteration(*layout, params.damping_factor, threaded);
-
+  std::optional<Iteration> iteration;
   bool stopped = false;
+  // Threaded, the whole call is one region on the pool: the calling thread hands it over and
+  // waits once, not once for every phase (the edge scan's regions then run inline in it).
   auto run = [&] {
-    iteration.start();
+    if (!layout) {
+      made = std::make_shared<PageRankLayout>(
+          lay_out(scan_in_lists(graph, nodes, key.keys, pooled), pooled, threaded));
+      layout = made;
+    }
+    iteration.emplace(*layout, params.damping_factor, threaded);
+    iteration->start();
     if (params.max_iterations == 0) return;
     for (std::uint64_t done = 0;;) {
       if (deadline_expired(params.deadline)) {
         stopped = true;
         return;
       }
-      const double diff = iteration.step();
+      const double diff = iteration->step();
       if (diff < params.tolerance) return;
       if (++done >= params.max_iterations) return;
     }
@@ -372,6 +364,11 @@ Result<LargeVector<NodeScore>, std::string> centrality_pagerank(const DirGraph& 
   } else {
     run();
   }
+  const auto keep_layout = [&] {
+    if (!made) return;
+    const std::uint64_t bytes = made->bytes() + vector_bytes(key.nodes);
+    adjacency_memo_keep(graph, std::move(key), std::move(made), bytes);
+  };
   if (stopped) {
     keep_layout();
     return std::unexpected(call_timeout_error());
@@ -379,7 +376,7 @@ Result<LargeVector<NodeScore>, std::string> centrality_pagerank(const DirGraph& 
 
   LargeVector<NodeScore> scores;
   scores.reserve(nodes.size());
-  const double* ranks = iteration.ranks();
+  const double* ranks = iteration->ranks();
   for (std::size_t i = 0; i < nodes.size(); ++i) scores.push_back({nodes[i], ranks[i]});
   keep_layout();
   const bool plain = std::ranges::none_of(scores, [](const NodeScore& s) {
