@@ -74,6 +74,11 @@ inline constexpr std::uint32_t kOutOfScope = 0xFFFFFFFFu;
     const DirGraph& graph, const std::optional<std::vector<std::string>>& node_types,
     const ConnectionTypeKeys* keys);
 
+// The same list on a large-array block, for a caller that keeps it to itself.
+[[nodiscard]] LargeVector<std::uint32_t> collect_type_scope_node_list(
+    const DirGraph& graph, const std::optional<std::vector<std::string>>& node_types,
+    const ConnectionTypeKeys* keys);
+
 // One entry per node index below the backend's node bound: the node's position in `nodes`, or
 // `kOutOfScope`. Nodes at or above the bound are left out.
 [[nodiscard]] LargeVector<std::uint32_t> local_index_map(const DirGraph& graph,

@@ -81,6 +81,8 @@ TEST(AlgorithmScope, TypeScopeFromTypesOrConnectionTypes) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
       EXPECT_EQ(collect_type_scope_nodes(graph, c.types, c.keys), c.expected);
+      const LargeVector<std::uint32_t> list = collect_type_scope_node_list(graph, c.types, c.keys);
+      EXPECT_EQ(Nodes(list.begin(), list.end()), c.expected);
     }
   });
 }
