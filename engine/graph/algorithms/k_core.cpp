@@ -20,7 +20,7 @@ Result<LargeVector<NodeCount>, std::string> graph_k_core(const DirGraph& graph,
   // times the one edge scan. The peeling reads each neighbour once in any order (the cores do not
   // depend on it), so the lists are left unsorted and where the scan placed them.
   auto adjacency = kept_scan_order_adjacency(
-      graph, collect_type_scope_nodes(graph, scope.node_types, keys), keys, deadline);
+      graph, collect_type_scope_node_list(graph, scope.node_types, keys), keys, deadline);
   if (!adjacency) return std::unexpected(std::move(adjacency).error());
   const ScanOrderAdjacency& lists = **adjacency;
   const std::size_t n = lists.lengths.size();
@@ -87,7 +87,7 @@ Result<LargeVector<NodeCount>, std::string> graph_k_core(const DirGraph& graph,
 
   LargeVector<NodeCount> result;
   result.reserve(n);
-  const std::vector<std::uint32_t>& nodes = lists.walked.nodes;
+  const LargeVector<std::uint32_t>& nodes = lists.walked.nodes;
   for (std::size_t v = 0; v < n; ++v) result.push_back({nodes[v], state[v].degree});
   return result;
 }
