@@ -19,9 +19,9 @@ What each timer covers. Both sides are timed twice: on the first call after the 
   untimed warm-up run of the same query in the same process; PageRank and k-core keep their
   adjacency with the graph, so these runs take it from the warm-up run.
 - The engine's first call: the same whole query as the first query of a process that has just
-  opened the graph (query_bench --first times that warm-up run): the adjacency is built, the
-  query pool's threads are started and every working array is new to the process. Best of --runs
-  processes.
+  opened the graph (query_bench --first times that warm-up run): the adjacency is built and
+  every working array is new to the process; the query pool, which opening a graph starts on a
+  thread of its own, may still be starting. Best of --runs processes.
 - igraph's repeated call: the call on a graph object built before any timer starts, and the
   Python list of its result (`membership`; the coreness and the PageRank lists are made by the
   call), best of --runs calls on the same object.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "engine/graph/algorithms/stored_edges_ahead.h"
 #include "engine/graph/core/dir_graph.h"
@@ -23,14 +24,14 @@ std::vector<std::uint32_t> collect_scoped_nodes(const DirGraph& graph, const Nod
   return scoped;
 }
 
-std::vector<std::uint32_t> collect_listed_nodes(const DirGraph& graph,
+LargeVector<std::uint32_t> collect_listed_nodes(const DirGraph& graph,
                                                 std::span<const std::uint32_t> listed) {
   // A mark per node index below the bound replaces the hash probe per live node.
   std::vector<std::uint8_t> marked(backend_node_bound(graph.backend), 0);
   for (const std::uint32_t node : listed) {
     if (node < marked.size()) marked[node] = 1;
   }
-  std::vector<std::uint32_t> scoped;
+  LargeVector<std::uint32_t> scoped;
   scoped.reserve(std::min<std::size_t>(listed.size(), marked.size()));
   NodeIndexIter live = backend_node_iter(graph.backend);
   while (const auto node = live.next()) {
@@ -39,10 +40,13 @@ std::vector<std::uint32_t> collect_listed_nodes(const DirGraph& graph,
   return scoped;
 }
 
-std::vector<std::uint32_t> collect_type_scope_nodes(
-    const DirGraph& graph, const std::optional<std::vector<std::string>>& node_types,
-    const ConnectionTypeKeys* keys) {
-  std::vector<std::uint32_t> scoped;
+namespace {
+
+template <class Nodes>
+Nodes type_scope_nodes(const DirGraph& graph,
+                       const std::optional<std::vector<std::string>>& node_types,
+                       const ConnectionTypeKeys* keys) {
+  Nodes scoped;
   if (node_types) {
     std::vector<std::string_view> seen;
     for (const std::string& name : *node_types) {
@@ -76,7 +80,26 @@ std::vector<std::uint32_t> collect_type_scope_nodes(
     }
     return scoped;
   }
-  return collect_node_indices(backend_node_iter(graph.backend));
+  if constexpr (std::is_same_v<Nodes, std::vector<std::uint32_t>>) {
+    return collect_node_indices(backend_node_iter(graph.backend));
+  } else {
+    const std::vector<std::uint32_t> live = collect_node_indices(backend_node_iter(graph.backend));
+    return Nodes(live.begin(), live.end());
+  }
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> collect_type_scope_nodes(
+    const DirGraph& graph, const std::optional<std::vector<std::string>>& node_types,
+    const ConnectionTypeKeys* keys) {
+  return type_scope_nodes<std::vector<std::uint32_t>>(graph, node_types, keys);
+}
+
+LargeVector<std::uint32_t> collect_type_scope_node_list(
+    const DirGraph& graph, const std::optional<std::vector<std::string>>& node_types,
+    const ConnectionTypeKeys* keys) {
+  return type_scope_nodes<LargeVector<std::uint32_t>>(graph, node_types, keys);
 }
 
 LargeVector<std::uint32_t> local_index_map(const DirGraph& graph,

@@ -39,7 +39,7 @@ using NodeSet = std::unordered_set<std::uint32_t>;
 struct SetScope {
   std::optional<NodeSet> nodes;                              // absent: every node
   std::optional<std::vector<std::string>> connection_types;  // absent: every connection type
-  std::optional<std::vector<std::uint32_t>> listed;
+  std::optional<LargeVector<std::uint32_t>> listed;
 };
 
 struct TypeScope {
@@ -63,14 +63,19 @@ inline constexpr std::uint32_t kOutOfScope = 0xFFFFFFFFu;
                                                               const NodeSet* nodes);
 
 // The live nodes in ascending index order among those of `listed` (any order, repeats allowed):
-// what `collect_scoped_nodes` gives for the set of the same members.
-[[nodiscard]] std::vector<std::uint32_t> collect_listed_nodes(
+// what `collect_scoped_nodes` gives for the set of the same members, on a large-array block.
+[[nodiscard]] LargeVector<std::uint32_t> collect_listed_nodes(
     const DirGraph& graph, std::span<const std::uint32_t> listed);
 
 // With node type names: the node lists of the named types concatenated in name order (a name met
 // again, or unknown to the type index, adds nothing). Else with connection type keys: the
 // endpoints of the edges of those types, each once, ascending. Else every live node, ascending.
 [[nodiscard]] std::vector<std::uint32_t> collect_type_scope_nodes(
+    const DirGraph& graph, const std::optional<std::vector<std::string>>& node_types,
+    const ConnectionTypeKeys* keys);
+
+// The same list on a large-array block, for a caller that keeps it to itself.
+[[nodiscard]] LargeVector<std::uint32_t> collect_type_scope_node_list(
     const DirGraph& graph, const std::optional<std::vector<std::string>>& node_types,
     const ConnectionTypeKeys* keys);
 

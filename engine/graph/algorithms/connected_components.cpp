@@ -54,7 +54,8 @@ Result<ComponentMembers, std::string> graph_component_members(const DirGraph& gr
                                                               const CallDeadline& deadline) {
   const auto guard = arena_begin_read(graph.backend);
   const ConnectionTypeKeys* keys = scope.connection_types ? &*scope.connection_types : nullptr;
-  const std::vector<std::uint32_t> nodes = collect_type_scope_nodes(graph, scope.node_types, keys);
+  const LargeVector<std::uint32_t> nodes =
+      collect_type_scope_node_list(graph, scope.node_types, keys);
   if (nodes.empty()) return ComponentMembers{};
   const LargeVector<std::uint32_t> local = local_index_map(graph, nodes);
 

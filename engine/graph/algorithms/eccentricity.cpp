@@ -32,7 +32,7 @@ Result<std::vector<NodeCount>, std::string> graph_eccentricity(const DirGraph& g
   const auto guard = arena_begin_read(graph.backend);
   const ConnectionTypeKeys* keys = scope.connection_types ? &*scope.connection_types : nullptr;
   auto adjacency = build_scoped_adjacency(
-      graph, collect_type_scope_nodes(graph, scope.node_types, keys), keys, deadline);
+      graph, collect_type_scope_node_list(graph, scope.node_types, keys), keys, deadline);
   if (!adjacency) return std::unexpected(std::move(adjacency).error());
   const std::size_t n = adjacency->nodes.size();
   if (n > kEccentricityNodeCap) return std::unexpected(eccentricity_cap_error(n));

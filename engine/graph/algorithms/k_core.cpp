@@ -20,7 +20,7 @@ Result<LargeVector<NodeCount>, std::string> graph_k_core(const DirGraph& graph,
   // times the one edge scan. The peeling reads each neighbour once in any order (the cores do not
   // depend on it), so the lists are left unsorted and where the scan placed them.
   auto adjacency = kept_scan_order_adjacency(
-      graph, collect_type_scope_nodes(graph, scope.node_types, keys), keys, deadline);
+      graph, collect_type_scope_node_list(graph, scope.node_types, keys), keys, deadline);
   if (!adjacency) return std::unexpected(std::move(adjacency).error());
   const ScanOrderAdjacency& lists = **adjacency;
   const std::size_t n = lists.lengths.size();
@@ -40,15 +40,19 @@ Result<LargeVector<NodeCount>, std::string> graph_k_core(const DirGraph& graph,
     max_degree = std::max(max_degree, state[v].degree);
   }
 
-  // Counting sort by degree: bin[d] is the first position of the nodes of degree d.
-  std::vector<std::uint32_t> bin(static_cast<std::size_t>(max_degree) + 2, 0);
+  // Counting sort by degree: bin[d] is the first position of the nodes of degree d. The bins and
+  // the next free place in each lie in one array, on a large-array block when degrees run high.
+  const std::size_t bins = static_cast<std::size_t>(max_degree) + 2;
+  LargeVector<std::uint32_t> bin_places(2 * bins, 0);
+  std::uint32_t* const bin = bin_places.data();
   for (const Peel& p : state) ++bin[p.degree + 1];
-  for (std::size_t d = 1; d < bin.size(); ++d) bin[d] += bin[d - 1];
+  for (std::size_t d = 1; d < bins; ++d) bin[d] += bin[d - 1];
   // One slot more than there are nodes: a bin that has run to the end names it, and the peeling
   // reads it (it holds node 0, whose state it then writes back unchanged).
   LargeVector<std::uint32_t> order(n + 1, 0);
   {
-    std::vector<std::uint32_t> next(bin.begin(), bin.end() - 1);
+    std::uint32_t* const next = bin + bins;
+    std::copy(bin, bin + bins - 1, next);
     for (std::size_t v = 0; v < n; ++v) {
       state[v].position = next[state[v].degree]++;
       order[state[v].position] = static_cast<std::uint32_t>(v);
@@ -87,7 +91,7 @@ Result<LargeVector<NodeCount>, std::string> graph_k_core(const DirGraph& graph,
 
   LargeVector<NodeCount> result;
   result.reserve(n);
-  const std::vector<std::uint32_t>& nodes = lists.walked.nodes;
+  const LargeVector<std::uint32_t>& nodes = lists.walked.nodes;
   for (std::size_t v = 0; v < n; ++v) result.push_back({nodes[v], state[v].degree});
   return result;
 }

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <span>
 #include <utility>
 
 #include "engine/graph/algorithms/adjacency_memo.h"
@@ -25,7 +27,7 @@ constexpr std::size_t kPagerankBlock = 2048;
 // The kept edges as in-lists: the sources of node v's incoming edges are
 // `entries[offsets[v] .. offsets[v + 1])`, in edge-scan order; `nodes` holds exactly the live
 // nodes of the scope's set, so the index map alone tells whether an endpoint is in scope.
-EdgeLists scan_in_lists(const DirGraph& graph, const std::vector<std::uint32_t>& nodes,
+EdgeLists scan_in_lists(const DirGraph& graph, std::span<const std::uint32_t> nodes,
                         const std::optional<ConnectionTypeKeys>& keys, bool pooled) {
   const LargeVector<std::uint32_t> local = local_index_map(graph, nodes);
   EdgeListsRequest request;
@@ -314,45 +316,45 @@ class Iteration {
 Result<LargeVector<NodeScore>, std::string> centrality_pagerank(const DirGraph& graph,
                                                                 const PageRankParams& params) {
   const auto guard = arena_begin_read(graph.backend);
-  const NodeSet* set = params.scope.nodes ? &*params.scope.nodes : nullptr;
-  const std::vector<std::uint32_t> nodes = params.scope.listed
-                                               ? collect_listed_nodes(graph, *params.scope.listed)
-                                               : collect_scoped_nodes(graph, set);
+  // The scoped nodes are the memo's key, the one list of them the call makes.
+  AdjacencyMemoKey key{
+      AdjacencyKind::PageRankInLists, {}, connection_type_keys(params.scope.connection_types)};
+  if (params.scope.listed) {
+    key.nodes = collect_listed_nodes(graph, *params.scope.listed);
+  } else {
+    const std::vector<std::uint32_t> scoped =
+        collect_scoped_nodes(graph, params.scope.nodes ? &*params.scope.nodes : nullptr);
+    key.nodes.assign(scoped.begin(), scoped.end());
+  }
+  const LargeVector<std::uint32_t>& nodes = key.nodes;
   if (nodes.empty()) return LargeVector<NodeScore>{};
   const bool pooled = nodes.size() >= kPageRankPoolThreshold;
   // A pool of one thread would only move the work, and the lists the calling thread's caches
   // hold, to another thread.
   const bool threaded = pooled && query_pool_size().value_or(1) > 1;
-  // The layout kept from an earlier call on the same scope, else a new one, kept for the next.
-  AdjacencyMemoKey key{AdjacencyKind::PageRankInLists,
-                       {nodes.begin(), nodes.end()},
-                       connection_type_keys(params.scope.connection_types)};
+  // The layout kept from an earlier call on the same scope, else a new one, kept for the next
+  // once the call is done with its node list.
   std::shared_ptr<const PageRankLayout> layout = adjacency_memo_find<PageRankLayout>(graph, key);
-  if (!layout) {
-    EdgeLists lists = scan_in_lists(graph, nodes, key.keys, pooled);
-    auto made = std::make_shared<PageRankLayout>();
-    auto lay = [&] { *made = lay_out(std::move(lists), pooled, threaded); };
-    if (threaded) {
-      run_on_query_pool(lay);
-    } else {
-      lay();
-    }
-    const std::uint64_t bytes = made->bytes() + vector_bytes(key.nodes);
-    layout = made;
-    adjacency_memo_keep(graph, std::move(key), std::move(made), bytes);
-  }
-  Iteration iteration(*layout, params.damping_factor, threaded);
-
+  std::shared_ptr<PageRankLayout> made;
+  std::optional<Iteration> iteration;
   bool stopped = false;
+  // Threaded, the whole call is one region on the pool: the calling thread hands it over and
+  // waits once, not once for every phase (the edge scan's regions then run inline in it).
   auto run = [&] {
-    iteration.start();
+    if (!layout) {
+      made = std::make_shared<PageRankLayout>(
+          lay_out(scan_in_lists(graph, nodes, key.keys, pooled), pooled, threaded));
+      layout = made;
+    }
+    iteration.emplace(*layout, params.damping_factor, threaded);
+    iteration->start();
     if (params.max_iterations == 0) return;
     for (std::uint64_t done = 0;;) {
       if (deadline_expired(params.deadline)) {
         stopped = true;
         return;
       }
-      const double diff = iteration.step();
+      const double diff = iteration->step();
       if (diff < params.tolerance) return;
       if (++done >= params.max_iterations) return;
     }
@@ -362,12 +364,21 @@ Result<LargeVector<NodeScore>, std::string> centrality_pagerank(const DirGraph& 
   } else {
     run();
   }
-  if (stopped) return std::unexpected(call_timeout_error());
+  const auto keep_layout = [&] {
+    if (!made) return;
+    const std::uint64_t bytes = made->bytes() + vector_bytes(key.nodes);
+    adjacency_memo_keep(graph, std::move(key), std::move(made), bytes);
+  };
+  if (stopped) {
+    keep_layout();
+    return std::unexpected(call_timeout_error());
+  }
 
   LargeVector<NodeScore> scores;
   scores.reserve(nodes.size());
-  const double* ranks = iteration.ranks();
+  const double* ranks = iteration->ranks();
   for (std::size_t i = 0; i < nodes.size(); ++i) scores.push_back({nodes[i], ranks[i]});
+  keep_layout();
   const bool plain = std::ranges::none_of(scores, [](const NodeScore& s) {
     return std::isnan(s.score) || (s.score == 0.0 && std::signbit(s.score));
   });

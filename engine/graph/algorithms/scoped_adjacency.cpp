@@ -124,7 +124,7 @@ void pack_adjacency(ScopedAdjacency& adjacency, const LargeVector<std::uint64_t>
 }  // namespace
 
 Result<ScanOrderAdjacency, std::string> build_scan_order_adjacency(const DirGraph& graph,
-                                                                   std::vector<std::uint32_t> nodes,
+                                                                   LargeVector<std::uint32_t> nodes,
                                                                    const ConnectionTypeKeys* keys,
                                                                    const CallDeadline& deadline) {
   ScanOrderAdjacency lists;
@@ -154,10 +154,9 @@ Result<ScanOrderAdjacency, std::string> build_scan_order_adjacency(const DirGrap
 }
 
 Result<std::shared_ptr<const ScanOrderAdjacency>, std::string> kept_scan_order_adjacency(
-    const DirGraph& graph, std::vector<std::uint32_t> nodes, const ConnectionTypeKeys* keys,
+    const DirGraph& graph, LargeVector<std::uint32_t> nodes, const ConnectionTypeKeys* keys,
     const CallDeadline& deadline) {
-  AdjacencyMemoKey key{AdjacencyKind::ScanOrderNeighbours,
-                       {nodes.begin(), nodes.end()},
+  AdjacencyMemoKey key{AdjacencyKind::ScanOrderNeighbours, nodes,
                        keys != nullptr ? std::optional<ConnectionTypeKeys>(*keys) : std::nullopt};
   if (auto kept = adjacency_memo_find<ScanOrderAdjacency>(graph, key)) return kept;
   auto built = build_scan_order_adjacency(graph, std::move(nodes), keys, deadline);
@@ -171,7 +170,7 @@ Result<std::shared_ptr<const ScanOrderAdjacency>, std::string> kept_scan_order_a
 }
 
 Result<ScopedAdjacency, std::string> build_scoped_adjacency(const DirGraph& graph,
-                                                            std::vector<std::uint32_t> nodes,
+                                                            LargeVector<std::uint32_t> nodes,
                                                             const ConnectionTypeKeys* keys,
                                                             const CallDeadline& deadline,
                                                             NeighbourOrder order) {

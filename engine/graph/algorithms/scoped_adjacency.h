@@ -27,7 +27,7 @@ namespace tarnel::engine::algorithms {
 
 // The lists side by side: local index v's list is `targets[offsets[v] .. offsets[v + 1])`.
 struct ScopedAdjacency {
-  std::vector<std::uint32_t> nodes;  // the scoped node list
+  LargeVector<std::uint32_t> nodes;  // the scoped node list
   LargeVector<std::uint64_t> offsets;
   LargeVector<std::uint32_t> targets;
 
@@ -46,7 +46,7 @@ enum class NeighbourOrder { Ascending, Scan };
 // query pool, and with more than one pool thread scan-order lists are made unique there too;
 // otherwise in one pass over them.
 [[nodiscard]] Result<ScopedAdjacency, std::string> build_scoped_adjacency(
-    const DirGraph& graph, std::vector<std::uint32_t> nodes, const ConnectionTypeKeys* keys,
+    const DirGraph& graph, LargeVector<std::uint32_t> nodes, const ConnectionTypeKeys* keys,
     const CallDeadline& deadline, NeighbourOrder order = NeighbourOrder::Ascending);
 
 // Lists in scan order left where the edge walk placed them, each list's entries kept first:
@@ -65,13 +65,13 @@ struct ScanOrderAdjacency {
 
 // The lists of `build_scoped_adjacency` in scan order, unpacked; the same deadline tests.
 [[nodiscard]] Result<ScanOrderAdjacency, std::string> build_scan_order_adjacency(
-    const DirGraph& graph, std::vector<std::uint32_t> nodes, const ConnectionTypeKeys* keys,
+    const DirGraph& graph, LargeVector<std::uint32_t> nodes, const ConnectionTypeKeys* keys,
     const CallDeadline& deadline);
 
 // The lists of `build_scan_order_adjacency`, kept with the graph for the next call with the same
 // nodes and keys (adjacency_memo.h), or taken from an earlier one.
 [[nodiscard]] Result<std::shared_ptr<const ScanOrderAdjacency>, std::string>
-kept_scan_order_adjacency(const DirGraph& graph, std::vector<std::uint32_t> nodes,
+kept_scan_order_adjacency(const DirGraph& graph, LargeVector<std::uint32_t> nodes,
                           const ConnectionTypeKeys* keys, const CallDeadline& deadline);
 
 struct ScopedNeighbours {

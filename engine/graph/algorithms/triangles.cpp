@@ -110,7 +110,7 @@ Result<std::vector<std::uint64_t>, std::string> links_per_node(const ScopedAdjac
 Result<ScopedAdjacency, std::string> adjacency_of(const DirGraph& graph, const TypeScope& scope,
                                                   const CallDeadline& deadline) {
   const ConnectionTypeKeys* keys = scope.connection_types ? &*scope.connection_types : nullptr;
-  return build_scoped_adjacency(graph, collect_type_scope_nodes(graph, scope.node_types, keys),
+  return build_scoped_adjacency(graph, collect_type_scope_node_list(graph, scope.node_types, keys),
                                 keys, deadline);
 }
 

@@ -9,6 +9,7 @@
 #include <latch>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <fmt/format.h>
 #include <oneapi/tbb/blocked_range.h>
@@ -159,6 +160,28 @@ std::optional<std::size_t> query_pool_size() {
   const QueryPool* pool = query_pool();
   if (pool == nullptr) return std::nullopt;
   return pool->workers;
+}
+
+void start_query_pool_in_background() {
+  // Made here, before the thread starts, so that the stack setting outlives the starter below
+  // (statics go in the reverse order of their making) and the join comes first.
+  ensure_engine_worker_stacks();
+  struct Starter {
+    std::thread thread;
+    Starter() {
+      try {
+        thread = std::thread([] { (void)query_pool(); });
+      } catch (...) {
+        // No thread: the first region builds the pool.
+      }
+    }
+    Starter(const Starter&) = delete;
+    Starter& operator=(const Starter&) = delete;
+    ~Starter() {
+      if (thread.joinable()) thread.join();
+    }
+  };
+  static Starter starter;
 }
 
 bool in_query_pool() { return t_in_query_pool; }

@@ -12,6 +12,7 @@
 
 #include "engine/base/read_file.h"
 #include "engine/graph/core/dir_graph.h"
+#include "engine/graph/core/query_pool.h"
 #include "engine/graph/io/container/container_header.h"
 #include "engine/graph/io/container/container_loader.h"
 #include "engine/graph/io/directory/dir_loader.h"
@@ -94,7 +95,10 @@ Result<std::shared_ptr<DirGraph>, IoError> open_path(std::string_view path,
 
 Result<std::shared_ptr<DirGraph>, IoError> open_graph_path(std::string_view path,
                                                            const LoadOptions& options) {
-  return guard_load([&] { return open_path(path, options); });
+  auto graph = guard_load([&] { return open_path(path, options); });
+  // The graph's first query should not wait for the query pool's threads.
+  if (graph) start_query_pool_in_background();
+  return graph;
 }
 
 Result<std::shared_ptr<DirGraph>, IoError> open_graph_bytes(std::span<const std::uint8_t> bytes,

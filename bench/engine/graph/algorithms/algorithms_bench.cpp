@@ -130,8 +130,8 @@ void BM_ScopedAdjacency(benchmark::State& state) {
   const DirGraph& graph = graph_of(state);
   for (auto _ : state) {
     const auto guard = arena_begin_read(graph.backend);
-    auto adjacency =
-        build_scoped_adjacency(graph, collect_scoped_nodes(graph, nullptr), nullptr, {});
+    auto adjacency = build_scoped_adjacency(
+        graph, collect_type_scope_node_list(graph, std::nullopt, nullptr), nullptr, {});
     if (!adjacency) {
       state.SkipWithError(adjacency.error().c_str());
       return;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <utility>
 
 #include "engine/base/white_space.h"
@@ -156,10 +157,16 @@ std::optional<std::string_view> scope_where_text(const PropMap& params) {
 }
 
 // The type index's nodes of each named type, in name order (a repeated name lists its nodes
-// again).
-std::vector<std::uint32_t> listed_type_nodes(const DirGraph& graph,
-                                             const std::vector<std::string>& node_types) {
-  std::vector<std::uint32_t> candidates;
+// again). Sized before it is filled, and on a large-array block: the list of a big type is the
+// first large array a call writes, and grown push by push it would touch twice its pages.
+algorithms::LargeVector<std::uint32_t> listed_type_nodes(
+    const DirGraph& graph, const std::vector<std::string>& node_types) {
+  std::size_t total = 0;
+  for (const std::string& type : node_types) {
+    if (const auto list = type_index_lookup(graph.type_index, type)) total += list->size();
+  }
+  algorithms::LargeVector<std::uint32_t> candidates;
+  candidates.reserve(total);
   for (const std::string& type : node_types) {
     const auto list = type_index_lookup(graph.type_index, type);
     if (!list) continue;
@@ -250,8 +257,8 @@ bool procedure_scope_is_type_only(const PropMap& params) {
   return config_string_list(params, "node_type").has_value() && !scope_where_text(params);
 }
 
-std::optional<std::vector<std::uint32_t>> procedure_scope_type_list(const CypherExecutor& executor,
-                                                                    const PropMap& params) {
+std::optional<algorithms::LargeVector<std::uint32_t>> procedure_scope_type_list(
+    const CypherExecutor& executor, const PropMap& params) {
   const auto node_types = config_string_list(params, "node_type");
   if (!node_types || scope_where_text(params)) return std::nullopt;
   return listed_type_nodes(executor.graph(), *node_types);
@@ -265,9 +272,15 @@ Result<std::optional<algorithms::NodeSet>, EngineError> build_procedure_scope(
   if (!node_types && !where) return Scope();
 
   const DirGraph& graph = executor.graph();
-  std::vector<std::uint32_t> candidates =
-      node_types ? listed_type_nodes(graph, *node_types)
-                 : collect_node_indices(backend_node_iter(graph.backend));
+  algorithms::LargeVector<std::uint32_t> typed;
+  std::vector<std::uint32_t> live;
+  if (node_types) {
+    typed = listed_type_nodes(graph, *node_types);
+  } else {
+    live = collect_node_indices(backend_node_iter(graph.backend));
+  }
+  const std::span<const std::uint32_t> candidates =
+      node_types ? std::span<const std::uint32_t>(typed) : std::span<const std::uint32_t>(live);
   std::optional<Predicate> condition;
   if (where) {
     TARNEL_TRY(Predicate parsed, parse_scope_predicate(*where));

@@ -60,7 +60,7 @@ class CypherExecutor;
 
 // The nodes of `node_type` listed (the members of `build_procedure_scope`'s set, in type order,
 // maybe repeated) when it is given without a `where`; none otherwise.
-[[nodiscard]] std::optional<std::vector<std::uint32_t>> procedure_scope_type_list(
+[[nodiscard]] std::optional<algorithms::LargeVector<std::uint32_t>> procedure_scope_type_list(
     const CypherExecutor& executor, const PropMap& params);
 
 // The node set of `node_type` and `where`; none when neither is given (the whole graph).

@@ -18,6 +18,10 @@ namespace algorithm_scope_tests {
 namespace {
 
 using Nodes = std::vector<std::uint32_t>;
+
+LargeVector<std::uint32_t> list_of(const Nodes& nodes) { return {nodes.begin(), nodes.end()}; }
+
+Nodes plain(const LargeVector<std::uint32_t>& nodes) { return {nodes.begin(), nodes.end()}; }
 using algorithm_test::graph_of;
 using algorithm_test::on_every_backend;
 
@@ -52,7 +56,8 @@ TEST(AlgorithmScope, ListedScopeGivesTheNodesOfItsSet) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
       const NodeSet set(c.listed.begin(), c.listed.end());
-      EXPECT_EQ(collect_listed_nodes(graph, c.listed), collect_scoped_nodes(graph, &set));
+      const LargeVector<std::uint32_t> listed = collect_listed_nodes(graph, c.listed);
+      EXPECT_EQ(Nodes(listed.begin(), listed.end()), collect_scoped_nodes(graph, &set));
     }
   });
 }
@@ -80,6 +85,8 @@ TEST(AlgorithmScope, TypeScopeFromTypesOrConnectionTypes) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
       EXPECT_EQ(collect_type_scope_nodes(graph, c.types, c.keys), c.expected);
+      const LargeVector<std::uint32_t> list = collect_type_scope_node_list(graph, c.types, c.keys);
+      EXPECT_EQ(Nodes(list.begin(), list.end()), c.expected);
     }
   });
 }
@@ -101,19 +108,19 @@ TEST(ScopedAdjacency, UndirectedListsWithoutLoopsOrRepeats) {
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
-      auto built = build_scoped_adjacency(graph, c.scoped, c.keys, CallDeadline{});
+      auto built = build_scoped_adjacency(graph, list_of(c.scoped), c.keys, CallDeadline{});
       ASSERT_TRUE(built.has_value());
-      EXPECT_EQ(built->nodes, c.scoped);
+      EXPECT_EQ(plain(built->nodes), c.scoped);
       ASSERT_EQ(built->offsets.size(), c.scoped.size() + 1);
       for (std::uint32_t local = 0; local < c.scoped.size(); ++local) {
         const auto list = built->neighbours(local);
         EXPECT_EQ(Nodes(list.begin(), list.end()), c.expected[local]) << "local " << local;
       }
       // Lists in scan order hold the same neighbours, each once.
-      auto scanned =
-          build_scoped_adjacency(graph, c.scoped, c.keys, CallDeadline{}, NeighbourOrder::Scan);
+      auto scanned = build_scoped_adjacency(graph, list_of(c.scoped), c.keys, CallDeadline{},
+                                            NeighbourOrder::Scan);
       ASSERT_TRUE(scanned.has_value());
-      EXPECT_EQ(scanned->nodes, c.scoped);
+      EXPECT_EQ(plain(scanned->nodes), c.scoped);
       ASSERT_EQ(scanned->offsets.size(), c.scoped.size() + 1);
       for (std::uint32_t local = 0; local < c.scoped.size(); ++local) {
         const auto list = scanned->neighbours(local);
@@ -122,7 +129,7 @@ TEST(ScopedAdjacency, UndirectedListsWithoutLoopsOrRepeats) {
         EXPECT_EQ(sorted, c.expected[local]) << "local " << local;
       }
       // Unpacked, each list holds the same entries in the same order.
-      auto unpacked = build_scan_order_adjacency(graph, c.scoped, c.keys, CallDeadline{});
+      auto unpacked = build_scan_order_adjacency(graph, list_of(c.scoped), c.keys, CallDeadline{});
       ASSERT_TRUE(unpacked.has_value());
       for (std::uint32_t local = 0; local < c.scoped.size(); ++local) {
         const auto list = unpacked->neighbours(local);
@@ -199,8 +206,8 @@ TEST(ScopedAdjacency, PooledListsEqualTheirDefinition) {
         SCOPED_TRACE(::testing::Message()
                      << "scan order " << (order == NeighbourOrder::Scan) << ", R only " << only_r);
         const auto expected = expected_lists(kNodes, edges, only_r ? &r : nullptr, order);
-        auto built =
-            build_scoped_adjacency(*graph, all, only_r ? &r_key : nullptr, CallDeadline{}, order);
+        auto built = build_scoped_adjacency(*graph, list_of(all), only_r ? &r_key : nullptr,
+                                            CallDeadline{}, order);
         ASSERT_TRUE(built.has_value());
         ASSERT_EQ(built->offsets.size(), kNodes + 1);
         for (std::uint32_t v = 0; v < kNodes; ++v) {
@@ -210,10 +217,10 @@ TEST(ScopedAdjacency, PooledListsEqualTheirDefinition) {
         EXPECT_EQ(built->targets.size(), built->offsets[kNodes]);
         if (order != NeighbourOrder::Scan) continue;
         // The unpacked lists hold the same entries where the walk placed them.
-        auto unpacked =
-            build_scan_order_adjacency(*graph, all, only_r ? &r_key : nullptr, CallDeadline{});
+        auto unpacked = build_scan_order_adjacency(*graph, list_of(all), only_r ? &r_key : nullptr,
+                                                   CallDeadline{});
         ASSERT_TRUE(unpacked.has_value());
-        EXPECT_EQ(unpacked->walked.nodes, all);
+        EXPECT_EQ(plain(unpacked->walked.nodes), all);
         for (std::uint32_t v = 0; v < kNodes; ++v) {
           const auto list = unpacked->neighbours(v);
           ASSERT_EQ(Nodes(list.begin(), list.end()), expected[v]) << "node " << v;

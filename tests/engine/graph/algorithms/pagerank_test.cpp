@@ -328,6 +328,44 @@ TEST(PageRank, PooledRunsGiveTheSameRanksEveryTime) {
   }
 }
 
+// The scope as a list (unordered, with repeats and a node past the bound) ranks as the set of its
+// members, on the graph's first call, on a call after one stopped by the deadline and on later
+// calls that take the kept lists, on every backend, above the pool threshold.
+TEST(PageRank, ListedScopeRanksAsItsSetOnFirstAndLaterCalls) {
+  const auto g = large_graph();
+  LargeVector<std::uint32_t> listed;
+  for (std::uint32_t i = 5000; i-- > 0;) {
+    if (i % 10 != 1) listed.push_back(i);
+  }
+  listed.push_back(0);
+  listed.push_back(99999);
+  PageRankParams by_list;
+  by_list.scope.listed = listed;
+  PageRankParams by_set;
+  by_set.scope.nodes = NodeSet(listed.begin(), listed.end());
+  fixtures::FixtureDir fresh_dir;
+  const auto fresh = match_test::make_graph(g, match_test::Backend::Memory, fresh_dir);
+  const auto expected = centrality_pagerank(*fresh, by_set);
+  ASSERT_TRUE(expected.has_value());
+  ASSERT_GT(expected->size(), kPageRankPoolThreshold);
+  on_every_backend(g, [&](const DirGraph& graph) {
+    PageRankParams stopped = by_list;
+    stopped.deadline = late();
+    const auto timed_out = centrality_pagerank(graph, stopped);
+    ASSERT_FALSE(timed_out.has_value());
+    EXPECT_EQ(timed_out.error(), kCallTimeoutText);
+    for (const PageRankParams* params : {&by_list, &by_list, &by_set}) {
+      const auto got = centrality_pagerank(graph, *params);
+      ASSERT_TRUE(got.has_value());
+      ASSERT_EQ(got->size(), expected->size());
+      for (std::size_t i = 0; i < got->size(); ++i) {
+        ASSERT_EQ((*got)[i].node, (*expected)[i].node) << i;
+        ASSERT_EQ((*got)[i].score, (*expected)[i].score) << i;
+      }
+    }
+  });
+}
+
 TEST(PageRank, UnsortedScoresAreTheSortedOnesInScopedOrder) {
   const auto g = large_graph();
   fixtures::FixtureDir dir;
