@@ -12,9 +12,9 @@
 //       1,015 Maintainers browsed, 4,997 nodes. Prints, per run, after a 5-second warm-up: the
 //       main thread's busy time per simulation frame (a frame the renderer drew with a step)
 //       over MS (default 15,000) and the share of it in WebGL readbacks (chromium's sampling
-//       profiler, with the callers of the readbacks and each readback's wait), the simulation
-//       frames per second, a label click to its
-//       selection preview while the simulation runs, and the time from the update to the
+//       profiler, with the callers of the readbacks, and each kind of readback's calls, size,
+//       caller and waits), the simulation frames per second, a label click to its selection
+//       preview while the simulation runs, and the time from the update to the
 //       simulation's rest (waited for at most the cap, default 300,000). The machine is shared:
 //       compare builds in interleaved runs. BENCH_SCREENSHOT=FILE saves the page as it is while
 //       the simulation runs.
@@ -195,16 +195,39 @@ async function packagesRun(binary, graph) {
   const browser = await launchBrowser();
   try {
     const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-    // Each readback's wait, as the page saw it.
+    // Each readback's wait and size as the page saw it, with where it went: a readPixels into a
+    // pixel-pack buffer (an offset, not an array) only queues a copy on the GPU.
     await page.addInitScript(() => {
       window.__benchReadbacks = [];
       const proto = WebGL2RenderingContext.prototype;
+      const bytesOf = (name, args) => {
+        if (name === 'getBufferSubData') return args[2]?.byteLength ?? 0;
+        const [, , width, height, format, type, target] = args;
+        const channels = format === 0x1908 ? 4 : format === 0x1907 ? 3 : format === 0x8227 ? 2 : 1;
+        const size = type === 0x1406 ? 4 : type === 0x1401 ? 1 : 2;
+        return { bytes: width * height * channels * size, toBuffer: typeof target === 'number' };
+      };
+      // The caller is taken from a stack trace for the first few calls of a kind and size only.
+      const callers = new Map();
+      const callerOf = (key) => {
+        const known = callers.get(key) ?? { calls: 0, caller: '' };
+        callers.set(key, known);
+        known.calls += 1;
+        if (known.calls > 3) return known.caller;
+        const caller = new Error().stack.split('\n').slice(3, 6).map((line) => line.trim().replace(/^at /, '').replace(/ \(.*$/, '')).join(' < ');
+        known.caller = known.caller === '' || known.caller === caller ? caller : `${known.caller} | ${caller}`;
+        return known.caller;
+      };
       for (const name of ['readPixels', 'getBufferSubData']) {
         const original = proto[name];
         proto[name] = function (...args) {
           const before = performance.now();
           const result = original.apply(this, args);
-          window.__benchReadbacks.push([name, performance.now() - before]);
+          const ms = performance.now() - before;
+          const size = bytesOf(name, args);
+          const kind = typeof size === 'number' ? name : size.toBuffer ? 'readPixels into a buffer' : 'readPixels';
+          const bytes = typeof size === 'number' ? size : size.bytes;
+          window.__benchReadbacks.push([kind, ms, bytes, callerOf(`${kind} ${bytes}`)]);
           return result;
         };
       }
@@ -236,7 +259,19 @@ async function packagesRun(binary, graph) {
     // No animation frames of the bench's own: they would be page work the page does not do.
     const sim = await profiled(page, () => page.waitForTimeout(PROFILE_MS));
     const frames = await page.evaluate(() => window.__benchTicks);
-    const readbacks = await page.evaluate(() => window.__benchReadbacks.map(([name, ms]) => `${name} ${Math.round(ms)}`));
+    // Per kind of readback and caller: calls, bytes a call, the longest wait.
+    const readbacks = await page.evaluate(() => {
+      const byKey = new Map();
+      for (const [kind, ms, bytes, caller] of window.__benchReadbacks) {
+        const key = `${kind} of ${bytes} bytes from ${caller}`;
+        const entry = byKey.get(key) ?? { calls: 0, totalMs: 0, maxMs: 0 };
+        entry.calls += 1;
+        entry.totalMs += ms;
+        entry.maxMs = Math.max(entry.maxMs, ms);
+        byKey.set(key, entry);
+      }
+      return [...byKey].map(([key, { calls, totalMs, maxMs }]) => `${calls} x ${key}: ${Math.round(totalMs * 10) / 10} ms, longest ${Math.round(maxMs * 10) / 10}`);
+    });
 
     // What a person sees while the simulation runs: the labels next to their points.
     if (process.env.BENCH_SCREENSHOT) await page.screenshot({ path: process.env.BENCH_SCREENSHOT });
@@ -289,7 +324,7 @@ async function packagesRun(binary, graph) {
       topSelfMs: sim.top,
       topTotalMs: sim.under,
       readbackCallersMs: sim.readbackCallers,
-      readbackWaitsMs: readbacks,
+      readbacks,
     }));
   } finally {
     await browser.close();
