@@ -207,16 +207,14 @@ async function packagesRun(binary, graph) {
         const size = type === 0x1406 ? 4 : type === 0x1401 ? 1 : 2;
         return { bytes: width * height * channels * size, toBuffer: typeof target === 'number' };
       };
-      // The caller is taken from a stack trace for the first few calls of a kind and size only.
-      const callers = new Map();
-      const callerOf = (key) => {
-        const known = callers.get(key) ?? { calls: 0, caller: '' };
-        callers.set(key, known);
+      // The callers of a kind and size, from stack traces of its first few calls only.
+      window.__benchCallers = new Map();
+      const noteCaller = (key) => {
+        const known = window.__benchCallers.get(key) ?? { calls: 0, callers: new Set() };
+        window.__benchCallers.set(key, known);
         known.calls += 1;
-        if (known.calls > 3) return known.caller;
-        const caller = new Error().stack.split('\n').slice(3, 6).map((line) => line.trim().replace(/^at /, '').replace(/ \(.*$/, '')).join(' < ');
-        known.caller = known.caller === '' || known.caller === caller ? caller : `${known.caller} | ${caller}`;
-        return known.caller;
+        if (known.calls > 3) return;
+        known.callers.add(new Error().stack.split('\n').slice(3, 6).map((line) => line.trim().replace(/^at /, '').replace(/ \(.*$/, '')).join(' < '));
       };
       for (const name of ['readPixels', 'getBufferSubData']) {
         const original = proto[name];
@@ -227,7 +225,8 @@ async function packagesRun(binary, graph) {
           const size = bytesOf(name, args);
           const kind = typeof size === 'number' ? name : size.toBuffer ? 'readPixels into a buffer' : 'readPixels';
           const bytes = typeof size === 'number' ? size : size.bytes;
-          window.__benchReadbacks.push([kind, ms, bytes, callerOf(`${kind} ${bytes}`)]);
+          noteCaller(`${kind} of ${bytes} bytes`);
+          window.__benchReadbacks.push([kind, ms, bytes]);
           return result;
         };
       }
@@ -262,15 +261,18 @@ async function packagesRun(binary, graph) {
     // Per kind of readback and caller: calls, bytes a call, the longest wait.
     const readbacks = await page.evaluate(() => {
       const byKey = new Map();
-      for (const [kind, ms, bytes, caller] of window.__benchReadbacks) {
-        const key = `${kind} of ${bytes} bytes from ${caller}`;
+      for (const [kind, ms, bytes] of window.__benchReadbacks) {
+        const key = `${kind} of ${bytes} bytes`;
         const entry = byKey.get(key) ?? { calls: 0, totalMs: 0, maxMs: 0 };
         entry.calls += 1;
         entry.totalMs += ms;
         entry.maxMs = Math.max(entry.maxMs, ms);
         byKey.set(key, entry);
       }
-      return [...byKey].map(([key, { calls, totalMs, maxMs }]) => `${calls} x ${key}: ${Math.round(totalMs * 10) / 10} ms, longest ${Math.round(maxMs * 10) / 10}`);
+      return [...byKey].map(([key, { calls, totalMs, maxMs }]) => {
+        const from = [...(window.__benchCallers.get(key)?.callers ?? [])].join(' | ');
+        return `${calls} x ${key} from ${from}: ${Math.round(totalMs * 10) / 10} ms, longest ${Math.round(maxMs * 10) / 10}`;
+      });
     });
 
     // What a person sees while the simulation runs: the labels next to their points.
