@@ -5,11 +5,11 @@
 //       the crowd fixture through the test launcher: the page's first data frame and the
 //       95th-percentile frame period while zooming and while the simulation runs.
 //   node bench/web/explore_frames.mjs --graph /tmp/pkg/packages.trn [--server BIN] [--runs N]
-//                                     [--profile-ms MS] [--settle-cap-ms MS]
+//                                     [--profile-ms MS] [--warm-up-ms MS] [--settle-cap-ms MS]
 //       a real graph (`build/release/tools/package_graph /tmp/pkg`) served by the command line
 //       (BIN, default build/release/visual-cli/tarnel-visual; another build's binary measures
 //       that build's page): the Package type expanded over DEPENDS_ON (3,982 packages), then
-//       1,015 Maintainers browsed, 4,997 nodes. Prints, per run, after a 5-second warm-up: the
+//       1,015 Maintainers browsed, 4,997 nodes. Prints, per run, after a warm-up (default 5,000): the
 //       main thread's busy time per simulation frame (a frame the renderer drew with a step)
 //       over MS (default 15,000) and the share of it in WebGL readbacks (chromium's sampling
 //       profiler, with the callers of the readbacks, and each kind of readback's calls, size,
@@ -37,7 +37,7 @@ function option(name, fallback) {
 const NODES = 5000;
 const SAMPLE_MS = 4000;
 const PROFILE_MS = Number(option('--profile-ms', '15000'));
-const WARM_UP_MS = 5000;
+const WARM_UP_MS = Number(option('--warm-up-ms', '5000'));
 const SETTLE_CAP_MS = Number(option('--settle-cap-ms', '300000'));
 // The expand's limit leaves room for the Maintainers under the view's 5,000-node bound.
 const PACKAGE_EXPAND_LIMIT = 3982;
