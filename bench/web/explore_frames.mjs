@@ -15,7 +15,8 @@
 //       profiler, with the callers of the readbacks, and each kind of readback's calls, size,
 //       caller and waits), the simulation frames per second, a label click to its selection
 //       preview while the simulation runs, and the time from the update to the
-//       simulation's rest (waited for at most the cap, default 300,000). The machine is shared:
+//       simulation's rest (waited for at most the cap, default 300,000) with the ticks and the
+//       readbacks that waited for the GPU until then. The machine is shared:
 //       compare builds in interleaved runs. BENCH_SCREENSHOT=FILE saves the page as it is while
 //       the simulation runs.
 //
@@ -199,6 +200,7 @@ async function packagesRun(binary, graph) {
     // pixel-pack buffer (an offset, not an array) only queues a copy on the GPU.
     await page.addInitScript(() => {
       window.__benchReadbacks = [];
+      window.__benchWaitingReads = 0;
       const proto = WebGL2RenderingContext.prototype;
       const bytesOf = (name, args) => {
         if (name === 'getBufferSubData') return args[2]?.byteLength ?? 0;
@@ -226,6 +228,7 @@ async function packagesRun(binary, graph) {
           const kind = typeof size === 'number' ? name : size.toBuffer ? 'readPixels into a buffer' : 'readPixels';
           const bytes = typeof size === 'number' ? size : size.bytes;
           noteCaller(`${kind} of ${bytes} bytes`);
+          if (kind !== 'readPixels into a buffer') window.__benchWaitingReads += 1;
           window.__benchReadbacks.push([kind, ms, bytes]);
           return result;
         };
@@ -241,6 +244,18 @@ async function packagesRun(binary, graph) {
     await page.waitForFunction((n) => window.__trnv.namedSlots >= n, PACKAGE_EXPAND_LIMIT + MAINTAINERS, { polling: 50, timeout: 300000 });
     const readyMs = Date.now() - sent;
     const loaded = await page.evaluate(() => ({ nodes: window.__trnv.namedSlots, links: window.__trnv.linkCount }));
+    // Ticks and the readbacks that wait for the GPU, from here to the simulation's rest: a count
+    // that a loaded machine does not change, unlike the times.
+    await page.evaluate(() => {
+      window.__benchWaitingReads = 0;
+      window.__benchAllTicks = 0;
+      const config = window.__trnvBench.graph.config;
+      const tick = config.onSimulationTick;
+      config.onSimulationTick = (...args) => {
+        window.__benchAllTicks += 1;
+        return tick?.(...args);
+      };
+    });
 
     // Main-thread cost while the simulation runs, once the update's own work is over. A
     // simulation frame is one the renderer drew with a simulation step.
@@ -306,9 +321,11 @@ async function packagesRun(binary, graph) {
 
     console.error(`while simulating: ${frames} simulation frames, ${round(sim.busy)} ms busy, ${round(sim.readback)} ms in readbacks, click ${round(clickMs)} ms; ${sim.top.join(', ')}`);
     let settleMs = null;
+    let toRest = null;
     try {
       await page.waitForFunction(() => !window.__trnvBench.graph.isSimulationRunning, null, { polling: 200, timeout: SETTLE_CAP_MS });
       settleMs = Date.now() - sent;
+      toRest = await page.evaluate(() => ({ ticks: window.__benchAllTicks, waitingReadbacks: window.__benchWaitingReads }));
     } catch {
       settleMs = `> ${SETTLE_CAP_MS}`;
     }
@@ -323,6 +340,8 @@ async function packagesRun(binary, graph) {
       labelClickToPreviewMs: clickMs === null ? null : round(clickMs),
       clickedWhileSimulating: clicked?.running ?? null,
       settleMs,
+      ticksToRest: toRest?.ticks ?? null,
+      waitingReadbacksToRest: toRest?.waitingReadbacks ?? null,
       topSelfMs: sim.top,
       topTotalMs: sim.under,
       readbackCallersMs: sim.readbackCallers,
