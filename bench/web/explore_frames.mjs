@@ -5,17 +5,18 @@
 //       the crowd fixture through the test launcher: the page's first data frame and the
 //       95th-percentile frame period while zooming and while the simulation runs.
 //   node bench/web/explore_frames.mjs --graph /tmp/pkg/packages.trn [--server BIN] [--runs N]
-//                                     [--profile-ms MS] [--settle-cap-ms MS]
+//                                     [--profile-ms MS] [--warm-up-ms MS] [--settle-cap-ms MS]
 //       a real graph (`build/release/tools/package_graph /tmp/pkg`) served by the command line
 //       (BIN, default build/release/visual-cli/tarnel-visual; another build's binary measures
 //       that build's page): the Package type expanded over DEPENDS_ON (3,982 packages), then
-//       1,015 Maintainers browsed, 4,997 nodes. Prints, per run, after a 5-second warm-up: the
+//       1,015 Maintainers browsed, 4,997 nodes. Prints, per run, after a warm-up (default 5,000): the
 //       main thread's busy time per simulation frame (a frame the renderer drew with a step)
 //       over MS (default 15,000) and the share of it in WebGL readbacks (chromium's sampling
-//       profiler, with the callers of the readbacks and each readback's wait), the simulation
-//       frames per second, a label click to its
-//       selection preview while the simulation runs, and the time from the update to the
-//       simulation's rest (waited for at most the cap, default 300,000). The machine is shared:
+//       profiler, with the callers of the readbacks, and each kind of readback's calls, size,
+//       caller and waits), the simulation frames per second, a label click to its selection
+//       preview while the simulation runs, and the time from the update to the
+//       simulation's rest (waited for at most the cap, default 300,000) with the ticks and the
+//       readbacks that waited for the GPU until then. The machine is shared:
 //       compare builds in interleaved runs. BENCH_SCREENSHOT=FILE saves the page as it is while
 //       the simulation runs.
 //
@@ -37,7 +38,7 @@ function option(name, fallback) {
 const NODES = 5000;
 const SAMPLE_MS = 4000;
 const PROFILE_MS = Number(option('--profile-ms', '15000'));
-const WARM_UP_MS = 5000;
+const WARM_UP_MS = Number(option('--warm-up-ms', '5000'));
 const SETTLE_CAP_MS = Number(option('--settle-cap-ms', '300000'));
 // The expand's limit leaves room for the Maintainers under the view's 5,000-node bound.
 const PACKAGE_EXPAND_LIMIT = 3982;
@@ -195,16 +196,40 @@ async function packagesRun(binary, graph) {
   const browser = await launchBrowser();
   try {
     const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-    // Each readback's wait, as the page saw it.
+    // Each readback's wait and size as the page saw it, with where it went: a readPixels into a
+    // pixel-pack buffer (an offset, not an array) only queues a copy on the GPU.
     await page.addInitScript(() => {
       window.__benchReadbacks = [];
+      window.__benchWaitingReads = 0;
       const proto = WebGL2RenderingContext.prototype;
+      const bytesOf = (name, args) => {
+        if (name === 'getBufferSubData') return args[2]?.byteLength ?? 0;
+        const [, , width, height, format, type, target] = args;
+        const channels = format === 0x1908 ? 4 : format === 0x1907 ? 3 : format === 0x8227 ? 2 : 1;
+        const size = type === 0x1406 ? 4 : type === 0x1401 ? 1 : 2;
+        return { bytes: width * height * channels * size, toBuffer: typeof target === 'number' };
+      };
+      // The callers of a kind and size, from stack traces of its first few calls only.
+      window.__benchCallers = new Map();
+      const noteCaller = (key) => {
+        const known = window.__benchCallers.get(key) ?? { calls: 0, callers: new Set() };
+        window.__benchCallers.set(key, known);
+        known.calls += 1;
+        if (known.calls > 3) return;
+        known.callers.add(new Error().stack.split('\n').slice(3, 6).map((line) => line.trim().replace(/^at /, '').replace(/ \(.*$/, '')).join(' < '));
+      };
       for (const name of ['readPixels', 'getBufferSubData']) {
         const original = proto[name];
         proto[name] = function (...args) {
           const before = performance.now();
           const result = original.apply(this, args);
-          window.__benchReadbacks.push([name, performance.now() - before]);
+          const ms = performance.now() - before;
+          const size = bytesOf(name, args);
+          const kind = typeof size === 'number' ? name : size.toBuffer ? 'readPixels into a buffer' : 'readPixels';
+          const bytes = typeof size === 'number' ? size : size.bytes;
+          noteCaller(`${kind} of ${bytes} bytes`);
+          if (kind !== 'readPixels into a buffer') window.__benchWaitingReads += 1;
+          window.__benchReadbacks.push([kind, ms, bytes]);
           return result;
         };
       }
@@ -219,6 +244,18 @@ async function packagesRun(binary, graph) {
     await page.waitForFunction((n) => window.__trnv.namedSlots >= n, PACKAGE_EXPAND_LIMIT + MAINTAINERS, { polling: 50, timeout: 300000 });
     const readyMs = Date.now() - sent;
     const loaded = await page.evaluate(() => ({ nodes: window.__trnv.namedSlots, links: window.__trnv.linkCount }));
+    // Ticks and the readbacks that wait for the GPU, from here to the simulation's rest: a count
+    // that a loaded machine does not change, unlike the times.
+    await page.evaluate(() => {
+      window.__benchWaitingReads = 0;
+      window.__benchAllTicks = 0;
+      const config = window.__trnvBench.graph.config;
+      const tick = config.onSimulationTick;
+      config.onSimulationTick = (...args) => {
+        window.__benchAllTicks += 1;
+        return tick?.(...args);
+      };
+    });
 
     // Main-thread cost while the simulation runs, once the update's own work is over. A
     // simulation frame is one the renderer drew with a simulation step.
@@ -236,7 +273,22 @@ async function packagesRun(binary, graph) {
     // No animation frames of the bench's own: they would be page work the page does not do.
     const sim = await profiled(page, () => page.waitForTimeout(PROFILE_MS));
     const frames = await page.evaluate(() => window.__benchTicks);
-    const readbacks = await page.evaluate(() => window.__benchReadbacks.map(([name, ms]) => `${name} ${Math.round(ms)}`));
+    // Per kind of readback and caller: calls, bytes a call, the longest wait.
+    const readbacks = await page.evaluate(() => {
+      const byKey = new Map();
+      for (const [kind, ms, bytes] of window.__benchReadbacks) {
+        const key = `${kind} of ${bytes} bytes`;
+        const entry = byKey.get(key) ?? { calls: 0, totalMs: 0, maxMs: 0 };
+        entry.calls += 1;
+        entry.totalMs += ms;
+        entry.maxMs = Math.max(entry.maxMs, ms);
+        byKey.set(key, entry);
+      }
+      return [...byKey].map(([key, { calls, totalMs, maxMs }]) => {
+        const from = [...(window.__benchCallers.get(key)?.callers ?? [])].join(' | ');
+        return `${calls} x ${key} from ${from}: ${Math.round(totalMs * 10) / 10} ms, longest ${Math.round(maxMs * 10) / 10}`;
+      });
+    });
 
     // What a person sees while the simulation runs: the labels next to their points.
     if (process.env.BENCH_SCREENSHOT) await page.screenshot({ path: process.env.BENCH_SCREENSHOT });
@@ -269,9 +321,11 @@ async function packagesRun(binary, graph) {
 
     console.error(`while simulating: ${frames} simulation frames, ${round(sim.busy)} ms busy, ${round(sim.readback)} ms in readbacks, click ${round(clickMs)} ms; ${sim.top.join(', ')}`);
     let settleMs = null;
+    let toRest = null;
     try {
       await page.waitForFunction(() => !window.__trnvBench.graph.isSimulationRunning, null, { polling: 200, timeout: SETTLE_CAP_MS });
       settleMs = Date.now() - sent;
+      toRest = await page.evaluate(() => ({ ticks: window.__benchAllTicks, waitingReadbacks: window.__benchWaitingReads }));
     } catch {
       settleMs = `> ${SETTLE_CAP_MS}`;
     }
@@ -286,10 +340,12 @@ async function packagesRun(binary, graph) {
       labelClickToPreviewMs: clickMs === null ? null : round(clickMs),
       clickedWhileSimulating: clicked?.running ?? null,
       settleMs,
+      ticksToRest: toRest?.ticks ?? null,
+      waitingReadbacksToRest: toRest?.waitingReadbacks ?? null,
       topSelfMs: sim.top,
       topTotalMs: sim.under,
       readbackCallersMs: sim.readbackCallers,
-      readbackWaitsMs: readbacks,
+      readbacks,
     }));
   } finally {
     await browser.close();

@@ -300,6 +300,53 @@ test('while the simulation runs, labels follow their points without asking the s
   await page.close();
 });
 
+test('once the points slow down, ticks copy the tracked positions less often and no label falls behind', async () => {
+  const { page, errors } = await openPage();
+  await draw(page, 'force');
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  await page.evaluate(() => {
+    const graph = window.__canvas.surface.graph;
+    const gl = graph.device.gl;
+    window.__copies = 0;
+    const take = gl.getBufferSubData.bind(gl);
+    gl.getBufferSubData = (...args) => {
+      window.__copies += 1;
+      return take(...args);
+    };
+    // On each tick, after the canvas placed its labels: how far each shown label's anchor stands
+    // from its point as the renderer reads it then (the positions of the frame on screen).
+    window.__ticks = 0;
+    window.__lag = [];
+    const tick = graph.config.onSimulationTick;
+    graph.config.onSimulationTick = (...args) => {
+      tick?.(...args);
+      window.__ticks += 1;
+      const points = graph.getTrackedPointPositionsMap();
+      for (const element of document.querySelectorAll('.trnv-label')) {
+        const slot = Number(element.dataset.slot);
+        const point = points.get(slot);
+        const match = /translate\(([-\d.e]+)px, ([-\d.e]+)px\)$/.exec(element.style.transform);
+        if (!point || !match) continue;
+        const [sx, sy] = graph.spaceToScreenPosition(point);
+        const radius = graph.spaceToScreenRadius(graph.getPointRadiusByIndex(slot) ?? 0) / 2;
+        window.__lag.push([window.__ticks, slot, Math.hypot(Number(match[1]) - sx, Number(match[2]) - (sy + radius + 4))]);
+      }
+    };
+    graph.start(1);
+  });
+  await page.waitForFunction(() => window.__ticks > 0 && !window.__canvas.surface.graph.isSimulationRunning, null, { polling: 100 });
+  const run = await page.evaluate(() => ({ ticks: window.__ticks, copies: window.__copies, lag: window.__lag }));
+  assert.ok(run.lag.length > 0, 'labels were shown while the simulation ran');
+  const worst = run.lag.reduce((a, b) => (b[2] > a[2] ? b : a));
+  // The pacer keeps a label within a pixel of its point as the points move at the speed last
+  // measured; a point that speeds up between two copies may take it a little further.
+  assert.ok(worst[2] < 2, `label of slot ${worst[1]} ${worst[2]} px from its point at tick ${worst[0]}`);
+  assert.ok(run.copies > 1, `${run.copies} copies`);
+  assert.ok(run.copies < run.ticks / 2, `${run.copies} copies over ${run.ticks} ticks`);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('readability controls send only valid settings and say when their own request is applied', async () => {
   const { page } = await openPage();
   await page.evaluate(() => {

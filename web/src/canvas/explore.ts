@@ -8,7 +8,7 @@ import { Legend, type LegendSection } from './legend.js';
 import { AppearanceMappingIndex } from './mapping.js';
 import { DEFAULT_PRESENTATION } from '../view/presentation.js';
 import type { PresentationSettings } from '../wire/records.js';
-import { axesFor, type LayoutMode, mountGraph, type SeedAuthority, type Surface } from './render.js';
+import { axesFor, type LayoutMode, mountGraph, type SeedAuthority, SPACE_SIZE, type Surface } from './render.js';
 import { TrackedReader } from './tracked_reader.js';
 import type { SlotView } from '../view/view.js';
 
@@ -73,6 +73,9 @@ export class ExploreCanvas {
   private reader: TrackedReader | null = null;
   /** The labels were replaced and none has been placed since. */
   private newLabels = false;
+  /** The reader's copy and the camera the labels were last placed from, while simulating. */
+  private placedVersion = -1;
+  private placedCamera: readonly number[] = [];
   private mountFailed = false;
   /** The caption shown for a slot instead of its label text, when one was fetched. */
   caption: (slot: number) => string | undefined = () => undefined;
@@ -171,6 +174,7 @@ export class ExploreCanvas {
       return;
     }
     const surface = this.surface;
+    this.reader?.invalidate();
     this.interaction.apply(surface.graph);
     surface.graph.setConfigPartial({ linkOpacity: this.presentation.edge_opacity });
     this.labels.setLabels(this.labelSpecs());
@@ -206,6 +210,7 @@ export class ExploreCanvas {
 
   /** Reheats a running simulation; a held layout is left alone. */
   reheat(): void {
+    this.reader?.invalidate();
     this.surface?.reheat();
   }
 
@@ -313,26 +318,42 @@ export class ExploreCanvas {
   /**
    * The tracked points' positions. While the simulation runs they come from the last copy the
    * reader took without waiting on a simulation step (the positions of the frame on screen when
-   * the tick began), or none while the first copy of a new list is under way; at rest the
+   * its tick began), or none while the first copy of a new list is under way; at rest the
    * renderer keeps them, read once after they last moved. A redraw that replaced the labels does
    * not wait for a copy: it reads the renderer's way, once.
    */
   private trackedPositions(graph: Surface['graph']): ReadonlyMap<number, [number, number]> | null {
     if (graph.isSimulationRunning && this.reader?.supported) {
-      const copy = this.reader.poll();
+      const copy = this.reader.latestCopy();
       if (copy !== null || !this.newLabels) return copy;
     }
     return graph.getTrackedPointPositionsMap();
   }
 
-  positionLabels(): void {
+  /** Where the camera maps two corners of the space: equal while the camera has not moved. */
+  private cameraKey(graph: Surface['graph']): number[] {
+    const [x0, y0] = graph.spaceToScreenPosition([0, 0]);
+    const [x1, y1] = graph.spaceToScreenPosition([SPACE_SIZE, SPACE_SIZE]);
+    return [x0, y0, x1, y1];
+  }
+
+  /**
+   * Places the labels. A simulation tick (`onTick`) with no new copy of the positions and the
+   * camera where it was leaves them as they are: nothing they are placed from has changed.
+   */
+  positionLabels(onTick = false): void {
     const surface = this.surface;
     if (!surface) return;
     const graph = surface.graph;
+    const fromCopy = graph.isSimulationRunning && this.reader !== null && this.reader.supported;
+    const camera = this.cameraKey(graph);
+    if (onTick && fromCopy && !this.newLabels && this.reader?.version === this.placedVersion && sameNumbers(camera, this.placedCamera)) return;
     const metaOnly = this.isMetaGraphOnly();
     const current = this.trackedPositions(graph);
     if (current === null) return;
     this.newLabels = false;
+    this.placedVersion = fromCopy ? (this.reader?.version ?? -1) : -1;
+    this.placedCamera = camera;
     const source: ScreenSource = {
       sampledPoints: () => {
         const indices: number[] = [];
@@ -349,7 +370,8 @@ export class ExploreCanvas {
       // radius in screen pixels.
       radius: (index) => graph.spaceToScreenRadius(graph.getPointRadiusByIndex(index) ?? 0) / 2,
     };
-    this.labels.update(source, metaOnly, this.presentation.label_density);
+    const placed = this.labels.update(source, metaOnly, this.presentation.label_density);
+    this.reader?.watch(new Set(placed.map((label) => label.slot)));
     debugState.zoomLevel = graph.getZoomLevel();
   }
 
@@ -378,6 +400,13 @@ export class ExploreCanvas {
     this.applyInteraction();
   }
 
+  /** Screen pixels per unit of the renderer's space at the current zoom. */
+  private pixelsPerUnit(graph: Surface['graph']): number {
+    const [x0, y0] = graph.spaceToScreenPosition([0, 0]);
+    const [x1, y1] = graph.spaceToScreenPosition([SPACE_SIZE, 0]);
+    return Math.hypot(x1 - x0, y1 - y0) / SPACE_SIZE;
+  }
+
   private attachCallbacks(surface: Surface): void {
     const graph = surface.graph;
     this.reader = new TrackedReader(graph);
@@ -395,8 +424,10 @@ export class ExploreCanvas {
       },
       onSimulationTick: () => {
         debugState.simRunning = true;
-        this.positionLabels();
+        if (this.reader?.supported) this.reader.tick(this.pixelsPerUnit(graph));
+        this.positionLabels(true);
       },
+      onDrag: () => this.reader?.invalidate(),
       onSimulationEnd: () => {
         debugState.simRunning = false;
         this.resample();
@@ -405,4 +436,10 @@ export class ExploreCanvas {
       },
     });
   }
+}
+
+function sameNumbers(a: readonly number[], b: readonly number[]): boolean {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i += 1) if (a[i] !== b[i]) return false;
+  return true;
 }

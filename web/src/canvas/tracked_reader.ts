@@ -1,7 +1,10 @@
 // Positions of the renderer's tracked points read back without waiting on a simulation step.
 //
 //   const reader = new TrackedReader(graph);
-//   reader.poll();        // the last copy taken of the tracked positions, or null; asks for the next
+//   reader.tick(pixelsPerUnit); // a simulation tick: copies its positions when the pacer says so
+//   reader.latestCopy();  // the last copy taken of the tracked positions, or null
+//   reader.watch(slots);  // the slots whose labels are shown: their motion paces the copies
+//   reader.invalidate();  // the points moved other than by the simulation: the next tick copies
 //   reader.forget();      // the tracked list changed: a copy under way describes other points
 //
 // The renderer keeps the tracked points' positions in a small float framebuffer, one texel per
@@ -19,7 +22,12 @@
 // tick are placed from that copy, the positions of the frame on screen when it was taken, as the
 // renderer's own reader gives the positions of the tick before. When the renderer does not
 // expose what this needs, `supported` is false and the caller reads the renderer's way.
+//
+// Not every tick copies: once the shown points move less than a pixel a tick, the pacer spaces
+// the copies so that no shown label lags its point by a pixel (see readback_pacer.ts).
 import type { Graph } from '@cosmos.gl/graph';
+
+import { ReadbackPacer } from './readback_pacer.js';
 
 /** The renderer's internals this reads; private members of its classes, reached by name. */
 interface LumaFramebuffer {
@@ -41,6 +49,8 @@ interface Copy {
   texels: number;
   generation: number;
   since: number;
+  /** The pacer's number of the tick whose positions this holds. */
+  tick: number;
 }
 
 /** A frame held longer than this is drawn anyway: a fence that never signals stops no drawing. */
@@ -53,9 +63,15 @@ export class TrackedReader {
   private latest: Map<number, [number, number]> | null = null;
   /** The slots of `latest`, in the order of its copy: a copy of the same list refills it in place. */
   private latestIndices: number[] = [];
+  /** The pacer's tick of `latest`. */
+  private latestTick = 0;
   private texels = new Float32Array(0);
   private generation = 0;
   private readonly holding: boolean;
+  private readonly pacer = new ReadbackPacer();
+  private watched: ReadonlySet<number> = new Set();
+  /** Counts the copies taken: a caller that placed from one knows when another has arrived. */
+  version = 0;
 
   constructor(private readonly graph: Graph) {
     this.holding = this.holdFrames();
@@ -89,17 +105,36 @@ export class TrackedReader {
   forget(): void {
     this.generation += 1;
     this.latest = null;
+    this.pacer.reset();
     const copy = this.pending;
     this.pending = null;
     const gl = this.internals()?.gl;
     if (copy?.fence && gl) gl.deleteSync(copy.fence);
   }
 
-  /** The last copy taken; asks for a copy of this frame's positions when none is under way. */
-  poll(): ReadonlyMap<number, [number, number]> | null {
-    const found = this.internals();
-    if (found && this.pending === null) this.start(found.gl, found.fbo, found.indices);
+  /** The last copy taken, or null while the first copy of the tracked list is under way. */
+  latestCopy(): ReadonlyMap<number, [number, number]> | null {
     return this.latest;
+  }
+
+  /**
+   * A simulation tick: asks for a copy of this frame's positions when none is under way and the
+   * shown points may have moved a pixel since the last copy. `pixelsPerUnit` is the camera's scale.
+   */
+  tick(pixelsPerUnit: number): void {
+    if (!this.pacer.due(pixelsPerUnit)) return;
+    const found = this.internals();
+    if (found && this.pending === null && found.indices.length > 0) this.start(found.gl, found.fbo, found.indices, this.pacer.asked());
+  }
+
+  /** The slots whose labels are shown now. */
+  watch(slots: ReadonlySet<number>): void {
+    this.watched = slots;
+  }
+
+  /** The points were moved other than by the simulation (an upload, a reheat, a drag). */
+  invalidate(): void {
+    this.pacer.reset();
   }
 
   /** Before the renderer's frame: false while a copy's fence has not signalled. */
@@ -128,13 +163,26 @@ export class TrackedReader {
     gl.bindBuffer(gl.PIXEL_PACK_BUFFER, this.buffer);
     gl.getBufferSubData(gl.PIXEL_PACK_BUFFER, 0, texels);
     gl.bindBuffer(gl.PIXEL_PACK_BUFFER, previous);
+    this.version += 1;
     const latest = this.latest;
+    const ticks = copy.tick - this.latestTick;
+    this.latestTick = copy.tick;
     if (latest !== null && sameSlots(this.latestIndices, copy.indices)) {
+      // How far the shown points went since the last copy, before it is overwritten.
+      const watched = this.watched;
+      let moved = 0;
       copy.indices.forEach((slot, i) => {
         const position = latest.get(slot) as [number, number];
-        position[0] = texels[4 * i] as number;
-        position[1] = texels[4 * i + 1] as number;
+        const x = texels[4 * i] as number;
+        const y = texels[4 * i + 1] as number;
+        if (watched.has(slot)) {
+          const step = Math.hypot(x - position[0], y - position[1]);
+          if (step > moved || Number.isNaN(step)) moved = step;
+        }
+        position[0] = x;
+        position[1] = y;
       });
+      this.pacer.landed(moved, ticks);
       return;
     }
     const positions = new Map<number, [number, number]>();
@@ -143,11 +191,11 @@ export class TrackedReader {
     });
     this.latest = positions;
     this.latestIndices = copy.indices;
+    this.pacer.landed(null, ticks);
   }
 
-  private start(gl: WebGL2RenderingContext, fbo: LumaFramebuffer, indices: number[]): void {
-    if (indices.length === 0) return;
-    const copy: Copy = { fence: null, indices: [...indices], texels: 0, generation: this.generation, since: performance.now() };
+  private start(gl: WebGL2RenderingContext, fbo: LumaFramebuffer, indices: number[], tick: number): void {
+    const copy: Copy = { fence: null, indices: [...indices], texels: 0, generation: this.generation, since: performance.now(), tick };
     this.pending = copy;
     // A microtask runs once the renderer's frame callback has returned: the tick's tracked
     // positions are drawn and the frame is handed over.
