@@ -14,6 +14,7 @@
 #include "engine/graph/cypher/values/membership_set.h"
 #include "engine/graph/cypher/values/ternary_equality.h"
 #include "engine/graph/indexes/index_probe_keys.h"
+#include "engine/graph/storage/disk/disk_graph.h"
 #include "engine/graph/storage/node_view.h"
 
 namespace tarnel::engine::cypher::scan_eval {
@@ -377,16 +378,27 @@ NodeView resolve_node_record(ScanContext& context, const DirGraph& graph, std::u
   for (std::optional<ValueLookup>& cell : context.cells) cell.reset();
   if (!context.on_disk) context.on_disk = backend_disk_graph(graph.backend) != nullptr;
   if (*context.on_disk) {
-    context.disk_graph = &graph;
-    const std::optional<InternedKey> type = backend_node_type(graph.backend, node);
+    // The node's type and row come from its slot; its type's store is looked up once per type.
+    if (context.disk_graph == nullptr) {
+      context.disk_graph = &graph;
+      context.disk = backend_disk_graph(graph.backend);
+    }
     context.disk_node.reset();
     context.disk_columns.reset();
-    if (!type) return NodeView{};
-    if (!context.prepared_type || *context.prepared_type != *type) {
-      prepare_scan_slots(context, graph, *type);
+    if (context.disk == nullptr || node >= context.disk->node_bound()) return NodeView{};
+    const NodeSlot slot = disk_node_slot(*context.disk, node);
+    if (!slot.is_live()) return NodeView{};
+    const InternedKey type(slot.node_type);
+    if (!context.prepared_type || *context.prepared_type != type) {
+      prepare_scan_slots(context, graph, type);
+    }
+    if (!context.store_cache || context.store_cache->first != type) {
+      context.store_cache.emplace(type, backend_type_columns(graph.backend, type.value()));
     }
     context.disk_node = node;
-    context.disk_columns = backend_disk_node_columns(graph.backend, node);
+    if (context.store_cache->second != nullptr) {
+      context.disk_columns = DiskNodeColumns{context.store_cache->second, slot.row};
+    }
     const ColumnStore* store = context.disk_columns ? context.disk_columns->store : nullptr;
     if (store != context.readers_store ||
         context.disk_readers.size() != context.slot_names.size()) {

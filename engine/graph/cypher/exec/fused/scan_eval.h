@@ -45,7 +45,8 @@
 
 namespace tarnel::engine {
 struct DirGraph;
-}
+struct DiskGraph;
+}  // namespace tarnel::engine
 
 namespace tarnel::engine::cypher {
 
@@ -200,6 +201,7 @@ struct ScanContext {
   // Set on a disk graph, whose nodes have no records to view: slots are read by node number
   // through the backend, as the general evaluator reads them there.
   const DirGraph* disk_graph = nullptr;
+  const DiskGraph* disk = nullptr;  // the backend's disk graph, found with `disk_graph`
   // Whether the graph's backend is a disk graph, found on the first node resolved.
   std::optional<bool> on_disk;
   std::optional<std::uint32_t> disk_node;  // the current node; none when it is missing
