@@ -128,6 +128,28 @@ struct MappedTextColumn {
                             static_cast<std::size_t>(e - s));
   }
 };
+// A fixed-width column's regions resolved once for a run of rows: a cell is present where
+// `mapped_store_entry_value` answers a value for the same entry and row; `int64(row)` is that
+// value of an Int64 column (type code 0).
+struct MappedFixedColumn {
+  std::span<const std::uint8_t> data;
+  std::span<const std::uint8_t> nulls;
+  std::uint32_t width = 0;
+  std::uint8_t type_code = 0;
+
+  [[nodiscard]] bool present(std::uint32_t row) const {
+    return row < nulls.size() && nulls[row] == 0 && width != 0 && row < data.size() / width;
+  }
+  [[nodiscard]] std::optional<std::int64_t> int64(std::uint32_t row) const {
+    if (type_code != 0 || !present(row)) return std::nullopt;
+    std::int64_t v = 0;
+    std::memcpy(&v, data.data() + std::size_t{row} * 8, 8);
+    return v;
+  }
+};
+// None for a string entry, an index past the fixed columns or regions outside the file.
+[[nodiscard]] std::optional<MappedFixedColumn> mapped_store_fixed_column(
+    const MappedColumnStore& store, const ColRef& ref);
 // None for a fixed-width entry or an index past the string columns.
 [[nodiscard]] std::optional<MappedTextColumn> mapped_store_text_column(
     const MappedColumnStore& store, const ColRef& ref);

@@ -155,6 +155,18 @@ const char* const kQueries[] = {
     "n.section = 's2' RETURN count(n) AS c",
     "MATCH (n:Item) WHERE NOT (n.name STARTS WITH 'p' OR n.size < 10) RETURN count(*) AS c",
     "MATCH (n:Item) WHERE n.size > 0 RETURN n.name AS m ORDER BY m SKIP 50 LIMIT 5",
+    "MATCH (n:Item) WHERE n.section IS NULL OR 1000 < n.size RETURN count(*) AS c",
+    "MATCH (n:Item) WHERE n.section IS NOT NULL XOR n.size <= 30 RETURN count(*) AS c",
+    "MATCH (n:Item) WHERE NOT (n.section <> 's5' AND n.size <> 100) RETURN n.section AS s, "
+    "count(*) AS c ORDER BY s",
+    "MATCH (n:Item) WHERE n.section IN ['s1', 's7', ''] AND n.name >= 'q' RETURN count(*) AS c",
+    "MATCH (n:Item) WHERE n.name = 't3' OR n.name ENDS WITH '-2' RETURN n.name AS m, count(*) "
+    "AS c ORDER BY m",
+    "MATCH (n) WHERE n.code = 4 OR n.code = '4o' RETURN labels(n) AS l, count(*) AS c ORDER BY l",
+    "MATCH (n:Item) WHERE n.size = 7 OR n.nothing = 'x' OR n.nothing IS NOT NULL RETURN count(*) "
+    "AS c",
+    "MATCH (n:Item) WHERE n.size < 500 AND n.section STARTS WITH 's' RETURN n.section AS s, "
+    "count(*) AS c, sum(n.size) AS z ORDER BY s",
     "MATCH (n:Item) WHERE n.name STARTS WITH 'q2' RETURN n.name AS m ORDER BY m DESC LIMIT 3",
 };
 

@@ -1,0 +1,76 @@
+#pragma once
+// A lowered scan WHERE compiled for the rows of one column store that is only a mapped base (no
+// columns, null cells, cleared rows or overflow rows of its own): AND, OR, XOR and NOT over text
+// tests and short IN lists of texts on string columns (their texts compared as bytes in place),
+// comparisons of Int64 columns with integer literals, and IS [NOT] NULL of columns, evaluated per
+// row without a value made.
+//
+// `run_row_program` answers what `scan_eval_predicate` answers for a disk node on that row, or
+// none when the row needs the general evaluator: a cell of "name" or a type-name alias without a
+// stored value, which the general read then takes from the title or the type name.
+//
+// Compiling fails (none) for any other form, a slot of the built-in id or title, a text test on a
+// fixed-width column, an integer comparison on a column that is not Int64, or another store.
+// The program borrows the store's mapping and the predicate's texts. Thread safety: immutable.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/graph/cypher/exec/fused/scan_eval.h"
+#include "engine/graph/storage/column_store/mapped_column_store.h"
+
+namespace tarnel::engine::cypher::scan_eval {
+
+struct RowProgram {
+  enum class Op : std::uint8_t { And, Or, Xor, Not, Text, TextIn, IntCompare, IsNull, IsNotNull };
+  struct Step {
+    Op op = Op::And;
+    std::uint32_t left = 0;  // children of And, Or, Xor, Not (steps before this one)
+    std::uint32_t right = 0;
+    std::uint32_t cell = 0;  // the cell a leaf reads
+    TextOp text_op = TextOp::Equals;
+    ComparisonOp compare = ComparisonOp::Equals;
+    std::string_view text;                            // borrowed from the predicate
+    const std::vector<std::string>* texts = nullptr;  // of TextIn, borrowed
+    std::int64_t number = 0;  // the literal of an integer comparison, on the right
+  };
+  // The cells of the program: a string or a fixed-width column, or none (never stored).
+  struct Cell {
+    std::optional<MappedTextColumn> text;
+    std::optional<MappedFixedColumn> fixed;
+    bool absent_undecided = false;  // an alias slot: a missing value is read elsewhere
+  };
+  std::vector<Step> steps;  // the root last
+  std::vector<Cell> cells;
+  std::uint32_t rows = 0;
+};
+
+// `slots` is the slot table prepared for the store's type.
+[[nodiscard]] std::optional<RowProgram> compile_row_program(const ScanPredicate& predicate,
+                                                            const std::vector<SlotEntry>& slots,
+                                                            const ColumnStore& store);
+
+[[nodiscard]] std::optional<Truth> run_row_program(const RowProgram& program, std::uint32_t row);
+
+// The WHERE of a scan over a disk graph's nodes, tried on each node's row first: the type and row
+// come from the node's slot, and the program is compiled once per node type met. Answers none on
+// other backends, for a node that is not live, where no program compiles and where the program
+// leaves the row undecided; the caller then evaluates the WHERE as before. One per worker.
+class DiskRowFilter {
+ public:
+  DiskRowFilter(const ScanPredicate* where, const std::vector<std::string>& slot_names,
+                const DirGraph& graph);
+  [[nodiscard]] std::optional<Truth> test(std::uint32_t node);
+
+ private:
+  const ScanPredicate* where_ = nullptr;
+  const DirGraph& graph_;
+  const DiskGraph* disk_ = nullptr;
+  ScanContext slots_;  // its slot table prepared for `type_`
+  std::optional<std::uint64_t> type_;
+  std::optional<RowProgram> program_;
+};
+
+}  // namespace tarnel::engine::cypher::scan_eval
