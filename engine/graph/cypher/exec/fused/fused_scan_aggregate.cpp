@@ -174,7 +174,8 @@ Result<ScanGroupTable, EngineError> scan_aggregate_chunk(const ScanPlan& plan,
       return std::unexpected(EngineError::execution(*stop));
     const std::uint32_t node = nodes[p];
     binding.second = node;
-    const std::optional<Truth> decided = plan.where ? row_filter.test(node) : std::nullopt;
+    const std::optional<Truth> decided =
+        plan.where && row_filter.seek(node) ? row_filter.test() : std::nullopt;
     if (decided && *decided != Truth::True) continue;
     const NodeView view = plan.needs_record && !(decided && only_where_reads)
                               ? scan_eval::resolve_node_record(context, graph, node)

@@ -310,25 +310,50 @@ std::optional<Truth> run_row_program(const RowProgram& program, std::uint32_t ro
 namespace tarnel::engine::cypher::scan_eval {
 
 DiskRowFilter::DiskRowFilter(const ScanPredicate* where, const std::vector<std::string>& slot_names,
-                             const DirGraph& graph)
-    : where_(where), graph_(graph), slots_(slot_names) {
-  if (where_ != nullptr) disk_ = backend_disk_graph(graph.backend);
-}
+                             const DirGraph& graph, std::optional<std::uint32_t> text_slot)
+    : where_(where),
+      graph_(graph),
+      disk_(backend_disk_graph(graph.backend)),
+      text_slot_(text_slot),
+      slots_(slot_names) {}
 
-std::optional<Truth> DiskRowFilter::test(std::uint32_t node) {
-  if (disk_ == nullptr || node >= disk_->node_bound()) return std::nullopt;
+bool DiskRowFilter::seek(std::uint32_t node) {
+  row_.reset();
+  if (disk_ == nullptr || node >= disk_->node_bound()) return false;
   const NodeSlot slot = disk_node_slot(*disk_, node);
-  if (!slot.is_live()) return std::nullopt;
+  if (!slot.is_live()) return false;
   if (type_ != slot.node_type) {
     type_ = slot.node_type;
     program_.reset();
+    text_column_.reset();
     prepare_scan_slots(slots_, graph_, InternedKey(slot.node_type));
-    if (const ColumnStore* store = backend_type_columns(graph_.backend, slot.node_type)) {
+    const ColumnStore* store = backend_type_columns(graph_.backend, slot.node_type);
+    if (store != nullptr && where_ != nullptr) {
       program_ = compile_row_program(*where_, slots_.slot_table, *store);
     }
+    if (store != nullptr && text_slot_ && *text_slot_ < slots_.slot_table.size() &&
+        only_mapped_base(*store)) {
+      const SlotEntry& entry = slots_.slot_table[*text_slot_];
+      const auto& map = store->mapped_base->column_map;
+      const auto it = map.find(entry.key.value());
+      if (entry.kind != SlotKind::Id && entry.kind != SlotKind::Title && it != map.end()) {
+        text_column_ = mapped_store_text_column(*store->mapped_base, it->second);
+        text_rows_ = store->row_count;
+      }
+    }
   }
-  if (!program_) return std::nullopt;
-  return run_row_program(*program_, slot.row);
+  row_ = slot.row;
+  return true;
+}
+
+std::optional<Truth> DiskRowFilter::test() const {
+  if (!row_ || !program_) return std::nullopt;
+  return run_row_program(*program_, *row_);
+}
+
+std::optional<std::string_view> DiskRowFilter::text() const {
+  if (!row_ || !text_column_ || *row_ >= text_rows_) return std::nullopt;
+  return text_column_->text(*row_);
 }
 
 }  // namespace tarnel::engine::cypher::scan_eval

@@ -54,23 +54,32 @@ struct RowProgram {
 
 [[nodiscard]] std::optional<Truth> run_row_program(const RowProgram& program, std::uint32_t row);
 
-// The WHERE of a scan over a disk graph's nodes, tried on each node's row first: the type and row
-// come from the node's slot, and the program is compiled once per node type met. Answers none on
-// other backends, for a node that is not live, where no program compiles and where the program
-// leaves the row undecided; the caller then evaluates the WHERE as before. One per worker.
+// The rows of a scan over a disk graph's nodes: `seek` finds a node's type and row from its slot,
+// `test` answers the WHERE on the row (its program compiled once per node type met) and `text`
+// reads one slot's stored text in place. Both answer none on other backends, for a node that is
+// not live, where no program compiles, where the program leaves the row undecided, and where the
+// slot holds no text of a mapped string column; the caller then reads the node as before.
+// One per worker.
 class DiskRowFilter {
  public:
   DiskRowFilter(const ScanPredicate* where, const std::vector<std::string>& slot_names,
-                const DirGraph& graph);
-  [[nodiscard]] std::optional<Truth> test(std::uint32_t node);
+                const DirGraph& graph, std::optional<std::uint32_t> text_slot = std::nullopt);
+  // False (and nothing answered) unless the node is a live node of a disk graph.
+  bool seek(std::uint32_t node);
+  [[nodiscard]] std::optional<Truth> test() const;
+  [[nodiscard]] std::optional<std::string_view> text() const;
 
  private:
   const ScanPredicate* where_ = nullptr;
   const DirGraph& graph_;
   const DiskGraph* disk_ = nullptr;
+  std::optional<std::uint32_t> text_slot_;
   ScanContext slots_;  // its slot table prepared for `type_`
   std::optional<std::uint64_t> type_;
   std::optional<RowProgram> program_;
+  std::optional<MappedTextColumn> text_column_;
+  std::uint32_t text_rows_ = 0;
+  std::optional<std::uint32_t> row_;  // of the node sought
 };
 
 }  // namespace tarnel::engine::cypher::scan_eval

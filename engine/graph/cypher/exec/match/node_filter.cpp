@@ -176,6 +176,7 @@ Result<std::vector<std::uint32_t>, std::string> node_scan_chunk(
   }
   std::optional<InternedKey> plan_key;
   std::optional<NodeScanPlan> plan;
+  std::optional<CompiledRowTest> compiled;  // of the plan's row test, where it compiles
   std::vector<std::uint32_t> kept;
   NodeRecord scratch;  // a disk node's record, put together per node and never retained
   for (std::size_t i = 0; i < nodes.size(); ++i) {
@@ -196,13 +197,17 @@ Result<std::vector<std::uint32_t>, std::string> node_scan_chunk(
     if (plan_key != type) {
       plan_key = type;
       plan = node_scan_plan(graph, type, *conditions);
+      compiled.reset();
+      if (plan && plan->columns.accessors) compiled = compile_row_test(plan->columns);
     }
     if (!plan) continue;
     // A columnar node of a type whose columns decide every condition is tested on its row.
     if (plan->columns.accessors && view->record->row()) {
-      const std::uint8_t answer = column_filter_match_node(plan->columns, view->record->id().kind(),
-                                                           view->record->title().kind(),
-                                                           *view->record->row(), context.params);
+      const std::uint8_t answer =
+          compiled ? compiled_row_match(*compiled, *view->record->row())
+                   : column_filter_match_node(plan->columns, view->record->id().kind(),
+                                              view->record->title().kind(), *view->record->row(),
+                                              context.params);
       if (answer == kColumnNoMatch) continue;
       if (answer == kColumnMatch) {
         kept.push_back(node);
