@@ -255,6 +255,10 @@ TEST(ColumnScanFileForms, NodeScansKeepTheSameNodesOnBothForms) {
       {{"section", C::StartsWith{""}}},
       {{"code", C::StartsWith{"1"}}},
       {{"size", C::GreaterThan{Value::int64(4000)}}, {"section", C::StartsWith{"s1"}}},
+      {{"size", C::LessOrEqual{Value::int64(-1)}}},
+      {{"size", C::GreaterOrEqual{Value::int64(4959)}}},
+      {{"size", C::LessThan{Value::int64(3)}}, {"name", C::StartsWith{"q"}}},
+      {{"code", C::GreaterOrEqual{Value::int64(28)}}},
   };
   for (std::size_t c = 0; c < cases.size(); ++c) {
     SCOPED_TRACE("case " + std::to_string(c));
