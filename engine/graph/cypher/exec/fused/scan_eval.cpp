@@ -1,6 +1,7 @@
 // Evaluation of lowered scan expressions and predicates (scan_eval.h).
 
 #include "engine/graph/cypher/exec/fused/scan_eval.h"
+#include "engine/graph/cypher/exec/fused/scan_row_program.h"
 
 #include <string_view>
 
@@ -72,6 +73,26 @@ const ColumnCellReader& disk_reader(const ScanContext& context, std::uint32_t sl
   return *reader;
 }
 
+// The slot's text in the current disk node's store, read from its mapped string column when the
+// store is only a mapped base; none otherwise and where the cell holds no text (the slot's reader
+// then decides, as it reads the same text first).
+std::optional<std::string_view> disk_mapped_text(const ScanContext& context, std::uint32_t slot) {
+  ScanContext::DiskText& t = context.disk_texts[slot];
+  if (!t.resolved) {
+    t.resolved = true;
+    const ColumnStore& store = *context.disk_columns->store;
+    if (store_is_only_mapped_base(store)) {
+      const auto& map = store.mapped_base->column_map;
+      if (const auto it = map.find(context.slot_table[slot].key.value()); it != map.end()) {
+        t.column = mapped_store_text_column(*store.mapped_base, it->second);
+        t.rows = store.row_count;
+      }
+    }
+  }
+  if (!t.column || context.disk_columns->row >= t.rows) return std::nullopt;
+  return t.column->text(context.disk_columns->row);
+}
+
 // A slot's cell of the current node, looked up on its first read; none when absent. Borrowed
 // from the record or the store where it can be.
 const Value* slot_read(const ScanContext& context, const NodeView& view, std::uint32_t slot) {
@@ -130,6 +151,9 @@ StrLookup slot_text(const ScanContext& context, const NodeView& view, std::uint3
   if (context.disk_graph != nullptr) {
     if (context.disk_node && context.disk_columns && slot.kind != SlotKind::Id &&
         slot.kind != SlotKind::Title) {
+      if (const auto text = disk_mapped_text(context, slot_number)) {
+        return StrLookup::of_borrowed(*text);
+      }
       StrLookup found =
           column_cell_get_str(disk_reader(context, slot_number), context.disk_columns->row);
       if (found.kind == StrLookup::Kind::Borrowed || found.kind == StrLookup::Kind::Owned) {
@@ -152,6 +176,7 @@ Result<Truth, EngineError> with_slot_text(const ScanContext& context, const Node
     const SlotEntry& slot = context.slot_table[slot_number];
     if (context.disk_node && context.disk_columns && slot.kind != SlotKind::Id &&
         slot.kind != SlotKind::Title) {
+      if (const auto text = disk_mapped_text(context, slot_number)) return on_text(*text);
       const StrLookup found =
           column_cell_get_str(disk_reader(context, slot_number), context.disk_columns->row);
       if (found.kind == StrLookup::Kind::Borrowed || found.kind == StrLookup::Kind::Owned) {
@@ -404,6 +429,7 @@ NodeView resolve_node_record(ScanContext& context, const DirGraph& graph, std::u
         context.disk_readers.size() != context.slot_names.size()) {
       context.readers_store = store;
       context.disk_readers.assign(context.slot_names.size(), std::nullopt);
+      context.disk_texts.assign(context.slot_names.size(), ScanContext::DiskText{});
     }
     return NodeView{};
   }
@@ -445,7 +471,8 @@ std::optional<std::string_view> scan_slot_text(const ScanContext& context, const
         slot.kind == SlotKind::Title) {
       return std::nullopt;
     }
-    found = column_store_get_str(*context.disk_columns->store, context.disk_columns->row, slot.key);
+    if (const auto text = disk_mapped_text(context, slot_number)) return text;
+    found = column_cell_get_str(disk_reader(context, slot_number), context.disk_columns->row);
   } else {
     if (view.record == nullptr) return std::nullopt;
     found = node_view_property_str(view, context.type_name, view_name_of(slot.kind), slot.key);

@@ -23,7 +23,7 @@ RowProgram::Step step_of(Op op, std::uint32_t left = 0, std::uint32_t right = 0)
   return step;
 }
 
-bool only_mapped_base(const ColumnStore& store) {
+bool only_mapped_base_store(const ColumnStore& store) {
   if (!store.mapped_base || !store.columns.empty() || store.null_cells || !store.cleared.empty() ||
       store.overflow_offsets || store.mapped_base->has_overflow) {
     return false;
@@ -290,10 +290,12 @@ std::optional<Truth> run_step(const RowProgram& program, std::uint32_t at, std::
 
 }  // namespace
 
+bool store_is_only_mapped_base(const ColumnStore& store) { return only_mapped_base_store(store); }
+
 std::optional<RowProgram> compile_row_program(const ScanPredicate& predicate,
                                               const std::vector<SlotEntry>& slots,
                                               const ColumnStore& store) {
-  if (!only_mapped_base(store)) return std::nullopt;
+  if (!only_mapped_base_store(store)) return std::nullopt;
   Compiler compiler(slots, *store.mapped_base);
   if (!compiler.compile(predicate)) return std::nullopt;
   compiler.program.rows = store.row_count;
@@ -332,7 +334,7 @@ bool DiskRowFilter::seek(std::uint32_t node) {
       program_ = compile_row_program(*where_, slots_.slot_table, *store);
     }
     if (store != nullptr && text_slot_ && *text_slot_ < slots_.slot_table.size() &&
-        only_mapped_base(*store)) {
+        only_mapped_base_store(*store)) {
       const SlotEntry& entry = slots_.slot_table[*text_slot_];
       const auto& map = store->mapped_base->column_map;
       const auto it = map.find(entry.key.value());

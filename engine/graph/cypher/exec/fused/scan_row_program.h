@@ -47,6 +47,10 @@ struct RowProgram {
   std::uint32_t rows = 0;
 };
 
+// Whether the store is only a mapped base: no columns, null cells, cleared rows or overflow rows
+// of its own, and the base's row count.
+[[nodiscard]] bool store_is_only_mapped_base(const ColumnStore& store);
+
 // `slots` is the slot table prepared for the store's type.
 [[nodiscard]] std::optional<RowProgram> compile_row_program(const ScanPredicate& predicate,
                                                             const std::vector<SlotEntry>& slots,
