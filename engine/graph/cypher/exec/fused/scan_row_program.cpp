@@ -164,12 +164,19 @@ class Compiler {
   }
 };
 
+// `string_equals_lenient`, answered in line where neither text is bracketed.
+bool texts_equal(std::string_view a, std::string_view b) {
+  if (a == b) return true;
+  if ((a.empty() || a.front() != '[') && (b.empty() || b.front() != '[')) return false;
+  return string_equals_lenient(a, b);
+}
+
 bool text_holds(TextOp op, std::string_view column, std::string_view text) {
   switch (op) {
     case TextOp::Equals:
-      return string_equals_lenient(column, text);
+      return texts_equal(column, text);
     case TextOp::NotEquals:
-      return !string_equals_lenient(column, text);
+      return !texts_equal(column, text);
     case TextOp::LessThan:
       return column < text;
     case TextOp::LessThanEq:
@@ -277,7 +284,7 @@ std::optional<Truth> run_step(const RowProgram& program, std::uint32_t at, std::
       return truth(text_holds(step.text_op, *text, step.text));
     case Op::TextIn:
       for (const std::string& member : *step.texts) {
-        if (string_equals_lenient(*text, member)) return Truth::True;
+        if (texts_equal(*text, member)) return Truth::True;
       }
       return Truth::False;
     case Op::IntCompare:
