@@ -175,6 +175,33 @@ std::optional<std::string_view> mapped_store_entry_text(const MappedColumnStore&
   return string_cell(file_bytes(store), store.string_columns[ref.index], row);
 }
 
+std::optional<MappedTextColumn> mapped_store_text_column(const MappedColumnStore& store,
+                                                         const ColRef& ref) {
+  if (ref.kind != ColRef::Kind::Str || ref.index >= store.string_columns.size()) {
+    return std::nullopt;
+  }
+  const auto file = file_bytes(store);
+  const StringColumnRegions& c = store.string_columns[ref.index];
+  const auto data = region_bytes(file, c.data);
+  const auto offsets = region_bytes(file, c.offsets);
+  const auto nulls = region_bytes(file, c.nulls);
+  if (!data || !offsets || !nulls) return MappedTextColumn{};
+  return MappedTextColumn{*data, *offsets, *nulls};
+}
+
+std::optional<MappedFixedColumn> mapped_store_fixed_column(const MappedColumnStore& store,
+                                                           const ColRef& ref) {
+  if (ref.kind != ColRef::Kind::Fixed || ref.index >= store.fixed_columns.size()) {
+    return std::nullopt;
+  }
+  const auto file = file_bytes(store);
+  const FixedColumnRegions& c = store.fixed_columns[ref.index];
+  const auto data = region_bytes(file, c.data);
+  const auto nulls = region_bytes(file, c.nulls);
+  if (!data || !nulls) return std::nullopt;
+  return MappedFixedColumn{*data, *nulls, fixed_type_width(c.type_code), c.type_code};
+}
+
 std::optional<Value> mapped_store_entry_value(const MappedColumnStore& store, const ColRef& ref,
                                               std::uint32_t row) {
   return entry_value(store, ref, row);

@@ -18,6 +18,7 @@
 // Thread safety: immutable after construction; any number of threads read it at once.
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -108,6 +109,50 @@ using MappedColumnStoreHandle = std::shared_ptr<const MappedColumnStore>;
     const MappedColumnStore& store, const ColRef& ref, std::uint32_t row);
 [[nodiscard]] std::optional<Value> mapped_store_entry_value(const MappedColumnStore& store,
                                                             const ColRef& ref, std::uint32_t row);
+// A string column's regions resolved once for a run of rows: `text(row)` answers what
+// `mapped_store_entry_text` answers for the same entry and row, without finding the regions again.
+// A view whose regions do not lie inside the file reads no texts.
+struct MappedTextColumn {
+  std::span<const std::uint8_t> data;
+  std::span<const std::uint8_t> offsets;
+  std::span<const std::uint8_t> nulls;
+
+  [[nodiscard]] std::optional<std::string_view> text(std::uint32_t row) const {
+    if (row >= nulls.size() || nulls[row] != 0 || row >= offsets.size() / 8) return std::nullopt;
+    std::uint64_t e = 0;
+    std::uint64_t s = 0;
+    std::memcpy(&e, offsets.data() + std::size_t{row} * 8, 8);
+    if (row != 0) std::memcpy(&s, offsets.data() + (std::size_t{row} - 1) * 8, 8);
+    if (s > e || e > data.size()) return std::nullopt;
+    return std::string_view(reinterpret_cast<const char*>(data.data()) + s,
+                            static_cast<std::size_t>(e - s));
+  }
+};
+// A fixed-width column's regions resolved once for a run of rows: a cell is present where
+// `mapped_store_entry_value` answers a value for the same entry and row; `int64(row)` is that
+// value of an Int64 column (type code 0).
+struct MappedFixedColumn {
+  std::span<const std::uint8_t> data;
+  std::span<const std::uint8_t> nulls;
+  std::uint32_t width = 0;
+  std::uint8_t type_code = 0;
+
+  [[nodiscard]] bool present(std::uint32_t row) const {
+    return row < nulls.size() && nulls[row] == 0 && width != 0 && row < data.size() / width;
+  }
+  [[nodiscard]] std::optional<std::int64_t> int64(std::uint32_t row) const {
+    if (type_code != 0 || !present(row)) return std::nullopt;
+    std::int64_t v = 0;
+    std::memcpy(&v, data.data() + std::size_t{row} * 8, 8);
+    return v;
+  }
+};
+// None for a string entry, an index past the fixed columns or regions outside the file.
+[[nodiscard]] std::optional<MappedFixedColumn> mapped_store_fixed_column(
+    const MappedColumnStore& store, const ColRef& ref);
+// None for a fixed-width entry or an index past the string columns.
+[[nodiscard]] std::optional<MappedTextColumn> mapped_store_text_column(
+    const MappedColumnStore& store, const ColRef& ref);
 // The row's overflow bytes, or none.
 [[nodiscard]] std::optional<std::span<const std::uint8_t>> mapped_store_overflow_row(
     const MappedColumnStore& store, std::uint32_t row);

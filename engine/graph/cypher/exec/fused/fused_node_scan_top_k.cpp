@@ -15,6 +15,7 @@
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/expression/evaluate.h"
 #include "engine/graph/cypher/exec/fused/scan_eval.h"
+#include "engine/graph/cypher/exec/fused/scan_row_program.h"
 #include "engine/graph/cypher/exec/input_error.h"
 #include "engine/graph/cypher/exec/match/node_scan_entry.h"
 #include "engine/graph/cypher/exec/projection/order_by_keys.h"
@@ -38,6 +39,18 @@ ResultRow scan_row(const std::string& variable, std::uint32_t node) {
   ResultRow row;
   bindings_insert_node(row.node_bindings, variable, node);
   return row;
+}
+
+// Whether a node whose single key is `text` cannot enter the full selector: it orders strictly
+// after the worst kept key, a text too. False whenever that is not known.
+bool text_loses(const TopKSelector<std::uint32_t>& selector, std::optional<std::string_view> text) {
+  if (!text) return false;
+  const std::vector<Value>* worst = selector.full_worst_keys();
+  if (worst == nullptr || worst->empty() || worst->front().kind() != ValueKind::String) {
+    return false;
+  }
+  const std::strong_ordering c = *text <=> worst->front().as_string();
+  return selector.flags().front().ascending ? c > 0 : c < 0;
 }
 
 }  // namespace
@@ -89,6 +102,18 @@ RowSetResult run_fused_node_scan_top_k(CypherExecutor& executor,
         return std::holds_alternative<ScanExpr::Column>(key.kind) ||
                std::holds_alternative<ScanExpr::Literal>(key.kind);
       });
+  // On a disk graph the WHERE is tried on the node's row first, and a single key that reads a
+  // text column is compared in place with the worst kept key: a node that loses is passed over
+  // without a value made.
+  std::optional<std::uint32_t> text_key;
+  if (keys.size() == 1) {
+    if (const auto* column = std::get_if<ScanExpr::Column>(&keys.front().kind)) {
+      text_key = column->slot;
+    }
+  }
+  scan_eval::DiskRowFilter row_filter(where ? &*where : nullptr, context.slot_names, graph,
+                                      text_key);
+  const bool try_rows = (where || text_key) && backend_disk_graph(graph.backend) != nullptr;
   ResultRow row = scan_row(variable, 0);
   std::vector<Value> row_keys(keys.size());
   for (std::uint64_t i = 0; i < candidates->size(); ++i) {
@@ -99,9 +124,15 @@ RowSetResult run_fused_node_scan_top_k(CypherExecutor& executor,
     }
     const std::uint32_t node = (*candidates)[i];
     row.node_bindings.front().second = node;
+    std::optional<Truth> decided;
+    if (try_rows && row_filter.seek(node)) {
+      if (where) decided = row_filter.test();
+      if (decided && *decided != Truth::True) continue;
+      if (text_key && (decided || !where) && text_loses(selector, row_filter.text())) continue;
+    }
     const NodeView view =
         needs_record ? scan_eval::resolve_node_record(context, graph, node) : NodeView{};
-    if (where) {
+    if (where && !decided) {
       auto truth = scan_eval::scan_eval_predicate(*where, executor, context, view, row);
       if (!truth) {
         if (is_input_error(truth.error())) return std::unexpected(std::move(truth).error());

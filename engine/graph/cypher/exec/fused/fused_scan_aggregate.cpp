@@ -25,6 +25,7 @@
 #include "engine/graph/cypher/exec/fused/group_partials.h"
 #include "engine/graph/cypher/exec/fused/scan_eval.h"
 #include "engine/graph/cypher/exec/fused/scan_group_keys.h"
+#include "engine/graph/cypher/exec/fused/scan_row_program.h"
 #include "engine/graph/cypher/exec/input_error.h"
 #include "engine/graph/cypher/exec/match/node_scan_entry.h"
 #include "engine/graph/cypher/exec/parallel_region.h"
@@ -161,14 +162,25 @@ Result<ScanGroupTable, EngineError> scan_aggregate_chunk(const ScanPlan& plan,
   std::vector<const Value*> arguments(plan.arguments.size());
   std::vector<std::optional<std::string_view>> argument_texts(plan.arguments.size());
 
+  // On a disk graph the WHERE is tried on the node's row first; a count of every row it keeps
+  // then reads nothing more of the node.
+  scan_eval::DiskRowFilter row_filter(plan.where ? &*plan.where : nullptr, plan.slot_names, graph);
+  const bool only_where_reads =
+      plan.keys.empty() && std::all_of(plan.arguments.begin(), plan.arguments.end(),
+                                       [](const ScanArgument& a) { return !a.expr; });
+
   for (std::size_t p = 0; p < nodes.size(); ++p) {
     if (auto stop = region.check(p, CheckRule::Every4096th))
       return std::unexpected(EngineError::execution(*stop));
     const std::uint32_t node = nodes[p];
     binding.second = node;
-    const NodeView view =
-        plan.needs_record ? scan_eval::resolve_node_record(context, graph, node) : NodeView{};
-    if (plan.where) {
+    const std::optional<Truth> decided =
+        plan.where && row_filter.seek(node) ? row_filter.test() : std::nullopt;
+    if (decided && *decided != Truth::True) continue;
+    const NodeView view = plan.needs_record && !(decided && only_where_reads)
+                              ? scan_eval::resolve_node_record(context, graph, node)
+                              : NodeView{};
+    if (plan.where && !decided) {
       auto truth = scan_eval::scan_eval_predicate(*plan.where, executor, context, view, row);
       if (!truth) {
         if (is_input_error(truth.error())) return std::unexpected(std::move(truth).error());

@@ -1,6 +1,7 @@
 // Evaluation of lowered scan expressions and predicates (scan_eval.h).
 
 #include "engine/graph/cypher/exec/fused/scan_eval.h"
+#include "engine/graph/cypher/exec/fused/scan_row_program.h"
 
 #include <string_view>
 
@@ -14,6 +15,7 @@
 #include "engine/graph/cypher/values/membership_set.h"
 #include "engine/graph/cypher/values/ternary_equality.h"
 #include "engine/graph/indexes/index_probe_keys.h"
+#include "engine/graph/storage/disk/disk_graph.h"
 #include "engine/graph/storage/node_view.h"
 
 namespace tarnel::engine::cypher::scan_eval {
@@ -69,6 +71,26 @@ const ColumnCellReader& disk_reader(const ScanContext& context, std::uint32_t sl
     reader = column_cell_reader(*context.disk_columns->store, context.slot_table[slot].key);
   }
   return *reader;
+}
+
+// The slot's text in the current disk node's store, read from its mapped string column when the
+// store is only a mapped base; none otherwise and where the cell holds no text (the slot's reader
+// then decides, as it reads the same text first).
+std::optional<std::string_view> disk_mapped_text(const ScanContext& context, std::uint32_t slot) {
+  ScanContext::DiskText& t = context.disk_texts[slot];
+  if (!t.resolved) {
+    t.resolved = true;
+    const ColumnStore& store = *context.disk_columns->store;
+    if (store_is_only_mapped_base(store)) {
+      const auto& map = store.mapped_base->column_map;
+      if (const auto it = map.find(context.slot_table[slot].key.value()); it != map.end()) {
+        t.column = mapped_store_text_column(*store.mapped_base, it->second);
+        t.rows = store.row_count;
+      }
+    }
+  }
+  if (!t.column || context.disk_columns->row >= t.rows) return std::nullopt;
+  return t.column->text(context.disk_columns->row);
 }
 
 // A slot's cell of the current node, looked up on its first read; none when absent. Borrowed
@@ -129,6 +151,9 @@ StrLookup slot_text(const ScanContext& context, const NodeView& view, std::uint3
   if (context.disk_graph != nullptr) {
     if (context.disk_node && context.disk_columns && slot.kind != SlotKind::Id &&
         slot.kind != SlotKind::Title) {
+      if (const auto text = disk_mapped_text(context, slot_number)) {
+        return StrLookup::of_borrowed(*text);
+      }
       StrLookup found =
           column_cell_get_str(disk_reader(context, slot_number), context.disk_columns->row);
       if (found.kind == StrLookup::Kind::Borrowed || found.kind == StrLookup::Kind::Owned) {
@@ -151,6 +176,7 @@ Result<Truth, EngineError> with_slot_text(const ScanContext& context, const Node
     const SlotEntry& slot = context.slot_table[slot_number];
     if (context.disk_node && context.disk_columns && slot.kind != SlotKind::Id &&
         slot.kind != SlotKind::Title) {
+      if (const auto text = disk_mapped_text(context, slot_number)) return on_text(*text);
       const StrLookup found =
           column_cell_get_str(disk_reader(context, slot_number), context.disk_columns->row);
       if (found.kind == StrLookup::Kind::Borrowed || found.kind == StrLookup::Kind::Owned) {
@@ -377,21 +403,33 @@ NodeView resolve_node_record(ScanContext& context, const DirGraph& graph, std::u
   for (std::optional<ValueLookup>& cell : context.cells) cell.reset();
   if (!context.on_disk) context.on_disk = backend_disk_graph(graph.backend) != nullptr;
   if (*context.on_disk) {
-    context.disk_graph = &graph;
-    const std::optional<InternedKey> type = backend_node_type(graph.backend, node);
+    // The node's type and row come from its slot; its type's store is looked up once per type.
+    if (context.disk_graph == nullptr) {
+      context.disk_graph = &graph;
+      context.disk = backend_disk_graph(graph.backend);
+    }
     context.disk_node.reset();
     context.disk_columns.reset();
-    if (!type) return NodeView{};
-    if (!context.prepared_type || *context.prepared_type != *type) {
-      prepare_scan_slots(context, graph, *type);
+    if (context.disk == nullptr || node >= context.disk->node_bound()) return NodeView{};
+    const NodeSlot slot = disk_node_slot(*context.disk, node);
+    if (!slot.is_live()) return NodeView{};
+    const InternedKey type(slot.node_type);
+    if (!context.prepared_type || *context.prepared_type != type) {
+      prepare_scan_slots(context, graph, type);
+    }
+    if (!context.store_cache || context.store_cache->first != type) {
+      context.store_cache.emplace(type, backend_type_columns(graph.backend, type.value()));
     }
     context.disk_node = node;
-    context.disk_columns = backend_disk_node_columns(graph.backend, node);
+    if (context.store_cache->second != nullptr) {
+      context.disk_columns = DiskNodeColumns{context.store_cache->second, slot.row};
+    }
     const ColumnStore* store = context.disk_columns ? context.disk_columns->store : nullptr;
     if (store != context.readers_store ||
         context.disk_readers.size() != context.slot_names.size()) {
       context.readers_store = store;
       context.disk_readers.assign(context.slot_names.size(), std::nullopt);
+      context.disk_texts.assign(context.slot_names.size(), ScanContext::DiskText{});
     }
     return NodeView{};
   }
@@ -433,7 +471,8 @@ std::optional<std::string_view> scan_slot_text(const ScanContext& context, const
         slot.kind == SlotKind::Title) {
       return std::nullopt;
     }
-    found = column_store_get_str(*context.disk_columns->store, context.disk_columns->row, slot.key);
+    if (const auto text = disk_mapped_text(context, slot_number)) return text;
+    found = column_cell_get_str(disk_reader(context, slot_number), context.disk_columns->row);
   } else {
     if (view.record == nullptr) return std::nullopt;
     found = node_view_property_str(view, context.type_name, view_name_of(slot.kind), slot.key);

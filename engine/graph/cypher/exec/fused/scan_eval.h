@@ -45,7 +45,8 @@
 
 namespace tarnel::engine {
 struct DirGraph;
-}
+struct DiskGraph;
+}  // namespace tarnel::engine
 
 namespace tarnel::engine::cypher {
 
@@ -200,6 +201,7 @@ struct ScanContext {
   // Set on a disk graph, whose nodes have no records to view: slots are read by node number
   // through the backend, as the general evaluator reads them there.
   const DirGraph* disk_graph = nullptr;
+  const DiskGraph* disk = nullptr;  // the backend's disk graph, found with `disk_graph`
   // Whether the graph's backend is a disk graph, found on the first node resolved.
   std::optional<bool> on_disk;
   std::optional<std::uint32_t> disk_node;  // the current node; none when it is missing
@@ -208,6 +210,14 @@ struct ScanContext {
   // Readers of `readers_store`'s cells, one per slot, made on a slot's first read there.
   mutable std::vector<std::optional<ColumnCellReader>> disk_readers;
   const ColumnStore* readers_store = nullptr;
+  // Per slot, the mapped string column of `readers_store` read in place when the store is only
+  // a mapped base, looked up on the slot's first text read there.
+  struct DiskText {
+    bool resolved = false;
+    std::optional<MappedTextColumn> column;
+    std::uint32_t rows = 0;
+  };
+  mutable std::vector<DiskText> disk_texts;
   // The current node's slots read so far, one entry per slot: a slot read twice (a CASE testing
   // one property in several branches) is looked up once. Reset by `resolve_node_record`.
   mutable std::vector<std::optional<ValueLookup>> cells;

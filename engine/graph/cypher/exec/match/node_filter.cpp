@@ -13,11 +13,13 @@
 #include "engine/graph/core/query_pool.h"
 #include "engine/graph/cypher/exec/match/column_filter.h"
 #include "engine/graph/cypher/exec/match/column_filter_plan.h"
+#include "engine/graph/cypher/exec/match/column_row_test.h"
 #include "engine/graph/cypher/exec/match/property_filter.h"
 #include "engine/graph/cypher/exec/match/scan_stop.h"
 #include "engine/graph/cypher/exec/parallel_region.h"
 #include "engine/graph/indexes/index_probe_keys.h"
 #include "engine/graph/storage/backend/backend.h"
+#include "engine/graph/storage/disk/disk_graph.h"
 
 namespace tarnel::engine::cypher {
 namespace {
@@ -109,6 +111,54 @@ bool carries_labels(const DirGraph& graph, std::uint32_t node,
                      [&](InternedKey label) { return node_has_type(graph, node, label); });
 }
 
+// The property test of a disk graph's chunk: each node's type and row come straight from its
+// slot, and the plan of the last type met (with its row test compiled where the columns allow)
+// decides the row; a node the columns leave undecided, or of a type without accessors, is viewed
+// and tested as the general scan tests it.
+template <class Check>
+Result<std::vector<std::uint32_t>, std::string> disk_node_scan_chunk(
+    const ScanContext& context, const DiskGraph& disk, std::span<const std::uint32_t> nodes,
+    const PropertyConditions& conditions, Check&& check) {
+  const DirGraph& graph = *context.graph;
+  std::optional<std::uint64_t> plan_type;
+  std::optional<NodeScanPlan> plan;
+  std::optional<CompiledRowTest> compiled;
+  std::vector<std::uint32_t> kept;
+  NodeRecord scratch;  // a node's record for the general test, put together per node
+  const std::uint64_t bound = disk.node_bound();
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (auto error = check(i)) return std::unexpected(std::move(*error));
+    const std::uint32_t node = nodes[i];
+    if (node >= bound) continue;
+    const NodeSlot slot = disk_node_slot(disk, node);
+    if (!slot.is_live()) continue;
+    if (plan_type != slot.node_type) {
+      plan_type = slot.node_type;
+      plan = node_scan_plan(graph, InternedKey(slot.node_type), conditions);
+      compiled.reset();
+      if (plan && plan->columns.accessors) compiled = compile_row_test(plan->columns);
+    }
+    if (!plan) continue;
+    if (plan->columns.accessors && plan->columns.store != nullptr) {
+      // A disk node's record has no id or title of its own: its type's columns hold them.
+      const std::uint8_t answer =
+          compiled ? compiled_row_match(*compiled, slot.row)
+                   : column_filter_match_node(plan->columns, ValueKind::Null, ValueKind::Null,
+                                              slot.row, context.params);
+      if (answer == kColumnNoMatch) continue;
+      if (answer == kColumnMatch) {
+        kept.push_back(node);
+        continue;
+      }
+    }
+    const std::optional<NodeView> view = storage_view_node(graph.backend, node, scratch);
+    if (!view) continue;
+    if (!matches_planned(context, *view, *plan)) continue;
+    kept.push_back(node);
+  }
+  return kept;
+}
+
 // The per-node test of a scan over one chunk (or the whole list), with the plan of the last
 // node type met cached for the chunk. `check(i)` is the stop test before the node at index i.
 template <class Check>
@@ -119,8 +169,14 @@ Result<std::vector<std::uint32_t>, std::string> node_scan_chunk(
   const DirGraph& graph = *context.graph;
   const bool test_properties = conditions != nullptr && !conditions->empty();
   const auto scope = arena_begin_read(graph.backend);
+  if (test_properties && extra_labels.empty()) {
+    if (const DiskGraph* disk = backend_disk_graph(graph.backend)) {
+      return disk_node_scan_chunk(context, *disk, nodes, *conditions, check);
+    }
+  }
   std::optional<InternedKey> plan_key;
   std::optional<NodeScanPlan> plan;
+  std::optional<CompiledRowTest> compiled;  // of the plan's row test, where it compiles
   std::vector<std::uint32_t> kept;
   NodeRecord scratch;  // a disk node's record, put together per node and never retained
   for (std::size_t i = 0; i < nodes.size(); ++i) {
@@ -141,13 +197,17 @@ Result<std::vector<std::uint32_t>, std::string> node_scan_chunk(
     if (plan_key != type) {
       plan_key = type;
       plan = node_scan_plan(graph, type, *conditions);
+      compiled.reset();
+      if (plan && plan->columns.accessors) compiled = compile_row_test(plan->columns);
     }
     if (!plan) continue;
     // A columnar node of a type whose columns decide every condition is tested on its row.
     if (plan->columns.accessors && view->record->row()) {
-      const std::uint8_t answer = column_filter_match_node(plan->columns, view->record->id().kind(),
-                                                           view->record->title().kind(),
-                                                           *view->record->row(), context.params);
+      const std::uint8_t answer =
+          compiled ? compiled_row_match(*compiled, *view->record->row())
+                   : column_filter_match_node(plan->columns, view->record->id().kind(),
+                                              view->record->title().kind(), *view->record->row(),
+                                              context.params);
       if (answer == kColumnNoMatch) continue;
       if (answer == kColumnMatch) {
         kept.push_back(node);

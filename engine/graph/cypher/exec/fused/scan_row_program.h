@@ -1,0 +1,89 @@
+#pragma once
+// A lowered scan WHERE compiled for the rows of one column store that is only a mapped base (no
+// columns, null cells, cleared rows or overflow rows of its own): AND, OR, XOR and NOT over text
+// tests and short IN lists of texts on string columns (their texts compared as bytes in place),
+// comparisons of Int64 columns with integer literals, and IS [NOT] NULL of columns, evaluated per
+// row without a value made.
+//
+// `run_row_program` answers what `scan_eval_predicate` answers for a disk node on that row, or
+// none when the row needs the general evaluator: a cell of "name" or a type-name alias without a
+// stored value, which the general read then takes from the title or the type name.
+//
+// Compiling fails (none) for any other form, a slot of the built-in id or title, a text test on a
+// fixed-width column, an integer comparison on a column that is not Int64, or another store.
+// The program borrows the store's mapping and the predicate's texts. Thread safety: immutable.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/graph/cypher/exec/fused/scan_eval.h"
+#include "engine/graph/storage/column_store/mapped_column_store.h"
+
+namespace tarnel::engine::cypher::scan_eval {
+
+struct RowProgram {
+  enum class Op : std::uint8_t { And, Or, Xor, Not, Text, TextIn, IntCompare, IsNull, IsNotNull };
+  struct Step {
+    Op op = Op::And;
+    std::uint32_t left = 0;  // children of And, Or, Xor, Not (steps before this one)
+    std::uint32_t right = 0;
+    std::uint32_t cell = 0;  // the cell a leaf reads
+    TextOp text_op = TextOp::Equals;
+    ComparisonOp compare = ComparisonOp::Equals;
+    std::string_view text;                            // borrowed from the predicate
+    const std::vector<std::string>* texts = nullptr;  // of TextIn, borrowed
+    std::int64_t number = 0;  // the literal of an integer comparison, on the right
+  };
+  // The cells of the program: a string or a fixed-width column, or none (never stored).
+  struct Cell {
+    std::optional<MappedTextColumn> text;
+    std::optional<MappedFixedColumn> fixed;
+    bool absent_undecided = false;  // an alias slot: a missing value is read elsewhere
+  };
+  std::vector<Step> steps;  // the root last
+  std::vector<Cell> cells;
+  std::uint32_t rows = 0;
+};
+
+// Whether the store is only a mapped base: no columns, null cells, cleared rows or overflow rows
+// of its own, and the base's row count.
+[[nodiscard]] bool store_is_only_mapped_base(const ColumnStore& store);
+
+// `slots` is the slot table prepared for the store's type.
+[[nodiscard]] std::optional<RowProgram> compile_row_program(const ScanPredicate& predicate,
+                                                            const std::vector<SlotEntry>& slots,
+                                                            const ColumnStore& store);
+
+[[nodiscard]] std::optional<Truth> run_row_program(const RowProgram& program, std::uint32_t row);
+
+// The rows of a scan over a disk graph's nodes: `seek` finds a node's type and row from its slot,
+// `test` answers the WHERE on the row (its program compiled once per node type met) and `text`
+// reads one slot's stored text in place. Both answer none on other backends, for a node that is
+// not live, where no program compiles, where the program leaves the row undecided, and where the
+// slot holds no text of a mapped string column; the caller then reads the node as before.
+// One per worker.
+class DiskRowFilter {
+ public:
+  DiskRowFilter(const ScanPredicate* where, const std::vector<std::string>& slot_names,
+                const DirGraph& graph, std::optional<std::uint32_t> text_slot = std::nullopt);
+  // False (and nothing answered) unless the node is a live node of a disk graph.
+  bool seek(std::uint32_t node);
+  [[nodiscard]] std::optional<Truth> test() const;
+  [[nodiscard]] std::optional<std::string_view> text() const;
+
+ private:
+  const ScanPredicate* where_ = nullptr;
+  const DirGraph& graph_;
+  const DiskGraph* disk_ = nullptr;
+  std::optional<std::uint32_t> text_slot_;
+  ScanContext slots_;  // its slot table prepared for `type_`
+  std::optional<std::uint64_t> type_;
+  std::optional<RowProgram> program_;
+  std::optional<MappedTextColumn> text_column_;
+  std::uint32_t text_rows_ = 0;
+  std::optional<std::uint32_t> row_;  // of the node sought
+};
+
+}  // namespace tarnel::engine::cypher::scan_eval

@@ -1,0 +1,285 @@
+// Filtered scans over graphs written as a container file and as a directory whose typed columns
+// are read in place (texts with gaps, empty and non-ASCII texts, names that fall back to the
+// title, integers with gaps, one property of different kinds in two types): each query's rows
+// equal those of the general plan (the WHERE kept out of the pattern, no fused aggregate) on both
+// forms, sequentially and in parallel.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/graph/cypher/exec/match/node_filter.h"
+#include "engine/graph/cypher/execute_read.h"
+#include "engine/graph/cypher/optimizer/optimizer.h"
+#include "engine/graph/io/open_graph.h"
+#include "tests/engine/graph/cypher/exec/run_fixture.h"
+#include "tests/fixtures/fixture_dir.h"
+#include "tools/graph_writer/compact_writer.h"
+#include "tools/graph_writer/container_writer.h"
+#include "tools/graph_writer/dir_graph_writer.h"
+#include "tools/graph_writer/segment_columns_writer.h"
+
+namespace tarnel::engine::cypher {
+namespace column_scan_file_forms_tests {
+namespace {
+
+constexpr std::size_t kItems = 22'000;
+constexpr std::size_t kOthers = 40;
+
+struct Item {
+  std::optional<std::string> section;
+  std::optional<std::string> name;
+  std::optional<std::int64_t> size;
+  std::string title;
+};
+
+std::vector<Item> items() {
+  std::vector<Item> out;
+  for (std::size_t i = 0; i < kItems; ++i) {
+    Item item;
+    item.title = "t" + std::to_string(i % 10);
+    if (i % 11 != 0) item.section = i % 13 == 1 ? std::string() : "s" + std::to_string(i % 9);
+    if (i % 17 == 0) {
+      // No name: the name reads as the title.
+    } else if (i % 5 == 0) {
+      item.name = "p\xC3\xBC-" + std::to_string(i % 4);
+    } else if (i % 7 == 0) {
+      item.name = "\xE6\x97\xA5\xE6\x9C\xAC-" + std::to_string(i % 3);
+    } else {
+      item.name = (i % 2 == 0 ? "p" : "q") + std::to_string(i % 23) + "-x" + std::to_string(i % 3);
+    }
+    if (i % 7 != 3) item.size = static_cast<std::int64_t>((i * 37) % 5000) - 40;
+    out.push_back(std::move(item));
+  }
+  return out;
+}
+
+// The code of an Item is an integer, an Other's a text.
+std::int64_t item_code(std::size_t i) { return static_cast<std::int64_t>(i % 30); }
+std::string other_code(std::size_t i) { return std::to_string(i % 15) + "o"; }
+
+std::shared_ptr<DirGraph> open_container_form(const std::vector<Item>& all) {
+  fixtures::ContainerDescription g;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    std::vector<std::pair<std::string, Value>> props;
+    if (all[i].section) props.emplace_back("section", Value::string(*all[i].section));
+    if (all[i].name) props.emplace_back("name", Value::string(*all[i].name));
+    if (all[i].size) props.emplace_back("size", Value::int64(*all[i].size));
+    props.emplace_back("code", Value::int64(item_code(i)));
+    g.nodes.push_back(fixtures::ContainerNode{Value::int64(static_cast<std::int64_t>(i)),
+                                              Value::string(all[i].title), "Item",
+                                              std::move(props)});
+  }
+  for (std::size_t i = 0; i < kOthers; ++i) {
+    g.nodes.push_back(fixtures::ContainerNode{Value::int64(static_cast<std::int64_t>(i)),
+                                              Value::string("o"),
+                                              "Other",
+                                              {{"code", Value::string(other_code(i))}}});
+  }
+  auto opened = open_graph_bytes(fixtures::byte_span(fixtures::write_container(g)), {});
+  EXPECT_TRUE(opened.has_value());
+  return opened ? *opened : nullptr;
+}
+
+std::shared_ptr<DirGraph> open_directory_form(const std::vector<Item>& all,
+                                              const fixtures::FixtureDir& dir) {
+  fixtures::DirGraphFixture d;
+  for (std::size_t i = 0; i < all.size(); ++i) d.nodes.push_back({"Item"});
+  for (std::size_t i = 0; i < kOthers; ++i) d.nodes.push_back({"Other"});
+  d.rows_per_type = true;
+  d.sorted_by_type = true;
+  d.raw_type_indices = true;
+  d.extra_names = {"section", "name", "size", "code"};
+  std::vector<std::optional<std::int64_t>> ids, sizes, codes;
+  std::vector<std::optional<std::string>> titles, sections, names;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    ids.push_back(static_cast<std::int64_t>(i));
+    titles.push_back(all[i].title);
+    sections.push_back(all[i].section);
+    names.push_back(all[i].name);
+    sizes.push_back(all[i].size);
+    codes.push_back(item_code(i));
+  }
+  std::vector<std::optional<std::int64_t>> other_ids;
+  std::vector<std::optional<std::string>> other_titles, other_codes;
+  for (std::size_t i = 0; i < kOthers; ++i) {
+    other_ids.push_back(static_cast<std::int64_t>(i));
+    other_titles.push_back(std::string("o"));
+    other_codes.push_back(other_code(i));
+  }
+  fixtures::SegmentBuilder columns;
+  columns.type("Item", static_cast<std::uint32_t>(all.size()))
+      .int_ids(ids)
+      .titles(titles)
+      .string_property("section", sections)
+      .string_property("name", names)
+      .int_property("size", sizes)
+      .int_property("code", codes);
+  columns.type("Other", static_cast<std::uint32_t>(kOthers))
+      .int_ids(other_ids)
+      .titles(other_titles)
+      .string_property("code", other_codes);
+  d.extra_files["columns.bin"] = columns.file();
+  d.extra_files["columns_meta.bin.zst"] = fixtures::columns_meta_bin_zst(columns.metas());
+  const auto root = fixtures::write_dir_graph(dir.path() / "graph", d);
+  auto opened = open_graph_path(root.string(), LoadOptions{});
+  EXPECT_TRUE(opened.has_value());
+  return opened ? *opened : nullptr;
+}
+
+const char* const kQueries[] = {
+    "MATCH (n:Item) WHERE n.name STARTS WITH 'p' RETURN count(n) AS c",
+    "MATCH (n:Item) WHERE n.name STARTS WITH 'p\xC3\xBC' RETURN n.name AS m, count(*) AS c "
+    "ORDER BY m",
+    "MATCH (n:Item) WHERE n.name CONTAINS '\xE6\x9C\xAC' RETURN count(*) AS c",
+    "MATCH (n:Item) WHERE n.section = 's3' RETURN n.name AS m, n.size AS z ORDER BY m, z LIMIT 7",
+    "MATCH (n:Item) WHERE n.section = '' RETURN count(*) AS c",
+    "MATCH (n:Item) WHERE n.name ENDS WITH '-x1' AND n.section STARTS WITH 's' RETURN count(*) "
+    "AS c",
+    // Names that are missing read as the title.
+    "MATCH (n:Item) WHERE n.name STARTS WITH '' RETURN count(*) AS c",
+    "MATCH (n:Item) WHERE n.name = 't7' RETURN n.id AS i ORDER BY i LIMIT 20",
+    "MATCH (n:Item) WHERE n.name STARTS WITH 't' RETURN n.name AS m, count(*) AS c ORDER BY m",
+    // A text test with an integer test, and a property of different kinds in two types.
+    "MATCH (n:Item) WHERE n.size > 100 AND n.name STARTS WITH 'q1' RETURN count(*) AS c",
+    "MATCH (n) WHERE n.code STARTS WITH '1' RETURN n.code AS code, count(*) AS c ORDER BY code",
+    "MATCH (n) WHERE n.code = '3o' RETURN labels(n) AS l, count(*) AS c",
+    "MATCH (n:Other) WHERE n.code ENDS WITH 'o' RETURN count(*) AS c",
+    "MATCH (n:Missing) WHERE n.name STARTS WITH 'p' RETURN count(*) AS c",
+    "MATCH (n:Item {section: 's4'}) WHERE n.name STARTS WITH 'q' RETURN count(*) AS c",
+    // OR, AND and NOT over texts and integers; an ordered window over a text column.
+    "MATCH (n:Item) WHERE (n.section = 's1' OR n.section = 's2' OR n.size > 4000) AND NOT "
+    "n.section = 's2' RETURN count(n) AS c",
+    "MATCH (n:Item) WHERE NOT (n.name STARTS WITH 'p' OR n.size < 10) RETURN count(*) AS c",
+    "MATCH (n:Item) WHERE n.size > 0 RETURN n.name AS m ORDER BY m SKIP 50 LIMIT 5",
+    "MATCH (n:Item) WHERE n.section IS NULL OR 1000 < n.size RETURN count(*) AS c",
+    "MATCH (n:Item) WHERE n.section IS NOT NULL XOR n.size <= 30 RETURN count(*) AS c",
+    "MATCH (n:Item) WHERE NOT (n.section <> 's5' AND n.size <> 100) RETURN n.section AS s, "
+    "count(*) AS c ORDER BY s",
+    "MATCH (n:Item) WHERE n.section IN ['s1', 's7', ''] AND n.name >= 'q' RETURN count(*) AS c",
+    "MATCH (n:Item) WHERE n.name = 't3' OR n.name ENDS WITH '-2' RETURN n.name AS m, count(*) "
+    "AS c ORDER BY m",
+    "MATCH (n) WHERE n.code = 4 OR n.code = '4o' RETURN labels(n) AS l, count(*) AS c ORDER BY l",
+    "MATCH (n:Item) WHERE n.size = 7 OR n.nothing = 'x' OR n.nothing IS NOT NULL RETURN count(*) "
+    "AS c",
+    "MATCH (n:Item) WHERE n.size < 500 AND n.section STARTS WITH 's' RETURN n.section AS s, "
+    "count(*) AS c, sum(n.size) AS z ORDER BY s",
+    "MATCH (n:Item) WHERE n.name STARTS WITH 'q2' RETURN n.name AS m ORDER BY m DESC LIMIT 3",
+};
+
+// The rows as texts; `general` keeps the WHERE out of the pattern and the aggregate unfused.
+std::vector<std::string> rows_of(const DirGraph& graph, const char* text, bool general,
+                                 bool parallel) {
+  static const NameSet general_passes = [] {
+    NameSet names = aggregate_fusion_pass_names();
+    names.insert("push_where_into_match.1");
+    names.insert("push_where_into_match.2");
+    return names;
+  }();
+  ExecuteOptions options;
+  options.parallel = parallel;
+  if (general) options.disabled_passes = &general_passes;
+  auto result = execute_read(graph, text, options);
+  EXPECT_TRUE(result.has_value()) << (result ? "" : run_test::error_text(result.error()));
+  if (!result) return {};
+  std::vector<std::string> out;
+  for (const auto& row : result->rows) {
+    std::string line;
+    for (const Value& v : row) line += debug_string(v) + " ";
+    out.push_back(line);
+  }
+  return out;
+}
+
+TEST(ColumnScanFileForms, RowsEqualTheGeneralPlanOnBothForms) {
+  const std::vector<Item> all = items();
+  fixtures::FixtureDir dir;
+  const auto container = open_container_form(all);
+  const auto directory = open_directory_form(all, dir);
+  ASSERT_TRUE(container && directory);
+  for (const char* text : kQueries) {
+    SCOPED_TRACE(text);
+    const std::vector<std::string> expected = rows_of(*container, text, true, false);
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(rows_of(*directory, text, true, false), expected);
+    for (const bool parallel : {false, true}) {
+      SCOPED_TRACE(parallel ? "parallel" : "sequential");
+      EXPECT_EQ(rows_of(*container, text, false, parallel), expected);
+      EXPECT_EQ(rows_of(*directory, text, false, parallel), expected);
+    }
+  }
+}
+
+// Counts that are known from the data: the tests above cannot all agree on a wrong answer.
+TEST(ColumnScanFileForms, CountsMatchTheData) {
+  const std::vector<Item> all = items();
+  fixtures::FixtureDir dir;
+  const auto directory = open_directory_form(all, dir);
+  ASSERT_TRUE(directory);
+  std::size_t prefixed = 0;
+  std::size_t untitled_t7 = 0;
+  for (const Item& item : all) {
+    const std::string& name = item.name ? *item.name : item.title;
+    if (name.starts_with("p")) ++prefixed;
+    if (name == "t7") ++untitled_t7;
+  }
+  EXPECT_EQ(rows_of(*directory, "MATCH (n:Item) WHERE n.name STARTS WITH 'p' RETURN count(n)",
+                    false, false),
+            std::vector<std::string>{"Int64(" + std::to_string(prefixed) + ") "});
+  EXPECT_EQ(rows_of(*directory, "MATCH (n:Item) WHERE n.name = 't7' RETURN count(n)", false, false),
+            std::vector<std::string>{"Int64(" + std::to_string(untitled_t7) + ") "});
+}
+
+// The node scan alone (no WHERE after it to drop a wrong candidate): the nodes kept on the
+// directory equal those kept on the container, and for a prefix those the data says.
+TEST(ColumnScanFileForms, NodeScansKeepTheSameNodesOnBothForms) {
+  using C = PropertyCondition;
+  const std::vector<Item> all = items();
+  fixtures::FixtureDir dir;
+  const auto container = open_container_form(all);
+  const auto directory = open_directory_form(all, dir);
+  ASSERT_TRUE(container && directory);
+  std::vector<std::uint32_t> candidates;
+  for (std::uint32_t i = 0; i < kItems + kOthers; ++i) candidates.push_back(i);
+  candidates.push_back(static_cast<std::uint32_t>(kItems + kOthers + 5));  // no such node
+  const std::vector<PropertyConditions> cases{
+      {{"name", C::StartsWith{"p\xC3\xBC"}}},
+      {{"name", C::StartsWith{"t"}}},
+      {{"name", C::Equals{Value::string("t7")}}},
+      {{"name", C::Contains{"\xE6\x9C\xAC"}}},
+      {{"name", C::EndsWith{"-x2"}}, {"section", C::Equals{Value::string("s5")}}},
+      {{"section", C::Equals{Value::string("")}}},
+      {{"section", C::StartsWith{""}}},
+      {{"code", C::StartsWith{"1"}}},
+      {{"size", C::GreaterThan{Value::int64(4000)}}, {"section", C::StartsWith{"s1"}}},
+      {{"size", C::LessOrEqual{Value::int64(-1)}}},
+      {{"size", C::GreaterOrEqual{Value::int64(4959)}}},
+      {{"size", C::LessThan{Value::int64(3)}}, {"name", C::StartsWith{"q"}}},
+      {{"code", C::GreaterOrEqual{Value::int64(28)}}},
+  };
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    SCOPED_TRACE("case " + std::to_string(c));
+    ScanContext on_container;
+    on_container.graph = container.get();
+    ScanContext on_directory;
+    on_directory.graph = directory.get();
+    const auto expected = parallel_node_scan(on_container, candidates, &cases[c], {});
+    ASSERT_TRUE(expected.has_value());
+    EXPECT_FALSE(expected->empty());
+    EXPECT_EQ(parallel_node_scan(on_directory, candidates, &cases[c], {}), expected);
+  }
+  std::vector<std::uint32_t> prefixed;
+  for (std::uint32_t i = 0; i < kItems; ++i) {
+    if (all[i].name && all[i].name->starts_with("p\xC3\xBC")) prefixed.push_back(i);
+  }
+  ScanContext on_directory;
+  on_directory.graph = directory.get();
+  EXPECT_EQ(parallel_node_scan(on_directory, candidates, &cases[0], {}), prefixed);
+}
+
+}  // namespace
+}  // namespace column_scan_file_forms_tests
+}  // namespace tarnel::engine::cypher
