@@ -5,6 +5,7 @@
 
 #include "engine/graph/cypher/exec/match/column_filter.h"
 #include "engine/graph/indexes/index_probe_keys.h"
+#include "engine/graph/storage/column_store/memory_column_views.h"
 
 namespace tarnel::engine::cypher {
 namespace {
@@ -101,12 +102,54 @@ bool row_text_holds(const RowTextTest& test, std::string_view text) {
   return false;
 }
 
+// The test of an accessor of a store whose cells all sit in its own in-memory columns: a text
+// test on a String column, or an integer bound of an Int64 column; none for any other.
+std::optional<RowTextTest> memory_row_test(const ColumnAccessor& accessor,
+                                           const ColumnStore& store) {
+  RowTextTest test;
+  test.rows = store.row_count;
+  if (accessor.kind == AccessorKind::Int64 && accessor.text_test == TextTest::None) {
+    const auto condition = integer_condition(*accessor.condition);
+    const auto* values = std::get_if<std::span<const std::int64_t>>(&accessor.values);
+    if (!condition || values == nullptr) return std::nullopt;
+    test.op = condition->first;
+    test.number = condition->second;
+    test.fixed.data = {reinterpret_cast<const std::uint8_t*>(values->data()), values->size_bytes()};
+    test.fixed.nulls = accessor.nulls;
+    test.fixed.width = 8;
+    test.fixed.type_code = 0;
+    return test;
+  }
+  if (accessor.kind != AccessorKind::Other || accessor.text_test != TextTest::InPlace) {
+    return std::nullopt;
+  }
+  const auto* column = std::get_if<const TypedColumn*>(&accessor.values);
+  if (column == nullptr || *column == nullptr) return std::nullopt;
+  const auto condition = text_condition(*accessor.condition);
+  if (!condition) return std::nullopt;
+  auto view = memory_text_column(**column);
+  if (!view) return std::nullopt;
+  test.op = condition->first;
+  test.text = condition->second;
+  test.column = *view;
+  return test;
+}
+
 }  // namespace
 
 std::optional<CompiledRowTest> compile_row_test(const ColumnFilterPlan& plan) {
   if (!plan.accessors || plan.accessors->empty() || plan.uses_special) return std::nullopt;
   CompiledRowTest compiled;
   compiled.tests.reserve(plan.accessors->size());
+  if (plan.store != nullptr && store_reads_only_own_columns(*plan.store)) {
+    for (const ColumnAccessor& accessor : *plan.accessors) {
+      if (accessor.condition == nullptr || accessor.special) return std::nullopt;
+      auto test = memory_row_test(accessor, *plan.store);
+      if (!test) return std::nullopt;
+      compiled.tests.push_back(*test);
+    }
+    return compiled;
+  }
   for (const ColumnAccessor& accessor : *plan.accessors) {
     if (accessor.kind != AccessorKind::Mapped || accessor.mapped == nullptr ||
         accessor.condition == nullptr) {

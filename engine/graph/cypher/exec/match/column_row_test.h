@@ -2,8 +2,10 @@
 // A node scan's column test compiled for the rows of one store: when every condition of a
 // `ColumnFilterPlan` is a text test (equality with a text, STARTS WITH, CONTAINS, ENDS WITH) on
 // a string column of a mapped base, or a bound (>, >=, <, <=) of an Int64 column of it by an
-// integer, each column's regions are found once and each row's cell is compared in place (texts
-// as bytes), with no value made and no condition kind looked up per row.
+// integer, each column's regions are found once (and likewise for a store whose cells all sit in
+// its own in-memory columns: a String column without overrides or an Int64 column) and each row's
+// cell is compared in place (texts as bytes), with no value made and no condition kind looked up
+// per row.
 //
 // `compiled_row_match` answers exactly what `column_filter_match_node` answers for the same plan,
 // a row and a record without an id or a title of its own (kColumnMatch, kColumnNoMatch or
