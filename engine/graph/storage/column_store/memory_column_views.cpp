@@ -1,5 +1,6 @@
 #include "engine/graph/storage/column_store/memory_column_views.h"
 
+#include <algorithm>
 #include <variant>
 
 namespace tarnel::engine {
@@ -53,8 +54,11 @@ std::optional<MappedFixedColumn> memory_int64_column(const TypedColumn& column) 
 }
 
 bool store_reads_only_own_columns(const ColumnStore& store) {
+  // A loaded store may carry a cleared flag per row with none of them set.
   return !store.mapped_base && !store.overflow_offsets && !store.overflow_data &&
-         !store.null_cells && store.cleared.empty() && store.pending.empty();
+         !store.null_cells && store.pending.empty() &&
+         std::all_of(store.cleared.begin(), store.cleared.end(),
+                     [](std::uint8_t cleared) { return cleared == 0; });
 }
 
 }  // namespace tarnel::engine

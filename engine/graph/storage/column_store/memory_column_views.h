@@ -21,7 +21,8 @@ namespace tarnel::engine {
 [[nodiscard]] std::optional<MappedFixedColumn> memory_int64_column(const TypedColumn& column);
 
 // Whether every cell of the store is read from its own columns alone: no mapped base, overflow
-// rows, null cells, cleared rows or pending rows. A property without a column then has no value.
+// rows, null cells, cleared rows (a flag set) or pending rows. A property without a column then
+// has no value. Reads every cleared flag: call once per scan, not per row.
 [[nodiscard]] bool store_reads_only_own_columns(const ColumnStore& store);
 
 }  // namespace tarnel::engine

@@ -102,54 +102,70 @@ bool row_text_holds(const RowTextTest& test, std::string_view text) {
   return false;
 }
 
-// The test of an accessor of a store whose cells all sit in its own in-memory columns: a text
-// test on a String column, or an integer bound of an Int64 column; none for any other.
-std::optional<RowTextTest> memory_row_test(const ColumnAccessor& accessor,
+// The test of one condition on a store whose cells all sit in its own in-memory columns: a text
+// test on a String column, or an integer bound of an Int64 column, read through the column of the
+// condition's key (a key without a column has no value on any row); none for any other. A "name"
+// without a value reads as the title: such a row is left undecided.
+std::optional<RowTextTest> own_column_test(const PlannedCondition& planned,
                                            const ColumnStore& store) {
-  RowTextTest test;
-  test.rows = store.row_count;
-  if (accessor.kind == AccessorKind::Int64 && accessor.text_test == TextTest::None) {
-    const auto condition = integer_condition(*accessor.condition);
-    const auto* values = std::get_if<std::span<const std::int64_t>>(&accessor.values);
-    if (!condition || values == nullptr) return std::nullopt;
-    test.op = condition->first;
-    test.number = condition->second;
-    test.fixed.data = {reinterpret_cast<const std::uint8_t*>(values->data()), values->size_bytes()};
-    test.fixed.nulls = accessor.nulls;
-    test.fixed.width = 8;
-    test.fixed.type_code = 0;
-    return test;
-  }
-  if (accessor.kind != AccessorKind::Other || accessor.text_test != TextTest::InPlace) {
+  if (planned.condition == nullptr) return std::nullopt;
+  if (planned.name == "id" || planned.name == "title" || planned.name == "type" ||
+      planned.name == "label" || planned.name == "node_type") {
     return std::nullopt;
   }
-  const auto* column = std::get_if<const TypedColumn*>(&accessor.values);
-  if (column == nullptr || *column == nullptr) return std::nullopt;
-  const auto condition = text_condition(*accessor.condition);
-  if (!condition) return std::nullopt;
-  auto view = memory_text_column(**column);
-  if (!view) return std::nullopt;
-  test.op = condition->first;
-  test.text = condition->second;
-  test.column = *view;
-  return test;
+  const TypedColumn* column = nullptr;
+  if (const auto slot = store.schema ? store.schema->slot_of(planned.key) : std::nullopt;
+      slot && *slot < store.columns.size()) {
+    column = store.columns[*slot].get();
+    if (column == nullptr) return std::nullopt;
+  }
+  RowTextTest test;
+  test.rows = store.row_count;
+  test.absent_undecided = planned.name == "name";
+  if (const auto text = text_condition(*planned.condition)) {
+    if (column != nullptr && column->kind() != ColumnKind::String) return std::nullopt;
+    test.op = text->first;
+    test.text = text->second;
+    if (column != nullptr) {
+      const auto view = memory_text_column(*column);
+      if (!view) return std::nullopt;
+      test.column = *view;
+    }
+    return test;
+  }
+  if (const auto bound = integer_condition(*planned.condition)) {
+    if (column != nullptr && column->kind() != ColumnKind::Int64) return std::nullopt;
+    test.op = bound->first;
+    test.number = bound->second;
+    if (column != nullptr) {
+      const auto view = memory_int64_column(*column);
+      if (!view) return std::nullopt;
+      test.fixed = *view;
+    }
+    return test;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
 std::optional<CompiledRowTest> compile_row_test(const ColumnFilterPlan& plan) {
-  if (!plan.accessors || plan.accessors->empty() || plan.uses_special) return std::nullopt;
-  CompiledRowTest compiled;
-  compiled.tests.reserve(plan.accessors->size());
-  if (plan.store != nullptr && store_reads_only_own_columns(*plan.store)) {
-    for (const ColumnAccessor& accessor : *plan.accessors) {
-      if (accessor.condition == nullptr || accessor.special) return std::nullopt;
-      auto test = memory_row_test(accessor, *plan.store);
+  const ColumnStore* own =
+      plan.store_handle != nullptr && *plan.store_handle ? plan.store_handle->get() : nullptr;
+  if (own != nullptr && store_reads_only_own_columns(*own)) {
+    if (plan.conditions.empty()) return std::nullopt;
+    CompiledRowTest compiled;
+    compiled.tests.reserve(plan.conditions.size());
+    for (const PlannedCondition& planned : plan.conditions) {
+      auto test = own_column_test(planned, *own);
       if (!test) return std::nullopt;
       compiled.tests.push_back(*test);
     }
     return compiled;
   }
+  if (!plan.accessors || plan.accessors->empty() || plan.uses_special) return std::nullopt;
+  CompiledRowTest compiled;
+  compiled.tests.reserve(plan.accessors->size());
   for (const ColumnAccessor& accessor : *plan.accessors) {
     if (accessor.kind != AccessorKind::Mapped || accessor.mapped == nullptr ||
         accessor.condition == nullptr) {

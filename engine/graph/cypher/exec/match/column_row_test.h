@@ -41,7 +41,7 @@ struct RowTextTest {
   MappedTextColumn column;
   std::int64_t number = 0;  // the integer bound
   MappedFixedColumn fixed;  // the column of an integer bound
-  std::uint32_t rows = 0;   // the mapped base's row count
+  std::uint32_t rows = 0;   // the store's row count
   bool absent_undecided = false;
 };
 
@@ -49,7 +49,12 @@ struct CompiledRowTest {
   std::vector<RowTextTest> tests;
 };
 
-// None when some accessor of the plan is not such a text test (or the plan has no accessors).
+// On a store whose cells all sit in its own in-memory columns (memory_column_views.h) the test is
+// compiled from the plan's conditions, with or without accessors: a text test on a String column
+// or an integer bound of an Int64 column (a key without a column has no value; a "name" without a
+// value is left undecided), none for a condition on the id, the title or a type-name alias, or any
+// other. Elsewhere none when some accessor of the plan is not such a text test (or the plan has
+// no accessors).
 [[nodiscard]] std::optional<CompiledRowTest> compile_row_test(const ColumnFilterPlan& plan);
 
 [[nodiscard]] std::uint8_t compiled_row_match(const CompiledRowTest& test, std::uint32_t row);

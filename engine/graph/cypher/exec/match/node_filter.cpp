@@ -198,11 +198,12 @@ Result<std::vector<std::uint32_t>, std::string> node_scan_chunk(
       plan_key = type;
       plan = node_scan_plan(graph, type, *conditions);
       compiled.reset();
-      if (plan && plan->columns.accessors) compiled = compile_row_test(plan->columns);
+      if (plan) compiled = compile_row_test(plan->columns);
     }
     if (!plan) continue;
-    // A columnar node of a type whose columns decide every condition is tested on its row.
-    if (plan->columns.accessors && view->record->row()) {
+    // A columnar node of a type whose columns decide every condition is tested on its row (a
+    // compiled test reads no id or title, so the record's own ones do not matter).
+    if ((compiled || plan->columns.accessors) && view->record->row()) {
       const std::uint8_t answer =
           compiled ? compiled_row_match(*compiled, *view->record->row())
                    : column_filter_match_node(plan->columns, view->record->id().kind(),

@@ -72,7 +72,8 @@ std::vector<std::pair<std::string, Value>> item_props(const Item& item, std::siz
   std::vector<std::pair<std::string, Value>> props;
   if (item.section || dense)
     props.emplace_back("section", Value::string(item.section.value_or("none")));
-  props.emplace_back("name", Value::string(item.name));
+  // A Sparse node without a name reads its title there.
+  if (dense || i % 17 != 0) props.emplace_back("name", Value::string(item.name));
   if (item.size || dense) props.emplace_back("size", Value::int64(item.size.value_or(-7)));
   if (item.priority || dense) {
     props.emplace_back("priority", Value::string(item.priority.value_or("none")));
@@ -89,7 +90,7 @@ fixtures::ContainerColumnSection item_section(const std::vector<Item>& all, bool
     ids.push_back(static_cast<std::int64_t>(i));
     titles.push_back(all[i].title);
     sections.push_back(dense ? all[i].section.value_or("none") : all[i].section);
-    names.push_back(all[i].name);
+    names.push_back(dense || i % 17 != 0 ? std::optional(all[i].name) : std::nullopt);
     sizes.push_back(dense ? all[i].size.value_or(-7) : all[i].size);
     priorities.push_back(dense ? all[i].priority.value_or("none") : all[i].priority);
     codes.push_back(item_code(i));
@@ -283,30 +284,42 @@ TEST(ColumnScanContainerForms, RowsEqualTheGeneralPlanOnEveryForm) {
 TEST(ColumnScanContainerForms, AnswersMatchTheData) {
   const std::vector<Item> all = items();
   std::size_t prefixed = 0;
+  std::size_t sparse_prefixed = 0;
+  std::size_t sparse_titled = 0;
   std::size_t picked = 0;
   std::vector<std::string> positive_names;
-  for (const Item& item : all) {
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const Item& item = all[i];
+    // A Sparse node without a name reads its title.
+    const std::string& sparse_name = i % 17 == 0 ? item.title : item.name;
     if (item.name.starts_with("p")) ++prefixed;
+    if (sparse_name.starts_with("p")) ++sparse_prefixed;
+    if (sparse_name.starts_with("t")) ++sparse_titled;
     const bool wanted = item.priority == "important" || item.priority == "standard" ||
                         (item.size && *item.size > 4000);
     // NOT (section = 's2') is unknown, and the row dropped, without a section.
     if (wanted && item.section && *item.section != "s2") ++picked;
-    if (item.size && *item.size > 0) positive_names.push_back(item.name);
+    if (item.size && *item.size > 0) positive_names.push_back(sparse_name);
   }
+  ASSERT_GT(sparse_titled, 0u);
   std::sort(positive_names.begin(), positive_names.end());
   std::vector<std::string> window;
   for (std::size_t i = 50; i < 55; ++i) window.push_back("String(\"" + positive_names[i] + "\") ");
+  const auto count_row = [](std::size_t n) {
+    return std::vector<std::string>{"Int64(" + std::to_string(n) + ") "};
+  };
   for (const Form& form : open_forms(all)) {
     SCOPED_TRACE(form.label);
-    for (const char* label : {"Item", "Sparse"}) {
-      EXPECT_EQ(rows_of(*form.graph,
-                        "MATCH (n:" + std::string(label) +
-                            ") WHERE n.name STARTS WITH 'p' RETURN count(n)",
-                        false, false),
-                std::vector<std::string>{"Int64(" + std::to_string(prefixed) + ") "});
-    }
-    EXPECT_EQ(rows_of(*form.graph, on_sparse(kQueries[12]), false, true),
-              std::vector<std::string>{"Int64(" + std::to_string(picked) + ") "});
+    EXPECT_EQ(rows_of(*form.graph, "MATCH (n:Item) WHERE n.name STARTS WITH 'p' RETURN count(n)",
+                      false, false),
+              count_row(prefixed));
+    EXPECT_EQ(rows_of(*form.graph, "MATCH (n:Sparse) WHERE n.name STARTS WITH 'p' RETURN count(n)",
+                      false, true),
+              count_row(sparse_prefixed));
+    EXPECT_EQ(rows_of(*form.graph, "MATCH (n:Sparse) WHERE n.name STARTS WITH 't' RETURN count(n)",
+                      false, false),
+              count_row(sparse_titled));
+    EXPECT_EQ(rows_of(*form.graph, on_sparse(kQueries[12]), false, true), count_row(picked));
     EXPECT_EQ(rows_of(*form.graph, on_sparse(kQueries[14]), false, false), window);
   }
 }
@@ -331,6 +344,10 @@ TEST(ColumnScanContainerForms, NodeScansKeepTheNodesOfTheData) {
       {{"size", C::LessOrEqual{Value::int64(-1)}}, {"section", C::StartsWith{""}}},
       {{"code", C::GreaterOrEqual{Value::int64(28)}}},
       {{"size", C::LessThan{Value::int64(3)}}, {"name", C::StartsWith{"q"}}},
+      {{"name", C::StartsWith{"p\xC3\xBC"}}},
+      {{"name", C::Equals{Value::string("t7")}}},
+      {{"name", C::StartsWith{"t"}}, {"code", C::LessThan{Value::int64(20)}}},
+      {{"name", C::Contains{"-x"}}, {"nothing", C::Equals{Value::string("x")}}},
   };
   for (std::size_t c = 0; c < cases.size(); ++c) {
     SCOPED_TRACE("case " + std::to_string(c));
@@ -338,7 +355,7 @@ TEST(ColumnScanContainerForms, NodeScansKeepTheNodesOfTheData) {
     first.graph = forms.front().graph.get();
     const auto expected = parallel_node_scan(first, candidates, &cases[c], {});
     ASSERT_TRUE(expected.has_value());
-    EXPECT_FALSE(expected->empty());
+    EXPECT_EQ(expected->empty(), c + 1 == cases.size());
     for (const Form& form : forms) {
       SCOPED_TRACE(form.label);
       ScanContext on_form;
