@@ -62,12 +62,12 @@ struct RowProgram {
 [[nodiscard]] std::optional<Truth> run_row_program(const RowProgram& program, std::uint32_t row);
 
 // The rows of a scan over a disk graph's nodes, or a slot graph's columnar nodes (not a fork's):
-// `seek` finds a node's type and row from its slot (a slot graph's record: its own id or title
-// are never read here),
-// `test` answers the WHERE on the row (its program compiled once per node type met) and `text`
-// reads one slot's stored text in place. Both answer none on other backends, for a node that is
-// not live, where no program compiles, where the program leaves the row undecided, and where the
-// slot holds no text of a mapped string column; the caller then reads the node as before.
+// `seek` finds a node's type and row from its slot (a slot graph record's own id or title is
+// never read here), `test` answers the WHERE on the row (its program compiled once per node type
+// met) and `text` reads one slot's stored text in place. Both answer none on other backends, for
+// a node that is not live or not columnar, where no program compiles, where the program leaves
+// the row undecided, and where the slot holds no text of a string column read in place; the
+// caller then reads the node as before.
 // One per worker.
 class DiskRowFilter {
  public:
