@@ -102,9 +102,9 @@ RowSetResult run_fused_node_scan_top_k(CypherExecutor& executor,
         return std::holds_alternative<ScanExpr::Column>(key.kind) ||
                std::holds_alternative<ScanExpr::Literal>(key.kind);
       });
-  // On a disk graph the WHERE is tried on the node's row first, and a single key that reads a
-  // text column is compared in place with the worst kept key: a node that loses is passed over
-  // without a value made.
+  // On a disk graph, or a slot graph's columnar nodes, the WHERE is tried on the node's row first,
+  // and a single key that reads a text column is compared in place with the worst kept key: a node
+  // that loses is passed over without a value made.
   std::optional<std::uint32_t> text_key;
   if (keys.size() == 1) {
     if (const auto* column = std::get_if<ScanExpr::Column>(&keys.front().kind)) {
@@ -113,7 +113,8 @@ RowSetResult run_fused_node_scan_top_k(CypherExecutor& executor,
   }
   scan_eval::DiskRowFilter row_filter(where ? &*where : nullptr, context.slot_names, graph,
                                       text_key);
-  const bool try_rows = (where || text_key) && backend_disk_graph(graph.backend) != nullptr;
+  const bool try_rows = (where || text_key) && (backend_disk_graph(graph.backend) != nullptr ||
+                                                backend_forked_graph(graph.backend) == nullptr);
   ResultRow row = scan_row(variable, 0);
   std::vector<Value> row_keys(keys.size());
   for (std::uint64_t i = 0; i < candidates->size(); ++i) {

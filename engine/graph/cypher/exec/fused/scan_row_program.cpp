@@ -6,6 +6,8 @@
 
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/indexes/index_probe_keys.h"
+#include "engine/graph/storage/backend/backend.h"
+#include "engine/graph/storage/column_store/memory_column_views.h"
 #include "engine/graph/storage/disk/disk_graph.h"
 
 namespace tarnel::engine::cypher::scan_eval {
@@ -31,10 +33,48 @@ bool only_mapped_base_store(const ColumnStore& store) {
   return store.row_count == store.mapped_base->row_count;
 }
 
+// The string or Int64 column a key's cells are read from, in place: the mapped base's column of
+// a store that is only a mapped base, or the store's own column of a store whose cells are all
+// in its own columns. The cell is left without a column (every row absent) where the store has
+// none for the key; none when the column cannot be read in place.
+std::optional<RowProgram::Cell> row_cell_of(const ColumnStore& store, InternedKey key) {
+  RowProgram::Cell cell;
+  if (store.mapped_base) {
+    const MappedColumnStore& base = *store.mapped_base;
+    if (const auto it = base.column_map.find(key.value()); it != base.column_map.end()) {
+      if (it->second.kind == ColRef::Kind::Str) {
+        cell.text = mapped_store_text_column(base, it->second);
+        if (!cell.text) return std::nullopt;
+      } else {
+        cell.fixed = mapped_store_fixed_column(base, it->second);
+        if (!cell.fixed) return std::nullopt;
+      }
+    }
+    return cell;
+  }
+  const auto slot = store.schema ? store.schema->slot_of(key) : std::nullopt;
+  if (!slot || *slot >= store.columns.size()) return cell;
+  const TypedColumn* column = store.columns[*slot].get();
+  if (column == nullptr) return std::nullopt;
+  if (column->kind() == ColumnKind::String) {
+    cell.text = memory_text_column(*column);
+    if (!cell.text) return std::nullopt;
+  } else {
+    cell.fixed = memory_int64_column(*column);
+    if (!cell.fixed) return std::nullopt;
+  }
+  return cell;
+}
+
+// Whether a row program can read the store's cells in place.
+bool row_readable_store(const ColumnStore& store) {
+  return only_mapped_base_store(store) || store_reads_only_own_columns(store);
+}
+
 class Compiler {
  public:
-  Compiler(const std::vector<SlotEntry>& slots, const MappedColumnStore& base)
-      : slots_(slots), base_(base) {}
+  Compiler(const std::vector<SlotEntry>& slots, const ColumnStore& store)
+      : slots_(slots), store_(store) {}
 
   RowProgram program;
 
@@ -75,7 +115,7 @@ class Compiler {
 
  private:
   const std::vector<SlotEntry>& slots_;
-  const MappedColumnStore& base_;
+  const ColumnStore& store_;
   std::vector<std::optional<std::uint32_t>> cell_of_slot_;
 
   std::uint32_t push(RowProgram::Step step) {
@@ -99,18 +139,10 @@ class Compiler {
     if (cell_of_slot_[slot]) return cell_of_slot_[slot];
     const SlotEntry& entry = slots_[slot];
     if (entry.kind == SlotKind::Id || entry.kind == SlotKind::Title) return std::nullopt;
-    RowProgram::Cell cell;
-    cell.absent_undecided = entry.kind != SlotKind::Property;
-    if (const auto it = base_.column_map.find(entry.key.value()); it != base_.column_map.end()) {
-      if (it->second.kind == ColRef::Kind::Str) {
-        cell.text = mapped_store_text_column(base_, it->second);
-        if (!cell.text) return std::nullopt;
-      } else {
-        cell.fixed = mapped_store_fixed_column(base_, it->second);
-        if (!cell.fixed) return std::nullopt;
-      }
-    }
-    program.cells.push_back(cell);
+    std::optional<RowProgram::Cell> cell = row_cell_of(store_, entry.key);
+    if (!cell) return std::nullopt;
+    cell->absent_undecided = entry.kind != SlotKind::Property;
+    program.cells.push_back(*cell);
     cell_of_slot_[slot] = static_cast<std::uint32_t>(program.cells.size() - 1);
     return cell_of_slot_[slot];
   }
@@ -302,8 +334,8 @@ bool store_is_only_mapped_base(const ColumnStore& store) { return only_mapped_ba
 std::optional<RowProgram> compile_row_program(const ScanPredicate& predicate,
                                               const std::vector<SlotEntry>& slots,
                                               const ColumnStore& store) {
-  if (!only_mapped_base_store(store)) return std::nullopt;
-  Compiler compiler(slots, *store.mapped_base);
+  if (!row_readable_store(store)) return std::nullopt;
+  Compiler compiler(slots, store);
   if (!compiler.compile(predicate)) return std::nullopt;
   compiler.program.rows = store.row_count;
   return std::move(compiler.program);
@@ -323,35 +355,51 @@ DiskRowFilter::DiskRowFilter(const ScanPredicate* where, const std::vector<std::
     : where_(where),
       graph_(graph),
       disk_(backend_disk_graph(graph.backend)),
+      slot_records_(disk_ == nullptr && backend_forked_graph(graph.backend) == nullptr),
       text_slot_(text_slot),
       slots_(slot_names) {}
 
 bool DiskRowFilter::seek(std::uint32_t node) {
   row_.reset();
-  if (disk_ == nullptr || node >= disk_->node_bound()) return false;
-  const NodeSlot slot = disk_node_slot(*disk_, node);
-  if (!slot.is_live()) return false;
-  if (type_ != slot.node_type) {
-    type_ = slot.node_type;
+  std::uint64_t type = 0;
+  std::uint32_t row = 0;
+  if (disk_ != nullptr) {
+    if (node >= disk_->node_bound()) return false;
+    const NodeSlot slot = disk_node_slot(*disk_, node);
+    if (!slot.is_live()) return false;
+    type = slot.node_type;
+    row = slot.row;
+  } else {
+    // A slot graph's columnar record: its own id or title, if any, is never read by a program.
+    if (!slot_records_) return false;
+    const NodeRecord* record = backend_node_slot(graph_.backend, node);
+    if (record == nullptr) return false;
+    const std::optional<std::uint32_t> record_row = record->row();
+    if (!record_row) return false;
+    type = record->node_type.value();
+    row = *record_row;
+  }
+  if (type_ != type) {
+    type_ = type;
     program_.reset();
     text_column_.reset();
-    prepare_scan_slots(slots_, graph_, InternedKey(slot.node_type));
-    const ColumnStore* store = backend_type_columns(graph_.backend, slot.node_type);
+    prepare_scan_slots(slots_, graph_, InternedKey(type));
+    const ColumnStore* store = backend_type_columns(graph_.backend, type);
     if (store != nullptr && where_ != nullptr) {
       program_ = compile_row_program(*where_, slots_.slot_table, *store);
     }
     if (store != nullptr && text_slot_ && *text_slot_ < slots_.slot_table.size() &&
-        only_mapped_base_store(*store)) {
+        row_readable_store(*store)) {
       const SlotEntry& entry = slots_.slot_table[*text_slot_];
-      const auto& map = store->mapped_base->column_map;
-      const auto it = map.find(entry.key.value());
-      if (entry.kind != SlotKind::Id && entry.kind != SlotKind::Title && it != map.end()) {
-        text_column_ = mapped_store_text_column(*store->mapped_base, it->second);
-        text_rows_ = store->row_count;
+      if (entry.kind != SlotKind::Id && entry.kind != SlotKind::Title) {
+        if (const auto cell = row_cell_of(*store, entry.key)) {
+          text_column_ = cell->text;
+          text_rows_ = store->row_count;
+        }
       }
     }
   }
-  row_ = slot.row;
+  row_ = row;
   return true;
 }
 

@@ -1,17 +1,20 @@
 #pragma once
 // A lowered scan WHERE compiled for the rows of one column store that is only a mapped base (no
-// columns, null cells, cleared rows or overflow rows of its own): AND, OR, XOR and NOT over text
-// tests and short IN lists of texts on string columns (their texts compared as bytes in place),
-// comparisons of Int64 columns with integer literals, and IS [NOT] NULL of columns, evaluated per
-// row without a value made.
+// columns, null cells, cleared rows or overflow rows of its own), or whose cells all sit in its
+// own in-memory columns (no mapped base, overflow, null cells, cleared or pending rows; each
+// column read a String without overrides or an Int64, on contiguous buffers): AND, OR, XOR and NOT
+// over text tests and short IN lists of texts on string columns (their texts compared as bytes in
+// place), comparisons of Int64 columns with integer literals, and IS [NOT] NULL of columns,
+// evaluated per row without a value made.
 //
-// `run_row_program` answers what `scan_eval_predicate` answers for a disk node on that row, or
+// `run_row_program` answers what `scan_eval_predicate` answers for a node on that row, or
 // none when the row needs the general evaluator: a cell of "name" or a type-name alias without a
 // stored value, which the general read then takes from the title or the type name.
 //
 // Compiling fails (none) for any other form, a slot of the built-in id or title, a text test on a
 // fixed-width column, an integer comparison on a column that is not Int64, or another store.
-// The program borrows the store's mapping and the predicate's texts. Thread safety: immutable.
+// The program borrows the store's mapping (or columns) and the predicate's texts. Thread safety:
+// immutable.
 
 #include <cstdint>
 #include <optional>
@@ -58,17 +61,20 @@ struct RowProgram {
 
 [[nodiscard]] std::optional<Truth> run_row_program(const RowProgram& program, std::uint32_t row);
 
-// The rows of a scan over a disk graph's nodes: `seek` finds a node's type and row from its slot,
-// `test` answers the WHERE on the row (its program compiled once per node type met) and `text`
-// reads one slot's stored text in place. Both answer none on other backends, for a node that is
-// not live, where no program compiles, where the program leaves the row undecided, and where the
-// slot holds no text of a mapped string column; the caller then reads the node as before.
+// The rows of a scan over a disk graph's nodes, or a slot graph's columnar nodes (not a fork's):
+// `seek` finds a node's type and row from its slot (a slot graph record's own id or title is
+// never read here), `test` answers the WHERE on the row (its program compiled once per node type
+// met) and `text` reads one slot's stored text in place. Both answer none on other backends, for
+// a node that is not live or not columnar, where no program compiles, where the program leaves
+// the row undecided, and where the slot holds no text of a string column read in place; the
+// caller then reads the node as before.
 // One per worker.
 class DiskRowFilter {
  public:
   DiskRowFilter(const ScanPredicate* where, const std::vector<std::string>& slot_names,
                 const DirGraph& graph, std::optional<std::uint32_t> text_slot = std::nullopt);
-  // False (and nothing answered) unless the node is a live node of a disk graph.
+  // False (and nothing answered) unless the node is a live node of a disk graph or a live
+  // columnar node of a slot graph.
   bool seek(std::uint32_t node);
   [[nodiscard]] std::optional<Truth> test() const;
   [[nodiscard]] std::optional<std::string_view> text() const;
@@ -77,6 +83,7 @@ class DiskRowFilter {
   const ScanPredicate* where_ = nullptr;
   const DirGraph& graph_;
   const DiskGraph* disk_ = nullptr;
+  bool slot_records_ = false;  // the backend is a slot graph, not a fork
   std::optional<std::uint32_t> text_slot_;
   ScanContext slots_;  // its slot table prepared for `type_`
   std::optional<std::uint64_t> type_;

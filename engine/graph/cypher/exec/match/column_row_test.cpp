@@ -5,6 +5,7 @@
 
 #include "engine/graph/cypher/exec/match/column_filter.h"
 #include "engine/graph/indexes/index_probe_keys.h"
+#include "engine/graph/storage/column_store/memory_column_views.h"
 
 namespace tarnel::engine::cypher {
 namespace {
@@ -101,9 +102,67 @@ bool row_text_holds(const RowTextTest& test, std::string_view text) {
   return false;
 }
 
+// The test of one condition on a store whose cells all sit in its own in-memory columns: a text
+// test on a String column, or an integer bound of an Int64 column, read through the column of the
+// condition's key (a key without a column has no value on any row); none for any other. A "name"
+// without a value reads as the title: such a row is left undecided.
+std::optional<RowTextTest> own_column_test(const PlannedCondition& planned,
+                                           const ColumnStore& store) {
+  if (planned.condition == nullptr) return std::nullopt;
+  if (planned.name == "id" || planned.name == "title" || planned.name == "type" ||
+      planned.name == "label" || planned.name == "node_type") {
+    return std::nullopt;
+  }
+  const TypedColumn* column = nullptr;
+  if (const auto slot = store.schema ? store.schema->slot_of(planned.key) : std::nullopt;
+      slot && *slot < store.columns.size()) {
+    column = store.columns[*slot].get();
+    if (column == nullptr) return std::nullopt;
+  }
+  RowTextTest test;
+  test.rows = store.row_count;
+  test.absent_undecided = planned.name == "name";
+  if (const auto text = text_condition(*planned.condition)) {
+    if (column != nullptr && column->kind() != ColumnKind::String) return std::nullopt;
+    test.op = text->first;
+    test.text = text->second;
+    if (column != nullptr) {
+      const auto view = memory_text_column(*column);
+      if (!view) return std::nullopt;
+      test.column = *view;
+    }
+    return test;
+  }
+  if (const auto bound = integer_condition(*planned.condition)) {
+    if (column != nullptr && column->kind() != ColumnKind::Int64) return std::nullopt;
+    test.op = bound->first;
+    test.number = bound->second;
+    if (column != nullptr) {
+      const auto view = memory_int64_column(*column);
+      if (!view) return std::nullopt;
+      test.fixed = *view;
+    }
+    return test;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<CompiledRowTest> compile_row_test(const ColumnFilterPlan& plan) {
+  const ColumnStore* own =
+      plan.store_handle != nullptr && *plan.store_handle ? plan.store_handle->get() : nullptr;
+  if (own != nullptr && store_reads_only_own_columns(*own)) {
+    if (plan.conditions.empty()) return std::nullopt;
+    CompiledRowTest compiled;
+    compiled.tests.reserve(plan.conditions.size());
+    for (const PlannedCondition& planned : plan.conditions) {
+      auto test = own_column_test(planned, *own);
+      if (!test) return std::nullopt;
+      compiled.tests.push_back(*test);
+    }
+    return compiled;
+  }
   if (!plan.accessors || plan.accessors->empty() || plan.uses_special) return std::nullopt;
   CompiledRowTest compiled;
   compiled.tests.reserve(plan.accessors->size());

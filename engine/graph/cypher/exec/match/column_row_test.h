@@ -2,8 +2,10 @@
 // A node scan's column test compiled for the rows of one store: when every condition of a
 // `ColumnFilterPlan` is a text test (equality with a text, STARTS WITH, CONTAINS, ENDS WITH) on
 // a string column of a mapped base, or a bound (>, >=, <, <=) of an Int64 column of it by an
-// integer, each column's regions are found once and each row's cell is compared in place (texts
-// as bytes), with no value made and no condition kind looked up per row.
+// integer, each column's regions are found once (and likewise for a store whose cells all sit in
+// its own in-memory columns: a String column without overrides or an Int64 column) and each row's
+// cell is compared in place (texts as bytes), with no value made and no condition kind looked up
+// per row.
 //
 // `compiled_row_match` answers exactly what `column_filter_match_node` answers for the same plan,
 // a row and a record without an id or a title of its own (kColumnMatch, kColumnNoMatch or
@@ -39,7 +41,7 @@ struct RowTextTest {
   MappedTextColumn column;
   std::int64_t number = 0;  // the integer bound
   MappedFixedColumn fixed;  // the column of an integer bound
-  std::uint32_t rows = 0;   // the mapped base's row count
+  std::uint32_t rows = 0;   // the store's row count
   bool absent_undecided = false;
 };
 
@@ -47,7 +49,12 @@ struct CompiledRowTest {
   std::vector<RowTextTest> tests;
 };
 
-// None when some accessor of the plan is not such a text test (or the plan has no accessors).
+// On a store whose cells all sit in its own in-memory columns (memory_column_views.h) the test is
+// compiled from the plan's conditions, with or without accessors: a text test on a String column
+// or an integer bound of an Int64 column (a key without a column has no value; a "name" without a
+// value is left undecided), none for a condition on the id, the title or a type-name alias, or any
+// other. Elsewhere none when some accessor of the plan is not such a text test (or the plan has
+// no accessors).
 [[nodiscard]] std::optional<CompiledRowTest> compile_row_test(const ColumnFilterPlan& plan);
 
 [[nodiscard]] std::uint8_t compiled_row_match(const CompiledRowTest& test, std::uint32_t row);

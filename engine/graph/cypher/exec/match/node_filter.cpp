@@ -179,6 +179,14 @@ Result<std::vector<std::uint32_t>, std::string> node_scan_chunk(
   std::optional<CompiledRowTest> compiled;  // of the plan's row test, where it compiles
   std::vector<std::uint32_t> kept;
   NodeRecord scratch;  // a disk node's record, put together per node and never retained
+  // The plan (and compiled test) of the node type met, made when the type changes.
+  const auto refresh_plan = [&](InternedKey type) {
+    if (plan_key == type) return;
+    plan_key = type;
+    plan = node_scan_plan(graph, type, *conditions);
+    compiled.reset();
+    if (plan) compiled = compile_row_test(plan->columns);
+  };
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     if (auto error = check(i)) return std::unexpected(std::move(*error));
     const std::uint32_t node = nodes[i];
@@ -189,20 +197,32 @@ Result<std::vector<std::uint32_t>, std::string> node_scan_chunk(
       kept.push_back(node);
       continue;
     }
+    if (extra_labels.empty()) {
+      // A columnar node is tested on its row straight from its slot's record, which is had
+      // exactly when the node is live.
+      const NodeRecord* record = backend_node_slot(graph.backend, node);
+      if (record == nullptr) continue;
+      refresh_plan(record->node_type);
+      if (!plan) continue;
+      if (compiled && record->row()) {
+        const std::uint8_t answer = compiled_row_match(*compiled, *record->row());
+        if (answer == kColumnNoMatch) continue;
+        if (answer == kColumnMatch) {
+          kept.push_back(node);
+          continue;
+        }
+      }
+    }
     // The view is had exactly when the node is live, and carries its type.
     const std::optional<NodeView> view = storage_view_node(graph.backend, node, scratch);
     if (!view) continue;
     const InternedKey type = view->record->node_type;
     if (!carries_labels(graph, node, extra_labels)) continue;
-    if (plan_key != type) {
-      plan_key = type;
-      plan = node_scan_plan(graph, type, *conditions);
-      compiled.reset();
-      if (plan && plan->columns.accessors) compiled = compile_row_test(plan->columns);
-    }
+    refresh_plan(type);
     if (!plan) continue;
-    // A columnar node of a type whose columns decide every condition is tested on its row.
-    if (plan->columns.accessors && view->record->row()) {
+    // A columnar node of a type whose columns decide every condition is tested on its row (a
+    // compiled test reads no id or title, so the record's own ones do not matter).
+    if ((compiled || plan->columns.accessors) && view->record->row()) {
       const std::uint8_t answer =
           compiled ? compiled_row_match(*compiled, *view->record->row())
                    : column_filter_match_node(plan->columns, view->record->id().kind(),
