@@ -1,0 +1,224 @@
+#include "engine/graph/algorithms/stored_in_lists.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <utility>
+#include <vector>
+
+#include "engine/graph/core/dir_graph.h"
+#include "engine/graph/core/query_pool.h"
+#include "engine/graph/storage/backend/backend.h"
+
+namespace tarnel::engine::algorithms {
+namespace {
+
+// The nodes per task of either pass.
+constexpr std::size_t kStoredListNodeGrain = 4096;
+// The words of edge marks per task.
+constexpr std::size_t kStoredListWordGrain = 1024;
+
+// The stored arrays of a qualifying disk graph, read in place.
+struct StoredArrays {
+  std::span<const std::uint64_t> in_offsets;
+  std::span<const CsrEntry> in_edges;
+  std::span<const std::uint64_t> out_offsets;
+  std::span<const CsrEntry> out_edges;
+  std::span<const EdgeEndpoint> endpoints;
+  std::span<const std::uint32_t> local;
+  std::span<const std::uint32_t> nodes;
+  const ConnectionTypeKeys* keys = nullptr;
+  // With keys: bit e of word e / 64 set when edge e's connection type is in them.
+  std::vector<std::uint64_t> typed;
+
+  // The node's stored entries, or false when the offsets do not describe a range within them.
+  static bool range_of(std::span<const std::uint64_t> offsets, std::span<const CsrEntry> entries,
+                       std::uint32_t node, std::span<const CsrEntry>& out) {
+    if (std::uint64_t{node} + 1 >= offsets.size()) {
+      out = {};
+      return true;
+    }
+    const std::uint64_t begin = offsets[node];
+    const std::uint64_t end = offsets[node + 1];
+    if (begin > end || end > entries.size()) return false;
+    out = entries.subspan(begin, end - begin);
+    return true;
+  }
+
+  // The local index of an entry's peer when the entry is an edge the walk keeps, else
+  // `kOutOfScope`.
+  [[nodiscard]] std::uint32_t kept_peer(const CsrEntry& entry) const {
+    if (entry.edge >= endpoints.size()) return kOutOfScope;  // holes included
+    if (keys != nullptr && ((typed[entry.edge >> 6] >> (entry.edge & 63)) & 1) == 0) {
+      return kOutOfScope;
+    }
+    return local_index_of(local, entry.peer);
+  }
+
+  // Calls visit(entry, local index of its peer) for each entry of `entries` the walk keeps, in
+  // stored order.
+  template <class Visit>
+  void visit_kept(std::span<const CsrEntry> entries, Visit&& visit) const {
+    for (const CsrEntry& entry : entries) {
+      const std::uint32_t u = kept_peer(entry);
+      if (u != kOutOfScope) visit(entry, u);
+    }
+  }
+};
+
+// Brings a mapped array into the process's page tables by one request, where the passes would
+// otherwise stop at a fault every page or few pages they read first (advice only).
+template <class T>
+void map_stored_array_ahead(const MmapOrVec<T>& array) {
+#ifdef MADV_POPULATE_READ
+  if (!array.is_file_backed() || !array.is_mapped() || array.empty()) return;
+  const long page = ::sysconf(_SC_PAGESIZE);
+  const auto page_size = static_cast<std::uintptr_t>(page > 0 ? page : 4096);
+  const auto bytes = array.as_slice();
+  const auto start = reinterpret_cast<std::uintptr_t>(bytes.data());
+  const std::uintptr_t aligned = start & ~(page_size - 1);
+  const std::size_t length = bytes.size_bytes() + (start - aligned);
+  (void)::madvise(reinterpret_cast<void*>(aligned), length, MADV_POPULATE_READ);
+#else
+  (void)array;
+#endif
+}
+
+// Whether the stored arrays alone describe the graph's edges.
+bool stored_arrays_whole(const DiskGraph& disk) {
+  const DiskArrays& arrays = disk.arrays;
+  const std::uint64_t stored = arrays.edge_endpoints.size();
+  return disk.deleted_edges.empty() && disk.appended_edge_endpoints.empty() &&
+         disk.pending_edges.empty() && disk.next_edge_idx <= stored && disk.in_overflow.empty() &&
+         disk.out_overflow.empty() && disk.edge_count == stored &&
+         arrays.in_edges.size() == stored && arrays.out_edges.size() == stored;
+}
+
+// Counts of nodes [begin, end): the kept entries of each list into `offsets[v + 1]`, the kept
+// edges leaving each node into `out_degree[v]`; false when a stored range is not well formed.
+bool count_stored(const StoredArrays& stored, EdgeLists& lists, std::size_t begin,
+                  std::size_t end) {
+  std::span<const CsrEntry> entries;
+  for (std::size_t v = begin; v < end; ++v) {
+    const std::uint32_t node = stored.nodes[v];
+    if (!StoredArrays::range_of(stored.in_offsets, stored.in_edges, node, entries)) return false;
+    std::uint64_t length = 0;
+    stored.visit_kept(entries, [&](const CsrEntry&, std::uint32_t) { ++length; });
+    lists.offsets[v + 1] = length;
+    if (!StoredArrays::range_of(stored.out_offsets, stored.out_edges, node, entries)) return false;
+    std::uint32_t out = 0;
+    stored.visit_kept(entries, [&](const CsrEntry&, std::uint32_t) { ++out; });
+    lists.out_degree[v] = out;
+  }
+  return true;
+}
+
+// Fills the lists of nodes [begin, end), each in ascending edge order; `scratch` holds a list
+// stored in another order while it is sorted.
+void fill_stored(const StoredArrays& stored, EdgeLists& lists, std::size_t begin, std::size_t end,
+                 std::vector<CsrEntry>& scratch) {
+  std::span<const CsrEntry> entries;
+  for (std::size_t v = begin; v < end; ++v) {
+    (void)StoredArrays::range_of(stored.in_offsets, stored.in_edges, stored.nodes[v], entries);
+    std::uint32_t* at = lists.entries.data() + lists.offsets[v];
+    bool ascending = true;
+    std::uint32_t last_edge = 0;
+    bool first = true;
+    stored.visit_kept(entries, [&](const CsrEntry& entry, std::uint32_t u) {
+      ascending = ascending && (first || entry.edge > last_edge);
+      first = false;
+      last_edge = entry.edge;
+      *at++ = u;
+    });
+    if (ascending) continue;
+    scratch.clear();
+    stored.visit_kept(entries, [&](const CsrEntry& entry, std::uint32_t u) {
+      scratch.push_back({u, entry.edge});
+    });
+    std::ranges::sort(scratch, {}, &CsrEntry::edge);
+    at = lists.entries.data() + lists.offsets[v];
+    for (const CsrEntry& entry : scratch) *at++ = entry.peer;
+  }
+}
+
+}  // namespace
+
+std::optional<EdgeLists> stored_in_lists(const DirGraph& graph,
+                                         std::span<const std::uint32_t> local,
+                                         std::span<const std::uint32_t> nodes,
+                                         const ConnectionTypeKeys* keys, bool pooled) {
+  const DiskGraph* disk = backend_disk_graph(graph.backend);
+  if (disk == nullptr || !stored_arrays_whole(*disk)) return std::nullopt;
+  const DiskArrays& arrays = disk->arrays;
+  map_stored_array_ahead(arrays.in_offsets);
+  map_stored_array_ahead(arrays.in_edges);
+  map_stored_array_ahead(arrays.out_offsets);
+  map_stored_array_ahead(arrays.out_edges);
+  if (keys != nullptr) map_stored_array_ahead(arrays.edge_endpoints);
+  StoredArrays stored;
+  stored.in_offsets = arrays.in_offsets.as_slice();
+  stored.in_edges = arrays.in_edges.as_slice();
+  stored.out_offsets = arrays.out_offsets.as_slice();
+  stored.out_edges = arrays.out_edges.as_slice();
+  stored.endpoints = arrays.edge_endpoints.as_slice();
+  stored.local = local;
+  stored.nodes = nodes;
+  stored.keys = keys;
+  const std::size_t n = nodes.size();
+  EdgeLists lists;
+  lists.offsets.assign(n + 1, 0);
+  lists.out_degree.resize(n);
+  std::atomic<bool> stop{false};
+  std::atomic<bool> malformed{false};
+  auto count = [&](std::size_t begin, std::size_t end) {
+    if (!count_stored(stored, lists, begin, end)) malformed.store(true, std::memory_order_relaxed);
+  };
+  // One pass over the stored endpoints (in order, split over whole words) marks the edges of the
+  // keys' types: the lists' entries then test a bit each, not an endpoint read at random.
+  auto mark = [&](std::size_t begin, std::size_t end) {
+    const ConnectionTypeKeys& wanted = *keys;
+    for (std::size_t word = begin; word < end; ++word) {
+      std::uint64_t bits = 0;
+      const std::size_t first = word * 64;
+      const std::size_t last = std::min<std::size_t>(first + 64, stored.endpoints.size());
+      for (std::size_t e = first; e < last; ++e) {
+        const bool in =
+            connection_type_in(&wanted, InternedKey(stored.endpoints[e].connection_type));
+        bits |= static_cast<std::uint64_t>(in) << (e - first);
+      }
+      stored.typed[word] = bits;
+    }
+  };
+  auto fill = [&](std::size_t begin, std::size_t end) {
+    std::vector<CsrEntry> scratch;
+    fill_stored(stored, lists, begin, end, scratch);
+  };
+  const auto sum = [&] {
+    for (std::size_t v = 0; v < n; ++v) lists.offsets[v + 1] += lists.offsets[v];
+    lists.entries.resize(lists.offsets[n]);
+  };
+  const std::size_t words = (stored.endpoints.size() + 63) / 64;
+  if (keys != nullptr) stored.typed.resize(words);
+  // A pool of one thread would only move the passes to another thread.
+  if (!pooled || query_pool_size().value_or(1) <= 1) {
+    if (keys != nullptr) mark(0, words);
+    count(0, n);
+    if (malformed.load(std::memory_order_relaxed)) return std::nullopt;
+    sum();
+    fill(0, n);
+    return lists;
+  }
+  run_on_query_pool([&] {
+    if (keys != nullptr) parallel_ranges(words, kStoredListWordGrain, stop, mark);
+    parallel_ranges(n, kStoredListNodeGrain, stop, count);
+    if (malformed.load(std::memory_order_relaxed)) return;
+    sum();
+    parallel_ranges(n, kStoredListNodeGrain, stop, fill);
+  });
+  if (malformed.load(std::memory_order_relaxed)) return std::nullopt;
+  return lists;
+}
+
+}  // namespace tarnel::engine::algorithms
