@@ -24,8 +24,6 @@ constexpr std::size_t kStoredListWordGrain = 1024;
 struct StoredArrays {
   std::span<const std::uint64_t> in_offsets;
   std::span<const CsrEntry> in_edges;
-  std::span<const std::uint64_t> out_offsets;
-  std::span<const CsrEntry> out_edges;
   std::span<const EdgeEndpoint> endpoints;
   std::span<const std::uint32_t> local;
   std::span<const std::uint32_t> nodes;
@@ -92,25 +90,31 @@ bool stored_arrays_whole(const DiskGraph& disk) {
   const std::uint64_t stored = arrays.edge_endpoints.size();
   return disk.deleted_edges.empty() && disk.appended_edge_endpoints.empty() &&
          disk.pending_edges.empty() && disk.next_edge_idx <= stored && disk.in_overflow.empty() &&
-         disk.out_overflow.empty() && disk.edge_count == stored &&
-         arrays.in_edges.size() == stored && arrays.out_edges.size() == stored;
+         disk.out_overflow.empty() && disk.edge_count == stored && arrays.in_edges.size() == stored;
 }
 
-// Counts of nodes [begin, end): the kept entries of each list into `offsets[v + 1]`, the kept
-// edges leaving each node into `out_degree[v]`; false when a stored range is not well formed.
+// Counts of nodes [begin, end): the kept entries of each list into `offsets[v + 1]`, and one
+// more kept edge leaving each entry's node in `out_degree` (by atomic additions when `shared`,
+// the passes of other node ranges adding too); false when a stored range is not well formed.
+template <bool kShared>
 bool count_stored(const StoredArrays& stored, EdgeLists& lists, std::size_t begin,
                   std::size_t end) {
   std::span<const CsrEntry> entries;
+  std::uint32_t* out = lists.out_degree.data();
   for (std::size_t v = begin; v < end; ++v) {
-    const std::uint32_t node = stored.nodes[v];
-    if (!StoredArrays::range_of(stored.in_offsets, stored.in_edges, node, entries)) return false;
+    if (!StoredArrays::range_of(stored.in_offsets, stored.in_edges, stored.nodes[v], entries)) {
+      return false;
+    }
     std::uint64_t length = 0;
-    stored.visit_kept(entries, [&](const CsrEntry&, std::uint32_t) { ++length; });
+    stored.visit_kept(entries, [&](const CsrEntry&, std::uint32_t u) {
+      ++length;
+      if constexpr (kShared) {
+        std::atomic_ref<std::uint32_t>(out[u]).fetch_add(1, std::memory_order_relaxed);
+      } else {
+        ++out[u];
+      }
+    });
     lists.offsets[v + 1] = length;
-    if (!StoredArrays::range_of(stored.out_offsets, stored.out_edges, node, entries)) return false;
-    std::uint32_t out = 0;
-    stored.visit_kept(entries, [&](const CsrEntry&, std::uint32_t) { ++out; });
-    lists.out_degree[v] = out;
   }
   return true;
 }
@@ -154,14 +158,10 @@ std::optional<EdgeLists> stored_in_lists(const DirGraph& graph,
   const DiskArrays& arrays = disk->arrays;
   map_stored_array_ahead(arrays.in_offsets);
   map_stored_array_ahead(arrays.in_edges);
-  map_stored_array_ahead(arrays.out_offsets);
-  map_stored_array_ahead(arrays.out_edges);
   if (keys != nullptr) map_stored_array_ahead(arrays.edge_endpoints);
   StoredArrays stored;
   stored.in_offsets = arrays.in_offsets.as_slice();
   stored.in_edges = arrays.in_edges.as_slice();
-  stored.out_offsets = arrays.out_offsets.as_slice();
-  stored.out_edges = arrays.out_edges.as_slice();
   stored.endpoints = arrays.edge_endpoints.as_slice();
   stored.local = local;
   stored.nodes = nodes;
@@ -169,11 +169,13 @@ std::optional<EdgeLists> stored_in_lists(const DirGraph& graph,
   const std::size_t n = nodes.size();
   EdgeLists lists;
   lists.offsets.assign(n + 1, 0);
-  lists.out_degree.resize(n);
+  lists.out_degree.assign(n, 0);
   std::atomic<bool> stop{false};
   std::atomic<bool> malformed{false};
   auto count = [&](std::size_t begin, std::size_t end) {
-    if (!count_stored(stored, lists, begin, end)) malformed.store(true, std::memory_order_relaxed);
+    if (!count_stored<true>(stored, lists, begin, end)) {
+      malformed.store(true, std::memory_order_relaxed);
+    }
   };
   // One pass over the stored endpoints (in order, split over whole words) marks the edges of the
   // keys' types: the lists' entries then test a bit each, not an endpoint read at random.
@@ -183,10 +185,18 @@ std::optional<EdgeLists> stored_in_lists(const DirGraph& graph,
       std::uint64_t bits = 0;
       const std::size_t first = word * 64;
       const std::size_t last = std::min<std::size_t>(first + 64, stored.endpoints.size());
-      for (std::size_t e = first; e < last; ++e) {
-        const bool in =
-            connection_type_in(&wanted, InternedKey(stored.endpoints[e].connection_type));
-        bits |= static_cast<std::uint64_t>(in) << (e - first);
+      if (wanted.size() == 1) {
+        const std::uint64_t key = wanted[0].value();
+        for (std::size_t e = first; e < last; ++e) {
+          const bool in = stored.endpoints[e].connection_type == key;
+          bits |= static_cast<std::uint64_t>(in) << (e - first);
+        }
+      } else {
+        for (std::size_t e = first; e < last; ++e) {
+          const bool in =
+              connection_type_in(&wanted, InternedKey(stored.endpoints[e].connection_type));
+          bits |= static_cast<std::uint64_t>(in) << (e - first);
+        }
       }
       stored.typed[word] = bits;
     }
@@ -204,8 +214,7 @@ std::optional<EdgeLists> stored_in_lists(const DirGraph& graph,
   // A pool of one thread would only move the passes to another thread.
   if (!pooled || query_pool_size().value_or(1) <= 1) {
     if (keys != nullptr) mark(0, words);
-    count(0, n);
-    if (malformed.load(std::memory_order_relaxed)) return std::nullopt;
+    if (!count_stored<false>(stored, lists, 0, n)) return std::nullopt;
     sum();
     fill(0, n);
     return lists;
