@@ -30,6 +30,15 @@ struct StoredArrays {
   const ConnectionTypeKeys* keys = nullptr;
   // With keys: bit e of word e / 64 set when edge e's connection type is in them.
   std::vector<std::uint64_t> typed;
+  // With keys, entries sorted by type and stored per-type counts that account for every entry of
+  // every scoped node: per wanted type j (ascending) and node index i, the first position of the
+  // type's entries within the node's list (`first[j * bound + i]`) and their number; no type is
+  // then read at all.
+  bool narrowed = false;
+  std::size_t bound = 0;
+  std::size_t narrowed_keys = 0;
+  std::vector<std::uint32_t> first;
+  std::vector<std::uint32_t> length;
 
   // The node's stored entries, or false when the offsets do not describe a range within them.
   static bool range_of(std::span<const std::uint64_t> offsets, std::span<const CsrEntry> entries,
@@ -58,7 +67,19 @@ struct StoredArrays {
   // Calls visit(entry, local index of its peer) for each entry of `entries` the walk keeps, in
   // stored order.
   template <class Visit>
-  void visit_kept(std::span<const CsrEntry> entries, Visit&& visit) const {
+  void visit_kept(std::uint32_t node, std::span<const CsrEntry> entries, Visit&& visit) const {
+    if (narrowed) {
+      if (node >= bound) return;
+      for (std::size_t j = 0; j < narrowed_keys; ++j) {
+        const std::size_t at = j * bound + node;
+        for (const CsrEntry& entry : entries.subspan(first[at], length[at])) {
+          if (entry.edge >= endpoints.size()) continue;
+          const std::uint32_t u = local_index_of(local, entry.peer);
+          if (u != kOutOfScope) visit(entry, u);
+        }
+      }
+      return;
+    }
     for (const CsrEntry& entry : entries) {
       const std::uint32_t u = kept_peer(entry);
       if (u != kOutOfScope) visit(entry, u);
@@ -93,6 +114,62 @@ bool stored_arrays_whole(const DiskGraph& disk) {
          disk.out_overflow.empty() && disk.edge_count == stored && arrays.in_edges.size() == stored;
 }
 
+// Sets up `stored.narrowed` from the stored per-type counts (keyed by target) when they fit.
+void narrow_by_counts(const DiskGraph& disk, StoredArrays& stored) {
+  const DiskArrays& arrays = disk.arrays;
+  const std::span<const std::uint64_t> types = arrays.peer_count_types.as_slice();
+  const std::span<const std::uint64_t> offsets = arrays.peer_count_offsets.as_slice();
+  const std::span<const std::uint32_t> pairs = arrays.peer_count_entries.as_slice();
+  if (!disk.csr_sorted_by_type || types.empty() || offsets.size() != types.size() + 1 ||
+      !std::ranges::is_sorted(types) || std::ranges::adjacent_find(types) != types.end()) {
+    return;
+  }
+  std::vector<std::uint64_t> wanted;
+  for (const InternedKey key : *stored.keys) wanted.push_back(key.value());
+  std::ranges::sort(wanted);
+  wanted.erase(std::ranges::unique(wanted).begin(), wanted.end());
+  const std::size_t bound = stored.in_offsets.empty() ? 0 : stored.in_offsets.size() - 1;
+  std::vector<std::uint32_t> below(bound, 0);
+  std::vector<std::uint32_t> first(wanted.size() * bound, 0);
+  std::vector<std::uint32_t> length(wanted.size() * bound, 0);
+  std::size_t j = 0;
+  for (std::size_t t = 0; t < types.size(); ++t) {
+    while (j < wanted.size() && wanted[j] < types[t]) {
+      // No stored counts of this type: its entries, if any, leave the sums short below.
+      std::copy(below.begin(), below.end(), first.begin() + static_cast<std::ptrdiff_t>(j * bound));
+      ++j;
+    }
+    const bool kept = j < wanted.size() && wanted[j] == types[t];
+    if (kept) {
+      std::copy(below.begin(), below.end(), first.begin() + static_cast<std::ptrdiff_t>(j * bound));
+    }
+    if (offsets[t] > offsets[t + 1] || offsets[t + 1] > pairs.size() / 2) return;
+    for (std::uint64_t at = offsets[t]; at < offsets[t + 1]; ++at) {
+      const std::uint32_t node = pairs[2 * at];
+      const std::uint32_t count = pairs[2 * at + 1];
+      if (node >= bound || count > 0xFFFFFFFFu - below[node]) return;
+      if (kept) length[j * bound + node] = count;
+      below[node] += count;
+    }
+    if (kept) ++j;
+  }
+  for (; j < wanted.size(); ++j) {
+    std::copy(below.begin(), below.end(), first.begin() + static_cast<std::ptrdiff_t>(j * bound));
+  }
+  // Every entry of every scoped node must be counted under its type.
+  for (const std::uint32_t node : stored.nodes) {
+    if (node >= bound) continue;
+    const std::uint64_t begin = stored.in_offsets[node];
+    const std::uint64_t end = stored.in_offsets[node + 1];
+    if (begin > end || end > stored.in_edges.size() || below[node] != end - begin) return;
+  }
+  stored.narrowed = true;
+  stored.bound = bound;
+  stored.narrowed_keys = wanted.size();
+  stored.first = std::move(first);
+  stored.length = std::move(length);
+}
+
 // Counts of nodes [begin, end): the kept entries of each list into `offsets[v + 1]`, and one
 // more kept edge leaving each entry's node in `out_degree` (by atomic additions when `shared`,
 // the passes of other node ranges adding too); false when a stored range is not well formed.
@@ -106,7 +183,7 @@ bool count_stored(const StoredArrays& stored, EdgeLists& lists, std::size_t begi
       return false;
     }
     std::uint64_t length = 0;
-    stored.visit_kept(entries, [&](const CsrEntry&, std::uint32_t u) {
+    stored.visit_kept(stored.nodes[v], entries, [&](const CsrEntry&, std::uint32_t u) {
       ++length;
       if constexpr (kShared) {
         std::atomic_ref<std::uint32_t>(out[u]).fetch_add(1, std::memory_order_relaxed);
@@ -130,7 +207,7 @@ void fill_stored(const StoredArrays& stored, EdgeLists& lists, std::size_t begin
     bool ascending = true;
     std::uint32_t last_edge = 0;
     bool first = true;
-    stored.visit_kept(entries, [&](const CsrEntry& entry, std::uint32_t u) {
+    stored.visit_kept(stored.nodes[v], entries, [&](const CsrEntry& entry, std::uint32_t u) {
       ascending = ascending && (first || entry.edge > last_edge);
       first = false;
       last_edge = entry.edge;
@@ -138,7 +215,7 @@ void fill_stored(const StoredArrays& stored, EdgeLists& lists, std::size_t begin
     });
     if (ascending) continue;
     scratch.clear();
-    stored.visit_kept(entries, [&](const CsrEntry& entry, std::uint32_t u) {
+    stored.visit_kept(stored.nodes[v], entries, [&](const CsrEntry& entry, std::uint32_t u) {
       scratch.push_back({u, entry.edge});
     });
     std::ranges::sort(scratch, {}, &CsrEntry::edge);
@@ -158,7 +235,6 @@ std::optional<EdgeLists> stored_in_lists(const DirGraph& graph,
   const DiskArrays& arrays = disk->arrays;
   map_stored_array_ahead(arrays.in_offsets);
   map_stored_array_ahead(arrays.in_edges);
-  if (keys != nullptr) map_stored_array_ahead(arrays.edge_endpoints);
   StoredArrays stored;
   stored.in_offsets = arrays.in_offsets.as_slice();
   stored.in_edges = arrays.in_edges.as_slice();
@@ -166,6 +242,9 @@ std::optional<EdgeLists> stored_in_lists(const DirGraph& graph,
   stored.local = local;
   stored.nodes = nodes;
   stored.keys = keys;
+  if (keys != nullptr) narrow_by_counts(*disk, stored);
+  const bool mark_types = keys != nullptr && !stored.narrowed;
+  if (mark_types) map_stored_array_ahead(arrays.edge_endpoints);
   const std::size_t n = nodes.size();
   EdgeLists lists;
   lists.offsets.assign(n + 1, 0);
@@ -210,17 +289,17 @@ std::optional<EdgeLists> stored_in_lists(const DirGraph& graph,
     lists.entries.resize(lists.offsets[n]);
   };
   const std::size_t words = (stored.endpoints.size() + 63) / 64;
-  if (keys != nullptr) stored.typed.resize(words);
+  if (mark_types) stored.typed.resize(words);
   // A pool of one thread would only move the passes to another thread.
   if (!pooled || query_pool_size().value_or(1) <= 1) {
-    if (keys != nullptr) mark(0, words);
+    if (mark_types) mark(0, words);
     if (!count_stored<false>(stored, lists, 0, n)) return std::nullopt;
     sum();
     fill(0, n);
     return lists;
   }
   run_on_query_pool([&] {
-    if (keys != nullptr) parallel_ranges(words, kStoredListWordGrain, stop, mark);
+    if (mark_types) parallel_ranges(words, kStoredListWordGrain, stop, mark);
     parallel_ranges(n, kStoredListNodeGrain, stop, count);
     if (malformed.load(std::memory_order_relaxed)) return;
     sum();
