@@ -14,6 +14,7 @@
 #include "engine/graph/algorithms/adjacency_memo.h"
 #include "engine/graph/algorithms/call_timeout.h"
 #include "engine/graph/algorithms/edge_lists.h"
+#include "engine/graph/algorithms/stored_in_lists.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/core/query_pool.h"
 #include "engine/graph/values/shortest_paths.h"
@@ -26,10 +27,16 @@ constexpr std::size_t kPagerankBlock = 2048;
 
 // The kept edges as in-lists: the sources of node v's incoming edges are
 // `entries[offsets[v] .. offsets[v + 1])`, in edge-scan order; `nodes` holds exactly the live
-// nodes of the scope's set, so the index map alone tells whether an endpoint is in scope.
+// nodes of the scope's set, so the index map alone tells whether an endpoint is in scope. Read
+// from a disk graph's stored incoming adjacency where it alone describes the edges, else from a
+// walk over every edge.
 EdgeLists scan_in_lists(const DirGraph& graph, std::span<const std::uint32_t> nodes,
                         const std::optional<ConnectionTypeKeys>& keys, bool pooled) {
   const LargeVector<std::uint32_t> local = local_index_map(graph, nodes);
+  if (std::optional<EdgeLists> stored =
+          stored_in_lists(graph, local, nodes, keys ? &*keys : nullptr, pooled)) {
+    return *std::move(stored);
+  }
   EdgeListsRequest request;
   request.local = local;
   request.nodes = nodes.size();

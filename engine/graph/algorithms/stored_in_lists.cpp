@@ -1,0 +1,312 @@
+#include "engine/graph/algorithms/stored_in_lists.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <utility>
+#include <vector>
+
+#include "engine/graph/core/dir_graph.h"
+#include "engine/graph/core/query_pool.h"
+#include "engine/graph/storage/backend/backend.h"
+
+namespace tarnel::engine::algorithms {
+namespace {
+
+// The nodes per task of either pass.
+constexpr std::size_t kStoredListNodeGrain = 4096;
+// The words of edge marks per task.
+constexpr std::size_t kStoredListWordGrain = 1024;
+
+// The stored arrays of a qualifying disk graph, read in place.
+struct StoredArrays {
+  std::span<const std::uint64_t> in_offsets;
+  std::span<const CsrEntry> in_edges;
+  std::span<const EdgeEndpoint> endpoints;
+  std::span<const std::uint32_t> local;
+  std::span<const std::uint32_t> nodes;
+  const ConnectionTypeKeys* keys = nullptr;
+  // With keys: bit e of word e / 64 set when edge e's connection type is in them.
+  std::vector<std::uint64_t> typed;
+  // With keys, entries sorted by type and stored per-type counts that account for every entry of
+  // every scoped node: per wanted type j (ascending) and node index i, the first position of the
+  // type's entries within the node's list (`first[j * bound + i]`) and their number; no type is
+  // then read at all.
+  bool narrowed = false;
+  std::size_t bound = 0;
+  std::size_t narrowed_keys = 0;
+  std::vector<std::uint32_t> first;
+  std::vector<std::uint32_t> length;
+
+  // The node's stored entries, or false when the offsets do not describe a range within them.
+  static bool range_of(std::span<const std::uint64_t> offsets, std::span<const CsrEntry> entries,
+                       std::uint32_t node, std::span<const CsrEntry>& out) {
+    if (std::uint64_t{node} + 1 >= offsets.size()) {
+      out = {};
+      return true;
+    }
+    const std::uint64_t begin = offsets[node];
+    const std::uint64_t end = offsets[node + 1];
+    if (begin > end || end > entries.size()) return false;
+    out = entries.subspan(begin, end - begin);
+    return true;
+  }
+
+  // The local index of an entry's peer when the entry is an edge the walk keeps, else
+  // `kOutOfScope`.
+  [[nodiscard]] std::uint32_t kept_peer(const CsrEntry& entry) const {
+    if (entry.edge >= endpoints.size()) return kOutOfScope;  // holes included
+    if (keys != nullptr && ((typed[entry.edge >> 6] >> (entry.edge & 63)) & 1) == 0) {
+      return kOutOfScope;
+    }
+    return local_index_of(local, entry.peer);
+  }
+
+  // Calls visit(entry, local index of its peer) for each entry of `entries` the walk keeps, in
+  // stored order.
+  template <class Visit>
+  void visit_kept(std::uint32_t node, std::span<const CsrEntry> entries, Visit&& visit) const {
+    if (narrowed) {
+      if (node >= bound) return;
+      for (std::size_t j = 0; j < narrowed_keys; ++j) {
+        const std::size_t at = j * bound + node;
+        for (const CsrEntry& entry : entries.subspan(first[at], length[at])) {
+          if (entry.edge >= endpoints.size()) continue;
+          const std::uint32_t u = local_index_of(local, entry.peer);
+          if (u != kOutOfScope) visit(entry, u);
+        }
+      }
+      return;
+    }
+    for (const CsrEntry& entry : entries) {
+      const std::uint32_t u = kept_peer(entry);
+      if (u != kOutOfScope) visit(entry, u);
+    }
+  }
+};
+
+// Brings a mapped array into the process's page tables by one request, where the passes would
+// otherwise stop at a fault every page or few pages they read first (advice only).
+template <class T>
+void map_stored_array_ahead(const MmapOrVec<T>& array) {
+#ifdef MADV_POPULATE_READ
+  if (!array.is_file_backed() || !array.is_mapped() || array.empty()) return;
+  const long page = ::sysconf(_SC_PAGESIZE);
+  const auto page_size = static_cast<std::uintptr_t>(page > 0 ? page : 4096);
+  const auto bytes = array.as_slice();
+  const auto start = reinterpret_cast<std::uintptr_t>(bytes.data());
+  const std::uintptr_t aligned = start & ~(page_size - 1);
+  const std::size_t length = bytes.size_bytes() + (start - aligned);
+  (void)::madvise(reinterpret_cast<void*>(aligned), length, MADV_POPULATE_READ);
+#else
+  (void)array;
+#endif
+}
+
+// Whether the stored arrays alone describe the graph's edges.
+bool stored_arrays_whole(const DiskGraph& disk) {
+  const DiskArrays& arrays = disk.arrays;
+  const std::uint64_t stored = arrays.edge_endpoints.size();
+  return disk.deleted_edges.empty() && disk.appended_edge_endpoints.empty() &&
+         disk.pending_edges.empty() && disk.next_edge_idx <= stored && disk.in_overflow.empty() &&
+         disk.out_overflow.empty() && disk.edge_count == stored && arrays.in_edges.size() == stored;
+}
+
+// Sets up `stored.narrowed` from the stored per-type counts (keyed by target) when they fit.
+void narrow_by_counts(const DiskGraph& disk, StoredArrays& stored) {
+  const DiskArrays& arrays = disk.arrays;
+  const std::span<const std::uint64_t> types = arrays.peer_count_types.as_slice();
+  const std::span<const std::uint64_t> offsets = arrays.peer_count_offsets.as_slice();
+  const std::span<const std::uint32_t> pairs = arrays.peer_count_entries.as_slice();
+  if (!disk.csr_sorted_by_type || types.empty() || offsets.size() != types.size() + 1 ||
+      !std::ranges::is_sorted(types) || std::ranges::adjacent_find(types) != types.end()) {
+    return;
+  }
+  std::vector<std::uint64_t> wanted;
+  for (const InternedKey key : *stored.keys) wanted.push_back(key.value());
+  std::ranges::sort(wanted);
+  wanted.erase(std::ranges::unique(wanted).begin(), wanted.end());
+  const std::size_t bound = stored.in_offsets.empty() ? 0 : stored.in_offsets.size() - 1;
+  std::vector<std::uint32_t> below(bound, 0);
+  std::vector<std::uint32_t> first(wanted.size() * bound, 0);
+  std::vector<std::uint32_t> length(wanted.size() * bound, 0);
+  std::size_t j = 0;
+  for (std::size_t t = 0; t < types.size(); ++t) {
+    while (j < wanted.size() && wanted[j] < types[t]) {
+      // No stored counts of this type: its entries, if any, leave the sums short below.
+      std::copy(below.begin(), below.end(), first.begin() + static_cast<std::ptrdiff_t>(j * bound));
+      ++j;
+    }
+    const bool kept = j < wanted.size() && wanted[j] == types[t];
+    if (kept) {
+      std::copy(below.begin(), below.end(), first.begin() + static_cast<std::ptrdiff_t>(j * bound));
+    }
+    if (offsets[t] > offsets[t + 1] || offsets[t + 1] > pairs.size() / 2) return;
+    for (std::uint64_t at = offsets[t]; at < offsets[t + 1]; ++at) {
+      const std::uint32_t node = pairs[2 * at];
+      const std::uint32_t count = pairs[2 * at + 1];
+      if (node >= bound || count > 0xFFFFFFFFu - below[node]) return;
+      if (kept) length[j * bound + node] = count;
+      below[node] += count;
+    }
+    if (kept) ++j;
+  }
+  for (; j < wanted.size(); ++j) {
+    std::copy(below.begin(), below.end(), first.begin() + static_cast<std::ptrdiff_t>(j * bound));
+  }
+  // Every entry of every scoped node must be counted under its type.
+  for (const std::uint32_t node : stored.nodes) {
+    if (node >= bound) continue;
+    const std::uint64_t begin = stored.in_offsets[node];
+    const std::uint64_t end = stored.in_offsets[node + 1];
+    if (begin > end || end > stored.in_edges.size() || below[node] != end - begin) return;
+  }
+  stored.narrowed = true;
+  stored.bound = bound;
+  stored.narrowed_keys = wanted.size();
+  stored.first = std::move(first);
+  stored.length = std::move(length);
+}
+
+// Counts of nodes [begin, end): the kept entries of each list into `offsets[v + 1]`, and one
+// more kept edge leaving each entry's node in `out_degree` (by atomic additions when `shared`,
+// the passes of other node ranges adding too); false when a stored range is not well formed.
+template <bool kShared>
+bool count_stored(const StoredArrays& stored, EdgeLists& lists, std::size_t begin,
+                  std::size_t end) {
+  std::span<const CsrEntry> entries;
+  std::uint32_t* out = lists.out_degree.data();
+  for (std::size_t v = begin; v < end; ++v) {
+    if (!StoredArrays::range_of(stored.in_offsets, stored.in_edges, stored.nodes[v], entries)) {
+      return false;
+    }
+    std::uint64_t length = 0;
+    stored.visit_kept(stored.nodes[v], entries, [&](const CsrEntry&, std::uint32_t u) {
+      ++length;
+      if constexpr (kShared) {
+        std::atomic_ref<std::uint32_t>(out[u]).fetch_add(1, std::memory_order_relaxed);
+      } else {
+        ++out[u];
+      }
+    });
+    lists.offsets[v + 1] = length;
+  }
+  return true;
+}
+
+// Fills the lists of nodes [begin, end), each in ascending edge order; `scratch` holds a list
+// stored in another order while it is sorted.
+void fill_stored(const StoredArrays& stored, EdgeLists& lists, std::size_t begin, std::size_t end,
+                 std::vector<CsrEntry>& scratch) {
+  std::span<const CsrEntry> entries;
+  for (std::size_t v = begin; v < end; ++v) {
+    (void)StoredArrays::range_of(stored.in_offsets, stored.in_edges, stored.nodes[v], entries);
+    std::uint32_t* at = lists.entries.data() + lists.offsets[v];
+    bool ascending = true;
+    std::uint32_t last_edge = 0;
+    bool first = true;
+    stored.visit_kept(stored.nodes[v], entries, [&](const CsrEntry& entry, std::uint32_t u) {
+      ascending = ascending && (first || entry.edge > last_edge);
+      first = false;
+      last_edge = entry.edge;
+      *at++ = u;
+    });
+    if (ascending) continue;
+    scratch.clear();
+    stored.visit_kept(stored.nodes[v], entries, [&](const CsrEntry& entry, std::uint32_t u) {
+      scratch.push_back({u, entry.edge});
+    });
+    std::ranges::sort(scratch, {}, &CsrEntry::edge);
+    at = lists.entries.data() + lists.offsets[v];
+    for (const CsrEntry& entry : scratch) *at++ = entry.peer;
+  }
+}
+
+}  // namespace
+
+std::optional<EdgeLists> stored_in_lists(const DirGraph& graph,
+                                         std::span<const std::uint32_t> local,
+                                         std::span<const std::uint32_t> nodes,
+                                         const ConnectionTypeKeys* keys, bool pooled) {
+  const DiskGraph* disk = backend_disk_graph(graph.backend);
+  if (disk == nullptr || !stored_arrays_whole(*disk)) return std::nullopt;
+  const DiskArrays& arrays = disk->arrays;
+  map_stored_array_ahead(arrays.in_offsets);
+  map_stored_array_ahead(arrays.in_edges);
+  StoredArrays stored;
+  stored.in_offsets = arrays.in_offsets.as_slice();
+  stored.in_edges = arrays.in_edges.as_slice();
+  stored.endpoints = arrays.edge_endpoints.as_slice();
+  stored.local = local;
+  stored.nodes = nodes;
+  stored.keys = keys;
+  if (keys != nullptr) narrow_by_counts(*disk, stored);
+  const bool mark_types = keys != nullptr && !stored.narrowed;
+  if (mark_types) map_stored_array_ahead(arrays.edge_endpoints);
+  const std::size_t n = nodes.size();
+  EdgeLists lists;
+  lists.offsets.assign(n + 1, 0);
+  lists.out_degree.assign(n, 0);
+  std::atomic<bool> stop{false};
+  std::atomic<bool> malformed{false};
+  auto count = [&](std::size_t begin, std::size_t end) {
+    if (!count_stored<true>(stored, lists, begin, end)) {
+      malformed.store(true, std::memory_order_relaxed);
+    }
+  };
+  // One pass over the stored endpoints (in order, split over whole words) marks the edges of the
+  // keys' types: the lists' entries then test a bit each, not an endpoint read at random.
+  auto mark = [&](std::size_t begin, std::size_t end) {
+    const ConnectionTypeKeys& wanted = *keys;
+    for (std::size_t word = begin; word < end; ++word) {
+      std::uint64_t bits = 0;
+      const std::size_t first = word * 64;
+      const std::size_t last = std::min<std::size_t>(first + 64, stored.endpoints.size());
+      if (wanted.size() == 1) {
+        const std::uint64_t key = wanted[0].value();
+        for (std::size_t e = first; e < last; ++e) {
+          const bool in = stored.endpoints[e].connection_type == key;
+          bits |= static_cast<std::uint64_t>(in) << (e - first);
+        }
+      } else {
+        for (std::size_t e = first; e < last; ++e) {
+          const bool in =
+              connection_type_in(&wanted, InternedKey(stored.endpoints[e].connection_type));
+          bits |= static_cast<std::uint64_t>(in) << (e - first);
+        }
+      }
+      stored.typed[word] = bits;
+    }
+  };
+  auto fill = [&](std::size_t begin, std::size_t end) {
+    std::vector<CsrEntry> scratch;
+    fill_stored(stored, lists, begin, end, scratch);
+  };
+  const auto sum = [&] {
+    for (std::size_t v = 0; v < n; ++v) lists.offsets[v + 1] += lists.offsets[v];
+    lists.entries.resize(lists.offsets[n]);
+  };
+  const std::size_t words = (stored.endpoints.size() + 63) / 64;
+  if (mark_types) stored.typed.resize(words);
+  // A pool of one thread would only move the passes to another thread.
+  if (!pooled || query_pool_size().value_or(1) <= 1) {
+    if (mark_types) mark(0, words);
+    if (!count_stored<false>(stored, lists, 0, n)) return std::nullopt;
+    sum();
+    fill(0, n);
+    return lists;
+  }
+  run_on_query_pool([&] {
+    if (mark_types) parallel_ranges(words, kStoredListWordGrain, stop, mark);
+    parallel_ranges(n, kStoredListNodeGrain, stop, count);
+    if (malformed.load(std::memory_order_relaxed)) return;
+    sum();
+    parallel_ranges(n, kStoredListNodeGrain, stop, fill);
+  });
+  if (malformed.load(std::memory_order_relaxed)) return std::nullopt;
+  return lists;
+}
+
+}  // namespace tarnel::engine::algorithms

@@ -1,0 +1,32 @@
+#pragma once
+// The in-lists of a scoped node list read from the incoming adjacency a disk graph already stores,
+// instead of a walk over every edge: `EdgeLists` equal, entry for entry, to those of
+// `build_edge_lists` with `EdgeListSides::Incoming` and out-degrees (each list in ascending edge
+// index order, the order of the walk).
+//
+// Only a disk graph whose stored arrays alone describe its edges qualifies: no edge deleted,
+// added or pending since it was written, no overflow lists, no tombstone among the stored
+// endpoints (the live edge count is the stored endpoint count), and an incoming entry array as
+// long as the endpoint array. Each node's stored entries are read in place (one counting pass and
+// one filling pass over node ranges, straight into the final arrays); a list stored in another
+// order (sorted by connection type) is put in edge order.
+//
+// Reads only; the caller holds a read scope of a disk graph's keep-alive arena.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "engine/graph/algorithms/algorithm_scope.h"
+#include "engine/graph/algorithms/edge_lists.h"
+
+namespace tarnel::engine::algorithms {
+
+// None when the graph does not qualify. `local` maps node index → local index (`kOutOfScope`
+// outside); `nodes` lists the scoped nodes by local index. `pooled`: split over the query pool.
+[[nodiscard]] std::optional<EdgeLists> stored_in_lists(const DirGraph& graph,
+                                                       std::span<const std::uint32_t> local,
+                                                       std::span<const std::uint32_t> nodes,
+                                                       const ConnectionTypeKeys* keys, bool pooled);
+
+}  // namespace tarnel::engine::algorithms

@@ -1,0 +1,195 @@
+// In-lists read from a disk graph's stored incoming adjacency: the lists, out-degrees and PageRank
+// scores of the edge walk, entry for entry, wherever the stored arrays alone describe the edges;
+// no lists (the walk then) where edges were deleted or added since, and on the other backends.
+
+#include "engine/graph/algorithms/stored_in_lists.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/graph/algorithms/algorithm_scope.h"
+#include "engine/graph/algorithms/edge_lists.h"
+#include "engine/graph/algorithms/pagerank.h"
+#include "engine/graph/core/dir_graph.h"
+#include "engine/graph/storage/backend/backend.h"
+#include "tests/engine/graph/algorithms/algorithm_test_graph.h"
+#include "tests/engine/graph/storage/disk/disk_test_graph.h"
+
+namespace tarnel::engine::algorithms {
+namespace stored_in_lists_tests {
+namespace {
+
+using algorithm_test::graph_of;
+using algorithm_test::on_every_backend;
+using algorithm_test::TypedEdge;
+
+struct Lists {
+  std::vector<std::uint64_t> offsets;
+  std::vector<std::uint32_t> entries;
+  std::vector<std::uint32_t> out_degree;
+  friend bool operator==(const Lists&, const Lists&) = default;
+};
+
+Lists plain(const EdgeLists& lists) {
+  return {{lists.offsets.begin(), lists.offsets.end()},
+          {lists.entries.begin(), lists.entries.end()},
+          {lists.out_degree.begin(), lists.out_degree.end()}};
+}
+
+std::optional<Lists> walked(const DirGraph& graph, std::span<const std::uint32_t> local,
+                            std::size_t nodes, const ConnectionTypeKeys* keys) {
+  EdgeListsRequest request;
+  request.local = local;
+  request.nodes = nodes;
+  request.keys = keys;
+  request.sides = EdgeListSides::Incoming;
+  request.out_degrees = true;
+  const std::optional<EdgeLists> built = build_edge_lists(graph, request, CallDeadline{});
+  if (!built) return std::nullopt;
+  return plain(*built);
+}
+
+std::optional<Lists> stored(const DirGraph& graph, std::span<const std::uint32_t> local,
+                            std::span<const std::uint32_t> nodes, const ConnectionTypeKeys* keys,
+                            bool pooled) {
+  const std::optional<EdgeLists> built = stored_in_lists(graph, local, nodes, keys, pooled);
+  if (!built) return std::nullopt;
+  return plain(*built);
+}
+
+// Eight nodes, two of type M; R, S and T edges interleaved at their targets, parallel edges,
+// self-loops and edges both ways.
+const std::vector<TypedEdge> kEdges = {
+    {0, 1},      {2, 1, "S"}, {1, 1},      {3, 1, "T"}, {0, 1},      {1, 0},      {4, 4, "S"},
+    {5, 1},      {2, 3},      {3, 2, "T"}, {4, 0, "S"}, {1, 5, "S"}, {0, 1, "S"}, {5, 5},
+    {6, 1, "T"}, {7, 1},      {6, 7, "S"}, {7, 6},      {2, 1, "S"}, {3, 1},      {1, 1, "T"}};
+const std::vector<std::string> kTypes = {"N", "N", "N", "M", "N", "N", "M", "N"};
+
+TEST(StoredInLists, DiskListsAreTheWalksListsElseNone) {
+  on_every_backend(graph_of(8, kEdges, kTypes), [](const DirGraph& graph) {
+    const bool disk = backend_disk_graph(graph.backend) != nullptr;
+    const std::vector<std::uint32_t> all = {0, 1, 2, 3, 4, 5, 6, 7};
+    const std::vector<std::uint32_t> n_only = {0, 1, 2, 4, 5, 7};
+    const std::vector<std::uint32_t> some = {1, 3, 6};
+    const ConnectionTypeKeys r_and_t = {InternedKey::of("R"), InternedKey::of("T")};
+    const ConnectionTypeKeys s_only = {InternedKey::of("S")};
+    for (const auto* scope : {&all, &n_only, &some}) {
+      const LargeVector<std::uint32_t> local = local_index_map(graph, *scope);
+      for (const ConnectionTypeKeys* keys :
+           {static_cast<const ConnectionTypeKeys*>(nullptr), &r_and_t, &s_only}) {
+        const std::optional<Lists> walk = walked(graph, local, scope->size(), keys);
+        ASSERT_TRUE(walk.has_value());
+        for (const bool pooled : {false, true}) {
+          SCOPED_TRACE(::testing::Message() << scope->size() << " nodes, filter "
+                                            << (keys != nullptr) << ", pooled " << pooled);
+          const std::optional<Lists> read = stored(graph, local, *scope, keys, pooled);
+          EXPECT_EQ(read.has_value(), disk);
+          if (read) {
+            EXPECT_EQ(*read, *walk);
+          }
+        }
+      }
+    }
+    if (!disk) return;
+    // Node 1's incoming edges of every type in edge order (none of node 3, out of scope).
+    const LargeVector<std::uint32_t> local = local_index_map(graph, n_only);
+    const std::optional<Lists> read = stored(graph, local, n_only, nullptr, false);
+    ASSERT_TRUE(read.has_value());
+    const std::vector<std::uint32_t> at_1(
+        read->entries.begin() + static_cast<std::ptrdiff_t>(read->offsets[1]),
+        read->entries.begin() + static_cast<std::ptrdiff_t>(read->offsets[2]));
+    // Local indices: 0→0, 1→1, 2→2, 4→3, 5→4, 7→5.
+    EXPECT_EQ(at_1, (std::vector<std::uint32_t>{0, 2, 1, 0, 4, 0, 5, 2, 1}));
+  });
+}
+
+TEST(StoredInLists, PageRankScoresAgreeOnEveryBackend) {
+  std::optional<std::map<std::uint32_t, double>> first;
+  on_every_backend(graph_of(8, kEdges, kTypes), [&](const DirGraph& graph) {
+    PageRankParams params;
+    params.max_iterations = 40;
+    params.tolerance = 0.0;
+    const auto scores = centrality_pagerank(graph, params);
+    ASSERT_TRUE(scores.has_value());
+    const auto ranks = algorithm_test::by_node(*scores);
+    if (!first) {
+      first = ranks;
+    } else {
+      // Bit for bit: the same sums in the same order.
+      EXPECT_EQ(ranks, *first);
+    }
+  });
+}
+
+TEST(StoredInLists, TypeSortedListsComeBackToEdgeOrder) {
+  // Types 5 and 7 interleaved at node 1; entries sorted by type hold e1, e3, e4, e0, e2 there.
+  const fixtures::CsrArrays arrays = fixtures::build_csr(
+      {{testing::kTypeA, 0, 1},
+       {testing::kTypeA, 1, 1},
+       {testing::kTypeA, 2, 1},
+       {testing::kTypeB, 0, 1}},
+      {{0, 1, 7}, {2, 1, 5}, {3, 1, 7}, {1, 1, 5}, {3, 1, 5}, {1, 0, 7}, {2, 0, 9}}, true);
+  fixtures::FixtureDir dir;
+  DirGraph graph(new_graph());
+  graph.backend = GraphBackend::disk(testing::open_disk(dir, arrays, true, false));
+  const DiskArrays& stored_arrays = backend_disk_graph(graph.backend)->arrays;
+  std::vector<std::uint32_t> stored_edges;
+  for (std::uint64_t at = stored_arrays.in_offsets.get(1); at < stored_arrays.in_offsets.get(2);
+       ++at) {
+    stored_edges.push_back(stored_arrays.in_edges.get(at).edge);
+  }
+  EXPECT_EQ(stored_edges, (std::vector<std::uint32_t>{1, 3, 4, 0, 2}));
+  const std::vector<std::uint32_t> all = {0, 1, 2, 3};
+  const std::vector<std::uint32_t> some = {0, 1, 2};
+  const ConnectionTypeKeys t7 = {InternedKey(7)};
+  const ConnectionTypeKeys t5_and_7 = {InternedKey(7), InternedKey(5), InternedKey(7)};
+  for (const auto* scope : {&all, &some}) {
+    const LargeVector<std::uint32_t> local = local_index_map(graph, *scope);
+    for (const ConnectionTypeKeys* keys :
+         {static_cast<const ConnectionTypeKeys*>(nullptr), &t7, &t5_and_7}) {
+      for (const bool pooled : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << scope->size() << " nodes, filter " << (keys != nullptr)
+                                          << ", pooled " << pooled);
+        const std::optional<Lists> read = stored(graph, local, *scope, keys, pooled);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(*read, *walked(graph, local, scope->size(), keys));
+      }
+    }
+  }
+  const LargeVector<std::uint32_t> local = local_index_map(graph, all);
+  const std::optional<Lists> read = stored(graph, local, all, nullptr, false);
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->offsets, (std::vector<std::uint64_t>{0, 2, 7, 7, 7}));
+  EXPECT_EQ(read->entries, (std::vector<std::uint32_t>{1, 2, 0, 2, 3, 1, 3}));
+  EXPECT_EQ(read->out_degree, (std::vector<std::uint32_t>{1, 2, 2, 2}));
+}
+
+TEST(StoredInLists, ChangedDiskGraphsAreLeftToTheWalk) {
+  for (const bool sorted : {false, true}) {
+    SCOPED_TRACE(sorted);
+    fixtures::FixtureDir dir;
+    DirGraph graph(new_graph());
+    graph.backend =
+        GraphBackend::disk(testing::open_disk(dir, testing::small_csr(sorted), sorted, false));
+    const std::vector<std::uint32_t> nodes = {0, 1, 2, 3};
+    const LargeVector<std::uint32_t> local = local_index_map(graph, nodes);
+    const std::optional<Lists> whole = stored(graph, local, nodes, nullptr, false);
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_EQ(*whole, *walked(graph, local, nodes.size(), nullptr));
+    DiskGraph& disk = const_cast<DiskGraph&>(*backend_disk_graph(graph.backend));
+    disk.deleted_edges.insert(2);
+    EXPECT_FALSE(stored(graph, local, nodes, nullptr, false).has_value());
+    disk.deleted_edges.clear();
+    testing::append_edge(disk, 2, 1, 5);
+    EXPECT_FALSE(stored(graph, local, nodes, nullptr, true).has_value());
+  }
+}
+
+}  // namespace
+}  // namespace stored_in_lists_tests
+}  // namespace tarnel::engine::algorithms
