@@ -15,8 +15,19 @@ bool row_readable(const ColumnStore& store, std::uint32_t row) {
   return !(row < store.cleared.size() && store.cleared[row] != 0);
 }
 
+// Schemas of up to this many keys are searched in order: a scan reads a cell per node, and a few
+// compares cost less than the hash map's lookup.
+constexpr std::size_t kSearchedSchemaKeys = 16;
+
 std::optional<std::uint16_t> slot_of(const ColumnStore& store, InternedKey key) {
   if (!store.schema) return std::nullopt;
+  const std::vector<InternedKey>& keys = store.schema->keys();
+  if (keys.size() <= kSearchedSchemaKeys) {
+    for (std::size_t slot = 0; slot < keys.size(); ++slot) {
+      if (keys[slot].value() == key.value()) return static_cast<std::uint16_t>(slot);
+    }
+    return std::nullopt;
+  }
   return store.schema->slot_of(key);
 }
 
