@@ -20,6 +20,7 @@
 #include "engine/base/utf8.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/io/container/section_access.h"
+#include "engine/graph/io/container/slot_backend.h"
 #include "engine/graph/io/load_arena.h"
 #include "engine/graph/io/spill_cleanup.h"
 #include "engine/graph/records/file_metadata.h"
@@ -45,17 +46,6 @@ T read_le(std::span<const std::uint8_t> bytes, std::size_t at) {
 std::uint64_t count_type_nodes(const DirGraph& graph, std::string_view type) {
   const auto list = type_index_lookup(graph.type_index, type);
   return list ? list->size() : 0;
-}
-
-// The Memory or Mapped backend's slot graph and column-store table, writable in place: the
-// loading thread holds the only reference.
-template <class Visit>
-void with_slot_backend(DirGraph& graph, Visit&& visit) {
-  if (auto* memory = std::get_if<MemoryGraphHandle>(&graph.backend.handle)) {
-    visit((*memory)->graph, (*memory)->column_stores);
-  } else if (auto* mapped = std::get_if<MappedGraphHandle>(&graph.backend.handle)) {
-    visit((*mapped)->graph, (*mapped)->column_stores);
-  }
 }
 
 // Points every node of each column-stored type at its row.

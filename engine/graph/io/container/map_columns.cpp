@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/graph/core/dir_graph.h"
+#include "engine/graph/io/container/slot_backend.h"
 #include "engine/graph/io/load_arena.h"
 #include "engine/graph/storage/column_store/column_store_builder.h"
 
@@ -285,17 +286,6 @@ void build_chunk(StableGraph& slots, MapTypePlan& plan, std::uint32_t chunk) {
   }
 }
 
-// The Memory or Mapped backend's slot graph and column-store table, writable in place: the
-// loading thread holds the only reference.
-template <class Visit>
-void with_map_backend(DirGraph& graph, Visit&& visit) {
-  if (auto* memory = std::get_if<MemoryGraphHandle>(&graph.backend.handle)) {
-    visit((*memory)->graph, (*memory)->column_stores);
-  } else if (auto* mapped = std::get_if<MappedGraphHandle>(&graph.backend.handle)) {
-    visit((*mapped)->graph, (*mapped)->column_stores);
-  }
-}
-
 std::vector<MapTypePlan> map_type_plans(const DirGraph& graph, const ColumnStoreTable& table) {
   std::vector<MapTypePlan> plans;
   for (const auto& [name, chunks] : graph.type_index.live) {
@@ -333,7 +323,7 @@ std::vector<std::pair<std::size_t, std::uint32_t>> plan_chunks(
 }  // namespace
 
 void columnarise_map_nodes(DirGraph& graph) {
-  with_map_backend(graph, [&](StableGraph& slots, ColumnStoreTable& table) {
+  with_slot_backend(graph, [&](StableGraph& slots, ColumnStoreTable& table) {
     std::vector<MapTypePlan> plans = map_type_plans(graph, table);
     if (plans.empty()) return;
     load_arena().execute([&] {
