@@ -10,6 +10,8 @@
 #include "engine/graph/cypher/ast/render.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/query_result.h"
+#include "engine/graph/cypher/execute_read.h"
+#include "engine/graph/cypher/optimizer/optimizer.h"
 #include "engine/graph/cypher/parser/tokenize_and_parse.h"
 #include "tests/engine/graph/cypher/exec/match/scan_test_graph.h"
 
@@ -42,6 +44,37 @@ inline CypherQuery parse(const std::string& text) {
 inline std::string error_text(const EngineError& error) {
   if (const auto* e = error.as<EngineError::CypherExecution>()) return e->message;
   return fmt_engine_error(error);
+}
+
+// The rows of a read of `text`, each as its values' debug texts followed by a space; `disabled`
+// names the optimiser passes left out (none: the whole optimiser runs).
+inline std::vector<std::string> read_row_texts(const DirGraph& graph, const std::string& text,
+                                               const NameSet* disabled, bool parallel) {
+  ExecuteOptions options;
+  options.parallel = parallel;
+  options.disabled_passes = disabled;
+  auto result = execute_read(graph, text, options);
+  EXPECT_TRUE(result.has_value()) << (result ? "" : error_text(result.error()));
+  if (!result) return {};
+  std::vector<std::string> out;
+  for (const auto& row : result->rows) {
+    std::string line;
+    for (const Value& v : row) line += debug_string(v) + " ";
+    out.push_back(line);
+  }
+  return out;
+}
+
+// The passes a scan's general plan leaves out: the aggregate fusions and the WHERE pushed into
+// the pattern.
+inline const NameSet& general_scan_passes() {
+  static const NameSet names = [] {
+    NameSet out = aggregate_fusion_pass_names();
+    out.insert("push_where_into_match.1");
+    out.insert("push_where_into_match.2");
+    return out;
+  }();
+  return names;
 }
 
 // "a, b: [Int64(1), Null] [..]".

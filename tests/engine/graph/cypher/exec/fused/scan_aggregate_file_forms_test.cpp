@@ -132,19 +132,8 @@ const char* const kQueries[] = {
 
 std::vector<std::string> rows_of(const DirGraph& graph, const char* text, bool fused,
                                  bool parallel) {
-  ExecuteOptions options;
-  options.parallel = parallel;
-  if (!fused) options.disabled_passes = &aggregate_fusion_pass_names();
-  auto result = execute_read(graph, text, options);
-  EXPECT_TRUE(result.has_value()) << (result ? "" : run_test::error_text(result.error()));
-  if (!result) return {};
-  std::vector<std::string> out;
-  for (const auto& row : result->rows) {
-    std::string line;
-    for (const Value& v : row) line += debug_string(v) + " ";
-    out.push_back(line);
-  }
-  return out;
+  return run_test::read_row_texts(graph, text, fused ? nullptr : &aggregate_fusion_pass_names(),
+                                  parallel);
 }
 
 TEST(ScanAggregateFileForms, FusedRowsEqualTheUnfusedOnBothForms) {

@@ -173,25 +173,8 @@ const char* const kQueries[] = {
 // The rows as texts; `general` keeps the WHERE out of the pattern and the aggregate unfused.
 std::vector<std::string> rows_of(const DirGraph& graph, const char* text, bool general,
                                  bool parallel) {
-  static const NameSet general_passes = [] {
-    NameSet names = aggregate_fusion_pass_names();
-    names.insert("push_where_into_match.1");
-    names.insert("push_where_into_match.2");
-    return names;
-  }();
-  ExecuteOptions options;
-  options.parallel = parallel;
-  if (general) options.disabled_passes = &general_passes;
-  auto result = execute_read(graph, text, options);
-  EXPECT_TRUE(result.has_value()) << (result ? "" : run_test::error_text(result.error()));
-  if (!result) return {};
-  std::vector<std::string> out;
-  for (const auto& row : result->rows) {
-    std::string line;
-    for (const Value& v : row) line += debug_string(v) + " ";
-    out.push_back(line);
-  }
-  return out;
+  return run_test::read_row_texts(graph, text, general ? &run_test::general_scan_passes() : nullptr,
+                                  parallel);
 }
 
 TEST(ColumnScanFileForms, RowsEqualTheGeneralPlanOnBothForms) {
