@@ -23,7 +23,7 @@ namespace tarnel::engine {
 namespace {
 
 // Rows a task of the survey and of the build takes.
-constexpr std::uint32_t kMapChunkRows = std::uint32_t{1} << 14;
+constexpr std::uint32_t kMapChunkRows = std::uint32_t{1} << 13;
 
 constexpr std::uint32_t kind_bit(ValueKind kind) {
   return std::uint32_t{1} << static_cast<int>(kind);
@@ -340,6 +340,16 @@ void columnarise_map_nodes(DirGraph& graph) {
       tbb::parallel_for(std::size_t{0}, built.size(), [&](std::size_t i) {
         const auto [p, c] = built[i];
         build_chunk(slots, plans[p], c);
+      });
+      // The columns are made side by side: joining a string column's chunks copies its texts.
+      std::vector<std::pair<std::size_t, std::size_t>> columns;
+      for (std::size_t p = 0; p < plans.size(); ++p) {
+        if (!plans[p].convert) continue;
+        for (std::size_t i = 0; i < plans[p].builder->column_count(); ++i)
+          columns.emplace_back(p, i);
+      }
+      tbb::parallel_for(std::size_t{0}, columns.size(), [&](std::size_t k) {
+        plans[columns[k].first].builder->finish_column(columns[k].second);
       });
       tbb::parallel_for(std::size_t{0}, plans.size(), [&](std::size_t p) {
         if (!plans[p].convert) return;
