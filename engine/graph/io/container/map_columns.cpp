@@ -67,6 +67,8 @@ struct MapSurvey {
   std::unordered_set<std::uint64_t> follows;  // (a << 32) | b: a map lists b right after a
   std::uint32_t id_mask = 0;
   std::uint32_t title_mask = 0;
+  std::uint64_t id_text_bytes = 0;
+  std::uint64_t title_text_bytes = 0;
 };
 
 // One map-held type: its nodes in list order and, once surveyed, its store's shape.
@@ -131,6 +133,12 @@ void survey_chunk(const StableGraph& slots, const MapTypePlan& plan, std::uint32
     }
     survey.id_mask |= kind_bit(record->id().kind());
     survey.title_mask |= kind_bit(record->title().kind());
+    if (record->id().kind() == ValueKind::String) {
+      survey.id_text_bytes += record->id().as_string().size();
+    }
+    if (record->title().kind() == ValueKind::String) {
+      survey.title_text_bytes += record->title().as_string().size();
+    }
   }
 }
 
@@ -252,10 +260,12 @@ void plan_map_type(MapTypePlan& plan) {
       static_cast<std::uint32_t>(plan.nodes.size()), kMapChunkRows);
   for (std::size_t c = 0; c < plan.surveys.size(); ++c) {
     const MapSurvey& survey = plan.surveys[c];
+    const auto chunk = static_cast<std::uint32_t>(c);
     for (std::uint32_t n = 0; n < survey.numbers.size(); ++n) {
-      plan.builder->reserve_text(plan.slot_of_number[global_of[c][n]],
-                                 static_cast<std::uint32_t>(c), survey.text_bytes[n]);
+      plan.builder->reserve_text(plan.slot_of_number[global_of[c][n]], chunk, survey.text_bytes[n]);
     }
+    plan.builder->reserve_text(plan.kinds.size(), chunk, survey.id_text_bytes);
+    plan.builder->reserve_text(plan.kinds.size() + 1, chunk, survey.title_text_bytes);
   }
   plan.surveys.clear();
   plan.convert = true;

@@ -203,8 +203,8 @@ std::uint32_t ColumnStoreBuilder::chunk_count() const {
   return static_cast<std::uint32_t>((std::uint64_t{row_count_} + chunk_rows_ - 1) / chunk_rows_);
 }
 
-void ColumnStoreBuilder::reserve_text(std::uint16_t slot, std::uint32_t chunk, std::size_t bytes) {
-  Fill& fill = columns_[slot];
+void ColumnStoreBuilder::reserve_text(std::size_t column, std::uint32_t chunk, std::size_t bytes) {
+  Fill& fill = columns_[column];
   if (fill.kind == ColumnKind::String) fill.parts[chunk].blob.reserve(bytes);
 }
 

@@ -39,8 +39,9 @@ class ColumnStoreBuilder {
 
   [[nodiscard]] std::uint32_t chunk_count() const;
 
-  // Room for `bytes` of text in the chunk's part of a string column (a hint; nothing else).
-  void reserve_text(std::uint16_t slot, std::uint32_t chunk, std::size_t bytes);
+  // Room for `bytes` of text in the chunk's part of a string column (a hint; nothing else). The
+  // column is numbered as in `finish_column`.
+  void reserve_text(std::size_t column, std::uint32_t chunk, std::size_t bytes);
   // Requires: row below the row count, not below an earlier row of its chunk; slot in the schema.
   void set_cell(std::uint32_t row, std::uint16_t slot, Value&& value);
   void set_id(std::uint32_t row, Value&& value);
