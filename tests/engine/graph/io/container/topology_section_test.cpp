@@ -385,19 +385,27 @@ TEST(TopologySection, DecodesSideBySideWhatTheCallingThreadDecodes) {
       const StableGraph reference =
           decoded(payload, reference_names, TopologyDecodeHints{column_types, {}});
       const std::string expected = everything(reference, reference_names);
-      for (const std::size_t items : {1, 2, 7, 64}) {
-        SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(items) +
-                     " records a run" + (columns ? ", person columns" : ""));
+      // Node runs as long as the edge slots' runs (0), or of a length of their own.
+      for (const auto& [items, node_items] : {std::pair<std::size_t, std::size_t>{1, 0},
+                                              {2, 0},
+                                              {7, 0},
+                                              {64, 0},
+                                              {64, 5},
+                                              {3, 100}}) {
+        SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(items) + "/" +
+                     std::to_string(node_items) + " records a run" +
+                     (columns ? ", person columns" : ""));
         StringInterner names;
         ActiveInternerScope scope(names);
         codec::CompactReader reader(std::string_view{payload});
-        auto graph =
-            decode_topology_side_by_side(reader, TopologyDecodeHints{column_types, {}}, items)
-                .graph;
+        auto graph = decode_topology_side_by_side(reader, TopologyDecodeHints{column_types, {}},
+                                                  items, node_items)
+                         .graph;
         // One run does not go side by side.
         const auto live = static_cast<std::size_t>(
             std::count_if(d.nodes.begin(), d.nodes.end(), [](const auto& n) { return n; }));
-        if ((live + items - 1) / items + (d.edges.size() + items - 1) / items < 2) {
+        const std::size_t node_run = node_items == 0 ? items : node_items;
+        if ((live + node_run - 1) / node_run + (d.edges.size() + items - 1) / items < 2) {
           EXPECT_FALSE(graph);
           continue;
         }
@@ -426,59 +434,6 @@ std::thread trickle(const std::string& payload, std::vector<std::uint8_t>& buffe
   });
 }
 
-// Node runs of their own length: shorter or longer than the edge slots' runs, the decode is the
-// same, whether the payload is whole or still coming in.
-TEST(TopologySection, DecodesNodeRunsOfTheirOwnLengthWhatTheCallingThreadDecodes) {
-  std::mt19937 random(43);
-  const InternedKey person = InternedKey::of("Person");
-  for (int round = 0; round < 8; ++round) {
-    const auto d = varied_topology(random, 2 + random() % 300, random() % 400);
-    const std::string payload = fixtures::topology_payload(d);
-    const bool columns = round % 2 == 1;
-    const std::span<const InternedKey> column_types =
-        columns ? std::span(&person, 1) : std::span<const InternedKey>{};
-    StringInterner reference_names;
-    const StableGraph reference =
-        decoded(payload, reference_names, TopologyDecodeHints{column_types, {}});
-    const std::string expected = everything(reference, reference_names);
-    const auto live = static_cast<std::size_t>(
-        std::count_if(d.nodes.begin(), d.nodes.end(), [](const auto& n) { return n; }));
-    for (const auto& [items, node_items] :
-         {std::pair<std::size_t, std::size_t>{64, 1}, {64, 9}, {1000, 16}, {3, 200}}) {
-      SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(items) +
-                   " edge slots and " + std::to_string(node_items) + " nodes a run");
-      // One run does not go side by side.
-      const bool one_run =
-          (live + node_items - 1) / node_items + (d.edges.size() + items - 1) / items < 2;
-      {
-        StringInterner names;
-        ActiveInternerScope scope(names);
-        codec::CompactReader reader(std::string_view{payload});
-        auto graph = decode_topology_side_by_side(reader, TopologyDecodeHints{column_types, {}},
-                                                  items, node_items)
-                         .graph;
-        if (one_run) {
-          EXPECT_FALSE(graph);
-        } else {
-          ASSERT_TRUE(graph);
-          EXPECT_TRUE(reader.at_end());
-          EXPECT_EQ(everything(*graph, names), expected);
-        }
-      }
-      if (one_run) continue;
-      std::vector<std::uint8_t> buffer(payload.size(), 0);
-      PayloadInflow inflow(buffer, 0);
-      std::thread producer = trickle(payload, buffer, inflow, random(), true);
-      StringInterner names;
-      ActiveInternerScope scope(names);
-      auto graph = decode_topology_inflow(inflow, column_types, items, {}, node_items).graph;
-      producer.join();
-      ASSERT_TRUE(graph);
-      EXPECT_EQ(everything(*graph, names), expected);
-    }
-  }
-}
-
 TEST(TopologySection, DecodesWhileItsPayloadComesInWhatTheCallingThreadDecodes) {
   std::mt19937 random(29);
   const InternedKey person = InternedKey::of("Person");
@@ -492,16 +447,19 @@ TEST(TopologySection, DecodesWhileItsPayloadComesInWhatTheCallingThreadDecodes) 
     const StableGraph reference =
         decoded(payload, reference_names, TopologyDecodeHints{column_types, {}});
     const std::string expected = everything(reference, reference_names);
-    for (const std::size_t items : {1, 5, 64}) {
-      SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(items) +
-                   " records a run");
+    for (const auto& [items, node_items] :
+         {std::pair<std::size_t, std::size_t>{1, 0}, {5, 0}, {64, 0}, {64, 3}, {2, 50}}) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(items) + "/" +
+                   std::to_string(node_items) + " records a run");
       std::vector<std::uint8_t> buffer(payload.size(), 0);
       PayloadInflow inflow(buffer, 0);
       std::thread producer = trickle(payload, buffer, inflow, random(), true);
       StringInterner names;
       ActiveInternerScope scope(names);
       int spent = 0;
-      auto graph = decode_topology_inflow(inflow, column_types, items, [&] { ++spent; }).graph;
+      auto graph = decode_topology_inflow(
+                       inflow, column_types, items, [&] { ++spent; }, node_items)
+                       .graph;
       producer.join();
       ASSERT_TRUE(graph);
       EXPECT_EQ(spent, 1);
