@@ -47,6 +47,10 @@ std::uint32_t read_le32(std::span<const std::uint8_t> bytes, std::size_t at) {
 // name memo and scratch interner) is nothing against its records, few enough that a million-edge
 // graph has runs for every worker.
 constexpr std::size_t kTopologyRunRecords = std::size_t{1} << 16;
+// Nodes a run of the side-by-side decode takes: a node carries its id, title and property map,
+// the work of many edge slots, so a graph of tens of thousands of nodes still decodes them on
+// every worker.
+constexpr std::size_t kTopologyNodeRunRecords = std::size_t{1} << 13;
 
 // A topology whose payload is at least this large decodes while it decompresses; a smaller one
 // decompresses whole first, as following the stream pays only over many runs.
@@ -145,11 +149,13 @@ std::optional<StableGraph> decode_topology_streamed(std::span<const std::uint8_t
       StreamedPayload::start(compressed, kStreamedTopologyBytes, codec::kPayloadLimit);
   if (!streamed) return std::nullopt;
   ActiveInternerScope scope(names);
-  SideBySideTopology side =
-      decode_topology_inflow(streamed->inflow(), column_types, kTopologyRunRecords, [&] {
+  SideBySideTopology side = decode_topology_inflow(
+      streamed->inflow(), column_types, kTopologyRunRecords,
+      [&] {
         streamed->drop();
         spent();
-      });
+      },
+      kTopologyNodeRunRecords);
   if (!side.graph) return std::nullopt;
   return std::move(*side.graph);
 }
@@ -222,8 +228,8 @@ Result<StableGraph, IoError> decode_topology(std::span<const std::uint8_t> compr
     bool spent = false;
     auto decoded = codec::decode_section_payload(
         payload.payload(), [&](codec::CompactReader& reader) -> codec::CompactResult<StableGraph> {
-          SideBySideTopology side =
-              decode_topology_side_by_side(reader, hints, kTopologyRunRecords);
+          SideBySideTopology side = decode_topology_side_by_side(reader, hints, kTopologyRunRecords,
+                                                                 kTopologyNodeRunRecords);
           if (side.graph) return std::move(*side.graph);
           spent = side.spent;
           if (!spent) return decode_topology_compact(reader, hints);

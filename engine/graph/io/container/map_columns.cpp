@@ -23,7 +23,7 @@ namespace tarnel::engine {
 namespace {
 
 // Rows a task of the survey and of the build takes.
-constexpr std::uint32_t kMapChunkRows = std::uint32_t{1} << 14;
+constexpr std::uint32_t kMapChunkRows = std::uint32_t{1} << 13;
 
 constexpr std::uint32_t kind_bit(ValueKind kind) {
   return std::uint32_t{1} << static_cast<int>(kind);
@@ -67,6 +67,8 @@ struct MapSurvey {
   std::unordered_set<std::uint64_t> follows;  // (a << 32) | b: a map lists b right after a
   std::uint32_t id_mask = 0;
   std::uint32_t title_mask = 0;
+  std::uint64_t id_text_bytes = 0;
+  std::uint64_t title_text_bytes = 0;
 };
 
 // One map-held type: its nodes in list order and, once surveyed, its store's shape.
@@ -131,6 +133,12 @@ void survey_chunk(const StableGraph& slots, const MapTypePlan& plan, std::uint32
     }
     survey.id_mask |= kind_bit(record->id().kind());
     survey.title_mask |= kind_bit(record->title().kind());
+    if (record->id().kind() == ValueKind::String) {
+      survey.id_text_bytes += record->id().as_string().size();
+    }
+    if (record->title().kind() == ValueKind::String) {
+      survey.title_text_bytes += record->title().as_string().size();
+    }
   }
 }
 
@@ -252,10 +260,12 @@ void plan_map_type(MapTypePlan& plan) {
       static_cast<std::uint32_t>(plan.nodes.size()), kMapChunkRows);
   for (std::size_t c = 0; c < plan.surveys.size(); ++c) {
     const MapSurvey& survey = plan.surveys[c];
+    const auto chunk = static_cast<std::uint32_t>(c);
     for (std::uint32_t n = 0; n < survey.numbers.size(); ++n) {
-      plan.builder->reserve_text(plan.slot_of_number[global_of[c][n]],
-                                 static_cast<std::uint32_t>(c), survey.text_bytes[n]);
+      plan.builder->reserve_text(plan.slot_of_number[global_of[c][n]], chunk, survey.text_bytes[n]);
     }
+    plan.builder->reserve_text(plan.kinds.size(), chunk, survey.id_text_bytes);
+    plan.builder->reserve_text(plan.kinds.size() + 1, chunk, survey.title_text_bytes);
   }
   plan.surveys.clear();
   plan.convert = true;
@@ -340,6 +350,16 @@ void columnarise_map_nodes(DirGraph& graph) {
       tbb::parallel_for(std::size_t{0}, built.size(), [&](std::size_t i) {
         const auto [p, c] = built[i];
         build_chunk(slots, plans[p], c);
+      });
+      // The columns are made side by side: joining a string column's chunks copies its texts.
+      std::vector<std::pair<std::size_t, std::size_t>> columns;
+      for (std::size_t p = 0; p < plans.size(); ++p) {
+        if (!plans[p].convert) continue;
+        for (std::size_t i = 0; i < plans[p].builder->column_count(); ++i)
+          columns.emplace_back(p, i);
+      }
+      tbb::parallel_for(std::size_t{0}, columns.size(), [&](std::size_t k) {
+        plans[columns[k].first].builder->finish_column(columns[k].second);
       });
       tbb::parallel_for(std::size_t{0}, plans.size(), [&](std::size_t p) {
         if (!plans[p].convert) return;

@@ -47,8 +47,9 @@ struct TopologyDecodeHints {
     codec::CompactReader& reader, const TopologyDecodeHints& hints = {});
 
 // The topology decoded side by side on the load arena: a quick walk finds where each run of
-// `run_records` records (nodes or edge slots) starts, the runs decode at once straight into the
-// slot arrays, and the names they met are interned in the order the stream has them, so a
+// `run_records` edge slots, or of `node_run_records` nodes (`run_records` when 0: a node weighs
+// several edge slots, so its runs may be shorter), starts, the runs decode at once straight into
+// the slot arrays, and the names they met are interned in the order the stream has them, so a
 // success is exactly what `decode_topology_compact` makes of the payload. None, with the reader
 // where it was, when any part fails or the topology is a single run: the payload is then for
 // `decode_topology_compact` to decode, which meets its fault in stream order, unless `spent`
@@ -60,7 +61,8 @@ struct SideBySideTopology {
 };
 [[nodiscard]] SideBySideTopology decode_topology_side_by_side(codec::CompactReader& reader,
                                                               const TopologyDecodeHints& hints,
-                                                              std::size_t run_records);
+                                                              std::size_t run_records,
+                                                              std::size_t node_run_records = 0);
 
 // The same decode of a payload still coming in: the walk follows `inflow`, and each run decodes
 // as soon as the walk has passed it, while the rest of the payload comes in. The topology must
@@ -71,7 +73,8 @@ struct SideBySideTopology {
 [[nodiscard]] SideBySideTopology decode_topology_inflow(PayloadInflow& inflow,
                                                         std::span<const InternedKey> column_types,
                                                         std::size_t run_records,
-                                                        const std::function<void()>& spent = {});
+                                                        const std::function<void()>& spent = {},
+                                                        std::size_t node_run_records = 0);
 
 // The head check of the topology's zstd stream (compact_head.h): output past a head in which the
 // value ends or fails is counted, not kept. Names met while judging go to a scratch interner.

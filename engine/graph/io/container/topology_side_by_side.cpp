@@ -407,9 +407,10 @@ std::optional<TopologySlotCounts> follow_slot_counts(PayloadInflow& inflow, std:
 // known sound and the decode a success.
 SideBySideTopology decode_runs(PayloadInflow& inflow, std::span<const InternedKey> column_types,
                                std::span<const std::uint8_t> spent_payload, std::size_t run_records,
-                               bool fill, const std::function<void()>& spent,
-                               std::size_t& consumed) {
+                               std::size_t node_run_records, bool fill,
+                               const std::function<void()>& spent, std::size_t& consumed) {
   SideBySideTopology out;
+  if (node_run_records == 0) node_run_records = run_records;
   if (run_records == 0) return out;
   const std::span<const std::uint8_t> bytes = inflow.bytes();
   RecordWalk walk(bytes, 0, inflow.ready());
@@ -427,7 +428,7 @@ SideBySideTopology decode_runs(PayloadInflow& inflow, std::span<const InternedKe
     return decode_topology_edges(r, run.first, run.count, slots.node_live, slots).has_value();
   });
   if (!walk_runs(
-          walk, inflow, node_count, run_records, true, runs,
+          walk, inflow, node_count, node_run_records, true, runs,
           [](RecordWalk& w) { return w.skip_node(); }, [] {})) {
     return out;
   }
@@ -509,7 +510,8 @@ bool same_span(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b)
 
 SideBySideTopology decode_topology_side_by_side(codec::CompactReader& reader,
                                                 const TopologyDecodeHints& hints,
-                                                std::size_t run_records) {
+                                                std::size_t run_records,
+                                                std::size_t node_run_records) {
   // The reader's bytes from its position on.
   codec::CompactReader probe = reader;
   auto all = probe.read_bytes(probe.remaining());
@@ -519,7 +521,7 @@ SideBySideTopology decode_topology_side_by_side(codec::CompactReader& reader,
   SideBySideTopology out =
       decode_runs(inflow, hints.column_types,
                   same_span(*all, hints.spent_payload) ? *all : std::span<const std::uint8_t>{},
-                  run_records, false, {}, consumed);
+                  run_records, node_run_records, false, {}, consumed);
   if (out.graph && !reader.read_bytes(consumed)) out.graph.reset();
   return out;
 }
@@ -527,9 +529,11 @@ SideBySideTopology decode_topology_side_by_side(codec::CompactReader& reader,
 SideBySideTopology decode_topology_inflow(PayloadInflow& inflow,
                                           std::span<const InternedKey> column_types,
                                           std::size_t run_records,
-                                          const std::function<void()>& spent) {
+                                          const std::function<void()>& spent,
+                                          std::size_t node_run_records) {
   std::size_t consumed = 0;
-  return decode_runs(inflow, column_types, inflow.bytes(), run_records, true, spent, consumed);
+  return decode_runs(inflow, column_types, inflow.bytes(), run_records, node_run_records, true,
+                     spent, consumed);
 }
 
 }  // namespace tarnel::engine

@@ -194,6 +194,7 @@ ColumnStoreBuilder::ColumnStoreBuilder(TypeSchemaHandle schema,
   for (ColumnKind kind : kinds) columns_.emplace_back(kind, row_count, chunks);
   columns_.emplace_back(id_kind, row_count, chunks);
   columns_.emplace_back(title_kind, row_count, chunks);
+  made_.resize(columns_.size());
 }
 
 ColumnStoreBuilder::~ColumnStoreBuilder() = default;
@@ -202,8 +203,8 @@ std::uint32_t ColumnStoreBuilder::chunk_count() const {
   return static_cast<std::uint32_t>((std::uint64_t{row_count_} + chunk_rows_ - 1) / chunk_rows_);
 }
 
-void ColumnStoreBuilder::reserve_text(std::uint16_t slot, std::uint32_t chunk, std::size_t bytes) {
-  Fill& fill = columns_[slot];
+void ColumnStoreBuilder::reserve_text(std::size_t column, std::uint32_t chunk, std::size_t bytes) {
+  Fill& fill = columns_[column];
   if (fill.kind == ColumnKind::String) fill.parts[chunk].blob.reserve(bytes);
 }
 
@@ -225,14 +226,21 @@ void ColumnStoreBuilder::set_title(std::uint32_t row, Value&& value) {
   fill.put(row, fill.parts[chunk], row - chunk * chunk_rows_, std::move(value));
 }
 
+std::size_t ColumnStoreBuilder::column_count() const { return columns_.size(); }
+
+void ColumnStoreBuilder::finish_column(std::size_t i) {
+  if (made_[i]) return;
+  made_[i] = std::make_shared<TypedColumn>(std::move(columns_[i]).take(row_count_, chunk_rows_));
+  columns_[i] = Fill(ColumnKind::Mixed, 0, 0);
+}
+
 ColumnStore ColumnStoreBuilder::finish() && {
   ColumnStore store;
   const std::size_t properties = columns_.size() - 2;
   store.columns.reserve(properties);
   for (std::size_t i = 0; i < columns_.size(); ++i) {
-    auto column =
-        std::make_shared<TypedColumn>(std::move(columns_[i]).take(row_count_, chunk_rows_));
-    columns_[i] = Fill(ColumnKind::Mixed, 0, 0);
+    finish_column(i);
+    auto column = std::move(made_[i]);
     if (i < properties) {
       store.columns.push_back(std::move(column));
     } else if (i == properties) {
@@ -242,6 +250,7 @@ ColumnStore ColumnStoreBuilder::finish() && {
     }
   }
   columns_.clear();
+  made_.clear();
   store.schema = std::move(schema_);
   store.row_count = row_count_;
   store.store_number = next_column_store_number();

@@ -13,6 +13,7 @@
 // cannot hold exactly is still kept: the column is made `Mixed` when the store is finished.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/datatypes/value.h"
@@ -38,14 +39,22 @@ class ColumnStoreBuilder {
 
   [[nodiscard]] std::uint32_t chunk_count() const;
 
-  // Room for `bytes` of text in the chunk's part of a string column (a hint; nothing else).
-  void reserve_text(std::uint16_t slot, std::uint32_t chunk, std::size_t bytes);
+  // Room for `bytes` of text in the chunk's part of a string column (a hint; nothing else). The
+  // column is numbered as in `finish_column`.
+  void reserve_text(std::size_t column, std::uint32_t chunk, std::size_t bytes);
   // Requires: row below the row count, not below an earlier row of its chunk; slot in the schema.
   void set_cell(std::uint32_t row, std::uint16_t slot, Value&& value);
   void set_id(std::uint32_t row, Value&& value);
   void set_title(std::uint32_t row, Value&& value);
 
-  // The store: the schema, its columns, the id and title columns and the row count.
+  // The columns a store is made of: the schema's, then the id column, then the title column.
+  [[nodiscard]] std::size_t column_count() const;
+  // Makes column `i` of the store from its cells, freeing what held them. Once every cell is
+  // set, different columns may be made by different threads at once.
+  void finish_column(std::size_t i);
+
+  // The store: the schema, its columns, the id and title columns and the row count. Makes the
+  // columns not made yet.
   [[nodiscard]] ColumnStore finish() &&;
 
   struct Fill;
@@ -53,6 +62,7 @@ class ColumnStoreBuilder {
  private:
   TypeSchemaHandle schema_;
   std::vector<Fill> columns_;  // the schema's columns, then the id column, then the title column
+  std::vector<std::shared_ptr<TypedColumn>> made_;  // by column, once made
   std::uint32_t row_count_;
   std::uint32_t chunk_rows_;
 };

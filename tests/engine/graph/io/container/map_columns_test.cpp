@@ -289,6 +289,144 @@ TEST(ColumnariseMapNodes, TypesWhoseMapsCannotBeReadTheSameWayKeepTheirMaps) {
   EXPECT_EQ(*names, (std::vector<std::string>{"id", "title", "type"}));
 }
 
+// Enough nodes that the load decodes them in several runs side by side and converts each type
+// in several chunks: types that convert, with values of every kind (some absent), ids and titles
+// of several kinds, beside a type each refusal keeps in maps (each refused by one node late in
+// the file) and a type with a column section of its own. `text` is the length of a long text
+// each converting node carries: long enough, the topology decodes while it decompresses.
+ContainerDescription many_node_graph(std::size_t text, bool section) {
+  const auto maps = disagreeing_maps();
+  EXPECT_TRUE(maps.has_value());
+  constexpr std::uint32_t kNodes = 3 * 8192 + 777;
+  // The last node of each refused type is the one that refuses.
+  const std::uint32_t last_refusing = kNodes - 16;
+  ContainerDescription g;
+  std::vector<std::optional<std::int64_t>> section_ids;
+  std::vector<std::optional<std::string>> section_titles;
+  std::vector<std::optional<std::int64_t>> section_ranks;
+  for (std::uint32_t n = 0; n < kNodes; ++n) {
+    const auto i = static_cast<std::int64_t>(n);
+    const std::uint32_t kind = n % 16;
+    const bool refuses = n >= last_refusing;
+    if (kind < 9) {
+      Props props{{"n", Value::int64(i)},
+                  {"s", Value::string("w" + std::to_string(n) + std::string(text, 'x'))},
+                  {"b", Value::boolean(n % 2 == 0)},
+                  {"d", Value::date_time(Date{static_cast<std::int32_t>(i % 1000) - 500})},
+                  {"u", Value::unique_id(n)},
+                  {"f", Value::float64(0.5 * static_cast<double>(i))}};
+      if (n % 5 == 0) {
+        props.emplace_back("m", Value::list({Value::int64(i), Value::string("l")}));
+      } else if (n % 5 == 1) {
+        props.emplace_back("m", Value::string("m" + std::to_string(n)));
+      } else if (n % 5 == 2) {
+        props.emplace_back("m", Value::int64(-i));
+      }
+      Value id = n % 7 == 0 ? Value::string("id" + std::to_string(n)) : Value::int64(i);
+      Value title = n % 11 == 0 ? Value() : Value::string("t" + std::to_string(n));
+      g.nodes.push_back(ContainerNode{std::move(id), std::move(title), "Wide", std::move(props)});
+    } else if (kind < 11) {
+      g.nodes.push_back(ContainerNode{Value::int64(i),
+                                      Value::string("r" + std::to_string(n)),
+                                      "Sectioned",
+                                      {{"rank", Value::int64(3 * i)}}});
+      section_ids.push_back(i);
+      section_titles.push_back("r" + std::to_string(n));
+      section_ranks.push_back(3 * i);
+    } else if (kind == 11) {
+      g.nodes.push_back(ContainerNode{Value::int64(i),
+                                      Value::string("h"),
+                                      "Holey",
+                                      {{"p", refuses ? Value() : Value::int64(i)}}});
+    } else if (kind == 12) {
+      g.nodes.push_back(ContainerNode{Value::int64(i), Value::string("o"), "Torn",
+                                      refuses ? maps->second : maps->first});
+    } else if (kind == 13) {
+      Props props;
+      if (!refuses) props.emplace_back("label", Value::string("own" + std::to_string(n)));
+      g.nodes.push_back(ContainerNode{Value::int64(i), Value::string("g"), "Tagged", props});
+    } else if (kind == 14) {
+      g.nodes.push_back(ContainerNode{
+          Value::int64(i), Value::string("p"), "Placed", {{"wkt", Value::string("POINT (1 2)")}}});
+    } else {
+      g.nodes.push_back(ContainerNode{Value::float64(0.25 * static_cast<double>(i)),
+                                      Value::boolean(n % 2 == 1),
+                                      "Named",
+                                      {{"name", Value::string("nm" + std::to_string(n))}}});
+    }
+  }
+  for (std::uint32_t e = 0; e + 1 < kNodes; e += 3) {
+    g.edges.push_back(fixtures::ContainerEdge{e, e + 1, "NEXT", {{"w", Value::int64(e)}}});
+  }
+  if (section) {
+    g.column_sections.push_back(
+        {"Sectioned",
+         {PackedRecord{"__id__", "int64", fixtures::packed_int64(section_ids)},
+          PackedRecord{"__title__", "string", fixtures::packed_string(section_titles)},
+          PackedRecord{"rank", "int64", fixtures::packed_int64(section_ranks)}},
+         {{"rank", "int64"}},
+         {}});
+  }
+  g.extra_metadata.push_back(
+      R"("node_type_metadata":{"Tagged":{"label":"string"},"Named":{"name":"string"},)"
+      R"("Wide":{"n":"int64","s":"string"}},"spatial_configs":{"Placed":{"geometry":"wkt"}})");
+  return g;
+}
+
+// Every node lists its properties in the order its own map lists them.
+void expect_map_key_orders(const DirGraph& g, const ContainerDescription& d) {
+  std::size_t differing = 0;
+  for (std::uint32_t n = 0; n < d.nodes.size(); ++n) {
+    const auto view = storage_resolve_node(g.backend, n);
+    ASSERT_TRUE(view.has_value()) << n;
+    auto pairs = node_view_properties(*view);
+    ASSERT_TRUE(pairs.has_value()) << n;
+    std::vector<std::string> listed;
+    for (const auto& [key, value] : *pairs) listed.emplace_back(*g.interner.resolve(key));
+    if (listed != map_order(d.nodes[n]->properties)) ++differing;
+  }
+  EXPECT_EQ(differing, 0U);
+}
+
+TEST(ColumnariseMapNodes, ManyNodesDecodedInRunsConvertAsTheyWouldOneByOne) {
+  for (const std::size_t text : {std::size_t{4}, std::size_t{700}}) {
+    for (const bool section : {false, true}) {
+      const ContainerDescription d = many_node_graph(text, section);
+      const std::string file = fixtures::write_container(d);
+      for (const auto mode : {std::optional<StorageMode>(), std::optional(StorageMode::Mapped)}) {
+        SCOPED_TRACE(std::to_string(text) + " bytes of text" + (section ? ", a section" : "") +
+                     (mode ? ", mapped" : ", memory"));
+        auto loaded = load(file, mode);
+        ASSERT_TRUE(loaded) << loaded.error().message;
+        const DirGraph& g = **loaded;
+        for (const char* type : {"Wide", "Sectioned", "Named"}) {
+          EXPECT_NE(store_of_type(g, type), nullptr) << type;
+        }
+        for (const char* type : {"Holey", "Torn", "Tagged", "Placed"}) {
+          EXPECT_EQ(store_of_type(g, type), nullptr) << type;
+        }
+        const ColumnStore* wide = store_of_type(g, "Wide");
+        ASSERT_NE(wide, nullptr);
+        const auto kind_of = [&](const char* name) {
+          const auto slot = wide->schema->slot_of(InternedKey::of(name));
+          return slot ? wide->columns[*slot]->kind() : ColumnKind::Mixed;
+        };
+        EXPECT_EQ(kind_of("n"), ColumnKind::Int64);
+        EXPECT_EQ(kind_of("s"), ColumnKind::String);
+        EXPECT_EQ(kind_of("b"), ColumnKind::Bool);
+        EXPECT_EQ(kind_of("d"), ColumnKind::Date);
+        EXPECT_EQ(kind_of("u"), ColumnKind::UniqueId);
+        EXPECT_EQ(kind_of("f"), ColumnKind::Float64);
+        EXPECT_EQ(kind_of("m"), ColumnKind::Mixed);
+        EXPECT_EQ(wide->id_column->kind(), ColumnKind::Mixed);
+        EXPECT_EQ(wide->title_column->kind(), ColumnKind::String);
+        expect_nodes_as_written(g, d);
+        expect_map_key_orders(g, d);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace map_columns_tests
 }  // namespace tarnel::engine

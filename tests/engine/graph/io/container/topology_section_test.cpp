@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -384,19 +385,27 @@ TEST(TopologySection, DecodesSideBySideWhatTheCallingThreadDecodes) {
       const StableGraph reference =
           decoded(payload, reference_names, TopologyDecodeHints{column_types, {}});
       const std::string expected = everything(reference, reference_names);
-      for (const std::size_t items : {1, 2, 7, 64}) {
-        SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(items) +
-                     " records a run" + (columns ? ", person columns" : ""));
+      // Node runs as long as the edge slots' runs (0), or of a length of their own.
+      for (const auto& [items, node_items] : {std::pair<std::size_t, std::size_t>{1, 0},
+                                              {2, 0},
+                                              {7, 0},
+                                              {64, 0},
+                                              {64, 5},
+                                              {3, 100}}) {
+        SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(items) + "/" +
+                     std::to_string(node_items) + " records a run" +
+                     (columns ? ", person columns" : ""));
         StringInterner names;
         ActiveInternerScope scope(names);
         codec::CompactReader reader(std::string_view{payload});
-        auto graph =
-            decode_topology_side_by_side(reader, TopologyDecodeHints{column_types, {}}, items)
-                .graph;
+        auto graph = decode_topology_side_by_side(reader, TopologyDecodeHints{column_types, {}},
+                                                  items, node_items)
+                         .graph;
         // One run does not go side by side.
         const auto live = static_cast<std::size_t>(
             std::count_if(d.nodes.begin(), d.nodes.end(), [](const auto& n) { return n; }));
-        if ((live + items - 1) / items + (d.edges.size() + items - 1) / items < 2) {
+        const std::size_t node_run = node_items == 0 ? items : node_items;
+        if ((live + node_run - 1) / node_run + (d.edges.size() + items - 1) / items < 2) {
           EXPECT_FALSE(graph);
           continue;
         }
@@ -438,16 +447,19 @@ TEST(TopologySection, DecodesWhileItsPayloadComesInWhatTheCallingThreadDecodes) 
     const StableGraph reference =
         decoded(payload, reference_names, TopologyDecodeHints{column_types, {}});
     const std::string expected = everything(reference, reference_names);
-    for (const std::size_t items : {1, 5, 64}) {
-      SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(items) +
-                   " records a run");
+    for (const auto& [items, node_items] :
+         {std::pair<std::size_t, std::size_t>{1, 0}, {5, 0}, {64, 0}, {64, 3}, {2, 50}}) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(items) + "/" +
+                   std::to_string(node_items) + " records a run");
       std::vector<std::uint8_t> buffer(payload.size(), 0);
       PayloadInflow inflow(buffer, 0);
       std::thread producer = trickle(payload, buffer, inflow, random(), true);
       StringInterner names;
       ActiveInternerScope scope(names);
       int spent = 0;
-      auto graph = decode_topology_inflow(inflow, column_types, items, [&] { ++spent; }).graph;
+      auto graph = decode_topology_inflow(
+                       inflow, column_types, items, [&] { ++spent; }, node_items)
+                       .graph;
       producer.join();
       ASSERT_TRUE(graph);
       EXPECT_EQ(spent, 1);
