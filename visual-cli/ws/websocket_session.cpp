@@ -20,6 +20,7 @@
 #include "visual-cli/ws/ws_reply.h"
 #include "visual-core/change/request_id_limit.h"
 #include "visual-core/protocol/error_body.h"
+#include "visual-core/protocol/frame_sink.h"
 
 namespace tarnel::server {
 
@@ -63,6 +64,11 @@ WebSocketSession::~WebSocketSession() {
 
 void WebSocketSession::accept(std::string handshake) {
   beast::get_lowest_layer(ws_).expires_never();
+  // Each frame goes out in one gathered write (frame_limited_stream.h): its last segment, and a
+  // frame shorter than a segment, leave at once instead of waiting until the client has
+  // acknowledged everything sent before them.
+  beast::error_code no_delay_ignored;
+  beast::get_lowest_layer(ws_).socket().set_option(net::ip::tcp::no_delay(true), no_delay_ignored);
   websocket::stream_base::timeout none{};
   none.handshake_timeout = websocket::stream_base::none();
   none.idle_timeout = websocket::stream_base::none();
@@ -199,7 +205,9 @@ void WebSocketSession::on_write(beast::error_code ec) {
   writing_ = false;
   if (ended_) return;
   if (ec) return end();
-  writing_frame_.clear();
+  // A written frame of this socket's own (the snapshot of the sync, several MB for a large view)
+  // lends its buffer to the next large record instead of staying with the session.
+  visual::frame_release(std::exchange(writing_frame_, {}));
   if (item_ && item_next_ >= item_->size()) item_.reset();
   pump();
 }

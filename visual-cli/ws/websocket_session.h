@@ -10,8 +10,10 @@
 // item (an item already being written is finished first, so frames of two messages never
 // interleave). Between requests one read is always pending, so incoming messages and broadcast
 // items are both served and neither starves the other. One write is in flight at a time, and each
-// frame is its own binary message. Pings are answered with a Pong of the same payload; Pongs and
-// binary messages are ignored; a Close ends the session. An outgoing frame over 8,388,608 bytes, a
+// frame is its own binary message, its last segment sent with no delay; an owned frame's buffer,
+// once written, goes back to the buffers kept for large records (frame_sink.h). Pings are
+// answered with a Pong of the same payload; Pongs and binary messages are ignored; a Close ends
+// the session. An outgoing frame over 8,388,608 bytes, a
 // failed write, a read error, an incoming frame over 16 MiB or an incoming message over 64 MiB
 // (frame_limited_stream.h) ends the session silently; the server sends no Close of its own and
 // logs nothing.

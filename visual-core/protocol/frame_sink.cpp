@@ -40,6 +40,7 @@ Frame kept_frame_take(std::size_t bytes) {
 }
 
 void kept_frame_give(Frame frame) {
+  if (frame.capacity() < kKeptFrameMin) return;
   KeptFrameBuffers& kept = kept_frame_buffers();
   std::lock_guard lock(kept.mutex);
   if (kept.buffers.size() < kKeptFrameCount) kept.buffers.push_back(std::move(frame));
@@ -49,12 +50,12 @@ void kept_frame_give(Frame frame) {
 
 std::shared_ptr<const FrameGroup> frame_group_share(FrameGroup group) {
   return std::shared_ptr<FrameGroup>(new FrameGroup(std::move(group)), [](FrameGroup* shared) {
-    for (Frame& frame : *shared) {
-      if (frame.capacity() >= kKeptFrameMin) kept_frame_give(std::move(frame));
-    }
+    for (Frame& frame : *shared) kept_frame_give(std::move(frame));
     delete shared;
   });
 }
+
+void frame_release(Frame frame) { kept_frame_give(std::move(frame)); }
 
 FrameSink::FrameSink(MessageType type, std::uint64_t limit, std::size_t expected_bytes)
     : limit_(limit), type_(type) {

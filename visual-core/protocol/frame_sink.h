@@ -16,7 +16,8 @@
 // out the same payload.
 //
 // Buffers of large frames are kept: a group shared with `frame_group_share` hands the buffers of
-// its frames of `kKeptFrameMin` bytes or more back when its last holder drops it, and a sink
+// its frames of `kKeptFrameMin` bytes or more back when its last holder drops it, as
+// `frame_release` does for one frame (a late joiner's snapshot, once written), and a sink
 // expecting that much starts in a kept buffer large enough. A record of several MB written every
 // revision then lands in pages already mapped and already cleared, instead of fresh pages faulted
 // in one by one. At most `kKeptFrameCount` buffers are kept; the bytes a kept buffer holds past
@@ -40,6 +41,10 @@ inline constexpr std::size_t kKeptFrameCount = 2;
 
 // `group` shared; its large frames' buffers are kept for the sinks once the last holder drops it.
 [[nodiscard]] std::shared_ptr<const FrameGroup> frame_group_share(FrameGroup group);
+
+// Lets go of a frame nobody reads any more (a socket's own frame, once written): its buffer is
+// kept for the sinks when it is that large and there is room, freed otherwise.
+void frame_release(Frame frame);
 
 class FrameSink final : public engine::json::ByteSink {
  public:

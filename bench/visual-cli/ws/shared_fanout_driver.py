@@ -7,7 +7,8 @@ CHANGES no-op changes (a `load-nodes` of a node already loaded) one after anothe
 `/api/load-nodes`. Per view it prints, from the send to the moment the last socket has read the
 whole SHARED_UPDATE (record, POINTS, LINKS), p50 / p99 / max in milliseconds, the server's CPU
 time per change (/proc/PID/stat, user plus system, over the run) and that of one reader process
-(the mean of the reader processes). Then, with no socket attached, the same no-op change and
+(the mean of the reader processes), then on a line of its own the first change after the sockets
+attached apart from the others (the fresh connections' receive windows have not grown yet). Then, with no socket attached, the same no-op change and
 `GET /api/view-state`, each timed from the request to its answer (the change's time includes the
 driver's reading of the reply's JSON, also shown alone).
 
@@ -343,10 +344,14 @@ def measure_view(port, pid, name, args):
     for process in readers:
         process.kill()
         process.join()
+    first, rest = latencies[0], sorted(latencies[1:])
     latencies.sort()
     print(f"{slots:>6} / {links:<6} | {percentile(latencies, 0.5):6.1f} / "
           f"{percentile(latencies, 0.99):6.1f} / {latencies[-1]:6.1f} ms | {cpu:6.1f} ms | "
           f"{reader_cpu:6.1f} ms", flush=True)
+    if rest:
+        print(f"{'':15}| the first change after the sockets attached {first:.1f} ms; the others "
+              f"p50 {percentile(rest, 0.5):.1f} / max {rest[-1]:.1f} ms", flush=True)
     return handle
 
 

@@ -182,6 +182,25 @@ TEST(FrameSink, LargeSinkReusesADroppedGroupsBufferWithTheSameBytes) {
   }
 }
 
+// A large frame let go on its own (a socket's snapshot, once written) lends its buffer to the next
+// large sink, which writes exactly the bytes a fresh frame holds; a small one is not kept.
+TEST(FrameSink, ReleasedLargeFrameIsReusedWithTheSameBytes) {
+  drain_kept_buffers();
+  Frame large(kLargeBytes, 0xFF);
+  const std::uint8_t* data = large.data();
+  frame_release(Frame(kKeptFrameMin - 1, 0xFF));
+  frame_release(std::move(large));
+  const std::string text(2'700'003, 'r');
+  FrameSink sink(MessageType::SharedUpdate, std::numeric_limits<std::uint64_t>::max(),
+                 2 * 1024 * 1024);
+  ASSERT_TRUE(sink.append(text).has_value());
+  const Frame frame = std::move(sink).finish(0);
+  EXPECT_EQ(frame.data(), data);
+  FrameGroup pushed;
+  protocol_push_frame(pushed, MessageType::SharedUpdate, text);
+  EXPECT_TRUE(frame == pushed.back());
+}
+
 // A group still held elsewhere keeps its buffers: a sink never writes over bytes a holder may
 // still be sending.
 TEST(FrameSink, HeldGroupsBufferIsNotReused) {
