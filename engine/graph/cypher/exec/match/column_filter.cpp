@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "engine/graph/cypher/exec/match/property_filter.h"
+#include "engine/graph/indexes/index_probe_keys.h"
 #include "engine/graph/storage/column_store/typed_column.h"
 
 namespace tarnel::engine::cypher {
@@ -48,6 +49,27 @@ std::uint8_t mapped_cell_matches(const ColumnAccessor& accessor, std::uint32_t r
   if (accessor.absent_undecided && value->kind() != ValueKind::String) return kColumnUndecided;
   if (accessor.text_test == TextTest::InPlace) return kColumnNoMatch;  // a value that is no text
   return value_matches_condition(params, *value, condition) ? kColumnMatch : kColumnNoMatch;
+}
+
+// An IN list without an index against a `String` column's cell, its text read in place: the
+// filter equality finds a text equal only to a member text, compared leniently. None for any
+// other column or condition.
+std::optional<bool> string_cell_in_list(const ColumnAccessor& accessor, std::uint32_t row) {
+  const auto* in = std::get_if<PropertyCondition::In>(&accessor.condition->kind);
+  const auto* column = std::get_if<const TypedColumn*>(&accessor.values);
+  if (in == nullptr || in->set.index || column == nullptr || *column == nullptr ||
+      (*column)->kind() != ColumnKind::String) {
+    return std::nullopt;
+  }
+  const StrLookup text = typed_column_get_str(**column, row);
+  if (text.kind != StrLookup::Kind::Borrowed && text.kind != StrLookup::Kind::Owned) return false;
+  for (const Value& member : in->set.values) {
+    if (member.kind() == ValueKind::String &&
+        string_equals_lenient(text.text(), member.as_string())) {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool row_is_empty(const ColumnStore& store, std::uint32_t row) {
@@ -123,6 +145,10 @@ std::uint8_t column_filter_match_node(const ColumnFilterPlan& plan, ValueKind re
         break;
       }
       case TextTest::None: {
+        if (const auto member = string_cell_in_list(accessor, row)) {
+          if (!*member) return kColumnNoMatch;
+          break;
+        }
         const std::optional<Value> value = column_cell_value(accessor, row);
         if (!value || !value_matches_condition(params, *value, condition)) return kColumnNoMatch;
         break;
