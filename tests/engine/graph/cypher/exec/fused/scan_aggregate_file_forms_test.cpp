@@ -138,8 +138,8 @@ const char* const kQueries[] = {
     "count(*) AS c ORDER BY tail",
     "MATCH (n:Item) RETURN CASE WHEN n.size < 0 THEN 'neg' WHEN n.size = 0 THEN 'zero' END AS "
     "sign, min(n.size) AS lo, max(n.size) AS hi, count(n.size) AS k ORDER BY sign",
-    "MATCH (n:Item) WHERE n.section IN ['s1', 's7', '', 4] RETURN n.section AS s, count(*) AS c, "
-    "avg(n.size) AS a ORDER BY s",
+    "MATCH (n:Item) WHERE n.section IN ['s1', '[\"s7\"]', '', 4] RETURN n.section AS s, count(*) "
+    "AS c, avg(n.size) AS a ORDER BY s",
     "MATCH (n:Missing) WITH n.section AS s RETURN count(DISTINCT s) AS d",
 };
 
