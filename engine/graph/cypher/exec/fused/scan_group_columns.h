@@ -13,10 +13,11 @@
 // hashes, so nodes read either way meet in one group.
 //
 // A node is left to the general reads (`seek` or `read` answers false) where its type's store
-// cannot be read in place, a slot is the built-in id or title, a split reads a fixed-width column
-// or an absent cell, a CASE tests a column that is not Int64, the node's row is past the store's
-// rows, or a "name" or type-name alias slot has no stored value (the general read then takes the
-// title or the type name). `make` gives none for any other key or argument form.
+// cannot be read in place (an in-memory column read must be a String without overrides, an Int64
+// or a Float64, on contiguous buffers), a slot is the built-in id or title, a split reads a
+// fixed-width column or an absent cell, a CASE tests a column that is not Int64, the node's row is
+// past the store's rows, or a "name" or type-name alias slot has no stored value (the general read
+// then takes the title or the type name). `make` gives none for any other key or argument form.
 //
 // Lifetimes: borrows the graph, the key readers and the argument trees; the keys and texts read
 // borrow the store until the next `read`. Thread safety: one per worker.
