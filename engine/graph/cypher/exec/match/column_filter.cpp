@@ -41,8 +41,14 @@ const std::vector<Value>* unindexed_in_list(const PropertyCondition& condition) 
 }
 
 bool text_in_list(const std::vector<Value>& members, std::string_view text) {
+  const bool bracketed = !text.empty() && text.front() == '[';
   for (const Value& member : members) {
-    if (member.kind() == ValueKind::String && string_equals_lenient(text, member.as_string())) {
+    if (member.kind() != ValueKind::String) continue;
+    const std::string_view other = member.as_string();
+    if (text == other) return true;
+    // Only a text in brackets equals another text leniently.
+    if ((bracketed || (!other.empty() && other.front() == '[')) &&
+        string_equals_lenient(text, other)) {
       return true;
     }
   }
