@@ -16,6 +16,21 @@ std::span<const std::uint8_t> bytes_of(std::span<const T> elements) {
   return {reinterpret_cast<const std::uint8_t*>(elements.data()), elements.size_bytes()};
 }
 
+// An 8-byte fixed column read as the mapped fixed column of that type code.
+template <class Column>
+std::optional<MappedFixedColumn> fixed_view(const Column& numbers, std::uint8_t type_code) {
+  static_assert(sizeof(typename Column::Element) == 8);
+  if (!has_contiguous_buffer(numbers.values) || !has_contiguous_buffer(numbers.nulls)) {
+    return std::nullopt;
+  }
+  MappedFixedColumn view;
+  view.data = bytes_of(numbers.values.as_slice());
+  view.nulls = numbers.nulls.as_slice();
+  view.width = 8;
+  view.type_code = type_code;
+  return view;
+}
+
 }  // namespace
 
 std::optional<MappedTextColumn> memory_text_column(const TypedColumn& column) {
@@ -41,16 +56,12 @@ std::optional<MappedTextColumn> memory_text_column(const TypedColumn& column) {
 
 std::optional<MappedFixedColumn> memory_int64_column(const TypedColumn& column) {
   const auto* numbers = std::get_if<Int64Column>(&column.storage());
-  if (numbers == nullptr || !has_contiguous_buffer(numbers->values) ||
-      !has_contiguous_buffer(numbers->nulls)) {
-    return std::nullopt;
-  }
-  MappedFixedColumn view;
-  view.data = bytes_of(numbers->values.as_slice());
-  view.nulls = numbers->nulls.as_slice();
-  view.width = 8;
-  view.type_code = 0;
-  return view;
+  return numbers != nullptr ? fixed_view(*numbers, 0) : std::nullopt;
+}
+
+std::optional<MappedFixedColumn> memory_float64_column(const TypedColumn& column) {
+  const auto* numbers = std::get_if<Float64Column>(&column.storage());
+  return numbers != nullptr ? fixed_view(*numbers, 1) : std::nullopt;
 }
 
 bool store_reads_only_own_columns(const ColumnStore& store) {

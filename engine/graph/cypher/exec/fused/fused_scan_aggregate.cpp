@@ -24,6 +24,7 @@
 #include "engine/graph/cypher/exec/fused/group_index.h"
 #include "engine/graph/cypher/exec/fused/group_partials.h"
 #include "engine/graph/cypher/exec/fused/scan_eval.h"
+#include "engine/graph/cypher/exec/fused/scan_group_columns.h"
 #include "engine/graph/cypher/exec/fused/scan_group_keys.h"
 #include "engine/graph/cypher/exec/fused/scan_row_program.h"
 #include "engine/graph/cypher/exec/input_error.h"
@@ -168,6 +169,16 @@ Result<ScanGroupTable, EngineError> scan_aggregate_chunk(const ScanPlan& plan,
   const bool only_where_reads =
       plan.keys.empty() && std::all_of(plan.arguments.begin(), plan.arguments.end(),
                                        [](const ScanArgument& a) { return !a.expr; });
+  // The keys and arguments read from the columns of the node's type, where they can be.
+  std::optional<GroupColumnReader> columns;
+  if (!only_where_reads) {
+    std::vector<const ScanExpr*> argument_trees;
+    for (const ScanArgument& argument : plan.arguments) {
+      argument_trees.push_back(argument.expr ? &*argument.expr : nullptr);
+    }
+    columns = GroupColumnReader::make(plan.key_readers, argument_trees, plan.slot_names, graph);
+  }
+  GroupKeysOut in_place_keys{keys, key_scratch, 0};
 
   for (std::size_t p = 0; p < nodes.size(); ++p) {
     if (auto stop = region.check(p, CheckRule::Every4096th))
@@ -177,10 +188,14 @@ Result<ScanGroupTable, EngineError> scan_aggregate_chunk(const ScanPlan& plan,
     const std::optional<Truth> decided =
         plan.where && row_filter.seek(node) ? row_filter.test() : std::nullopt;
     if (decided && *decided != Truth::True) continue;
-    const NodeView view = plan.needs_record && !(decided && only_where_reads)
+    const bool in_place = columns && columns->seek(node) && columns->read(in_place_keys);
+    const bool where_open = plan.where && !decided;
+    // The record is read for a WHERE left open, and for keys or arguments not read in place.
+    const bool needs_view = where_open || (!in_place && !(decided && only_where_reads));
+    const NodeView view = plan.needs_record && needs_view
                               ? scan_eval::resolve_node_record(context, graph, node)
                               : NodeView{};
-    if (plan.where && !decided) {
+    if (where_open) {
       auto truth = scan_eval::scan_eval_predicate(*plan.where, executor, context, view, row);
       if (!truth) {
         if (is_input_error(truth.error())) return std::unexpected(std::move(truth).error());
@@ -188,14 +203,14 @@ Result<ScanGroupTable, EngineError> scan_aggregate_chunk(const ScanPlan& plan,
       }
       if (*truth != Truth::True) continue;
     }
-    std::uint64_t hash = 0;
-    for (std::size_t k = 0; k < plan.keys.size(); ++k) {
+    std::uint64_t hash = in_place ? in_place_keys.hash : 0;
+    for (std::size_t k = 0; !in_place && k < plan.keys.size(); ++k) {
       TARNEL_TRY(const std::uint64_t key_hash,
                  read_scan_key(plan.key_readers[k], executor, context, view, row, key_scratch[k],
                                key_text_scratch[k], keys[k]));
       hash = combine_key_hashes(hash, key_hash, k == 0);
     }
-    for (std::size_t a = 0; a < plan.arguments.size(); ++a) {
+    for (std::size_t a = 0; !in_place && a < plan.arguments.size(); ++a) {
       const ScanArgument& argument = plan.arguments[a];
       argument_texts[a].reset();
       if (!argument.expr) {
@@ -224,6 +239,10 @@ Result<ScanGroupTable, EngineError> scan_aggregate_chunk(const ScanPlan& plan,
       table.partials.push_back(new_group_partials(plan.kinds));
     }
     GroupPartials& partials = table.partials[group];
+    if (in_place) {
+      columns->accumulate(partials, plan.kinds);
+      continue;
+    }
     for (std::size_t a = 0; a < arguments.size(); ++a) {
       if (argument_texts[a]) {
         accumulate_partial_text(partials, a, plan.kinds[a], *argument_texts[a]);

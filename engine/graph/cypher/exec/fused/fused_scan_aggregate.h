@@ -7,13 +7,14 @@
 // group's partial aggregates (group_partials.h), its keys and arguments read in place and its group
 // found by hash (group_index.h), so only a new group's keys are copied; text keys, split pieces
 // and counted texts are read as texts, CASE keys of literals as the literal picked
-// (scan_group_keys.h). Groups keep the order in which their first node comes in the candidate
-// list; each result row binds the node variable to its group's first node. With the executor's
-// parallel switch on, outside disk graphs and graphs with ontology class declarations, a scan of
-// at least 20,000 candidates (5,000 when something falls back to the general evaluator) runs in
-// chunks of about a quarter of a worker's share on the query pool, and the chunk tables merge in
-// chunk order, so the rows equal a sequential scan's (float sums and averages up to their last
-// digits).
+// (scan_group_keys.h). Where the node type's store allows, keys and column arguments are read
+// straight from its columns by row (scan_group_columns.h), with no record looked at. Groups keep
+// the order in which their first node comes in the candidate list; each result row binds the node
+// variable to its group's first node. With the executor's parallel switch on, outside disk graphs
+// and graphs with ontology class declarations, a scan of at least 20,000 candidates (5,000 when
+// something falls back to the general evaluator) runs in chunks of about a quarter of a worker's
+// share on the query pool, and the chunk tables merge in chunk order, so the rows equal a
+// sequential scan's (float sums and averages up to their last digits).
 //
 // Failures: "FusedNodeScanAggregate: expected node pattern"; the candidate scan's error; the
 // deadline's and the cancel flag's texts (checked every 4,096 nodes of a run); a WHERE error that

@@ -91,6 +91,12 @@ inline void accumulate_partial(GroupPartials& partials, std::size_t slot, Partia
 void accumulate_partial_text(GroupPartials& partials, std::size_t slot, PartialKind kind,
                              std::string_view text);
 
+// Feeds an Int64 (a Float64) of this number, without making one where the kind needs no value.
+inline void accumulate_partial_int64(GroupPartials& partials, std::size_t slot, PartialKind kind,
+                                     std::int64_t number);
+inline void accumulate_partial_float64(GroupPartials& partials, std::size_t slot, PartialKind kind,
+                                       double number);
+
 // Folds `chunk` (the same group's record from a later chunk) into `global`.
 void merge_group_partials(GroupPartials& global, GroupPartials&& chunk,
                           const std::vector<PartialKind>& kinds);
@@ -138,6 +144,56 @@ inline void accumulate_partial(GroupPartials& partials, std::size_t slot, Partia
     case PartialKind::Other:
       break;
   }
+}
+
+inline void accumulate_partial_int64(GroupPartials& partials, std::size_t slot, PartialKind kind,
+                                     std::int64_t number) {
+  PartialSlot& s = partials.slots[slot];
+  switch (kind) {
+    case PartialKind::CountRows:
+    case PartialKind::Count:
+      ++s.count;
+      return;
+    case PartialKind::Sum:
+    case PartialKind::Avg:
+      // As `feed_number` adds an Int64.
+      ++s.numeric_count;
+      s.float_sum += static_cast<double>(number);
+      if (kind == PartialKind::Sum) s.exact_sum.add(number);
+      return;
+    case PartialKind::Other:
+      return;
+    case PartialKind::CountDistinct:
+    case PartialKind::Min:
+    case PartialKind::Max:
+      break;
+  }
+  accumulate_partial(partials, slot, kind, Value::int64(number));
+}
+
+inline void accumulate_partial_float64(GroupPartials& partials, std::size_t slot, PartialKind kind,
+                                       double number) {
+  PartialSlot& s = partials.slots[slot];
+  switch (kind) {
+    case PartialKind::CountRows:
+    case PartialKind::Count:
+      ++s.count;
+      return;
+    case PartialKind::Sum:
+    case PartialKind::Avg:
+      // As `feed_number` adds a Float64.
+      ++s.numeric_count;
+      s.float_sum += number;
+      s.all_integer = false;
+      return;
+    case PartialKind::Other:
+      return;
+    case PartialKind::CountDistinct:
+    case PartialKind::Min:
+    case PartialKind::Max:
+      break;
+  }
+  accumulate_partial(partials, slot, kind, Value::float64(number));
 }
 
 }  // namespace tarnel::engine::cypher

@@ -47,7 +47,26 @@ std::vector<ScanIntTest> case_int_tests(const ScanExpr::Case& c) {
   return out;
 }
 
-bool int_test_holds(ComparisonOp op, std::int64_t cell, std::int64_t bound) {
+// The literal the CASE picks, decided on integer cells; none when a cell it tests is neither an
+// integer nor Null (a Null cell fails its test, as the comparison is then unknown).
+Result<std::optional<std::size_t>, EngineError> pick_by_int_tests(
+    const ScanKeyReader& reader, const CypherExecutor& executor,
+    const scan_eval::ScanContext& context, const NodeView& view, const ResultRow& row,
+    Value& scratch) {
+  for (std::size_t w = 0; w < reader.int_tests.size(); ++w) {
+    const ScanIntTest& test = reader.int_tests[w];
+    TARNEL_TRY(const Value* cell,
+               scan_eval::scan_eval_expr_ref(*test.column, executor, context, view, row, scratch));
+    if (cell->is_null()) continue;
+    if (cell->kind() != ValueKind::Int64) return std::optional<std::size_t>();
+    if (scan_int_test_holds(test.op, cell->as_int64(), test.bound)) return std::optional(w);
+  }
+  return std::optional(reader.int_tests.size());  // the ELSE, or Null without one
+}
+
+}  // namespace
+
+bool scan_int_test_holds(ComparisonOp op, std::int64_t cell, std::int64_t bound) {
   switch (op) {
     case ComparisonOp::Equals:
       return cell == bound;
@@ -66,25 +85,6 @@ bool int_test_holds(ComparisonOp op, std::int64_t cell, std::int64_t bound) {
   }
   return false;
 }
-
-// The literal the CASE picks, decided on integer cells; none when a cell it tests is neither an
-// integer nor Null (a Null cell fails its test, as the comparison is then unknown).
-Result<std::optional<std::size_t>, EngineError> pick_by_int_tests(
-    const ScanKeyReader& reader, const CypherExecutor& executor,
-    const scan_eval::ScanContext& context, const NodeView& view, const ResultRow& row,
-    Value& scratch) {
-  for (std::size_t w = 0; w < reader.int_tests.size(); ++w) {
-    const ScanIntTest& test = reader.int_tests[w];
-    TARNEL_TRY(const Value* cell,
-               scan_eval::scan_eval_expr_ref(*test.column, executor, context, view, row, scratch));
-    if (cell->is_null()) continue;
-    if (cell->kind() != ValueKind::Int64) return std::optional<std::size_t>();
-    if (int_test_holds(test.op, cell->as_int64(), test.bound)) return std::optional(w);
-  }
-  return std::optional(reader.int_tests.size());  // the ELSE, or Null without one
-}
-
-}  // namespace
 
 ScanKeyReader scan_key_reader(const ScanExpr& key) {
   ScanKeyReader reader;

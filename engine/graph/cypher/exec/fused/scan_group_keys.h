@@ -49,6 +49,9 @@ struct ScanKeyReader {
 
 [[nodiscard]] ScanKeyReader scan_key_reader(const scan_eval::ScanExpr& key);
 
+// Whether `cell <op> bound` holds for two integers.
+[[nodiscard]] bool scan_int_test_holds(ComparisonOp op, std::int64_t cell, std::int64_t bound);
+
 // One key of the current node: a text, or a value.
 struct ScanKeyRef {
   const Value* value = nullptr;

@@ -33,10 +33,10 @@ bool only_mapped_base_store(const ColumnStore& store) {
   return store.row_count == store.mapped_base->row_count;
 }
 
-// The string or Int64 column a key's cells are read from, in place: the mapped base's column of
-// a store that is only a mapped base, or the store's own column of a store whose cells are all
-// in its own columns. The cell is left without a column (every row absent) where the store has
-// none for the key; none when the column cannot be read in place.
+// The string, Int64 or Float64 column a key's cells are read from, in place: the mapped base's
+// column of a store that is only a mapped base, or the store's own column of a store whose cells
+// are all in its own columns. The cell is left without a column (every row absent) where the store
+// has none for the key; none when the column cannot be read in place.
 std::optional<RowProgram::Cell> row_cell_of(const ColumnStore& store, InternedKey key) {
   RowProgram::Cell cell;
   if (store.mapped_base) {
@@ -60,7 +60,8 @@ std::optional<RowProgram::Cell> row_cell_of(const ColumnStore& store, InternedKe
     cell.text = memory_text_column(*column);
     if (!cell.text) return std::nullopt;
   } else {
-    cell.fixed = memory_int64_column(*column);
+    cell.fixed = column->kind() == ColumnKind::Float64 ? memory_float64_column(*column)
+                                                       : memory_int64_column(*column);
     if (!cell.fixed) return std::nullopt;
   }
   return cell;
@@ -330,6 +331,12 @@ std::optional<Truth> run_step(const RowProgram& program, std::uint32_t at, std::
 }  // namespace
 
 bool store_is_only_mapped_base(const ColumnStore& store) { return only_mapped_base_store(store); }
+
+bool store_cells_read_in_place(const ColumnStore& store) { return row_readable_store(store); }
+
+std::optional<RowProgram::Cell> store_cell_in_place(const ColumnStore& store, InternedKey key) {
+  return row_cell_of(store, key);
+}
 
 std::optional<RowProgram> compile_row_program(const ScanPredicate& predicate,
                                               const std::vector<SlotEntry>& slots,

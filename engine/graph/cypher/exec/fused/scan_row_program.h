@@ -2,10 +2,10 @@
 // A lowered scan WHERE compiled for the rows of one column store that is only a mapped base (no
 // columns, null cells, cleared rows or overflow rows of its own), or whose cells all sit in its
 // own in-memory columns (no mapped base, overflow, null cells, cleared or pending rows; each
-// column read a String without overrides or an Int64, on contiguous buffers): AND, OR, XOR and NOT
-// over text tests and short IN lists of texts on string columns (their texts compared as bytes in
-// place), comparisons of Int64 columns with integer literals, and IS [NOT] NULL of columns,
-// evaluated per row without a value made.
+// column read a String without overrides, an Int64 or a Float64, on contiguous buffers): AND, OR,
+// XOR and NOT over text tests and short IN lists of texts on string columns (their texts compared
+// as bytes in place), comparisons of Int64 columns with integer literals, and IS [NOT] NULL of
+// columns, evaluated per row without a value made.
 //
 // `run_row_program` answers what `scan_eval_predicate` answers for a node on that row, or
 // none when the row needs the general evaluator: a cell of "name" or a type-name alias without a
@@ -53,6 +53,17 @@ struct RowProgram {
 // Whether the store is only a mapped base: no columns, null cells, cleared rows or overflow rows
 // of its own, and the base's row count.
 [[nodiscard]] bool store_is_only_mapped_base(const ColumnStore& store);
+
+// Whether every cell of the store is read in place: the store is only a mapped base, or its
+// cells all sit in its own in-memory columns.
+[[nodiscard]] bool store_cells_read_in_place(const ColumnStore& store);
+
+// For such a store, the column the key's cells are read from in place: a string column, or a
+// fixed-width one (an in-memory column only when Int64 or Float64); a cell with neither when the
+// store has no column for the key (every row absent). None when the column cannot be read in
+// place. `absent_undecided` is left false.
+[[nodiscard]] std::optional<RowProgram::Cell> store_cell_in_place(const ColumnStore& store,
+                                                                  InternedKey key);
 
 // `slots` is the slot table prepared for the store's type.
 [[nodiscard]] std::optional<RowProgram> compile_row_program(const ScanPredicate& predicate,

@@ -1,8 +1,11 @@
 #include "engine/graph/cypher/exec/match/column_filter.h"
 
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "engine/graph/cypher/exec/match/property_filter.h"
+#include "engine/graph/indexes/index_probe_keys.h"
 #include "engine/graph/storage/column_store/typed_column.h"
 
 namespace tarnel::engine::cypher {
@@ -29,6 +32,43 @@ bool string_cell_matches(const TypedColumn& column, std::uint32_t row,
   return text_matches_condition(condition, heap.substr(start, end - start));
 }
 
+// The values of an IN list without an index, which a text is tested against in place: the filter
+// equality finds a text equal only to a member text, compared leniently. None for any other
+// condition.
+const std::vector<Value>* unindexed_in_list(const PropertyCondition& condition) {
+  const auto* in = std::get_if<PropertyCondition::In>(&condition.kind);
+  return in != nullptr && !in->set.index ? &in->set.values : nullptr;
+}
+
+bool text_in_list(const std::vector<Value>& members, std::string_view text) {
+  const bool bracketed = !text.empty() && text.front() == '[';
+  for (const Value& member : members) {
+    if (member.kind() != ValueKind::String) continue;
+    const std::string_view other = member.as_string();
+    if (text == other) return true;
+    // Only a text in brackets equals another text leniently.
+    if ((bracketed || (!other.empty() && other.front() == '[')) &&
+        string_equals_lenient(text, other)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Such an IN list against a `String` column's cell, its text read in place; none for any other
+// column or condition.
+std::optional<bool> string_cell_in_list(const ColumnAccessor& accessor, std::uint32_t row) {
+  const std::vector<Value>* members = unindexed_in_list(*accessor.condition);
+  const auto* column = std::get_if<const TypedColumn*>(&accessor.values);
+  if (members == nullptr || column == nullptr || *column == nullptr ||
+      (*column)->kind() != ColumnKind::String) {
+    return std::nullopt;
+  }
+  const StrLookup text = typed_column_get_str(**column, row);
+  if (text.kind != StrLookup::Kind::Borrowed && text.kind != StrLookup::Kind::Owned) return false;
+  return text_in_list(*members, text.text());
+}
+
 // A mapped column's cell against its condition, read in place. A text condition holds only on
 // a string cell; a name that falls back to the title is decided only by a string cell.
 std::uint8_t mapped_cell_matches(const ColumnAccessor& accessor, std::uint32_t row,
@@ -42,6 +82,12 @@ std::uint8_t mapped_cell_matches(const ColumnAccessor& accessor, std::uint32_t r
       return text_matches_condition(condition, *text) ? kColumnMatch : kColumnNoMatch;
     }
     if (accessor.mapped_ref.kind == ColRef::Kind::Str) return absent;
+  }
+  if (const std::vector<Value>* members = unindexed_in_list(condition);
+      members != nullptr && accessor.mapped_ref.kind == ColRef::Kind::Str) {
+    const auto text = mapped_store_entry_text(base, accessor.mapped_ref, row);
+    if (!text) return absent;
+    return text_in_list(*members, *text) ? kColumnMatch : kColumnNoMatch;
   }
   const std::optional<Value> value = mapped_store_entry_value(base, accessor.mapped_ref, row);
   if (!value) return absent;
@@ -123,6 +169,10 @@ std::uint8_t column_filter_match_node(const ColumnFilterPlan& plan, ValueKind re
         break;
       }
       case TextTest::None: {
+        if (const auto member = string_cell_in_list(accessor, row)) {
+          if (!*member) return kColumnNoMatch;
+          break;
+        }
         const std::optional<Value> value = column_cell_value(accessor, row);
         if (!value || !value_matches_condition(params, *value, condition)) return kColumnNoMatch;
         break;

@@ -1,7 +1,8 @@
 // The fused node-scan aggregate over graphs written as a container file and as a directory with
-// typed columns (texts with gaps, integers with gaps): grouping by texts read in place, counting
-// them with and without DISTINCT, CASE keys of literals and computing WITHs written into the
-// RETURN give the rows of the unfused plan, and both file forms give the same rows.
+// typed columns (texts with gaps, integers with gaps): grouping by texts read in place, by
+// integers, split pieces and missing keys, counting them with and without DISTINCT, CASE keys of
+// literals and computing WITHs written into the RETURN give the rows of the unfused plan, and
+// both file forms give the same rows.
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,18 @@ const char* const kQueries[] = {
     "MATCH (n:Item) RETURN n.section AS s, min(n.size) AS lo ORDER BY s DESC LIMIT 4",
     "MATCH (n:Item) RETURN n.size % 50 AS r, count(*) AS c ORDER BY c, r DESC LIMIT 100",
     "MATCH (n:Other) RETURN n.section AS s, count(DISTINCT n.name) AS d",
+    // Integer keys, a key no node has, keys over two types, split pieces past either end, a CASE
+    // without an ELSE, and an IN list of texts with a number among them.
+    "MATCH (n:Item) RETURN n.size AS z, count(*) AS c, count(DISTINCT n.section) AS d ORDER BY "
+    "c DESC, z LIMIT 6",
+    "MATCH (n:Item) RETURN n.nothing AS x, count(*) AS c, sum(n.size) AS s, max(n.name) AS mx",
+    "MATCH (n) RETURN n.section AS s, count(*) AS c, count(n.size) AS k ORDER BY s",
+    "MATCH (n:Item) RETURN split(n.section, '1')[-1] AS tail, split(n.name, '-')[3] AS none, "
+    "count(*) AS c ORDER BY tail",
+    "MATCH (n:Item) RETURN CASE WHEN n.size < 0 THEN 'neg' WHEN n.size = 0 THEN 'zero' END AS "
+    "sign, min(n.size) AS lo, max(n.size) AS hi, count(n.size) AS k ORDER BY sign",
+    "MATCH (n:Item) WHERE n.section IN ['s1', '[\"s7\"]', '', 4] RETURN n.section AS s, count(*) "
+    "AS c, avg(n.size) AS a ORDER BY s",
     "MATCH (n:Missing) WITH n.section AS s RETURN count(DISTINCT s) AS d",
 };
 

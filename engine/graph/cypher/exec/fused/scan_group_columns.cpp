@@ -1,0 +1,304 @@
+#include "engine/graph/cypher/exec/fused/scan_group_columns.h"
+
+#include <cstring>
+#include <utility>
+#include <variant>
+
+#include "engine/datatypes/value_hash.h"
+#include "engine/graph/core/dir_graph.h"
+#include "engine/graph/cypher/exec/fused/group_partials.h"
+#include "engine/graph/storage/backend/backend.h"
+#include "engine/graph/storage/backend/backend_parts.h"
+#include "engine/graph/storage/disk/disk_graph.h"
+
+namespace tarnel::engine::cypher {
+namespace {
+
+using scan_eval::RowProgram;
+using scan_eval::ScanExpr;
+using scan_eval::SlotKind;
+
+const Value& null_cell() {
+  static const Value null_value;
+  return null_value;
+}
+
+// What a count-all argument feeds, as the general scan feeds it.
+const Value& count_all_marker() {
+  static const Value marker = Value::boolean(true);
+  return marker;
+}
+
+// A present fixed-width cell as the value the general read makes of it.
+Value fixed_cell_value(const MappedFixedColumn& column, std::uint32_t row) {
+  const std::uint8_t* at = column.data.data() + std::size_t{row} * column.width;
+  if (column.type_code == 0) {
+    std::int64_t v = 0;
+    std::memcpy(&v, at, 8);
+    return Value::int64(v);
+  }
+  if (column.type_code == 1) {
+    double v = 0;
+    std::memcpy(&v, at, 8);
+    return Value::float64(v);
+  }
+  return mapped_store_fixed_value(column.data, 0, column.type_code, row).value_or(Value());
+}
+
+// What one cell of the row holds: a text, a value (in `scratch`), nothing, or nothing that the
+// general read would answer otherwise (an alias slot).
+enum class CellRead : std::uint8_t { Text, Value, Absent, Undecided };
+
+CellRead read_cell(const RowProgram::Cell& cell, std::uint32_t row, std::string_view& text,
+                   Value& scratch) {
+  if (cell.text) {
+    if (const auto found = cell.text->text(row)) {
+      text = *found;
+      return CellRead::Text;
+    }
+  } else if (cell.fixed && cell.fixed->present(row)) {
+    scratch = fixed_cell_value(*cell.fixed, row);
+    return CellRead::Value;
+  }
+  return cell.absent_undecided ? CellRead::Undecided : CellRead::Absent;
+}
+
+}  // namespace
+
+GroupColumnReader::GroupColumnReader(const DirGraph& graph,
+                                     const std::vector<std::string>& slot_names)
+    : graph_(&graph), slots_(slot_names) {
+  const backend_detail::Parts parts = backend_detail::parts_of(graph.backend);
+  disk_ = parts.disk;
+  if (parts.forked == nullptr) slot_graph_ = parts.slots;
+}
+
+std::optional<GroupColumnReader> GroupColumnReader::make(std::span<const ScanKeyReader> keys,
+                                                         std::span<const ScanExpr* const> arguments,
+                                                         const std::vector<std::string>& slot_names,
+                                                         const DirGraph& graph) {
+  GroupColumnReader reader(graph, slot_names);
+  if (reader.disk_ == nullptr && reader.slot_graph_ == nullptr) return std::nullopt;
+  for (const ScanKeyReader& key : keys) {
+    KeyPlan plan;
+    plan.reader = &key;
+    if (key.text_slot) {
+      plan.form = KeyForm::Column;
+      plan.slots.push_back(*key.text_slot);
+    } else if (key.split != nullptr) {
+      plan.form = KeyForm::Split;
+      plan.slots.push_back(key.split->slot);
+    } else if (!key.int_tests.empty()) {
+      plan.form = KeyForm::IntCase;
+      for (const ScanIntTest& test : key.int_tests) {
+        plan.slots.push_back(std::get<ScanExpr::Column>(test.column->kind).slot);
+      }
+    } else {
+      return std::nullopt;
+    }
+    reader.keys_.push_back(std::move(plan));
+  }
+  for (const ScanExpr* argument : arguments) {
+    ArgumentPlan plan;
+    if (argument != nullptr) {
+      const auto* column = std::get_if<ScanExpr::Column>(&argument->kind);
+      if (column == nullptr) return std::nullopt;
+      plan.slot = column->slot;
+    }
+    reader.arguments_.push_back(plan);
+  }
+  reader.argument_cells_.resize(reader.arguments_.size());
+  return reader;
+}
+
+std::optional<std::uint32_t> GroupColumnReader::cell_for(const ColumnStore& store,
+                                                         std::uint32_t slot) {
+  if (slot >= slots_.slot_table.size()) return std::nullopt;
+  if (slot_cell_[slot]) return slot_cell_[slot];
+  const scan_eval::SlotEntry& entry = slots_.slot_table[slot];
+  if (entry.kind == SlotKind::Id || entry.kind == SlotKind::Title) return std::nullopt;
+  std::optional<RowProgram::Cell> cell = scan_eval::store_cell_in_place(store, entry.key);
+  if (!cell) return std::nullopt;
+  cell->absent_undecided = entry.kind != SlotKind::Property;
+  cells_.push_back(*cell);
+  slot_cell_[slot] = static_cast<std::uint32_t>(cells_.size() - 1);
+  return slot_cell_[slot];
+}
+
+bool GroupColumnReader::prepare_type(std::uint64_t type) {
+  scan_eval::prepare_scan_slots(slots_, *graph_, InternedKey(type));
+  cells_.clear();
+  slot_cell_.assign(slots_.slot_names.size(), std::nullopt);
+  const ColumnStore* store = backend_type_columns(graph_->backend, type);
+  if (store == nullptr || !scan_eval::store_cells_read_in_place(*store)) return false;
+  rows_ = store->row_count;
+  for (KeyPlan& key : keys_) {
+    for (const std::uint32_t slot : key.slots) {
+      const auto cell = cell_for(*store, slot);
+      if (!cell) return false;
+      const RowProgram::Cell& read = cells_[*cell];
+      // A split of a fixed-width or missing column, and a CASE test of anything but an Int64
+      // column, are left to the general reads.
+      if (key.form == KeyForm::Split && !read.text) return false;
+      if (key.form == KeyForm::IntCase &&
+          (read.text || (read.fixed && read.fixed->type_code != 0))) {
+        return false;
+      }
+    }
+  }
+  for (const ArgumentPlan& argument : arguments_) {
+    if (argument.slot && !cell_for(*store, *argument.slot)) return false;
+  }
+  return true;
+}
+
+bool GroupColumnReader::seek(std::uint32_t node) {
+  std::uint64_t type = 0;
+  std::uint32_t row = 0;
+  if (disk_ != nullptr) {
+    if (node >= disk_->node_bound()) return false;
+    const NodeSlot slot = disk_node_slot(*disk_, node);
+    if (!slot.is_live()) return false;
+    type = slot.node_type;
+    row = slot.row;
+  } else {
+    if (slot_graph_ == nullptr) return false;
+    const NodeRecord* record = slot_graph_->node_weight(node);
+    if (record == nullptr) return false;
+    const std::optional<std::uint32_t> record_row = record->row();
+    if (!record_row) return false;
+    type = record->node_type.value();
+    row = *record_row;
+  }
+  if (type_ != type) {
+    type_ = type;
+    type_readable_ = prepare_type(type);
+  }
+  if (!type_readable_ || row >= rows_) return false;
+  row_ = row;
+  return true;
+}
+
+bool GroupColumnReader::read(GroupKeysOut& out) {
+  static const std::uint64_t null_hash = value_hash(null_cell());
+  std::uint64_t hash = 0;
+  for (std::size_t k = 0; k < keys_.size(); ++k) {
+    const KeyPlan& key = keys_[k];
+    ScanKeyRef& ref = out.keys[k];
+    std::uint64_t key_hash = null_hash;
+    std::string_view text;
+    switch (key.form) {
+      case KeyForm::Column: {
+        const CellRead got =
+            read_cell(cells_[*slot_cell_[key.slots[0]]], row_, text, out.key_scratch[k]);
+        if (got == CellRead::Undecided) return false;
+        if (got == CellRead::Text) {
+          ref = ScanKeyRef{nullptr, text, true};
+          key_hash = text_value_hash(text);
+        } else if (got == CellRead::Value) {
+          ref = ScanKeyRef{&out.key_scratch[k], {}, false};
+          key_hash = value_hash(out.key_scratch[k]);
+        } else {
+          ref = ScanKeyRef{&null_cell(), {}, false};
+        }
+        break;
+      }
+      case KeyForm::Split: {
+        const CellRead got =
+            read_cell(cells_[*slot_cell_[key.slots[0]]], row_, text, out.key_scratch[k]);
+        if (got != CellRead::Text) return false;
+        const ScanExpr::SplitPiece& split = *key.reader->split;
+        if (const auto piece = scan_eval::scan_split_piece(text, split.delimiter, split.index)) {
+          ref = ScanKeyRef{nullptr, *piece, true};
+          key_hash = text_value_hash(*piece);
+        } else {
+          ref = ScanKeyRef{&null_cell(), {}, false};
+        }
+        break;
+      }
+      case KeyForm::IntCase: {
+        const ScanKeyReader& reader = *key.reader;
+        std::size_t picked = reader.int_tests.size();  // the ELSE, or Null without one
+        for (std::size_t w = 0; w < reader.int_tests.size(); ++w) {
+          const RowProgram::Cell& cell = cells_[*slot_cell_[key.slots[w]]];
+          if (cell.fixed && cell.fixed->present(row_)) {
+            const ScanIntTest& test = reader.int_tests[w];
+            if (scan_int_test_holds(test.op, *cell.fixed->int64(row_), test.bound)) {
+              picked = w;
+              break;
+            }
+          } else if (cell.absent_undecided) {
+            return false;
+          }
+        }
+        if (picked < reader.literals.size()) {
+          ref = ScanKeyRef{reader.literals[picked].first, {}, false};
+          key_hash = reader.literals[picked].second;
+        } else {
+          ref = ScanKeyRef{&null_cell(), {}, false};
+        }
+        break;
+      }
+    }
+    hash = combine_key_hashes(hash, key_hash, k == 0);
+  }
+  for (std::size_t a = 0; a < arguments_.size(); ++a) {
+    const ArgumentPlan& argument = arguments_[a];
+    if (!argument.slot) continue;
+    ArgumentCell& read = argument_cells_[a];
+    const RowProgram::Cell& cell = cells_[*slot_cell_[*argument.slot]];
+    if (cell.text) {
+      if (const auto text = cell.text->text(row_)) {
+        read.kind = ArgumentCell::Kind::Text;
+        read.text = *text;
+        continue;
+      }
+    } else if (cell.fixed && cell.fixed->present(row_)) {
+      const std::uint8_t* at = cell.fixed->data.data() + std::size_t{row_} * cell.fixed->width;
+      if (cell.fixed->type_code == 0) {
+        read.kind = ArgumentCell::Kind::Int;
+        std::memcpy(&read.int_value, at, 8);
+      } else if (cell.fixed->type_code == 1) {
+        read.kind = ArgumentCell::Kind::Float;
+        std::memcpy(&read.float_value, at, 8);
+      } else {
+        read.kind = ArgumentCell::Kind::Other;
+        read.other = fixed_cell_value(*cell.fixed, row_);
+      }
+      continue;
+    }
+    if (cell.absent_undecided) return false;
+    read.kind = ArgumentCell::Kind::Null;
+  }
+  out.hash = hash;
+  return true;
+}
+
+void GroupColumnReader::accumulate(GroupPartials& partials,
+                                   std::span<const PartialKind> kinds) const {
+  for (std::size_t a = 0; a < argument_cells_.size(); ++a) {
+    const ArgumentCell& read = argument_cells_[a];
+    switch (read.kind) {
+      case ArgumentCell::Kind::Marker:
+        accumulate_partial(partials, a, kinds[a], count_all_marker());
+        break;
+      case ArgumentCell::Kind::Null:
+        accumulate_partial(partials, a, kinds[a], null_cell());
+        break;
+      case ArgumentCell::Kind::Text:
+        accumulate_partial_text(partials, a, kinds[a], read.text);
+        break;
+      case ArgumentCell::Kind::Int:
+        accumulate_partial_int64(partials, a, kinds[a], read.int_value);
+        break;
+      case ArgumentCell::Kind::Float:
+        accumulate_partial_float64(partials, a, kinds[a], read.float_value);
+        break;
+      case ArgumentCell::Kind::Other:
+        accumulate_partial(partials, a, kinds[a], read.other);
+        break;
+    }
+  }
+}
+
+}  // namespace tarnel::engine::cypher
