@@ -11,7 +11,7 @@
 // thread, user and system) and the wall time from the first write to the last byte back.
 //
 //     build/release/bench/loopback_send_floor [--sockets 50] [--processes 10]
-//         [--bytes 2390000] [--rounds 30] [--slice 65536] [--threads 1]
+//         [--bytes 2280000] [--rounds 30] [--slice 65536] [--threads 1]
 //
 // It prints the sending CPU per round (p50, mean, min; with the user and system parts of the
 // mean) and the wall time per round (p50, max).
@@ -43,7 +43,7 @@ namespace loopback_send_floor {
 struct Options {
   int sockets = 50;
   int processes = 10;
-  std::size_t bytes = 2'390'000;
+  std::size_t bytes = 2'280'000;
   int rounds = 30;
   std::size_t slice = 65'536;
   int threads = 1;
