@@ -23,6 +23,7 @@
 
 #include "engine/base/json/content.h"
 #include "engine/base/json/record_decoder.h"
+#include "visual-core/model/generation_text_decode.h"
 #include "visual-core/model/relation_handle.h"
 #include "visual-core/model/view_reference.h"
 

@@ -43,6 +43,15 @@ engine::Deadline completion_deadline(const Session& session) {
   return query_deadline(engine::Deadline::Clock::now(), session.query_timeout());
 }
 
+// Whether every member the content revision compares, but the slot table, is equal.
+bool completion_content_beside_topology_eq(const SharedView& a, const SharedView& b) {
+  return a.subset_filters == b.subset_filters && a.appearance == b.appearance &&
+         a.caption_by == b.caption_by && a.presentation == b.presentation &&
+         a.highlighted == b.highlighted && a.selected == b.selected &&
+         a.layout_kernel == b.layout_kernel && derived_values_eq(a.derived, b.derived) &&
+         a.calculations == b.calculations && layout_state_eq(a.layout, b.layout);
+}
+
 }  // namespace
 
 bool saved_view_name_fits(std::string_view name) {
@@ -91,12 +100,7 @@ bool layout_state_eq(const std::optional<ServerLayout>& a, const std::optional<S
 }
 
 bool view_content_eq(const SharedView& a, const SharedView& b) {
-  return view_topology_eq(a.slots, b.slots) && a.subset_filters == b.subset_filters &&
-         a.appearance == b.appearance && a.caption_by == b.caption_by &&
-         a.presentation == b.presentation && a.highlighted == b.highlighted &&
-         a.selected == b.selected && a.layout_kernel == b.layout_kernel &&
-         derived_values_eq(a.derived, b.derived) && a.calculations == b.calculations &&
-         layout_state_eq(a.layout, b.layout);
+  return view_topology_eq(a.slots, b.slots) && completion_content_beside_topology_eq(a, b);
 }
 
 std::vector<ViewReference> retain_resolvable_references(
@@ -180,7 +184,8 @@ std::expected<CompletedChange, CoreError> session_complete_change(
     view.selected = retain_resolvable_references(view.selected, view);
 
     view.content_revision = old_view.content_revision;
-    if (!view_content_eq(view, old_view)) {
+    // The slot table is as it was when `same_topology` was taken: compare the rest only.
+    if (!(same_topology && completion_content_beside_topology_eq(view, old_view))) {
       TARNEL_TRY(view.content_revision, completion_next(old_view.content_revision));
     }
     const std::string content_text = std::to_string(view.content_revision);

@@ -5,6 +5,7 @@
 // everything else back to the caller, who broadcasts the publication and answers the requester
 // with the outcome.
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -53,6 +54,9 @@ struct PublishedChange {
   // was prepared (shared_update.h); empty when the change was put together without it, and the
   // publisher then writes it.
   Frame record;
+  // The view the commit replaced, kept until this change is dropped: its memory goes back after
+  // the publisher has handed the update to the sockets, not on the way there.
+  std::shared_ptr<const SharedView> replaced;
 };
 
 struct CompletedChange {

@@ -17,7 +17,8 @@
 
 namespace tarnel::visual {
 
-// Installs `change` or returns the conflict (the change is discarded, the live view untouched).
+// Installs `change` or returns the conflict (the change is discarded, the live view untouched). The
+// view it replaced travels in the published change and is dropped with it.
 [[nodiscard]] std::expected<PublishedChange, CoreError> session_commit_view(Session& session,
                                                                             CompletedChange change);
 

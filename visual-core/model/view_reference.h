@@ -9,10 +9,12 @@
 #include <utility>
 #include <variant>
 
+#include "visual-core/model/generation_text.h"
+
 namespace tarnel::visual {
 
 struct NodeHandle {
-  std::string generation;
+  GenerationText generation;
   std::uint32_t node_id = 0;
 
   friend bool operator==(const NodeHandle&, const NodeHandle&) = default;

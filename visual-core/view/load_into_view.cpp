@@ -84,26 +84,29 @@ std::expected<ViewSlice, CoreError> session_load_into_view(Session& session, Mut
   const engine::DirGraph& graph = *session.store();
   const std::string& generation = session.generation();
 
-  // 1. The loaded and offered nodes together.
-  std::unordered_set<std::uint32_t> node_set;
-  node_set.reserve(view.slots.node_slots.size() + nodes.size());
-  for (const auto& [node, slot] : view.slots.node_slots) node_set.insert(node);
+  // 1. The loaded and offered nodes together: the loaded ones are the table's, so only the offered
+  // nodes not loaded yet are gathered.
+  const auto& loaded = view.slots.node_slots;
+  std::unordered_set<std::uint32_t> offered_set;
   for (const std::uint32_t node : nodes) {
-    node_set.insert(node);
-    if (node_set.size() > kLoadedNodeLimit) {
+    if (!loaded.contains(node)) offered_set.insert(node);
+    if (loaded.size() + offered_set.size() > kLoadedNodeLimit) {
       return std::unexpected(load_refusal(
           "loaded view exceeds the 5000 node limit; collapse content before adding more"));
     }
   }
+  const auto in_node_set = [&](std::uint32_t node) {
+    return loaded.contains(node) || offered_set.contains(node);
+  };
 
   // 2. The loaded relations and the offered ones between those nodes.
-  if (!relations.empty() && !node_set.empty()) {
+  if (!relations.empty() && !(loaded.empty() && offered_set.empty())) {
     std::unordered_set<std::uint32_t> edge_set;
     for (const ViewEdge& edge : view.slots.edges) {
       if (edge.edge_id) edge_set.insert(*edge.edge_id);
     }
     for (const LoadRelation& relation : relations) {
-      if (!node_set.contains(relation.source) || !node_set.contains(relation.target)) continue;
+      if (!in_node_set(relation.source) || !in_node_set(relation.target)) continue;
       edge_set.insert(relation.edge_id);
       if (edge_set.size() > kLoadedRelationLimit) {
         return std::unexpected(load_refusal(
@@ -114,10 +117,7 @@ std::expected<ViewSlice, CoreError> session_load_into_view(Session& session, Mut
 
   // 3. Everything below works on a copy until every check has passed. Nodes that are all loaded
   // already, without relations, change nothing: the checks then read the view's own table.
-  const bool unchanged =
-      relations.empty() && std::all_of(nodes.begin(), nodes.end(), [&](std::uint32_t node) {
-        return view.slots.node_slots.contains(node);
-      });
+  const bool unchanged = relations.empty() && offered_set.empty();
   std::optional<SlotTable> changed;
   if (!unchanged) changed.emplace(view.slots);
   SlotTable& copy = changed ? *changed : view.slots;

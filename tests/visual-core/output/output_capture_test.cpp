@@ -13,6 +13,7 @@
 #include "engine/datatypes/value_compare.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/storage/backend/backend.h"
+#include "engine/graph/storage/edge_endpoints.h"
 #include "tests/visual-core/output/output_fixture.h"
 #include "visual-core/output/output_previews.h"
 
