@@ -26,6 +26,16 @@ std::vector<std::uint32_t> collect_scoped_nodes(const DirGraph& graph, const Nod
 
 LargeVector<std::uint32_t> collect_listed_nodes(const DirGraph& graph,
                                                 std::span<const std::uint32_t> listed) {
+  // With every index below the bound live, a list in ascending order without repeats (a type's
+  // list) is its own answer, cut at the bound.
+  const std::uint64_t bound = backend_node_bound(graph.backend);
+  if (bound < kNoIndex &&
+      std::ranges::adjacent_find(listed, std::ranges::greater_equal{}) == listed.end() &&
+      backend_node_count(graph.backend) == bound) {
+    const auto end = std::ranges::lower_bound(
+        listed, bound, {}, [](std::uint32_t node) { return std::uint64_t{node}; });
+    return LargeVector<std::uint32_t>(listed.begin(), end);
+  }
   // A mark per node index below the bound replaces the hash probe per live node.
   std::vector<std::uint8_t> marked(backend_node_bound(graph.backend), 0);
   for (const std::uint32_t node : listed) {

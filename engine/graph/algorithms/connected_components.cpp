@@ -98,12 +98,28 @@ Result<ComponentMembers, std::string> graph_component_members(const DirGraph& gr
     ++size[c];
     smallest[c] = std::min(smallest[c], nodes[v]);
   }
-  std::vector<std::uint32_t> order(size.size());
-  for (std::size_t c = 0; c < order.size(); ++c) order[c] = static_cast<std::uint32_t>(c);
-  std::ranges::sort(order, [&](std::uint32_t a, std::uint32_t b) {
+  // Largest first, equal sizes by smallest member. The single nodes, most of the components of a
+  // sparse graph, come last among themselves: they need a sort only when their smallest members
+  // do not already ascend in numbering order (each is its own smallest member).
+  std::vector<std::uint32_t> order;
+  order.reserve(size.size());
+  for (std::size_t c = 0; c < size.size(); ++c) {
+    if (size[c] > 1) order.push_back(static_cast<std::uint32_t>(c));
+  }
+  const auto singles = static_cast<std::ptrdiff_t>(order.size());
+  for (std::size_t c = 0; c < size.size(); ++c) {
+    if (size[c] == 1) order.push_back(static_cast<std::uint32_t>(c));
+  }
+  std::sort(order.begin(), order.begin() + singles, [&](std::uint32_t a, std::uint32_t b) {
     if (size[a] != size[b]) return size[a] > size[b];
     return smallest[a] < smallest[b];
   });
+  const auto by_smallest = [&](std::uint32_t a, std::uint32_t b) {
+    return smallest[a] < smallest[b];
+  };
+  if (!std::is_sorted(order.begin() + singles, order.end(), by_smallest)) {
+    std::sort(order.begin() + singles, order.end(), by_smallest);
+  }
   // Component c's position and, reusing `size`, the place of its next member.
   std::vector<std::uint32_t> position(order.size());
   std::uint32_t first = 0;

@@ -19,8 +19,24 @@ namespace {
 constexpr std::uint64_t kEdgeListRangeEdges = std::uint64_t{1} << 16;
 // The nodes per task of the per-node sums.
 constexpr std::size_t kEdgeListNodeGrain = 8192;
-// The kept pairs reserved per range at most; more grow as they come.
+// The kept edges sized for per range at most; more grow as they come.
 constexpr std::uint64_t kEdgeListMostReserved = std::uint64_t{1} << 24;
+
+// A kept edge (local source, local target). Made without values, so that an array of them is
+// sized up front without writing it: the walk then stores each edge with no check of its own
+// beyond the array's end.
+struct KeptEdge {
+  KeptEdge() {}  // NOLINT(modernize-use-equals-default): leaves the fields unset on purpose
+  KeptEdge(std::uint32_t u, std::uint32_t v) : source(u), target(v) {}
+  std::uint32_t source;
+  std::uint32_t target;
+};
+using KeptEdges = LargeVector<KeptEdge>;
+
+// Twice the room for kept edges, once a walk has filled what it was given.
+[[gnu::noinline]] void grow_kept_edges(KeptEdges& kept) {
+  kept.resize(std::max<std::size_t>(kept.size() * 2, 1024));
+}
 
 // One range's walk: its kept edges (local source, local target) in walk order, and per node the
 // entries it adds to the node's list and the kept edges it sees leave the node. After the sums,
@@ -29,51 +45,54 @@ constexpr std::uint64_t kEdgeListMostReserved = std::uint64_t{1} << 24;
 struct RangeScan {
   std::uint64_t begin = 0;
   std::uint64_t end = 0;
-  LargeVector<std::pair<std::uint32_t, std::uint32_t>> kept;
+  KeptEdges kept;
   std::uint32_t* counts = nullptr;
   std::uint32_t* out = nullptr;  // null when the out-degrees are not asked for
 };
 
-// Walks edge indexes [begin, end) into `kept`, `counts` (per node, the entries it adds to the
+// Walks edge indexes [begin, end) into `kept` (sized to the edges expected, entries unset; cut to
+// the edges kept at the end), `counts` (per node, the entries it adds to the
 // node's list) and `out` (when not null, per node, the kept edges leaving it); false when the
 // deadline stopped it.
 template <EdgeListSides kSides, class Count>
 bool walk_edge_range(const DirGraph& graph, const EdgeListsRequest& request,
                      const CallDeadline& deadline, std::uint64_t begin, std::uint64_t end,
-                     Count* counts, std::uint32_t* out,
-                     LargeVector<std::pair<std::uint32_t, std::uint32_t>>& kept) {
+                     Count* counts, std::uint32_t* out, KeptEdges& kept) {
   const std::span<const std::uint32_t> local = request.local;
   const ConnectionTypeKeys* keys = request.keys;
+  std::size_t placed = 0;
   std::uint64_t visited = 0;
   bool stopped = false;
-  backend_live_edges_in(graph.backend, begin, end,
-                        [&](std::uint32_t source, std::uint32_t target, InternedKey type)
-                            [[gnu::always_inline]] {
-                              if (++visited % kEdgeScanStride == 0 && deadline_expired(deadline)) {
-                                stopped = true;
-                                return false;
-                              }
-                              if (!connection_type_in(keys, type)) return true;
-                              const std::uint32_t u = local_index_of(local, source);
-                              const std::uint32_t v = local_index_of(local, target);
-                              if (u == kOutOfScope || v == kOutOfScope) return true;
-                              if constexpr (kSides == EdgeListSides::BothEnds) {
-                                if (u == v) return true;
-                                ++counts[u];
-                              }
-                              ++counts[v];
-                              if (out != nullptr) ++out[u];
-                              kept.emplace_back(u, v);
-                              return true;
-                            });
+  backend_live_edges_in(
+      graph.backend, begin, end,
+      [&](std::uint32_t source, std::uint32_t target, InternedKey type)
+          __attribute__((always_inline)) {
+            if (++visited % kEdgeScanStride == 0 && deadline_expired(deadline)) {
+              stopped = true;
+              return false;
+            }
+            if (!connection_type_in(keys, type)) return true;
+            const std::uint32_t u = local_index_of(local, source);
+            const std::uint32_t v = local_index_of(local, target);
+            if (u == kOutOfScope || v == kOutOfScope) return true;
+            if constexpr (kSides == EdgeListSides::BothEnds) {
+              if (u == v) return true;
+              ++counts[u];
+            }
+            ++counts[v];
+            if (out != nullptr) ++out[u];
+            if (placed == kept.size()) grow_kept_edges(kept);
+            kept[placed++] = KeptEdge(u, v);
+            return true;
+          });
+  kept.resize(placed);
   return !stopped;
 }
 
 // Places kept edges: the next entry for v goes to `at[v]`, past offsets[v] when `kPastOffsets`
 // (a range's own position within v's list), else as it is (a position in `entries`).
 template <EdgeListSides kSides, bool kPastOffsets, class Position>
-void place_kept_edges(const LargeVector<std::pair<std::uint32_t, std::uint32_t>>& kept,
-                      Position* at, EdgeLists& lists) {
+void place_kept_edges(const KeptEdges& kept, Position* at, EdgeLists& lists) {
   const std::uint64_t* offsets = lists.offsets.data();
   std::uint32_t* entries = lists.entries.data();
   const auto slot = [&](std::uint32_t v) -> std::uint64_t {
@@ -83,9 +102,9 @@ void place_kept_edges(const LargeVector<std::pair<std::uint32_t, std::uint32_t>>
       return at[v]++;
     }
   };
-  for (const auto& [u, v] : kept) {
-    entries[slot(v)] = u;
-    if constexpr (kSides == EdgeListSides::BothEnds) entries[slot(u)] = v;
+  for (const KeptEdge& edge : kept) {
+    entries[slot(edge.target)] = edge.source;
+    if constexpr (kSides == EdgeListSides::BothEnds) entries[slot(edge.source)] = edge.target;
   }
 }
 
@@ -118,8 +137,8 @@ std::optional<EdgeLists> build_edge_lists_alone(const DirGraph& graph,
   // 32-bit counts, then positions within each list: half what 64-bit offsets would take in the
   // cache while the walk and the placing touch them at random.
   LargeVector<std::uint32_t> counts(n, 0);
-  LargeVector<std::pair<std::uint32_t, std::uint32_t>> kept;
-  kept.reserve(
+  KeptEdges kept;
+  kept.resize(
       static_cast<std::size_t>(std::min(backend_edge_count(graph.backend), kEdgeListMostReserved)));
   if (!walk_edge_range<kSides>(graph, request, deadline, 0, backend_edge_walk_bound(graph.backend),
                                counts.data(),
@@ -157,7 +176,7 @@ std::optional<EdgeLists> build_edge_lists_with(const DirGraph& graph,
     RangeScan& scan = scans[r];
     scan.begin = bound * r / ranges;
     scan.end = bound * (r + 1) / ranges;
-    scan.kept.reserve(
+    scan.kept.resize(
         static_cast<std::size_t>(std::min({scan.end - scan.begin, live, kEdgeListMostReserved})));
     scan.counts = range_counts.data() + n * r;
     if (request.out_degrees) scan.out = range_counts.data() + n * (ranges + r);

@@ -5,7 +5,11 @@
 // A call on a newly opened graph writes several megabytes the process has never touched; with
 // 4 KiB pages every page costs a fault, and the faults, not the arithmetic, then make most of the
 // call's time. A huge page is one fault for 512 small ones. Arrays below `kLargeVectorBytes` come
-// from the ordinary heap; a large one is mapped whole, rounded up to whole huge pages. Where the
+// from the ordinary heap; one of `kLargeVectorSharedBytes` or more is mapped whole, rounded up to
+// whole huge pages; one in between is a piece of a huge page that the next such arrays share
+// until it is full (a huge page is cleared whole when it is first written: an array of a quarter
+// of a megabyte on a page of its own would have eight times its size cleared), and the page is
+// freed with its last piece. Where the
 // system gives no huge pages the mapping takes small pages, as any other memory does. A freed
 // block is kept (up to `kLargeVectorKeptBlocks` blocks and `kLargeVectorKeptBytes` bytes, the
 // oldest given back to the system first) and handed to the next array of the same rounded
@@ -23,8 +27,10 @@
 
 namespace tarnel::engine::algorithms {
 
-// Arrays of at least this many bytes are mapped on their own.
+// Arrays of at least this many bytes are mapped: on their own from `kLargeVectorSharedBytes` up,
+// below it as pieces of a huge page shared with other such arrays.
 inline constexpr std::size_t kLargeVectorBytes = std::size_t{128} << 10;
+inline constexpr std::size_t kLargeVectorSharedBytes = std::size_t{1} << 20;
 // The freed blocks kept for reuse, at most.
 inline constexpr std::size_t kLargeVectorKeptBlocks = 16;
 inline constexpr std::size_t kLargeVectorKeptBytes = std::size_t{64} << 20;

@@ -143,6 +143,23 @@ PageRankLayout lay_out(EdgeLists lists, bool pooled, bool threaded) {
   return layout;
 }
 
+// Doubles from the large-array allocator, left unset when made: each is written before it is
+// read, and setting them all first would only pass over the pages once more.
+class UnsetDoubles {
+ public:
+  explicit UnsetDoubles(std::size_t count)
+      : count_(count), data_(LargeVectorAllocator<double>().allocate(count)) {}
+  ~UnsetDoubles() { LargeVectorAllocator<double>().deallocate(data_, count_); }
+  UnsetDoubles(const UnsetDoubles&) = delete;
+  UnsetDoubles& operator=(const UnsetDoubles&) = delete;
+
+  [[nodiscard]] double* data() const { return data_; }
+
+ private:
+  std::size_t count_;
+  double* data_;
+};
+
 // The power iteration over a fixed layout, one pass over the nodes per iteration: the pass that
 // sums a node's new rank also keeps its share (weight × rank) for the next iteration and adds its
 // change to the L1 distance; the ranks of the dangling nodes are then added for the next
@@ -153,7 +170,7 @@ class Iteration {
   // `threaded`: the blocks of a pooled iteration are handed to the pool the caller runs in; else
   // they are passed one after the other on the calling thread (the same sums either way).
   Iteration(const PageRankLayout& layout, double damping, bool threaded)
-      : layout_(layout), damping_(damping), threaded_(threaded) {
+      : layout_(layout), damping_(damping), threaded_(threaded), arrays_(5 * layout.n + 2) {
     const std::size_t n = layout.n;
     n_ = n;
     inverse_n_ = 1.0 / static_cast<double>(n);
@@ -162,8 +179,6 @@ class Iteration {
     for (std::size_t i = 0; i < layout.dangling.size(); ++i) held_ += inverse_n_;
     hub_sums_.resize(layout.hubs.size() + 1);
     sources_ = layout.lists.entries.data();
-    // The five arrays in one block: one mapping, and the fewest pages to fault in.
-    arrays_.resize(5 * n + 2);
     weight_ = arrays_.data();
     rank_ = weight_ + n;
     next_ = rank_ + n;
@@ -307,7 +322,10 @@ class Iteration {
   std::size_t block_size_ = 0;
   const std::uint32_t* sources_ = nullptr;
   LargeVector<HubSums> hub_sums_;  // index 0 stays zero: the sums of a node without a hub
-  LargeVector<double> arrays_;     // the arrays below, side by side
+  // The five arrays below side by side, in one block: one mapping, and the fewest pages to fault
+  // in. The first three are set by `start`, the next ranks and shares by each pass before they
+  // are read.
+  UnsetDoubles arrays_;
   double* weight_ = nullptr;
   double* rank_ = nullptr;
   double* next_ = nullptr;

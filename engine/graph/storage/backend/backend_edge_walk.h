@@ -27,7 +27,7 @@ namespace edge_walk_detail {
 // Calls `visit` with the arguments; true when the walk goes on (a visitor that returns a bool
 // ends the walk with false).
 template <class Visit, class... Args>
-bool visit_goes_on(Visit& visit, Args... args) {
+[[gnu::always_inline]] inline bool visit_goes_on(Visit& visit, Args... args) {
   if constexpr (std::is_same_v<std::invoke_result_t<Visit&, Args...>, bool>) {
     return visit(args...);
   } else {

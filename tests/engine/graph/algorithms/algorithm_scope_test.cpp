@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "engine/graph/algorithms/algorithm_scope.h"
@@ -52,6 +53,10 @@ TEST(AlgorithmScope, ListedScopeGivesTheNodesOfItsSet) {
         {"every node backwards", {4, 3, 2, 1, 0}},
         {"one node", {3}},
         {"none", {}},
+        {"ascending without repeats", {0, 2, 4}},
+        {"ascending, then past the bound", {1, 3, 5, 9}},
+        {"ascending with a repeat", {0, 2, 2, 4}},
+        {"every node ascending", {0, 1, 2, 3, 4}},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
@@ -60,6 +65,19 @@ TEST(AlgorithmScope, ListedScopeGivesTheNodesOfItsSet) {
       EXPECT_EQ(Nodes(listed.begin(), listed.end()), collect_scoped_nodes(graph, &set));
     }
   });
+}
+
+TEST(AlgorithmScope, ListedScopeLeavesOutRemovedNodes) {
+  fixtures::FixtureDir dir;
+  const auto graph = match_test::make_graph(fixture(), match_test::Backend::Memory, dir);
+  auto& memory = std::get<MemoryGraphHandle>(graph->backend.handle);
+  ASSERT_TRUE(memory->graph.remove_node(2).has_value());
+  for (const Nodes& listed : {Nodes{0, 1, 2, 3, 4}, Nodes{1, 2}, Nodes{0, 3, 4}}) {
+    const NodeSet set(listed.begin(), listed.end());
+    const LargeVector<std::uint32_t> got = collect_listed_nodes(*graph, listed);
+    EXPECT_EQ(plain(got), collect_scoped_nodes(*graph, &set));
+    EXPECT_EQ(std::ranges::count(got, 2u), 0);
+  }
 }
 
 TEST(AlgorithmScope, TypeScopeFromTypesOrConnectionTypes) {

@@ -125,6 +125,24 @@ TEST(ConnectedComponents, LargestFirstTiesBySmallestNode) {
   }
 }
 
+TEST(ConnectedComponents, SingleNodesComeLastBySmallestNodeInAnyScopedOrder) {
+  // Types A A A B B C; 1-2 and 5-3 joined. Listed B before A, the single nodes are numbered 4, 0
+  // (and 5 with 3, members in scoped order, before both when C is listed first).
+  const auto g = graph_of(6, {{1, 2}, {5, 3}}, {"A", "A", "A", "B", "B", "C"});
+  on_every_backend(g, [](const DirGraph& graph) {
+    TypeScope b_then_a;
+    b_then_a.node_types = std::vector<std::string>{"B", "A"};
+    auto components = graph_connected_components(graph, b_then_a, CallDeadline{});
+    ASSERT_TRUE(components.has_value());
+    EXPECT_EQ(*components, (Components{{1, 2}, {0}, {3}, {4}}));
+    TypeScope c_b_a;
+    c_b_a.node_types = std::vector<std::string>{"C", "B", "A"};
+    components = graph_connected_components(graph, c_b_a, CallDeadline{});
+    ASSERT_TRUE(components.has_value());
+    EXPECT_EQ(*components, (Components{{1, 2}, {5, 3}, {0}, {4}}));
+  });
+}
+
 TEST(ConnectedComponents, TypeScopesAndNoDeadlineTestBelowTheStride) {
   // 0-1 by R, 1-2 by S, 3 alone, 4-4 by S.
   const auto g = graph_of(5, {{0, 1}, {1, 2, "S"}, {4, 4, "S"}}, {"A", "A", "B", "A", "B"});

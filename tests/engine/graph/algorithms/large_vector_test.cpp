@@ -48,6 +48,43 @@ TEST(LargeVector, FreedBlockGoesToTheNextArrayOfItsLength) {
   EXPECT_EQ(longer[3 * kLarge - 1], 9U);
 }
 
+// Elements of a middle-sized array: mapped, but below the size of an array on a page of its own.
+constexpr std::size_t kMiddle = (std::size_t{256} << 10) / sizeof(std::uint32_t);
+
+TEST(LargeVector, MiddleArraysSharePagesAndKeepTheirValues) {
+  constexpr std::uintptr_t kPage = std::uintptr_t{2} << 20;
+  std::vector<LargeVector<std::uint32_t>> arrays;
+  for (std::uint32_t i = 0; i < 12; ++i) arrays.emplace_back(kMiddle + i, i);
+  // Seven of a quarter megabyte and more fit on a page: the first two share one.
+  const auto page_of = [&](std::size_t i) {
+    return reinterpret_cast<std::uintptr_t>(arrays[i].data()) / kPage;
+  };
+  EXPECT_EQ(page_of(0), page_of(1));
+  for (std::uint32_t i = 0; i < arrays.size(); ++i) {
+    ASSERT_EQ(arrays[i].size(), kMiddle + i);
+    EXPECT_EQ(arrays[i].front(), i);
+    EXPECT_EQ(arrays[i].back(), i);
+    // No array overlaps another.
+    for (std::uint32_t j = 0; j < i; ++j) {
+      const bool apart = arrays[i].data() + arrays[i].size() <= arrays[j].data() ||
+                         arrays[j].data() + arrays[j].size() <= arrays[i].data();
+      EXPECT_TRUE(apart) << i << " and " << j;
+    }
+  }
+  // Freed out of order and asked again: the values are what the new arrays set.
+  for (std::size_t i = 0; i < arrays.size(); i += 2) arrays[i] = {};
+  for (std::size_t i = 1; i < arrays.size(); i += 2) EXPECT_EQ(arrays[i].back(), i);
+  arrays.clear();
+  LargeVector<std::uint32_t> again(kMiddle, 42);
+  EXPECT_EQ(again.front(), 42U);
+  EXPECT_EQ(again.back(), 42U);
+  // Growing past the sharing size moves the values to a page of their own.
+  std::iota(again.begin(), again.end(), 0U);
+  again.resize(kLarge, 1);
+  EXPECT_EQ(again[kMiddle - 1], kMiddle - 1);
+  EXPECT_EQ(again[kLarge - 1], 1U);
+}
+
 TEST(LargeVector, SmallArraysComeFromTheHeap) {
   LargeVector<std::uint8_t> small(kLargeVectorBytes - 1, 3);
   EXPECT_EQ(small.back(), 3U);
@@ -63,7 +100,8 @@ TEST(LargeVector, ThreadsAllocateAndFreeAtOnce) {
     threads.emplace_back([t, &sums] {
       for (std::uint32_t round = 0; round < 8; ++round) {
         LargeVector<std::uint32_t> values(kLarge + t * 1024, round);
-        sums[t] += values[values.size() / 2];
+        LargeVector<std::uint32_t> middle(kMiddle + t * 1024, round);
+        sums[t] += values[values.size() / 2] + middle.back() - middle.front();
       }
     });
   }

@@ -366,6 +366,48 @@ TEST(PageRank, ListedScopeRanksAsItsSetOnFirstAndLaterCalls) {
   });
 }
 
+TEST(PageRank, AscendingListedScopeRanksAsItsSetWithParallelEdgesLoopsAndTypes) {
+  constexpr std::uint32_t kNodes = 9000;
+  std::vector<algorithm_test::TypedEdge> edges;
+  for (std::uint32_t i = 0; i < kNodes; ++i) {
+    edges.push_back({i, (i + 2) % kNodes});
+    if (i % 5 == 0) edges.push_back({i, (i + 2) % kNodes});  // parallel
+    if (i % 11 == 0) edges.push_back({i, i});                // self-loop
+    if (i % 7 == 0) edges.push_back({i, (i * 31) % kNodes, "S"});
+    if (i % 3 == 0) edges.push_back({(i * 17) % kNodes, i});
+  }
+  const auto g = graph_of(kNodes, edges);
+  // The even nodes ascending, as a type's list comes: every node of the graph is live.
+  LargeVector<std::uint32_t> listed;
+  for (std::uint32_t i = 0; i < kNodes; i += 2) listed.push_back(i);
+  for (const bool typed : {false, true}) {
+    SCOPED_TRACE(typed);
+    PageRankParams by_list;
+    by_list.scope.listed = listed;
+    if (typed) by_list.scope.connection_types = std::vector<std::string>{"R"};
+    PageRankParams by_set = by_list;
+    by_set.scope.listed.reset();
+    by_set.scope.nodes = NodeSet(listed.begin(), listed.end());
+    fixtures::FixtureDir fresh_dir;
+    const auto fresh = match_test::make_graph(g, match_test::Backend::Memory, fresh_dir);
+    const auto expected = centrality_pagerank(*fresh, by_set);
+    ASSERT_TRUE(expected.has_value());
+    ASSERT_EQ(expected->size(), listed.size());
+    on_every_backend(g, [&](const DirGraph& graph) {
+      // The first call builds the lists, the second takes the kept ones.
+      for (int call = 0; call < 2; ++call) {
+        const auto got = centrality_pagerank(graph, by_list);
+        ASSERT_TRUE(got.has_value());
+        ASSERT_EQ(got->size(), expected->size());
+        for (std::size_t i = 0; i < got->size(); ++i) {
+          ASSERT_EQ((*got)[i].node, (*expected)[i].node) << call << " " << i;
+          ASSERT_EQ((*got)[i].score, (*expected)[i].score) << call << " " << i;
+        }
+      }
+    });
+  }
+}
+
 TEST(PageRank, UnsortedScoresAreTheSortedOnesInScopedOrder) {
   const auto g = large_graph();
   fixtures::FixtureDir dir;
