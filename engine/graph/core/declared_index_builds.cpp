@@ -178,6 +178,27 @@ std::shared_ptr<const RangeIndexSegment> build_range_segment(const DirGraph& gra
   return segment;
 }
 
+UniqueKeyMap build_unique_key_map(const DirGraph& graph, std::string_view node_type,
+                                  const std::vector<IndexValueRead>& reads) {
+  UniqueKeyMap map;
+  map.reserve(type_node_count_for_index(graph, node_type));
+  std::vector<IndexCellReader> cells;
+  cells.reserve(reads.size());
+  for (const auto& read : reads) cells.emplace_back(graph, read);
+  visit_type_nodes_for_index(graph, node_type, [&](std::uint32_t node) {
+    std::vector<Value> tuple;
+    tuple.reserve(cells.size());
+    for (auto& read : cells) {
+      auto value = read(node);
+      if (!value || value->is_null()) return;
+      tuple.push_back(std::move(*value));
+    }
+    map.try_emplace(std::move(tuple), node);  // the first node holding a key keeps it
+  });
+  map.rehash(0);
+  return map;
+}
+
 bool builds_indexes_on_use(const DirGraph& graph) {
   return graph.indexes.index_rebuild_pending && graph.indexes.on_use != nullptr;
 }
