@@ -1,5 +1,6 @@
 #include "engine/base/siphash.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -25,7 +26,22 @@ inline void sip_round(std::uint64_t& v0, std::uint64_t& v1, std::uint64_t& v2, s
 
 inline std::uint64_t load_le64(const std::uint8_t* p) {
   std::uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&v, p, sizeof v);
+  } else {
+    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+  }
+  return v;
+}
+
+// The first `n` (at most 8) bytes at `p` as a little-endian number.
+inline std::uint64_t load_le_partial(const std::uint8_t* p, std::size_t n) {
+  std::uint64_t v = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (n != 0) std::memcpy(&v, p, n);
+  } else {
+    for (std::size_t i = n; i > 0; --i) v = (v << 8) | p[i - 1];
+  }
   return v;
 }
 
@@ -50,10 +66,11 @@ void SipHasher::write(std::span<const std::uint8_t> bytes) {
   const std::uint8_t* p = bytes.data();
   std::size_t n = bytes.size();
   if (ntail_ != 0) {
-    while (n > 0 && ntail_ < 8) {
-      tail_ |= static_cast<std::uint64_t>(*p++) << (8 * ntail_++);
-      --n;
-    }
+    const std::size_t take = std::min(n, 8 - ntail_);
+    tail_ |= load_le_partial(p, take) << (8 * ntail_);
+    ntail_ += take;
+    p += take;
+    n -= take;
     if (ntail_ < 8) return;
     compress(tail_);
     tail_ = 0;
@@ -64,10 +81,9 @@ void SipHasher::write(std::span<const std::uint8_t> bytes) {
     p += 8;
     n -= 8;
   }
-  while (n > 0) {
-    tail_ |= static_cast<std::uint64_t>(*p++) << (8 * ntail_++);
-    --n;
-  }
+  // The tail is empty here: the remaining bytes start it.
+  tail_ = load_le_partial(p, n);
+  ntail_ = n;
 }
 
 void SipHasher::write(std::string_view bytes) {

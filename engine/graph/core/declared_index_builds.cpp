@@ -7,6 +7,7 @@
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/core/property_names.h"
 #include "engine/graph/storage/backend/backend.h"
+#include "engine/graph/storage/column_store/column_store.h"
 #include "engine/graph/storage/disk/type_index.h"
 
 namespace tarnel::engine {
@@ -21,6 +22,51 @@ void visit_type_nodes_for_index(const DirGraph& graph, std::string_view node_typ
   if (!nodes) return;
   for (std::uint32_t node : *nodes) visit(node);
 }
+
+// The type's node count (0 for an unknown or removed type), to size a segment up front.
+std::size_t type_node_count_for_index(const DirGraph& graph, std::string_view node_type) {
+  auto nodes = type_index_lookup(graph.type_index, node_type);
+  return nodes ? nodes->size() : 0;
+}
+
+// Reads one index value per node as `read_index_value` does. A stored property of a node held in
+// a column store is read from the store's cells with the key's place looked up once per store;
+// every other read (built-in fields, record-held nodes, disk graphs) goes the general way.
+class IndexCellReader {
+ public:
+  IndexCellReader(const DirGraph& graph, const IndexValueRead& read)
+      : graph_(graph),
+        read_(read),
+        in_place_(read.source == IndexValueRead::Source::Property &&
+                  backend_disk_graph(graph.backend) == nullptr) {}
+
+  std::optional<Value> operator()(std::uint32_t node) {
+    if (!in_place_) return read_index_value(graph_, node, read_);
+    const auto view = storage_resolve_node(graph_.backend, node);
+    if (!view || view->store == nullptr) return read_index_value(graph_, node, read_);
+    if (view->store != store_) {
+      store_ = view->store;
+      cells_ = column_cell_reader(*store_, read_.key);
+    }
+    ValueLookup found = column_cell_get(cells_, view->row);
+    switch (found.kind) {
+      case ValueLookup::Kind::Borrowed:
+        return *found.borrowed;
+      case ValueLookup::Kind::Owned:
+        return std::move(found.owned);
+      case ValueLookup::Kind::Absent:
+        break;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  const DirGraph& graph_;
+  IndexValueRead read_;
+  bool in_place_;
+  const ColumnStore* store_ = nullptr;
+  ColumnCellReader cells_;
+};
 
 // The read of a declared property on a graph that builds on use: the canonical name and its key,
 // without interning (a property the interner lacks is stored on no node).
@@ -83,10 +129,14 @@ std::shared_ptr<const PropertyIndexSegment> build_property_segment(const DirGrap
                                                                    const IndexValueRead& read) {
   // Grouped straight into the kept map, whose bucket array is then fitted to its distinct keys:
   // a second map of copies would leave a hole beside every kept entry when it is released, and
-  // the allocator would carry that scattered free space into every later query.
+  // the allocator would carry that scattered free space into every later query. The map is sized
+  // for every node up front, so that it does not grow step by step; the fitting then gives the
+  // bucket count the distinct keys alone would.
   auto segment = std::make_shared<PropertyIndexSegment>();
+  segment->reserve(type_node_count_for_index(graph, node_type));
+  IndexCellReader cells(graph, read);
   visit_type_nodes_for_index(graph, node_type, [&](std::uint32_t node) {
-    auto value = read_index_value(graph, node, read);
+    auto value = cells(node);
     if (value) (*segment)[std::move(*value)].push_back(node);
   });
   segment->rehash(0);
@@ -97,12 +147,16 @@ std::shared_ptr<const CompositeIndexSegment> build_composite_segment(
     const DirGraph& graph, std::string_view node_type, const std::vector<IndexValueRead>& reads) {
   // Grouped straight into the kept map, as the property segments are.
   auto segment = std::make_shared<CompositeIndexSegment>();
+  segment->reserve(type_node_count_for_index(graph, node_type));
+  std::vector<IndexCellReader> cells;
+  cells.reserve(reads.size());
+  for (const auto& read : reads) cells.emplace_back(graph, read);
   visit_type_nodes_for_index(graph, node_type, [&](std::uint32_t node) {
     std::vector<Value> tuple;
-    tuple.reserve(reads.size());
+    tuple.reserve(cells.size());
     bool all_null = true;
-    for (const auto& read : reads) {
-      Value value = read_index_value(graph, node, read).value_or(Value::null());
+    for (auto& read : cells) {
+      Value value = read(node).value_or(Value::null());
       all_null = all_null && value.is_null();
       tuple.push_back(std::move(value));
     }
@@ -116,11 +170,33 @@ std::shared_ptr<const RangeIndexSegment> build_range_segment(const DirGraph& gra
                                                              std::string_view node_type,
                                                              const IndexValueRead& read) {
   auto segment = std::make_shared<RangeIndexSegment>();
+  IndexCellReader cells(graph, read);
   visit_type_nodes_for_index(graph, node_type, [&](std::uint32_t node) {
-    auto value = read_index_value(graph, node, read);
+    auto value = cells(node);
     if (value) segment->insert(std::move(*value), node);
   });
   return segment;
+}
+
+UniqueKeyMap build_unique_key_map(const DirGraph& graph, std::string_view node_type,
+                                  const std::vector<IndexValueRead>& reads) {
+  UniqueKeyMap map;
+  map.reserve(type_node_count_for_index(graph, node_type));
+  std::vector<IndexCellReader> cells;
+  cells.reserve(reads.size());
+  for (const auto& read : reads) cells.emplace_back(graph, read);
+  visit_type_nodes_for_index(graph, node_type, [&](std::uint32_t node) {
+    std::vector<Value> tuple;
+    tuple.reserve(cells.size());
+    for (auto& read : cells) {
+      auto value = read(node);
+      if (!value || value->is_null()) return;
+      tuple.push_back(std::move(*value));
+    }
+    map.try_emplace(std::move(tuple), node);  // the first node holding a key keeps it
+  });
+  map.rehash(0);
+  return map;
 }
 
 bool builds_indexes_on_use(const DirGraph& graph) {

@@ -53,6 +53,11 @@ struct IndexValueRead {
 [[nodiscard]] std::shared_ptr<const RangeIndexSegment> build_range_segment(
     const DirGraph& graph, std::string_view node_type, const IndexValueRead& read);
 
+// The map from each value tuple to the first node of the type (in node-list order) holding it; a
+// node with a missing or Null value takes no part.
+[[nodiscard]] UniqueKeyMap build_unique_key_map(const DirGraph& graph, std::string_view node_type,
+                                                const std::vector<IndexValueRead>& reads);
+
 // Whether the graph builds its declared indexes on first use: its tables are pending and it
 // carries an `IndexesOnUse` store.
 [[nodiscard]] bool builds_indexes_on_use(const DirGraph& graph);

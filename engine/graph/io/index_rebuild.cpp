@@ -24,16 +24,6 @@ Result<IndexValueRead, EngineError> resolve_read(DirGraph& graph, std::string_vi
   return index_value_read(resolved.first, resolved.second);
 }
 
-// Calls `visit` with every node of the type in node-list order; an unknown or removed type has
-// none. Disk records read meanwhile stay valid under the read scope.
-template <class Visit>
-void for_each_type_node(const DirGraph& graph, std::string_view node_type, Visit&& visit) {
-  auto scope = arena_begin_read(graph.backend);
-  auto nodes = type_index_lookup(graph.type_index, node_type);
-  if (!nodes) return;
-  for (std::uint32_t node : *nodes) visit(node);
-}
-
 Result<std::vector<IndexValueRead>, EngineError> resolve_all(
     DirGraph& graph, std::string_view node_type, const std::vector<std::string>& properties) {
   std::vector<IndexValueRead> out;
@@ -55,17 +45,7 @@ Result<void, EngineError> settle_pending(DirGraph& graph) {
 Result<void, EngineError> build_unique_keys(DirGraph& graph, const std::string& node_type,
                                             const std::vector<std::string>& properties) {
   TARNEL_TRY(auto resolved, resolve_all(graph, node_type, properties));
-  UniqueKeyMap map;
-  for_each_type_node(graph, node_type, [&](std::uint32_t node) {
-    std::vector<Value> tuple;
-    tuple.reserve(resolved.size());
-    for (const auto& property : resolved) {
-      auto value = read_index_value(graph, node, property);
-      if (!value || value->is_null()) return;
-      tuple.push_back(std::move(*value));
-    }
-    map.try_emplace(std::move(tuple), node);  // the first node holding a key keeps it
-  });
+  UniqueKeyMap map = build_unique_key_map(graph, node_type, resolved);
   graph.indexes.unique_keys.insert_or_assign(PropertyListKey{node_type, properties},
                                              std::move(map));
   return {};

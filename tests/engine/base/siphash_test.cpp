@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -80,6 +81,26 @@ TEST(SipHash, StreamingWritesEqualOneWrite) {
   const std::uint8_t le[8] = {0, 0, 0, 0, 0, 0, 0xf8, 0x7f};
   b.write(std::span<const std::uint8_t>(le, 8));
   EXPECT_EQ(a.finish(), b.finish());
+}
+
+TEST(SipHash, ShortPiecesEqualOneWrite) {
+  // Pieces shorter than a word, so that most of them start and end inside a pending tail.
+  const auto bytes = iota_bytes(64);
+  const std::uint64_t whole = siphash13(3, 4, bytes);
+  for (std::size_t piece = 1; piece <= 9; ++piece) {
+    SipHasher13 h(3, 4);
+    for (std::size_t at = 0; at < bytes.size(); at += piece) {
+      h.write(std::span(bytes).subspan(at, std::min(piece, bytes.size() - at)));
+    }
+    ASSERT_EQ(h.finish(), whole) << piece;
+  }
+  for (std::size_t length = 0; length <= 17; ++length) {
+    SipHasher13 one(5, 6);
+    SipHasher13 bytewise(5, 6);
+    one.write(std::span(bytes).subspan(0, length));
+    for (std::size_t i = 0; i < length; ++i) bytewise.write(std::span(bytes).subspan(i, 1));
+    ASSERT_EQ(one.finish(), bytewise.finish()) << length;
+  }
 }
 
 TEST(Fnv1a64, KnownValues) {
