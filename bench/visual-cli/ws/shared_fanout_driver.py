@@ -8,7 +8,9 @@ CHANGES no-op changes (a `load-nodes` of a node already loaded) one after anothe
 whole SHARED_UPDATE (record, POINTS, LINKS), p50 / p99 / max in milliseconds, the server's CPU
 time per change (/proc/PID/stat, user plus system, over the run) and that of one reader process
 (the mean of the reader processes), then on a line of its own the first change after the sockets
-attached apart from the others (the fresh connections' receive windows have not grown yet). The
+attached apart from the others (the fresh connections' receive windows have not grown yet, and
+the readers' kernel copies out of them cost several times more: loopback_first_round.py shows the
+same with plain sockets and no server of ours). The
 reader processes come from a fork server and have reported through the results queue before the
 first change: forked from the driver itself, the driver and every reader would copy each page they
 first write after the fork (about 1,500 page faults in the driver's first send alone), and each
