@@ -8,7 +8,14 @@ CHANGES no-op changes (a `load-nodes` of a node already loaded) one after anothe
 whole SHARED_UPDATE (record, POINTS, LINKS), p50 / p99 / max in milliseconds, the server's CPU
 time per change (/proc/PID/stat, user plus system, over the run) and that of one reader process
 (the mean of the reader processes), then on a line of its own the first change after the sockets
-attached apart from the others (the fresh connections' receive windows have not grown yet). Then, with no socket attached, the same no-op change and
+attached apart from the others (the fresh connections' receive windows have not grown yet, and
+the readers' kernel copies out of them cost several times more: loopback_first_round.py shows the
+same with plain sockets and no server of ours). The
+reader processes come from a fork server and have reported through the results queue before the
+first change: forked from the driver itself, the driver and every reader would copy each page they
+first write after the fork (about 1,500 page faults in the driver's first send alone), and each
+reader would start the queue's feeder thread on its first result, both during the first change
+and none of them the server's time. Then, with no socket attached, the same no-op change and
 `GET /api/view-state`, each timed from the request to its answer (the change's time includes the
 driver's reading of the reply's JSON, also shown alone).
 
@@ -242,10 +249,10 @@ class LeanSocket:
 READERS = {"lean": LeanSocket, "copying": Socket}
 
 
-def reader(port, kind, sockets, ready, results):
-    """Attaches `sockets` clients of the `kind` of READERS, reads their sync, then reports (socket,
-    update index, kind of the first frame, time, digest) for every whole message until the
-    sockets close."""
+def reader(port, kind, sockets, results):
+    """Attaches `sockets` clients of the `kind` of READERS, reads their sync, reports its process id
+    alone once ready, then (process id, socket, update index, kind of the first frame, time,
+    digest) for every whole message until the sockets close."""
     clients = [READERS[kind](port) for _ in range(sockets)]
     for client in clients:
         client.read_messages(3)
@@ -257,7 +264,8 @@ def reader(port, kind, sockets, ready, results):
         client.sock.setblocking(False)
         selector.register(client.sock, selectors.EVENT_READ, index)
         counts[index] = 0
-    ready.put(os.getpid())
+    # The first put starts the queue's feeder thread: done here, not while an update is read.
+    results.put(os.getpid())
     open_sockets = len(clients)
     while open_sockets:
         for key, _ in selector.select():
@@ -310,15 +318,17 @@ def no_op(port, handle, timings=None):
 
 def measure_view(port, pid, name, args):
     slots, links, handle = set_view(port, name)
-    ctx = multiprocessing.get_context("fork")
-    ready, results = ctx.Queue(), ctx.Queue()
+    # Readers share no pages with the driver (see the top of this file).
+    ctx = multiprocessing.get_context("forkserver")
+    results = ctx.Queue()
     per_process = args.sockets // args.processes
-    readers = [ctx.Process(target=reader, args=(port, args.reader, per_process, ready, results))
+    readers = [ctx.Process(target=reader, args=(port, args.reader, per_process, results))
                for _ in range(args.processes)]
     for process in readers:
         process.start()
+    # Each reader's first message says it is ready; its results all come after it.
     for _ in readers:
-        ready.get(timeout=120)
+        results.get(timeout=120)
     total = per_process * args.processes
     latencies = []
     cpu_start = cpu_seconds(pid)
