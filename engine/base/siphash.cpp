@@ -34,13 +34,35 @@ inline std::uint64_t load_le64(const std::uint8_t* p) {
   return v;
 }
 
-// The first `n` (at most 8) bytes at `p` as a little-endian number.
+// The first `n` (fewer than 8) bytes at `p` as a little-endian number. Spelled out byte by byte:
+// the lengths here are a few bytes (a value's kind tag, a 32-bit key), where a call to copy a
+// variable length costs more than the loads.
 inline std::uint64_t load_le_partial(const std::uint8_t* p, std::size_t n) {
   std::uint64_t v = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    if (n != 0) std::memcpy(&v, p, n);
-  } else {
-    for (std::size_t i = n; i > 0; --i) v = (v << 8) | p[i - 1];
+  switch (n) {
+    case 7:
+      v |= static_cast<std::uint64_t>(p[6]) << 48;
+      [[fallthrough]];
+    case 6:
+      v |= static_cast<std::uint64_t>(p[5]) << 40;
+      [[fallthrough]];
+    case 5:
+      v |= static_cast<std::uint64_t>(p[4]) << 32;
+      [[fallthrough]];
+    case 4:
+      v |= static_cast<std::uint64_t>(p[3]) << 24;
+      [[fallthrough]];
+    case 3:
+      v |= static_cast<std::uint64_t>(p[2]) << 16;
+      [[fallthrough]];
+    case 2:
+      v |= static_cast<std::uint64_t>(p[1]) << 8;
+      [[fallthrough]];
+    case 1:
+      v |= p[0];
+      break;
+    default:
+      break;
   }
   return v;
 }
