@@ -11,6 +11,7 @@
 #include "engine/datatypes/value_hash.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/core/node_property_access.h"
+#include "engine/graph/core/property_names.h"
 #include "engine/graph/core/query_pool.h"
 #include "engine/graph/cypher/exec/aggregation/aggregate_state.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
@@ -178,10 +179,36 @@ class Walker {
   // The property of `node` that `expression` reads (`row` binds its variable to `node`).
   bool node_value(const NodeRead& read, std::uint32_t node, const Expression& expression,
                   const ResultRow& row, Value& into) {
+    if (read.disk && stored_disk_value(read, node, into)) return true;
     if (!read_node_value(cx_, read, node, expression, row, into)) {
       declined = true;
       return false;
     }
+    return true;
+  }
+
+  // A directory node's stored property, as the property access reads it when the name is a plain
+  // stored one for the node's type; false sends the read to the evaluator (a missing property
+  // may fall back to the title or the type name there).
+  bool stored_disk_value(const NodeRead& read, std::uint32_t node, Value& into) {
+    const std::optional<InternedKey> type = backend_node_type(cx_.graph->backend, node);
+    if (!type) return false;
+    PlainName* known = nullptr;
+    for (PlainName& entry : plain_names_) {
+      if (entry.read == &read) known = &entry;
+    }
+    if (known == nullptr) known = &plain_names_.emplace_back(PlainName{&read, std::nullopt, false});
+    if (known->type != type) {
+      const auto resolved = cx_.graph->interner.resolve(*type);
+      const std::string_view type_name = resolved ? *resolved : std::string_view("?");
+      const std::string_view name = canonical_property_name(*cx_.graph, type_name, read.name);
+      known->type = type;
+      known->plain = name == read.name && name != "title" && name != "id";
+    }
+    if (!known->plain) return false;
+    auto stored = backend_node_property_value(cx_.graph->backend, node, read.key);
+    if (!stored) return false;
+    into = std::move(*stored);
     return true;
   }
 
@@ -262,8 +289,16 @@ class Walker {
     return table.groups.back();
   }
 
+  // Per directory read, whether its name is a plain stored one for the node type met last.
+  struct PlainName {
+    const NodeRead* read = nullptr;
+    std::optional<InternedKey> type;
+    bool plain = false;
+  };
+
   const Context& cx_;
   EdgeValues edges_;
+  std::vector<PlainName> plain_names_;
   ResultRow start_row_;
   ResultRow far_row_;
   std::vector<Value> key_values_;
@@ -417,10 +452,14 @@ NodeRead node_read_of(const CypherExecutor& executor, const Expression* expressi
   NodeRead read;
   const auto* access =
       expression != nullptr ? expression->as<Expression::PropertyAccess>() : nullptr;
-  if (access == nullptr || backend_disk_graph(executor.graph().backend) != nullptr) return read;
-  read.in_place = true;
+  if (access == nullptr) return read;
   read.name = access->property;
   read.key = InternedKey::of(access->property);
+  if (backend_disk_graph(executor.graph().backend) != nullptr) {
+    read.disk = true;
+    return read;
+  }
+  read.in_place = true;
   const auto& aliases = executor.alias_keys();
   read.alias = !aliases.empty() && aliases.contains(read.key);
   return read;

@@ -60,9 +60,12 @@ inline bool key_equals(const std::vector<Value>& key, std::span<const Value* con
 }
 
 // How a node property of a key or an aggregate is read: in place from the node's view as the
-// property access reads it (off a directory), or through the evaluator.
+// property access reads it (off a directory), or through the evaluator. On a directory a stored
+// property is read from the backend directly where its name is neither of the node type's
+// declared id and title fields nor a built-in (`disk`); the evaluator answers the rest.
 struct NodeRead {
   bool in_place = false;
+  bool disk = false;
   std::string_view name;
   InternedKey key;
   bool alias = false;  // a declared id or title field's name

@@ -96,6 +96,10 @@ const Case kCases[] = {
      "total ORDER BY n DESC, city LIMIT 4",
      true},
     {"MATCH (c:City)<-[:LIVES_IN]-(p:Person) RETURN c.name AS city, sum(p.age) AS total", true},
+    // The built-in fields and names read from the type: id, title, the type's name.
+    {"MATCH (c:City)<-[:LIVES_IN]-(p:Person) RETURN c.name AS city, sum(p.id) AS ids, "
+     "count(p.title) AS titles, count(p.type) AS types, count(p.label) AS labels",
+     true},
     {"MATCH (a:Person)-[:KNOWS]->(b:Person) RETURN b AS who, sum(a.age) AS s, count(*) AS n "
      "ORDER BY s DESC LIMIT 3",
      true},
