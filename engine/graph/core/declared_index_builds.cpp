@@ -49,15 +49,8 @@ class IndexCellReader {
       cells_ = column_cell_reader(*store_, read_.key);
     }
     ValueLookup found = column_cell_get(cells_, view->row);
-    switch (found.kind) {
-      case ValueLookup::Kind::Borrowed:
-        return *found.borrowed;
-      case ValueLookup::Kind::Owned:
-        return std::move(found.owned);
-      case ValueLookup::Kind::Absent:
-        break;
-    }
-    return std::nullopt;
+    if (found.kind == ValueLookup::Kind::Absent) return std::nullopt;
+    return std::move(found).take();
   }
 
  private:
@@ -67,6 +60,15 @@ class IndexCellReader {
   const ColumnStore* store_ = nullptr;
   ColumnCellReader cells_;
 };
+
+// One reader per read, in order.
+std::vector<IndexCellReader> index_cell_readers(const DirGraph& graph,
+                                                const std::vector<IndexValueRead>& reads) {
+  std::vector<IndexCellReader> cells;
+  cells.reserve(reads.size());
+  for (const auto& read : reads) cells.emplace_back(graph, read);
+  return cells;
+}
 
 // The read of a declared property on a graph that builds on use: the canonical name and its key,
 // without interning (a property the interner lacks is stored on no node).
@@ -148,9 +150,7 @@ std::shared_ptr<const CompositeIndexSegment> build_composite_segment(
   // Grouped straight into the kept map, as the property segments are.
   auto segment = std::make_shared<CompositeIndexSegment>();
   segment->reserve(type_node_count_for_index(graph, node_type));
-  std::vector<IndexCellReader> cells;
-  cells.reserve(reads.size());
-  for (const auto& read : reads) cells.emplace_back(graph, read);
+  std::vector<IndexCellReader> cells = index_cell_readers(graph, reads);
   visit_type_nodes_for_index(graph, node_type, [&](std::uint32_t node) {
     std::vector<Value> tuple;
     tuple.reserve(cells.size());
@@ -182,9 +182,7 @@ UniqueKeyMap build_unique_key_map(const DirGraph& graph, std::string_view node_t
                                   const std::vector<IndexValueRead>& reads) {
   UniqueKeyMap map;
   map.reserve(type_node_count_for_index(graph, node_type));
-  std::vector<IndexCellReader> cells;
-  cells.reserve(reads.size());
-  for (const auto& read : reads) cells.emplace_back(graph, read);
+  std::vector<IndexCellReader> cells = index_cell_readers(graph, reads);
   visit_type_nodes_for_index(graph, node_type, [&](std::uint32_t node) {
     std::vector<Value> tuple;
     tuple.reserve(cells.size());

@@ -17,15 +17,8 @@ std::optional<Value> column_store_title_value(const ColumnStore& store, std::uin
 std::optional<Value> column_store_property_value(const ColumnStore& store, std::uint32_t row,
                                                  InternedKey key) {
   ValueLookup found = column_store_get(store, row, key);
-  switch (found.kind) {
-    case ValueLookup::Kind::Borrowed:
-      return *found.borrowed;
-    case ValueLookup::Kind::Owned:
-      return std::move(found.owned);
-    case ValueLookup::Kind::Absent:
-      return std::nullopt;
-  }
-  return std::nullopt;
+  if (found.kind == ValueLookup::Kind::Absent) return std::nullopt;
+  return std::move(found).take();
 }
 
 }  // namespace tarnel::engine

@@ -5,7 +5,6 @@
 // byte for byte the same as every other.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -16,13 +15,13 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/socket_base.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket.hpp>
 
 #include "tests/fixtures/fixture_dir.h"
 #include "tests/visual-cli/server/fixture_graphs.h"
 #include "tests/visual-cli/server/serving_server.h"
+#include "tests/visual-cli/ws/ws_test_client.h"
 #include "visual-cli/cli/serve_routes.h"
 #include "visual-cli/server/router.h"
 #include "visual-core/protocol/frame.h"
@@ -35,51 +34,14 @@ namespace {
 
 namespace net = boost::asio;
 namespace beast = boost::beast;
-namespace websocket = beast::websocket;
 
-using Socket = websocket::stream<net::ip::tcp::socket>;
+using ws_test_client::attach;
+using ws_test_client::Message;
+using ws_test_client::read_message;
+using ws_test_client::revision_in;
+using ws_test_client::Socket;
 
 constexpr std::uint32_t kSharedUpdate = 18;
-
-struct Message {
-  std::uint32_t type = 0;
-  // The first frame's JSON, and every frame's bytes one after the other.
-  std::string json;
-  std::string bytes;
-};
-
-Message read_message(Socket& ws, bool slow = false) {
-  Message message;
-  for (bool first = true;; first = false) {
-    if (slow) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    beast::flat_buffer buffer;
-    ws.read(buffer);
-    const auto* data = static_cast<const std::uint8_t*>(buffer.data().data());
-    const visual::FrameHeader header = visual::frame_header({data, buffer.size()});
-    if (first) {
-      message.type = header.message_type;
-      message.json.assign(reinterpret_cast<const char*>(data) + visual::kHeaderBytes,
-                          header.payload_length);
-    }
-    message.bytes.append(reinterpret_cast<const char*>(data), buffer.size());
-    if (header.flags & visual::kFlagTerminal) return message;
-  }
-}
-
-std::uint64_t revision_in(const std::string& json) {
-  const auto at = json.find("\"revision\":\"") + 12;
-  return std::stoull(json.substr(at));
-}
-
-std::unique_ptr<Socket> attach(net::io_context& context, std::uint16_t port, bool small_buffer) {
-  auto ws = std::make_unique<Socket>(context);
-  net::ip::tcp::socket& socket = ws->next_layer();
-  socket.open(net::ip::tcp::v4());
-  if (small_buffer) socket.set_option(net::socket_base::receive_buffer_size(4096));
-  socket.connect({net::ip::make_address("127.0.0.1"), port});
-  ws->handshake("127.0.0.1:" + std::to_string(port), "/ws");
-  return ws;
-}
 
 // The sync: session info, meta graph, then the view's SHARED_UPDATE.
 Message read_sync(Socket& ws) {

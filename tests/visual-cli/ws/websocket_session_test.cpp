@@ -16,6 +16,7 @@
 #include "tests/fixtures/fixture_dir.h"
 #include "tests/visual-cli/server/fixture_graphs.h"
 #include "tests/visual-cli/server/serving_server.h"
+#include "tests/visual-cli/ws/ws_test_client.h"
 #include "visual-cli/cli/serve_routes.h"
 #include "visual-cli/server/router.h"
 #include "visual-core/protocol/frame.h"
@@ -27,44 +28,12 @@ namespace {
 
 namespace net = boost::asio;
 namespace beast = boost::beast;
-namespace websocket = beast::websocket;
 
-using Socket = websocket::stream<net::ip::tcp::socket>;
-
-struct Message {
-  std::uint32_t type = 0;
-  std::string json;
-};
-
-// The next whole protocol message: its first frame's type and JSON.
-Message read_message(Socket& ws) {
-  Message message;
-  beast::flat_buffer buffer;
-  for (bool first = true;; first = false) {
-    ws.read(buffer);
-    const auto* data = static_cast<const std::uint8_t*>(buffer.data().data());
-    const visual::FrameHeader header = visual::frame_header({data, buffer.size()});
-    if (first) {
-      message.type = header.message_type;
-      message.json.assign(reinterpret_cast<const char*>(data) + visual::kHeaderBytes,
-                          header.payload_length);
-    }
-    buffer.consume(buffer.size());
-    if (header.flags & visual::kFlagTerminal) return message;
-  }
-}
-
-std::uint64_t revision_in(const std::string& json) {
-  const auto at = json.find("\"revision\":\"") + 12;
-  return std::stoull(json.substr(at));
-}
-
-std::unique_ptr<Socket> attach(net::io_context& context, std::uint16_t port) {
-  auto ws = std::make_unique<Socket>(context);
-  ws->next_layer().connect({net::ip::make_address("127.0.0.1"), port});
-  ws->handshake("127.0.0.1:" + std::to_string(port), "/ws");
-  return ws;
-}
+using ws_test_client::attach;
+using ws_test_client::Message;
+using ws_test_client::read_message;
+using ws_test_client::revision_in;
+using ws_test_client::Socket;
 
 // Four browsers change the view at once while each relays every publication: each sees every
 // revision after its snapshot once and in order, its own changes carrying its request ids. The

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/base/engine_error.h"
@@ -92,10 +93,9 @@ void accumulate_partial_text(GroupPartials& partials, std::size_t slot, PartialK
                              std::string_view text);
 
 // Feeds an Int64 (a Float64) of this number, without making one where the kind needs no value.
-inline void accumulate_partial_int64(GroupPartials& partials, std::size_t slot, PartialKind kind,
-                                     std::int64_t number);
-inline void accumulate_partial_float64(GroupPartials& partials, std::size_t slot, PartialKind kind,
-                                       double number);
+template <class Number>
+void accumulate_partial_number(GroupPartials& partials, std::size_t slot, PartialKind kind,
+                               Number number);
 
 // Folds `chunk` (the same group's record from a later chunk) into `global`.
 void merge_group_partials(GroupPartials& global, GroupPartials&& chunk,
@@ -146,8 +146,11 @@ inline void accumulate_partial(GroupPartials& partials, std::size_t slot, Partia
   }
 }
 
-inline void accumulate_partial_int64(GroupPartials& partials, std::size_t slot, PartialKind kind,
-                                     std::int64_t number) {
+template <class Number>
+void accumulate_partial_number(GroupPartials& partials, std::size_t slot, PartialKind kind,
+                               Number number) {
+  static_assert(std::is_same_v<Number, std::int64_t> || std::is_same_v<Number, double>);
+  constexpr bool integer = std::is_same_v<Number, std::int64_t>;
   PartialSlot& s = partials.slots[slot];
   switch (kind) {
     case PartialKind::CountRows:
@@ -156,10 +159,14 @@ inline void accumulate_partial_int64(GroupPartials& partials, std::size_t slot, 
       return;
     case PartialKind::Sum:
     case PartialKind::Avg:
-      // As `feed_number` adds an Int64.
+      // As `feed_number` adds an Int64 (a Float64).
       ++s.numeric_count;
       s.float_sum += static_cast<double>(number);
-      if (kind == PartialKind::Sum) s.exact_sum.add(number);
+      if constexpr (integer) {
+        if (kind == PartialKind::Sum) s.exact_sum.add(number);
+      } else {
+        s.all_integer = false;
+      }
       return;
     case PartialKind::Other:
       return;
@@ -168,32 +175,11 @@ inline void accumulate_partial_int64(GroupPartials& partials, std::size_t slot, 
     case PartialKind::Max:
       break;
   }
-  accumulate_partial(partials, slot, kind, Value::int64(number));
-}
-
-inline void accumulate_partial_float64(GroupPartials& partials, std::size_t slot, PartialKind kind,
-                                       double number) {
-  PartialSlot& s = partials.slots[slot];
-  switch (kind) {
-    case PartialKind::CountRows:
-    case PartialKind::Count:
-      ++s.count;
-      return;
-    case PartialKind::Sum:
-    case PartialKind::Avg:
-      // As `feed_number` adds a Float64.
-      ++s.numeric_count;
-      s.float_sum += number;
-      s.all_integer = false;
-      return;
-    case PartialKind::Other:
-      return;
-    case PartialKind::CountDistinct:
-    case PartialKind::Min:
-    case PartialKind::Max:
-      break;
+  if constexpr (integer) {
+    accumulate_partial(partials, slot, kind, Value::int64(number));
+  } else {
+    accumulate_partial(partials, slot, kind, Value::float64(number));
   }
-  accumulate_partial(partials, slot, kind, Value::float64(number));
 }
 
 }  // namespace tarnel::engine::cypher

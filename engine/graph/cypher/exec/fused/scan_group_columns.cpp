@@ -153,23 +153,14 @@ bool GroupColumnReader::prepare_type(std::uint64_t type) {
 }
 
 bool GroupColumnReader::seek(std::uint32_t node) {
-  std::uint64_t type = 0;
-  std::uint32_t row = 0;
+  std::optional<scan_eval::NodeRowPlace> place;
   if (disk_ != nullptr) {
-    if (node >= disk_->node_bound()) return false;
-    const NodeSlot slot = disk_node_slot(*disk_, node);
-    if (!slot.is_live()) return false;
-    type = slot.node_type;
-    row = slot.row;
-  } else {
-    if (slot_graph_ == nullptr) return false;
-    const NodeRecord* record = slot_graph_->node_weight(node);
-    if (record == nullptr) return false;
-    const std::optional<std::uint32_t> record_row = record->row();
-    if (!record_row) return false;
-    type = record->node_type.value();
-    row = *record_row;
+    place = scan_eval::disk_node_place(*disk_, node);
+  } else if (slot_graph_ != nullptr) {
+    place = scan_eval::record_node_place(slot_graph_->node_weight(node));
   }
+  if (!place) return false;
+  const auto [type, row] = *place;
   if (type_ != type) {
     type_ = type;
     type_readable_ = prepare_type(type);
@@ -289,10 +280,10 @@ void GroupColumnReader::accumulate(GroupPartials& partials,
         accumulate_partial_text(partials, a, kinds[a], read.text);
         break;
       case ArgumentCell::Kind::Int:
-        accumulate_partial_int64(partials, a, kinds[a], read.int_value);
+        accumulate_partial_number(partials, a, kinds[a], read.int_value);
         break;
       case ArgumentCell::Kind::Float:
-        accumulate_partial_float64(partials, a, kinds[a], read.float_value);
+        accumulate_partial_number(partials, a, kinds[a], read.float_value);
         break;
       case ArgumentCell::Kind::Other:
         accumulate_partial(partials, a, kinds[a], read.other);

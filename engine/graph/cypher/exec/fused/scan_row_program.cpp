@@ -368,24 +368,15 @@ DiskRowFilter::DiskRowFilter(const ScanPredicate* where, const std::vector<std::
 
 bool DiskRowFilter::seek(std::uint32_t node) {
   row_.reset();
-  std::uint64_t type = 0;
-  std::uint32_t row = 0;
+  std::optional<NodeRowPlace> place;
   if (disk_ != nullptr) {
-    if (node >= disk_->node_bound()) return false;
-    const NodeSlot slot = disk_node_slot(*disk_, node);
-    if (!slot.is_live()) return false;
-    type = slot.node_type;
-    row = slot.row;
-  } else {
+    place = disk_node_place(*disk_, node);
+  } else if (slot_records_) {
     // A slot graph's columnar record: its own id or title, if any, is never read by a program.
-    if (!slot_records_) return false;
-    const NodeRecord* record = backend_node_slot(graph_.backend, node);
-    if (record == nullptr) return false;
-    const std::optional<std::uint32_t> record_row = record->row();
-    if (!record_row) return false;
-    type = record->node_type.value();
-    row = *record_row;
+    place = record_node_place(backend_node_slot(graph_.backend, node));
   }
+  if (!place) return false;
+  const auto [type, row] = *place;
   if (type_ != type) {
     type_ = type;
     program_.reset();

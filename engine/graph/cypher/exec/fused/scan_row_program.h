@@ -23,6 +23,7 @@
 
 #include "engine/graph/cypher/exec/fused/scan_eval.h"
 #include "engine/graph/storage/column_store/mapped_column_store.h"
+#include "engine/graph/storage/disk/disk_graph.h"
 
 namespace tarnel::engine::cypher::scan_eval {
 
@@ -71,6 +72,28 @@ struct RowProgram {
                                                             const ColumnStore& store);
 
 [[nodiscard]] std::optional<Truth> run_row_program(const RowProgram& program, std::uint32_t row);
+
+// Where a node's stored properties are: its type and its row in the type's column store.
+struct NodeRowPlace {
+  std::uint64_t type = 0;
+  std::uint32_t row = 0;
+};
+
+// A live node's place in a disk graph; none past the node bound or for a removed node.
+inline std::optional<NodeRowPlace> disk_node_place(const DiskGraph& disk, std::uint32_t node) {
+  if (node >= disk.node_bound()) return std::nullopt;
+  const NodeSlot slot = disk_node_slot(disk, node);
+  if (!slot.is_live()) return std::nullopt;
+  return NodeRowPlace{slot.node_type, slot.row};
+}
+
+// A slot graph record's place; none for a missing record or one not held in a column store.
+inline std::optional<NodeRowPlace> record_node_place(const NodeRecord* record) {
+  if (record == nullptr) return std::nullopt;
+  const std::optional<std::uint32_t> row = record->row();
+  if (!row) return std::nullopt;
+  return NodeRowPlace{record->node_type.value(), *row};
+}
 
 // The rows of a scan over a disk graph's nodes, or a slot graph's columnar nodes (not a fork's):
 // `seek` finds a node's type and row from its slot (a slot graph record's own id or title is

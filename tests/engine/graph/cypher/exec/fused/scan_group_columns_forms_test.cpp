@@ -13,27 +13,22 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "engine/graph/core/dir_graph.h"
-#include "engine/graph/cypher/execute_read.h"
-#include "engine/graph/io/open_graph.h"
-#include "tests/engine/graph/cypher/exec/run_fixture.h"
-#include "tools/graph_writer/column_files.h"
-#include "tools/graph_writer/compact_writer.h"
-#include "tools/graph_writer/container_writer.h"
+#include "tests/engine/graph/cypher/exec/container_forms.h"
 
 namespace tarnel::engine::cypher {
 namespace scan_group_columns_forms_tests {
 namespace {
 
-using fixtures::PackedRecord;
+using container_forms::Form;
+using container_forms::on_sparse;
+using container_forms::rows_of;
 
 // Past the parallel threshold of a fully lowered scan.
 constexpr std::size_t kItems = 20'000;
-constexpr std::size_t kOthers = 40;
 
 struct Item {
   std::optional<std::string> section;
@@ -87,101 +82,14 @@ std::vector<std::pair<std::string, Value>> item_props(const Item& item, std::siz
   return props;
 }
 
-fixtures::ContainerColumnSection item_section(const std::vector<Item>& all, bool dense) {
-  std::vector<std::optional<std::int64_t>> ids, sizes, codes;
-  std::vector<std::optional<std::string>> titles, sections, names;
-  std::vector<std::optional<double>> weights, ratios;
-  std::vector<std::optional<bool>> flags;
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    ids.push_back(static_cast<std::int64_t>(i));
-    titles.push_back(all[i].title);
-    sections.push_back(dense ? all[i].section.value_or("none") : all[i].section);
-    names.push_back(dense || i % 17 != 0 ? std::optional(all[i].name) : std::nullopt);
-    sizes.push_back(dense ? all[i].size.value_or(-7) : all[i].size);
-    weights.push_back(dense ? all[i].weight.value_or(9) : all[i].weight);
-    ratios.push_back(dense ? all[i].ratio.value_or(0.7) : all[i].ratio);
-    flags.push_back(dense ? all[i].flag.value_or(true) : all[i].flag);
-    codes.push_back(item_code(i));
-  }
-  return {dense ? "Item" : "Sparse",
-          {PackedRecord{"__id__", "int64", fixtures::packed_int64(ids)},
-           PackedRecord{"__title__", "string", fixtures::packed_string(titles)},
-           PackedRecord{"section", "string", fixtures::packed_string(sections)},
-           PackedRecord{"name", "string", fixtures::packed_string(names)},
-           PackedRecord{"size", "int64", fixtures::packed_int64(sizes)},
-           PackedRecord{"weight", "float64", fixtures::packed_float64(weights)},
-           PackedRecord{"ratio", "float64", fixtures::packed_float64(ratios)},
-           PackedRecord{"flag", "bool", fixtures::packed_bool(flags)},
-           PackedRecord{"code", "int64", fixtures::packed_int64(codes)}},
-          {{"section", "string"},
-           {"name", "string"},
-           {"size", "int64"},
-           {"weight", "float64"},
-           {"ratio", "float64"},
-           {"flag", "bool"},
-           {"code", "int64"}},
-          {}};
-}
-
-std::string container_file(const std::vector<Item>& all, bool with_sections) {
-  fixtures::ContainerDescription g;
-  for (const bool dense : {true, false}) {
-    for (std::size_t i = 0; i < all.size(); ++i) {
-      g.nodes.push_back(
-          fixtures::ContainerNode{Value::int64(static_cast<std::int64_t>(i)),
-                                  Value::string(all[i].title), dense ? "Item" : "Sparse",
-                                  with_sections ? std::vector<std::pair<std::string, Value>>{}
-                                                : item_props(all[i], i, dense)});
-    }
-  }
-  std::vector<std::optional<std::int64_t>> other_ids;
-  std::vector<std::optional<std::string>> other_titles, other_codes;
-  for (std::size_t i = 0; i < kOthers; ++i) {
-    const auto id = static_cast<std::int64_t>(i);
-    const std::string code = std::to_string(i % 15) + "o";
-    std::vector<std::pair<std::string, Value>> props{{"code", Value::string(code)}};
-    g.nodes.push_back(fixtures::ContainerNode{Value::int64(id), Value::string("o"), "Other",
-                                              with_sections ? decltype(props){} : props});
-    other_ids.push_back(id);
-    other_titles.push_back(std::string("o"));
-    other_codes.push_back(code);
-  }
-  if (with_sections) {
-    g.column_sections.push_back(item_section(all, true));
-    g.column_sections.push_back(item_section(all, false));
-    g.column_sections.push_back(
-        {"Other",
-         {PackedRecord{"__id__", "int64", fixtures::packed_int64(other_ids)},
-          PackedRecord{"__title__", "string", fixtures::packed_string(other_titles)},
-          PackedRecord{"code", "string", fixtures::packed_string(other_codes)}},
-         {{"code", "string"}},
-         {}});
-  }
-  return fixtures::write_container(g);
-}
-
-struct Form {
-  std::string label;
-  bool sections = false;
-  std::shared_ptr<DirGraph> graph;
-};
-
-std::vector<Form> open_forms(const std::vector<Item>& all) {
-  std::vector<Form> forms;
-  for (const bool with_sections : {false, true}) {
-    const std::string file = container_file(all, with_sections);
-    for (const auto mode : {StorageMode::Memory, StorageMode::Mapped}) {
-      LoadOptions options;
-      options.storage_mode = mode;
-      auto opened = open_graph_bytes(fixtures::byte_span(file), options);
-      EXPECT_TRUE(opened.has_value());
-      if (!opened) continue;
-      forms.push_back(Form{std::string(with_sections ? "sections " : "converted ") +
-                               (mode == StorageMode::Memory ? "memory" : "mapped"),
-                           with_sections, *opened});
-    }
-  }
-  return forms;
+// The forms of `all`, which the rows read while the forms are written.
+std::vector<container_forms::Form> open_forms(const std::vector<Item>& all) {
+  container_forms::ItemRows rows;
+  for (const Item& item : all) rows.titles.push_back(item.title);
+  rows.keys = {{"section", "string"}, {"name", "string"}, {"size", "int64"}, {"weight", "float64"},
+               {"ratio", "float64"},  {"flag", "bool"},   {"code", "int64"}};
+  rows.props = [&all](std::size_t i, bool dense) { return item_props(all[i], i, dense); };
+  return container_forms::open_forms(rows);
 }
 
 // Sums here are exact, so a parallel scan gives the sequential rows too.
@@ -229,20 +137,6 @@ const char* const kOrderedSums[] = {
     "MATCH (n:Item) RETURN n.section AS s, sum(n.ratio) AS r, avg(n.ratio) AS a ORDER BY s",
     "MATCH (n) RETURN n.flag AS f, avg(n.ratio) AS a, sum(n.ratio) AS r ORDER BY f",
 };
-
-std::string on_sparse(std::string_view query) {
-  std::string out(query);
-  for (std::size_t at = out.find(":Item"); at != std::string::npos; at = out.find(":Item", at)) {
-    out.replace(at, 5, ":Sparse");
-  }
-  return out;
-}
-
-std::vector<std::string> rows_of(const DirGraph& graph, const std::string& text, bool general,
-                                 bool parallel) {
-  return run_test::read_row_texts(graph, text, general ? &run_test::general_scan_passes() : nullptr,
-                                  parallel);
-}
 
 TEST(ScanGroupColumnsForms, RowsEqualTheGeneralPlanOnEveryForm) {
   const std::vector<Form> forms = open_forms(items());

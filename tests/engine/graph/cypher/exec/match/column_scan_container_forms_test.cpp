@@ -15,23 +15,19 @@
 
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/cypher/exec/match/node_filter.h"
-#include "engine/graph/cypher/execute_read.h"
-#include "engine/graph/cypher/optimizer/optimizer.h"
-#include "engine/graph/io/open_graph.h"
 #include "engine/graph/storage/backend/backend.h"
-#include "tests/engine/graph/cypher/exec/run_fixture.h"
-#include "tools/graph_writer/column_files.h"
-#include "tools/graph_writer/compact_writer.h"
-#include "tools/graph_writer/container_writer.h"
+#include "tests/engine/graph/cypher/exec/container_forms.h"
 
 namespace tarnel::engine::cypher {
 namespace column_scan_container_forms_tests {
 namespace {
 
-using fixtures::PackedRecord;
+using container_forms::Form;
+using container_forms::on_sparse;
+using container_forms::rows_of;
 
 constexpr std::size_t kItems = 6'000;
-constexpr std::size_t kOthers = 40;
+using container_forms::kOthers;
 
 struct Item {
   std::optional<std::string> section;
@@ -64,7 +60,6 @@ std::vector<Item> items() {
 }
 
 std::int64_t item_code(std::size_t i) { return static_cast<std::int64_t>(i % 30); }
-std::string other_code(std::size_t i) { return std::to_string(i % 15) + "o"; }
 
 // An Item's properties: every key on every node (so the loader can move the maps into columns);
 // a Sparse node's: the data as it is, with gaps.
@@ -82,93 +77,17 @@ std::vector<std::pair<std::string, Value>> item_props(const Item& item, std::siz
   return props;
 }
 
-// The column section of an Item or a Sparse type.
-fixtures::ContainerColumnSection item_section(const std::vector<Item>& all, bool dense) {
-  std::vector<std::optional<std::int64_t>> ids, sizes, codes;
-  std::vector<std::optional<std::string>> titles, sections, names, priorities;
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    ids.push_back(static_cast<std::int64_t>(i));
-    titles.push_back(all[i].title);
-    sections.push_back(dense ? all[i].section.value_or("none") : all[i].section);
-    names.push_back(dense || i % 17 != 0 ? std::optional(all[i].name) : std::nullopt);
-    sizes.push_back(dense ? all[i].size.value_or(-7) : all[i].size);
-    priorities.push_back(dense ? all[i].priority.value_or("none") : all[i].priority);
-    codes.push_back(item_code(i));
-  }
-  return {dense ? "Item" : "Sparse",
-          {PackedRecord{"__id__", "int64", fixtures::packed_int64(ids)},
-           PackedRecord{"__title__", "string", fixtures::packed_string(titles)},
-           PackedRecord{"section", "string", fixtures::packed_string(sections)},
-           PackedRecord{"name", "string", fixtures::packed_string(names)},
-           PackedRecord{"size", "int64", fixtures::packed_int64(sizes)},
-           PackedRecord{"priority", "string", fixtures::packed_string(priorities)},
-           PackedRecord{"code", "int64", fixtures::packed_int64(codes)}},
-          {{"section", "string"},
-           {"name", "string"},
-           {"size", "int64"},
-           {"priority", "string"},
-           {"code", "int64"}},
-          {}};
-}
-
-// The graph with each node's properties in the topology, or in one column section per type.
-std::string container_file(const std::vector<Item>& all, bool with_sections) {
-  fixtures::ContainerDescription g;
-  for (const bool dense : {true, false}) {
-    for (std::size_t i = 0; i < all.size(); ++i) {
-      g.nodes.push_back(
-          fixtures::ContainerNode{Value::int64(static_cast<std::int64_t>(i)),
-                                  Value::string(all[i].title), dense ? "Item" : "Sparse",
-                                  with_sections ? std::vector<std::pair<std::string, Value>>{}
-                                                : item_props(all[i], i, dense)});
-    }
-  }
-  std::vector<std::optional<std::int64_t>> other_ids;
-  std::vector<std::optional<std::string>> other_titles, other_codes;
-  for (std::size_t i = 0; i < kOthers; ++i) {
-    const auto id = static_cast<std::int64_t>(i);
-    std::vector<std::pair<std::string, Value>> props{{"code", Value::string(other_code(i))}};
-    g.nodes.push_back(fixtures::ContainerNode{Value::int64(id), Value::string("o"), "Other",
-                                              with_sections ? decltype(props){} : props});
-    other_ids.push_back(id);
-    other_titles.push_back(std::string("o"));
-    other_codes.push_back(other_code(i));
-  }
-  if (with_sections) {
-    g.column_sections.push_back(item_section(all, true));
-    g.column_sections.push_back(item_section(all, false));
-    g.column_sections.push_back(
-        {"Other",
-         {PackedRecord{"__id__", "int64", fixtures::packed_int64(other_ids)},
-          PackedRecord{"__title__", "string", fixtures::packed_string(other_titles)},
-          PackedRecord{"code", "string", fixtures::packed_string(other_codes)}},
-         {{"code", "string"}},
-         {}});
-  }
-  return fixtures::write_container(g);
-}
-
-struct Form {
-  std::string label;
-  std::shared_ptr<DirGraph> graph;
-};
-
+// The forms of `all`, which the rows read while the forms are written.
 std::vector<Form> open_forms(const std::vector<Item>& all) {
-  std::vector<Form> forms;
-  for (const bool with_sections : {false, true}) {
-    const std::string file = container_file(all, with_sections);
-    for (const auto mode : {StorageMode::Memory, StorageMode::Mapped}) {
-      LoadOptions options;
-      options.storage_mode = mode;
-      auto opened = open_graph_bytes(fixtures::byte_span(file), options);
-      EXPECT_TRUE(opened.has_value());
-      if (!opened) continue;
-      forms.push_back({std::string(with_sections ? "sections " : "converted ") +
-                           (mode == StorageMode::Memory ? "memory" : "mapped"),
-                       *opened});
-    }
-  }
-  return forms;
+  container_forms::ItemRows rows;
+  for (const Item& item : all) rows.titles.push_back(item.title);
+  rows.keys = {{"section", "string"},
+               {"name", "string"},
+               {"size", "int64"},
+               {"priority", "string"},
+               {"code", "int64"}};
+  rows.props = [&all](std::size_t i, bool dense) { return item_props(all[i], i, dense); };
+  return container_forms::open_forms(rows);
 }
 
 const char* const kQueries[] = {
@@ -207,22 +126,6 @@ const char* const kQueries[] = {
     "MATCH (n:Item) WHERE n.name STARTS WITH 't' OR n.section = 's8' RETURN count(*) AS c",
     "MATCH (n:Item) WHERE n.size > 0 RETURN n.section AS s ORDER BY s SKIP 10 LIMIT 3",
 };
-
-// The query over the Sparse nodes.
-std::string on_sparse(std::string_view query) {
-  std::string out(query);
-  for (std::size_t at = out.find(":Item"); at != std::string::npos; at = out.find(":Item", at)) {
-    out.replace(at, 5, ":Sparse");
-  }
-  return out;
-}
-
-// The rows as texts; `general` keeps the WHERE out of the pattern and the aggregate unfused.
-std::vector<std::string> rows_of(const DirGraph& graph, const std::string& text, bool general,
-                                 bool parallel) {
-  return run_test::read_row_texts(graph, text, general ? &run_test::general_scan_passes() : nullptr,
-                                  parallel);
-}
 
 // Every form's nodes are columnar, so the scans read the columns rather than maps.
 TEST(ColumnScanContainerForms, EveryFormReadsItsNodesFromColumns) {
