@@ -12,6 +12,7 @@
 #include "engine/graph/cypher/execute_read.h"
 #include "engine/graph/io/open_graph.h"
 #include "engine/graph/storage/backend/backend.h"
+#include "tests/engine/graph/io/container/map_columns_fixture.h"
 #include "tools/graph_writer/column_files.h"
 #include "tools/graph_writer/container_writer.h"
 
@@ -24,22 +25,10 @@ namespace {
 using fixtures::ContainerDescription;
 using fixtures::ContainerNode;
 using fixtures::PackedRecord;
-using Props = std::vector<std::pair<std::string, Value>>;
-
-std::string show(const Value& v) { return format_value(v, "%Y-%m-%d"); }
-
-Result<std::shared_ptr<DirGraph>, IoError> load(const std::string& file,
-                                                std::optional<StorageMode> mode = std::nullopt) {
-  LoadOptions options;
-  options.storage_mode = mode;
-  return open_graph_bytes(fixtures::byte_span(file), options);
-}
-
-const ColumnStore* store_of_type(const DirGraph& g, std::string_view type) {
-  const ColumnStoreHandle* handle =
-      backend_column_store_get(g.backend, InternedKey::of(type).value());
-  return handle != nullptr ? handle->get() : nullptr;
-}
+using map_columns_fixture::load;
+using map_columns_fixture::Props;
+using map_columns_fixture::show;
+using map_columns_fixture::store_of_type;
 
 std::string rows_text(const DirGraph& g, const std::string& query) {
   auto result = cypher::execute_read(g, query, {});

@@ -19,6 +19,7 @@
 #include "engine/graph/io/open_graph.h"
 #include "engine/graph/storage/backend/backend.h"
 #include "engine/graph/storage/node_view.h"
+#include "tests/engine/graph/io/container/map_columns_fixture.h"
 #include "tools/graph_writer/column_files.h"
 #include "tools/graph_writer/container_writer.h"
 
@@ -29,16 +30,10 @@ namespace {
 using fixtures::ContainerDescription;
 using fixtures::ContainerNode;
 using fixtures::PackedRecord;
-using Props = std::vector<std::pair<std::string, Value>>;
-
-std::string show(const Value& v) { return format_value(v, "%Y-%m-%d"); }
-
-Result<std::shared_ptr<DirGraph>, IoError> load(const std::string& file,
-                                                std::optional<StorageMode> mode = std::nullopt) {
-  LoadOptions options;
-  options.storage_mode = mode;
-  return open_graph_bytes(fixtures::byte_span(file), options);
-}
+using map_columns_fixture::load;
+using map_columns_fixture::Props;
+using map_columns_fixture::show;
+using map_columns_fixture::store_of_type;
 
 constexpr const char* kMetadata =
     R"("node_type_metadata":{"Person":{"age":"int64","score":"float64","name":"string",)"
@@ -107,12 +102,6 @@ std::vector<std::string> map_order(const Props& props) {
     }
   }
   return out;
-}
-
-const ColumnStore* store_of_type(const DirGraph& g, std::string_view type) {
-  const ColumnStoreHandle* handle =
-      backend_column_store_get(g.backend, InternedKey::of(type).value());
-  return handle != nullptr ? handle->get() : nullptr;
 }
 
 // Every node reads back the id, title and properties it was written with: each property present
