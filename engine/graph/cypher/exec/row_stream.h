@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,10 +31,23 @@ using ColumnReader = std::function<Value(std::size_t)>;
 // a name the source does not yield, a name two of its columns share).
 using ColumnLookup = std::function<std::optional<ColumnReader>(std::string_view)>;
 
-// A stream's rows as columns: `count` rows whose value columns `lookup` reads by position.
+// A value column whose every value is a Float64 (`floats`) or every value an Int64 (`integers`),
+// never Null: `read(first, out)` writes the numbers of rows [first, first + out.size()) into
+// `out`, so a consumer reads a block of rows with one call and makes no Value.
+struct NumberColumn {
+  std::function<void(std::size_t, std::span<double>)> floats;
+  std::function<void(std::size_t, std::span<std::int64_t>)> integers;
+};
+// The number column an output name holds; none as for `ColumnLookup`, and none for a column
+// that is not all of one number kind.
+using NumberColumnLookup = std::function<std::optional<NumberColumn>(std::string_view)>;
+
+// A stream's rows as columns: `count` rows whose value columns `lookup` reads by position and
+// `numbers` (when set) reads by blocks.
 struct StreamColumns {
   std::uint64_t count = 0;
   ColumnLookup lookup;
+  NumberColumnLookup numbers;
 };
 
 class RowStream {

@@ -57,6 +57,9 @@ LazyProcedureRows lazy_score_rows_of(Scores scores, std::span<const YieldItem> y
   auto held = std::make_shared<const Scores>(std::move(scores));
   lazy.columns = yielded_value_column(
       yield_items, "score", [held](std::size_t i) { return Value::float64((*held)[i].score); });
+  lazy.numbers = yielded_number_column(
+      yield_items, "score",
+      number_column_of(held, [](const algorithms::NodeScore& entry) { return entry.score; }));
   lazy.fill = [held, items = std::vector<YieldItem>(yield_items.begin(), yield_items.end())](
                   std::size_t i, ResultRow& into) {
     const algorithms::NodeScore& entry = (*held)[i];

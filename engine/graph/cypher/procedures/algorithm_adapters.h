@@ -36,11 +36,13 @@ using ProcedureRows = Result<std::vector<ResultRow>, EngineError>;
 // `row`, which is empty or holds another row of this procedure (see `refill_yielded_row`); the
 // result equals the i-th row the procedure would have produced whole. The builder owns the
 // algorithm's result, so a consumer that reads each row once never holds every row at a time.
-// `columns`, when set, reads the rows' value columns by position without making the rows.
+// `columns`, when set, reads the rows' value columns by position without making the rows, and
+// `numbers`, when set, reads those of one number kind by blocks of rows.
 struct LazyProcedureRows {
   std::size_t count = 0;
   std::function<void(std::size_t, ResultRow&)> fill;
   ColumnLookup columns;
+  NumberColumnLookup numbers;
 };
 using LazyRowsResult = Result<LazyProcedureRows, EngineError>;
 

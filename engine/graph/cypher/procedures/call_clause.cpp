@@ -368,7 +368,9 @@ std::optional<Result<StreamedCall, EngineError>> stream_call_procedure(CypherExe
                        held->fill((*position)++, row);
                        return true;
                      }));
-    if (held->columns) stream.offer_columns(StreamColumns{count, held->columns});
+    if (held->columns) {
+      stream.offer_columns(StreamColumns{count, held->columns, held->numbers});
+    }
     return StreamedCall{std::move(stream), count};
   };
   return streamed();

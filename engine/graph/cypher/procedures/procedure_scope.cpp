@@ -170,7 +170,9 @@ algorithms::LargeVector<std::uint32_t> listed_type_nodes(
   for (const std::string& type : node_types) {
     const auto list = type_index_lookup(graph.type_index, type);
     if (!list) continue;
-    for (const std::uint32_t node : *list) candidates.push_back(node);
+    // Counted down from the list's size: the iterator's own end test works out what is left.
+    auto it = list->begin();
+    for (std::uint64_t left = list->size(); left > 0; --left, ++it) candidates.push_back(*it);
   }
   return candidates;
 }

@@ -31,16 +31,19 @@ CallDeadline call_deadline(const CypherExecutor& executor) {
   return CallDeadline{executor.deadline, executor.cancel};
 }
 
-// One row per (node, value) pair, the value under `column`, made on demand.
-template <class Entries, class MakeValue>
+// One row per (node, value) pair, the value under `column`, made on demand; `number` is the
+// entry's value as the number `make_value` makes a Value of.
+template <class Entries, class MakeValue, class Number>
 LazyProcedureRows node_rows(Entries entries, std::string_view column,
-                            std::span<const YieldItem> yield_items, MakeValue make_value) {
+                            std::span<const YieldItem> yield_items, MakeValue make_value,
+                            Number number) {
   LazyProcedureRows lazy;
   lazy.count = entries.size();
   using Entry = typename Entries::value_type;
   auto held = std::make_shared<const Entries>(std::move(entries));
   lazy.columns = yielded_value_column(
       yield_items, column, [held, make_value](std::size_t i) { return make_value((*held)[i]); });
+  lazy.numbers = yielded_number_column(yield_items, column, number_column_of(held, number));
   lazy.fill = [held, column = std::string(column),
                items = std::vector<YieldItem>(yield_items.begin(), yield_items.end()),
                make_value](std::size_t i, ResultRow& into) {
@@ -70,6 +73,10 @@ Value count_value(const algorithms::NodeCount& entry) {
   return Value::int64(static_cast<std::int64_t>(entry.value));
 }
 
+std::uint64_t count_number(const algorithms::NodeCount& entry) { return entry.value; }
+
+double score_number(const algorithms::NodeScore& entry) { return entry.score; }
+
 // The members of every component in order, each with its component's position.
 LazyProcedureRows component_rows(algorithms::ComponentMembers components,
                                  std::span<const YieldItem> yield_items) {
@@ -79,6 +86,13 @@ LazyProcedureRows component_rows(algorithms::ComponentMembers components,
   lazy.columns = yielded_value_column(yield_items, "component", [held](std::size_t i) {
     return Value::int64(static_cast<std::int64_t>(held->positions[i]));
   });
+  NumberColumn positions;
+  positions.integers = [held](std::size_t first, std::span<std::int64_t> out) {
+    for (std::size_t k = 0; k < out.size(); ++k) {
+      out[k] = static_cast<std::int64_t>(held->positions[first + k]);
+    }
+  };
+  lazy.numbers = yielded_number_column(yield_items, "component", std::move(positions));
   lazy.fill = [held, items = std::vector<YieldItem>(yield_items.begin(), yield_items.end())](
                   std::size_t i, ResultRow& into) {
     refill_yielded_row(items, into, [&](std::string_view name, std::string output, ResultRow& row) {
@@ -131,7 +145,7 @@ LazyRowsResult run_typed_algorithm_procedure(const CypherExecutor& executor,
   switch (algorithm) {
     case TypedAlgorithm::KCore: {
       TARNEL_TRY(auto cores, or_failure(algorithms::graph_k_core(graph, scope, deadline)));
-      return node_rows(std::move(cores), "coreness", yield_items, count_value);
+      return node_rows(std::move(cores), "coreness", yield_items, count_value, count_number);
     }
     case TypedAlgorithm::Components: {
       TARNEL_TRY(auto components,
@@ -157,12 +171,14 @@ LazyRowsResult run_typed_algorithm_procedure(const CypherExecutor& executor,
                                         graph, scope, deadline)));
       return node_rows(
           std::move(coefficients), "coefficient", yield_items,
-          [](const algorithms::NodeScore& entry) { return Value::float64(entry.score); });
+          [](const algorithms::NodeScore& entry) { return Value::float64(entry.score); },
+          score_number);
     }
     case TypedAlgorithm::Eccentricity: {
       TARNEL_TRY(auto eccentricities,
                  or_failure(algorithms::graph_eccentricity(graph, scope, deadline)));
-      return node_rows(std::move(eccentricities), "eccentricity", yield_items, count_value);
+      return node_rows(std::move(eccentricities), "eccentricity", yield_items, count_value,
+                       count_number);
     }
     case TypedAlgorithm::Diameter: {
       TARNEL_TRY(const std::uint64_t diameter,
@@ -209,8 +225,8 @@ ProcedureRows run_ready_set_procedure(const CypherExecutor& executor, const Prop
   const ConnectionTypeKeys* keys = filters.connection_types ? &*filters.connection_types : nullptr;
   TARNEL_TRY(auto ready, or_failure(algorithms::graph_ready_set(graph, filters.node_types, keys,
                                                                 done, call_deadline(executor))));
-  return materialize_procedure_rows(
-      executor, node_rows(std::move(ready), "dependency_count", yield_items, count_value));
+  return materialize_procedure_rows(executor, node_rows(std::move(ready), "dependency_count",
+                                                        yield_items, count_value, count_number));
 }
 
 }  // namespace tarnel::engine::cypher

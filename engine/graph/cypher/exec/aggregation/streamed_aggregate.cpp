@@ -8,6 +8,7 @@
 #include "engine/datatypes/value_compare.h"
 #include "engine/datatypes/value_hash.h"
 #include "engine/graph/cypher/exec/aggregation/aggregate_state.h"
+#include "engine/graph/cypher/exec/aggregation/number_blocks.h"
 #include "engine/graph/cypher/exec/constant_folding.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/expression/evaluate.h"
@@ -197,9 +198,23 @@ Result<RowStream, EngineError> execute_streaming_aggregation(
   std::unordered_multimap<std::uint64_t, std::size_t> index;
   std::vector<StreamedKeyPart> key(keys.size());
   std::uint64_t row_number = 0;
-  // One group over a source that holds its values in arrays: the aggregates read the columns by
-  // position, in row order, and no row is made.
-  if (keys.empty() && kept_names.empty()) {
+  // One group over a source that holds its values in arrays: the aggregates read the columns in
+  // row order (by blocks of numbers where every column offers them, else by position), and no row
+  // is made.
+  const StreamColumns* offered = input.untouched_columns();
+  std::optional<std::vector<NumberColumn>> numbers;
+  if (keys.empty() && kept_names.empty() && offered != nullptr) {
+    numbers = offered_number_columns(*offered, specs);
+  }
+  if (numbers) {
+    const std::uint64_t count = offered->count;
+    if (count > 0 && group_limit > 0) {
+      groups.push_back(StreamGroup{key, fresh_states(specs), ResultRow{}});
+    }
+    TARNEL_TRY_VOID(fold_number_columns(executor, count, specs, *numbers,
+                                        groups.empty() ? nullptr : &groups.front().states));
+    input.drain();
+  } else if (keys.empty() && kept_names.empty()) {
     if (auto readers = offered_column_readers(input, specs)) {
       const std::uint64_t count = input.untouched_columns()->count;
       if (count > 0 && group_limit > 0) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -160,6 +161,44 @@ TEST(CallStreaming, AggregatesReadStraightFromTheCallsColumnsEqualThoseOverTheRo
             *graph, p.call, fmt::format("node, {}", c),
             fmt::format("WITH count(*) AS n, sum({}) AS s WHERE n > 1 RETURN n, s", c));
       }
+    }
+  }
+}
+
+TEST(CallStreaming, AggregatesOverManyBlocksOfRowsEqualThoseOverTheRows) {
+  // More rows than one block of the columns' reads and than the stop-test stride: a tree of
+  // 9,000 nodes with a few cycles, every backend.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> edges;
+  for (std::uint32_t i = 1; i < 9'000; ++i) edges.emplace_back(i, (i - 1) / 3);
+  for (std::uint32_t i = 0; i + 7 < 9'000; i += 997) edges.emplace_back(i, i + 7);
+  const match_test::Graph big = shape(9'000, edges);
+  for (const Backend backend : match_test::kBackends) {
+    SCOPED_TRACE(match_test::backend_name(backend));
+    fixtures::FixtureDir dir;
+    const auto graph = match_test::make_graph(big, backend, dir);
+    for (const Procedure& p : kNodeProcedures) {
+      if (std::string_view(p.call).starts_with("closeness") ||
+          std::string_view(p.call).starts_with("betweenness") ||
+          std::string_view(p.call).starts_with("eccentricity")) {
+        continue;  // all-pairs walks: slow on this many nodes, and their rows take no other path
+      }
+      const std::string c = p.column;
+      expect_streamed_as_joined(
+          *graph, p.call, fmt::format("node, {}", c),
+          fmt::format("RETURN count(*) AS n, count({0}) AS k, sum({0}) AS s, min({0}) AS lo, "
+                      "max({0}) AS hi, avg({0}) AS mean",
+                      c));
+      expect_streamed_as_joined(*graph, p.call, fmt::format("node, {} AS v", c),
+                                "RETURN max(v) AS hi, count(*) AS n, min(v) AS lo");
+      expect_streamed_as_joined(*graph, p.call, fmt::format("node, {}", c),
+                                fmt::format("WITH node, {0} WHERE {0} > 0 RETURN count(*) AS n, "
+                                            "max({0}) AS hi",
+                                            c));
+      expect_streamed_as_joined(
+          *graph, p.call, fmt::format("node, {}", c),
+          fmt::format("RETURN node.name AS name, {0} ORDER BY {0} DESC, name LIMIT 3", c));
+      expect_streamed_as_joined(*graph, p.call, fmt::format("node, {}", c),
+                                fmt::format("RETURN collect({0})[4095..4099] AS some", c));
     }
   }
 }
