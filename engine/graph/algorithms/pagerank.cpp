@@ -91,7 +91,7 @@ struct PageRankLayout {
   [[nodiscard]] std::uint64_t bytes() const {
     return vector_bytes(lists.offsets) + vector_bytes(lists.entries) +
            vector_bytes(lists.out_degree) + vector_bytes(terms) + vector_bytes(hubs) +
-           vector_bytes(dangling);
+           dangling.capacity() * sizeof(std::uint32_t);  // its room may exceed its nodes
   }
 
   // The block's first hub: hub numbers of its nodes count up from it.
@@ -153,6 +153,12 @@ PageRankLayout lay_out(EdgeLists lists, bool pooled, bool threaded) {
   // hub or a dangling node moves past it (hubs and dangling nodes come in no pattern, a branch
   // on each would often be mispredicted).
   layout.hubs.resize(hub_count + 1);
+  if (pooled) {
+    // Room for at least the large arrays' size: a piece of a huge page that is in place already,
+    // where a smaller list would take fresh small pages of the heap, each faulted in on its own.
+    layout.dangling.reserve(
+        std::max(dangling_count + 1, kLargeVectorBytes / sizeof(std::uint32_t)));
+  }
   layout.dangling.resize(dangling_count + 1);
   PageRankLayout::Hub* hub = layout.hubs.data();
   std::uint32_t* dangling = layout.dangling.data();
