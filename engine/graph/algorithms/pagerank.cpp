@@ -61,13 +61,20 @@ EdgeLists scan_in_lists(const DirGraph& graph, std::span<const std::uint32_t> no
 // the same work for every node without a branch, and each rank is the very sum the round-robin
 // loop forms.
 struct PageRankLayout {
+  // Both are made without values, so that an array of them is sized without writing it: the
+  // layout then writes each once.
+  //
   // The last in-degree mod 4 terms of a node's list, then padding; its hub number (1-based), or 0
   // when it has no four terms.
   struct NodeTerms {
+    NodeTerms() {}  // NOLINT(modernize-use-equals-default): leaves the fields unset on purpose
+    NodeTerms(std::uint32_t t0, std::uint32_t t1, std::uint32_t t2, std::uint32_t h)
+        : tail{t0, t1, t2}, hub(h) {}
     std::uint32_t tail[3];
     std::uint32_t hub;
   };
   struct Hub {
+    Hub() {}  // NOLINT(modernize-use-equals-default): leaves the fields unset on purpose
     std::uint32_t node;
     std::uint64_t first;
     std::uint64_t quads_end;
@@ -84,7 +91,7 @@ struct PageRankLayout {
   [[nodiscard]] std::uint64_t bytes() const {
     return vector_bytes(lists.offsets) + vector_bytes(lists.entries) +
            vector_bytes(lists.out_degree) + vector_bytes(terms) + vector_bytes(hubs) +
-           vector_bytes(dangling);
+           dangling.capacity() * sizeof(std::uint32_t);  // its room may exceed its nodes
   }
 
   // The block's first hub: hub numbers of its nodes count up from it.
@@ -98,15 +105,28 @@ void lay_out_terms(PageRankLayout& layout, std::size_t begin, std::size_t end) {
   const auto pad = static_cast<std::uint32_t>(layout.n);
   const EdgeLists& lists = layout.lists;
   auto hub = static_cast<std::uint32_t>(layout.first_hub(begin) - layout.hubs.begin());
+  const std::uint64_t* offsets = lists.offsets.data();
+  const std::uint32_t* entries = lists.entries.data();
+  PageRankLayout::NodeTerms* terms = layout.terms.data();
+  if (lists.entries.empty()) {
+    for (std::size_t v = begin; v < end; ++v) terms[v] = {pad, pad, pad, 0};
+    return;
+  }
+  // Every slot reads an entry, the list's own or the last one, and keeps it or the padding: the
+  // list lengths come in no pattern, a branch on each slot would often be mispredicted.
+  const std::uint64_t last_entry = lists.entries.size() - 1;
   for (std::size_t v = begin; v < end; ++v) {
-    const std::uint64_t first = lists.offsets[v];
-    const std::uint64_t last = lists.offsets[v + 1];
+    const std::uint64_t first = offsets[v];
+    const std::uint64_t last = offsets[v + 1];
     const std::uint64_t quads_end = first + (last - first) / 4 * 4;
-    PageRankLayout::NodeTerms& terms = layout.terms[v];
-    terms.hub = quads_end != first ? ++hub : 0;
+    const bool is_hub = quads_end != first;
+    hub += is_hub ? 1 : 0;
+    PageRankLayout::NodeTerms& t = terms[v];
+    t.hub = is_hub ? hub : 0;
     for (std::size_t slot = 0; slot < 3; ++slot) {
       const std::uint64_t at = quads_end + slot;
-      terms.tail[slot] = at < last ? lists.entries[at] : pad;
+      const std::uint32_t entry = entries[std::min(at, last_entry)];
+      t.tail[slot] = at < last ? entry : pad;
     }
   }
 }
@@ -119,13 +139,41 @@ PageRankLayout lay_out(EdgeLists lists, bool pooled, bool threaded) {
   const EdgeLists& in = layout.lists;
   const std::size_t n = in.out_degree.size();
   layout.n = n;
+  // Counted first, so that each array is allocated once, at its size: grown as they come, both
+  // would be copied and their pages faulted in again at every step.
+  const std::uint64_t* offsets = in.offsets.data();
+  const std::uint32_t* out_degree = in.out_degree.data();
+  std::size_t hub_count = 0;
+  std::size_t dangling_count = 0;
   for (std::size_t v = 0; v < n; ++v) {
-    const std::uint64_t first = in.offsets[v];
-    const std::uint64_t length = in.offsets[v + 1] - first;
-    if (length >= 4)
-      layout.hubs.push_back({static_cast<std::uint32_t>(v), first, first + length / 4 * 4});
-    if (in.out_degree[v] == 0) layout.dangling.push_back(static_cast<std::uint32_t>(v));
+    hub_count += offsets[v + 1] - offsets[v] >= 4 ? 1 : 0;
+    dangling_count += out_degree[v] == 0 ? 1 : 0;
   }
+  // One slot more than each count: every node is written to the next slot of both, and only a
+  // hub or a dangling node moves past it (hubs and dangling nodes come in no pattern, a branch
+  // on each would often be mispredicted).
+  layout.hubs.resize(hub_count + 1);
+  if (pooled) {
+    // Room for at least the large arrays' size: a piece of a huge page that is in place already,
+    // where a smaller list would take fresh small pages of the heap, each faulted in on its own.
+    layout.dangling.reserve(
+        std::max(dangling_count + 1, kLargeVectorBytes / sizeof(std::uint32_t)));
+  }
+  layout.dangling.resize(dangling_count + 1);
+  PageRankLayout::Hub* hub = layout.hubs.data();
+  std::uint32_t* dangling = layout.dangling.data();
+  for (std::size_t v = 0; v < n; ++v) {
+    const std::uint64_t first = offsets[v];
+    const std::uint64_t length = offsets[v + 1] - first;
+    hub->node = static_cast<std::uint32_t>(v);
+    hub->first = first;
+    hub->quads_end = first + length / 4 * 4;
+    hub += length >= 4 ? 1 : 0;
+    *dangling = static_cast<std::uint32_t>(v);
+    dangling += out_degree[v] == 0 ? 1 : 0;
+  }
+  layout.hubs.pop_back();
+  layout.dangling.pop_back();
   layout.blocks = pooled ? (n + kPagerankBlock - 1) / kPagerankBlock : 1;
   layout.block_size = pooled ? kPagerankBlock : n;
   layout.terms.resize(n);

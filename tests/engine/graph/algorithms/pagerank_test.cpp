@@ -311,6 +311,67 @@ TEST(PageRank, PooledRanksAreTheBlockedSumsBitForBit) {
   });
 }
 
+// Nodes of every in-degree from 0 to 9 (the last scoped node's list is five long, so that its
+// tail ends the kept edges), hubs, dangling nodes, parallel edges, self-loops and a second
+// connection type, in a scope that drops every 13th node: the ranks are the blocked sums bit for
+// bit, below and above the pool threshold, on the first call and on the next (the kept layout).
+// With no kept edge at all every node takes the same rank.
+TEST(PageRank, EveryInDegreeInADroppingScopeRanksAsTheBlockedSumsBitForBit) {
+  for (const std::uint32_t nodes : {1500u, 9000u}) {
+    SCOPED_TRACE(nodes);
+    const auto in_scope = [](std::uint32_t v) { return v % 13 != 5; };
+    std::uint32_t last_scoped = nodes - 1;
+    while (!in_scope(last_scoped)) --last_scoped;
+    std::vector<algorithm_test::TypedEdge> edges;
+    for (std::uint32_t v = 0; v < nodes; ++v) {
+      const std::uint32_t degree = v == last_scoped ? 5 : (v * 7) % 10;
+      for (std::uint32_t k = 0; k < degree; ++k) {
+        // Every third source repeats the one before it: parallel edges.
+        const std::uint32_t source = (v * 13 + (k - k % 3 / 2) * 101) % nodes;
+        edges.push_back({source, v});
+      }
+      if (v % 4 == 1) edges.push_back({v, v});  // self-loops
+      if (v % 6 == 2) edges.push_back({v, (v + 1) % nodes, "S"});
+      if (v % 17 == 3) edges.push_back({(v + 9) % nodes, v, "S"});
+    }
+    // Scope "R" of the nodes kept, in local indices and edge order, for the reference.
+    NodeSet scope;
+    std::vector<std::uint32_t> local(nodes, 0);
+    std::vector<std::uint32_t> global;
+    for (std::uint32_t v = 0; v < nodes; ++v) {
+      if (!in_scope(v)) continue;
+      scope.insert(v);
+      local[v] = static_cast<std::uint32_t>(global.size());
+      global.push_back(v);
+    }
+    std::vector<algorithm_test::TypedEdge> kept;
+    for (const auto& e : edges) {
+      if (e.type == "R" && in_scope(e.source) && in_scope(e.target))
+        kept.push_back({local[e.source], local[e.target]});
+    }
+    const auto scoped_n = static_cast<std::uint32_t>(global.size());
+    const auto expected = blocked_power_iteration(scoped_n, kept, 0.85, 12);
+    const std::vector<double> even = blocked_power_iteration(scoped_n, {}, 0.85, 12);
+    PageRankParams p = iterations(12);
+    p.scope.nodes = scope;
+    p.scope.connection_types = std::vector<std::string>{"R"};
+    PageRankParams none = iterations(12);
+    none.scope.nodes = scope;
+    none.scope.connection_types = std::vector<std::string>{"T"};
+    on_every_backend(graph_of(nodes, edges), [&](const DirGraph& graph) {
+      for (int call = 0; call < 2; ++call) {
+        SCOPED_TRACE(call);
+        const auto got = ranks(graph, p);
+        ASSERT_EQ(got.size(), scoped_n);
+        for (std::uint32_t i = 0; i < scoped_n; ++i) ASSERT_EQ(got.at(global[i]), expected[i]) << i;
+        const auto alone = ranks(graph, none);
+        ASSERT_EQ(alone.size(), scoped_n);
+        for (std::uint32_t i = 0; i < scoped_n; ++i) ASSERT_EQ(alone.at(global[i]), even[i]) << i;
+      }
+    });
+  }
+}
+
 TEST(PageRank, PooledRunsGiveTheSameRanksEveryTime) {
   const auto g = large_graph();
   fixtures::FixtureDir dir;
