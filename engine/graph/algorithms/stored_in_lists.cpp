@@ -31,14 +31,15 @@ struct StoredArrays {
   // With keys: bit e of word e / 64 set when edge e's connection type is in them.
   std::vector<std::uint64_t> typed;
   // With keys, entries sorted by type and stored per-type counts that account for every entry of
-  // every scoped node: per wanted type j (ascending) and node index i, the first position of the
-  // type's entries within the node's list (`first[j * bound + i]`) and their number; no type is
-  // then read at all.
+  // every scoped node: per node index i below `bound`, `counted[i * stride]` holds the node's
+  // counted entries and, per wanted type j (ascending), `counted[i * stride + 1 + 2 * j]` the first
+  // position of the type's entries within the node's list and the next word their number (a
+  // node's words side by side, read together); no type is then read at all.
   bool narrowed = false;
   std::size_t bound = 0;
   std::size_t narrowed_keys = 0;
-  std::vector<std::uint32_t> first;
-  std::vector<std::uint32_t> length;
+  std::size_t stride = 1;
+  LargeVector<std::uint32_t> counted;
 
   // The node's stored entries, or false when the offsets do not describe a range within them.
   static bool range_of(std::span<const std::uint64_t> offsets, std::span<const CsrEntry> entries,
@@ -70,9 +71,9 @@ struct StoredArrays {
   void visit_kept(std::uint32_t node, std::span<const CsrEntry> entries, Visit&& visit) const {
     if (narrowed) {
       if (node >= bound) return;
+      const std::uint32_t* const spans = counted.data() + node * stride + 1;
       for (std::size_t j = 0; j < narrowed_keys; ++j) {
-        const std::size_t at = j * bound + node;
-        for (const CsrEntry& entry : entries.subspan(first[at], length[at])) {
+        for (const CsrEntry& entry : entries.subspan(spans[2 * j], spans[2 * j + 1])) {
           if (entry.edge >= endpoints.size()) continue;
           const std::uint32_t u = local_index_of(local, entry.peer);
           if (u != kOutOfScope) visit(entry, u);
@@ -119,55 +120,58 @@ void narrow_by_counts(const DiskGraph& disk, StoredArrays& stored) {
   const DiskArrays& arrays = disk.arrays;
   const std::span<const std::uint64_t> types = arrays.peer_count_types.as_slice();
   const std::span<const std::uint64_t> offsets = arrays.peer_count_offsets.as_slice();
-  const std::span<const std::uint32_t> pairs = arrays.peer_count_entries.as_slice();
   if (!disk.csr_sorted_by_type || types.empty() || offsets.size() != types.size() + 1 ||
       !std::ranges::is_sorted(types) || std::ranges::adjacent_find(types) != types.end()) {
     return;
   }
+  // The pairs are read whole, once.
+  map_stored_array_ahead(arrays.peer_count_entries);
+  const std::span<const std::uint32_t> pairs = arrays.peer_count_entries.as_slice();
   std::vector<std::uint64_t> wanted;
   for (const InternedKey key : *stored.keys) wanted.push_back(key.value());
   std::ranges::sort(wanted);
   wanted.erase(std::ranges::unique(wanted).begin(), wanted.end());
   const std::size_t bound = stored.in_offsets.empty() ? 0 : stored.in_offsets.size() - 1;
-  std::vector<std::uint32_t> below(bound, 0);
-  std::vector<std::uint32_t> first(wanted.size() * bound, 0);
-  std::vector<std::uint32_t> length(wanted.size() * bound, 0);
+  const std::size_t stride = 1 + 2 * wanted.size();
+  // A wanted type without stored counts keeps (first 0, length 0) everywhere: its entries, if
+  // any, leave the sums short below. A node's first position of a type matters only where the
+  // type has entries, and it is then the node's sum at that point: no type's firsts are copied.
+  LargeVector<std::uint32_t> counted(stride * bound, 0);
   std::size_t j = 0;
   for (std::size_t t = 0; t < types.size(); ++t) {
-    while (j < wanted.size() && wanted[j] < types[t]) {
-      // No stored counts of this type: its entries, if any, leave the sums short below.
-      std::copy(below.begin(), below.end(), first.begin() + static_cast<std::ptrdiff_t>(j * bound));
-      ++j;
-    }
+    while (j < wanted.size() && wanted[j] < types[t]) ++j;
     const bool kept = j < wanted.size() && wanted[j] == types[t];
-    if (kept) {
-      std::copy(below.begin(), below.end(), first.begin() + static_cast<std::ptrdiff_t>(j * bound));
-    }
     if (offsets[t] > offsets[t + 1] || offsets[t + 1] > pairs.size() / 2) return;
     for (std::uint64_t at = offsets[t]; at < offsets[t + 1]; ++at) {
       const std::uint32_t node = pairs[2 * at];
       const std::uint32_t count = pairs[2 * at + 1];
-      if (node >= bound || count > 0xFFFFFFFFu - below[node]) return;
-      if (kept) length[j * bound + node] = count;
-      below[node] += count;
+      if (node >= bound) return;
+      std::uint32_t* const words = counted.data() + node * stride;
+      if (count > 0xFFFFFFFFu - words[0]) return;
+      if (kept && count != 0) {
+        // A node listed twice under one type is no count this reading trusts.
+        if (words[2 + 2 * j] != 0) return;
+        words[1 + 2 * j] = words[0];
+        words[2 + 2 * j] = count;
+      }
+      words[0] += count;
     }
     if (kept) ++j;
-  }
-  for (; j < wanted.size(); ++j) {
-    std::copy(below.begin(), below.end(), first.begin() + static_cast<std::ptrdiff_t>(j * bound));
   }
   // Every entry of every scoped node must be counted under its type.
   for (const std::uint32_t node : stored.nodes) {
     if (node >= bound) continue;
     const std::uint64_t begin = stored.in_offsets[node];
     const std::uint64_t end = stored.in_offsets[node + 1];
-    if (begin > end || end > stored.in_edges.size() || below[node] != end - begin) return;
+    if (begin > end || end > stored.in_edges.size() || counted[node * stride] != end - begin) {
+      return;
+    }
   }
   stored.narrowed = true;
   stored.bound = bound;
   stored.narrowed_keys = wanted.size();
-  stored.first = std::move(first);
-  stored.length = std::move(length);
+  stored.stride = stride;
+  stored.counted = std::move(counted);
 }
 
 // Counts of nodes [begin, end): the kept entries of each list into `offsets[v + 1]`, and one
