@@ -13,16 +13,21 @@ namespace tarnel::engine::algorithms {
 namespace {
 
 // Local indices stay below 2^32, so the parents fit 32 bits: half what the unions read at random.
+// The ranks (below 32) are bytes after the parents, in the same large-array block: a block of its
+// own below the large-array size would be fresh small pages of the heap.
 class UnionFind {
  public:
-  explicit UnionFind(std::size_t n) : parent_(n), rank_(n, 0) {
-    for (std::size_t i = 0; i < n; ++i) parent_[i] = static_cast<std::uint32_t>(i);
+  explicit UnionFind(std::size_t n) : n_(n) {
+    words_.reserve(n + (n + 3) / 4);
+    for (std::size_t i = 0; i < n; ++i) words_.push_back(static_cast<std::uint32_t>(i));
+    words_.resize(n + (n + 3) / 4, 0);
   }
 
   std::uint32_t find(std::uint32_t x) {
-    while (parent_[x] != x) {
-      parent_[x] = parent_[parent_[x]];
-      x = parent_[x];
+    std::uint32_t* const parent = words_.data();
+    while (parent[x] != x) {
+      parent[x] = parent[parent[x]];
+      x = parent[x];
     }
     return x;
   }
@@ -32,19 +37,21 @@ class UnionFind {
     const std::uint32_t a = find(source);
     const std::uint32_t b = find(target);
     if (a == b) return;
-    if (rank_[a] < rank_[b]) {
-      parent_[a] = b;
-    } else if (rank_[b] < rank_[a]) {
-      parent_[b] = a;
+    std::uint32_t* const parent = words_.data();
+    auto* const rank = reinterpret_cast<std::uint8_t*>(parent + n_);
+    if (rank[a] < rank[b]) {
+      parent[a] = b;
+    } else if (rank[b] < rank[a]) {
+      parent[b] = a;
     } else {
-      parent_[b] = a;
-      ++rank_[a];
+      parent[b] = a;
+      ++rank[a];
     }
   }
 
  private:
-  LargeVector<std::uint32_t> parent_;
-  std::vector<std::uint8_t> rank_;
+  std::size_t n_;
+  LargeVector<std::uint32_t> words_;  // n parents, then n rank bytes (rounded up to words)
 };
 
 }  // namespace
@@ -61,6 +68,9 @@ Result<ComponentMembers, std::string> graph_component_members(const DirGraph& gr
 
   UnionFind sets(nodes.size());
   map_stored_edges_ahead(graph);
+  // One key, the most common filter, is one comparison per edge.
+  const bool one_key = keys != nullptr && keys->size() == 1;
+  const InternedKey only_key = one_key ? (*keys)[0] : InternedKey();
   std::uint64_t visited = 0;
   bool stopped = false;
   backend_live_edges_in(graph.backend, 0, backend_edge_walk_bound(graph.backend),
@@ -69,7 +79,9 @@ Result<ComponentMembers, std::string> graph_component_members(const DirGraph& gr
                             stopped = true;
                             return false;
                           }
-                          if (!connection_type_in(keys, type)) return true;
+                          if (one_key ? type != only_key : !connection_type_in(keys, type)) {
+                            return true;
+                          }
                           const std::uint32_t s = local_index_of(local, source);
                           const std::uint32_t t = local_index_of(local, target);
                           if (s == kOutOfScope || t == kOutOfScope) return true;
@@ -79,55 +91,62 @@ Result<ComponentMembers, std::string> graph_component_members(const DirGraph& gr
   if (stopped) return std::unexpected(call_timeout_error());
 
   // A component's number is given at its first member in scoped order; each node's number is
-  // kept in place of its root.
+  // kept in place of its root. Every per-component array is reserved for as many components as
+  // there are nodes, on large-array blocks, and written as it grows: no array is zero-filled first
+  // or moved while it grows.
   const std::size_t n = nodes.size();
   LargeVector<std::uint32_t> number_of_root(n, kOutOfScope);
-  LargeVector<std::uint32_t> number(n);
-  std::vector<std::uint32_t> size;
-  std::vector<std::uint32_t> smallest;
+  LargeVector<std::uint32_t> number;
+  number.reserve(n);
+  struct Tally {
+    std::uint32_t size;
+    std::uint32_t smallest;
+  };
+  LargeVector<Tally> tally;
+  tally.reserve(n);
   for (std::size_t v = 0; v < n; ++v) {
     const std::uint32_t root = sets.find(static_cast<std::uint32_t>(v));
     std::uint32_t c = number_of_root[root];
     if (c == kOutOfScope) {
-      c = static_cast<std::uint32_t>(size.size());
+      c = static_cast<std::uint32_t>(tally.size());
       number_of_root[root] = c;
-      size.push_back(0);
-      smallest.push_back(nodes[v]);
+      tally.push_back({0, nodes[v]});
     }
-    number[v] = c;
-    ++size[c];
-    smallest[c] = std::min(smallest[c], nodes[v]);
+    number.push_back(c);
+    ++tally[c].size;
+    tally[c].smallest = std::min(tally[c].smallest, nodes[v]);
   }
   // Largest first, equal sizes by smallest member. The single nodes, most of the components of a
   // sparse graph, come last among themselves: they need a sort only when their smallest members
   // do not already ascend in numbering order (each is its own smallest member).
-  std::vector<std::uint32_t> order;
-  order.reserve(size.size());
-  for (std::size_t c = 0; c < size.size(); ++c) {
-    if (size[c] > 1) order.push_back(static_cast<std::uint32_t>(c));
+  LargeVector<std::uint32_t> order;
+  order.reserve(tally.size());
+  for (std::size_t c = 0; c < tally.size(); ++c) {
+    if (tally[c].size > 1) order.push_back(static_cast<std::uint32_t>(c));
   }
   const auto singles = static_cast<std::ptrdiff_t>(order.size());
-  for (std::size_t c = 0; c < size.size(); ++c) {
-    if (size[c] == 1) order.push_back(static_cast<std::uint32_t>(c));
+  for (std::size_t c = 0; c < tally.size(); ++c) {
+    if (tally[c].size == 1) order.push_back(static_cast<std::uint32_t>(c));
   }
   std::sort(order.begin(), order.begin() + singles, [&](std::uint32_t a, std::uint32_t b) {
-    if (size[a] != size[b]) return size[a] > size[b];
-    return smallest[a] < smallest[b];
+    if (tally[a].size != tally[b].size) return tally[a].size > tally[b].size;
+    return tally[a].smallest < tally[b].smallest;
   });
   const auto by_smallest = [&](std::uint32_t a, std::uint32_t b) {
-    return smallest[a] < smallest[b];
+    return tally[a].smallest < tally[b].smallest;
   };
   if (!std::is_sorted(order.begin() + singles, order.end(), by_smallest)) {
     std::sort(order.begin() + singles, order.end(), by_smallest);
   }
-  // Component c's position and, reusing `size`, the place of its next member.
-  std::vector<std::uint32_t> position(order.size());
+  // Component c's position (in the roots' numbers, no longer read) and, reusing its size, the
+  // place of its next member.
+  LargeVector<std::uint32_t>& position = number_of_root;
   std::uint32_t first = 0;
   for (std::size_t p = 0; p < order.size(); ++p) {
     const std::uint32_t c = order[p];
     position[c] = static_cast<std::uint32_t>(p);
-    const std::uint32_t members = size[c];
-    size[c] = first;
+    const std::uint32_t members = tally[c].size;
+    tally[c].size = first;
     first += members;
   }
   ComponentMembers out;
@@ -135,7 +154,7 @@ Result<ComponentMembers, std::string> graph_component_members(const DirGraph& gr
   out.positions.resize(n);
   for (std::size_t v = 0; v < n; ++v) {
     const std::uint32_t c = number[v];
-    const std::uint32_t at = size[c]++;
+    const std::uint32_t at = tally[c].size++;
     out.nodes[at] = nodes[v];
     out.positions[at] = position[c];
   }

@@ -31,14 +31,15 @@ struct StoredArrays {
   // With keys: bit e of word e / 64 set when edge e's connection type is in them.
   std::vector<std::uint64_t> typed;
   // With keys, entries sorted by type and stored per-type counts that account for every entry of
-  // every scoped node: per wanted type j (ascending) and node index i, the first position of the
-  // type's entries within the node's list (`first[j * bound + i]`) and their number; no type is
-  // then read at all.
+  // every scoped node: per node index i below `bound`, `counted[i * stride]` holds the node's
+  // counted entries and, per wanted type j (ascending), `counted[i * stride + 1 + 2 * j]` the first
+  // position of the type's entries within the node's list and the next word their number (a
+  // node's words side by side, read together); no type is then read at all.
   bool narrowed = false;
   std::size_t bound = 0;
   std::size_t narrowed_keys = 0;
-  std::vector<std::uint32_t> first;
-  std::vector<std::uint32_t> length;
+  std::size_t stride = 1;
+  LargeVector<std::uint32_t> counted;
 
   // The node's stored entries, or false when the offsets do not describe a range within them.
   static bool range_of(std::span<const std::uint64_t> offsets, std::span<const CsrEntry> entries,
@@ -70,9 +71,9 @@ struct StoredArrays {
   void visit_kept(std::uint32_t node, std::span<const CsrEntry> entries, Visit&& visit) const {
     if (narrowed) {
       if (node >= bound) return;
+      const std::uint32_t* const spans = counted.data() + node * stride + 1;
       for (std::size_t j = 0; j < narrowed_keys; ++j) {
-        const std::size_t at = j * bound + node;
-        for (const CsrEntry& entry : entries.subspan(first[at], length[at])) {
+        for (const CsrEntry& entry : entries.subspan(spans[2 * j], spans[2 * j + 1])) {
           if (entry.edge >= endpoints.size()) continue;
           const std::uint32_t u = local_index_of(local, entry.peer);
           if (u != kOutOfScope) visit(entry, u);
@@ -119,91 +120,86 @@ void narrow_by_counts(const DiskGraph& disk, StoredArrays& stored) {
   const DiskArrays& arrays = disk.arrays;
   const std::span<const std::uint64_t> types = arrays.peer_count_types.as_slice();
   const std::span<const std::uint64_t> offsets = arrays.peer_count_offsets.as_slice();
-  const std::span<const std::uint32_t> pairs = arrays.peer_count_entries.as_slice();
   if (!disk.csr_sorted_by_type || types.empty() || offsets.size() != types.size() + 1 ||
       !std::ranges::is_sorted(types) || std::ranges::adjacent_find(types) != types.end()) {
     return;
   }
+  // The pairs are read whole, once.
+  map_stored_array_ahead(arrays.peer_count_entries);
+  const std::span<const std::uint32_t> pairs = arrays.peer_count_entries.as_slice();
   std::vector<std::uint64_t> wanted;
   for (const InternedKey key : *stored.keys) wanted.push_back(key.value());
   std::ranges::sort(wanted);
   wanted.erase(std::ranges::unique(wanted).begin(), wanted.end());
   const std::size_t bound = stored.in_offsets.empty() ? 0 : stored.in_offsets.size() - 1;
-  std::vector<std::uint32_t> below(bound, 0);
-  std::vector<std::uint32_t> first(wanted.size() * bound, 0);
-  std::vector<std::uint32_t> length(wanted.size() * bound, 0);
+  const std::size_t stride = 1 + 2 * wanted.size();
+  // A wanted type without stored counts keeps (first 0, length 0) everywhere: its entries, if
+  // any, leave the sums short below. A node's first position of a type matters only where the
+  // type has entries, and it is then the node's sum at that point: no type's firsts are copied.
+  LargeVector<std::uint32_t> counted(stride * bound, 0);
   std::size_t j = 0;
   for (std::size_t t = 0; t < types.size(); ++t) {
-    while (j < wanted.size() && wanted[j] < types[t]) {
-      // No stored counts of this type: its entries, if any, leave the sums short below.
-      std::copy(below.begin(), below.end(), first.begin() + static_cast<std::ptrdiff_t>(j * bound));
-      ++j;
-    }
+    while (j < wanted.size() && wanted[j] < types[t]) ++j;
     const bool kept = j < wanted.size() && wanted[j] == types[t];
-    if (kept) {
-      std::copy(below.begin(), below.end(), first.begin() + static_cast<std::ptrdiff_t>(j * bound));
-    }
     if (offsets[t] > offsets[t + 1] || offsets[t + 1] > pairs.size() / 2) return;
     for (std::uint64_t at = offsets[t]; at < offsets[t + 1]; ++at) {
       const std::uint32_t node = pairs[2 * at];
       const std::uint32_t count = pairs[2 * at + 1];
-      if (node >= bound || count > 0xFFFFFFFFu - below[node]) return;
-      if (kept) length[j * bound + node] = count;
-      below[node] += count;
+      if (node >= bound) return;
+      std::uint32_t* const words = counted.data() + node * stride;
+      if (count > 0xFFFFFFFFu - words[0]) return;
+      if (kept && count != 0) {
+        // A node listed twice under one type is no count this reading trusts.
+        if (words[2 + 2 * j] != 0) return;
+        words[1 + 2 * j] = words[0];
+        words[2 + 2 * j] = count;
+      }
+      words[0] += count;
     }
     if (kept) ++j;
-  }
-  for (; j < wanted.size(); ++j) {
-    std::copy(below.begin(), below.end(), first.begin() + static_cast<std::ptrdiff_t>(j * bound));
   }
   // Every entry of every scoped node must be counted under its type.
   for (const std::uint32_t node : stored.nodes) {
     if (node >= bound) continue;
     const std::uint64_t begin = stored.in_offsets[node];
     const std::uint64_t end = stored.in_offsets[node + 1];
-    if (begin > end || end > stored.in_edges.size() || below[node] != end - begin) return;
+    if (begin > end || end > stored.in_edges.size() || counted[node * stride] != end - begin) {
+      return;
+    }
   }
   stored.narrowed = true;
   stored.bound = bound;
   stored.narrowed_keys = wanted.size();
-  stored.first = std::move(first);
-  stored.length = std::move(length);
+  stored.stride = stride;
+  stored.counted = std::move(counted);
 }
 
-// Counts of nodes [begin, end): the kept entries of each list into `offsets[v + 1]`, and one
-// more kept edge leaving each entry's node in `out_degree` (by atomic additions when `shared`,
-// the passes of other node ranges adding too); false when a stored range is not well formed.
+// The entries the walk could keep of node index `node` whose stored list is `entries`: all of
+// them, or the wanted types' counted ones.
+std::uint64_t most_kept(const StoredArrays& stored, std::uint32_t node,
+                        std::span<const CsrEntry> entries) {
+  if (!stored.narrowed) return entries.size();
+  if (node >= stored.bound) return 0;
+  const std::uint32_t* const spans = stored.counted.data() + node * stored.stride + 1;
+  std::uint64_t most = 0;
+  for (std::size_t j = 0; j < stored.narrowed_keys; ++j) most += spans[2 * j + 1];
+  return most;
+}
+
+// Places the lists of nodes [begin, end), each in ascending edge order, at the first of the
+// places `lists.offsets` reserves for it, their lengths into `kept`, and one more kept edge
+// leaving each entry's node in `out_degree` (by atomic additions when `kShared`, the passes of
+// other node ranges adding too). `scratch` holds a list stored in another order while it is
+// sorted.
 template <bool kShared>
-bool count_stored(const StoredArrays& stored, EdgeLists& lists, std::size_t begin,
-                  std::size_t end) {
+void place_stored(const StoredArrays& stored, EdgeLists& lists, std::uint32_t* kept,
+                  std::size_t begin, std::size_t end, std::vector<CsrEntry>& scratch) {
   std::span<const CsrEntry> entries;
-  std::uint32_t* out = lists.out_degree.data();
-  for (std::size_t v = begin; v < end; ++v) {
-    if (!StoredArrays::range_of(stored.in_offsets, stored.in_edges, stored.nodes[v], entries)) {
-      return false;
-    }
-    std::uint64_t length = 0;
-    stored.visit_kept(stored.nodes[v], entries, [&](const CsrEntry&, std::uint32_t u) {
-      ++length;
-      if constexpr (kShared) {
-        std::atomic_ref<std::uint32_t>(out[u]).fetch_add(1, std::memory_order_relaxed);
-      } else {
-        ++out[u];
-      }
-    });
-    lists.offsets[v + 1] = length;
-  }
-  return true;
-}
-
-// Fills the lists of nodes [begin, end), each in ascending edge order; `scratch` holds a list
-// stored in another order while it is sorted.
-void fill_stored(const StoredArrays& stored, EdgeLists& lists, std::size_t begin, std::size_t end,
-                 std::vector<CsrEntry>& scratch) {
-  std::span<const CsrEntry> entries;
+  std::uint32_t* const out = lists.out_degree.data();
   for (std::size_t v = begin; v < end; ++v) {
     (void)StoredArrays::range_of(stored.in_offsets, stored.in_edges, stored.nodes[v], entries);
-    std::uint32_t* at = lists.entries.data() + lists.offsets[v];
+    std::uint32_t* const start = lists.entries.data() + lists.offsets[v];
+    std::uint32_t* at = start;
     bool ascending = true;
     std::uint32_t last_edge = 0;
     bool first = true;
@@ -212,14 +208,20 @@ void fill_stored(const StoredArrays& stored, EdgeLists& lists, std::size_t begin
       first = false;
       last_edge = entry.edge;
       *at++ = u;
+      if constexpr (kShared) {
+        std::atomic_ref<std::uint32_t>(out[u]).fetch_add(1, std::memory_order_relaxed);
+      } else {
+        ++out[u];
+      }
     });
+    kept[v] = static_cast<std::uint32_t>(at - start);
     if (ascending) continue;
     scratch.clear();
     stored.visit_kept(stored.nodes[v], entries, [&](const CsrEntry& entry, std::uint32_t u) {
       scratch.push_back({u, entry.edge});
     });
     std::ranges::sort(scratch, {}, &CsrEntry::edge);
-    at = lists.entries.data() + lists.offsets[v];
+    at = start;
     for (const CsrEntry& entry : scratch) *at++ = entry.peer;
   }
 }
@@ -247,15 +249,24 @@ std::optional<EdgeLists> stored_in_lists(const DirGraph& graph,
   if (mark_types) map_stored_array_ahead(arrays.edge_endpoints);
   const std::size_t n = nodes.size();
   EdgeLists lists;
-  lists.offsets.assign(n + 1, 0);
-  lists.out_degree.assign(n, 0);
-  std::atomic<bool> stop{false};
-  std::atomic<bool> malformed{false};
-  auto count = [&](std::size_t begin, std::size_t end) {
-    if (!count_stored<true>(stored, lists, begin, end)) {
-      malformed.store(true, std::memory_order_relaxed);
+  // One pass over the stored lists places each node's kept entries where the entries it could
+  // keep would all fit; the lists are then moved together. Only where a node keeps fewer (other
+  // types, peers out of scope, holes) is anything moved.
+  lists.offsets.resize(n + 1);
+  lists.offsets[0] = 0;
+  {
+    std::span<const CsrEntry> entries;
+    for (std::size_t v = 0; v < n; ++v) {
+      if (!StoredArrays::range_of(stored.in_offsets, stored.in_edges, nodes[v], entries)) {
+        return std::nullopt;
+      }
+      lists.offsets[v + 1] = lists.offsets[v] + most_kept(stored, nodes[v], entries);
     }
-  };
+  }
+  lists.entries.resize(lists.offsets[n]);
+  lists.out_degree.assign(n, 0);
+  LargeVector<std::uint32_t> kept(n);
+  std::atomic<bool> stop{false};
   // One pass over the stored endpoints (in order, split over whole words) marks the edges of the
   // keys' types: the lists' entries then test a bit each, not an endpoint read at random.
   auto mark = [&](std::size_t begin, std::size_t end) {
@@ -280,32 +291,39 @@ std::optional<EdgeLists> stored_in_lists(const DirGraph& graph,
       stored.typed[word] = bits;
     }
   };
-  auto fill = [&](std::size_t begin, std::size_t end) {
+  auto place = [&](std::size_t begin, std::size_t end) {
     std::vector<CsrEntry> scratch;
-    fill_stored(stored, lists, begin, end, scratch);
+    place_stored<true>(stored, lists, kept.data(), begin, end, scratch);
   };
-  const auto sum = [&] {
-    for (std::size_t v = 0; v < n; ++v) lists.offsets[v + 1] += lists.offsets[v];
-    lists.entries.resize(lists.offsets[n]);
+  // Moves each list down to follow the one before it (in ascending order, so that no list is
+  // overwritten before it moves).
+  const auto close_up = [&] {
+    std::uint64_t to = 0;
+    std::uint32_t* const entries = lists.entries.data();
+    for (std::size_t v = 0; v < n; ++v) {
+      const std::uint64_t from = lists.offsets[v];
+      if (from != to) std::copy(entries + from, entries + from + kept[v], entries + to);
+      lists.offsets[v] = to;
+      to += kept[v];
+    }
+    lists.offsets[n] = to;
+    lists.entries.resize(to);
   };
   const std::size_t words = (stored.endpoints.size() + 63) / 64;
   if (mark_types) stored.typed.resize(words);
   // A pool of one thread would only move the passes to another thread.
   if (!pooled || query_pool_size().value_or(1) <= 1) {
     if (mark_types) mark(0, words);
-    if (!count_stored<false>(stored, lists, 0, n)) return std::nullopt;
-    sum();
-    fill(0, n);
+    std::vector<CsrEntry> scratch;
+    place_stored<false>(stored, lists, kept.data(), 0, n, scratch);
+    close_up();
     return lists;
   }
   run_on_query_pool([&] {
     if (mark_types) parallel_ranges(words, kStoredListWordGrain, stop, mark);
-    parallel_ranges(n, kStoredListNodeGrain, stop, count);
-    if (malformed.load(std::memory_order_relaxed)) return;
-    sum();
-    parallel_ranges(n, kStoredListNodeGrain, stop, fill);
+    parallel_ranges(n, kStoredListNodeGrain, stop, place);
   });
-  if (malformed.load(std::memory_order_relaxed)) return std::nullopt;
+  close_up();
   return lists;
 }
 

@@ -7,9 +7,10 @@
 // Only a disk graph whose stored arrays alone describe its edges qualifies: no edge deleted,
 // added or pending since it was written, no overflow lists, no tombstone among the stored
 // endpoints (the live edge count is the stored endpoint count), and an incoming entry array as
-// long as the endpoint array. Each node's stored entries are read in place (one counting pass and
-// one filling pass over node ranges, straight into the final arrays); a list stored in another
-// order (sorted by connection type) is put in edge order.
+// long as the endpoint array. Each node's stored entries are read in place, once (one pass over
+// node ranges, each list placed where all the entries it could keep would fit, the lists then
+// moved together); a list stored in another order (sorted by connection type) is put in edge
+// order.
 //
 // Reads only; the caller holds a read scope of a disk graph's keep-alive arena.
 

@@ -193,3 +193,145 @@ TEST(StoredInLists, ChangedDiskGraphsAreLeftToTheWalk) {
 }  // namespace
 }  // namespace stored_in_lists_tests
 }  // namespace tarnel::engine::algorithms
+
+namespace tarnel::engine::algorithms {
+namespace stored_in_lists_tests {
+namespace {
+
+// Edges of a type-sorted disk graph: types 5, 7 and 9 at node 1 and node 0, parallel edges of
+// one type (e0, e7), a self-loop (e3), an edge both ways (e5 against e0).
+const std::vector<fixtures::CsrEdge> kCountedEdges = {{0, 1, 7}, {2, 1, 5}, {3, 1, 7}, {1, 1, 5},
+                                                      {3, 1, 5}, {1, 0, 7}, {2, 0, 9}, {0, 1, 7},
+                                                      {2, 3, 9}, {0, 3, 5}};
+
+struct PeerCountArrays {
+  std::vector<std::uint64_t> types;
+  std::vector<std::uint64_t> offsets;
+  std::vector<std::uint32_t> entries;  // (target, count) pairs
+};
+
+// The per-type counts by target of `edges`, as a directory stores them.
+PeerCountArrays counts_by_target(const std::vector<fixtures::CsrEdge>& edges) {
+  std::map<std::uint64_t, std::map<std::uint32_t, std::uint32_t>> per_type;
+  for (const fixtures::CsrEdge& edge : edges) ++per_type[edge.conn_type][edge.target];
+  PeerCountArrays out;
+  out.offsets.push_back(0);
+  for (const auto& [type, counts] : per_type) {
+    out.types.push_back(type);
+    for (const auto& [node, count] : counts) {
+      out.entries.push_back(node);
+      out.entries.push_back(count);
+    }
+    out.offsets.push_back(out.entries.size() / 2);
+  }
+  return out;
+}
+
+void store_counts(DiskGraph& disk, const PeerCountArrays& counts) {
+  disk.arrays.peer_count_types = MmapOrVec<std::uint64_t>(counts.types);
+  disk.arrays.peer_count_offsets = MmapOrVec<std::uint64_t>(counts.offsets);
+  disk.arrays.peer_count_entries = MmapOrVec<std::uint32_t>(counts.entries);
+}
+
+// The stored lists equal the walk's for every scope, key list and split.
+void expect_walks_lists(const DirGraph& graph) {
+  const std::vector<std::uint32_t> all = {0, 1, 2, 3};
+  const std::vector<std::uint32_t> some = {0, 1, 3};
+  const std::vector<std::uint32_t> reordered = {3, 1, 0};
+  const ConnectionTypeKeys t7 = {InternedKey(7)};
+  const ConnectionTypeKeys t5_and_7 = {InternedKey(7), InternedKey(5), InternedKey(7)};
+  const ConnectionTypeKeys t9_and_11 = {InternedKey(11), InternedKey(9)};
+  const ConnectionTypeKeys t4 = {InternedKey(4)};
+  for (const auto* scope : {&all, &some, &reordered}) {
+    const LargeVector<std::uint32_t> local = local_index_map(graph, *scope);
+    for (const ConnectionTypeKeys* keys : {&t7, &t5_and_7, &t9_and_11, &t4}) {
+      for (const bool pooled : {false, true}) {
+        SCOPED_TRACE(::testing::Message()
+                     << scope->size() << " nodes, " << keys->size() << " keys, pooled " << pooled);
+        const std::optional<Lists> read = stored(graph, local, *scope, keys, pooled);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(*read, *walked(graph, local, scope->size(), keys));
+      }
+    }
+  }
+}
+
+TEST(StoredInLists, StoredCountsGiveTheWalksLists) {
+  const fixtures::CsrArrays arrays = fixtures::build_csr({{testing::kTypeA, 0, 1},
+                                                          {testing::kTypeA, 1, 1},
+                                                          {testing::kTypeA, 2, 1},
+                                                          {testing::kTypeB, 0, 1}},
+                                                         kCountedEdges, true);
+  fixtures::FixtureDir dir;
+  DirGraph graph(new_graph());
+  graph.backend = GraphBackend::disk(testing::open_disk(dir, arrays, true, false));
+  DiskGraph& disk = const_cast<DiskGraph&>(*backend_disk_graph(graph.backend));
+  const PeerCountArrays whole = counts_by_target(kCountedEdges);
+  ASSERT_EQ(whole.types, (std::vector<std::uint64_t>{5, 7, 9}));
+  // The writer stores the same counts.
+  EXPECT_EQ(whole.types, arrays.peer_count_types);
+  EXPECT_EQ(whole.offsets, arrays.peer_count_offsets);
+  EXPECT_EQ(whole.entries, arrays.peer_count_entries);
+  {
+    SCOPED_TRACE("every type counted");
+    store_counts(disk, whole);
+    expect_walks_lists(graph);
+    // Node 1's type-7 entries are e0, e2, e7: in edge order, the parallel edges both kept.
+    const std::vector<std::uint32_t> nodes = {0, 1, 2, 3};
+    const LargeVector<std::uint32_t> local = local_index_map(graph, nodes);
+    const ConnectionTypeKeys t7 = {InternedKey(7)};
+    const std::optional<Lists> read = stored(graph, local, nodes, &t7, false);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->offsets, (std::vector<std::uint64_t>{0, 1, 4, 4, 4}));
+    EXPECT_EQ(read->entries, (std::vector<std::uint32_t>{1, 0, 3, 0}));
+    EXPECT_EQ(read->out_degree, (std::vector<std::uint32_t>{2, 1, 0, 1}));
+  }
+  {
+    SCOPED_TRACE("type 9 without stored counts");
+    PeerCountArrays short_of_9 = whole;
+    short_of_9.types.pop_back();
+    short_of_9.offsets.pop_back();
+    short_of_9.entries.resize(short_of_9.offsets.back() * 2);
+    store_counts(disk, short_of_9);
+    expect_walks_lists(graph);
+  }
+  {
+    SCOPED_TRACE("a node counted twice under one type");
+    PeerCountArrays twice = whole;
+    // Type 5's first pair (node 1, 3) split into two pairs of node 1.
+    ASSERT_EQ(twice.entries[0], 1u);
+    ASSERT_EQ(twice.entries[1], 3u);
+    twice.entries[1] = 1;
+    twice.entries.insert(twice.entries.begin() + 2, {1, 2});
+    for (std::size_t t = 1; t < twice.offsets.size(); ++t) ++twice.offsets[t];
+    store_counts(disk, twice);
+    expect_walks_lists(graph);
+  }
+  {
+    SCOPED_TRACE("counts naming a node past the stored ones");
+    PeerCountArrays past = whole;
+    past.entries[0] = 40;
+    store_counts(disk, past);
+    expect_walks_lists(graph);
+  }
+  {
+    SCOPED_TRACE("unsorted stored types");
+    PeerCountArrays unsorted = whole;
+    std::swap(unsorted.types[0], unsorted.types[1]);
+    store_counts(disk, unsorted);
+    expect_walks_lists(graph);
+  }
+  store_counts(disk, whole);
+  disk.deleted_edges.insert(2);
+  const std::vector<std::uint32_t> nodes = {0, 1, 2, 3};
+  const LargeVector<std::uint32_t> local = local_index_map(graph, nodes);
+  const ConnectionTypeKeys t7 = {InternedKey(7)};
+  EXPECT_FALSE(stored(graph, local, nodes, &t7, false).has_value());
+  disk.deleted_edges.clear();
+  testing::append_edge(disk, 2, 1, 7);
+  EXPECT_FALSE(stored(graph, local, nodes, &t7, true).has_value());
+}
+
+}  // namespace
+}  // namespace stored_in_lists_tests
+}  // namespace tarnel::engine::algorithms
