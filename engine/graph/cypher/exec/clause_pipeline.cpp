@@ -222,8 +222,9 @@ std::optional<StreamingAggregation> streaming_aggregation_plan(std::span<const C
 }
 
 RowSetResult execute_with(CypherExecutor& executor, const WithClause& with, RowSet rows) {
-  TARNEL_TRY(RowSet projected, execute_projection(executor, projection_of(with), std::move(rows),
-                                                  std::span<const std::string>()));
+  TARNEL_TRY(RowSet projected,
+             execute_projection(executor, projection_of(with), std::move(rows),
+                                std::span<const std::string>(), ProjectedNodes::KeptBound));
   // Only what the WITH names reaches the clauses after it: a matched variable it leaves out is
   // unbound again, so a later pattern that reuses the name matches afresh.
   hide_unprojected_bindings(projected);
@@ -430,8 +431,8 @@ RowSetResult run_clause_pipeline_here(CypherExecutor& executor, const CypherQuer
       // after the ordering clauses instead.
       const std::vector<std::string> carry =
           order_by_names(clauses[i + 1].as<Clause::OrderBy>()->clause);
-      next =
-          execute_projection(executor, projection_of(with_clause->clause), std::move(rows), carry);
+      next = execute_projection(executor, projection_of(with_clause->clause), std::move(rows),
+                                carry, ProjectedNodes::KeptBound);
       if (next && with_clause->clause.where_clause) {
         next = run_where(executor, with_clause->clause.where_clause->predicate, std::move(*next));
       }
