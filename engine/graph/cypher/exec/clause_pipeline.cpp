@@ -21,6 +21,7 @@
 #include "engine/graph/cypher/exec/load_csv/load_csv_driver.h"
 #include "engine/graph/cypher/exec/projection/order_by_clause.h"
 #include "engine/graph/cypher/exec/projection/return_clause.h"
+#include "engine/graph/cypher/exec/projection/top_k_projection.h"
 #include "engine/graph/cypher/exec/query_run.h"
 #include "engine/graph/cypher/exec/query_stop.h"
 #include "engine/graph/cypher/exec/subquery/set_operations.h"
@@ -382,6 +383,27 @@ RowSetResult run_clause_pipeline_here(CypherExecutor& executor, const CypherQuer
         TARNEL_TRY_VOID(check_clause_rows(executor, (*streamed)->count, clause_plan_label(clause)));
         pending_call.emplace(std::move((*streamed)->rows));
         rows = RowSet{};
+        continue;
+      }
+    }
+
+    // A CALL that opens the query and feeds a fused RETURN ... ORDER BY ... LIMIT: its rows pass
+    // through the top-k as they are made, and only the kept ones are copied.
+    if (const auto* call = clause.as<Clause::Call>();
+        call != nullptr && !query.profile && options.imported == nullptr &&
+        i + 1 < clauses.size() && !consumed[i + 1] &&
+        clauses[i + 1].is<Clause::FusedOrderByTopK>()) {
+      auto streamed = stream_call_procedure(executor, call->clause, rows, false);
+      if (streamed) {
+        if (!*streamed) return std::unexpected(std::move(*streamed).error());
+        TARNEL_TRY_VOID(check_clause_rows(executor, (*streamed)->count, clause_plan_label(clause)));
+        const Clause& top = clauses[i + 1];
+        TARNEL_TRY(
+            rows, execute_fused_order_by_top_k_stream(executor, *top.as<Clause::FusedOrderByTopK>(),
+                                                      (*streamed)->rows, (*streamed)->count));
+        consumed[i + 1] = true;
+        reattach(options, rows);
+        TARNEL_TRY_VOID(check_clause_rows(executor, rows.rows.size(), clause_plan_label(top)));
         continue;
       }
     }
