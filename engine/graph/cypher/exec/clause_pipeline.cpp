@@ -26,6 +26,7 @@
 #include "engine/graph/cypher/exec/query_stop.h"
 #include "engine/graph/cypher/exec/subquery/set_operations.h"
 #include "engine/graph/cypher/exec/subquery/subquery_bindings.h"
+#include "engine/graph/cypher/exec/where/where_clause.h"
 #include "engine/graph/cypher/exec/work_budget.h"
 #include "engine/graph/cypher/optimizer/clause_labels.h"
 #include "engine/graph/cypher/parser/walkers.h"
@@ -387,24 +388,38 @@ RowSetResult run_clause_pipeline_here(CypherExecutor& executor, const CypherQuer
       }
     }
 
-    // A CALL that opens the query and feeds a fused RETURN ... ORDER BY ... LIMIT: its rows pass
-    // through the top-k as they are made, and only the kept ones are copied.
+    // A CALL that opens the query and feeds a fused RETURN ... ORDER BY ... LIMIT, a WHERE that
+    // tests each row alone between them: its rows pass through the condition and the top-k as
+    // they are made, and only the kept ones are copied.
     if (const auto* call = clause.as<Clause::Call>();
-        call != nullptr && !query.profile && options.imported == nullptr &&
-        i + 1 < clauses.size() && !consumed[i + 1] &&
-        clauses[i + 1].is<Clause::FusedOrderByTopK>()) {
-      auto streamed = stream_call_procedure(executor, call->clause, rows, false);
-      if (streamed) {
-        if (!*streamed) return std::unexpected(std::move(*streamed).error());
-        TARNEL_TRY_VOID(check_clause_rows(executor, (*streamed)->count, clause_plan_label(clause)));
-        const Clause& top = clauses[i + 1];
-        TARNEL_TRY(
-            rows, execute_fused_order_by_top_k_stream(executor, *top.as<Clause::FusedOrderByTopK>(),
-                                                      (*streamed)->rows, (*streamed)->count));
-        consumed[i + 1] = true;
-        reattach(options, rows);
-        TARNEL_TRY_VOID(check_clause_rows(executor, rows.rows.size(), clause_plan_label(top)));
-        continue;
+        call != nullptr && !query.profile && options.imported == nullptr) {
+      std::size_t top = i + 1;
+      std::optional<Predicate> filter;
+      if (top + 1 < clauses.size() && !consumed[top]) {
+        const Clause& between = clauses[top];
+        const WhereClause* where = nullptr;
+        if (const auto* w = between.as<Clause::Where>()) where = &w->clause;
+        if (const auto* f = between.as<Clause::Filter>()) where = &f->clause;
+        if (where != nullptr) {
+          filter = row_by_row_condition(executor, where->predicate);
+          top = filter ? top + 1 : clauses.size();
+        }
+      }
+      if (top < clauses.size() && !consumed[top] && clauses[top].is<Clause::FusedOrderByTopK>()) {
+        if (auto streamed = stream_call_procedure(executor, call->clause, rows, false)) {
+          if (!*streamed) return std::unexpected(std::move(*streamed).error());
+          TARNEL_TRY_VOID(
+              check_clause_rows(executor, (*streamed)->count, clause_plan_label(clause)));
+          TARNEL_TRY(rows, execute_fused_order_by_top_k_stream(
+                               executor, *clauses[top].as<Clause::FusedOrderByTopK>(),
+                               (*streamed)->rows, (*streamed)->count, filter ? &*filter : nullptr));
+          std::fill(consumed.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                    consumed.begin() + static_cast<std::ptrdiff_t>(top) + 1, true);
+          reattach(options, rows);
+          TARNEL_TRY_VOID(
+              check_clause_rows(executor, rows.rows.size(), clause_plan_label(clauses[top])));
+          continue;
+        }
       }
     }
 

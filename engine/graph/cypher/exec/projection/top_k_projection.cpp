@@ -8,6 +8,7 @@
 #include "engine/graph/cypher/exec/constant_folding.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/expression/evaluate.h"
+#include "engine/graph/cypher/exec/expression/evaluate_predicate.h"
 #include "engine/graph/cypher/exec/projection/return_clause.h"
 #include "engine/graph/cypher/exec/projection/top_k_selector.h"
 #include "engine/graph/cypher/exec/retrieval_diagnostics.h"
@@ -99,10 +100,12 @@ Result<RowSet, EngineError> project_top_k(const CypherExecutor& executor,
 Result<RowSet, EngineError> project_top_k_stream(const CypherExecutor& executor,
                                                  std::span<const ReturnItem> items,
                                                  std::span<const FusedSortKey> sort_keys,
-                                                 std::uint64_t k, RowStream& rows) {
+                                                 std::uint64_t k, RowStream& rows,
+                                                 const Predicate* filter, bool& has_rows) {
+  has_rows = false;
   RowSet out;
   out.columns = projection_column_names(items);
-  if (k == 0) {
+  if (k == 0 && filter == nullptr) {
     rows.drain();
     return out;
   }
@@ -115,14 +118,30 @@ Result<RowSet, EngineError> project_top_k_stream(const CypherExecutor& executor,
   TopKSelector<std::uint64_t> selector(sort_key_flags(sort_keys), k);
   std::vector<ResultRow> kept;
   std::vector<Value> row_keys(keys.size());
+  // A sort key error waits for the condition's errors on the later rows, which come first.
+  std::optional<EngineError> key_error;
   ResultRow row;
   for (std::uint64_t i = 0;; ++i) {
     TARNEL_TRY(const bool more, rows.next_into(row));
     if (!more) break;
-    for (std::size_t j = 0; j < keys.size(); ++j) {
-      TARNEL_TRY(row_keys[j], evaluate_expression(executor, keys[j], row));
+    if (filter != nullptr) {
+      TARNEL_TRY(const TriBool holds, evaluate_predicate(executor, *filter, row));
+      if (holds != TriBool::True) continue;
     }
-    if (!selector.admits(row_keys, i)) continue;
+    has_rows = true;
+    if (key_error || k == 0) continue;
+    bool keyed = true;
+    for (std::size_t j = 0; j < keys.size() && keyed; ++j) {
+      auto key = evaluate_expression(executor, keys[j], row);
+      if (!key) {
+        if (filter == nullptr) return std::unexpected(std::move(key).error());
+        key_error = std::move(key).error();
+        keyed = false;
+      } else {
+        row_keys[j] = std::move(*key);
+      }
+    }
+    if (!keyed || !selector.admits(row_keys, i)) continue;
     std::uint64_t slot = kept.size();
     if (const std::uint64_t* leaving = selector.full_worst_payload()) {
       slot = *leaving;
@@ -132,6 +151,7 @@ Result<RowSet, EngineError> project_top_k_stream(const CypherExecutor& executor,
     kept[slot] = row;
     top_k_heap_push(selector, row_keys, i, slot);
   }
+  if (key_error) return std::unexpected(std::move(*key_error));
   return project_winners(
       executor, items, sort_keys, sort_keyed_rows(std::move(selector)),
       [&](std::uint64_t slot) -> ResultRow& { return kept[slot]; }, std::move(out));
@@ -171,10 +191,19 @@ Result<RowSet, EngineError> execute_fused_order_by_top_k(CypherExecutor& executo
 
 Result<RowSet, EngineError> execute_fused_order_by_top_k_stream(
     CypherExecutor& executor, const Clause::FusedOrderByTopK& clause, RowStream& rows,
-    std::uint64_t count) {
-  TARNEL_TRY_VOID(record_exact_orderings(executor, clause, count > 0));
-  return project_top_k_stream(executor, clause.return_clause.items, clause.sort_keys, clause.limit,
-                              rows);
+    std::uint64_t count, const Predicate* filter) {
+  bool has_rows = false;
+  if (filter == nullptr) {
+    TARNEL_TRY_VOID(record_exact_orderings(executor, clause, count > 0));
+    return project_top_k_stream(executor, clause.return_clause.items, clause.sort_keys,
+                                clause.limit, rows, nullptr, has_rows);
+  }
+  // The records follow the condition, which decides whether any row reaches the ranking.
+  TARNEL_TRY(RowSet out,
+             project_top_k_stream(executor, clause.return_clause.items, clause.sort_keys,
+                                  clause.limit, rows, filter, has_rows));
+  TARNEL_TRY_VOID(record_exact_orderings(executor, clause, has_rows));
+  return out;
 }
 
 }  // namespace tarnel::engine::cypher

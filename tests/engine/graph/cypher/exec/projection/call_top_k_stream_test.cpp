@@ -70,6 +70,19 @@ constexpr const char* kTails[] = {
     "RETURN id(node) AS i, v ORDER BY CASE WHEN v > 0 THEN 0.0 / 0.0 ELSE v END, i LIMIT 4",
     "RETURN node.name AS name ORDER BY node.name DESC, v LIMIT 3",
     "WHERE v > 0 RETURN node.name AS name, v ORDER BY v DESC LIMIT 3",
+    "WHERE v > 0 RETURN node.name AS name, v ORDER BY v DESC LIMIT 0",
+    "WHERE node.missing > 1 RETURN node.name AS name, v ORDER BY v DESC LIMIT 2",
+    "WHERE node.age >= 2 OR v IS NULL RETURN node.name AS name, v ORDER BY v, name LIMIT 4",
+    "WHERE v >= 0 AND id(node) <> 101 RETURN id(node) AS i, v ORDER BY v DESC LIMIT 3",
+};
+
+// Conditions and sort keys that fail on some rows: the first error of the WHERE over every row
+// comes before any sort key's.
+constexpr const char* kFailingTails[] = {
+    "WHERE toInteger(node.age) / (id(node) - 104) >= 0 RETURN id(node) AS i ORDER BY v LIMIT 2",
+    "WHERE v >= 0 RETURN id(node) AS i ORDER BY 1 / (id(node) - 102) LIMIT 2",
+    "WHERE 1 / (id(node) - 106) >= -5 RETURN id(node) AS i ORDER BY 1 / (id(node) - 102) LIMIT 2",
+    "WHERE 1 / (id(node) - 106) >= -5 RETURN id(node) AS i ORDER BY 1 / (id(node) - 102) LIMIT 0",
 };
 
 TEST(CallTopKStream, RowsEqualThoseOfTheWholeCall) {
@@ -81,6 +94,12 @@ TEST(CallTopKStream, RowsEqualThoseOfTheWholeCall) {
       const auto graph = match_test::make_graph(graph_of(nodes), backend, dir);
       for (const char* call : kCalls) {
         for (const char* tail : kTails) expect_streamed_as_joined(*graph, call, tail);
+        for (const char* tail : kFailingTails) {
+          const Texts streamed = rows_of(*graph, fmt::format("CALL {} {}", call, tail));
+          SCOPED_TRACE(tail);
+          EXPECT_EQ(streamed,
+                    rows_of(*graph, fmt::format("UNWIND [0] AS joined_to CALL {} {}", call, tail)));
+        }
       }
     }
   }
