@@ -21,10 +21,12 @@
 #include "engine/graph/cypher/exec/load_csv/load_csv_driver.h"
 #include "engine/graph/cypher/exec/projection/order_by_clause.h"
 #include "engine/graph/cypher/exec/projection/return_clause.h"
+#include "engine/graph/cypher/exec/projection/top_k_projection.h"
 #include "engine/graph/cypher/exec/query_run.h"
 #include "engine/graph/cypher/exec/query_stop.h"
 #include "engine/graph/cypher/exec/subquery/set_operations.h"
 #include "engine/graph/cypher/exec/subquery/subquery_bindings.h"
+#include "engine/graph/cypher/exec/where/where_clause.h"
 #include "engine/graph/cypher/exec/work_budget.h"
 #include "engine/graph/cypher/optimizer/clause_labels.h"
 #include "engine/graph/cypher/parser/walkers.h"
@@ -222,8 +224,9 @@ std::optional<StreamingAggregation> streaming_aggregation_plan(std::span<const C
 }
 
 RowSetResult execute_with(CypherExecutor& executor, const WithClause& with, RowSet rows) {
-  TARNEL_TRY(RowSet projected, execute_projection(executor, projection_of(with), std::move(rows),
-                                                  std::span<const std::string>()));
+  TARNEL_TRY(RowSet projected,
+             execute_projection(executor, projection_of(with), std::move(rows),
+                                std::span<const std::string>(), ProjectedNodes::KeptBound));
   // Only what the WITH names reaches the clauses after it: a matched variable it leaves out is
   // unbound again, so a later pattern that reuses the name matches afresh.
   hide_unprojected_bindings(projected);
@@ -385,6 +388,41 @@ RowSetResult run_clause_pipeline_here(CypherExecutor& executor, const CypherQuer
       }
     }
 
+    // A CALL that opens the query and feeds a fused RETURN ... ORDER BY ... LIMIT, a WHERE that
+    // tests each row alone between them: its rows pass through the condition and the top-k as
+    // they are made, and only the kept ones are copied.
+    if (const auto* call = clause.as<Clause::Call>();
+        call != nullptr && !query.profile && options.imported == nullptr) {
+      std::size_t top = i + 1;
+      std::optional<Predicate> filter;
+      if (top + 1 < clauses.size() && !consumed[top]) {
+        const Clause& between = clauses[top];
+        const WhereClause* where = nullptr;
+        if (const auto* w = between.as<Clause::Where>()) where = &w->clause;
+        if (const auto* f = between.as<Clause::Filter>()) where = &f->clause;
+        if (where != nullptr) {
+          filter = row_by_row_condition(executor, where->predicate);
+          top = filter ? top + 1 : clauses.size();
+        }
+      }
+      if (top < clauses.size() && !consumed[top] && clauses[top].is<Clause::FusedOrderByTopK>()) {
+        if (auto streamed = stream_call_procedure(executor, call->clause, rows, false)) {
+          if (!*streamed) return std::unexpected(std::move(*streamed).error());
+          TARNEL_TRY_VOID(
+              check_clause_rows(executor, (*streamed)->count, clause_plan_label(clause)));
+          TARNEL_TRY(rows, execute_fused_order_by_top_k_stream(
+                               executor, *clauses[top].as<Clause::FusedOrderByTopK>(),
+                               (*streamed)->rows, (*streamed)->count, filter ? &*filter : nullptr));
+          std::fill(consumed.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                    consumed.begin() + static_cast<std::ptrdiff_t>(top) + 1, true);
+          reattach(options, rows);
+          TARNEL_TRY_VOID(
+              check_clause_rows(executor, rows.rows.size(), clause_plan_label(clauses[top])));
+          continue;
+        }
+      }
+    }
+
     RowSetResult next = std::unexpected(EngineError{});
     if (const auto* m = clause.as<Clause::Match>()) {
       next =
@@ -430,8 +468,8 @@ RowSetResult run_clause_pipeline_here(CypherExecutor& executor, const CypherQuer
       // after the ordering clauses instead.
       const std::vector<std::string> carry =
           order_by_names(clauses[i + 1].as<Clause::OrderBy>()->clause);
-      next =
-          execute_projection(executor, projection_of(with_clause->clause), std::move(rows), carry);
+      next = execute_projection(executor, projection_of(with_clause->clause), std::move(rows),
+                                carry, ProjectedNodes::KeptBound);
       if (next && with_clause->clause.where_clause) {
         next = run_where(executor, with_clause->clause.where_clause->predicate, std::move(*next));
       }

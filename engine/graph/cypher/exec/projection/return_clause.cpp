@@ -1,6 +1,7 @@
 #include "engine/graph/cypher/exec/projection/return_clause.h"
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -101,13 +102,37 @@ std::string error_text(const EngineError& error) {
   return fmt_engine_error(error);
 }
 
+// One entry per item: whether the item is a bare variable under its own name, so a row binding
+// it as a node may keep the binding.
+std::vector<bool> node_items_kept_bound(std::span<const ReturnItem> items,
+                                        std::span<const Expression> folded) {
+  std::vector<bool> kept(items.size(), false);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const auto* variable = folded[i].as<Expression::Variable>();
+    kept[i] = variable != nullptr && variable->name == return_item_name(items[i]);
+  }
+  return kept;
+}
+
 Status<EngineError> project_rows(const CypherExecutor& executor, std::span<const ReturnItem> items,
                                  std::span<const Expression> folded,
-                                 std::span<const std::string> carry_names,
+                                 std::span<const std::string> carry_names, ProjectedNodes nodes,
                                  std::vector<ResultRow>& rows) {
+  std::unique_ptr<bool[]> kept_flags;
+  std::span<const bool> kept_bound;
+  if (nodes == ProjectedNodes::KeptBound) {
+    const std::vector<bool> kept = node_items_kept_bound(items, folded);
+    if (std::find(kept.begin(), kept.end(), true) != kept.end()) {
+      kept_flags = std::make_unique<bool[]>(kept.size());
+      std::copy(kept.begin(), kept.end(), kept_flags.get());
+      kept_bound = std::span<const bool>(kept_flags.get(), kept.size());
+    }
+  }
   if (rows.size() < kReturnClauseParallelRowThreshold) {
     for (ResultRow& row : rows) {
-      if (auto r = project_row(executor, items, folded, carry_names, row); !r) return r;
+      if (auto r = project_row(executor, items, folded, carry_names, kept_bound, row); !r) {
+        return r;
+      }
     }
     return {};
   }
@@ -115,15 +140,16 @@ Status<EngineError> project_rows(const CypherExecutor& executor, std::span<const
   // caller with its kind.
   std::mutex mutex;
   std::vector<std::pair<std::string, EngineError>> failures;
-  auto projected = par_map_rows(executor, std::span<ResultRow>(rows), CheckRule::Every4096th,
-                                [&](ResultRow& row) -> Result<bool, std::string> {
-                                  auto r = project_row(executor, items, folded, carry_names, row);
-                                  if (r) return true;
-                                  std::string text = error_text(r.error());
-                                  const std::lock_guard lock(mutex);
-                                  failures.emplace_back(text, std::move(r).error());
-                                  return std::unexpected(std::move(text));
-                                });
+  auto projected =
+      par_map_rows(executor, std::span<ResultRow>(rows), CheckRule::Every4096th,
+                   [&](ResultRow& row) -> Result<bool, std::string> {
+                     auto r = project_row(executor, items, folded, carry_names, kept_bound, row);
+                     if (r) return true;
+                     std::string text = error_text(r.error());
+                     const std::lock_guard lock(mutex);
+                     failures.emplace_back(text, std::move(r).error());
+                     return std::unexpected(std::move(text));
+                   });
   if (projected) return {};
   for (auto& [text, error] : failures) {
     if (text == projected.error()) return std::unexpected(std::move(error));
@@ -143,8 +169,21 @@ std::vector<std::string> projection_column_names(std::span<const ReturnItem> ite
 Status<EngineError> project_row(const CypherExecutor& executor, std::span<const ReturnItem> items,
                                 std::span<const Expression> folded,
                                 std::span<const std::string> carry_names, ResultRow& row) {
+  return project_row(executor, items, folded, carry_names, std::span<const bool>(), row);
+}
+
+Status<EngineError> project_row(const CypherExecutor& executor, std::span<const ReturnItem> items,
+                                std::span<const Expression> folded,
+                                std::span<const std::string> carry_names,
+                                std::span<const bool> kept_bound, ResultRow& row) {
   Bindings<Value> projected = projected_with_capacity(items.size() + carry_names.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
+    // The variable would read the node binding itself: the row keeps it, so later readers see
+    // the same node and read only the properties they use.
+    if (!kept_bound.empty() && kept_bound[i]) {
+      const std::string& name = folded[i].as<Expression::Variable>()->name;
+      if (row.node_binding(name) != nullptr && row.projected_value(name) == nullptr) continue;
+    }
     auto value = evaluate_expression(executor, folded[i], row);
     if (!value) return std::unexpected(std::move(value).error());
     bindings_insert_value(projected, return_item_name(items[i]), std::move(*value));
@@ -172,7 +211,8 @@ void add_aggregate_text_aliases(std::vector<ResultRow>& rows, std::span<const Re
 
 Result<RowSet, EngineError> execute_projection(CypherExecutor& executor, const ReturnClause& clause,
                                                RowSet rows,
-                                               std::span<const std::string> carry_names) {
+                                               std::span<const std::string> carry_names,
+                                               ProjectedNodes nodes) {
   std::optional<ReturnClause> expanded;
   if (is_lone_star(clause) && !rows.rows.empty()) {
     expanded = ReturnClause{star_items(rows.rows.front()), clause.distinct, clause.having,
@@ -208,7 +248,8 @@ Result<RowSet, EngineError> execute_projection(CypherExecutor& executor, const R
       folded.push_back(fold_constant_subexpressions(executor, item.expression));
     }
     out = std::move(rows);
-    if (auto r = project_rows(executor, c.items, folded, carry_names, out.rows); !r) {
+    const ProjectedNodes kept = c.distinct ? ProjectedNodes::Values : nodes;
+    if (auto r = project_rows(executor, c.items, folded, carry_names, kept, out.rows); !r) {
       return std::unexpected(std::move(r).error());
     }
     out.columns = projection_column_names(c.items);

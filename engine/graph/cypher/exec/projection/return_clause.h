@@ -31,9 +31,16 @@ namespace tarnel::engine::cypher {
 
 class CypherExecutor;
 
+// How an item that is a bare node variable under its own name reaches the projected rows.
+// `Values`: as a node value (its properties read). `KeptBound`: a row whose node binding the
+// name reads, and which holds no projected value of that name, keeps the binding instead, and
+// each later reader reads the node's properties where an expression asks for them; for a WITH
+// without DISTINCT, whose rows only later clauses read.
+enum class ProjectedNodes : bool { Values, KeptBound };
+
 [[nodiscard]] Result<RowSet, EngineError> execute_projection(
     CypherExecutor& executor, const ReturnClause& clause, RowSet rows,
-    std::span<const std::string> carry_names);
+    std::span<const std::string> carry_names, ProjectedNodes nodes = ProjectedNodes::Values);
 
 // Rewrites the row's projected values to the items, named by the items and valued by their
 // folded expressions (then the carried values it already held); on an error the row is left
@@ -43,6 +50,13 @@ class CypherExecutor;
                                               std::span<const Expression> folded,
                                               std::span<const std::string> carry_names,
                                               ResultRow& row);
+// The same, leaving out the items whose `kept_bound` entry is set (one entry per item, or none)
+// on a row that binds their name as a node and projects no value under it.
+[[nodiscard]] Status<EngineError> project_row(const CypherExecutor& executor,
+                                              std::span<const ReturnItem> items,
+                                              std::span<const Expression> folded,
+                                              std::span<const std::string> carry_names,
+                                              std::span<const bool> kept_bound, ResultRow& row);
 
 // The column names of a projection, one per item: its alias, else its expression's text.
 [[nodiscard]] std::vector<std::string> projection_column_names(std::span<const ReturnItem> items);

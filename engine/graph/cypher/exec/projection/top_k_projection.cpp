@@ -8,40 +8,33 @@
 #include "engine/graph/cypher/exec/constant_folding.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/expression/evaluate.h"
+#include "engine/graph/cypher/exec/expression/evaluate_predicate.h"
 #include "engine/graph/cypher/exec/projection/return_clause.h"
 #include "engine/graph/cypher/exec/projection/top_k_selector.h"
 #include "engine/graph/cypher/exec/retrieval_diagnostics.h"
 
 namespace tarnel::engine::cypher {
 
-Result<RowSet, EngineError> project_top_k(const CypherExecutor& executor,
-                                          std::span<const ReturnItem> items,
-                                          std::span<const FusedSortKey> sort_keys, std::uint64_t k,
-                                          RowSet input) {
-  RowSet out;
-  out.columns = projection_column_names(items);
-  if (k == 0 || input.rows.empty()) return out;
+namespace {
 
+std::vector<Expression> folded_sort_keys(const CypherExecutor& executor,
+                                         std::span<const FusedSortKey> sort_keys) {
   std::vector<Expression> keys;
   keys.reserve(sort_keys.size());
   for (const FusedSortKey& key : sort_keys) {
     keys.push_back(fold_constant_subexpressions(executor, key.expression));
   }
-  if (auto stop = check_deadline_or_cancel(executor, 0)) {
-    return std::unexpected(EngineError::execution(std::move(*stop)));
-  }
+  return keys;
+}
 
-  TopKSelector<std::uint64_t> selector(sort_key_flags(sort_keys), k);
-  std::vector<Value> row_keys(keys.size());
-  for (std::uint64_t i = 0; i < input.rows.size(); ++i) {
-    for (std::size_t j = 0; j < keys.size(); ++j) {
-      TARNEL_TRY(row_keys[j], evaluate_expression(executor, keys[j], input.rows[i]));
-    }
-    top_k_heap_push(selector, row_keys, i, i);
-  }
-  std::vector<KeyedRow<std::uint64_t>> winners = sort_keyed_rows(std::move(selector));
-
-  // Each item takes the first sort key that names it.
+// The winners' rows, best first: each item takes the first sort key that names it, else is
+// evaluated on the winner's row, whose bindings move to the output row.
+template <class SourceOf>
+Result<RowSet, EngineError> project_winners(const CypherExecutor& executor,
+                                            std::span<const ReturnItem> items,
+                                            std::span<const FusedSortKey> sort_keys,
+                                            std::vector<KeyedRow<std::uint64_t>> winners,
+                                            SourceOf&& source_of, RowSet out) {
   std::vector<std::optional<std::size_t>> item_key(items.size());
   for (std::size_t j = 0; j < sort_keys.size(); ++j) {
     const auto& named = sort_keys[j].return_item;
@@ -55,7 +48,7 @@ Result<RowSet, EngineError> project_top_k(const CypherExecutor& executor,
 
   out.rows.reserve(winners.size());
   for (KeyedRow<std::uint64_t>& winner : winners) {
-    ResultRow& source = input.rows[winner.payload];
+    ResultRow& source = source_of(winner.payload);
     ResultRow row;
     row.projected.reserve(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -76,10 +69,101 @@ Result<RowSet, EngineError> project_top_k(const CypherExecutor& executor,
   return out;
 }
 
-Result<RowSet, EngineError> execute_fused_order_by_top_k(CypherExecutor& executor,
-                                                         const Clause::FusedOrderByTopK& clause,
-                                                         RowSet input) {
-  if (clause.limit != 0 && !input.rows.empty()) {
+}  // namespace
+
+Result<RowSet, EngineError> project_top_k(const CypherExecutor& executor,
+                                          std::span<const ReturnItem> items,
+                                          std::span<const FusedSortKey> sort_keys, std::uint64_t k,
+                                          RowSet input) {
+  RowSet out;
+  out.columns = projection_column_names(items);
+  if (k == 0 || input.rows.empty()) return out;
+
+  const std::vector<Expression> keys = folded_sort_keys(executor, sort_keys);
+  if (auto stop = check_deadline_or_cancel(executor, 0)) {
+    return std::unexpected(EngineError::execution(std::move(*stop)));
+  }
+
+  TopKSelector<std::uint64_t> selector(sort_key_flags(sort_keys), k);
+  std::vector<Value> row_keys(keys.size());
+  for (std::uint64_t i = 0; i < input.rows.size(); ++i) {
+    for (std::size_t j = 0; j < keys.size(); ++j) {
+      TARNEL_TRY(row_keys[j], evaluate_expression(executor, keys[j], input.rows[i]));
+    }
+    top_k_heap_push(selector, row_keys, i, i);
+  }
+  return project_winners(
+      executor, items, sort_keys, sort_keyed_rows(std::move(selector)),
+      [&](std::uint64_t i) -> ResultRow& { return input.rows[i]; }, std::move(out));
+}
+
+Result<RowSet, EngineError> project_top_k_stream(const CypherExecutor& executor,
+                                                 std::span<const ReturnItem> items,
+                                                 std::span<const FusedSortKey> sort_keys,
+                                                 std::uint64_t k, RowStream& rows,
+                                                 const Predicate* filter, bool& has_rows) {
+  has_rows = false;
+  RowSet out;
+  out.columns = projection_column_names(items);
+  if (k == 0 && filter == nullptr) {
+    rows.drain();
+    return out;
+  }
+  const std::vector<Expression> keys = folded_sort_keys(executor, sort_keys);
+  if (auto stop = check_deadline_or_cancel(executor, 0)) {
+    return std::unexpected(EngineError::execution(std::move(*stop)));
+  }
+
+  // The kept rows, one slot each; an entering row takes the slot of the row it pushes out.
+  TopKSelector<std::uint64_t> selector(sort_key_flags(sort_keys), k);
+  std::vector<ResultRow> kept;
+  std::vector<Value> row_keys(keys.size());
+  // A sort key error waits for the condition's errors on the later rows, which come first.
+  std::optional<EngineError> key_error;
+  ResultRow row;
+  for (std::uint64_t i = 0;; ++i) {
+    TARNEL_TRY(const bool more, rows.next_into(row));
+    if (!more) break;
+    if (filter != nullptr) {
+      TARNEL_TRY(const TriBool holds, evaluate_predicate(executor, *filter, row));
+      if (holds != TriBool::True) continue;
+    }
+    has_rows = true;
+    if (key_error || k == 0) continue;
+    bool keyed = true;
+    for (std::size_t j = 0; j < keys.size() && keyed; ++j) {
+      auto key = evaluate_expression(executor, keys[j], row);
+      if (!key) {
+        if (filter == nullptr) return std::unexpected(std::move(key).error());
+        key_error = std::move(key).error();
+        keyed = false;
+      } else {
+        row_keys[j] = std::move(*key);
+      }
+    }
+    if (!keyed || !selector.admits(row_keys, i)) continue;
+    std::uint64_t slot = kept.size();
+    if (const std::uint64_t* leaving = selector.full_worst_payload()) {
+      slot = *leaving;
+    } else {
+      kept.emplace_back();
+    }
+    kept[slot] = row;
+    top_k_heap_push(selector, row_keys, i, slot);
+  }
+  if (key_error) return std::unexpected(std::move(*key_error));
+  return project_winners(
+      executor, items, sort_keys, sort_keyed_rows(std::move(selector)),
+      [&](std::uint64_t slot) -> ResultRow& { return kept[slot]; }, std::move(out));
+}
+
+namespace {
+
+// With a limit above 0 and rows, every sort key that calls vector_score() with three to five
+// arguments records that the ordering was served exactly.
+Status<EngineError> record_exact_orderings(CypherExecutor& executor,
+                                           const Clause::FusedOrderByTopK& clause, bool has_rows) {
+  if (clause.limit != 0 && has_rows) {
     for (const FusedSortKey& key : clause.sort_keys) {
       const auto* call = key.expression.as<Expression::FunctionCall>();
       if (call == nullptr || call->name != "vector_score" || call->args.size() < 3 ||
@@ -92,8 +176,34 @@ Result<RowSet, EngineError> execute_fused_order_by_top_k(CypherExecutor& executo
       executor_record_diagnostic(executor, std::move(record));
     }
   }
+  return {};
+}
+
+}  // namespace
+
+Result<RowSet, EngineError> execute_fused_order_by_top_k(CypherExecutor& executor,
+                                                         const Clause::FusedOrderByTopK& clause,
+                                                         RowSet input) {
+  TARNEL_TRY_VOID(record_exact_orderings(executor, clause, !input.rows.empty()));
   return project_top_k(executor, clause.return_clause.items, clause.sort_keys, clause.limit,
                        std::move(input));
+}
+
+Result<RowSet, EngineError> execute_fused_order_by_top_k_stream(
+    CypherExecutor& executor, const Clause::FusedOrderByTopK& clause, RowStream& rows,
+    std::uint64_t count, const Predicate* filter) {
+  bool has_rows = false;
+  if (filter == nullptr) {
+    TARNEL_TRY_VOID(record_exact_orderings(executor, clause, count > 0));
+    return project_top_k_stream(executor, clause.return_clause.items, clause.sort_keys,
+                                clause.limit, rows, nullptr, has_rows);
+  }
+  // The records follow the condition, which decides whether any row reaches the ranking.
+  TARNEL_TRY(RowSet out,
+             project_top_k_stream(executor, clause.return_clause.items, clause.sort_keys,
+                                  clause.limit, rows, filter, has_rows));
+  TARNEL_TRY_VOID(record_exact_orderings(executor, clause, has_rows));
+  return out;
 }
 
 }  // namespace tarnel::engine::cypher

@@ -75,6 +75,20 @@ class TopKSelector {
     return k_ > 0 && entries_.size() >= k_ ? &entries_.front().keys : nullptr;
   }
 
+  // The payload of the worst kept entry once k entries are kept (the one the next admitted
+  // candidate replaces); none before.
+  [[nodiscard]] const Payload* full_worst_payload() const {
+    return k_ > 0 && entries_.size() >= k_ ? &entries_.front().payload : nullptr;
+  }
+
+  // Whether `push` would keep a candidate with these keys and `seq` now; lets a caller make the
+  // payload only for a candidate that enters.
+  [[nodiscard]] bool admits(std::span<const Value> keys, std::uint64_t seq) const {
+    if (k_ == 0) return false;
+    if (entries_.size() < k_) return true;
+    return entry_cmp(top_k_prefix(keys, direction_), keys, seq, entries_.front()) < 0;
+  }
+
   // Offers one candidate; `seq` must grow with every call.
   void push(std::span<const Value> keys, std::uint64_t seq, Payload payload) {
     if (k_ == 0) return;

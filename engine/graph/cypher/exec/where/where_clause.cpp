@@ -148,6 +148,18 @@ Result<RowSet, EngineError> execute_where(const CypherExecutor& executor,
   return batch;
 }
 
+std::optional<Predicate> row_by_row_condition(const CypherExecutor& executor,
+                                              const Predicate& predicate) {
+  Probes probes;
+  collect_probes(predicate, probes);
+  if (!probes.equalities.empty() || !probes.memberships.empty()) return std::nullopt;
+  Predicate folded = fold_constant_predicate(executor, predicate);
+  if (recognise_spatial_fast_path(folded) || recognise_vector_score_fast_path(folded)) {
+    return std::nullopt;
+  }
+  return folded;
+}
+
 Status<EngineError> retain_rows_matching(const CypherExecutor& executor,
                                          std::vector<ResultRow>& rows, const Predicate& predicate) {
   std::optional<EngineError> input_error;

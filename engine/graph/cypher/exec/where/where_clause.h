@@ -19,6 +19,7 @@
 //
 // Both run on the thread of the clause and keep nothing between calls.
 
+#include <optional>
 #include <vector>
 
 #include "engine/base/engine_error.h"
@@ -35,6 +36,12 @@ class CypherExecutor;
 // only the error is returned.
 [[nodiscard]] Result<RowSet, EngineError> execute_where(const CypherExecutor& executor,
                                                         const Predicate& predicate, RowSet batch);
+
+// For rows that arrive one at a time: the folded condition that `execute_where` would test on
+// each row with `evaluate_predicate` and nothing else (after its one deadline check); none when
+// the condition narrows through indexes or holds a fast path, which read the whole batch.
+[[nodiscard]] std::optional<Predicate> row_by_row_condition(const CypherExecutor& executor,
+                                                            const Predicate& predicate);
 
 // Requires: `predicate` already folded by the caller. Keeps the True rows of `rows` in place.
 [[nodiscard]] Status<EngineError> retain_rows_matching(const CypherExecutor& executor,
