@@ -144,10 +144,23 @@ EvalResult case_expression(const CypherExecutor& ex, const Expression::Case& c,
   return Value::null();
 }
 
+// The node a map projection's variable names: its node binding, or the node its projected value
+// holds (a node renamed or passed on through WITH, or taken from a list); null for anything else.
+// Read in the order `variable` reads a name: a projected value first.
+std::optional<std::uint32_t> projected_node(const ResultRow& row, std::string_view name) {
+  if (const Value* value = row.projected_value(name)) {
+    if (value->kind() == ValueKind::Node) return value->as_node().id;
+    if (value->kind() == ValueKind::NodeRef) return value->as_node_ref();
+    return std::nullopt;
+  }
+  if (const std::uint32_t* node = row.node_binding(name)) return *node;
+  return std::nullopt;
+}
+
 EvalResult map_projection(const CypherExecutor& ex, const Expression::MapProjection& projection,
                           const ResultRow& row) {
-  const std::uint32_t* node = row.node_binding(projection.variable);
-  if (node == nullptr) return Value::null();
+  const std::optional<std::uint32_t> node = projected_node(row, projection.variable);
+  if (!node) return Value::null();
   const DirGraph& graph = executor_graph(ex);
   const std::optional<NodeView> view = storage_resolve_node(graph.backend, *node);
   if (!view) return Value::null();

@@ -192,6 +192,30 @@ TEST(EvaluateExpression, WalksListsWithTheirOwnVariables) {
          });
 }
 
+// A variable that holds a node as a value (a node renamed through WITH, or unwound from a list)
+// projects like a bound node; a projected value of any other kind still projects to null, and a
+// projected value shadows a node binding of the same name.
+TEST(EvaluateExpression, ProjectsNodesHeldAsValues) {
+  Evaluation e;
+  const EvalResult node = evaluate_expression(e.executor(), parse_expression("m"), e.row);
+  ASSERT_TRUE(node.has_value());
+  bindings_insert_value(e.row.projected, "renamed", *node);
+  bindings_insert_value(e.row.projected, "ref", Value::node_ref(0));
+  bindings_insert_value(e.row.projected, "map",
+                        Value::map(prop_map_from_pairs({{"name", Value::string("m")}})));
+  bindings_insert_value(e.row.projected, "gone", Value::node_ref(99));
+  expect_all(e, {
+                    {"renamed {.name, extra: 1}",
+                     "Map(PropMap([(\"extra\", Int64(1)), (\"name\", String(\"Bob\"))]))"},
+                    {"ref {.name}", "Map(PropMap([(\"name\", String(\"Ada\"))]))"},
+                    {"map {.name}", "Null"},
+                    {"x {.name}", "Null"},
+                    {"gone {.name}", "Null"},
+                });
+  bindings_insert_value(e.row.projected, "n", Value::string("projected"));
+  EXPECT_EQ(e.eval("n {.name}"), "Null");
+}
+
 TEST(EvaluateExpression, AnswersConditionsInThreeValues) {
   const Evaluation e;
   expect_all(e, {
