@@ -176,6 +176,9 @@ std::optional<std::size_t> query_pool_size() {
 }
 
 void start_query_pool_in_background() {
+  // A single worker runs no region beside the caller's work: a pool of one is built by its first
+  // region. A thread started here would slow the graph's first query down while it lives.
+  if (pool_worker_count() <= 1) return;
   // Made here, before the thread starts, so that the stack setting outlives the starter below
   // (statics go in the reverse order of their making) and the join comes first.
   ensure_engine_worker_stacks();

@@ -40,7 +40,8 @@ void ensure_engine_worker_stacks();
 
 // Builds the pool on a thread of its own, once per process, while the caller goes on (a graph
 // being opened, whose first query then finds the pool ready); the first region that needs the
-// pool meanwhile waits for the build. The thread is joined when the process exits.
+// pool meanwhile waits for the build. The thread is joined when the process exits. Does nothing
+// for a pool of one worker, which its first region builds.
 void start_query_pool_in_background();
 
 // Whether the calling thread runs inside the query pool (a worker, or a caller that joined it).

@@ -185,6 +185,43 @@ TEST(QueryPoolSize, IsNoneForACountBeyondAPool) {
   EXPECT_EXIT(huge_count_has_no_pool(), ::testing::ExitedWithCode(0), "");
 }
 
+// A single worker: no thread is started and nothing is built until the first region.
+void one_worker_starts_nothing_in_the_background() {
+  if (setenv("TARNEL_QUERY_THREADS", "1", 1) != 0) std::_Exit(2);
+  const std::size_t threads = process_threads();
+  start_query_pool_in_background();
+  if (process_threads() != threads) std::_Exit(3);
+  if (scheduler_stack_size() == kQueryThreadStackBytes) std::_Exit(4);
+  std::thread::id ran_on;
+  run_on_query_pool([&] { ran_on = std::this_thread::get_id(); });
+  if (ran_on == std::this_thread::get_id()) std::_Exit(5);  // a worker ran it
+  if (scheduler_stack_size() != kQueryThreadStackBytes) std::_Exit(6);
+  if (query_pool_size() != std::optional<std::size_t>(1)) std::_Exit(7);
+  std::_Exit(0);
+}
+
+TEST(QueryPoolInBackground, OneWorkerStartsNoThread) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(one_worker_starts_nothing_in_the_background(), ::testing::ExitedWithCode(0), "");
+}
+
+// Two workers: the build starts on a thread of its own, and the first region finds the pool.
+void two_workers_build_in_the_background() {
+  if (setenv("TARNEL_QUERY_THREADS", "2", 1) != 0) std::_Exit(2);
+  start_query_pool_in_background();
+  if (scheduler_stack_size() != kQueryThreadStackBytes) std::_Exit(3);
+  std::thread::id ran_on;
+  run_on_query_pool([&] { ran_on = std::this_thread::get_id(); });
+  if (ran_on == std::this_thread::get_id()) std::_Exit(4);
+  if (query_pool_size() != std::optional<std::size_t>(2)) std::_Exit(5);
+  std::exit(0);  // joins the starter thread on the way out
+}
+
+TEST(QueryPoolInBackground, TwoWorkersBuildOnAThreadOfItsOwn) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(two_workers_build_in_the_background(), ::testing::ExitedWithCode(0), "");
+}
+
 TEST(RunOnQueryPool, RunsARegionInARegionInline) {
   std::thread::id outer;
   std::thread::id inner;
