@@ -1,11 +1,14 @@
 #include "engine/base/stack_growth.h"
 
 #include <pthread.h>
+#include <sys/auxv.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <ucontext.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/common_interface_defs.h>
@@ -18,8 +21,10 @@ namespace {
 // The lowest usable address of the stack this thread currently runs on; 0 until first asked.
 thread_local std::uintptr_t tls_stack_low = 0;
 
-std::uintptr_t thread_stack_low() {
-  if (tls_stack_low != 0) return tls_stack_low;
+// The lowest usable address of the calling thread's own stack as the thread library reports it;
+// for the process's initial thread the library reads the whole memory map, which is slow when many
+// files are mapped.
+std::uintptr_t library_stack_low() {
   pthread_attr_t attr;
   void* addr = nullptr;
   std::size_t size = 0;
@@ -31,10 +36,18 @@ std::uintptr_t thread_stack_low() {
   }
   if (addr == nullptr) {
     // Unknown layout: assume a conservative 1 MiB below the current frame.
-    tls_stack_low = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) - (1u << 20);
-  } else {
-    tls_stack_low = reinterpret_cast<std::uintptr_t>(addr) + guard;
+    return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) - (1u << 20);
   }
+  return reinterpret_cast<std::uintptr_t>(addr) + guard;
+}
+
+std::uintptr_t thread_stack_low() {
+  if (tls_stack_low != 0) return tls_stack_low;
+  std::uintptr_t low = 0;
+  if (getpid() == gettid()) {
+    if (const auto bound = stack_growth_detail::main_thread_stack_low()) low = *bound;
+  }
+  tls_stack_low = low != 0 ? low : library_stack_low();
   return tls_stack_low;
 }
 
@@ -64,6 +77,37 @@ void segment_entry() {
 }
 
 }  // namespace
+
+namespace stack_growth_detail {
+
+std::optional<std::uintptr_t> initial_stack_low(std::uintptr_t top_byte, std::uint64_t limit,
+                                                std::size_t page) {
+  if (page == 0 || (page & (page - 1)) != 0 || limit > kMaxInitialStackLimit) return std::nullopt;
+  if (top_byte > UINTPTR_MAX - page) return std::nullopt;
+  const std::uintptr_t top = (top_byte + page) & ~(std::uintptr_t{page} - 1);
+  const std::uintptr_t size = static_cast<std::uintptr_t>(limit) & ~(std::uintptr_t{page} - 1);
+  if (size == 0 || size >= top) return std::nullopt;
+  return top - size;
+}
+
+std::optional<std::uintptr_t> main_thread_stack_low() {
+  // The kernel copies the program's path name first, right below the top of the initial stack.
+  const auto* path = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+  if (path == nullptr) return std::nullopt;
+  rlimit limit{};
+  if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+  const auto page = static_cast<long>(sysconf(_SC_PAGESIZE));
+  if (page <= 0) return std::nullopt;
+  const auto low =
+      initial_stack_low(reinterpret_cast<std::uintptr_t>(path) + std::strlen(path),
+                        static_cast<std::uint64_t>(limit.rlim_cur), static_cast<std::size_t>(page));
+  // The caller's frame must lie on that stack, else its layout is not the one assumed above.
+  const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+  if (!low || here <= *low || here > reinterpret_cast<std::uintptr_t>(path)) return std::nullopt;
+  return low;
+}
+
+}  // namespace stack_growth_detail
 
 std::size_t remaining_stack() {
   const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));

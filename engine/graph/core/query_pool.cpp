@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <charconv>
 #include <climits>
 #include <cstdlib>
@@ -73,6 +74,15 @@ std::uint64_t configured_worker_count() {
   return online > 0 ? static_cast<std::uint64_t>(online) : 1;
 }
 
+// The worker count of the pool, read once: by the build or by an earlier size query.
+std::uint64_t pool_worker_count() {
+  static const std::uint64_t count = configured_worker_count();
+  return count;
+}
+
+// Set once a build has failed; the pool is then never built.
+std::atomic<bool> g_build_failed{false};
+
 // Names each worker after its slot when it enters the arena, and marks every thread inside it so
 // that a region opened there runs inline.
 class QueryThreadNamer : public tbb::task_scheduler_observer {
@@ -124,11 +134,12 @@ QueryPool* query_pool() {
     ensure_engine_worker_stacks();
     // The queries that need the pool are the ones whose arrays are large.
     retain_freed_heap();
-    const std::uint64_t n = configured_worker_count();
+    const std::uint64_t n = pool_worker_count();
     if (n >= static_cast<std::uint64_t>(INT_MAX)) return nullptr;  // beyond what an arena holds
     try {
       return new QueryPool(static_cast<int>(n));  // kept for the life of the process
     } catch (...) {
+      g_build_failed.store(true, std::memory_order_release);
       return nullptr;
     }
   }();
@@ -157,12 +168,17 @@ void ensure_engine_worker_stacks() {
 }
 
 std::optional<std::size_t> query_pool_size() {
-  const QueryPool* pool = query_pool();
-  if (pool == nullptr) return std::nullopt;
-  return pool->workers;
+  // Known before the build ends: a caller that only sizes its work does not wait for it.
+  const std::uint64_t n = pool_worker_count();
+  if (n >= static_cast<std::uint64_t>(INT_MAX)) return std::nullopt;
+  if (g_build_failed.load(std::memory_order_acquire)) return std::nullopt;
+  return static_cast<std::size_t>(n);
 }
 
 void start_query_pool_in_background() {
+  // A single worker runs no region beside the caller's work: a pool of one is built by its first
+  // region. A thread started here would slow the graph's first query down while it lives.
+  if (pool_worker_count() <= 1) return;
   // Made here, before the thread starts, so that the stack setting outlives the starter below
   // (statics go in the reverse order of their making) and the join comes first.
   ensure_engine_worker_stacks();

@@ -33,12 +33,15 @@ inline constexpr std::size_t kQueryThreadStackBytes = std::size_t{8} << 20;
 // every worker started afterwards, so every arena of the engine calls it before its first use.
 void ensure_engine_worker_stacks();
 
-// Builds the pool on the first call; its worker count, or none when it could not be built.
+// The pool's worker count, known without building the pool or waiting for a build in progress;
+// none when the count is beyond what a pool holds or a build has failed (a build that fails after
+// the call leaves regions to run as described above).
 [[nodiscard]] std::optional<std::size_t> query_pool_size();
 
 // Builds the pool on a thread of its own, once per process, while the caller goes on (a graph
 // being opened, whose first query then finds the pool ready); the first region that needs the
-// pool meanwhile waits for the build. The thread is joined when the process exits.
+// pool meanwhile waits for the build. The thread is joined when the process exits. Does nothing
+// for a pool of one worker, which its first region builds.
 void start_query_pool_in_background();
 
 // Whether the calling thread runs inside the query pool (a worker, or a caller that joined it).

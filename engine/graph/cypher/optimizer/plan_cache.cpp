@@ -1,5 +1,7 @@
 #include "engine/graph/cypher/optimizer/plan_cache.h"
 
+#include <sys/random.h>
+
 #include <mutex>
 #include <random>
 #include <utility>
@@ -21,21 +23,20 @@ std::size_t PlanCacheKeyHash::operator()(const PlanCacheKey& key) const {
   return static_cast<std::size_t>(hasher.finish());
 }
 
-namespace {
-
-// Random keys keep the bucket layout unpredictable from outside the process.
-PlanCacheKeyHash random_key_hash() {
-  std::random_device device;
-  const auto draw = [&device] {
-    return (static_cast<std::uint64_t>(device()) << 32) | static_cast<std::uint64_t>(device());
-  };
-  const std::uint64_t k0 = draw();
-  return PlanCacheKeyHash{k0, draw()};
+PlanCacheKeyHash random_plan_cache_hash() {
+  std::uint64_t keys[2] = {0, 0};
+  // One system call; the standard random device probes the processor first, which is slow in a
+  // virtual machine.
+  if (getrandom(keys, sizeof keys, 0) != static_cast<ssize_t>(sizeof keys)) {
+    std::random_device device;
+    for (std::uint64_t& key : keys) {
+      key = (static_cast<std::uint64_t>(device()) << 32) | static_cast<std::uint64_t>(device());
+    }
+  }
+  return PlanCacheKeyHash{keys[0], keys[1]};
 }
 
-}  // namespace
-
-PlanCache::PlanCache() : entries_(kCapacity, random_key_hash()) {}
+PlanCache::PlanCache() : entries_(kCapacity, random_plan_cache_hash()) {}
 
 std::optional<CachedPlan> PlanCache::lookup(const PlanCacheKey& key, std::string_view text) const {
   std::shared_lock lock(mutex_);

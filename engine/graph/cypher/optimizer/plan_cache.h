@@ -59,6 +59,10 @@ struct PlanCacheKeyHash {
   std::size_t operator()(const PlanCacheKey& key) const;
 };
 
+// Fresh random keys from the system (the standard random device should the system refuse), so
+// that the bucket layout is unpredictable from outside the process; every cache draws its own.
+[[nodiscard]] PlanCacheKeyHash random_plan_cache_hash();
+
 class PlanCache {
  public:
   static constexpr std::size_t kCapacity = 512;

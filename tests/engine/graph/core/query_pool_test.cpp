@@ -1,11 +1,13 @@
 #include "engine/graph/core/query_pool.h"
 
 #include <gtest/gtest.h>
+#include <oneapi/tbb/global_control.h>
 #include <pthread.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <string>
@@ -119,6 +121,105 @@ TEST(QueryPoolWorkers, WiderThanTheMachineGetAllWorkersSilently) {
   EXPECT_EQ(printed, "");
   EXPECT_FALSE(seen.empty());
   EXPECT_EQ(query_pool_size(), 64u);
+}
+
+// The number of threads of this process.
+std::size_t process_threads() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& entry :
+       std::filesystem::directory_iterator("/proc/self/task")) {
+    ++n;
+  }
+  return n;
+}
+
+// The worker stack size the scheduler applies now; the pool's build sets the engine's.
+std::size_t scheduler_stack_size() {
+  return tbb::global_control::active_value(tbb::global_control::thread_stack_size);
+}
+
+// In a fresh process (the death test re-runs this binary): asking for the size builds nothing and
+// starts no thread, and the build that follows keeps the count read by the size query.
+void size_is_known_before_the_build() {
+  if (setenv("TARNEL_QUERY_THREADS", "2", 1) != 0) std::_Exit(2);
+  if (scheduler_stack_size() == kQueryThreadStackBytes) std::_Exit(9);  // set up already
+  const std::size_t threads = process_threads();
+  if (query_pool_size() != std::optional<std::size_t>(2)) std::_Exit(3);
+  if (process_threads() != threads) std::_Exit(4);
+  if (scheduler_stack_size() == kQueryThreadStackBytes) std::_Exit(10);
+  if (setenv("TARNEL_QUERY_THREADS", "4", 1) != 0) std::_Exit(5);
+  std::set<std::thread::id> workers;
+  std::mutex mutex;
+  run_on_query_pool([&] {
+    std::atomic<bool> stop{false};
+    parallel_ranges(4096, 1, stop, [&](std::size_t, std::size_t) {
+      std::lock_guard lock(mutex);
+      workers.insert(std::this_thread::get_id());
+    });
+  });
+  if (workers.empty() || workers.size() > 2) std::_Exit(6);
+  if (scheduler_stack_size() != kQueryThreadStackBytes) std::_Exit(11);
+  if (query_pool_size() != std::optional<std::size_t>(2)) std::_Exit(7);
+  if (current_pool_concurrency() == 0) std::_Exit(8);
+  std::_Exit(0);
+}
+
+TEST(QueryPoolSize, IsKnownWithoutBuildingThePool) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(size_is_known_before_the_build(), ::testing::ExitedWithCode(0), "");
+}
+
+// A count beyond what a pool holds: no size, and regions run on the caller.
+void huge_count_has_no_pool() {
+  if (setenv("TARNEL_QUERY_THREADS", "99999999999", 1) != 0) std::_Exit(2);
+  if (query_pool_size().has_value()) std::_Exit(3);
+  std::thread::id ran_on;
+  run_on_query_pool([&] { ran_on = std::this_thread::get_id(); });
+  if (ran_on != std::this_thread::get_id()) std::_Exit(4);
+  if (query_pool_size().has_value()) std::_Exit(5);
+  std::_Exit(0);
+}
+
+TEST(QueryPoolSize, IsNoneForACountBeyondAPool) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(huge_count_has_no_pool(), ::testing::ExitedWithCode(0), "");
+}
+
+// A single worker: no thread is started and nothing is built until the first region.
+void one_worker_starts_nothing_in_the_background() {
+  if (setenv("TARNEL_QUERY_THREADS", "1", 1) != 0) std::_Exit(2);
+  const std::size_t threads = process_threads();
+  start_query_pool_in_background();
+  if (process_threads() != threads) std::_Exit(3);
+  if (scheduler_stack_size() == kQueryThreadStackBytes) std::_Exit(4);
+  std::thread::id ran_on;
+  run_on_query_pool([&] { ran_on = std::this_thread::get_id(); });
+  if (ran_on == std::this_thread::get_id()) std::_Exit(5);  // a worker ran it
+  if (scheduler_stack_size() != kQueryThreadStackBytes) std::_Exit(6);
+  if (query_pool_size() != std::optional<std::size_t>(1)) std::_Exit(7);
+  std::_Exit(0);
+}
+
+TEST(QueryPoolInBackground, OneWorkerStartsNoThread) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(one_worker_starts_nothing_in_the_background(), ::testing::ExitedWithCode(0), "");
+}
+
+// Two workers: the build starts on a thread of its own, and the first region finds the pool.
+void two_workers_build_in_the_background() {
+  if (setenv("TARNEL_QUERY_THREADS", "2", 1) != 0) std::_Exit(2);
+  start_query_pool_in_background();
+  if (scheduler_stack_size() != kQueryThreadStackBytes) std::_Exit(3);
+  std::thread::id ran_on;
+  run_on_query_pool([&] { ran_on = std::this_thread::get_id(); });
+  if (ran_on == std::this_thread::get_id()) std::_Exit(4);
+  if (query_pool_size() != std::optional<std::size_t>(2)) std::_Exit(5);
+  std::exit(0);  // joins the starter thread on the way out
+}
+
+TEST(QueryPoolInBackground, TwoWorkersBuildOnAThreadOfItsOwn) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(two_workers_build_in_the_background(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(RunOnQueryPool, RunsARegionInARegionInline) {

@@ -34,6 +34,19 @@ TEST(HashQueryText, IsZeroKeySipHashOverTheTextAndOneFfByte) {
   EXPECT_NE(hash_query_text("RETURN 1"), hash_query_text("RETURN 1 "));
 }
 
+TEST(PlanCacheKeyHash, EveryDrawHasFreshRandomKeys) {
+  const PlanCacheKeyHash a = random_plan_cache_hash();
+  const PlanCacheKeyHash b = random_plan_cache_hash();
+  // Equal 128-bit draws or zero keys would mean the keys are not random.
+  EXPECT_FALSE(a.k0 == b.k0 && a.k1 == b.k1);
+  EXPECT_FALSE(a.k0 == 0 && a.k1 == 0);
+  EXPECT_FALSE(b.k0 == 0 && b.k1 == 0);
+  // Different keys spread one key differently.
+  const PlanCacheKey key{1, 2, true, false, hash_query_text("RETURN 1")};
+  EXPECT_NE(a(key), b(key));
+  EXPECT_EQ(a(key), a(key));
+}
+
 TEST(PlanCache, EvictsTheOldestInsertOnceFull) {
   PlanCache cache;
   EXPECT_FALSE(cache.lookup(key_for("RETURN 0"), "RETURN 0"));  // empty cache
