@@ -59,8 +59,8 @@ class UnionFind {
 // Unites the ends of every kept edge from a walk over the live edges.
 Status<std::string> unite_walked_edges(const DirGraph& graph,
                                        const LargeVector<std::uint32_t>& local,
-                                       const ConnectionTypeKeys* keys,
-                                       const CallDeadline& deadline, UnionFind& sets) {
+                                       const ConnectionTypeKeys* keys, const CallDeadline& deadline,
+                                       UnionFind& sets) {
   map_stored_edges_ahead(graph);
   // One key, the most common filter, is one comparison per edge.
   const bool one_key = keys != nullptr && keys->size() == 1;
