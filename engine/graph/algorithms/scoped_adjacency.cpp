@@ -178,7 +178,6 @@ Result<ScanOrderAdjacency, std::string> build_scan_order_adjacency(const DirGrap
                                                                    const CallDeadline& deadline) {
   ScanOrderAdjacency lists;
   lists.walked.nodes = std::move(nodes);
-  if (stored_scan_order_adjacency(graph, keys, lists)) return lists;
   if (auto walked = walk_adjacency(graph, keys, deadline, lists.walked); !walked) {
     return std::unexpected(std::move(walked).error());
   }
@@ -209,9 +208,16 @@ Result<std::shared_ptr<const ScanOrderAdjacency>, std::string> kept_scan_order_a
   AdjacencyMemoKey key{AdjacencyKind::ScanOrderNeighbours, nodes,
                        keys != nullptr ? std::optional<ConnectionTypeKeys>(*keys) : std::nullopt};
   if (auto kept = adjacency_memo_find<ScanOrderAdjacency>(graph, key)) return kept;
-  auto built = build_scan_order_adjacency(graph, std::move(nodes), keys, deadline);
-  if (!built) return std::unexpected(std::move(built).error());
-  auto made = std::make_shared<const ScanOrderAdjacency>(std::move(*built));
+  ScanOrderAdjacency stored;
+  stored.walked.nodes = std::move(nodes);
+  std::shared_ptr<const ScanOrderAdjacency> made;
+  if (stored_scan_order_adjacency(graph, keys, stored)) {
+    made = std::make_shared<const ScanOrderAdjacency>(std::move(stored));
+  } else {
+    auto built = build_scan_order_adjacency(graph, std::move(stored.walked.nodes), keys, deadline);
+    if (!built) return std::unexpected(std::move(built).error());
+    made = std::make_shared<const ScanOrderAdjacency>(std::move(*built));
+  }
   const std::uint64_t bytes =
       vector_bytes(made->walked.nodes) + vector_bytes(made->walked.offsets) +
       vector_bytes(made->walked.targets) + vector_bytes(made->lengths) + vector_bytes(key.nodes);

@@ -16,7 +16,9 @@
 #include "engine/graph/algorithms/algorithm_scope.h"
 #include "engine/graph/algorithms/connected_components.h"
 #include "engine/graph/algorithms/edge_lists.h"
+#include "engine/graph/algorithms/k_core.h"
 #include "engine/graph/algorithms/pagerank.h"
+#include "engine/graph/algorithms/scoped_adjacency.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/storage/backend/backend.h"
 #include "tests/engine/graph/algorithms/algorithm_test_graph.h"
@@ -454,6 +456,94 @@ TEST(StoredInPeers, CountedOrUnfilteredListsGiveTheWalksPeersAndComponents) {
   EXPECT_FALSE(visited_peers(graph, local, all, nullptr).has_value());
   for (std::size_t k = 0; k < key_lists.size(); ++k) {
     EXPECT_EQ(components_of(graph, key_lists[k]), stored_components[k]);
+  }
+}
+
+}  // namespace
+}  // namespace stored_in_lists_tests
+}  // namespace tarnel::engine::algorithms
+
+namespace tarnel::engine::algorithms {
+namespace stored_in_lists_tests {
+namespace {
+
+// Each node's scan-order neighbours, sorted: the sets the walk's sorted lists hold.
+void expect_neighbour_sets_of_the_walk(const DirGraph& graph, std::span<const std::uint32_t> nodes,
+                                       const ConnectionTypeKeys* keys) {
+  const LargeVector<std::uint32_t> scoped(nodes.begin(), nodes.end());
+  const auto scan = kept_scan_order_adjacency(graph, scoped, keys, CallDeadline{});
+  const auto sorted = build_scoped_adjacency(graph, scoped, keys, CallDeadline{});
+  ASSERT_TRUE(scan.has_value());
+  ASSERT_TRUE(sorted.has_value());
+  for (std::uint32_t v = 0; v < nodes.size(); ++v) {
+    const std::span<const std::uint32_t> at = (*scan)->neighbours(v);
+    std::vector<std::uint32_t> set(at.begin(), at.end());
+    std::ranges::sort(set);
+    const std::span<const std::uint32_t> want = sorted->neighbours(v);
+    EXPECT_EQ(set, std::vector<std::uint32_t>(want.begin(), want.end())) << "node " << v;
+  }
+}
+
+std::map<std::uint32_t, std::uint64_t> cores_of(const DirGraph& graph,
+                                                const ConnectionTypeKeys* keys) {
+  TypeScope scope;
+  if (keys != nullptr) scope.connection_types = *keys;
+  const auto cores = graph_k_core(graph, scope, CallDeadline{});
+  EXPECT_TRUE(cores.has_value());
+  std::map<std::uint32_t, std::uint64_t> out;
+  if (cores) {
+    for (const NodeCount& c : *cores) out[c.node] = c.value;
+  }
+  return out;
+}
+
+TEST(StoredInPeers, ScanOrderNeighboursAndCoresFromStoredListsAreTheWalks) {
+  const fixtures::CsrArrays arrays = fixtures::build_csr({{testing::kTypeA, 0, 1},
+                                                          {testing::kTypeA, 1, 1},
+                                                          {testing::kTypeA, 2, 1},
+                                                          {testing::kTypeB, 0, 1}},
+                                                         kCountedEdges, true);
+  fixtures::FixtureDir dir;
+  DirGraph graph(new_graph());
+  graph.backend = GraphBackend::disk(testing::open_disk(dir, arrays, true, false));
+  DiskGraph& disk = const_cast<DiskGraph&>(*backend_disk_graph(graph.backend));
+  store_counts(disk, counts_by_target(kCountedEdges));
+  const std::vector<std::uint32_t> all = {0, 1, 2, 3};
+  const std::vector<std::uint32_t> some = {0, 1, 3};
+  const std::vector<std::uint32_t> reordered = {3, 1, 0, 2};
+  const ConnectionTypeKeys t7 = {InternedKey(7)};
+  const ConnectionTypeKeys t5_and_9 = {InternedKey(9), InternedKey(5)};
+  const std::vector<const ConnectionTypeKeys*> key_lists = {nullptr, &t7, &t5_and_9};
+  for (const auto* scope : {&all, &some, &reordered}) {
+    for (const ConnectionTypeKeys* keys : key_lists) {
+      SCOPED_TRACE(::testing::Message() << scope->size() << " nodes, keys " << (keys != nullptr));
+      const LargeVector<std::uint32_t> local = local_index_map(graph, *scope);
+      ASSERT_TRUE(visited_peers(graph, local, *scope, keys).has_value());
+      expect_neighbour_sets_of_the_walk(graph, *scope, keys);
+    }
+  }
+  // Node 1 (local 1 of `all`) with type 7: nodes 0 and 3, the parallel edges and the edge both
+  // ways once, the self-loop of type 5 not at all.
+  {
+    const LargeVector<std::uint32_t> scoped(all.begin(), all.end());
+    const auto scan = kept_scan_order_adjacency(graph, scoped, &t7, CallDeadline{});
+    ASSERT_TRUE(scan.has_value());
+    const std::span<const std::uint32_t> list = (*scan)->neighbours(1);
+    std::vector<std::uint32_t> at_1(list.begin(), list.end());
+    std::ranges::sort(at_1);
+    EXPECT_EQ(at_1, (std::vector<std::uint32_t>{0, 3}));
+  }
+  std::vector<std::map<std::uint32_t, std::uint64_t>> stored_cores;
+  for (const ConnectionTypeKeys* keys : key_lists) stored_cores.push_back(cores_of(graph, keys));
+  EXPECT_EQ(stored_cores[0],
+            (std::map<std::uint32_t, std::uint64_t>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
+  // An edge appended: the walk, with the same lists and cores.
+  testing::append_edge(disk, 2, 2, 11);
+  const LargeVector<std::uint32_t> local = local_index_map(graph, all);
+  EXPECT_FALSE(stored_in_lists(graph, local, all, nullptr, false).has_value());
+  for (std::size_t k = 0; k < key_lists.size(); ++k) {
+    expect_neighbour_sets_of_the_walk(graph, all, key_lists[k]);
+    EXPECT_EQ(cores_of(graph, key_lists[k]), stored_cores[k]);
   }
 }
 
