@@ -1,11 +1,13 @@
 #include "engine/graph/algorithms/connected_components.h"
 
 #include <algorithm>
+#include <span>
 #include <utility>
 
 #include "engine/graph/algorithms/call_timeout.h"
 #include "engine/graph/algorithms/large_vector.h"
 #include "engine/graph/algorithms/stored_edges_ahead.h"
+#include "engine/graph/algorithms/stored_in_lists.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/storage/backend/backend_edge_walk.h"
 
@@ -54,19 +56,11 @@ class UnionFind {
   LargeVector<std::uint32_t> words_;  // n parents, then n rank bytes (rounded up to words)
 };
 
-}  // namespace
-
-Result<ComponentMembers, std::string> graph_component_members(const DirGraph& graph,
-                                                              const TypeScope& scope,
-                                                              const CallDeadline& deadline) {
-  const auto guard = arena_begin_read(graph.backend);
-  const ConnectionTypeKeys* keys = scope.connection_types ? &*scope.connection_types : nullptr;
-  const LargeVector<std::uint32_t> nodes =
-      collect_type_scope_node_list(graph, scope.node_types, keys);
-  if (nodes.empty()) return ComponentMembers{};
-  const LargeVector<std::uint32_t> local = local_index_map(graph, nodes);
-
-  UnionFind sets(nodes.size());
+// Unites the ends of every kept edge from a walk over the live edges.
+Status<std::string> unite_walked_edges(const DirGraph& graph,
+                                       const LargeVector<std::uint32_t>& local,
+                                       const ConnectionTypeKeys* keys, const CallDeadline& deadline,
+                                       UnionFind& sets) {
   map_stored_edges_ahead(graph);
   // One key, the most common filter, is one comparison per edge.
   const bool one_key = keys != nullptr && keys->size() == 1;
@@ -89,6 +83,33 @@ Result<ComponentMembers, std::string> graph_component_members(const DirGraph& gr
                           return true;
                         });
   if (stopped) return std::unexpected(call_timeout_error());
+  return {};
+}
+
+}  // namespace
+
+Result<ComponentMembers, std::string> graph_component_members(const DirGraph& graph,
+                                                              const TypeScope& scope,
+                                                              const CallDeadline& deadline) {
+  const auto guard = arena_begin_read(graph.backend);
+  const ConnectionTypeKeys* keys = scope.connection_types ? &*scope.connection_types : nullptr;
+  const LargeVector<std::uint32_t> nodes =
+      collect_type_scope_node_list(graph, scope.node_types, keys);
+  if (nodes.empty()) return ComponentMembers{};
+  const LargeVector<std::uint32_t> local = local_index_map(graph, nodes);
+
+  UnionFind sets(nodes.size());
+  // The membership and numbering do not depend on the order of the unions: where a disk graph's
+  // stored in-lists hold exactly the kept edges' entries, they are read instead of every edge's
+  // endpoints.
+  if (!visit_stored_in_peers(graph, local, nodes, keys,
+                             [&](std::uint32_t v, std::span<const std::uint32_t> peers) {
+                               for (const std::uint32_t u : peers) sets.unite(u, v);
+                             })) {
+    if (auto walked = unite_walked_edges(graph, local, keys, deadline, sets); !walked) {
+      return std::unexpected(std::move(walked).error());
+    }
+  }
 
   // A component's number is given at its first member in scoped order; each node's number is
   // kept in place of its root. Every per-component array is reserved for as many components as

@@ -11,6 +11,7 @@
 #include "engine/graph/algorithms/adjacency_memo.h"
 #include "engine/graph/algorithms/call_timeout.h"
 #include "engine/graph/algorithms/edge_lists.h"
+#include "engine/graph/algorithms/stored_in_lists.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/core/query_pool.h"
 #include "engine/graph/storage/backend/backend_edge_walk.h"
@@ -121,6 +122,54 @@ void pack_adjacency(ScopedAdjacency& adjacency, const LargeVector<std::uint64_t>
   adjacency.targets.resize(at);
 }
 
+// The lists from a disk graph's stored in-lists (stored_in_lists.h) where they qualify: each kept
+// edge u→v that is no self-loop lists u at v and v at u, as the walk's do, in another order; then
+// each list is made unique where it lies. False, with `lists` untouched, where they do not.
+bool stored_scan_order_adjacency(const DirGraph& graph, const ConnectionTypeKeys* keys,
+                                 ScanOrderAdjacency& lists) {
+  const LargeVector<std::uint32_t>& nodes = lists.walked.nodes;
+  const std::size_t n = nodes.size();
+  const LargeVector<std::uint32_t> local = local_index_map(graph, nodes);
+  std::optional<EdgeLists> in =
+      stored_in_lists(graph, local, nodes, keys, n >= kAdjacencyPoolThreshold);
+  if (!in) return false;
+  // Room for every in-entry and every out-edge of a node (a self-loop's room is left unused).
+  LargeVector<std::uint64_t> offsets(n + 1);
+  offsets[0] = 0;
+  for (std::size_t v = 0; v < n; ++v) {
+    offsets[v + 1] = offsets[v] + (in->offsets[v + 1] - in->offsets[v]) + in->out_degree[v];
+  }
+  LargeVector<std::uint32_t> targets(offsets[n]);
+  LargeVector<std::uint64_t> next(offsets.begin(), offsets.end() - 1);
+  for (std::size_t v = 0; v < n; ++v) {
+    const auto self = static_cast<std::uint32_t>(v);
+    for (std::uint64_t at = in->offsets[v]; at < in->offsets[v + 1]; ++at) {
+      const std::uint32_t u = in->entries[at];
+      if (u == self) continue;
+      targets[next[v]++] = u;
+      targets[next[u]++] = self;
+    }
+  }
+  in.reset();
+  // Each list made unique where it lies; the lengths take the place of the next free places.
+  LargeVector<std::uint32_t> kept_by(n, kOutOfScope);
+  for (std::size_t v = 0; v < n; ++v) {
+    std::uint32_t* const first = targets.data() + offsets[v];
+    std::uint32_t* const last = targets.data() + next[v];
+    std::uint32_t* out = first;
+    for (const std::uint32_t* at = first; at != last; ++at) {
+      if (kept_by[*at] == v) continue;
+      kept_by[*at] = static_cast<std::uint32_t>(v);
+      *out++ = *at;
+    }
+    next[v] = static_cast<std::uint64_t>(out - first);
+  }
+  lists.walked.offsets = std::move(offsets);
+  lists.walked.targets = std::move(targets);
+  lists.lengths = std::move(next);
+  return true;
+}
+
 }  // namespace
 
 Result<ScanOrderAdjacency, std::string> build_scan_order_adjacency(const DirGraph& graph,
@@ -159,9 +208,16 @@ Result<std::shared_ptr<const ScanOrderAdjacency>, std::string> kept_scan_order_a
   AdjacencyMemoKey key{AdjacencyKind::ScanOrderNeighbours, nodes,
                        keys != nullptr ? std::optional<ConnectionTypeKeys>(*keys) : std::nullopt};
   if (auto kept = adjacency_memo_find<ScanOrderAdjacency>(graph, key)) return kept;
-  auto built = build_scan_order_adjacency(graph, std::move(nodes), keys, deadline);
-  if (!built) return std::unexpected(std::move(built).error());
-  auto made = std::make_shared<const ScanOrderAdjacency>(std::move(*built));
+  ScanOrderAdjacency stored;
+  stored.walked.nodes = std::move(nodes);
+  std::shared_ptr<const ScanOrderAdjacency> made;
+  if (stored_scan_order_adjacency(graph, keys, stored)) {
+    made = std::make_shared<const ScanOrderAdjacency>(std::move(stored));
+  } else {
+    auto built = build_scan_order_adjacency(graph, std::move(stored.walked.nodes), keys, deadline);
+    if (!built) return std::unexpected(std::move(built).error());
+    made = std::make_shared<const ScanOrderAdjacency>(std::move(*built));
+  }
   const std::uint64_t bytes =
       vector_bytes(made->walked.nodes) + vector_bytes(made->walked.offsets) +
       vector_bytes(made->walked.targets) + vector_bytes(made->lengths) + vector_bytes(key.nodes);

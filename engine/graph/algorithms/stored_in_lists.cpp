@@ -327,4 +327,39 @@ std::optional<EdgeLists> stored_in_lists(const DirGraph& graph,
   return lists;
 }
 
+bool visit_stored_in_peers(
+    const DirGraph& graph, std::span<const std::uint32_t> local,
+    std::span<const std::uint32_t> nodes, const ConnectionTypeKeys* keys,
+    const std::function<void(std::uint32_t, std::span<const std::uint32_t>)>& visit) {
+  const DiskGraph* disk = backend_disk_graph(graph.backend);
+  if (disk == nullptr || !stored_arrays_whole(*disk)) return false;
+  const DiskArrays& arrays = disk->arrays;
+  StoredArrays stored;
+  stored.in_offsets = arrays.in_offsets.as_slice();
+  stored.in_edges = arrays.in_edges.as_slice();
+  stored.endpoints = arrays.edge_endpoints.as_slice();
+  stored.local = local;
+  stored.nodes = nodes;
+  stored.keys = keys;
+  if (keys != nullptr) {
+    narrow_by_counts(*disk, stored);
+    if (!stored.narrowed) return false;
+  }
+  std::span<const CsrEntry> entries;
+  for (const std::uint32_t node : nodes) {
+    if (!StoredArrays::range_of(stored.in_offsets, stored.in_edges, node, entries)) return false;
+  }
+  map_stored_array_ahead(arrays.in_offsets);
+  map_stored_array_ahead(arrays.in_edges);
+  std::vector<std::uint32_t> peers;
+  for (std::size_t v = 0; v < nodes.size(); ++v) {
+    (void)StoredArrays::range_of(stored.in_offsets, stored.in_edges, nodes[v], entries);
+    peers.clear();
+    stored.visit_kept(nodes[v], entries,
+                      [&](const CsrEntry&, std::uint32_t u) { peers.push_back(u); });
+    visit(static_cast<std::uint32_t>(v), peers);
+  }
+  return true;
+}
+
 }  // namespace tarnel::engine::algorithms

@@ -15,6 +15,7 @@
 // Reads only; the caller holds a read scope of a disk graph's keep-alive arena.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -29,5 +30,15 @@ namespace tarnel::engine::algorithms {
                                                        std::span<const std::uint32_t> local,
                                                        std::span<const std::uint32_t> nodes,
                                                        const ConnectionTypeKeys* keys, bool pooled);
+
+// Calls `visit(v, peers)` for each scoped local index v, in ascending order, with the local
+// indices of the peers of v's stored incoming entries the walk keeps (an edge u→v of a wanted
+// type with u scoped lists u at v, self-loops and repeats included), in stored order. Only where
+// no entry of another type is read: without keys, or where the stored per-type counts narrow
+// every scoped node's list. False, with nothing visited, when the graph does not qualify then.
+[[nodiscard]] bool visit_stored_in_peers(
+    const DirGraph& graph, std::span<const std::uint32_t> local,
+    std::span<const std::uint32_t> nodes, const ConnectionTypeKeys* keys,
+    const std::function<void(std::uint32_t, std::span<const std::uint32_t>)>& visit);
 
 }  // namespace tarnel::engine::algorithms

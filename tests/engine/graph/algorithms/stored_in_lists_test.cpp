@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -13,8 +14,11 @@
 #include <vector>
 
 #include "engine/graph/algorithms/algorithm_scope.h"
+#include "engine/graph/algorithms/connected_components.h"
 #include "engine/graph/algorithms/edge_lists.h"
+#include "engine/graph/algorithms/k_core.h"
 #include "engine/graph/algorithms/pagerank.h"
+#include "engine/graph/algorithms/scoped_adjacency.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/storage/backend/backend.h"
 #include "tests/engine/graph/algorithms/algorithm_test_graph.h"
@@ -330,6 +334,217 @@ TEST(StoredInLists, StoredCountsGiveTheWalksLists) {
   disk.deleted_edges.clear();
   testing::append_edge(disk, 2, 1, 7);
   EXPECT_FALSE(stored(graph, local, nodes, &t7, true).has_value());
+}
+
+}  // namespace
+}  // namespace stored_in_lists_tests
+}  // namespace tarnel::engine::algorithms
+
+namespace tarnel::engine::algorithms {
+namespace stored_in_lists_tests {
+namespace {
+
+// Each scoped node's visited peers, sorted, or none when nothing qualified.
+std::optional<std::vector<std::vector<std::uint32_t>>> visited_peers(
+    const DirGraph& graph, std::span<const std::uint32_t> local,
+    std::span<const std::uint32_t> nodes, const ConnectionTypeKeys* keys) {
+  std::vector<std::vector<std::uint32_t>> peers(nodes.size());
+  std::vector<std::uint32_t> order;
+  const bool read = visit_stored_in_peers(graph, local, nodes, keys,
+                                          [&](std::uint32_t v, std::span<const std::uint32_t> at) {
+                                            order.push_back(v);
+                                            peers[v].assign(at.begin(), at.end());
+                                            std::ranges::sort(peers[v]);
+                                          });
+  if (!read) {
+    EXPECT_TRUE(order.empty());
+    return std::nullopt;
+  }
+  std::vector<std::uint32_t> ascending(nodes.size());
+  for (std::size_t v = 0; v < ascending.size(); ++v) ascending[v] = static_cast<std::uint32_t>(v);
+  EXPECT_EQ(order, ascending);
+  return peers;
+}
+
+// The walk's in-lists per node, sorted.
+std::vector<std::vector<std::uint32_t>> walked_peers(const DirGraph& graph,
+                                                     std::span<const std::uint32_t> local,
+                                                     std::size_t nodes,
+                                                     const ConnectionTypeKeys* keys) {
+  const Lists lists = *walked(graph, local, nodes, keys);
+  std::vector<std::vector<std::uint32_t>> peers(nodes);
+  for (std::size_t v = 0; v < nodes; ++v) {
+    peers[v].assign(lists.entries.begin() + static_cast<std::ptrdiff_t>(lists.offsets[v]),
+                    lists.entries.begin() + static_cast<std::ptrdiff_t>(lists.offsets[v + 1]));
+    std::ranges::sort(peers[v]);
+  }
+  return peers;
+}
+
+std::vector<std::vector<std::uint32_t>> components_of(const DirGraph& graph,
+                                                      const ConnectionTypeKeys* keys) {
+  TypeScope scope;
+  if (keys != nullptr) scope.connection_types = *keys;
+  const auto members = graph_connected_components(graph, scope, CallDeadline{});
+  EXPECT_TRUE(members.has_value());
+  return members ? *members : std::vector<std::vector<std::uint32_t>>{};
+}
+
+TEST(StoredInPeers, CountedOrUnfilteredListsGiveTheWalksPeersAndComponents) {
+  const fixtures::CsrArrays arrays = fixtures::build_csr({{testing::kTypeA, 0, 1},
+                                                          {testing::kTypeA, 1, 1},
+                                                          {testing::kTypeA, 2, 1},
+                                                          {testing::kTypeB, 0, 1}},
+                                                         kCountedEdges, true);
+  fixtures::FixtureDir dir;
+  DirGraph graph(new_graph());
+  graph.backend = GraphBackend::disk(testing::open_disk(dir, arrays, true, false));
+  DiskGraph& disk = const_cast<DiskGraph&>(*backend_disk_graph(graph.backend));
+  const PeerCountArrays whole = counts_by_target(kCountedEdges);
+  store_counts(disk, whole);
+  const std::vector<std::uint32_t> all = {0, 1, 2, 3};
+  const std::vector<std::uint32_t> some = {0, 1, 3};
+  const std::vector<std::uint32_t> reordered = {3, 1, 0};
+  const ConnectionTypeKeys t7 = {InternedKey(7)};
+  const ConnectionTypeKeys t5_and_9 = {InternedKey(9), InternedKey(5)};
+  const ConnectionTypeKeys t4 = {InternedKey(4)};
+  const std::vector<const ConnectionTypeKeys*> key_lists = {nullptr, &t7, &t5_and_9, &t4};
+  for (const auto* scope : {&all, &some, &reordered}) {
+    const LargeVector<std::uint32_t> local = local_index_map(graph, *scope);
+    for (const ConnectionTypeKeys* keys : key_lists) {
+      SCOPED_TRACE(::testing::Message() << scope->size() << " nodes, keys " << (keys != nullptr));
+      const auto read = visited_peers(graph, local, *scope, keys);
+      ASSERT_TRUE(read.has_value());
+      EXPECT_EQ(*read, walked_peers(graph, local, scope->size(), keys));
+    }
+  }
+  // Node 1's type-7 peers: e0 and e7 from node 0 (parallel), e2 from node 3.
+  {
+    const LargeVector<std::uint32_t> local = local_index_map(graph, all);
+    const auto read = visited_peers(graph, local, all, &t7);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ((*read)[1], (std::vector<std::uint32_t>{0, 0, 3}));
+  }
+  // The components read from the stored lists, then from the walk (counts unsorted: no
+  // narrowing; an edge deleted and brought back: the stored arrays no longer whole).
+  std::vector<std::vector<std::vector<std::uint32_t>>> stored_components;
+  for (const ConnectionTypeKeys* keys : key_lists) {
+    stored_components.push_back(components_of(graph, keys));
+  }
+  // With keys, the scope holds the nodes the keys' edges touch.
+  EXPECT_EQ(stored_components[1], (std::vector<std::vector<std::uint32_t>>{{0, 1, 3}}));
+  PeerCountArrays unsorted = whole;
+  std::swap(unsorted.types[0], unsorted.types[1]);
+  store_counts(disk, unsorted);
+  {
+    const LargeVector<std::uint32_t> local = local_index_map(graph, all);
+    EXPECT_FALSE(visited_peers(graph, local, all, &t7).has_value());
+    EXPECT_TRUE(visited_peers(graph, local, all, nullptr).has_value());
+  }
+  for (std::size_t k = 1; k < key_lists.size(); ++k) {
+    EXPECT_EQ(components_of(graph, key_lists[k]), stored_components[k]);
+  }
+  store_counts(disk, whole);
+  disk.deleted_edges.insert(4);
+  {
+    const LargeVector<std::uint32_t> local = local_index_map(graph, all);
+    EXPECT_FALSE(visited_peers(graph, local, all, nullptr).has_value());
+  }
+  disk.deleted_edges.clear();
+  testing::append_edge(disk, 2, 1, 11);
+  const LargeVector<std::uint32_t> local = local_index_map(graph, all);
+  EXPECT_FALSE(visited_peers(graph, local, all, nullptr).has_value());
+  for (std::size_t k = 0; k < key_lists.size(); ++k) {
+    EXPECT_EQ(components_of(graph, key_lists[k]), stored_components[k]);
+  }
+}
+
+}  // namespace
+}  // namespace stored_in_lists_tests
+}  // namespace tarnel::engine::algorithms
+
+namespace tarnel::engine::algorithms {
+namespace stored_in_lists_tests {
+namespace {
+
+// Each node's scan-order neighbours, sorted: the sets the walk's sorted lists hold.
+void expect_neighbour_sets_of_the_walk(const DirGraph& graph, std::span<const std::uint32_t> nodes,
+                                       const ConnectionTypeKeys* keys) {
+  const LargeVector<std::uint32_t> scoped(nodes.begin(), nodes.end());
+  const auto scan = kept_scan_order_adjacency(graph, scoped, keys, CallDeadline{});
+  const auto sorted = build_scoped_adjacency(graph, scoped, keys, CallDeadline{});
+  ASSERT_TRUE(scan.has_value());
+  ASSERT_TRUE(sorted.has_value());
+  for (std::uint32_t v = 0; v < nodes.size(); ++v) {
+    const std::span<const std::uint32_t> at = (*scan)->neighbours(v);
+    std::vector<std::uint32_t> set(at.begin(), at.end());
+    std::ranges::sort(set);
+    const std::span<const std::uint32_t> want = sorted->neighbours(v);
+    EXPECT_EQ(set, std::vector<std::uint32_t>(want.begin(), want.end())) << "node " << v;
+  }
+}
+
+std::map<std::uint32_t, std::uint64_t> cores_of(const DirGraph& graph,
+                                                const ConnectionTypeKeys* keys) {
+  TypeScope scope;
+  if (keys != nullptr) scope.connection_types = *keys;
+  const auto cores = graph_k_core(graph, scope, CallDeadline{});
+  EXPECT_TRUE(cores.has_value());
+  std::map<std::uint32_t, std::uint64_t> out;
+  if (cores) {
+    for (const NodeCount& c : *cores) out[c.node] = c.value;
+  }
+  return out;
+}
+
+TEST(StoredInPeers, ScanOrderNeighboursAndCoresFromStoredListsAreTheWalks) {
+  const fixtures::CsrArrays arrays = fixtures::build_csr({{testing::kTypeA, 0, 1},
+                                                          {testing::kTypeA, 1, 1},
+                                                          {testing::kTypeA, 2, 1},
+                                                          {testing::kTypeB, 0, 1}},
+                                                         kCountedEdges, true);
+  fixtures::FixtureDir dir;
+  DirGraph graph(new_graph());
+  graph.backend = GraphBackend::disk(testing::open_disk(dir, arrays, true, false));
+  DiskGraph& disk = const_cast<DiskGraph&>(*backend_disk_graph(graph.backend));
+  store_counts(disk, counts_by_target(kCountedEdges));
+  const std::vector<std::uint32_t> all = {0, 1, 2, 3};
+  const std::vector<std::uint32_t> some = {0, 1, 3};
+  const std::vector<std::uint32_t> reordered = {3, 1, 0, 2};
+  const ConnectionTypeKeys t7 = {InternedKey(7)};
+  const ConnectionTypeKeys t5_and_9 = {InternedKey(9), InternedKey(5)};
+  const std::vector<const ConnectionTypeKeys*> key_lists = {nullptr, &t7, &t5_and_9};
+  for (const auto* scope : {&all, &some, &reordered}) {
+    for (const ConnectionTypeKeys* keys : key_lists) {
+      SCOPED_TRACE(::testing::Message() << scope->size() << " nodes, keys " << (keys != nullptr));
+      const LargeVector<std::uint32_t> local = local_index_map(graph, *scope);
+      ASSERT_TRUE(visited_peers(graph, local, *scope, keys).has_value());
+      expect_neighbour_sets_of_the_walk(graph, *scope, keys);
+    }
+  }
+  // Node 1 (local 1 of `all`) with type 7: nodes 0 and 3, the parallel edges and the edge both
+  // ways once, the self-loop of type 5 not at all.
+  {
+    const LargeVector<std::uint32_t> scoped(all.begin(), all.end());
+    const auto scan = kept_scan_order_adjacency(graph, scoped, &t7, CallDeadline{});
+    ASSERT_TRUE(scan.has_value());
+    const std::span<const std::uint32_t> list = (*scan)->neighbours(1);
+    std::vector<std::uint32_t> at_1(list.begin(), list.end());
+    std::ranges::sort(at_1);
+    EXPECT_EQ(at_1, (std::vector<std::uint32_t>{0, 3}));
+  }
+  std::vector<std::map<std::uint32_t, std::uint64_t>> stored_cores;
+  for (const ConnectionTypeKeys* keys : key_lists) stored_cores.push_back(cores_of(graph, keys));
+  EXPECT_EQ(stored_cores[0],
+            (std::map<std::uint32_t, std::uint64_t>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
+  // An edge appended: the walk, with the same lists and cores.
+  testing::append_edge(disk, 2, 2, 11);
+  const LargeVector<std::uint32_t> local = local_index_map(graph, all);
+  EXPECT_FALSE(stored_in_lists(graph, local, all, nullptr, false).has_value());
+  for (std::size_t k = 0; k < key_lists.size(); ++k) {
+    expect_neighbour_sets_of_the_walk(graph, all, key_lists[k]);
+    EXPECT_EQ(cores_of(graph, key_lists[k]), stored_cores[k]);
+  }
 }
 
 }  // namespace
