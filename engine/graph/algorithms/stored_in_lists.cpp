@@ -88,6 +88,21 @@ struct StoredArrays {
   }
 };
 
+// The stored arrays of `arrays` read for the scoped `nodes` (local index map `local`), keyed by
+// `keys` when given; nothing narrowed or marked yet.
+StoredArrays stored_arrays_of(const DiskArrays& arrays, std::span<const std::uint32_t> local,
+                              std::span<const std::uint32_t> nodes,
+                              const ConnectionTypeKeys* keys) {
+  StoredArrays stored;
+  stored.in_offsets = arrays.in_offsets.as_slice();
+  stored.in_edges = arrays.in_edges.as_slice();
+  stored.endpoints = arrays.edge_endpoints.as_slice();
+  stored.local = local;
+  stored.nodes = nodes;
+  stored.keys = keys;
+  return stored;
+}
+
 // Brings a mapped array into the process's page tables by one request, where the passes would
 // otherwise stop at a fault every page or few pages they read first (advice only).
 template <class T>
@@ -237,13 +252,7 @@ std::optional<EdgeLists> stored_in_lists(const DirGraph& graph,
   const DiskArrays& arrays = disk->arrays;
   map_stored_array_ahead(arrays.in_offsets);
   map_stored_array_ahead(arrays.in_edges);
-  StoredArrays stored;
-  stored.in_offsets = arrays.in_offsets.as_slice();
-  stored.in_edges = arrays.in_edges.as_slice();
-  stored.endpoints = arrays.edge_endpoints.as_slice();
-  stored.local = local;
-  stored.nodes = nodes;
-  stored.keys = keys;
+  StoredArrays stored = stored_arrays_of(arrays, local, nodes, keys);
   if (keys != nullptr) narrow_by_counts(*disk, stored);
   const bool mark_types = keys != nullptr && !stored.narrowed;
   if (mark_types) map_stored_array_ahead(arrays.edge_endpoints);
@@ -334,13 +343,7 @@ bool visit_stored_in_peers(
   const DiskGraph* disk = backend_disk_graph(graph.backend);
   if (disk == nullptr || !stored_arrays_whole(*disk)) return false;
   const DiskArrays& arrays = disk->arrays;
-  StoredArrays stored;
-  stored.in_offsets = arrays.in_offsets.as_slice();
-  stored.in_edges = arrays.in_edges.as_slice();
-  stored.endpoints = arrays.edge_endpoints.as_slice();
-  stored.local = local;
-  stored.nodes = nodes;
-  stored.keys = keys;
+  StoredArrays stored = stored_arrays_of(arrays, local, nodes, keys);
   if (keys != nullptr) {
     narrow_by_counts(*disk, stored);
     if (!stored.narrowed) return false;

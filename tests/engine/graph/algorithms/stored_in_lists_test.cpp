@@ -237,6 +237,23 @@ void store_counts(DiskGraph& disk, const PeerCountArrays& counts) {
   disk.arrays.peer_count_entries = MmapOrVec<std::uint32_t>(counts.entries);
 }
 
+// A directory of the counted edges (types sorted per list), opened, with its stored per-type
+// counts as the writer made them; a test replaces them with `store_counts`.
+struct CountedDisk {
+  fixtures::CsrArrays arrays = fixtures::build_csr({{testing::kTypeA, 0, 1},
+                                                    {testing::kTypeA, 1, 1},
+                                                    {testing::kTypeA, 2, 1},
+                                                    {testing::kTypeB, 0, 1}},
+                                                   kCountedEdges, true);
+  fixtures::FixtureDir dir;
+  DirGraph graph{new_graph()};
+
+  CountedDisk() {
+    graph.backend = GraphBackend::disk(testing::open_disk(dir, arrays, true, false));
+  }
+  DiskGraph& disk() { return const_cast<DiskGraph&>(*backend_disk_graph(graph.backend)); }
+};
+
 // The stored lists equal the walk's for every scope, key list and split.
 void expect_walks_lists(const DirGraph& graph) {
   const std::vector<std::uint32_t> all = {0, 1, 2, 3};
@@ -261,15 +278,10 @@ void expect_walks_lists(const DirGraph& graph) {
 }
 
 TEST(StoredInLists, StoredCountsGiveTheWalksLists) {
-  const fixtures::CsrArrays arrays = fixtures::build_csr({{testing::kTypeA, 0, 1},
-                                                          {testing::kTypeA, 1, 1},
-                                                          {testing::kTypeA, 2, 1},
-                                                          {testing::kTypeB, 0, 1}},
-                                                         kCountedEdges, true);
-  fixtures::FixtureDir dir;
-  DirGraph graph(new_graph());
-  graph.backend = GraphBackend::disk(testing::open_disk(dir, arrays, true, false));
-  DiskGraph& disk = const_cast<DiskGraph&>(*backend_disk_graph(graph.backend));
+  CountedDisk counted;
+  const fixtures::CsrArrays& arrays = counted.arrays;
+  DirGraph& graph = counted.graph;
+  DiskGraph& disk = counted.disk();
   const PeerCountArrays whole = counts_by_target(kCountedEdges);
   ASSERT_EQ(whole.types, (std::vector<std::uint64_t>{5, 7, 9}));
   // The writer stores the same counts.
@@ -391,15 +403,9 @@ std::vector<std::vector<std::uint32_t>> components_of(const DirGraph& graph,
 }
 
 TEST(StoredInPeers, CountedOrUnfilteredListsGiveTheWalksPeersAndComponents) {
-  const fixtures::CsrArrays arrays = fixtures::build_csr({{testing::kTypeA, 0, 1},
-                                                          {testing::kTypeA, 1, 1},
-                                                          {testing::kTypeA, 2, 1},
-                                                          {testing::kTypeB, 0, 1}},
-                                                         kCountedEdges, true);
-  fixtures::FixtureDir dir;
-  DirGraph graph(new_graph());
-  graph.backend = GraphBackend::disk(testing::open_disk(dir, arrays, true, false));
-  DiskGraph& disk = const_cast<DiskGraph&>(*backend_disk_graph(graph.backend));
+  CountedDisk counted;
+  DirGraph& graph = counted.graph;
+  DiskGraph& disk = counted.disk();
   const PeerCountArrays whole = counts_by_target(kCountedEdges);
   store_counts(disk, whole);
   const std::vector<std::uint32_t> all = {0, 1, 2, 3};
@@ -498,15 +504,9 @@ std::map<std::uint32_t, std::uint64_t> cores_of(const DirGraph& graph,
 }
 
 TEST(StoredInPeers, ScanOrderNeighboursAndCoresFromStoredListsAreTheWalks) {
-  const fixtures::CsrArrays arrays = fixtures::build_csr({{testing::kTypeA, 0, 1},
-                                                          {testing::kTypeA, 1, 1},
-                                                          {testing::kTypeA, 2, 1},
-                                                          {testing::kTypeB, 0, 1}},
-                                                         kCountedEdges, true);
-  fixtures::FixtureDir dir;
-  DirGraph graph(new_graph());
-  graph.backend = GraphBackend::disk(testing::open_disk(dir, arrays, true, false));
-  DiskGraph& disk = const_cast<DiskGraph&>(*backend_disk_graph(graph.backend));
+  CountedDisk counted;
+  DirGraph& graph = counted.graph;
+  DiskGraph& disk = counted.disk();
   store_counts(disk, counts_by_target(kCountedEdges));
   const std::vector<std::uint32_t> all = {0, 1, 2, 3};
   const std::vector<std::uint32_t> some = {0, 1, 3};

@@ -106,18 +106,12 @@ void fold_integers(AggState& state, AggKind kind, std::span<const std::int64_t> 
 std::optional<std::vector<NumberColumn>> offered_number_columns(
     const StreamColumns& columns, std::span<const StreamAggSpec> specs) {
   if (!columns.numbers) return std::nullopt;
-  std::vector<NumberColumn> readers(specs.size());
-  for (std::size_t a = 0; a < specs.size(); ++a) {
-    const StreamAggSpec& spec = specs[a];
-    if (spec.kind == AggKind::CountStar) continue;
-    if (spec.distinct || !spec.argument) return std::nullopt;
-    const auto* variable = spec.argument->as<Expression::Variable>();
-    if (variable == nullptr) return std::nullopt;
-    std::optional<NumberColumn> reader = columns.numbers(variable->name);
-    if (!reader || (!reader->floats && !reader->integers)) return std::nullopt;
-    readers[a] = std::move(*reader);
-  }
-  return readers;
+  return plain_argument_readers<NumberColumn>(
+      specs, [&](const std::string& name) -> std::optional<NumberColumn> {
+        std::optional<NumberColumn> reader = columns.numbers(name);
+        if (reader && !reader->floats && !reader->integers) return std::nullopt;
+        return reader;
+      });
 }
 
 Status<EngineError> fold_number_columns(const CypherExecutor& executor, std::uint64_t count,

@@ -128,18 +128,8 @@ std::optional<std::vector<ColumnReader>> offered_column_readers(
     const RowStream& input, std::span<const StreamAggSpec> specs) {
   const StreamColumns* columns = input.untouched_columns();
   if (columns == nullptr || !columns->lookup) return std::nullopt;
-  std::vector<ColumnReader> readers(specs.size());
-  for (std::size_t a = 0; a < specs.size(); ++a) {
-    const StreamAggSpec& spec = specs[a];
-    if (spec.kind == AggKind::CountStar) continue;
-    if (spec.distinct || !spec.argument) return std::nullopt;
-    const auto* variable = spec.argument->as<Expression::Variable>();
-    if (variable == nullptr) return std::nullopt;
-    std::optional<ColumnReader> reader = columns->lookup(variable->name);
-    if (!reader) return std::nullopt;
-    readers[a] = std::move(*reader);
-  }
-  return readers;
+  return plain_argument_readers<ColumnReader>(
+      specs, [&](const std::string& name) { return columns->lookup(name); });
 }
 
 }  // namespace

@@ -22,6 +22,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/base/engine_error.h"
 #include "engine/base/result.h"
@@ -40,6 +42,26 @@ struct StreamAggSpec {
   bool distinct = false;
   AggKind kind = AggKind::CountStar;
 };
+
+// The reader `lookup(name)` gives for the bare variable each aggregate reads (count(*)'s slot
+// left empty), when every aggregate is count(*) or one without DISTINCT of a bare variable that
+// `lookup` gives a reader for; none otherwise.
+template <class Reader, class Lookup>
+[[nodiscard]] std::optional<std::vector<Reader>> plain_argument_readers(
+    std::span<const StreamAggSpec> specs, Lookup&& lookup) {
+  std::vector<Reader> readers(specs.size());
+  for (std::size_t a = 0; a < specs.size(); ++a) {
+    const StreamAggSpec& spec = specs[a];
+    if (spec.kind == AggKind::CountStar) continue;
+    if (spec.distinct || !spec.argument) return std::nullopt;
+    const auto* variable = spec.argument->as<Expression::Variable>();
+    if (variable == nullptr) return std::nullopt;
+    std::optional<Reader> reader = lookup(variable->name);
+    if (!reader) return std::nullopt;
+    readers[a] = std::move(*reader);
+  }
+  return readers;
+}
 
 // The spec of a bare aggregate call (folded argument; a bare variable argument names both
 // identity variables). None when the call is not count, sum, avg, mean, average, min or max of
