@@ -194,14 +194,6 @@ TEST(StoredInLists, ChangedDiskGraphsAreLeftToTheWalk) {
   }
 }
 
-}  // namespace
-}  // namespace stored_in_lists_tests
-}  // namespace tarnel::engine::algorithms
-
-namespace tarnel::engine::algorithms {
-namespace stored_in_lists_tests {
-namespace {
-
 // Edges of a type-sorted disk graph: types 5, 7 and 9 at node 1 and node 0, parallel edges of
 // one type (e0, e7), a self-loop (e3), an edge both ways (e5 against e0).
 const std::vector<fixtures::CsrEdge> kCountedEdges = {{0, 1, 7}, {2, 1, 5}, {3, 1, 7}, {1, 1, 5},
@@ -348,14 +340,6 @@ TEST(StoredInLists, StoredCountsGiveTheWalksLists) {
   EXPECT_FALSE(stored(graph, local, nodes, &t7, true).has_value());
 }
 
-}  // namespace
-}  // namespace stored_in_lists_tests
-}  // namespace tarnel::engine::algorithms
-
-namespace tarnel::engine::algorithms {
-namespace stored_in_lists_tests {
-namespace {
-
 // Each scoped node's visited peers, sorted, or none when nothing qualified.
 std::optional<std::vector<std::vector<std::uint32_t>>> visited_peers(
     const DirGraph& graph, std::span<const std::uint32_t> local,
@@ -464,14 +448,6 @@ TEST(StoredInPeers, CountedOrUnfilteredListsGiveTheWalksPeersAndComponents) {
     EXPECT_EQ(components_of(graph, key_lists[k]), stored_components[k]);
   }
 }
-
-}  // namespace
-}  // namespace stored_in_lists_tests
-}  // namespace tarnel::engine::algorithms
-
-namespace tarnel::engine::algorithms {
-namespace stored_in_lists_tests {
-namespace {
 
 // Each node's scan-order neighbours, sorted: the sets the walk's sorted lists hold.
 void expect_neighbour_sets_of_the_walk(const DirGraph& graph, std::span<const std::uint32_t> nodes,
