@@ -27,7 +27,7 @@ class CypherExecutor;
 [[nodiscard]] std::optional<std::vector<NumberColumn>> offered_number_columns(
     const StreamColumns& columns, std::span<const StreamAggSpec> specs);
 
-// Feeds rows [0, count) into `states` (one per spec, fresh or fed only by this function; null:
+// Feeds rows [0, count) into `states` (one per aggregate, fresh or fed only by this function; null:
 // only the stop tests run).
 [[nodiscard]] Status<EngineError> fold_number_columns(const CypherExecutor& executor,
                                                       std::uint64_t count,
