@@ -1,4 +1,4 @@
-// query_bench GRAPH QUERIES.json [--runs N] [--rows OUT.jsonl] [--first]
+// query_bench GRAPH QUERIES.json [--runs N] [--rows OUT.jsonl] [--first] [--reopen N]
 //
 // Opens a graph (a .trn container or a disk-graph directory) and times a list of read queries
 // on it through the query entry: the load once, then per query one warm-up run and N timed runs
@@ -9,6 +9,11 @@
 // run goes on; the exit status is 0 when every query ran, 1 when one failed, 2 when nothing could
 // be run. With --first the warm-up run is timed too and its milliseconds printed in a fifth
 // column: the first run of the first query is then the first query on the newly opened graph.
+// With --reopen N each query is also timed N times as the first query on a graph opened anew in
+// this running process (the open untimed, the graph object of the round before released first),
+// and the best of those milliseconds printed in a last column: a first call that finds the
+// process's code and allocator in use already, as a library's first call on a newly built graph
+// object does.
 
 #include <fmt/format.h>
 
@@ -38,7 +43,8 @@ namespace cypher = tarnel::engine::cypher;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kUsage =
-    "usage: query_bench GRAPH QUERIES.json [--runs N] [--rows OUT.jsonl] [--first]\n";
+    "usage: query_bench GRAPH QUERIES.json [--runs N] [--rows OUT.jsonl] [--first] "
+    "[--reopen N]\n";
 
 struct NamedQuery {
   std::string name;
@@ -51,6 +57,7 @@ struct Arguments {
   int runs = 5;
   std::optional<std::string> rows;
   bool first = false;
+  int reopen = 0;
 };
 
 double ms_since(Clock::time_point start) {
@@ -62,15 +69,16 @@ std::optional<Arguments> parse_arguments(int argc, char** argv) {
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if ((arg == "--runs" || arg == "--rows") && i + 1 >= argc) {
+    if ((arg == "--runs" || arg == "--rows" || arg == "--reopen") && i + 1 >= argc) {
       fmt::print(stderr, "query_bench: {} needs a value\n", arg);
       return std::nullopt;
     }
-    if (arg == "--runs") {
+    if (arg == "--runs" || arg == "--reopen") {
       const std::string_view text = argv[++i];
-      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), args.runs);
-      if (ec != std::errc() || end != text.data() + text.size() || args.runs < 1) {
-        fmt::print(stderr, "query_bench: --runs needs a positive number, not '{}'\n", text);
+      int& count = arg == "--runs" ? args.runs : args.reopen;
+      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), count);
+      if (ec != std::errc() || end != text.data() + text.size() || count < 1) {
+        fmt::print(stderr, "query_bench: {} needs a positive number, not '{}'\n", arg, text);
         return std::nullopt;
       }
     } else if (arg == "--rows") {
@@ -168,8 +176,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   fmt::print("{:<28} {:>10.1f} ms\n", "load", load_ms);
-  fmt::print("{:<28} {:>10} {:>10} {:>10}{}\n", "query", "rows", "best ms", "median ms",
-             args->first ? fmt::format(" {:>10}", "first ms") : std::string());
+  fmt::print("{:<28} {:>10} {:>10} {:>10}{}{}\n", "query", "rows", "best ms", "median ms",
+             args->first ? fmt::format(" {:>10}", "first ms") : std::string(),
+             args->reopen > 0 ? fmt::format(" {:>10}", "reopen ms") : std::string());
   std::fflush(stdout);
 
   bool failed = false;
@@ -197,11 +206,27 @@ int main(int argc, char** argv) {
       }
     }
     if (times.size() != static_cast<std::size_t>(args->runs)) continue;
+    std::optional<double> reopen_ms;
+    for (int round = 0; round < args->reopen; ++round) {
+      // Released at the end of the round, before the next one opens the graph again.
+      const auto fresh =
+          tarnel::engine::open_graph_path(args->graph, tarnel::engine::LoadOptions{});
+      if (!fresh) break;
+      const auto start = Clock::now();
+      const auto result = cypher::execute_read(**fresh, query.text, options);
+      const double ms = ms_since(start);
+      if (!result) break;
+      reopen_ms = std::min(reopen_ms.value_or(ms), ms);
+    }
     std::sort(times.begin(), times.end());
     const std::size_t n = times.size();
     const double median = n % 2 == 1 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
-    fmt::print("{:<28} {:>10} {:>10.2f} {:>10.2f}{}\n", query.name, warm->rows.size(), times[0],
-               median, args->first ? fmt::format(" {:>10.2f}", first_ms) : std::string());
+    fmt::print("{:<28} {:>10} {:>10.2f} {:>10.2f}{}{}\n", query.name, warm->rows.size(), times[0],
+               median, args->first ? fmt::format(" {:>10.2f}", first_ms) : std::string(),
+               args->reopen > 0
+                   ? fmt::format(" {:>10}",
+                                 reopen_ms ? fmt::format("{:.2f}", *reopen_ms) : std::string("-"))
+                   : std::string());
     std::fflush(stdout);
     if (rows_out) *rows_out << result_line(query.name, *warm) << '\n';
   }
