@@ -12,25 +12,34 @@ read back from the engine with a plain MATCH. Results are checked before any tim
 PageRank within 1e-6 per node (the engine iterates to an L1 change of 1e-6, igraph solves
 exactly), the other measures exactly (the clustering coefficient and transitivity within 1e-12).
 
-What each timer covers. Both sides are timed twice: on the first call after the graph is opened
-(built), and on repeated calls. Neither side times the load of the graph.
+What each timer covers. Both sides are timed three ways: the first call in a fresh process, the
+first call on a graph opened (built) anew in a running process, and repeated calls. Neither side
+times the load of the graph.
 - The engine's repeated call: one whole query through query_bench (parse, plan, the scoped node
   list, the algorithm, its rows and the aggregate over them), best of --runs runs after one
   untimed warm-up run of the same query in the same process; PageRank and k-core keep their
   adjacency with the graph, so these runs take it from the warm-up run.
-- The engine's first call: the same whole query as the first query of a process that has just
-  opened the graph (query_bench --first times that warm-up run): the adjacency is built and
-  every working array is new to the process; the query pool, which opening a graph starts on a
-  thread of its own, may still be starting. Best of --runs processes.
+- The engine's first call in a fresh process: the same whole query as the first query of a
+  process that has just opened the graph (query_bench --first times that warm-up run): the
+  adjacency is built, every working array and every page of the code it runs is new to the
+  process; the query pool, which opening a graph starts on a thread of its own, may still be
+  starting. Best of --runs processes.
+- The engine's first call on a graph opened anew: the same whole query as the first query on a
+  graph object opened again in the process that ran the timed runs (query_bench --reopen; the
+  earlier graph object released, the open untimed): the adjacency is built anew, the code and
+  the allocator are in use already. Best of --runs graph objects.
 - igraph's repeated call: the call on a graph object built before any timer starts, and the
   Python list of its result (`membership`; the coreness and the PageRank lists are made by the
   call), best of --runs calls on the same object.
-- igraph's first call: the same call as the first call on a graph object built just before it
-  (its construction, and for the undirected measures `as_undirected` and `simplify`, untimed, as
-  the engine's load is), best of --runs new objects.
+- igraph's first call in a fresh process: the same call as the first igraph call of a new Python
+  process that has imported igraph and built the graph object (both untimed), best of --runs
+  processes.
+- igraph's first call on a graph object built anew: the same call as the first call on a graph
+  object built just before it in this process (its construction, and for the undirected measures
+  `as_undirected` and `simplify`, untimed, as the engine's load is), best of --runs new objects.
 
 Prints, per algorithm, igraph's best times and the engine's, with the ratios engine / igraph,
-first for the first call, then for repeated calls.
+for each of the three ways.
 --threads N runs the every-core form with N query threads instead of the engine's default (the
 online processor count, which a CPU affinity mask does not lower): give the mask's size when
 the benchmark runs under taskset.
@@ -92,8 +101,10 @@ def write_queries(path, queries):
                     encoding="utf-8")
 
 
-def run_bench(query_bench, graph, queries_file, runs, threads=None, rows=None, first=False):
-    """Best ms per query of the timed runs; with `first`, the ms of each query's first run."""
+def run_bench(query_bench, graph, queries_file, runs, threads=None, rows=None, first=False,
+              reopen=None):
+    """Best ms per query of the timed runs; with `first`, the ms of each query's first run; with
+    `reopen`, the best ms of each query as the first query on `reopen` graphs opened anew."""
     env = dict(os.environ)
     env.pop("TARNEL_QUERY_THREADS", None)
     if threads is not None:
@@ -103,14 +114,17 @@ def run_bench(query_bench, graph, queries_file, runs, threads=None, rows=None, f
         args += ["--rows", str(rows)]
     if first:
         args.append("--first")
+    if reopen is not None:
+        args += ["--reopen", str(reopen)]
     run = subprocess.run(args, capture_output=True, text=True, env=env)
     if run.returncode != 0:
         sys.exit(f"query_bench failed on {graph}:\n{run.stdout}{run.stderr}")
     best = {}
     for line in run.stdout.splitlines():
-        m = re.match(r"^(\S+)\s+(\d+)\s+([\d.]+)\s+([\d.]+)(?:\s+([\d.]+))?$", line)
+        m = re.match(r"^(\S+)\s+(\d+)\s+([\d.]+)\s+([\d.]+)((?:\s+[\d.]+)*)$", line)
         if m:
-            best[m.group(1)] = float(m.group(5) if first else m.group(3))
+            extra = m.group(5).split()
+            best[m.group(1)] = float(extra[-1] if (first or reopen) else m.group(3))
     return best
 
 
@@ -124,6 +138,14 @@ def first_calls(query_bench, graph, tmp, runs, threads):
         best[name] = min(run_bench(query_bench, graph, queries_file, 1, threads=threads,
                                    first=True)[name] for _ in range(runs))
     return best
+
+
+def reopened_first_calls(query_bench, graph, tmp, runs, threads):
+    """Best ms of each algorithm's query as the first query on a graph opened anew in a running
+    process, over `runs` graph objects."""
+    queries_file = tmp / "reopen.json"
+    write_queries(queries_file, {name: timed for name, (_, timed) in ALGORITHMS.items()})
+    return run_bench(query_bench, graph, queries_file, 1, threads=threads, reopen=runs)
 
 
 def read_rows(path):
@@ -185,6 +207,31 @@ def igraph_reference(names, edges, runs):
     return times, results
 
 
+def igraph_fresh_process_calls(export_file, runs):
+    """Best first-call times (ms) of igraph, each the first igraph call of a new Python process
+    that has imported igraph and built the graph object from the exported rows, untimed."""
+    times = {name: float("inf") for name in IGRAPH_CALLS}
+    for _ in range(runs):
+        for name in IGRAPH_CALLS:
+            child = subprocess.run([sys.executable, __file__, "--igraph-child", name,
+                                    str(export_file)], capture_output=True, text=True)
+            if child.returncode != 0:
+                sys.exit(f"igraph child failed on {name}:\n{child.stdout}{child.stderr}")
+            times[name] = min(times[name], float(child.stdout.split()[-1]))
+    return times
+
+
+def igraph_child(name, export_file):
+    """Runs in the child process: builds the graph object, then times one call."""
+    export = json.loads(Path(export_file).read_text(encoding="utf-8"))
+    directed, simple = igraph_graphs(export["names"], [tuple(e) for e in export["edges"]])
+    undirected, call = IGRAPH_CALLS[name]
+    graph = simple if undirected else directed
+    start = time.perf_counter()
+    call(graph)
+    print(f"{(time.perf_counter() - start) * 1000.0:.4f}")
+
+
 def igraph_first_calls(names, edges, runs):
     """Best first-call times (ms) of igraph: each call the first on a graph object built, untimed,
     just before it."""
@@ -238,6 +285,9 @@ def check(form, names, rows, reference):
 
 
 def main():
+    if len(sys.argv) == 4 and sys.argv[1] == "--igraph-child":
+        igraph_child(sys.argv[2], sys.argv[3])
+        return
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", default=str(ROOT / "build" / "release"))
     parser.add_argument("--graph", help="a folder holding packages.trn and packages/")
@@ -270,9 +320,12 @@ def main():
         print(f"DEPENDS_ON subgraph: {len(names)} packages, {len(edges)} edges; "
               f"best of {args.runs}; igraph {igraph.__version__} (one thread)")
 
+        export_names = tmp / "export-names-edges.json"
+        export_names.write_text(json.dumps({"names": names, "edges": edges}), encoding="utf-8")
         ref_times, reference = igraph_reference(names, edges, args.runs)
         ref_first = igraph_first_calls(names, edges, args.runs)
-        timings, firsts = {}, {}
+        ref_fresh = igraph_fresh_process_calls(export_names, args.runs)
+        timings, firsts, reopened = {}, {}, {}
         for form in FORMS:
             rows_file = tmp / f"rows-{form}.jsonl"
             run_bench(query_bench, graph / form, checked_file, 1, rows=rows_file)
@@ -282,11 +335,15 @@ def main():
                 timings[key] = run_bench(query_bench, graph / form, timed_file, args.runs,
                                          threads=threads)
                 firsts[key] = first_calls(query_bench, graph / form, tmp, args.runs, threads)
+                reopened[key] = reopened_first_calls(query_bench, graph / form, tmp, args.runs,
+                                                     threads)
         print("every result agrees with igraph")
 
         cores = args.threads or os.cpu_count()
-        for title, ours, theirs in (("first call after opening", firsts, ref_first),
-                                    ("repeated calls", timings, ref_times)):
+        for title, ours, theirs in (
+                ("first call in a fresh process", firsts, ref_fresh),
+                ("first call on a graph opened anew in a running process", reopened, ref_first),
+                ("repeated calls", timings, ref_times)):
             print(f"\n{title}")
             header = f"{'algorithm':<12} {'igraph ms':>10}"
             for form in FORMS:
