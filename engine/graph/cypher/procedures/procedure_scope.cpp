@@ -165,14 +165,13 @@ algorithms::LargeVector<std::uint32_t> listed_type_nodes(
   for (const std::string& type : node_types) {
     if (const auto list = type_index_lookup(graph.type_index, type)) total += list->size();
   }
-  algorithms::LargeVector<std::uint32_t> candidates;
-  candidates.reserve(total);
+  algorithms::LargeVector<std::uint32_t> candidates(total);
+  std::uint32_t* out = candidates.data();
   for (const std::string& type : node_types) {
     const auto list = type_index_lookup(graph.type_index, type);
     if (!list) continue;
-    // Counted down from the list's size: the iterator's own end test works out what is left.
-    auto it = list->begin();
-    for (std::uint64_t left = list->size(); left > 0; --left, ++it) candidates.push_back(*it);
+    node_list_copy_to(*list, out);
+    out += list->size();
   }
   return candidates;
 }

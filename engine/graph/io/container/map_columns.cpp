@@ -307,8 +307,7 @@ std::vector<MapTypePlan> map_type_plans(const DirGraph& graph, const ColumnStore
     MapTypePlan& plan = plans.emplace_back();
     plan.name = name;
     plan.type_key = type_key;
-    plan.nodes.reserve(static_cast<std::size_t>(list->size()));
-    for (auto it = list->begin(); it != list->end(); ++it) plan.nodes.push_back(*it);
+    plan.nodes = node_list_to_vec(*list);
     if (const auto found = graph.node_type_metadata->find(name);
         found != graph.node_type_metadata->end()) {
       plan.declared = &found->second;

@@ -1,6 +1,8 @@
 #include "engine/graph/storage/disk/type_index.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "engine/graph/storage/disk/read_only_mapping.h"
 
@@ -155,10 +157,31 @@ bool node_list_contains(const TypeNodeList& list, std::uint32_t node) {
   return false;
 }
 
+void node_list_copy_to(const TypeNodeList& list, std::uint32_t* out) {
+  switch (list.form_) {
+    case TypeNodeList::Form::Flat:
+      std::copy(list.flat_.begin(), list.flat_.end(), out);
+      return;
+    case TypeNodeList::Form::Mapped: {
+      const std::size_t count = list.mapped_.size() / 4;
+      if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, list.mapped_.data(), count * 4);
+      } else {
+        for (std::size_t i = 0; i < count; ++i) out[i] = disk::load_u32_le(list.mapped_, i * 4);
+      }
+      return;
+    }
+    case TypeNodeList::Form::Chunked:
+      for (const NodeChunk& chunk : list.chunks_) {
+        if (chunk) out = std::copy(chunk->begin(), chunk->end(), out);
+      }
+      return;
+  }
+}
+
 std::vector<std::uint32_t> node_list_to_vec(const TypeNodeList& list) {
-  std::vector<std::uint32_t> out;
-  out.reserve(list.size());
-  for (const std::uint32_t node : list) out.push_back(node);
+  std::vector<std::uint32_t> out(list.size());
+  node_list_copy_to(list, out.data());
   return out;
 }
 

@@ -70,6 +70,7 @@ class TypeNodeList {
 
  private:
   friend bool node_list_contains(const TypeNodeList& list, std::uint32_t node);
+  friend void node_list_copy_to(const TypeNodeList& list, std::uint32_t* out);
   Form form_ = Form::Flat;
   std::span<const std::uint32_t> flat_;
   std::span<const std::byte> mapped_;
@@ -90,6 +91,9 @@ struct TypeIndex {
                                                             std::string_view name);
 // Whether the node is in the list, by binary search: each form (and each chunk) is sorted.
 [[nodiscard]] bool node_list_contains(const TypeNodeList& list, std::uint32_t node);
+// Writes the list's node indexes in order to `out`, which has room for `list.size()` of them: a
+// copy of each slice or chunk, where the iterator would take a call per node.
+void node_list_copy_to(const TypeNodeList& list, std::uint32_t* out);
 // A new vector holding the list's node indexes in order.
 [[nodiscard]] std::vector<std::uint32_t> node_list_to_vec(const TypeNodeList& list);
 // The names of the live table followed by those of the mapped directory; a name may repeat.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/fixtures/fixture_dir.h"
 #include "tools/graph_writer/disk_arrays.h"
 
@@ -103,7 +105,7 @@ TEST(TypeIndex, TypeNamesListLiveThenMapped) {
   EXPECT_EQ(rest, (std::vector<std::string_view>{"Person", "Place"}));
 }
 
-TEST(TypeIndex, NodeListContainsSearchesEveryForm) {
+TEST(TypeIndex, NodeListsAreSearchedAndCopiedInEveryForm) {
   fixtures::FixtureDir dir;
   TypeIndex index;
   index.mapped = mapped_index(dir);
@@ -130,6 +132,14 @@ TEST(TypeIndex, NodeListContainsSearchesEveryForm) {
       EXPECT_TRUE(node_list_contains(c.list, node)) << node;
     for (const std::uint32_t node : c.absent)
       EXPECT_FALSE(node_list_contains(c.list, node)) << node;
+    // Each case's present nodes are the whole list, in order.
+    EXPECT_EQ(node_list_to_vec(c.list), c.present);
+    // The bulk copy writes exactly the list's size, at the place it is given.
+    std::vector<std::uint32_t> out(c.present.size() + 2, 7);
+    node_list_copy_to(c.list, out.data() + 1);
+    EXPECT_EQ(out.front(), 7u);
+    EXPECT_EQ(out.back(), 7u);
+    EXPECT_TRUE(std::equal(c.present.begin(), c.present.end(), out.begin() + 1));
   }
 }
 
