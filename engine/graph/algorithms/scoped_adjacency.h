@@ -49,21 +49,16 @@ enum class NeighbourOrder { Ascending, Scan };
     const DirGraph& graph, LargeVector<std::uint32_t> nodes, const ConnectionTypeKeys* keys,
     const CallDeadline& deadline, NeighbourOrder order = NeighbourOrder::Ascending);
 
-// Lists in scan order left where the edge walk placed them, each list's entries kept first:
-// local index v's list is the first `lengths[v]` entries of `walked`'s list of v (which also
-// holds the repeats that were dropped). Spares the moving of the lists together, for a caller
-// that reads each list whole.
+// The lists of `build_scoped_adjacency` in scan order, for a caller that reads each list whole.
 struct ScanOrderAdjacency {
   ScopedAdjacency walked;
-  LargeVector<std::uint64_t> lengths;
 
   [[nodiscard]] std::span<const std::uint32_t> neighbours(std::uint32_t local) const {
-    return {walked.targets.data() + walked.offsets[local],
-            static_cast<std::size_t>(lengths[local])};
+    return walked.neighbours(local);
   }
 };
 
-// The lists of `build_scoped_adjacency` in scan order, unpacked; the same deadline tests.
+// The lists of `build_scoped_adjacency` in scan order; the same deadline tests.
 [[nodiscard]] Result<ScanOrderAdjacency, std::string> build_scan_order_adjacency(
     const DirGraph& graph, LargeVector<std::uint32_t> nodes, const ConnectionTypeKeys* keys,
     const CallDeadline& deadline);
