@@ -34,6 +34,7 @@ Result<LargeVector<NodeCount>, std::string> graph_k_core(const DirGraph& graph,
   // 2^32.
   LargeVector<std::uint32_t> degree(n);
   const LargeVector<std::uint64_t>& offsets = lists.walked.offsets;
+  const std::uint32_t* const targets = lists.walked.targets.data();
   for (std::size_t v = 0; v < n; ++v) {
     degree[v] = static_cast<std::uint32_t>(offsets[v + 1] - offsets[v]);
   }
@@ -61,6 +62,10 @@ Result<LargeVector<NodeCount>, std::string> graph_k_core(const DirGraph& graph,
     left_count = kept;
     while (next < gone_count) {
       const std::uint32_t v = gone[next++];
+      // The list of the node queued after v, and the offsets of the one after that, are fetched
+      // while v's list is read: the lists are read in the queue's order, each at its own place.
+      if (next < gone_count) __builtin_prefetch(targets + offsets[gone[next]]);
+      if (next + 1 < gone_count) __builtin_prefetch(&offsets[gone[next + 1]]);
       for (const std::uint32_t u : lists.neighbours(v)) {
         // Without a branch: whether u is lowered is a coin toss to the processor (about half of
         // a list has gone already), so the degree is always written back and the slot after the
