@@ -130,12 +130,12 @@ void pack_adjacency(ScopedAdjacency& adjacency, const LargeVector<std::uint64_t>
 
 // Makes each list of `adjacency` unique, keeping the first of its repeated entries and dropping
 // the list's own node, and moves the lists together, in one pass: a list is never moved up, so
-// none is overwritten before it is read. A mark per node (`kept_by`) remembers the list that last
-// kept it (or, for its own list, that it is not to be kept).
-void unique_packed(ScopedAdjacency& adjacency) {
+// none is overwritten before it is read. A mark per node (`kept_by`, of any content, one word per
+// node) remembers the list that last kept it (or, for its own list, that it is not to be kept).
+void unique_packed(ScopedAdjacency& adjacency, std::span<std::uint32_t> kept_by) {
   const std::size_t n = adjacency.offsets.size() - 1;
   std::uint32_t* const targets = adjacency.targets.data();
-  LargeVector<std::uint32_t> kept_by(n, kOutOfScope);
+  std::ranges::fill(kept_by, kOutOfScope);
   std::uint64_t begin = adjacency.offsets[0];
   std::uint64_t at = 0;
   for (std::size_t v = 0; v < n; ++v) {
@@ -158,7 +158,7 @@ void unique_packed(ScopedAdjacency& adjacency) {
 // The lists from a disk graph's stored in-lists where they qualify (stored_in_lists.h): each
 // in-entry u at v lists u at v and v at u, as the walk's lists do, in another order, and each list
 // is then made unique (a self-loop's two entries in its node's own list dropped too). False, with
-// `adjacency` untouched, where they do not qualify.
+// `adjacency` untouched, where they do not qualify or the lists would hold 2^32 entries or more.
 bool stored_scan_order_adjacency(const DirGraph& graph, const ConnectionTypeKeys* keys,
                                  ScopedAdjacency& adjacency) {
   const LargeVector<std::uint32_t>& nodes = adjacency.nodes;
@@ -169,18 +169,24 @@ bool stored_scan_order_adjacency(const DirGraph& graph, const ConnectionTypeKeys
     in = stored_in_lists(graph, local, nodes, keys, n >= kAdjacencyPoolThreshold);
   }
   if (!in) return false;
-  // A node's room is its in-entries and the entries it is the peer of (its out-degree). The word
-  // after a node's offset holds the first place of its list, then the next free place as the
-  // list is filled, and so, once the list is full, the first place of the next list.
-  LargeVector<std::uint64_t> offsets(n + 1);
-  offsets[0] = 0;
+  // A node's room: its in-entries and the entries it is the peer of (its out-degree).
   std::uint64_t total = 0;
   for (std::size_t v = 0; v < n; ++v) {
-    offsets[v + 1] = total;
     total += (in->offsets[v + 1] - in->offsets[v]) + in->out_degree[v];
   }
+  if (total > 0xFFFFFFFFu) return false;
+  // No new array but the lists': a node's out-degree word takes the first place of its list,
+  // then the next free place as the list is filled, and so, once the list is full, the first
+  // place of the next list; the in-lists' offsets, read up to then, take those, and the
+  // out-degree words the marks of the unique pass.
+  std::uint32_t* const place = in->out_degree.data();
+  std::uint32_t first = 0;
+  for (std::size_t v = 0; v < n; ++v) {
+    const auto room = static_cast<std::uint32_t>(in->offsets[v + 1] - in->offsets[v]) + place[v];
+    place[v] = first;
+    first += room;
+  }
   LargeVector<std::uint32_t> targets(total);
-  std::uint64_t* const place = offsets.data() + 1;
   std::uint32_t* const entries = targets.data();
   const std::uint32_t* const peers = in->entries.data();
   for (std::size_t v = 0; v < n; ++v) {
@@ -191,10 +197,11 @@ bool stored_scan_order_adjacency(const DirGraph& graph, const ConnectionTypeKeys
       entries[place[u]++] = self;
     }
   }
-  in.reset();
-  adjacency.offsets = std::move(offsets);
+  for (std::size_t v = 0; v < n; ++v) in->offsets[v + 1] = place[v];
+  in->offsets[0] = 0;
+  adjacency.offsets = std::move(in->offsets);
   adjacency.targets = std::move(targets);
-  unique_packed(adjacency);
+  unique_packed(adjacency, in->out_degree);
   return true;
 }
 
@@ -211,7 +218,8 @@ Result<ScanOrderAdjacency, std::string> build_scan_order_adjacency(const DirGrap
   }
   const std::size_t n = lists.walked.nodes.size();
   if (!on_many_threads(n)) {
-    unique_packed(lists.walked);
+    LargeVector<std::uint32_t> kept_by(n);
+    unique_packed(lists.walked, kept_by);
     return lists;
   }
   // Each list is made unique where it lies, so the lists' threads never meet; then the lists are
