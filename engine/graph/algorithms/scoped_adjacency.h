@@ -65,8 +65,9 @@ struct ScanOrderAdjacency {
 
 // The lists of `build_scan_order_adjacency`, kept with the graph for the next call with the same
 // nodes and keys (adjacency_memo.h), or taken from an earlier one. Where a disk graph's stored
-// in-lists qualify (stored_in_lists.h), the lists are built from them instead: each list holds
-// the same entries, in another order.
+// in-lists qualify (stored_in_lists.h) and the lists hold fewer than 2^32 entries before their
+// repeats are dropped, the lists are built from them instead: each list holds the same entries,
+// in another order.
 [[nodiscard]] Result<std::shared_ptr<const ScanOrderAdjacency>, std::string>
 kept_scan_order_adjacency(const DirGraph& graph, LargeVector<std::uint32_t> nodes,
                           const ConnectionTypeKeys* keys, const CallDeadline& deadline);
