@@ -23,76 +23,66 @@ Result<LargeVector<NodeCount>, std::string> graph_k_core(const DirGraph& graph,
       graph, collect_type_scope_node_list(graph, scope.node_types, keys), keys, deadline);
   if (!adjacency) return std::unexpected(std::move(adjacency).error());
   const ScanOrderAdjacency& lists = **adjacency;
-  const std::size_t n = lists.lengths.size();
+  const std::size_t n = lists.walked.nodes.size();
   if (n == 0) return LargeVector<NodeCount>{};
 
-  // Degrees, positions and bins stay below the node count, which local indices keep below 2^32:
-  // 32-bit fields halve what the peeling reads at random, and a node's degree and position sit
-  // side by side, since the peeling reads the position right after a degree that passes.
-  struct Peel {
-    std::uint32_t degree;
-    std::uint32_t position;
-  };
-  LargeVector<Peel> state(n);
-  std::uint32_t max_degree = 0;
+  // Peeled level by level: at level k every node left with degree k goes, and each of its
+  // neighbours left with a higher degree loses one, going at this level too once it is down to
+  // k. A node's degree is never lowered below the level it goes at, so it ends as its coreness;
+  // a node gone at a lower level has a degree below k, one going at this level degree k, and
+  // neither is lowered again. Degrees stay below the node count, which local indices keep below
+  // 2^32.
+  LargeVector<std::uint32_t> degree(n);
+  const LargeVector<std::uint64_t>& offsets = lists.walked.offsets;
+  const std::uint32_t* const targets = lists.walked.targets.data();
   for (std::size_t v = 0; v < n; ++v) {
-    state[v].degree = static_cast<std::uint32_t>(lists.lengths[v]);
-    max_degree = std::max(max_degree, state[v].degree);
+    degree[v] = static_cast<std::uint32_t>(offsets[v + 1] - offsets[v]);
   }
-
-  // Counting sort by degree: bin[d] is the first position of the nodes of degree d. The bins and
-  // the next free place in each lie in one array, on a large-array block when degrees run high.
-  const std::size_t bins = static_cast<std::size_t>(max_degree) + 2;
-  LargeVector<std::uint32_t> bin_places(2 * bins, 0);
-  std::uint32_t* const bin = bin_places.data();
-  for (const Peel& p : state) ++bin[p.degree + 1];
-  for (std::size_t d = 1; d < bins; ++d) bin[d] += bin[d - 1];
-  // One slot more than there are nodes: a bin that has run to the end names it, and the peeling
-  // reads it (it holds node 0, whose state it then writes back unchanged).
-  LargeVector<std::uint32_t> order(n + 1, 0);
-  {
-    std::uint32_t* const next = bin + bins;
-    std::copy(bin, bin + bins - 1, next);
-    for (std::size_t v = 0; v < n; ++v) {
-      state[v].position = next[state[v].degree]++;
-      order[state[v].position] = static_cast<std::uint32_t>(v);
+  // The nodes not known to have gone yet (each level's scan drops those gone and finds those
+  // going); a node stays on it for its coreness plus two levels at most, so the scans read fewer
+  // entries than the lists hold plus twice the nodes.
+  LargeVector<std::uint32_t> left(n);
+  for (std::size_t v = 0; v < n; ++v) left[v] = static_cast<std::uint32_t>(v);
+  // The nodes gone, in the order they go; those of the current level from `next` on still have
+  // their lists to read. One slot more than there are nodes, for the write after the last.
+  LargeVector<std::uint32_t> gone(n + 1);
+  std::size_t left_count = n;
+  std::size_t gone_count = 0;
+  std::size_t next = 0;
+  for (std::uint32_t k = 0; left_count > 0; ++k) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < left_count; ++i) {
+      const std::uint32_t v = left[i];
+      const std::uint32_t dv = degree[v];
+      gone[gone_count] = v;
+      gone_count += static_cast<std::size_t>(dv == k);
+      left[kept] = v;
+      kept += static_cast<std::size_t>(dv > k);
     }
-  }
-
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint32_t v = order[i];
-    // The neighbours' states of the node now after v (most often the next one taken: v's list
-    // moves only nodes of higher degree) are fetched while v's list is read, so that the reads of
-    // short lists do not wait on memory one list after the other. A hint only: the peeling reads
-    // whatever the order holds.
-    if (i + 1 < n) {
-      for (const std::uint32_t u : lists.neighbours(order[i + 1])) __builtin_prefetch(&state[u]);
-    }
-    // No list holds its own node, so v's degree stays as it is while its list is read.
-    const std::uint32_t dv = state[v].degree;
-    for (const std::uint32_t u : lists.neighbours(static_cast<std::uint32_t>(v))) {
-      // Without a branch: whether u moves is a coin toss to the processor, so the moves are
-      // always made and write back what is there when u stays.
-      Peel& pu = state[u];
-      const std::uint32_t du = pu.degree;
-      const bool moves = du > dv;
-      const std::uint32_t at = pu.position;
-      const std::uint32_t first = bin[du];
-      const std::uint32_t w = order[first];
-      const std::uint32_t w_at = state[w].position;
-      order[at] = moves ? w : u;
-      order[first] = moves ? u : w;
-      state[w].position = moves ? at : w_at;
-      pu.position = moves ? first : at;
-      bin[du] += moves ? 1 : 0;
-      pu.degree = du - (moves ? 1 : 0);
+    left_count = kept;
+    while (next < gone_count) {
+      const std::uint32_t v = gone[next++];
+      // The list of the node queued after v, and the offsets of the one after that, are fetched
+      // while v's list is read: the lists are read in the queue's order, each at its own place.
+      if (next < gone_count) __builtin_prefetch(targets + offsets[gone[next]]);
+      if (next + 1 < gone_count) __builtin_prefetch(&offsets[gone[next + 1]]);
+      for (const std::uint32_t u : lists.neighbours(v)) {
+        // Without a branch: whether u is lowered is a coin toss to the processor (about half of
+        // a list has gone already), so the degree is always written back and the slot after the
+        // gone nodes always written, kept only when u goes now.
+        const std::uint32_t du = degree[u];
+        const bool lowered = du > k;
+        degree[u] = du - static_cast<std::uint32_t>(lowered);
+        gone[gone_count] = u;
+        gone_count += static_cast<std::size_t>(du == k + 1);
+      }
     }
   }
 
   LargeVector<NodeCount> result;
   result.reserve(n);
   const LargeVector<std::uint32_t>& nodes = lists.walked.nodes;
-  for (std::size_t v = 0; v < n; ++v) result.push_back({nodes[v], state[v].degree});
+  for (std::size_t v = 0; v < n; ++v) result.push_back({nodes[v], degree[v]});
   return result;
 }
 

@@ -3,7 +3,8 @@
 // the largest k such that the node belongs to a subgraph in which every node has at least k
 // neighbours. Edge direction is ignored, self-loops never count and parallel edges count once.
 //
-// Batagelj–Zaversnik peeling over a counting sort by degree, linear in nodes plus scoped edges.
+// Peeled level by level (each level's nodes found by a scan of the nodes left, each list read
+// once when its node goes), linear in nodes plus scoped edges.
 // On every backend the neighbour lists are built once from one edge scan (deadline test every
 // 2^20 live edges); a stop returns the CALL time-out text. The lists are kept with the graph
 // (adjacency_memo.h): a later call on the same scope takes them and scans no edge. The graph is

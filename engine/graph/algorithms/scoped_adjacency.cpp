@@ -88,25 +88,9 @@ Status<std::string> walk_adjacency(const DirGraph& graph, const ConnectionTypeKe
   return {};
 }
 
-// Moves each list's first `length` entries together: in place on one thread, into a new array
-// on many (in place, one range's lists would overwrite lists another thread has yet to read).
-void pack_adjacency(ScopedAdjacency& adjacency, const LargeVector<std::uint64_t>& length) {
+// Moves each list's first `length` entries together, in place.
+void pack_in_place(ScopedAdjacency& adjacency, const LargeVector<std::uint64_t>& length) {
   const std::size_t n = length.size();
-  if (on_many_threads(n)) {
-    LargeVector<std::uint64_t> packed_offsets(n + 1, 0);
-    for (std::size_t v = 0; v < n; ++v) packed_offsets[v + 1] = packed_offsets[v] + length[v];
-    LargeVector<std::uint32_t> packed(packed_offsets[n]);
-    run_on_query_pool([&] {
-      tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, kAdjacencySortGrain),
-                        [&](const tbb::blocked_range<std::size_t>& range) {
-                          pack_adjacency_lists(adjacency.offsets, length, adjacency.targets,
-                                               packed_offsets, packed, range.begin(), range.end());
-                        });
-    });
-    adjacency.offsets = std::move(packed_offsets);
-    adjacency.targets = std::move(packed);
-    return;
-  }
   std::uint64_t at = 0;
   for (std::size_t v = 0; v < n; ++v) {
     const std::uint64_t begin = adjacency.offsets[v];
@@ -122,51 +106,102 @@ void pack_adjacency(ScopedAdjacency& adjacency, const LargeVector<std::uint64_t>
   adjacency.targets.resize(at);
 }
 
-// The lists from a disk graph's stored in-lists (stored_in_lists.h) where they qualify: each kept
-// edge u→v that is no self-loop lists u at v and v at u, as the walk's do, in another order; then
-// each list is made unique where it lies. False, with `lists` untouched, where they do not.
-bool stored_scan_order_adjacency(const DirGraph& graph, const ConnectionTypeKeys* keys,
-                                 ScanOrderAdjacency& lists) {
-  const LargeVector<std::uint32_t>& nodes = lists.walked.nodes;
-  const std::size_t n = nodes.size();
-  const LargeVector<std::uint32_t> local = local_index_map(graph, nodes);
-  std::optional<EdgeLists> in =
-      stored_in_lists(graph, local, nodes, keys, n >= kAdjacencyPoolThreshold);
-  if (!in) return false;
-  // Room for every in-entry and every out-edge of a node (a self-loop's room is left unused).
-  LargeVector<std::uint64_t> offsets(n + 1);
-  offsets[0] = 0;
-  for (std::size_t v = 0; v < n; ++v) {
-    offsets[v + 1] = offsets[v] + (in->offsets[v + 1] - in->offsets[v]) + in->out_degree[v];
+// Moves each list's first `length` entries together: in place on one thread, into a new array
+// on many (in place, one range's lists would overwrite lists another thread has yet to read).
+void pack_adjacency(ScopedAdjacency& adjacency, const LargeVector<std::uint64_t>& length) {
+  const std::size_t n = length.size();
+  if (!on_many_threads(n)) {
+    pack_in_place(adjacency, length);
+    return;
   }
-  LargeVector<std::uint32_t> targets(offsets[n]);
-  LargeVector<std::uint64_t> next(offsets.begin(), offsets.end() - 1);
+  LargeVector<std::uint64_t> packed_offsets(n + 1, 0);
+  for (std::size_t v = 0; v < n; ++v) packed_offsets[v + 1] = packed_offsets[v] + length[v];
+  LargeVector<std::uint32_t> packed(packed_offsets[n]);
+  run_on_query_pool([&] {
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, kAdjacencySortGrain),
+                      [&](const tbb::blocked_range<std::size_t>& range) {
+                        pack_adjacency_lists(adjacency.offsets, length, adjacency.targets,
+                                             packed_offsets, packed, range.begin(), range.end());
+                      });
+  });
+  adjacency.offsets = std::move(packed_offsets);
+  adjacency.targets = std::move(packed);
+}
+
+// Makes each list of `adjacency` unique, keeping the first of its repeated entries and dropping
+// the list's own node, and moves the lists together, in one pass: a list is never moved up, so
+// none is overwritten before it is read. A mark per node (`kept_by`, of any content, one word per
+// node) remembers the list that last kept it (or, for its own list, that it is not to be kept).
+void unique_packed(ScopedAdjacency& adjacency, std::span<std::uint32_t> kept_by) {
+  const std::size_t n = adjacency.offsets.size() - 1;
+  std::uint32_t* const targets = adjacency.targets.data();
+  std::ranges::fill(kept_by, kOutOfScope);
+  std::uint64_t begin = adjacency.offsets[0];
+  std::uint64_t at = 0;
+  for (std::size_t v = 0; v < n; ++v) {
+    const auto self = static_cast<std::uint32_t>(v);
+    const std::uint64_t end = adjacency.offsets[v + 1];
+    adjacency.offsets[v] = at;
+    kept_by[v] = self;
+    for (std::uint64_t i = begin; i < end; ++i) {
+      const std::uint32_t u = targets[i];
+      if (kept_by[u] == self) continue;
+      kept_by[u] = self;
+      targets[at++] = u;
+    }
+    begin = end;
+  }
+  adjacency.offsets[n] = at;
+  adjacency.targets.resize(at);
+}
+
+// The lists from a disk graph's stored in-lists where they qualify (stored_in_lists.h): each
+// in-entry u at v lists u at v and v at u, as the walk's lists do, in another order, and each list
+// is then made unique (a self-loop's two entries in its node's own list dropped too). False, with
+// `adjacency` untouched, where they do not qualify or the lists would hold 2^32 entries or more.
+bool stored_scan_order_adjacency(const DirGraph& graph, const ConnectionTypeKeys* keys,
+                                 ScopedAdjacency& adjacency) {
+  const LargeVector<std::uint32_t>& nodes = adjacency.nodes;
+  const std::size_t n = nodes.size();
+  std::optional<EdgeLists> in;
+  {
+    const LargeVector<std::uint32_t> local = local_index_map(graph, nodes);
+    in = stored_in_lists(graph, local, nodes, keys, n >= kAdjacencyPoolThreshold);
+  }
+  if (!in) return false;
+  // A node's room: its in-entries and the entries it is the peer of (its out-degree).
+  std::uint64_t total = 0;
+  for (std::size_t v = 0; v < n; ++v) {
+    total += (in->offsets[v + 1] - in->offsets[v]) + in->out_degree[v];
+  }
+  if (total > 0xFFFFFFFFu) return false;
+  // No new array but the lists': a node's out-degree word takes the first place of its list,
+  // then the next free place as the list is filled, and so, once the list is full, the first
+  // place of the next list; the in-lists' offsets, read up to then, take those, and the
+  // out-degree words the marks of the unique pass.
+  std::uint32_t* const place = in->out_degree.data();
+  std::uint32_t first = 0;
+  for (std::size_t v = 0; v < n; ++v) {
+    const auto room = static_cast<std::uint32_t>(in->offsets[v + 1] - in->offsets[v]) + place[v];
+    place[v] = first;
+    first += room;
+  }
+  LargeVector<std::uint32_t> targets(total);
+  std::uint32_t* const entries = targets.data();
+  const std::uint32_t* const peers = in->entries.data();
   for (std::size_t v = 0; v < n; ++v) {
     const auto self = static_cast<std::uint32_t>(v);
     for (std::uint64_t at = in->offsets[v]; at < in->offsets[v + 1]; ++at) {
-      const std::uint32_t u = in->entries[at];
-      if (u == self) continue;
-      targets[next[v]++] = u;
-      targets[next[u]++] = self;
+      const std::uint32_t u = peers[at];
+      entries[place[v]++] = u;
+      entries[place[u]++] = self;
     }
   }
-  in.reset();
-  // Each list made unique where it lies; the lengths take the place of the next free places.
-  LargeVector<std::uint32_t> kept_by(n, kOutOfScope);
-  for (std::size_t v = 0; v < n; ++v) {
-    std::uint32_t* const first = targets.data() + offsets[v];
-    std::uint32_t* const last = targets.data() + next[v];
-    std::uint32_t* out = first;
-    for (const std::uint32_t* at = first; at != last; ++at) {
-      if (kept_by[*at] == v) continue;
-      kept_by[*at] = static_cast<std::uint32_t>(v);
-      *out++ = *at;
-    }
-    next[v] = static_cast<std::uint64_t>(out - first);
-  }
-  lists.walked.offsets = std::move(offsets);
-  lists.walked.targets = std::move(targets);
-  lists.lengths = std::move(next);
+  for (std::size_t v = 0; v < n; ++v) in->offsets[v + 1] = place[v];
+  in->offsets[0] = 0;
+  adjacency.offsets = std::move(in->offsets);
+  adjacency.targets = std::move(targets);
+  unique_packed(adjacency, in->out_degree);
   return true;
 }
 
@@ -182,23 +217,25 @@ Result<ScanOrderAdjacency, std::string> build_scan_order_adjacency(const DirGrap
     return std::unexpected(std::move(walked).error());
   }
   const std::size_t n = lists.walked.nodes.size();
-  lists.lengths.assign(n, 0);
-  // Each list is made unique where it lies, so the lists' threads never meet.
-  if (on_many_threads(n)) {
-    run_on_query_pool([&] {
-      // One mark array per thread, over every node.
-      tbb::enumerable_thread_specific<LargeVector<std::uint32_t>> marks(
-          [n] { return LargeVector<std::uint32_t>(n, kOutOfScope); });
-      tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, kAdjacencySortGrain),
-                        [&](const tbb::blocked_range<std::size_t>& range) {
-                          unique_adjacency_lists(lists.walked, lists.lengths, marks.local(),
-                                                 range.begin(), range.end());
-                        });
-    });
-  } else {
-    LargeVector<std::uint32_t> kept_by(n, kOutOfScope);
-    unique_adjacency_lists(lists.walked, lists.lengths, kept_by, 0, n);
+  if (!on_many_threads(n)) {
+    LargeVector<std::uint32_t> kept_by(n);
+    unique_packed(lists.walked, kept_by);
+    return lists;
   }
+  // Each list is made unique where it lies, so the lists' threads never meet; then the lists are
+  // moved together in place (a new array would be one more of the call's fresh pages).
+  LargeVector<std::uint64_t> length(n, 0);
+  run_on_query_pool([&] {
+    // One mark array per thread, over every node.
+    tbb::enumerable_thread_specific<LargeVector<std::uint32_t>> marks(
+        [n] { return LargeVector<std::uint32_t>(n, kOutOfScope); });
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, kAdjacencySortGrain),
+                      [&](const tbb::blocked_range<std::size_t>& range) {
+                        unique_adjacency_lists(lists.walked, length, marks.local(), range.begin(),
+                                               range.end());
+                      });
+  });
+  pack_in_place(lists.walked, length);
   return lists;
 }
 
@@ -211,16 +248,16 @@ Result<std::shared_ptr<const ScanOrderAdjacency>, std::string> kept_scan_order_a
   ScanOrderAdjacency stored;
   stored.walked.nodes = std::move(nodes);
   std::shared_ptr<const ScanOrderAdjacency> made;
-  if (stored_scan_order_adjacency(graph, keys, stored)) {
+  if (stored_scan_order_adjacency(graph, keys, stored.walked)) {
     made = std::make_shared<const ScanOrderAdjacency>(std::move(stored));
   } else {
     auto built = build_scan_order_adjacency(graph, std::move(stored.walked.nodes), keys, deadline);
     if (!built) return std::unexpected(std::move(built).error());
     made = std::make_shared<const ScanOrderAdjacency>(std::move(*built));
   }
-  const std::uint64_t bytes =
-      vector_bytes(made->walked.nodes) + vector_bytes(made->walked.offsets) +
-      vector_bytes(made->walked.targets) + vector_bytes(made->lengths) + vector_bytes(key.nodes);
+  const std::uint64_t bytes = vector_bytes(made->walked.nodes) +
+                              vector_bytes(made->walked.offsets) +
+                              vector_bytes(made->walked.targets) + vector_bytes(key.nodes);
   adjacency_memo_keep(graph, std::move(key), made, bytes);
   return made;
 }
@@ -233,7 +270,6 @@ Result<ScopedAdjacency, std::string> build_scoped_adjacency(const DirGraph& grap
   if (order == NeighbourOrder::Scan) {
     auto lists = build_scan_order_adjacency(graph, std::move(nodes), keys, deadline);
     if (!lists) return std::unexpected(std::move(lists).error());
-    pack_adjacency(lists->walked, lists->lengths);
     return std::move(lists->walked);
   }
   ScopedAdjacency adjacency;

@@ -49,29 +49,25 @@ enum class NeighbourOrder { Ascending, Scan };
     const DirGraph& graph, LargeVector<std::uint32_t> nodes, const ConnectionTypeKeys* keys,
     const CallDeadline& deadline, NeighbourOrder order = NeighbourOrder::Ascending);
 
-// Lists in scan order left where the edge walk placed them, each list's entries kept first:
-// local index v's list is the first `lengths[v]` entries of `walked`'s list of v (which also
-// holds the repeats that were dropped). Spares the moving of the lists together, for a caller
-// that reads each list whole.
+// The lists of `build_scoped_adjacency` in scan order, for a caller that reads each list whole.
 struct ScanOrderAdjacency {
   ScopedAdjacency walked;
-  LargeVector<std::uint64_t> lengths;
 
   [[nodiscard]] std::span<const std::uint32_t> neighbours(std::uint32_t local) const {
-    return {walked.targets.data() + walked.offsets[local],
-            static_cast<std::size_t>(lengths[local])};
+    return walked.neighbours(local);
   }
 };
 
-// The lists of `build_scoped_adjacency` in scan order, unpacked; the same deadline tests.
+// The lists of `build_scoped_adjacency` in scan order; the same deadline tests.
 [[nodiscard]] Result<ScanOrderAdjacency, std::string> build_scan_order_adjacency(
     const DirGraph& graph, LargeVector<std::uint32_t> nodes, const ConnectionTypeKeys* keys,
     const CallDeadline& deadline);
 
 // The lists of `build_scan_order_adjacency`, kept with the graph for the next call with the same
 // nodes and keys (adjacency_memo.h), or taken from an earlier one. Where a disk graph's stored
-// in-lists qualify (stored_in_lists.h), the lists are built from them instead: each list holds
-// the same entries, in another order.
+// in-lists qualify (stored_in_lists.h) and the lists hold fewer than 2^32 entries before their
+// repeats are dropped, the lists are built from them instead: each list holds the same entries,
+// in another order.
 [[nodiscard]] Result<std::shared_ptr<const ScanOrderAdjacency>, std::string>
 kept_scan_order_adjacency(const DirGraph& graph, LargeVector<std::uint32_t> nodes,
                           const ConnectionTypeKeys* keys, const CallDeadline& deadline);
