@@ -56,16 +56,20 @@ EdgeLists scan_in_lists(const DirGraph& graph, std::span<const std::uint32_t> no
 // different count from one node to the next and the processor would mispredict its exit for
 // nearly every node. The lists are therefore split: a node's first 4·⌊k/4⌋ terms (only nodes
 // with k ≥ 4, the hubs, have any) are summed in a pass over the hubs into four sums per hub, and
-// its last k mod 4 terms sit in three fixed slots per node, padded with the index n, whose share
-// is -0.0 (which added to any double leaves it unchanged, bit for bit). The node pass then does
-// the same work for every node without a branch, and each rank is the very sum the round-robin
-// loop forms.
+// its last k mod 4 terms sit in three fixed slots, padded with the index n, whose share is -0.0
+// (which added to any double leaves it unchanged, bit for bit). A hub's slots are its own: the
+// hub pass adds them to its first sum and adds up the four sums, (r0 + r1) + (r2 + r3), into the
+// hub's total. A node's slots in `terms` are then its tail terms when it is no hub, and padding
+// when it is one; the node pass starts each node's sum from its hub's total, or from 0.0 when it
+// has none, adds the node's three slots and then c, without a branch. Each rank is the very sum
+// the round-robin loop forms: a node without a hub sums ((0.0 + a) + b) + c', which is never
+// -0.0, so that adding the three zero sums of its missing quads would leave it as it is.
 struct PageRankLayout {
   // Both are made without values, so that an array of them is sized without writing it: the
   // layout then writes each once.
   //
-  // The last in-degree mod 4 terms of a node's list, then padding; its hub number (1-based), or 0
-  // when it has no four terms.
+  // The last in-degree mod 4 terms of a node's list, then padding (only padding for a hub); its
+  // hub number (1-based), or 0 when it has no four terms.
   struct NodeTerms {
     NodeTerms() {}  // NOLINT(modernize-use-equals-default): leaves the fields unset on purpose
     NodeTerms(std::uint32_t t0, std::uint32_t t1, std::uint32_t t2, std::uint32_t h)
@@ -76,6 +80,7 @@ struct PageRankLayout {
   struct Hub {
     Hub() {}  // NOLINT(modernize-use-equals-default): leaves the fields unset on purpose
     std::uint32_t node;
+    std::uint32_t tail[3];  // as a node's tail slots
     std::uint64_t first;
     std::uint64_t quads_end;
   };
@@ -121,12 +126,17 @@ void lay_out_terms(PageRankLayout& layout, std::size_t begin, std::size_t end) {
     const std::uint64_t quads_end = first + (last - first) / 4 * 4;
     const bool is_hub = quads_end != first;
     hub += is_hub ? 1 : 0;
-    PageRankLayout::NodeTerms& t = terms[v];
-    t.hub = is_hub ? hub : 0;
+    std::uint32_t tail[3];
     for (std::size_t slot = 0; slot < 3; ++slot) {
       const std::uint64_t at = quads_end + slot;
       const std::uint32_t entry = entries[std::min(at, last_entry)];
-      t.tail[slot] = at < last ? entry : pad;
+      tail[slot] = at < last ? entry : pad;
+    }
+    if (is_hub) {
+      terms[v] = {pad, pad, pad, hub};
+      std::ranges::copy(tail, layout.hubs[hub - 1].tail);
+    } else {
+      terms[v] = {tail[0], tail[1], tail[2], 0};
     }
   }
 }
@@ -225,7 +235,7 @@ class Iteration {
     base_ = (1.0 - damping) / static_cast<double>(n);
     // The rank the dangling nodes hold, added node by node.
     for (std::size_t i = 0; i < layout.dangling.size(); ++i) held_ += inverse_n_;
-    hub_sums_.resize(layout.hubs.size() + 1);
+    hub_totals_.resize(layout.hubs.size() + 1);
     sources_ = layout.lists.entries.data();
     weight_ = arrays_.data();
     rank_ = weight_ + n;
@@ -293,9 +303,6 @@ class Iteration {
     double diff = 0.0;
     double held = 0.0;
   };
-  struct HubSums {
-    double r[4] = {0.0, 0.0, 0.0, 0.0};
-  };
 
   // The first ranks, weights and shares of nodes [begin, end).
   void start_nodes(std::size_t begin, std::size_t end) {
@@ -310,6 +317,7 @@ class Iteration {
 
   Partial pass(std::size_t begin, std::size_t end, double c) {
     const double* share = share_;
+    double* hub_totals = hub_totals_.data();
     // The hubs of the block, in node order.
     const auto& hubs = layout_.hubs;
     const auto hub_first = layout_.first_hub(begin);
@@ -326,27 +334,24 @@ class Iteration {
         r2 += share[sources_[i + 2]];
         r3 += share[sources_[i + 3]];
       }
-      HubSums& sums = hub_sums_[static_cast<std::size_t>(hub - hubs.begin()) + 1];
-      sums.r[0] = r0;
-      sums.r[1] = r1;
-      sums.r[2] = r2;
-      sums.r[3] = r3;
+      r0 += share[hub->tail[0]];
+      r0 += share[hub->tail[1]];
+      r0 += share[hub->tail[2]];
+      hub_totals[static_cast<std::size_t>(hub - hubs.begin()) + 1] = (r0 + r1) + (r2 + r3);
     }
     Partial partial;
     const PageRankLayout::NodeTerms* terms = layout_.terms.data();
-    const HubSums* hub_sums = hub_sums_.data();
     const double* weight = weight_;
     const double* rank = rank_;
     double* next = next_;
     double* next_share = next_share_;
     for (std::size_t v = begin; v < end; ++v) {
       const PageRankLayout::NodeTerms& t = terms[v];
-      const HubSums& sums = hub_sums[t.hub];
-      double r0 = sums.r[0];
-      r0 += share[t.tail[0]];
-      r0 += share[t.tail[1]];
-      r0 += share[t.tail[2]];
-      const double r = c + ((r0 + sums.r[1]) + (sums.r[2] + sums.r[3]));
+      double sum = hub_totals[t.hub];
+      sum += share[t.tail[0]];
+      sum += share[t.tail[1]];
+      sum += share[t.tail[2]];
+      const double r = c + sum;
       next[v] = r;
       next_share[v] = weight[v] * r;
       partial.diff += std::abs(rank[v] - r);
@@ -369,7 +374,8 @@ class Iteration {
   std::size_t blocks_ = 1;
   std::size_t block_size_ = 0;
   const std::uint32_t* sources_ = nullptr;
-  LargeVector<HubSums> hub_sums_;  // index 0 stays zero: the sums of a node without a hub
+  // Per hub, its four sums and tail terms added up; index 0 stays 0.0, a node without a hub's.
+  LargeVector<double> hub_totals_;
   // The five arrays below side by side, in one block: one mapping, and the fewest pages to fault
   // in. The first three are set by `start`, the next ranks and shares by each pass before they
   // are read.

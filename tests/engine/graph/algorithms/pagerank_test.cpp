@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -369,6 +370,43 @@ TEST(PageRank, EveryInDegreeInADroppingScopeRanksAsTheBlockedSumsBitForBit) {
         for (std::uint32_t i = 0; i < scoped_n; ++i) ASSERT_EQ(alone.at(global[i]), even[i]) << i;
       }
     });
+  }
+}
+
+// Hubs of one to four quads with each tail length (in-degrees 0 to 19) and hubs of many quads,
+// nodes without incoming edges, dangling nodes, parallel edges and self-loops, under a damping
+// that makes every share negative or -0.0 as well: the ranks are the blocked sums bit for bit, in
+// one unbroken pass and in pooled blocks.
+TEST(PageRank, HubsOfEveryQuadCountAndTailRankAsTheBlockedSumsBitForBit) {
+  for (const std::uint32_t nodes : {1500u, 9000u}) {
+    SCOPED_TRACE(nodes);
+    std::vector<algorithm_test::TypedEdge> edges;
+    for (std::uint32_t v = 0; v < nodes; ++v) {
+      const std::uint32_t degree = v % 300 == 11 ? 40 + v % 7 : (v * 7) % 20;
+      for (std::uint32_t k = 0; k < degree; ++k) {
+        // No node ≡ 5 (mod 6) is a source: those dangle. Every third source repeats the one
+        // before it: parallel edges.
+        std::uint32_t source = (v * 31 + (k - k % 3 / 2) * 97) % nodes;
+        if (source % 6 == 5) --source;
+        edges.push_back({source, v});
+      }
+      if (v % 5 == 2) edges.push_back({v, v});  // self-loops
+    }
+    for (const double damping : {0.85, -0.7, -0.0}) {
+      SCOPED_TRACE(damping);
+      const auto expected = blocked_power_iteration(nodes, edges, damping, 9);
+      PageRankParams p = iterations(9);
+      p.damping_factor = damping;
+      on_every_backend(graph_of(nodes, edges), [&](const DirGraph& graph) {
+        const auto got = ranks(graph, p);
+        ASSERT_EQ(got.size(), nodes);
+        for (std::uint32_t v = 0; v < nodes; ++v) {
+          ASSERT_EQ(std::bit_cast<std::uint64_t>(got.at(v)),
+                    std::bit_cast<std::uint64_t>(expected[v]))
+              << v;
+        }
+      });
+    }
   }
 }
 
