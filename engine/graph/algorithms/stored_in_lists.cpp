@@ -122,13 +122,16 @@ struct ReaderBuffers {
   LargeVector<std::uint64_t> offsets;
   LargeVector<CsrEntry> entries;
 
-  explicit ReaderBuffers(std::size_t sets = 1)
+  // `sets` sets of buffers; none when 0 (the readers then read the mappings).
+  explicit ReaderBuffers(std::size_t sets)
       : offsets(sets * kStoredReaderElements), entries(sets * kStoredReaderElements) {}
   [[nodiscard]] std::span<std::uint64_t> offsets_of(std::size_t set) {
+    if (offsets.empty()) return {};
     return std::span<std::uint64_t>(offsets).subspan(set * kStoredReaderElements,
                                                      kStoredReaderElements);
   }
   [[nodiscard]] std::span<CsrEntry> entries_of(std::size_t set) {
+    if (entries.empty()) return {};
     return std::span<CsrEntry>(entries).subspan(set * kStoredReaderElements, kStoredReaderElements);
   }
 };
@@ -174,10 +177,20 @@ bool stored_arrays_whole(const DiskGraph& disk) {
          disk.out_overflow.empty() && disk.edge_count == stored && arrays.in_edges.size() == stored;
 }
 
+// Whether this read of the graph's stored in-lists is its first since it was opened. The first
+// reads the array files through reader buffers: a first pass over a mapping pays a fault on every
+// page, which costs more than the copy. The reads after it go through the mappings and bring their
+// pages in once, after which a pass over them costs less than the copy.
+bool first_stored_read(const DiskGraph& disk) {
+  return std::atomic_ref<std::uint8_t>(disk.in_lists_read).exchange(1, std::memory_order_relaxed) ==
+         0;
+}
+
 // Sets up `stored.narrowed` from the stored per-type counts (keyed by target) when they fit
 // together; whether they account for every scoped node's entries is for the pass over the scoped
 // nodes' offsets to tell (`StoredArrays::counts_all`).
-void narrow_by_counts(const DiskGraph& disk, StoredArrays& stored) {
+// `from_files`: the pairs are read from their file (`first_stored_read`).
+void narrow_by_counts(const DiskGraph& disk, StoredArrays& stored, bool from_files) {
   const DiskArrays& arrays = disk.arrays;
   const std::span<const std::uint64_t> types = arrays.peer_count_types.as_slice();
   const std::span<const std::uint64_t> offsets = arrays.peer_count_offsets.as_slice();
@@ -186,7 +199,8 @@ void narrow_by_counts(const DiskGraph& disk, StoredArrays& stored) {
     return;
   }
   // The pairs are read once, in order.
-  LargeVector<std::uint32_t> buffer(2 * kStoredReaderElements);
+  LargeVector<std::uint32_t> buffer(from_files ? 2 * kStoredReaderElements : 0);
+  if (!from_files) map_stored_array_ahead(arrays.peer_count_entries);
   StoredReader<std::uint32_t> pairs(arrays.peer_count_entries, buffer);
   std::vector<std::uint64_t> wanted;
   for (const InternedKey key : *stored.keys) wanted.push_back(key.value());
@@ -344,9 +358,14 @@ std::optional<EdgeLists> stored_in_lists(const DirGraph& graph,
   if (disk == nullptr || !stored_arrays_whole(*disk)) return std::nullopt;
   const DiskArrays& arrays = disk->arrays;
   StoredArrays stored = stored_arrays_of(*disk, local, nodes, keys);
-  if (keys != nullptr) narrow_by_counts(*disk, stored);
+  const bool from_files = first_stored_read(*disk);
+  if (keys != nullptr) narrow_by_counts(*disk, stored, from_files);
   const std::size_t n = nodes.size();
-  ReaderBuffers buffers;
+  ReaderBuffers buffers(from_files ? 1 : 0);
+  if (!from_files) {
+    map_stored_array_ahead(arrays.in_offsets);
+    map_stored_array_ahead(arrays.in_edges);
+  }
   OffsetReader offsets(arrays.in_offsets, buffers.offsets_of(0));
   EdgeLists lists;
   // Each list gets room for the entries it could keep; placed by ranges of nodes at once, a list
@@ -397,7 +416,7 @@ std::optional<EdgeLists> stored_in_lists(const DirGraph& graph,
     // A set of reader buffers per thread of the pool, each reading the stretches of its ranges.
     const auto sets =
         static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency()));
-    ReaderBuffers pool_buffers(sets);
+    ReaderBuffers pool_buffers(from_files ? sets : 0);
     parallel_ranges(n, kStoredListNodeGrain, stop, [&](std::size_t begin, std::size_t end) {
       const int slot = tbb::this_task_arena::current_thread_index();
       const bool own = slot >= 0 && static_cast<std::size_t>(slot) < sets;
@@ -442,8 +461,13 @@ bool visit_stored_in_peers(
   if (disk == nullptr || !stored_arrays_whole(*disk)) return false;
   const DiskArrays& arrays = disk->arrays;
   StoredArrays stored = stored_arrays_of(*disk, local, nodes, keys);
-  if (keys != nullptr) narrow_by_counts(*disk, stored);
-  ReaderBuffers buffers;
+  const bool from_files = first_stored_read(*disk);
+  if (keys != nullptr) narrow_by_counts(*disk, stored, from_files);
+  ReaderBuffers buffers(from_files ? 1 : 0);
+  if (!from_files) {
+    map_stored_array_ahead(arrays.in_offsets);
+    map_stored_array_ahead(arrays.in_edges);
+  }
   OffsetReader offsets(arrays.in_offsets, buffers.offsets_of(0));
   if (!check_scoped_offsets(stored, offsets, nullptr)) return false;
   if (keys != nullptr && !stored.narrowed) return false;
