@@ -242,20 +242,22 @@ void narrow_by_counts(const DiskGraph& disk, StoredArrays& stored, bool from_fil
   stored.counted = std::move(counted);
 }
 
-// Checks every scoped node's stored offsets, in one pass: false when one describes no range
-// within the stored entries. The narrowing is dropped when the counts miss a scoped node's
-// entries. With `reserved`, sets reserved[v + 1] to reserved[v] plus the entries local index v
-// could keep (reserved[0] = 0).
-bool check_scoped_offsets(StoredArrays& stored, OffsetReader& offsets,
-                          LargeVector<std::uint64_t>* reserved) {
+// Checks every scoped node's stored offsets, in one pass: none when one describes no range within
+// the stored entries, else the entries the scoped nodes could keep in all. The narrowing is dropped
+// when the counts miss a scoped node's entries. With `reserved`, sets reserved[v + 1] to
+// reserved[v] plus the entries local index v could keep (reserved[0] = 0).
+std::optional<std::uint64_t> check_scoped_offsets(StoredArrays& stored, OffsetReader& offsets,
+                                                  LargeVector<std::uint64_t>* reserved) {
   std::uint64_t begin = 0;
   std::uint64_t end = 0;
+  std::uint64_t total = 0;
   for (bool again = true; again;) {
     again = false;
+    total = 0;
     if (reserved != nullptr) (*reserved)[0] = 0;
     for (std::size_t v = 0; v < stored.nodes.size(); ++v) {
       const std::uint32_t node = stored.nodes[v];
-      if (!stored.range_of(offsets, node, begin, end)) return false;
+      if (!stored.range_of(offsets, node, begin, end)) return std::nullopt;
       if (stored.narrowed && !stored.counts_all(node, begin, end)) {
         // The counts do not account for every entry: the lists' types are read instead.
         stored.narrowed = false;
@@ -263,12 +265,11 @@ bool check_scoped_offsets(StoredArrays& stored, OffsetReader& offsets,
         again = true;
         break;
       }
-      if (reserved != nullptr) {
-        (*reserved)[v + 1] = (*reserved)[v] + stored.most_kept(node, begin, end);
-      }
+      total += stored.most_kept(node, begin, end);
+      if (reserved != nullptr) (*reserved)[v + 1] = total;
     }
   }
-  return true;
+  return total;
 }
 
 // Places the lists of local indices [begin, end), each in ascending edge order, at the first of
@@ -371,10 +372,15 @@ std::optional<EdgeLists> stored_in_lists(const DirGraph& graph,
   // Each list gets room for the entries it could keep; placed by ranges of nodes at once, a list
   // starts there and the lists are then moved together.
   lists.offsets.resize(n + 1);
-  if (!check_scoped_offsets(stored, offsets, &lists.offsets)) return std::nullopt;
+  // Placed on the calling thread, the lists follow one another as they come and need no room
+  // reserved each.
+  const bool in_order = !pooled || query_pool_size().value_or(1) <= 1;
+  const std::optional<std::uint64_t> most =
+      check_scoped_offsets(stored, offsets, in_order ? nullptr : &lists.offsets);
+  if (!most) return std::nullopt;
   const bool mark_types = keys != nullptr && !stored.narrowed;
   if (mark_types) map_stored_array_ahead(arrays.edge_endpoints);
-  lists.entries.resize(lists.offsets[n]);
+  lists.entries.resize(*most);
   lists.out_degree.assign(n, 0);
   // One pass over the stored endpoints (in order, split over whole words) marks the edges of the
   // keys' types: the lists' entries then test a bit each, not an endpoint read at random.
@@ -403,7 +409,7 @@ std::optional<EdgeLists> stored_in_lists(const DirGraph& graph,
   const std::size_t words = (stored.endpoints.size() + 63) / 64;
   if (mark_types) stored.typed.resize(words);
   // A pool of one thread would only move the passes to another thread.
-  if (!pooled || query_pool_size().value_or(1) <= 1) {
+  if (in_order) {
     if (mark_types) mark(0, words);
     EntryReader entries(arrays.in_edges, buffers.entries_of(0));
     place_stored_in_order(stored, offsets, entries, lists);
@@ -430,7 +436,8 @@ std::optional<EdgeLists> stored_in_lists(const DirGraph& graph,
       const std::uint32_t top = *std::ranges::max_element(nodes.subspan(begin, end - begin));
       range_offsets.limit_to(std::uint64_t{top} + 2);
       std::uint64_t entry_limit = 0;
-      if (arrays.in_offsets.read_file(std::uint64_t{top} + 1, std::span(&entry_limit, 1))) {
+      if (from_files &&
+          arrays.in_offsets.read_file(std::uint64_t{top} + 1, std::span(&entry_limit, 1))) {
         range_entries.limit_to(entry_limit);
       }
       std::vector<CsrEntry> scratch;

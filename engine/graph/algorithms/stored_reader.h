@@ -10,8 +10,9 @@
 //
 // A range longer than the buffer, an array held in memory or one whose file does not hold what it
 // shows, and a read that fails are read through the mapping: the same elements either way. Reads
-// that go back or jump about are served too; once the stretches read add up to twice the array,
-// the rest is read through the mapping, so no order of requests reads much more than a pass would.
+// that go back or jump about are served too; once the stretches read add up to four times the
+// array, the rest is read through the mapping, so no order of requests reads much more than a few
+// passes would.
 //
 // Not thread safe: one reader per thread.
 
@@ -36,7 +37,7 @@ class StoredReader {
         mapped_(array.as_slice()),
         buffer_(buffer),
         reads_(!buffer.empty() && array.is_file_backed()),
-        budget_(2 * static_cast<std::uint64_t>(mapped_.size()) + buffer.size()) {}
+        budget_(4 * static_cast<std::uint64_t>(mapped_.size()) + buffer.size()) {}
 
   // Elements [begin, end) of the array. Requires begin <= end <= size.
   [[nodiscard]] std::span<const T> range(std::uint64_t begin, std::uint64_t end) {

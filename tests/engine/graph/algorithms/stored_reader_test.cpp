@@ -93,7 +93,7 @@ TEST(StoredReader, AnyOrderGivesTheElementsAndALimitShortensTheStretches) {
   WordFile file;
   std::vector<std::uint64_t> buffer(32);
   {
-    // Descending, then jumping about: long past the reading budget of two passes.
+    // Descending, then jumping about: long past the reading budget of four passes.
     StoredReader<std::uint64_t> reader(file.array, buffer);
     for (std::uint64_t i = kValues - 1; i-- > 0;) expect_values(reader.range(i, i + 1), i, i + 1);
     for (std::uint64_t k = 0; k < 5000; ++k) {
