@@ -54,7 +54,7 @@ struct StoredArrays {
       begin = end = 0;
       return true;
     }
-    const std::span<const std::uint64_t> pair = offsets.range(node, std::uint64_t{node} + 2);
+    const std::uint64_t* const pair = offsets.data_of(node, std::uint64_t{node} + 2);
     begin = pair[0];
     end = pair[1];
     return begin <= end && end <= entry_count;

@@ -41,24 +41,14 @@ class StoredReader {
 
   // Elements [begin, end) of the array. Requires begin <= end <= size.
   [[nodiscard]] std::span<const T> range(std::uint64_t begin, std::uint64_t end) {
-    if (begin >= first_ && end <= first_ + held_) {
-      return std::span<const T>(buffer_).subspan(begin - first_, end - begin);
-    }
-    if (!reads_ || end - begin > buffer_.size()) return mapped_.subspan(begin, end - begin);
-    // A request below the stretch held (a pass going back) gets a stretch that ends with it.
-    std::uint64_t from = begin;
-    if (begin < first_) from = end > buffer_.size() ? end - buffer_.size() : 0;
-    const std::uint64_t stop = std::max(std::min<std::uint64_t>(limit_, mapped_.size()), end);
-    const std::uint64_t count = std::min<std::uint64_t>(buffer_.size(), stop - from);
-    if (count > budget_ || !array_->read_file(from, buffer_.first(count))) {
-      reads_ = false;
-      held_ = 0;
-      return mapped_.subspan(begin, end - begin);
-    }
-    budget_ -= count;
-    first_ = from;
-    held_ = count;
-    return std::span<const T>(buffer_).subspan(begin - first_, end - begin);
+    return {data_of(begin, end), static_cast<std::size_t>(end - begin)};
+  }
+
+  // The first of elements [begin, end), the others after it. Requires begin <= end <= size.
+  [[nodiscard]] const T* data_of(std::uint64_t begin, std::uint64_t end) {
+    if (begin >= first_ && end <= first_ + held_) return buffer_.data() + (begin - first_);
+    if (!reads_ || end - begin > buffer_.size()) return mapped_.data() + begin;
+    return read_stretch(begin, end);
   }
 
   // Calls visit(stretch) for consecutive stretches that together hold elements [begin, end), in
@@ -83,6 +73,24 @@ class StoredReader {
   void limit_to(std::uint64_t limit) { limit_ = limit; }
 
  private:
+  // Reads a stretch holding [begin, end) into the buffer; the mapping once reading stops.
+  [[gnu::noinline]] const T* read_stretch(std::uint64_t begin, std::uint64_t end) {
+    // A request below the stretch held (a pass going back) gets a stretch that ends with it.
+    std::uint64_t from = begin;
+    if (begin < first_) from = end > buffer_.size() ? end - buffer_.size() : 0;
+    const std::uint64_t stop = std::max(std::min<std::uint64_t>(limit_, mapped_.size()), end);
+    const std::uint64_t count = std::min<std::uint64_t>(buffer_.size(), stop - from);
+    if (count > budget_ || !array_->read_file(from, buffer_.first(count))) {
+      reads_ = false;
+      held_ = 0;
+      return mapped_.data() + begin;
+    }
+    budget_ -= count;
+    first_ = from;
+    held_ = count;
+    return buffer_.data() + (begin - first_);
+  }
+
   const MmapOrVec<T>* array_;
   std::span<const T> mapped_;
   std::span<T> buffer_;
