@@ -8,6 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include <tbb/task_arena.h>
+
+#include "engine/graph/algorithms/stored_reader.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/core/query_pool.h"
 #include "engine/graph/storage/backend/backend.h"
@@ -20,10 +23,12 @@ constexpr std::size_t kStoredListNodeGrain = 4096;
 // The words of edge marks per task.
 constexpr std::size_t kStoredListWordGrain = 1024;
 
-// The stored arrays of a qualifying disk graph, read in place.
+using OffsetReader = StoredReader<std::uint64_t>;
+using EntryReader = StoredReader<CsrEntry>;
+
+// The stored arrays of a qualifying disk graph.
 struct StoredArrays {
-  std::span<const std::uint64_t> in_offsets;
-  std::span<const CsrEntry> in_edges;
+  std::uint64_t entry_count = 0;  // the stored incoming entries
   std::span<const EdgeEndpoint> endpoints;
   std::span<const std::uint32_t> local;
   std::span<const std::uint32_t> nodes;
@@ -41,18 +46,23 @@ struct StoredArrays {
   std::size_t stride = 1;
   LargeVector<std::uint32_t> counted;
 
-  // The node's stored entries, or false when the offsets do not describe a range within them.
-  static bool range_of(std::span<const std::uint64_t> offsets, std::span<const CsrEntry> entries,
-                       std::uint32_t node, std::span<const CsrEntry>& out) {
+  // The node's stored entries [begin, end), or false when the offsets do not describe a range
+  // within them.
+  [[nodiscard]] bool range_of(OffsetReader& offsets, std::uint32_t node, std::uint64_t& begin,
+                              std::uint64_t& end) const {
     if (std::uint64_t{node} + 1 >= offsets.size()) {
-      out = {};
+      begin = end = 0;
       return true;
     }
-    const std::uint64_t begin = offsets[node];
-    const std::uint64_t end = offsets[node + 1];
-    if (begin > end || end > entries.size()) return false;
-    out = entries.subspan(begin, end - begin);
-    return true;
+    const std::uint64_t* const pair = offsets.data_of(node, std::uint64_t{node} + 2);
+    begin = pair[0];
+    end = pair[1];
+    return begin <= end && end <= entry_count;
+  }
+
+  // Whether the counts account for every entry of the node, whose stored list is [begin, end).
+  [[nodiscard]] bool counts_all(std::uint32_t node, std::uint64_t begin, std::uint64_t end) const {
+    return node >= bound || counted[node * stride] == end - begin;
   }
 
   // The local index of an entry's peer when the entry is an edge the walk keeps, else
@@ -65,38 +75,75 @@ struct StoredArrays {
     return local_index_of(local, entry.peer);
   }
 
-  // Calls visit(entry, local index of its peer) for each entry of `entries` the walk keeps, in
-  // stored order.
+  // Calls visit(entry, local index of its peer) for each entry of the node's stored list
+  // [begin, end) the walk keeps, in stored order.
   template <class Visit>
-  void visit_kept(std::uint32_t node, std::span<const CsrEntry> entries, Visit&& visit) const {
+  void visit_kept(EntryReader& entries, std::uint32_t node, std::uint64_t begin, std::uint64_t end,
+                  Visit&& visit) const {
     if (narrowed) {
       if (node >= bound) return;
       const std::uint32_t* const spans = counted.data() + node * stride + 1;
       for (std::size_t j = 0; j < narrowed_keys; ++j) {
-        for (const CsrEntry& entry : entries.subspan(spans[2 * j], spans[2 * j + 1])) {
-          if (entry.edge >= endpoints.size()) continue;
-          const std::uint32_t u = local_index_of(local, entry.peer);
-          if (u != kOutOfScope) visit(entry, u);
-        }
+        const std::uint64_t first = begin + spans[2 * j];
+        entries.each(first, first + spans[2 * j + 1], [&](std::span<const CsrEntry> stretch) {
+          for (const CsrEntry& entry : stretch) {
+            if (entry.edge >= endpoints.size()) continue;
+            const std::uint32_t u = local_index_of(local, entry.peer);
+            if (u != kOutOfScope) visit(entry, u);
+          }
+        });
       }
       return;
     }
-    for (const CsrEntry& entry : entries) {
-      const std::uint32_t u = kept_peer(entry);
-      if (u != kOutOfScope) visit(entry, u);
-    }
+    entries.each(begin, end, [&](std::span<const CsrEntry> stretch) {
+      for (const CsrEntry& entry : stretch) {
+        const std::uint32_t u = kept_peer(entry);
+        if (u != kOutOfScope) visit(entry, u);
+      }
+    });
+  }
+
+  // The entries the walk could keep of the node whose stored list is [begin, end): all of them,
+  // or the wanted types' counted ones.
+  [[nodiscard]] std::uint64_t most_kept(std::uint32_t node, std::uint64_t begin,
+                                        std::uint64_t end) const {
+    if (!narrowed) return end - begin;
+    if (node >= bound) return 0;
+    const std::uint32_t* const spans = counted.data() + node * stride + 1;
+    std::uint64_t most = 0;
+    for (std::size_t j = 0; j < narrowed_keys; ++j) most += spans[2 * j + 1];
+    return most;
   }
 };
 
-// The stored arrays of `arrays` read for the scoped `nodes` (local index map `local`), keyed by
-// `keys` when given; nothing narrowed or marked yet.
-StoredArrays stored_arrays_of(const DiskArrays& arrays, std::span<const std::uint32_t> local,
+// The buffers of a pass's readers: taken from the large-array allocator, whose small arrays share
+// huge pages already in place.
+struct ReaderBuffers {
+  LargeVector<std::uint64_t> offsets;
+  LargeVector<CsrEntry> entries;
+
+  // `sets` sets of buffers; none when 0 (the readers then read the mappings).
+  explicit ReaderBuffers(std::size_t sets)
+      : offsets(sets * kStoredReaderElements), entries(sets * kStoredReaderElements) {}
+  [[nodiscard]] std::span<std::uint64_t> offsets_of(std::size_t set) {
+    if (offsets.empty()) return {};
+    return std::span<std::uint64_t>(offsets).subspan(set * kStoredReaderElements,
+                                                     kStoredReaderElements);
+  }
+  [[nodiscard]] std::span<CsrEntry> entries_of(std::size_t set) {
+    if (entries.empty()) return {};
+    return std::span<CsrEntry>(entries).subspan(set * kStoredReaderElements, kStoredReaderElements);
+  }
+};
+
+// The stored arrays of `disk` for the scoped `nodes` (local index map `local`), keyed by `keys`
+// when given; nothing narrowed or marked yet.
+StoredArrays stored_arrays_of(const DiskGraph& disk, std::span<const std::uint32_t> local,
                               std::span<const std::uint32_t> nodes,
                               const ConnectionTypeKeys* keys) {
   StoredArrays stored;
-  stored.in_offsets = arrays.in_offsets.as_slice();
-  stored.in_edges = arrays.in_edges.as_slice();
-  stored.endpoints = arrays.edge_endpoints.as_slice();
+  stored.entry_count = disk.arrays.in_edges.size();
+  stored.endpoints = disk.arrays.edge_endpoints.as_slice();
   stored.local = local;
   stored.nodes = nodes;
   stored.keys = keys;
@@ -130,8 +177,20 @@ bool stored_arrays_whole(const DiskGraph& disk) {
          disk.out_overflow.empty() && disk.edge_count == stored && arrays.in_edges.size() == stored;
 }
 
-// Sets up `stored.narrowed` from the stored per-type counts (keyed by target) when they fit.
-void narrow_by_counts(const DiskGraph& disk, StoredArrays& stored) {
+// Whether this read of the graph's stored in-lists is its first since it was opened. The first
+// reads the array files through reader buffers: a first pass over a mapping pays a fault on every
+// page, which costs more than the copy. The reads after it go through the mappings and bring their
+// pages in once, after which a pass over them costs less than the copy.
+bool first_stored_read(const DiskGraph& disk) {
+  return std::atomic_ref<std::uint8_t>(disk.in_lists_read).exchange(1, std::memory_order_relaxed) ==
+         0;
+}
+
+// Sets up `stored.narrowed` from the stored per-type counts (keyed by target) when they fit
+// together; whether they account for every scoped node's entries is for the pass over the scoped
+// nodes' offsets to tell (`StoredArrays::counts_all`).
+// `from_files`: the pairs are read from their file (`first_stored_read`).
+void narrow_by_counts(const DiskGraph& disk, StoredArrays& stored, bool from_files) {
   const DiskArrays& arrays = disk.arrays;
   const std::span<const std::uint64_t> types = arrays.peer_count_types.as_slice();
   const std::span<const std::uint64_t> offsets = arrays.peer_count_offsets.as_slice();
@@ -139,18 +198,20 @@ void narrow_by_counts(const DiskGraph& disk, StoredArrays& stored) {
       !std::ranges::is_sorted(types) || std::ranges::adjacent_find(types) != types.end()) {
     return;
   }
-  // The pairs are read whole, once.
-  map_stored_array_ahead(arrays.peer_count_entries);
-  const std::span<const std::uint32_t> pairs = arrays.peer_count_entries.as_slice();
+  // The pairs are read once, in order.
+  LargeVector<std::uint32_t> buffer(from_files ? 2 * kStoredReaderElements : 0);
+  if (!from_files) map_stored_array_ahead(arrays.peer_count_entries);
+  StoredReader<std::uint32_t> pairs(arrays.peer_count_entries, buffer);
   std::vector<std::uint64_t> wanted;
   for (const InternedKey key : *stored.keys) wanted.push_back(key.value());
   std::ranges::sort(wanted);
   wanted.erase(std::ranges::unique(wanted).begin(), wanted.end());
-  const std::size_t bound = stored.in_offsets.empty() ? 0 : stored.in_offsets.size() - 1;
+  const std::uint64_t offset_count = arrays.in_offsets.size();
+  const std::size_t bound = offset_count == 0 ? 0 : offset_count - 1;
   const std::size_t stride = 1 + 2 * wanted.size();
   // A wanted type without stored counts keeps (first 0, length 0) everywhere: its entries, if
-  // any, leave the sums short below. A node's first position of a type matters only where the
-  // type has entries, and it is then the node's sum at that point: no type's firsts are copied.
+  // any, leave the sums short. A node's first position of a type matters only where the type has
+  // entries, and it is then the node's sum at that point: no type's firsts are copied.
   LargeVector<std::uint32_t> counted(stride * bound, 0);
   std::size_t j = 0;
   for (std::size_t t = 0; t < types.size(); ++t) {
@@ -158,8 +219,9 @@ void narrow_by_counts(const DiskGraph& disk, StoredArrays& stored) {
     const bool kept = j < wanted.size() && wanted[j] == types[t];
     if (offsets[t] > offsets[t + 1] || offsets[t + 1] > pairs.size() / 2) return;
     for (std::uint64_t at = offsets[t]; at < offsets[t + 1]; ++at) {
-      const std::uint32_t node = pairs[2 * at];
-      const std::uint32_t count = pairs[2 * at + 1];
+      const std::span<const std::uint32_t> pair = pairs.range(2 * at, 2 * at + 2);
+      const std::uint32_t node = pair[0];
+      const std::uint32_t count = pair[1];
       if (node >= bound) return;
       std::uint32_t* const words = counted.data() + node * stride;
       if (count > 0xFFFFFFFFu - words[0]) return;
@@ -173,15 +235,6 @@ void narrow_by_counts(const DiskGraph& disk, StoredArrays& stored) {
     }
     if (kept) ++j;
   }
-  // Every entry of every scoped node must be counted under its type.
-  for (const std::uint32_t node : stored.nodes) {
-    if (node >= bound) continue;
-    const std::uint64_t begin = stored.in_offsets[node];
-    const std::uint64_t end = stored.in_offsets[node + 1];
-    if (begin > end || end > stored.in_edges.size() || counted[node * stride] != end - begin) {
-      return;
-    }
-  }
   stored.narrowed = true;
   stored.bound = bound;
   stored.narrowed_keys = wanted.size();
@@ -189,56 +242,111 @@ void narrow_by_counts(const DiskGraph& disk, StoredArrays& stored) {
   stored.counted = std::move(counted);
 }
 
-// The entries the walk could keep of node index `node` whose stored list is `entries`: all of
-// them, or the wanted types' counted ones.
-std::uint64_t most_kept(const StoredArrays& stored, std::uint32_t node,
-                        std::span<const CsrEntry> entries) {
-  if (!stored.narrowed) return entries.size();
-  if (node >= stored.bound) return 0;
-  const std::uint32_t* const spans = stored.counted.data() + node * stored.stride + 1;
-  std::uint64_t most = 0;
-  for (std::size_t j = 0; j < stored.narrowed_keys; ++j) most += spans[2 * j + 1];
-  return most;
+// Checks every scoped node's stored offsets, in one pass: none when one describes no range within
+// the stored entries, else the entries the scoped nodes could keep in all. The narrowing is dropped
+// when the counts miss a scoped node's entries. With `reserved`, sets reserved[v + 1] to
+// reserved[v] plus the entries local index v could keep (reserved[0] = 0).
+std::optional<std::uint64_t> check_scoped_offsets(StoredArrays& stored, OffsetReader& offsets,
+                                                  LargeVector<std::uint64_t>* reserved) {
+  std::uint64_t begin = 0;
+  std::uint64_t end = 0;
+  std::uint64_t total = 0;
+  for (bool again = true; again;) {
+    again = false;
+    total = 0;
+    if (reserved != nullptr) (*reserved)[0] = 0;
+    for (std::size_t v = 0; v < stored.nodes.size(); ++v) {
+      const std::uint32_t node = stored.nodes[v];
+      if (!stored.range_of(offsets, node, begin, end)) return std::nullopt;
+      if (stored.narrowed && !stored.counts_all(node, begin, end)) {
+        // The counts do not account for every entry: the lists' types are read instead.
+        stored.narrowed = false;
+        stored.counted = {};
+        again = true;
+        break;
+      }
+      total += stored.most_kept(node, begin, end);
+      if (reserved != nullptr) (*reserved)[v + 1] = total;
+    }
+  }
+  return total;
 }
 
-// Places the lists of nodes [begin, end), each in ascending edge order, at the first of the
-// places `lists.offsets` reserves for it, their lengths into `kept`, and one more kept edge
-// leaving each entry's node in `out_degree` (by atomic additions when `kShared`, the passes of
-// other node ranges adding too). `scratch` holds a list stored in another order while it is
-// sorted.
-template <bool kShared>
-void place_stored(const StoredArrays& stored, EdgeLists& lists, std::uint32_t* kept,
-                  std::size_t begin, std::size_t end, std::vector<CsrEntry>& scratch) {
-  std::span<const CsrEntry> entries;
+// Places the lists of local indices [begin, end), each in ascending edge order, at the first of
+// the places `lists.offsets` reserves for it, their lengths into `kept`, and one more kept edge
+// leaving each entry's node in `out_degree` (by atomic additions: the passes of other node ranges
+// add too). `scratch` holds a list stored in another order while it is sorted.
+void place_stored_range(const StoredArrays& stored, OffsetReader& offsets, EntryReader& entries,
+                        EdgeLists& lists, std::uint32_t* kept, std::size_t begin, std::size_t end,
+                        std::vector<CsrEntry>& scratch) {
   std::uint32_t* const out = lists.out_degree.data();
+  std::uint64_t first = 0;
+  std::uint64_t last = 0;
   for (std::size_t v = begin; v < end; ++v) {
-    (void)StoredArrays::range_of(stored.in_offsets, stored.in_edges, stored.nodes[v], entries);
+    const std::uint32_t node = stored.nodes[v];
+    (void)stored.range_of(offsets, node, first, last);
     std::uint32_t* const start = lists.entries.data() + lists.offsets[v];
     std::uint32_t* at = start;
     bool ascending = true;
     std::uint32_t last_edge = 0;
-    bool first = true;
-    stored.visit_kept(stored.nodes[v], entries, [&](const CsrEntry& entry, std::uint32_t u) {
-      ascending = ascending && (first || entry.edge > last_edge);
-      first = false;
+    bool any = false;
+    stored.visit_kept(entries, node, first, last, [&](const CsrEntry& entry, std::uint32_t u) {
+      ascending = ascending && (!any || entry.edge > last_edge);
+      any = true;
       last_edge = entry.edge;
       *at++ = u;
-      if constexpr (kShared) {
-        std::atomic_ref<std::uint32_t>(out[u]).fetch_add(1, std::memory_order_relaxed);
-      } else {
-        ++out[u];
-      }
+      std::atomic_ref<std::uint32_t>(out[u]).fetch_add(1, std::memory_order_relaxed);
     });
     kept[v] = static_cast<std::uint32_t>(at - start);
     if (ascending) continue;
     scratch.clear();
-    stored.visit_kept(stored.nodes[v], entries, [&](const CsrEntry& entry, std::uint32_t u) {
+    stored.visit_kept(entries, node, first, last, [&](const CsrEntry& entry, std::uint32_t u) {
       scratch.push_back({u, entry.edge});
     });
     std::ranges::sort(scratch, {}, &CsrEntry::edge);
     at = start;
     for (const CsrEntry& entry : scratch) *at++ = entry.peer;
   }
+}
+
+// Places every list on the calling thread, each right after the one before it (its entries in
+// ascending edge order), and sets `lists.offsets` to where they lie; `lists.entries` has room for
+// all of them and is cut to their length.
+void place_stored_in_order(const StoredArrays& stored, OffsetReader& offsets, EntryReader& entries,
+                           EdgeLists& lists) {
+  std::uint32_t* const out = lists.out_degree.data();
+  std::uint32_t* const base = lists.entries.data();
+  std::uint32_t* at = base;
+  std::vector<CsrEntry> scratch;
+  std::uint64_t first = 0;
+  std::uint64_t last = 0;
+  const std::size_t n = stored.nodes.size();
+  for (std::size_t v = 0; v < n; ++v) {
+    const std::uint32_t node = stored.nodes[v];
+    (void)stored.range_of(offsets, node, first, last);
+    std::uint32_t* const start = at;
+    lists.offsets[v] = static_cast<std::uint64_t>(start - base);
+    bool ascending = true;
+    std::uint32_t last_edge = 0;
+    bool any = false;
+    stored.visit_kept(entries, node, first, last, [&](const CsrEntry& entry, std::uint32_t u) {
+      ascending = ascending && (!any || entry.edge > last_edge);
+      any = true;
+      last_edge = entry.edge;
+      *at++ = u;
+      ++out[u];
+    });
+    if (ascending) continue;
+    scratch.clear();
+    stored.visit_kept(entries, node, first, last, [&](const CsrEntry& entry, std::uint32_t u) {
+      scratch.push_back({u, entry.edge});
+    });
+    std::ranges::sort(scratch, {}, &CsrEntry::edge);
+    at = start;
+    for (const CsrEntry& entry : scratch) *at++ = entry.peer;
+  }
+  lists.offsets[n] = static_cast<std::uint64_t>(at - base);
+  lists.entries.resize(lists.offsets[n]);
 }
 
 }  // namespace
@@ -250,32 +358,30 @@ std::optional<EdgeLists> stored_in_lists(const DirGraph& graph,
   const DiskGraph* disk = backend_disk_graph(graph.backend);
   if (disk == nullptr || !stored_arrays_whole(*disk)) return std::nullopt;
   const DiskArrays& arrays = disk->arrays;
-  map_stored_array_ahead(arrays.in_offsets);
-  map_stored_array_ahead(arrays.in_edges);
-  StoredArrays stored = stored_arrays_of(arrays, local, nodes, keys);
-  if (keys != nullptr) narrow_by_counts(*disk, stored);
+  StoredArrays stored = stored_arrays_of(*disk, local, nodes, keys);
+  const bool from_files = first_stored_read(*disk);
+  if (keys != nullptr) narrow_by_counts(*disk, stored, from_files);
+  const std::size_t n = nodes.size();
+  ReaderBuffers buffers(from_files ? 1 : 0);
+  if (!from_files) {
+    map_stored_array_ahead(arrays.in_offsets);
+    map_stored_array_ahead(arrays.in_edges);
+  }
+  OffsetReader offsets(arrays.in_offsets, buffers.offsets_of(0));
+  EdgeLists lists;
+  // Each list gets room for the entries it could keep; placed by ranges of nodes at once, a list
+  // starts there and the lists are then moved together.
+  lists.offsets.resize(n + 1);
+  // Placed on the calling thread, the lists follow one another as they come and need no room
+  // reserved each.
+  const bool in_order = !pooled || query_pool_size().value_or(1) <= 1;
+  const std::optional<std::uint64_t> most =
+      check_scoped_offsets(stored, offsets, in_order ? nullptr : &lists.offsets);
+  if (!most) return std::nullopt;
   const bool mark_types = keys != nullptr && !stored.narrowed;
   if (mark_types) map_stored_array_ahead(arrays.edge_endpoints);
-  const std::size_t n = nodes.size();
-  EdgeLists lists;
-  // One pass over the stored lists places each node's kept entries where the entries it could
-  // keep would all fit; the lists are then moved together. Only where a node keeps fewer (other
-  // types, peers out of scope, holes) is anything moved.
-  lists.offsets.resize(n + 1);
-  lists.offsets[0] = 0;
-  {
-    std::span<const CsrEntry> entries;
-    for (std::size_t v = 0; v < n; ++v) {
-      if (!StoredArrays::range_of(stored.in_offsets, stored.in_edges, nodes[v], entries)) {
-        return std::nullopt;
-      }
-      lists.offsets[v + 1] = lists.offsets[v] + most_kept(stored, nodes[v], entries);
-    }
-  }
-  lists.entries.resize(lists.offsets[n]);
+  lists.entries.resize(*most);
   lists.out_degree.assign(n, 0);
-  LargeVector<std::uint32_t> kept(n);
-  std::atomic<bool> stop{false};
   // One pass over the stored endpoints (in order, split over whole words) marks the edges of the
   // keys' types: the lists' entries then test a bit each, not an endpoint read at random.
   auto mark = [&](std::size_t begin, std::size_t end) {
@@ -300,39 +406,57 @@ std::optional<EdgeLists> stored_in_lists(const DirGraph& graph,
       stored.typed[word] = bits;
     }
   };
-  auto place = [&](std::size_t begin, std::size_t end) {
-    std::vector<CsrEntry> scratch;
-    place_stored<true>(stored, lists, kept.data(), begin, end, scratch);
-  };
-  // Moves each list down to follow the one before it (in ascending order, so that no list is
-  // overwritten before it moves).
-  const auto close_up = [&] {
-    std::uint64_t to = 0;
-    std::uint32_t* const entries = lists.entries.data();
-    for (std::size_t v = 0; v < n; ++v) {
-      const std::uint64_t from = lists.offsets[v];
-      if (from != to) std::copy(entries + from, entries + from + kept[v], entries + to);
-      lists.offsets[v] = to;
-      to += kept[v];
-    }
-    lists.offsets[n] = to;
-    lists.entries.resize(to);
-  };
   const std::size_t words = (stored.endpoints.size() + 63) / 64;
   if (mark_types) stored.typed.resize(words);
   // A pool of one thread would only move the passes to another thread.
-  if (!pooled || query_pool_size().value_or(1) <= 1) {
+  if (in_order) {
     if (mark_types) mark(0, words);
-    std::vector<CsrEntry> scratch;
-    place_stored<false>(stored, lists, kept.data(), 0, n, scratch);
-    close_up();
+    EntryReader entries(arrays.in_edges, buffers.entries_of(0));
+    place_stored_in_order(stored, offsets, entries, lists);
     return lists;
   }
+  LargeVector<std::uint32_t> kept(n);
+  std::atomic<bool> stop{false};
   run_on_query_pool([&] {
     if (mark_types) parallel_ranges(words, kStoredListWordGrain, stop, mark);
-    parallel_ranges(n, kStoredListNodeGrain, stop, place);
+    // A set of reader buffers per thread of the pool, each reading the stretches of its ranges.
+    const auto sets =
+        static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency()));
+    ReaderBuffers pool_buffers(from_files ? sets : 0);
+    parallel_ranges(n, kStoredListNodeGrain, stop, [&](std::size_t begin, std::size_t end) {
+      const int slot = tbb::this_task_arena::current_thread_index();
+      const bool own = slot >= 0 && static_cast<std::size_t>(slot) < sets;
+      const auto set = static_cast<std::size_t>(own ? slot : 0);
+      OffsetReader range_offsets(arrays.in_offsets,
+                                 own ? pool_buffers.offsets_of(set) : std::span<std::uint64_t>());
+      EntryReader range_entries(arrays.in_edges,
+                                own ? pool_buffers.entries_of(set) : std::span<CsrEntry>());
+      // The range's lists lie below the stored list of the node after its last, where the
+      // offsets ascend with the nodes (the limits only spare reading past them).
+      const std::uint32_t top = *std::ranges::max_element(nodes.subspan(begin, end - begin));
+      range_offsets.limit_to(std::uint64_t{top} + 2);
+      std::uint64_t entry_limit = 0;
+      if (from_files &&
+          arrays.in_offsets.read_file(std::uint64_t{top} + 1, std::span(&entry_limit, 1))) {
+        range_entries.limit_to(entry_limit);
+      }
+      std::vector<CsrEntry> scratch;
+      place_stored_range(stored, range_offsets, range_entries, lists, kept.data(), begin, end,
+                         scratch);
+    });
   });
-  close_up();
+  // Moves each list down to follow the one before it (in ascending order, so that no list is
+  // overwritten before it moves).
+  std::uint64_t to = 0;
+  std::uint32_t* const placed = lists.entries.data();
+  for (std::size_t v = 0; v < n; ++v) {
+    const std::uint64_t from = lists.offsets[v];
+    if (from != to) std::copy(placed + from, placed + from + kept[v], placed + to);
+    lists.offsets[v] = to;
+    to += kept[v];
+  }
+  lists.offsets[n] = to;
+  lists.entries.resize(to);
   return lists;
 }
 
@@ -343,22 +467,25 @@ bool visit_stored_in_peers(
   const DiskGraph* disk = backend_disk_graph(graph.backend);
   if (disk == nullptr || !stored_arrays_whole(*disk)) return false;
   const DiskArrays& arrays = disk->arrays;
-  StoredArrays stored = stored_arrays_of(arrays, local, nodes, keys);
-  if (keys != nullptr) {
-    narrow_by_counts(*disk, stored);
-    if (!stored.narrowed) return false;
+  StoredArrays stored = stored_arrays_of(*disk, local, nodes, keys);
+  const bool from_files = first_stored_read(*disk);
+  if (keys != nullptr) narrow_by_counts(*disk, stored, from_files);
+  ReaderBuffers buffers(from_files ? 1 : 0);
+  if (!from_files) {
+    map_stored_array_ahead(arrays.in_offsets);
+    map_stored_array_ahead(arrays.in_edges);
   }
-  std::span<const CsrEntry> entries;
-  for (const std::uint32_t node : nodes) {
-    if (!StoredArrays::range_of(stored.in_offsets, stored.in_edges, node, entries)) return false;
-  }
-  map_stored_array_ahead(arrays.in_offsets);
-  map_stored_array_ahead(arrays.in_edges);
+  OffsetReader offsets(arrays.in_offsets, buffers.offsets_of(0));
+  if (!check_scoped_offsets(stored, offsets, nullptr)) return false;
+  if (keys != nullptr && !stored.narrowed) return false;
+  EntryReader entries(arrays.in_edges, buffers.entries_of(0));
   std::vector<std::uint32_t> peers;
+  std::uint64_t first = 0;
+  std::uint64_t last = 0;
   for (std::size_t v = 0; v < nodes.size(); ++v) {
-    (void)StoredArrays::range_of(stored.in_offsets, stored.in_edges, nodes[v], entries);
+    (void)stored.range_of(offsets, nodes[v], first, last);
     peers.clear();
-    stored.visit_kept(nodes[v], entries,
+    stored.visit_kept(entries, nodes[v], first, last,
                       [&](const CsrEntry&, std::uint32_t u) { peers.push_back(u); });
     visit(static_cast<std::uint32_t>(v), peers);
   }

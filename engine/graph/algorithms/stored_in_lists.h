@@ -7,10 +7,12 @@
 // Only a disk graph whose stored arrays alone describe its edges qualifies: no edge deleted,
 // added or pending since it was written, no overflow lists, no tombstone among the stored
 // endpoints (the live edge count is the stored endpoint count), and an incoming entry array as
-// long as the endpoint array. Each node's stored entries are read in place, once (one pass over
-// node ranges, each list placed where all the entries it could keep would fit, the lists then
-// moved together); a list stored in another order (sorted by connection type) is put in edge
-// order.
+// long as the endpoint array. Each node's stored entries are read once: on the graph's first such
+// read after opening from the array files in stretches (stored_reader.h), after it through the
+// mappings. On the calling thread the lists are placed one after the other as they come; split
+// over the pool, each list is placed where all the entries it could keep would fit and the lists
+// are then moved together. A list stored in another order (sorted by connection type) is put in
+// edge order.
 //
 // Reads only; the caller holds a read scope of a disk graph's keep-alive arena.
 

@@ -76,6 +76,10 @@ struct DiskGraph {
   std::uint32_t sealed_nodes_bound = 0;
   // The private directory that decompressed array copies live in (empty when none was needed).
   std::filesystem::path zst_cache_dir;
+  // Set (through std::atomic_ref) by the first read of the stored incoming adjacency as whole
+  // lists, which reads the array files and leaves the mappings untouched; the reads after it go
+  // through the mappings, whose pages they then bring in once (algorithms/stored_in_lists.h).
+  mutable std::uint8_t in_lists_read = 0;
 
   [[nodiscard]] std::uint64_t node_bound() const {
     return arrays.node_slots.size() + appended_node_slots.size();

@@ -74,6 +74,19 @@ Result<OpenedFile, IoError> open_existing(const std::string& path, bool writable
   return OpenedFile{UniqueFd(file.release()), size};
 }
 
+bool read_exact(int fd, void* out, std::size_t bytes, std::uint64_t offset) {
+  auto* at = static_cast<std::uint8_t*>(out);
+  while (bytes > 0) {
+    const ssize_t got = ::pread(fd, at, bytes, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    at += got;
+    bytes -= static_cast<std::size_t>(got);
+    offset += static_cast<std::uint64_t>(got);
+  }
+  return true;
+}
+
 Status<IoError> resize_file(int fd, std::uint64_t bytes) {
   while (::ftruncate(fd, static_cast<off_t>(bytes)) != 0) {
     if (errno != EINTR) return std::unexpected(IoError::from_errno(errno));

@@ -102,6 +102,9 @@ struct OpenedFile {
 
 // Opens an existing file (never created or truncated) and reads its size.
 [[nodiscard]] Result<OpenedFile, IoError> open_existing(const std::string& path, bool writable);
+// Reads `bytes` bytes of the open file `fd` from `offset` into `out`, retrying while interrupted;
+// false when the read fails or the file ends first.
+[[nodiscard]] bool read_exact(int fd, void* out, std::size_t bytes, std::uint64_t offset);
 // Sets the file's length, retrying while interrupted.
 [[nodiscard]] Status<IoError> resize_file(int fd, std::uint64_t bytes);
 // Reserves room in a vector, turning an allocation failure into "heap reserve failed: {}".
@@ -193,6 +196,16 @@ class MmapOrVec {
     if (len_ == 0) return {};
     if (!map_.mapped()) mmap_detail::contract_violation("non-empty MmapOrVec must be mapped");
     return {reinterpret_cast<const T*>(map_.data()), static_cast<std::size_t>(len_)};
+  }
+
+  // Copies elements [first, first + out.size()) into `out` from the backing file, not through the
+  // mapping: only where the file holds what the array shows (a graph file never written through
+  // the array, or a shared scratch file). False, with `out` unspecified, otherwise, for a range
+  // past the length, or when the read fails.
+  [[nodiscard]] bool read_file(std::uint64_t first, std::span<T> out) const {
+    if (!file_backed_ || !fd_.valid() || (map_.writable() && !writable_file_)) return false;
+    if (first > len_ || out.size() > len_ - first) return false;
+    return mmap_detail::read_exact(fd_.get(), out.data(), out.size_bytes(), first * sizeof(T));
   }
 
   // Appends one element; on error nothing changes.

@@ -206,6 +206,33 @@ TEST(MmapBytes, MapFileEdgeCases) {
   EXPECT_EQ(s.error().message, "File too small for byte buffer");
 }
 
+TEST(MmapOrVec, ReadFileCopiesWhatTheArrayShowsOnlyWhereTheFileHoldsIt) {
+  fixtures::FixtureDir dir;
+  const auto p = dir.write("r.bin", u64_bytes({10, 11, 12, 13, 14}));
+  auto v = MmapOrVec<std::uint64_t>::open(p.string(), 4);
+  ASSERT_TRUE(v.has_value());
+  std::vector<std::uint64_t> out(3, 0);
+  ASSERT_TRUE(v->read_file(1, out));
+  EXPECT_EQ(out, (std::vector<std::uint64_t>{11, 12, 13}));
+  // Past the length in use, though within the file.
+  EXPECT_FALSE(v->read_file(2, out));
+  EXPECT_TRUE(v->read_file(4, std::span<std::uint64_t>()));
+  // Written through the private mapping: the file no longer holds what the array shows.
+  v->set(2, 99);
+  EXPECT_FALSE(v->read_file(0, out));
+  // Held in memory: no file.
+  const MmapOrVec<std::uint64_t> held(std::vector<std::uint64_t>{1, 2, 3});
+  EXPECT_FALSE(held.read_file(0, out));
+  // A shared scratch file holds the writes.
+  const auto q = dir.write("w.bin", "");
+  auto w = MmapOrVec<std::uint64_t>::open_writable(q.string(), 0);
+  ASSERT_TRUE(w.has_value());
+  for (std::uint64_t i = 0; i < 5; ++i) ASSERT_TRUE(w->push(i * i).has_value());
+  w->set(1, 7);
+  ASSERT_TRUE(w->read_file(0, out));
+  EXPECT_EQ(out, (std::vector<std::uint64_t>{0, 7, 4}));
+}
+
 TEST(CollectLivePeers, SkipsHolesInArrayAndExtra) {
   MmapOrVec<U32Pair> arr(std::vector<U32Pair>{{7, 0}, {9, 0xFFFFFFFF}, {4, 2}});
   const std::vector<U32Pair> extra{{5, 0xFFFFFFFF}, {6, 1}};
