@@ -229,6 +229,7 @@ class Iteration {
   // they are passed one after the other on the calling thread (the same sums either way).
   Iteration(const PageRankLayout& layout, double damping, bool threaded)
       : layout_(layout), damping_(damping), threaded_(threaded), arrays_(5 * layout.n + 2) {
+    if (threaded) partitioner_.emplace();
     const std::size_t n = layout.n;
     n_ = n;
     inverse_n_ = 1.0 / static_cast<double>(n);
@@ -282,7 +283,7 @@ class Iteration {
               partials_[b] = pass(begin, end, c);
             }
           },
-          partitioner_);
+          *partitioner_);
     }
     double diff = 0.0;
     double held = 0.0;
@@ -387,7 +388,10 @@ class Iteration {
   double* next_share_ = nullptr;   // the same of the ranks being built
   std::vector<Partial> partials_;  // per block, of the pass being run
   // Hands each thread the blocks it had the iteration before, whose arrays its cache still holds.
-  tbb::affinity_partitioner partitioner_;
+  // Made only for a threaded iteration: its destructor asks the task scheduler for its
+  // concurrency, which in a process that has not used the scheduler yet starts it up (loading
+  // its libraries) only to destroy an unused partitioner.
+  std::optional<tbb::affinity_partitioner> partitioner_;
 };
 
 }  // namespace
