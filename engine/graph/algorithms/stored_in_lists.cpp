@@ -272,10 +272,40 @@ std::optional<std::uint64_t> check_scoped_offsets(StoredArrays& stored, OffsetRe
   return total;
 }
 
+// Writes the kept entries of `node`'s stored list [first, last) from `start` on, in ascending
+// edge order, calling `count(u)` for each entry's node u; returns the end of the list written.
+// `scratch` holds a list stored in another order while it is sorted.
+template <class Count>
+std::uint32_t* place_stored_list(const StoredArrays& stored, EntryReader& entries,
+                                 std::uint32_t node, std::uint64_t first, std::uint64_t last,
+                                 std::uint32_t* start, std::vector<CsrEntry>& scratch,
+                                 Count&& count) {
+  std::uint32_t* at = start;
+  bool ascending = true;
+  std::uint32_t last_edge = 0;
+  bool any = false;
+  stored.visit_kept(entries, node, first, last, [&](const CsrEntry& entry, std::uint32_t u) {
+    ascending = ascending && (!any || entry.edge > last_edge);
+    any = true;
+    last_edge = entry.edge;
+    *at++ = u;
+    count(u);
+  });
+  if (ascending) return at;
+  scratch.clear();
+  stored.visit_kept(entries, node, first, last, [&](const CsrEntry& entry, std::uint32_t u) {
+    scratch.push_back({u, entry.edge});
+  });
+  std::ranges::sort(scratch, {}, &CsrEntry::edge);
+  at = start;
+  for (const CsrEntry& entry : scratch) *at++ = entry.peer;
+  return at;
+}
+
 // Places the lists of local indices [begin, end), each in ascending edge order, at the first of
 // the places `lists.offsets` reserves for it, their lengths into `kept`, and one more kept edge
 // leaving each entry's node in `out_degree` (by atomic additions: the passes of other node ranges
-// add too). `scratch` holds a list stored in another order while it is sorted.
+// add too).
 void place_stored_range(const StoredArrays& stored, OffsetReader& offsets, EntryReader& entries,
                         EdgeLists& lists, std::uint32_t* kept, std::size_t begin, std::size_t end,
                         std::vector<CsrEntry>& scratch) {
@@ -286,26 +316,11 @@ void place_stored_range(const StoredArrays& stored, OffsetReader& offsets, Entry
     const std::uint32_t node = stored.nodes[v];
     (void)stored.range_of(offsets, node, first, last);
     std::uint32_t* const start = lists.entries.data() + lists.offsets[v];
-    std::uint32_t* at = start;
-    bool ascending = true;
-    std::uint32_t last_edge = 0;
-    bool any = false;
-    stored.visit_kept(entries, node, first, last, [&](const CsrEntry& entry, std::uint32_t u) {
-      ascending = ascending && (!any || entry.edge > last_edge);
-      any = true;
-      last_edge = entry.edge;
-      *at++ = u;
-      std::atomic_ref<std::uint32_t>(out[u]).fetch_add(1, std::memory_order_relaxed);
-    });
-    kept[v] = static_cast<std::uint32_t>(at - start);
-    if (ascending) continue;
-    scratch.clear();
-    stored.visit_kept(entries, node, first, last, [&](const CsrEntry& entry, std::uint32_t u) {
-      scratch.push_back({u, entry.edge});
-    });
-    std::ranges::sort(scratch, {}, &CsrEntry::edge);
-    at = start;
-    for (const CsrEntry& entry : scratch) *at++ = entry.peer;
+    const std::uint32_t* const stop =
+        place_stored_list(stored, entries, node, first, last, start, scratch, [&](std::uint32_t u) {
+          std::atomic_ref<std::uint32_t>(out[u]).fetch_add(1, std::memory_order_relaxed);
+        });
+    kept[v] = static_cast<std::uint32_t>(stop - start);
   }
 }
 
@@ -324,26 +339,9 @@ void place_stored_in_order(const StoredArrays& stored, OffsetReader& offsets, En
   for (std::size_t v = 0; v < n; ++v) {
     const std::uint32_t node = stored.nodes[v];
     (void)stored.range_of(offsets, node, first, last);
-    std::uint32_t* const start = at;
-    lists.offsets[v] = static_cast<std::uint64_t>(start - base);
-    bool ascending = true;
-    std::uint32_t last_edge = 0;
-    bool any = false;
-    stored.visit_kept(entries, node, first, last, [&](const CsrEntry& entry, std::uint32_t u) {
-      ascending = ascending && (!any || entry.edge > last_edge);
-      any = true;
-      last_edge = entry.edge;
-      *at++ = u;
-      ++out[u];
-    });
-    if (ascending) continue;
-    scratch.clear();
-    stored.visit_kept(entries, node, first, last, [&](const CsrEntry& entry, std::uint32_t u) {
-      scratch.push_back({u, entry.edge});
-    });
-    std::ranges::sort(scratch, {}, &CsrEntry::edge);
-    at = start;
-    for (const CsrEntry& entry : scratch) *at++ = entry.peer;
+    lists.offsets[v] = static_cast<std::uint64_t>(at - base);
+    at = place_stored_list(stored, entries, node, first, last, at, scratch,
+                           [&](std::uint32_t u) { ++out[u]; });
   }
   lists.offsets[n] = static_cast<std::uint64_t>(at - base);
   lists.entries.resize(lists.offsets[n]);
