@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <span>
 #include <string>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "engine/base/call_deadline.h"
+#include "engine/graph/algorithms/edge_lists.h"
 #include "engine/graph/algorithms/node_scores.h"
 #include "tests/engine/graph/cypher/exec/match/match_test_graph.h"
 
@@ -73,6 +75,20 @@ inline std::map<std::uint32_t, std::uint64_t> by_node(std::span<const NodeCount>
   std::map<std::uint32_t, std::uint64_t> out;
   for (const NodeCount& c : counts) out[c.node] = c.value;
   return out;
+}
+
+// Edge lists as plain vectors, to compare two builds of them whole.
+struct Lists {
+  std::vector<std::uint64_t> offsets;
+  std::vector<std::uint32_t> entries;
+  std::vector<std::uint32_t> out_degree;
+  friend bool operator==(const Lists&, const Lists&) = default;
+};
+
+inline Lists plain(const EdgeLists& lists) {
+  return {{lists.offsets.begin(), lists.offsets.end()},
+          {lists.entries.begin(), lists.entries.end()},
+          {lists.out_degree.begin(), lists.out_degree.end()}};
 }
 
 }  // namespace tarnel::engine::algorithms::algorithm_test

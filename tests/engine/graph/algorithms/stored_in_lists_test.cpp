@@ -29,21 +29,10 @@ namespace stored_in_lists_tests {
 namespace {
 
 using algorithm_test::graph_of;
+using algorithm_test::Lists;
 using algorithm_test::on_every_backend;
+using algorithm_test::plain;
 using algorithm_test::TypedEdge;
-
-struct Lists {
-  std::vector<std::uint64_t> offsets;
-  std::vector<std::uint32_t> entries;
-  std::vector<std::uint32_t> out_degree;
-  friend bool operator==(const Lists&, const Lists&) = default;
-};
-
-Lists plain(const EdgeLists& lists) {
-  return {{lists.offsets.begin(), lists.offsets.end()},
-          {lists.entries.begin(), lists.entries.end()},
-          {lists.out_degree.begin(), lists.out_degree.end()}};
-}
 
 std::optional<Lists> walked(const DirGraph& graph, std::span<const std::uint32_t> local,
                             std::size_t nodes, const ConnectionTypeKeys* keys) {

@@ -21,12 +21,16 @@
 #include "engine/graph/algorithms/stored_in_lists.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/storage/backend/backend.h"
+#include "tests/engine/graph/algorithms/algorithm_test_graph.h"
 #include "tests/engine/graph/storage/disk/disk_test_graph.h"
 #include "tests/fixtures/fixture_dir.h"
 
 namespace tarnel::engine::algorithms {
 namespace stored_reader_tests {
 namespace {
+
+using algorithm_test::Lists;
+using algorithm_test::plain;
 
 constexpr std::uint64_t kValues = 1000;
 
@@ -181,19 +185,6 @@ struct LargeDisk {
   }
   DiskGraph& disk() { return const_cast<DiskGraph&>(*backend_disk_graph(graph.backend)); }
 };
-
-struct Lists {
-  std::vector<std::uint64_t> offsets;
-  std::vector<std::uint32_t> entries;
-  std::vector<std::uint32_t> out_degree;
-  friend bool operator==(const Lists&, const Lists&) = default;
-};
-
-Lists plain(const EdgeLists& lists) {
-  return {{lists.offsets.begin(), lists.offsets.end()},
-          {lists.entries.begin(), lists.entries.end()},
-          {lists.out_degree.begin(), lists.out_degree.end()}};
-}
 
 Lists walked(const DirGraph& graph, std::span<const std::uint32_t> local, std::size_t nodes,
              const ConnectionTypeKeys* keys) {
