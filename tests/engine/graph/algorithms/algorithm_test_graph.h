@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "engine/base/call_deadline.h"
 #include "engine/graph/algorithms/edge_lists.h"
 #include "engine/graph/algorithms/node_scores.h"
+#include "engine/graph/core/dir_graph.h"
 #include "tests/engine/graph/cypher/exec/match/match_test_graph.h"
 
 namespace tarnel::engine::algorithms::algorithm_test {
@@ -89,6 +91,21 @@ inline Lists plain(const EdgeLists& lists) {
   return {{lists.offsets.begin(), lists.offsets.end()},
           {lists.entries.begin(), lists.entries.end()},
           {lists.out_degree.begin(), lists.out_degree.end()}};
+}
+
+// The in-lists (with out-degrees) of an edge walk over the scope's local index map, or none when
+// the walk stopped.
+inline std::optional<Lists> walked(const DirGraph& graph, std::span<const std::uint32_t> local,
+                                   std::size_t nodes, const ConnectionTypeKeys* keys) {
+  EdgeListsRequest request;
+  request.local = local;
+  request.nodes = nodes;
+  request.keys = keys;
+  request.sides = EdgeListSides::Incoming;
+  request.out_degrees = true;
+  const std::optional<EdgeLists> built = build_edge_lists(graph, request, CallDeadline{});
+  if (!built) return std::nullopt;
+  return plain(*built);
 }
 
 }  // namespace tarnel::engine::algorithms::algorithm_test

@@ -33,19 +33,7 @@ using algorithm_test::Lists;
 using algorithm_test::on_every_backend;
 using algorithm_test::plain;
 using algorithm_test::TypedEdge;
-
-std::optional<Lists> walked(const DirGraph& graph, std::span<const std::uint32_t> local,
-                            std::size_t nodes, const ConnectionTypeKeys* keys) {
-  EdgeListsRequest request;
-  request.local = local;
-  request.nodes = nodes;
-  request.keys = keys;
-  request.sides = EdgeListSides::Incoming;
-  request.out_degrees = true;
-  const std::optional<EdgeLists> built = build_edge_lists(graph, request, CallDeadline{});
-  if (!built) return std::nullopt;
-  return plain(*built);
-}
+using algorithm_test::walked;
 
 std::optional<Lists> stored(const DirGraph& graph, std::span<const std::uint32_t> local,
                             std::span<const std::uint32_t> nodes, const ConnectionTypeKeys* keys,

@@ -31,6 +31,7 @@ namespace {
 
 using algorithm_test::Lists;
 using algorithm_test::plain;
+using algorithm_test::walked;
 
 constexpr std::uint64_t kValues = 1000;
 
@@ -186,17 +187,6 @@ struct LargeDisk {
   DiskGraph& disk() { return const_cast<DiskGraph&>(*backend_disk_graph(graph.backend)); }
 };
 
-Lists walked(const DirGraph& graph, std::span<const std::uint32_t> local, std::size_t nodes,
-             const ConnectionTypeKeys* keys) {
-  EdgeListsRequest request;
-  request.local = local;
-  request.nodes = nodes;
-  request.keys = keys;
-  request.sides = EdgeListSides::Incoming;
-  request.out_degrees = true;
-  return plain(*build_edge_lists(graph, request, CallDeadline{}));
-}
-
 // Each scoped node's visited peers, in visiting order, or none when nothing qualified.
 std::optional<std::vector<std::vector<std::uint32_t>>> visited(const DirGraph& graph,
                                                                std::span<const std::uint32_t> local,
@@ -243,7 +233,7 @@ TEST(StoredInLists, ManyStretchesFromTheFilesAndThroughTheMappingsGiveTheWalksLi
     const LargeVector<std::uint32_t> local = local_index_map(large.graph, *scope);
     for (const ConnectionTypeKeys* keys :
          {static_cast<const ConnectionTypeKeys*>(nullptr), &t7, &t5_and_9}) {
-      const Lists walk = walked(large.graph, local, scope->size(), keys);
+      const Lists walk = *walked(large.graph, local, scope->size(), keys);
       for (const bool pooled : {false, true}) {
         for (const bool first : {true, false}) {
           SCOPED_TRACE(::testing::Message() << scope->size() << " nodes, keys " << (keys != nullptr)
@@ -281,7 +271,7 @@ TEST(StoredInLists, FirstReadsKeepTheFallBacks) {
   disk.in_lists_read = 0;
   const std::optional<EdgeLists> read = stored_in_lists(large.graph, local, nodes, &t7, false);
   ASSERT_TRUE(read.has_value());
-  EXPECT_EQ(plain(*read), walked(large.graph, local, nodes.size(), &t7));
+  EXPECT_EQ(plain(*read), *walked(large.graph, local, nodes.size(), &t7));
   disk.in_lists_read = 0;
   EXPECT_FALSE(visited(large.graph, local, nodes, &t7).has_value());
   disk.arrays.peer_count_entries = std::move(kept);
