@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/deadline.h"
 #include "engine/datatypes/value_text.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/cypher/execute_read.h"
@@ -62,6 +63,15 @@ inline std::vector<std::string> rows_of(const DirGraph& graph, const std::string
     out.push_back(line);
   }
   return out;
+}
+
+// The query, run with a deadline already past, gives its error and no row.
+inline void expect_stopped_at_deadline(const DirGraph& graph, const std::string& text) {
+  ExecuteOptions options;
+  options.deadline = Deadline::after_ms(0);
+  const std::vector<std::string> rows = rows_of(graph, text, options);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_TRUE(rows.front().starts_with("error: ")) << rows.front();
 }
 
 // One row of a query table: the query and the rows `rows_of` must give.

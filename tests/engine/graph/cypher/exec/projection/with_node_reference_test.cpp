@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/base/deadline.h"
 #include "engine/graph/cypher/execute_read.h"
 #include "tests/engine/graph/cypher/exec/match/match_test_graph.h"
 #include "tests/engine/graph/cypher/procedures/procedure_test_graph.h"
@@ -115,12 +114,8 @@ TEST(WithNodeReference, ManyRowsGiveTheRowsOfTheNodeValue) {
 TEST(WithNodeReference, StopsAtTheDeadline) {
   fixtures::FixtureDir dir;
   const auto graph = match_test::make_graph(tied_graph(), Backend::Memory, dir);
-  ExecuteOptions options;
-  options.deadline = Deadline::after_ms(0);
-  const Texts rows = rows_of(
-      *graph, "CALL pagerank() YIELD node, score WITH node, score RETURN node.name", options);
-  ASSERT_EQ(rows.size(), 1u);
-  EXPECT_TRUE(rows.front().starts_with("error: ")) << rows.front();
+  procedure_test::expect_stopped_at_deadline(
+      *graph, "CALL pagerank() YIELD node, score WITH node, score RETURN node.name");
 }
 
 }  // namespace
