@@ -50,9 +50,9 @@ def assert_a_failed_write_keeps_the_old_file(workdir, args, out):
     assert first.returncode == 0, first.stderr
     target.chmod(0o640)
     good = target.read_bytes()
-    assert len(good) > 2048
+    assert len(good) > 256
     before = sorted(p.name for p in workdir.iterdir())
-    failed = run_cli(args, cwd=workdir, preexec_fn=file_size_limit(1024))
+    failed = run_cli(args, cwd=workdir, preexec_fn=file_size_limit(len(good) // 2))
     assert failed.returncode == 1
     assert failed.stdout == ""
     assert failed.stderr.splitlines()[-1] == "tarnel-visual: File too large (os error 27)"
