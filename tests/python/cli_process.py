@@ -53,11 +53,11 @@ def assert_a_failed_write_keeps_the_old_file(workdir, args, out):
     assert len(good) > 256
     before = sorted(p.name for p in workdir.iterdir())
     failed = run_cli(args, cwd=workdir, preexec_fn=file_size_limit(len(good) // 2))
+    assert target.read_bytes() == good
+    assert sorted(p.name for p in workdir.iterdir()) == before
     assert failed.returncode == 1
     assert failed.stdout == ""
     assert failed.stderr.splitlines()[-1] == "tarnel-visual: File too large (os error 27)"
-    assert target.read_bytes() == good
-    assert sorted(p.name for p in workdir.iterdir()) == before
     # A write that succeeds replaces the file and keeps its permissions.
     again = run_cli(args, cwd=workdir)
     assert again.returncode == 0, again.stderr
