@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "engine/base/debug_text.h"
+#include "engine/base/io_error.h"
 #include "visual-cli/views/flushed_replace.h"
 
 namespace tarnel::server::cli {
@@ -22,6 +23,10 @@ namespace {
 constexpr int kOutputLinkHops = 40;
 
 std::string output_file_errno_text(int code) { return std::system_category().message(code); }
+
+// A failed write of the output file in the words of the file layer ("{system text} (os error N)"),
+// whichever way the file was written.
+std::string output_write_error_text(int code) { return engine::IoError::from_errno(code).message; }
 
 // Beside the target, hidden, and unique to this process and write: two commands writing one path
 // never share a staging file.
@@ -34,13 +39,13 @@ std::filesystem::path output_staging_path(const std::filesystem::path& target) {
 std::expected<std::uint64_t, std::string> write_in_place(const std::string& path,
                                                          std::string_view bytes) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return std::unexpected(output_file_errno_text(errno));
+  if (file == nullptr) return std::unexpected(output_write_error_text(errno));
   const std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), file);
   const int write_error = written == bytes.size() ? 0 : errno;
   if (std::fclose(file) != 0 && write_error == 0) {
-    return std::unexpected(output_file_errno_text(errno));
+    return std::unexpected(output_write_error_text(errno));
   }
-  if (write_error != 0) return std::unexpected(output_file_errno_text(write_error));
+  if (write_error != 0) return std::unexpected(output_write_error_text(write_error));
   return bytes.size();
 }
 
@@ -76,10 +81,10 @@ std::expected<std::uint64_t, std::string> cli_write_output_file(const std::strin
   for (int hops = 0;; ++hops) {
     struct stat link {};
     if (::lstat(target.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) break;
-    if (hops == kOutputLinkHops) return std::unexpected(output_file_errno_text(ELOOP));
+    if (hops == kOutputLinkHops) return std::unexpected(output_write_error_text(ELOOP));
     std::error_code error;
     const std::filesystem::path points_to = std::filesystem::read_symlink(target, error);
-    if (error) return std::unexpected(error.message());
+    if (error) return std::unexpected(output_write_error_text(error.value()));
     target = points_to.is_absolute() ? points_to : target.parent_path() / points_to;
   }
   struct stat existing {};
