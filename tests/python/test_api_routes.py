@@ -166,6 +166,32 @@ def test_body_extraction(server):
         assert text in reply.text, (path, reply.text)
     assert stamp_now(port) == before, "nothing refused reaches the session"
 
+    # A refusal inside a list names the element's position, at every depth.
+    generation = before["generation"]
+    good = {"generation": generation, "node_id": 1}
+    ranged = {"kind": "numeric-range", "field": {"kind": "property", "name": "age"}}
+    cases = [
+        ("/api/load-nodes", {"handles": [good, {"generation": generation, "node_id": -1}]},
+         "handles[1].node_id: invalid value: integer `-1`, expected u32 at line 1 column "),
+        ("/api/load-nodes", {"handles": [{"generation": generation}]},
+         "handles[0]: missing field `node_id` at line 1 column "),
+        ("/api/load-entities", {"nodes": [good], "relationships": [
+            {"generation": generation, "edge_id": 0, "source": good, "target": {**good, "node_id": "x"}}]},
+         "relationships[0].target.node_id: invalid type: string \"x\", expected u32"),
+        ("/api/records", {"handles": [good, good, {"node_id": 1.5}]},
+         "handles[2].node_id: invalid type: floating point `1.5`, expected u32"),
+        ("/api/subset", {"predicates": [{"id": "a", "predicate": {"kind": "hide-isolated"}},
+                                        {"id": 7, "predicate": {"kind": "hide-isolated"}}]},
+         "predicates[1].id: invalid type: integer `7`, expected a string"),
+        ("/api/subset", {"predicates": [{"id": "a", "predicate": {**ranged, "min": 5}}]},
+         "predicates[0].predicate.min: invalid type: integer `5`, expected adjacently tagged enum TypedValue"),
+    ]
+    for path, body, text in cases:
+        reply = post(port, path, body)
+        assert reply.status == 422, (path, reply.text)
+        assert reply.text.startswith("Failed to deserialize the JSON body into the target type: " + text), (path, reply.text)
+    assert stamp_now(port) == before, "nothing refused reaches the session"
+
     # A stray "type" is ignored; node and preview read exactly collapse's bodies.
     assert post(port, "/api/node", {"type": "collapse", "slot": ada}).status == 200
     for body in ["{", "[]", '{"slot":-1}', '{"slot":1,"slot":2}', '{"slot":1} x', "{}", '{"slot":"1"}']:

@@ -7,7 +7,7 @@ import xml.etree.ElementTree as ET
 
 import pytest
 
-from cli_process import run_cli, write_graph
+from cli_process import assert_a_failed_write_keeps_the_old_file, run_cli, write_graph
 
 LINE_KEYS = ["out", "format", "width", "height", "nodes", "links", "folded", "layout_ms",
              "layout_kernel", "truncated", "banners", "bytes"]
@@ -68,6 +68,12 @@ def test_expand_source_named_after_the_first_type(tmp_path, graph):
     assert line["out"] == "graph-expand-T9.svg"
     ET.parse(tmp_path / "graph-expand-T9.svg")
     assert line["nodes"] > 0
+
+
+def test_a_failed_write_leaves_the_old_picture_whole(tmp_path, graph):
+    assert_a_failed_write_keeps_the_old_file(
+        tmp_path, ["render", "graph.trn", "--cypher", "MATCH (n) RETURN n", "--format", "png",
+                   "--width", "800", "--height", "600", "-o", "keep.png"], "keep.png")
 
 
 def test_explicit_out_and_light_theme(tmp_path, graph):
