@@ -274,6 +274,7 @@ def expected_results(g):
                         key=lambda x: (-x[1], x[0]))[:10]
     put("out_degree_top", ["name", "deg"], [[n, c] for n, c in degree_top])
     scan_shapes(g, put)
+    hop_distinct_and_alternation_shapes(g, put)
     return out
 
 
@@ -328,6 +329,28 @@ def scan_shapes(g, put):
         [[n] for n in sorted(p["name"] for p in P if p["installed_size"] > 0)[1000:1005]])
     put("list_comprehension", ["packages"],
         [[sum(1 for n in names if "dev" in n.split("-"))]])
+
+
+def hop_distinct_and_alternation_shapes(g, put):
+    """Distinct counts of the far node and of a near property beside a plain count over every
+    MAINTAINED_BY pair, and whole-name regular expressions with an alternation and an optional
+    group, ordered."""
+    P = g.packages
+    pairs = list(g.maintainer.items())  # (package position, email)
+    put("hop_distinct_maintainers_sections", ["maintainers", "sections", "pairs"],
+        [[len({e for _, e in pairs}), len({P[i]["section"] for i, _ in pairs} - {None}),
+          len(pairs)]])
+    put("hop_distinct_priorities_from_maintainer", ["packages", "priorities", "emails"],
+        [[len(pairs), len({P[i]["priority"] for i, _ in pairs} - {None}),
+          len({e for _, e in pairs})]])
+    names = [p["name"] for p in P]
+    put("regex_alternation_python_stacks", ["name"],
+        [[n] for n in sorted(n for n in names
+                             if re.fullmatch(r"python3-(django|flask|sphinx|zope)(-.*)?", n))])
+    ruby = sorted((p for p in P if re.fullmatch(r"ruby-(rails|rack|json|active)(-.*)?", p["name"])),
+                  key=lambda p: p["name"], reverse=True)[:20]
+    put("regex_alternation_ruby_last", ["name", "size"],
+        [[p["name"], p["installed_size"]] for p in ruby])
 
 
 def write_csv(g, directory):
