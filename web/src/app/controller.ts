@@ -6,6 +6,7 @@
 // the counts and status (readout.ts) are its parts.
 import { markRendererMounted } from '../bench.js';
 import { type CanvasHandlers, ExploreCanvas } from '../canvas/explore.js';
+import { legendMapping } from '../canvas/legend.js';
 import type { AppearanceMapping } from '../canvas/mapping.js';
 import type { LayoutMode } from '../canvas/render.js';
 import { debugState } from '../debug.js';
@@ -442,6 +443,14 @@ export class ExploreController {
     ) {
       this.canvas.mapping.set(snapshot.appearance_mapping as AppearanceMapping | null);
     }
+    // The legend is rebuilt from this at the redraw that follows, so it never describes an
+    // encoding that is no longer drawn.
+    this.canvas.encoding = {
+      colorField: appearance.color_field ?? null,
+      sizeField: appearance.size_field ?? null,
+      mapping: legendMapping(snapshot.appearance_mapping),
+      calculations,
+    };
     this.panels.setCaptionSelection(snapshot.caption_by ?? null);
     this.captions.applySnapshot(snapshot, previous, topologyChanged, () => this.readout.instanceTypesOnScreen());
   }
