@@ -209,7 +209,7 @@ TEST(LabelChoose, ClaimsTheCellsWhereTheChipIsDrawn) {
   };
   const Case cases[] = {
       {"pushed from the left edge", spec_at(1, 30, 100, 5, twenty), spec_at(2, 160, 100)},
-      {"pushed from the right edge", spec_at(1, 770, 100, 5, twenty), spec_at(2, 640, 100)},
+      {"pushed from the right edge", spec_at(1, 770, 100, 5, twenty), spec_at(2, 630, 100)},
       {"pushed up from the bottom", spec_at(1, 200, 605, 5), spec_at(2, 200, 570)},
   };
   for (const Case& c : cases) {
