@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <regex>
 #include <string>
 #include <vector>
@@ -297,7 +296,6 @@ TEST(SceneDraw, NoLabelChipCoversAnother) {
     ASSERT_TRUE(picture.has_value()) << picture.error();
     const auto chips = chip_rects(picture->bytes);
     ASSERT_GE(chips.size(), 3u);
-    std::printf("%s: %zu chips\n", c.name.c_str(), chips.size());
     std::size_t overlaps = 0;
     for (std::size_t a = 0; a < chips.size(); ++a) {
       for (std::size_t b = a + 1; b < chips.size(); ++b) {
