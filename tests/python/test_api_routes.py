@@ -343,3 +343,28 @@ def test_one_session_refusal_per_family(server):
     ]
     for path, body, text in cases:
         assert post_json(port, path, {**body, "request_id": "f"}) == (400, {"error": text, "request_id": "f"}), path
+
+
+def test_cypher_as_graph_keeps_the_cut_of_its_rows():
+    """A query loaded as a graph whose rows were cut says so: its bound is truncated and the
+    banner the browsers receive counts the rows (how many nodes the cut rows held is unknown)."""
+    launched = Launched()
+    try:
+        cases = [
+            ("cut", 2, {"returned": 2, "total": 2, "truncated": True}, "showing 2 of 5 rows"),
+            ("whole", None, {"returned": 5, "total": 5, "truncated": False}, None),
+        ]
+        for name, limit, bound, banner in cases:
+            query = {"query": "MATCH (n:Person) RETURN n", "limit": limit}
+            status, table = post_json(launched.port, "/api/cypher", query)
+            assert status == 200, name
+            assert table["bound"]["truncated"] is (banner is not None), name
+            reply, update = asyncio.run(change_watched(
+                launched.url, launched.port, "/api/cypher", {**query, "as_graph": True}))
+            assert reply.status == 200, name
+            assert reply.json()["meta"]["bound"] == bound, name
+            last = update["snapshot"]["last_slice"]
+            assert last["bound"] == bound, name
+            assert last.get("banner") == banner, name
+    finally:
+        assert launched.stop() == 0
