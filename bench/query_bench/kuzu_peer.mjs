@@ -18,7 +18,8 @@
 // when the entry has one, is run instead of "q" (the peer spells some functions and path forms
 // otherwise). --threads caps the peer's threads per query (give query_bench's TARNEL_QUERY_THREADS
 // the same number). --rows writes each result of the warm-up run as a JSON line {"name",
-// "columns", "rows"}, which packages_expected.py --compare reads. A failing query prints its error and the run goes on.
+// "columns", "rows"}, which packages_expected.py --compare reads. A failing query prints its
+// error and the run goes on.
 //
 // For a fair comparison on a shared machine, run the two alternately in the same period and keep
 // each query's best time, e.g. three rounds of query_bench on each file form and this driver.
