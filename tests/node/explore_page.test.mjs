@@ -231,3 +231,23 @@ for (const viewport of [{ width: 1600, height: 1000 }, { width: 2000, height: 12
     await context.close();
   });
 }
+
+test('a query answer cut by its row limit says so in rows on the page', async () => {
+  const { page, context, errors } = await openPage({ width: 1400, height: 900 });
+  const answer = await fetch(`${server.info.url}api/cypher`, {
+    method: 'POST',
+    headers: { 'content-type': 'application/json' },
+    body: JSON.stringify({ query: 'MATCH (p:Person)-[r:WORKS_AT]->(c:Company) RETURN p, r, c', params: {}, limit: 2, as_graph: true }),
+  });
+  assert.equal(answer.status, 200);
+  const banner = page.getByTestId('truncation-banner');
+  await banner.waitFor();
+  // Five people work somewhere; two rows of them were drawn.
+  assert.equal(await banner.textContent(), 'showing 2 of 5 rows');
+  assert.ok(await banner.isVisible());
+  const box = await banner.boundingBox();
+  assert.ok(box.width > 0 && box.height > 0 && box.y < 900);
+  await page.screenshot({ path: path.join(shots, 'trnv-explore-cut-query.png') });
+  assert.deepEqual(errors, []);
+  await context.close();
+});

@@ -317,7 +317,10 @@ export class ExploreController {
     if (wire.mutation_kind !== null && acknowledged === 'cypher' && wire.request_id === this.ledger.latest('cypher')) {
       this.query?.showGraphResult(bounded.bound.returned, added);
     }
-    this.readout.noteTruncation(bounded.bound.truncated, bounded.bound.returned, bounded.bound.total, 'nodes', bounded.link_bound);
+    // A query answer cut by its row limit is counted in rows, which only the server knows: a
+    // query's banner is taken as the server words it; every other bound is worded here.
+    const queryBanner = snapshot.last_slice?.kind === 'query' ? snapshot.last_slice.banner : undefined;
+    this.readout.noteTruncation(bounded.bound.truncated, bounded.bound.returned, bounded.bound.total, 'nodes', bounded.link_bound, queryBanner);
 
     const presentation = presentationOf(snapshot.presentation);
     const previousPresentation = previous ? presentationOf(previous.presentation) : null;
