@@ -195,7 +195,7 @@ Result<TriangleCount, std::string> graph_triangle_count(const DirGraph& graph,
   return count;
 }
 
-Result<std::vector<NodeScore>, std::string> graph_local_clustering_coefficient(
+Result<LargeVector<NodeScore>, std::string> graph_local_clustering_coefficient(
     const DirGraph& graph, const TypeScope& scope, const CallDeadline& deadline) {
   const auto guard = arena_begin_read(graph.backend);
   auto adjacency = adjacency_of(graph, scope, deadline);
@@ -203,7 +203,7 @@ Result<std::vector<NodeScore>, std::string> graph_local_clustering_coefficient(
   const ScopedAdjacency& lists = (*adjacency)->walked;
   auto links = links_per_node(lists, deadline);
   if (!links) return std::unexpected(std::move(links).error());
-  std::vector<NodeScore> coefficients;
+  LargeVector<NodeScore> coefficients;
   coefficients.reserve(lists.nodes.size());
   for (std::size_t v = 0; v < lists.nodes.size(); ++v) {
     const auto k = static_cast<double>(lists.neighbours(static_cast<std::uint32_t>(v)).size());

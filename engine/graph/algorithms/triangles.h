@@ -27,6 +27,7 @@
 #include "engine/base/call_deadline.h"
 #include "engine/base/result.h"
 #include "engine/graph/algorithms/algorithm_scope.h"
+#include "engine/graph/algorithms/large_vector.h"
 #include "engine/graph/algorithms/node_scores.h"
 
 namespace tarnel::engine::algorithms {
@@ -43,8 +44,9 @@ struct TriangleCount {
                                                                       const TypeScope& scope,
                                                                       const CallDeadline& deadline);
 
-// (node, coefficient) for every scoped node, in scoped-list order.
-[[nodiscard]] Result<std::vector<NodeScore>, std::string> graph_local_clustering_coefficient(
+// (node, coefficient) for every scoped node, in scoped-list order, in a large array (a call's
+// fresh pages, large_vector.h).
+[[nodiscard]] Result<LargeVector<NodeScore>, std::string> graph_local_clustering_coefficient(
     const DirGraph& graph, const TypeScope& scope, const CallDeadline& deadline);
 
 }  // namespace tarnel::engine::algorithms
