@@ -68,7 +68,7 @@ TEST(HostileContainerPath, SpecialFilesAreRefusedByPath) {
 }
 
 // A section of zeros ends as the same section with a short run of zeros does: the bytes past
-// what the section's own header describes are never decompressed.
+// what the section's own header describes are decoded and counted, never kept.
 TEST(HostileContainerSections, ZeroBombsEndLikeShortZeroRuns) {
   const std::string bomb = fixtures::zstd_zeros(256ull << 20);
   const std::string small = fixtures::zstd_compress(std::string(100, '\0'));
