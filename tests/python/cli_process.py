@@ -6,6 +6,7 @@ import resource
 import select
 import signal
 import subprocess
+import time
 import urllib.error
 import urllib.request
 
@@ -75,6 +76,8 @@ class Serving:
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.launch_line = self._read_launch_line()
         self.launch = json.loads(self.launch_line)
+        # Standard error read while serving, ahead of what `stop` collects.
+        self._err_seen = b""
 
     def _read_launch_line(self):
         ready, _, _ = select.select([self.proc.stdout], [], [], LAUNCH_WAIT_SECS)
@@ -97,11 +100,27 @@ class Serving:
         except urllib.error.HTTPError as error:
             return error.code
 
+    def wait_for_stderr(self, text, secs=30):
+        """Reads standard error while serving until it holds `text`; False when `secs` pass or
+        the process closes it first."""
+        deadline = time.monotonic() + secs
+        while text.encode() not in self._err_seen:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return False
+            ready, _, _ = select.select([self.proc.stderr], [], [], left)
+            if ready:
+                chunk = os.read(self.proc.stderr.fileno(), 65536)
+                if not chunk:
+                    return False
+                self._err_seen += chunk
+        return True
+
     def stop(self, signum=signal.SIGTERM):
         """Sends `signum`, waits for the end; returns (status, rest of stdout, stderr)."""
         self.proc.send_signal(signum)
         out, err = self.proc.communicate(timeout=60)
-        return self.proc.returncode, out.decode(), err.decode()
+        return self.proc.returncode, out.decode(), (self._err_seen + err).decode()
 
     def close(self):
         if self.proc.poll() is None:

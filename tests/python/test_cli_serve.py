@@ -193,7 +193,11 @@ def test_an_opener_that_starts_and_fails_is_reported(small, tmp_path, name, scri
         assert started.exists()
         # Served while the opener runs or after it failed.
         assert server.get("/") >= 200
-        time.sleep(9 if name.startswith("stays_open") else 1)
+        if says is None:
+            time.sleep(9 if name.startswith("stays_open") else 1)
+        else:
+            # The opener's failure is told while serving, however loaded the machine.
+            assert server.wait_for_stderr("could not open a browser"), "no report of the opener"
         status, out, err = server.stop()
     finally:
         server.close()
