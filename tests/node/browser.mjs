@@ -34,3 +34,13 @@ export async function launchBrowser(extraArgs = []) {
   };
   return browser;
 }
+
+// The pixel of a screenshot at a point of the page, read back by the browser's own PNG decoder.
+export const screenshotPixel = (page, png, x, y) =>
+  page.evaluate(async ({ bytes, x, y }) => {
+    const bitmap = await createImageBitmap(new Blob([new Uint8Array(bytes)], { type: 'image/png' }));
+    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+    const context = canvas.getContext('2d');
+    context.drawImage(bitmap, 0, 0);
+    return [...context.getImageData(Math.round(x), Math.round(y), 1, 1).data];
+  }, { bytes: [...png], x, y });

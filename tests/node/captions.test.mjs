@@ -4,29 +4,14 @@
 // "records" requests and draws them on the canvas in place of the titles, each chip under its
 // point. The page must report no error on the way.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { launchBrowser } from './browser.mjs';
-import { startServer } from './launcher.mjs';
+import { servedForFile } from './explorer_suite.mjs';
 
 const shots = process.env.TARNEL_SCREENSHOT_DIR ?? '/tmp';
 const names = ['Ada', 'Brian', 'Chen', 'Dora'];
 
-let server;
-let browser;
-
-before(async () => {
-  server = await startServer(['--graph', 'captions']);
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  if (server) {
-    const { code } = await server.stop();
-    assert.equal(code, 0);
-  }
-});
+const served = servedForFile(['--graph', 'captions']);
 
 // Polled on a timer: a page whose tab is in the background gets no animation frames.
 function until(page, predicate, arg) {
@@ -57,7 +42,7 @@ function chips(page) {
 }
 
 test('a type whose caption property has values shows those values as its nodes\' captions', async () => {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const context = await served.browser.newContext({ viewport: { width: 1280, height: 800 } });
   try {
     const page = await context.newPage();
     const errors = [];
@@ -73,7 +58,7 @@ test('a type whose caption property has values shows those values as its nodes\'
       });
     });
     // The deterministic page mode runs no simulation: a point stays where the server put it.
-    await page.goto(`${server.info.url}?deterministic=1`);
+    await page.goto(`${served.server.info.url}?deterministic=1`);
     await until(page, () => window.__trnv?.ready === true);
 
     const person = page.locator('.trnv-label', { has: page.locator('.trnv-label-name', { hasText: /^Person$/ }) });
@@ -148,12 +133,12 @@ async function captionBy(page, value) {
 }
 
 test('"title (as stored)" gives every page its titles back, and later updates keep them', async () => {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const context = await served.browser.newContext({ viewport: { width: 1280, height: 800 } });
   try {
     const page = await context.newPage();
     const errors = [];
     page.on('pageerror', (error) => errors.push(error.message));
-    await page.goto(`${server.info.url}?deterministic=1`);
+    await page.goto(`${served.server.info.url}?deterministic=1`);
     await until(page, () => window.__trnv?.ready === true);
     // The type picker reaches the type whichever scope the shared view left the page in.
     await page.getByTestId('browse-type-picker').selectOption({ label: 'Person' });
@@ -197,7 +182,7 @@ test('"title (as stored)" gives every page its titles back, and later updates ke
 
     // A second page of the same shared view agrees with the first.
     const second = await context.newPage();
-    await second.goto(`${server.info.url}?deterministic=1`);
+    await second.goto(`${served.server.info.url}?deterministic=1`);
     await until(second, () => window.__trnv?.ready === true && document.querySelectorAll('[data-testid="labels"] .trnv-label').length >= 6);
     await second.waitForTimeout(500);
     const other = await chipTexts(second);

@@ -5,49 +5,24 @@
 import assert from 'node:assert/strict';
 import os from 'node:os';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { launchBrowser } from './browser.mjs';
-import { clickLabel, until, watchErrors } from './explorer_suite.mjs';
-import { startServer } from './launcher.mjs';
+import { screenshotPixel } from './browser.mjs';
+import { clickLabel, servedForFile, until, watchErrors } from './explorer_suite.mjs';
 
 const shots = process.env.TARNEL_SHOT_DIR ?? os.tmpdir();
 
-let server;
-let browser;
-
-before(async () => {
-  server = await startServer(['--graph', 'flow']);
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  if (server) {
-    const { code } = await server.stop();
-    assert.equal(code, 0);
-  }
-});
+const served = servedForFile(['--graph', 'flow']);
 
 // The deterministic page mode runs no simulation: a point stays where the server put it.
 async function openPage(viewport) {
-  const context = await browser.newContext({ viewport });
+  const context = await served.browser.newContext({ viewport });
   const page = await context.newPage();
   const errors = watchErrors(page);
-  await page.goto(`${server.info.url}?deterministic=1`);
+  await page.goto(`${served.server.info.url}?deterministic=1`);
   await until(page, () => window.__trnv?.ready && document.querySelector('.trnv-root')?.dataset.sharedRevision !== undefined);
   return { page, context, errors };
 }
-
-// The pixel of a screenshot at a point of the page, read back by the browser's own PNG decoder.
-const screenshotPixel = (page, png, x, y) =>
-  page.evaluate(async ({ bytes, x, y }) => {
-    const bitmap = await createImageBitmap(new Blob([new Uint8Array(bytes)], { type: 'image/png' }));
-    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
-    const context = canvas.getContext('2d');
-    context.drawImage(bitmap, 0, 0);
-    return [...context.getImageData(Math.round(x), Math.round(y), 1, 1).data];
-  }, { bytes: [...png], x, y });
 
 // Each labelled point: its chip's text and where the renderer draws it on the page; `free` when
 // nothing but the canvas is on top of its centre.
@@ -234,7 +209,7 @@ for (const viewport of [{ width: 1600, height: 1000 }, { width: 2000, height: 12
 
 test('a query answer cut by its row limit says so in rows on the page', async () => {
   const { page, context, errors } = await openPage({ width: 1400, height: 900 });
-  const answer = await fetch(`${server.info.url}api/cypher`, {
+  const answer = await fetch(`${served.server.info.url}api/cypher`, {
     method: 'POST',
     headers: { 'content-type': 'application/json' },
     body: JSON.stringify({ query: 'MATCH (p:Person)-[r:WORKS_AT]->(c:Company) RETURN p, r, c', params: {}, limit: 2, as_graph: true }),

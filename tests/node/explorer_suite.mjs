@@ -3,6 +3,8 @@
 // on a page's state and clicks on label chips.
 import assert from 'node:assert/strict';
 
+import { after, before } from 'node:test';
+
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
 
@@ -66,4 +68,23 @@ export async function openExplorerPage(suite, expected = null) {
   await page.goto(suite.server.info.url);
   await until(page, () => window.__trnv?.ready && document.querySelector('.trnv-root')?.dataset.sharedRevision !== undefined);
   return { page, context, errors };
+}
+
+// The launcher serving `args` and a fresh browser for a whole test file: started before its first
+// test and closed after its last (the server must end cleanly); `served.server` and
+// `served.browser` hold them meanwhile.
+export function servedForFile(args = []) {
+  const served = { server: null, browser: null };
+  before(async () => {
+    served.server = await startServer(args);
+    served.browser = await launchBrowser();
+  });
+  after(async () => {
+    await served.browser?.close();
+    if (served.server) {
+      const { code } = await served.server.stop();
+      assert.equal(code, 0);
+    }
+  });
+  return served;
 }

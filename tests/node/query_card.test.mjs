@@ -11,7 +11,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { launchBrowser } from './browser.mjs';
+import { launchBrowser, screenshotPixel } from './browser.mjs';
 import { until } from './explorer_suite.mjs';
 import { startServer } from './launcher.mjs';
 
@@ -396,16 +396,6 @@ test('every result kind replaces the one before it whole: table, plan, error and
   assert.deepEqual(await shown(page), { 'query-table': false, 'query-csv': false, 'query-page': false, 'query-plan': true, 'query-profile': false, 'query-error': false });
   await closeClean(context, errors);
 });
-
-// The pixel of a screenshot at a point of the page, read back by the browser's own PNG decoder.
-const screenshotPixel = (page, png, x, y) =>
-  page.evaluate(async ({ bytes, x, y }) => {
-    const bitmap = await createImageBitmap(new Blob([new Uint8Array(bytes)], { type: 'image/png' }));
-    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
-    const context = canvas.getContext('2d');
-    context.drawImage(bitmap, 0, 0);
-    return [...context.getImageData(Math.round(x), Math.round(y), 1, 1).data];
-  }, { bytes: [...png], x, y });
 
 test('a profile reads one clause a line: name, rows in and out, a visible bar and its time', async () => {
   const { page, context, errors } = await openEditor();
