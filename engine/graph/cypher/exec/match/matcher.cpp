@@ -12,6 +12,7 @@
 
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/cypher/exec/match/connection_types.h"
+#include "engine/graph/cypher/exec/match/edge_between.h"
 #include "engine/graph/cypher/exec/match/hop_expansion.h"
 #include "engine/graph/cypher/exec/match/hop_match.h"
 #include "engine/graph/cypher/exec/match/index_predicates.h"
@@ -53,6 +54,7 @@ struct Frontier {
 
 // What one hop of the chain asks for.
 struct HopPlan {
+  const PreparedHop* prepared = nullptr;
   const EdgePattern* edge = nullptr;
   const NodePattern* target = nullptr;
   MatchHop emit;
@@ -60,7 +62,55 @@ struct HopPlan {
   std::optional<std::uint64_t> limit;
   bool may_stop = false;         // variable-length only: the core may stop at the hop limit
   bool distinct_target = false;  // last hop whose target is the distinct-node variable
+  // The next hop when it is a single hop into a node bound before it (the row's, or one this hop
+  // or an earlier one binds): a cycle closing, or a pattern running into a bound node. A result
+  // of this hop that no edge of the next hop's types joins to that node extends into nothing, so
+  // it is dropped here instead of being built and carried into the next frontier; the next hop
+  // still matches the edges themselves (their count, conditions, variables and uniqueness).
+  const EdgePattern* closing_edge = nullptr;
+  const std::string* closing_variable = nullptr;
+  ConnectionTypeKeys closing_types;
 };
+
+// Whether the node `t` that a hop reached can be joined to the node the next hop must end at; true
+// when the plan has no such hop or the node is not bound after all.
+bool closing_edge_exists(const PatternExecutor& executor, const HopPlan& plan,
+                         const PatternMatch& partial, std::uint32_t t) {
+  if (plan.closing_edge == nullptr) return true;
+  const std::string& name = *plan.closing_variable;
+  std::optional<std::uint32_t> far = executor.row_node(name);
+  if (!far) {
+    for (const MatchBinding& binding : partial.bindings) {
+      if (binding.name != name) continue;
+      far = binding_node(binding.value);
+      if (far) break;
+    }
+  }
+  if (!far && plan.target->variable && *plan.target->variable == name) far = t;
+  if (!far) return true;
+  return edge_joins(resolve(executor.graph->backend), t, *far, plan.closing_edge->direction,
+                    plan.closing_types);
+}
+
+// Plans the closing test of hop `e` (the edge's index in `elements`) when the hop after it goes
+// back to a bound node.
+void plan_closing_edge(const PatternExecutor& executor, const std::vector<PatternElement>& elements,
+                       std::size_t e, HopPlan& plan) {
+  if (e + 3 >= elements.size()) return;
+  const EdgePattern* next = elements[e + 2].edge();
+  const NodePattern* end = elements[e + 3].node();
+  if (next == nullptr || end == nullptr || next->var_length || !end->variable) return;
+  const std::string& name = *end->variable;
+  bool bound = executor.row_node(name).has_value();
+  for (std::size_t i = 0; i <= e + 1 && !bound; i += 2) {
+    const NodePattern* node = elements[i].node();
+    bound = node != nullptr && node->variable && *node->variable == name;
+  }
+  if (!bound) return;
+  plan.closing_edge = next;
+  plan.closing_variable = &name;
+  plan.closing_types = pattern_label_keys(*next);
+}
 
 // Whether an emitted result survives the variable filters of the hop.
 bool target_agrees(const PatternExecutor& executor, const HopPlan& plan,
@@ -89,13 +139,13 @@ Result<void, std::string> expand_pair(const PatternExecutor& executor, const Hop
   const bool limited = plan.limit.has_value() && may_stop;
   const std::uint64_t remaining =
       plan.limit ? (*plan.limit > produced ? *plan.limit - produced : 0) : 0;
-  auto results = match_pattern_core(executor, end, *plan.edge, *plan.target, limited, remaining,
-                                    prebound, visited);
+  auto results = match_prepared_hop(*plan.prepared, end, limited, remaining, prebound, visited);
   if (!results) return std::unexpected(std::move(results).error());
   for (const auto& [t, value] : *results) {
     if (match_reuses_edge(partial, value)) continue;
     if (plan.limit && produced >= *plan.limit) break;
     if (!target_agrees(executor, plan, partial, t)) continue;
+    if (!closing_edge_exists(executor, plan, partial, t)) continue;
     if (seen != nullptr && plan.distinct_target) {
       if (executor.exclude_nodes != nullptr && executor.exclude_nodes->contains(t)) continue;
       if (!seen->insert(t).second) continue;
@@ -277,7 +327,9 @@ Result<PatternMatches, std::string> run_pattern(const PatternExecutor& executor,
     const NodePattern* target = elements[e + 1].node();
     if (target == nullptr) return std::unexpected(std::string(kExpectedNodeAfterEdge));
 
+    const PreparedHop prepared(executor, *edge, *target);
     HopPlan plan;
+    plan.prepared = &prepared;
     plan.edge = edge;
     plan.target = target;
     plan.last = e + 2 >= n;
@@ -296,6 +348,7 @@ Result<PatternMatches, std::string> run_pattern(const PatternExecutor& executor,
                                              *target->variable == *executor.distinct_node_var);
     plan.distinct_target = plan.last && target->variable && executor.distinct_node_var &&
                            *target->variable == *executor.distinct_node_var;
+    plan_closing_edge(executor, elements, e, plan);
 
     const std::size_t pairs = lazy_first_hop && e == 1 ? candidates.size() : frontier.size();
     ExtendedMatches<PatternMatch> extended;

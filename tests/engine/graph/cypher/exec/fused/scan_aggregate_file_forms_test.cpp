@@ -16,6 +16,7 @@
 #include "engine/graph/io/open_graph.h"
 #include "tests/engine/graph/cypher/exec/run_fixture.h"
 #include "tests/fixtures/fixture_dir.h"
+#include "tools/graph_writer/compact_writer.h"
 #include "tools/graph_writer/container_writer.h"
 #include "tools/graph_writer/dir_graph_writer.h"
 #include "tools/graph_writer/segment_columns_writer.h"
