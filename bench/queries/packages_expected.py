@@ -282,7 +282,7 @@ def expected_results(g):
     mutual = sorted(((P[s]["name"], P[t]["name"]) for (s, t), n in depends_pairs.items()
                      for _ in range(n * depends_pairs.get((t, s), 0))
                      if P[s]["name"] < P[t]["name"]))
-    put("two_cycle_mutual_depends", ["a", "b"], [[a, b] for a, b in mutual])
+    put("two_cycle_mutual_depends", ["first", "second"], [[a, b] for a, b in mutual])
     recommends_pairs = Counter(g.recommends)
     put("two_cycle_recommended_back", ["pairs"],
         [[sum(n * recommends_pairs.get((t, s), 0) for (s, t), n in depends_pairs.items())]])
