@@ -16,6 +16,7 @@
 #include "engine/graph/cypher/exec/match/hop_expansion.h"
 #include "engine/graph/cypher/exec/match/hop_match.h"
 #include "engine/graph/cypher/exec/match/index_predicates.h"
+#include "engine/graph/cypher/exec/match/pattern_labels.h"
 #include "engine/graph/cypher/exec/query_stop.h"
 #include "engine/graph/storage/backend/backend.h"
 #include "engine/graph/storage/query_timeout.h"
@@ -67,16 +68,15 @@ struct HopPlan {
   // of this hop that no edge of the next hop's types joins to that node extends into nothing, so
   // it is dropped here instead of being built and carried into the next frontier; the next hop
   // still matches the edges themselves (their count, conditions, variables and uniqueness).
-  const EdgePattern* closing_edge = nullptr;
   const std::string* closing_variable = nullptr;
-  ConnectionTypeKeys closing_types;
+  std::optional<EdgeTest> closing_test;
 };
 
 // Whether the node `t` that a hop reached can be joined to the node the next hop must end at; true
 // when the plan has no such hop or the node is not bound after all.
 bool closing_edge_exists(const PatternExecutor& executor, const HopPlan& plan,
                          const PatternMatch& partial, std::uint32_t t) {
-  if (plan.closing_edge == nullptr) return true;
+  if (!plan.closing_test) return true;
   const std::string& name = *plan.closing_variable;
   std::optional<std::uint32_t> far = executor.row_node(name);
   if (!far) {
@@ -88,8 +88,7 @@ bool closing_edge_exists(const PatternExecutor& executor, const HopPlan& plan,
   }
   if (!far && plan.target->variable && *plan.target->variable == name) far = t;
   if (!far) return true;
-  return edge_joins(resolve(executor.graph->backend), t, *far, plan.closing_edge->direction,
-                    plan.closing_types);
+  return plan.closing_test->joins(t, *far);
 }
 
 // Plans the closing test of hop `e` (the edge's index in `elements`) when the hop after it goes
@@ -107,9 +106,9 @@ void plan_closing_edge(const PatternExecutor& executor, const std::vector<Patter
     bound = node != nullptr && node->variable && *node->variable == name;
   }
   if (!bound) return;
-  plan.closing_edge = next;
   plan.closing_variable = &name;
-  plan.closing_types = pattern_label_keys(*next);
+  plan.closing_test.emplace(resolve(executor.graph->backend), next->direction,
+                            pattern_label_keys(*next));
 }
 
 // Whether an emitted result survives the variable filters of the hop.
@@ -162,15 +161,18 @@ Result<void, std::string> expand_pair(const PatternExecutor& executor, const Hop
   return {};
 }
 
-// Start candidates from the source lists of a typed outgoing first edge on mapped and disk graphs;
-// none when the shape or the backend does not allow it.
+// Start candidates from the source lists of a typed outgoing first edge on mapped and disk graphs,
+// those of them that carry the first node's labels when it has some: a node without such an edge
+// starts no match, and the lists name fewer nodes than a label does when the type is rarer than
+// the label. None when the shape or the backend does not allow it.
 std::optional<std::vector<std::uint32_t>> edge_driven_candidates(
     const PatternExecutor& executor, const std::vector<PatternElement>& elements,
     std::optional<std::uint64_t> start_limit) {
   if (elements.size() < 2) return std::nullopt;
   const NodePattern& first = *elements[0].node();
   if (first.variable && executor.row_node(*first.variable)) return std::nullopt;
-  if (first.node_type || first.properties) return std::nullopt;
+  if (first.properties || !first.label_params.empty()) return std::nullopt;
+  if (first.node_type && first.node_type->starts_with('$')) return std::nullopt;
   const EdgePattern* edge = elements[1].edge();
   if (edge == nullptr || edge->var_length || edge->direction != PatternDirection::Outgoing) {
     return std::nullopt;
@@ -190,6 +192,11 @@ std::optional<std::vector<std::uint32_t>> edge_driven_candidates(
   }
   std::sort(all.begin(), all.end());
   all.erase(std::unique(all.begin(), all.end()), all.end());
+  if (first.node_type || first.alt_labels || !first.extra_labels.empty()) {
+    std::erase_if(all, [&](std::uint32_t node) {
+      return !node_carries_pattern_labels(*executor.graph, node, first);
+    });
+  }
   return all;
 }
 

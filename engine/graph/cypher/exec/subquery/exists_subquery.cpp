@@ -104,8 +104,9 @@ std::optional<TriBool> joined_ends(const CypherExecutor& executor, const Predica
   if (!pattern_is_simple_hop(elements, row)) return std::nullopt;
   const std::uint32_t near = *row.node_binding(*first->variable);
   const std::uint32_t far = *row.node_binding(*last->variable);
-  const bool joined = edge_joins(resolve(executor.graph().backend), near, far, edge->direction,
-                                 pattern_label_keys(*edge));
+  const EdgeTest test(resolve(executor.graph().backend), edge->direction,
+                      pattern_label_keys(*edge));
+  const bool joined = test.joins(near, far);
   return joined ? TriBool::True : TriBool::False;
 }
 

@@ -64,7 +64,7 @@ bool listed(const std::vector<match_test::Edge>& edges, std::uint32_t near, std:
   return false;
 }
 
-TEST(EdgeJoins, AgreesWithTheEdgeListOnEveryBackend) {
+TEST(EdgeTest, AgreesWithTheEdgeListOnEveryBackend) {
   const match_test::Graph g = hubs();
   std::vector<match_test::Edge> all = g.edges;
   all.insert(all.end(), kAdded.begin(), kAdded.end());
@@ -92,14 +92,14 @@ TEST(EdgeJoins, AgreesWithTheEdgeListOnEveryBackend) {
     for (const PatternDirection direction :
          {PatternDirection::Outgoing, PatternDirection::Incoming, PatternDirection::Both}) {
       for (const auto& types : type_sets) {
-        const ConnectionTypeKeys keys = pattern_label_keys(typed(direction, types));
+        const EdgeTest test(backend, direction, pattern_label_keys(typed(direction, types)));
         for (const std::uint32_t near : nodes) {
           for (const std::uint32_t far : nodes) {
             SCOPED_TRACE(std::to_string(near) + " " + std::to_string(far) + " " +
                          std::to_string(static_cast<int>(direction)) + " " +
                          std::to_string(types.size()));
             const bool expected = listed(all, near, far, direction, types);
-            EXPECT_EQ(edge_joins(backend, near, far, direction, keys), expected);
+            EXPECT_EQ(test.joins(near, far), expected);
             if (expected) ++joined;
           }
         }
