@@ -10,6 +10,8 @@ namespace {
 
 // A list part from which narrowing to one type pays for its binary searches.
 constexpr std::uint64_t kNarrowFrom = 64;
+// The edges of a source's list walked before its target's list is walked beside it.
+constexpr std::uint32_t kSourceHeadStart = 16;
 
 // Whether the entry is a live edge of an admitted type; its record is read only for an entry
 // whose peer is the one sought.
@@ -104,6 +106,13 @@ bool EdgeTest::slots_from_to(std::uint32_t source, std::uint32_t target) const {
   const auto admitted = [&](std::uint32_t e) {
     return types_.admits(slots.live_edge_weight(e).connection_type.value());
   };
+  // A source's edges mostly sit side by side in the arrays, a target's are spread over them: the
+  // source's list is walked alone for a while, which settles most tests at a few cache lines.
+  for (std::uint32_t step = 0; step < kSourceHeadStart; ++step) {
+    if (out == kNoIndex) return false;
+    if (slots.edge_links(out).target == target && admitted(out)) return true;
+    out = slots.next_edge(out, Direction::Outgoing);
+  }
   while (true) {
     if (out == kNoIndex) return false;
     if (slots.edge_links(out).target == target && admitted(out)) return true;

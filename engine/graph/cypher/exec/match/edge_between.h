@@ -7,9 +7,10 @@
 // node's list in the opposite one, so that a hub at either end costs nothing: on a mapped graph
 // the per-type sorted lists of its connection index, on a directory the stored lists (cut to the
 // type's part when long and sorted by type) and then the lists of edges added since opening; on
-// a memory graph (and a mapped one for any type) the two unsorted lists are walked in turn by
-// their links, one edge of each, until one ends. Only the connection types are tested; an edge's
-// properties, its conditions and the nodes' labels are the caller's.
+// a memory graph (and a mapped one for any type) the two unsorted lists are walked by their
+// links, the source's alone for its first 16 edges, then one edge of each in turn until one ends.
+// Only the connection types are tested; an edge's properties, its conditions and the nodes' labels
+// are the caller's.
 //
 // Thread safety: a test is read-only once made and may be shared by threads; it reads the backend
 // and borrows no record (no read scope is needed). It must not outlive the backend nor be used

@@ -16,6 +16,7 @@
 #include "engine/graph/cypher/exec/match/hop_expansion.h"
 #include "engine/graph/cypher/exec/match/hop_match.h"
 #include "engine/graph/cypher/exec/match/index_predicates.h"
+#include "engine/graph/cypher/exec/match/pair_edge_filter.h"
 #include "engine/graph/cypher/exec/match/pattern_labels.h"
 #include "engine/graph/cypher/exec/query_stop.h"
 #include "engine/graph/storage/backend/backend.h"
@@ -70,23 +71,69 @@ struct HopPlan {
   // still matches the edges themselves (their count, conditions, variables and uniqueness).
   const std::string* closing_variable = nullptr;
   std::optional<EdgeTest> closing_test;
+  // The executor's pair filters whose second node this hop binds (or that the first hop meets
+  // with both nodes bound already).
+  struct PairTest {
+    const PairEdgeFilter* filter = nullptr;
+    EdgeTest test;
+  };
+  std::vector<PairTest> pair_tests;
 };
+
+// The node `name` stands for once the hop's result `t` extends `partial`: the row's, else the
+// partial match's, else `t` when the hop's target is named so; none when it is not bound.
+std::optional<std::uint32_t> node_after_hop(const PatternExecutor& executor, const HopPlan& plan,
+                                            const PatternMatch& partial, std::uint32_t t,
+                                            const std::string& name) {
+  if (auto node = executor.row_node(name)) return node;
+  for (const MatchBinding& binding : partial.bindings) {
+    if (binding.name != name) continue;
+    if (auto node = binding_node(binding.value)) return node;
+  }
+  if (plan.target->variable && *plan.target->variable == name) return t;
+  return std::nullopt;
+}
+
+// Whether the hop's result `t` passes the pair filters the hop answers.
+bool pair_tests_pass(const PatternExecutor& executor, const HopPlan& plan,
+                     const PatternMatch& partial, std::uint32_t t) {
+  for (const HopPlan::PairTest& pair : plan.pair_tests) {
+    const auto near = node_after_hop(executor, plan, partial, t, pair.filter->near);
+    const auto far = node_after_hop(executor, plan, partial, t, pair.filter->far);
+    if (!near || !far) continue;
+    if (pair.test.joins(*near, *far) != pair.filter->joined) return false;
+  }
+  return true;
+}
+
+// Plans the pair filters that hop `e` (the edge's index in `elements`) answers.
+void plan_pair_tests(const PatternExecutor& executor, const std::vector<PatternElement>& elements,
+                     std::size_t e, HopPlan& plan) {
+  if (executor.pair_filters == nullptr) return;
+  const auto bound_up_to = [&](const std::string& name, std::size_t last) {
+    if (executor.row_node(name)) return true;
+    for (std::size_t i = 0; i <= last && i < elements.size(); i += 2) {
+      const NodePattern* node = elements[i].node();
+      if (node != nullptr && node->variable && *node->variable == name) return true;
+    }
+    return false;
+  };
+  for (const PairEdgeFilter& filter : *executor.pair_filters) {
+    const bool now = bound_up_to(filter.near, e + 1) && bound_up_to(filter.far, e + 1);
+    const bool before = e > 1 && bound_up_to(filter.near, e - 1) && bound_up_to(filter.far, e - 1);
+    if (now && !before) {
+      plan.pair_tests.push_back(
+          {&filter, EdgeTest(resolve(executor.graph->backend), filter.direction, filter.types)});
+    }
+  }
+}
 
 // Whether the node `t` that a hop reached can be joined to the node the next hop must end at; true
 // when the plan has no such hop or the node is not bound after all.
 bool closing_edge_exists(const PatternExecutor& executor, const HopPlan& plan,
                          const PatternMatch& partial, std::uint32_t t) {
   if (!plan.closing_test) return true;
-  const std::string& name = *plan.closing_variable;
-  std::optional<std::uint32_t> far = executor.row_node(name);
-  if (!far) {
-    for (const MatchBinding& binding : partial.bindings) {
-      if (binding.name != name) continue;
-      far = binding_node(binding.value);
-      if (far) break;
-    }
-  }
-  if (!far && plan.target->variable && *plan.target->variable == name) far = t;
+  const auto far = node_after_hop(executor, plan, partial, t, *plan.closing_variable);
   if (!far) return true;
   return plan.closing_test->joins(t, *far);
 }
@@ -145,6 +192,7 @@ Result<void, std::string> expand_pair(const PatternExecutor& executor, const Hop
     if (plan.limit && produced >= *plan.limit) break;
     if (!target_agrees(executor, plan, partial, t)) continue;
     if (!closing_edge_exists(executor, plan, partial, t)) continue;
+    if (!pair_tests_pass(executor, plan, partial, t)) continue;
     if (seen != nullptr && plan.distinct_target) {
       if (executor.exclude_nodes != nullptr && executor.exclude_nodes->contains(t)) continue;
       if (!seen->insert(t).second) continue;
@@ -356,6 +404,7 @@ Result<PatternMatches, std::string> run_pattern(const PatternExecutor& executor,
     plan.distinct_target = plan.last && target->variable && executor.distinct_node_var &&
                            *target->variable == *executor.distinct_node_var;
     plan_closing_edge(executor, elements, e, plan);
+    plan_pair_tests(executor, elements, e, plan);
 
     const std::size_t pairs = lazy_first_hop && e == 1 ? candidates.size() : frontier.size();
     ExtendedMatches<PatternMatch> extended;
