@@ -266,10 +266,13 @@ void reduce_by_end_node(Frontier& frontier) {
   frontier = std::move(kept);
 }
 
-// A hop on the query pool: every pair's work, each worker with its own visited set.
+// A hop on the query pool: every pair's work, each worker with its own visited set. With `start`,
+// the frontier's matches are blank and each worker builds the start node's match of that node
+// pattern itself.
 Result<ExtendedMatches<PatternMatch>, std::string> parallel_hop(const PatternExecutor& executor,
                                                                 const HopPlan& plan,
-                                                                const Frontier& frontier) {
+                                                                const Frontier& frontier,
+                                                                const NodePattern* start) {
   tbb::enumerable_thread_specific<VisitedSet> visited;
   HopRegionLimits limits{executor.deadline, executor.cancel, executor.ceiling};
   auto out = run_hop_expansion<PatternMatch>(
@@ -279,8 +282,10 @@ Result<ExtendedMatches<PatternMatch>, std::string> parallel_hop(const PatternExe
           std::uint32_t end) -> Result<ExtendedMatches<PatternMatch>, std::string> {
         ExtendedMatches<PatternMatch> pair_out;
         std::uint64_t produced = 0;
-        auto done =
-            expand_pair(executor, plan, partial, end, visited.local(), produced, nullptr, pair_out);
+        PatternMatch initial;
+        if (start != nullptr) initial = matcher_start_match(executor, *start, end);
+        auto done = expand_pair(executor, plan, start != nullptr ? initial : partial, end,
+                                visited.local(), produced, nullptr, pair_out);
         if (!done) return std::unexpected(std::move(done).error());
         return pair_out;
       });
@@ -348,8 +353,14 @@ Result<PatternMatches, std::string> run_pattern(const PatternExecutor& executor,
 
   // With a match limit the first hop builds a start node's initial match only when its turn comes.
   const bool lazy_first_hop = m.has_value();
+  // A first hop that runs on the query pool leaves the start matches to its workers: the frontier
+  // then holds blank matches beside the start nodes.
+  const bool blank_first_hop = !m && candidates.size() >= kParallelHopFrontier;
   Frontier frontier;
-  if (!lazy_first_hop) {
+  if (blank_first_hop) {
+    frontier.matches.resize(candidates.size());
+    frontier.ends = candidates;
+  } else if (!lazy_first_hop) {
     frontier.matches.reserve(candidates.size());
     frontier.ends.reserve(candidates.size());
     for (const std::uint32_t node : candidates) {
@@ -409,7 +420,8 @@ Result<PatternMatches, std::string> run_pattern(const PatternExecutor& executor,
     const std::size_t pairs = lazy_first_hop && e == 1 ? candidates.size() : frontier.size();
     ExtendedMatches<PatternMatch> extended;
     if (!m && pairs >= kParallelHopFrontier) {
-      auto out = parallel_hop(executor, plan, frontier);
+      auto out =
+          parallel_hop(executor, plan, frontier, blank_first_hop && e == 1 ? first : nullptr);
       if (!out) return std::unexpected(std::move(out).error());
       extended = std::move(*out);
     } else {
