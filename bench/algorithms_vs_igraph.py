@@ -17,8 +17,9 @@ first call on a graph opened (built) anew in a running process, and repeated cal
 times the load of the graph.
 - The engine's repeated call: one whole query through query_bench (parse, plan, the scoped node
   list, the algorithm, its rows and the aggregate over them), best of --runs runs after one
-  untimed warm-up run of the same query in the same process; PageRank and k-core keep their
-  adjacency with the graph, so these runs take it from the warm-up run.
+  untimed warm-up run of the same query in the same process; PageRank, k-core, the triangle
+  count and the clustering coefficient keep their adjacency with the graph, so these runs take it
+  from the warm-up run.
 - The engine's first call in a fresh process: the same whole query as the first query of a
   process that has just opened the graph (query_bench --first times that warm-up run): the
   adjacency is built, every working array and every page of the code it runs is new to the

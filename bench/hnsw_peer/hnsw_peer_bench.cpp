@@ -14,10 +14,10 @@
 // Both sides get the same M, ef_construction, ef and k = 10. The builds are timed in B rounds and
 // each ef in R rounds, the two sides alternating which goes first, and the best round of each
 // counts. The peer is used
-// only through its public API (space, addPoint, setEf, searchKnn). Never part of the test
-// command: run it by hand from the release build (build/release/bench/hnsw_peer_bench).
-
-#include <hnswlib/hnswlib.h>
+// only through its public API (space, addPoint, setEf, searchKnn), from its own translation unit
+// (hnsw_peer_side.cpp), which alone is compiled with TARNEL_HNSW_PEER_FLAGS (by default
+// -mavx2 -mfma). Never part of the test command: run it by hand from the release build
+// (build/release/bench/hnsw_peer_bench).
 
 #include <fmt/format.h>
 
@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "bench/engine/bench_support.h"
+#include "bench/hnsw_peer/hnsw_peer_side.h"
 #include "engine/datatypes/vector_metric.h"
 #include "engine/datatypes/vector_similarity.h"
 #include "engine/graph/indexes/hnsw_build.h"
@@ -243,14 +244,6 @@ void run_set(const DataSet& set, const Options& o) {
   ours.index.level_seed = 42;
   const HnswVectorView view{set.data, ours.norms, set.dim, set.metric};
 
-  // The peer sees unit vectors under the inner-product space for cosine.
-  std::unique_ptr<hnswlib::SpaceInterface<float>> space;
-  if (set.metric == tarnel::engine::kMetricCosine) {
-    space = std::make_unique<hnswlib::InnerProductSpace>(set.dim);
-  } else {
-    space = std::make_unique<hnswlib::L2Space>(set.dim);
-  }
-
   // Each side builds its index `build_runs` times, the two alternating which goes first, as the
   // searches are timed below; the best build of each counts, and the last build is searched.
   const auto build_ours = [&] {
@@ -263,14 +256,15 @@ void run_set(const DataSet& set, const Options& o) {
     }
     return index;
   };
+  // The peer sees unit vectors under the inner-product space for cosine.
   const auto build_peer = [&] {
-    auto built = std::make_unique<hnswlib::HierarchicalNSW<float>>(space.get(), n, o.m,
-                                                                   o.ef_construction, 100);
-    for (std::uint64_t s = 0; s < n; ++s) built->addPoint(set.row(s), s);
+    auto built = std::make_unique<PeerIndex>(set.metric == tarnel::engine::kMetricCosine, set.dim,
+                                             n, o.m, o.ef_construction);
+    for (std::uint64_t s = 0; s < n; ++s) built->add(set.row(s), s);
     return built;
   };
   const HnswIndex empty_index = ours.index;
-  std::unique_ptr<hnswlib::HierarchicalNSW<float>> peer_index;
+  std::unique_ptr<PeerIndex> peer_index;
   double our_build = 1e300;
   double peer_build = 1e300;
   const auto time_our_build = [&] {
@@ -296,7 +290,7 @@ void run_set(const DataSet& set, const Options& o) {
       time_our_build();
     }
   }
-  hnswlib::HierarchicalNSW<float>& peer = *peer_index;
+  PeerIndex& peer = *peer_index;
   fmt::print("build seconds (best of {}): ours {:.2f}, hnswlib {:.2f}, ours / hnswlib {:.2f}\n",
              o.build_runs, our_build, peer_build, our_build / peer_build);
 
@@ -344,14 +338,14 @@ void run_set(const DataSet& set, const Options& o) {
     };
     const auto time_peer = [&](bool count) {
       std::uint64_t hits = 0;
-      peer.setEf(ef);
+      peer.set_ef(ef);
+      std::vector<std::uint64_t> labels;
       const auto t = std::chrono::steady_clock::now();
       for (std::uint64_t q = 0; q < q_count; ++q) {
-        auto found = peer.searchKnn(set.query(q), kTop);
-        sink += found.size();
+        sink += peer.search(set.query(q), kTop, count ? &labels : nullptr);
         if (count) {
-          for (; !found.empty(); found.pop()) {
-            hits += truth[q].count(static_cast<std::uint32_t>(found.top().second));
+          for (const std::uint64_t label : labels) {
+            hits += truth[q].count(static_cast<std::uint32_t>(label));
           }
         }
       }

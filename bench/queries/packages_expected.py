@@ -274,6 +274,8 @@ def expected_results(g):
                         key=lambda x: (-x[1], x[0]))[:10]
     put("out_degree_top", ["name", "deg"], [[n, c] for n, c in degree_top])
     scan_shapes(g, put)
+    hop_distinct_and_alternation_shapes(g, put)
+    grouping_and_ordering_shapes(g, put)
 
     # Patterns whose last relationship ends at a node bound before it: a cycle of two packages
     # (each pair of edges one row) and RECOMMENDS pairs tested for a DEPENDS_ON between the same
@@ -344,6 +346,82 @@ def scan_shapes(g, put):
         [[n] for n in sorted(p["name"] for p in P if p["installed_size"] > 0)[1000:1005]])
     put("list_comprehension", ["packages"],
         [[sum(1 for n in names if "dev" in n.split("-"))]])
+
+
+def hop_distinct_and_alternation_shapes(g, put):
+    """Distinct counts of the far node and of a near property beside a plain count over every
+    MAINTAINED_BY pair, and whole-name regular expressions with an alternation and an optional
+    group, ordered."""
+    P = g.packages
+    pairs = list(g.maintainer.items())  # (package position, email)
+    put("hop_distinct_maintainers_sections", ["maintainers", "sections", "pairs"],
+        [[len({e for _, e in pairs}), len({P[i]["section"] for i, _ in pairs} - {None}),
+          len(pairs)]])
+    put("hop_distinct_priorities_from_maintainer", ["packages", "priorities", "emails"],
+        [[len(pairs), len({P[i]["priority"] for i, _ in pairs} - {None}),
+          len({e for _, e in pairs})]])
+    names = [p["name"] for p in P]
+    put("regex_alternation_python_stacks", ["name"],
+        [[n] for n in sorted(n for n in names
+                             if re.fullmatch(r"python3-(django|flask|sphinx|zope)(-.*)?", n))])
+    ruby = sorted((p for p in P if re.fullmatch(r"ruby-(rails|rack|json|active)(-.*)?", p["name"])),
+                  key=lambda p: p["name"], reverse=True)[:20]
+    put("regex_alternation_ruby_last", ["name", "size"],
+        [[p["name"], p["installed_size"]] for p in ruby])
+def grouping_and_ordering_shapes(g, put):
+    """Many rows grouped by a computed integer key (from a scan and from a CALL), and CALL rows
+    ordered by a score and then a name, where the score ties often."""
+    P = g.packages
+    buckets = Counter(p["installed_size"] % 6000 for p in P)
+    sizes = Counter(buckets.values())
+    put("grouped_size_buckets", ["packages", "buckets"],
+        [[n, c] for n, c in sorted(sizes.items(), key=lambda x: (-x[0], x[1]))[:5]])
+    put("grouped_bucket_top", ["bucket", "packages"],
+        [[b, n] for b, n in sorted(buckets.items(), key=lambda x: (-x[1], x[0]))[:5]])
+
+    # Weak components of DEPENDS_ON over every package (one without edges is its own).
+    parent = list(range(len(P)))
+
+    def root(i):
+        while parent[i] != i:
+            parent[i] = parent[parent[i]]
+            i = parent[i]
+        return i
+
+    for s, t, _ in g.depends:
+        a, b = root(s), root(t)
+        if a != b:
+            parent[a] = b
+    members = Counter(root(i) for i in range(len(P)))
+    by_size = Counter(members.values())
+    put("grouped_component_sizes", ["size", "components"],
+        [[n, c] for n, c in sorted(by_size.items(), key=lambda x: -x[0])[:10]])
+
+    # Coreness on the simple undirected form (parallel and opposite edges once, no self-loops),
+    # peeling the nodes of least degree first.
+    neighbours = [set() for _ in P]
+    for s, t, _ in g.depends:
+        if s != t:
+            neighbours[s].add(t)
+            neighbours[t].add(s)
+    degree = [len(n) for n in neighbours]
+    bins = defaultdict(set)
+    for i, d in enumerate(degree):
+        bins[d].add(i)
+    core, done, level = [0] * len(P), [False] * len(P), 0
+    for _ in range(len(P)):
+        while not bins[level]:
+            level += 1
+        i = bins[level].pop()
+        core[i], done[i] = level, True
+        for j in neighbours[i]:
+            if not done[j] and degree[j] > level:
+                bins[degree[j]].discard(j)
+                degree[j] -= 1
+                bins[degree[j]].add(j)
+        level = max(level - 1, 0)
+    ranked = sorted(range(len(P)), key=lambda i: (-core[i], P[i]["name"]))[:5]
+    put("ordered_core_then_name", ["name", "coreness"], [[P[i]["name"], core[i]] for i in ranked])
 
 
 def write_csv(g, directory):

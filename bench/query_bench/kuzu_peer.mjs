@@ -13,11 +13,13 @@
 // The graph is loaded into an in-memory database with COPY from the CSV tables that
 // packages_expected.py writes (the load time is printed first), then each query runs once to warm
 // up and N times (5 by default) timed, printing its row count, the best and the median
-// milliseconds in query_bench's layout. A query's "peer" text, when the entry has one, is run
-// instead of "q" (the peer spells some functions and path forms otherwise). --threads caps the
-// peer's threads per query (give query_bench's TARNEL_QUERY_THREADS the same number). --rows writes
-// each result of the warm-up run as a JSON line {"name", "columns", "rows"}, which
-// packages_expected.py --compare reads. A failing query prints its error and the run goes on.
+// milliseconds in query_bench's layout. The peer's algorithm procedures read the projected graph
+// 'depends' (every Package and its DEPENDS_ON edges), made after the load. A query's "peer" text,
+// when the entry has one, is run instead of "q" (the peer spells some functions and path forms
+// otherwise). --threads caps the peer's threads per query (give query_bench's TARNEL_QUERY_THREADS
+// the same number). --rows writes each result of the warm-up run as a JSON line {"name",
+// "columns", "rows"}, which packages_expected.py --compare reads. A failing query prints its
+// error and the run goes on.
 //
 // For a fair comparison on a shared machine, run the two alternately in the same period and keep
 // each query's best time, e.g. three rounds of query_bench on each file form and this driver.
@@ -111,6 +113,8 @@ async function main() {
     const file = path.resolve(csvDir, `${table}.csv`).replaceAll("'", "\\'");
     await runQuery(connection, `COPY ${table} FROM '${file}' (HEADER=true)`);
   }
+  // The algorithm procedures run on a projected graph: the packages and their DEPENDS_ON edges.
+  await runQuery(connection, "CALL project_graph('depends', ['Package'], ['DEPENDS_ON'])");
   console.log(`${"load".padEnd(30)}${milliseconds(loadStart).toFixed(1).padStart(11)} ms`);
   console.log(`${"query".padEnd(30)}${"rows".padStart(9)}${"best ms".padStart(11)}` +
               `${"median ms".padStart(11)}`);

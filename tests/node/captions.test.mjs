@@ -123,3 +123,87 @@ test('a type whose caption property has values shows those values as its nodes\'
     await context.close();
   }
 });
+
+// The texts of the chips on the canvas, in slot order.
+const chipTexts = (page) =>
+  page.evaluate(() => [...document.querySelectorAll('[data-testid="labels"] .trnv-label')].sort((a, b) => a.dataset.slot - b.dataset.slot).map((e) => e.querySelector('.trnv-label-name')?.textContent ?? ''));
+
+// Waits until the chips of the loaded people read `expected` (their names or their titles).
+function chipsRead(page, expected) {
+  return until(
+    page,
+    (wanted) => {
+      const texts = [...document.querySelectorAll('[data-testid="labels"] .trnv-label-name')].map((e) => e.textContent);
+      return wanted.every((text) => texts.includes(text)) || window.__trnv.error !== null;
+    },
+    expected,
+  );
+}
+
+// Chooses a caption in the Appearance drawer, then closes it so that the whole canvas shows.
+async function captionBy(page, value) {
+  await page.getByTestId('drawer-appearance').click();
+  await page.getByTestId('caption-by').selectOption(value);
+  await page.getByTestId('drawer-close').click();
+}
+
+test('"title (as stored)" gives every page its titles back, and later updates keep them', async () => {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  try {
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(error.message));
+    await page.goto(`${server.info.url}?deterministic=1`);
+    await until(page, () => window.__trnv?.ready === true);
+    // The type picker reaches the type whichever scope the shared view left the page in.
+    await page.getByTestId('browse-type-picker').selectOption({ label: 'Person' });
+    await page.getByTestId('selection-title').filter({ hasText: 'Person (type)' }).waitFor();
+    await page.getByTestId('expand-WORKS_AT-out').click();
+    await until(page, () => document.querySelector('[data-testid="count-loaded"]')?.textContent === '6');
+
+    // The person's name, chosen as the view's caption, is drawn on every person's chip.
+    await captionBy(page, 'name');
+    await until(page, () => fetch('api/view-state').then((r) => r.json()).then((s) => s.caption_by === 'name'));
+    await chipsRead(page, names);
+    await page.screenshot({ path: `${shots}/trnv-captions-by-name.png` });
+
+    // Back to the stored titles: the view has no caption property and the chips read "person".
+    await captionBy(page, '');
+    await until(page, () => fetch('api/view-state').then((r) => r.json()).then((s) => s.caption_by === null));
+    assert.equal(await page.getByTestId('caption-by').inputValue(), '');
+    const titles = ['person', 'person', 'person', 'person', 'company', 'company'];
+    await page.waitForTimeout(1000);
+    const shot = `${shots}/trnv-captions-titles-back.png`;
+    await page.screenshot({ path: shot });
+    const drawn = await chipTexts(page);
+    assert.ok(!drawn.some((text) => names.includes(text)), `no chip reads a name once titles are chosen: ${JSON.stringify(drawn)}`);
+    assert.deepEqual(drawn.filter((text) => text === 'person').length, 4, `every person reads its title: ${JSON.stringify(drawn)}`);
+
+    // Any number of later shared updates keeps the titles: the type selected again (new
+    // statistics), and a readability setting turned on and off (two new revisions).
+    await page.getByTestId('browse-type-picker').selectOption({ label: 'Person' });
+    await page.getByTestId('selection-title').filter({ hasText: 'Person (type)' }).waitFor();
+    await page.getByTestId('drawer-appearance').click();
+    for (let turn = 0; turn < 2; turn += 1) {
+      const before = await page.evaluate(() => document.querySelector('.trnv-root').dataset.sharedRevision);
+      await page.getByTestId('readability-prioritize_hovered_labels').click();
+      await until(page, (seen) => document.querySelector('.trnv-root').dataset.sharedRevision !== seen, before);
+    }
+    await page.getByTestId('drawer-close').click();
+    await page.waitForTimeout(500);
+    await page.screenshot({ path: `${shots}/trnv-captions-titles-kept.png` });
+    const after = await chipTexts(page);
+    assert.ok(!after.some((text) => names.includes(text)), `after later updates no chip reads a name: ${JSON.stringify(after)}`);
+
+    // A second page of the same shared view agrees with the first.
+    const second = await context.newPage();
+    await second.goto(`${server.info.url}?deterministic=1`);
+    await until(second, () => window.__trnv?.ready === true && document.querySelectorAll('[data-testid="labels"] .trnv-label').length >= 6);
+    await second.waitForTimeout(500);
+    const other = await chipTexts(second);
+    assert.deepEqual(other.filter((text) => titles.includes(text)).sort(), after.filter((text) => titles.includes(text)).sort());
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});

@@ -337,3 +337,142 @@ test('the path card counts each hop with the server', async () => {
   await shoot(page, 'path-count');
   await closeClean(context, errors);
 });
+
+// A box on the page, in CSS pixels.
+const box = (locator) => locator.evaluate((element) => {
+  const r = element.getBoundingClientRect();
+  return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };
+});
+
+// Runs a query from the Query destination and waits for the status (or error) it must end with.
+async function runAndWait(page, query, done) {
+  await page.getByTestId('destination-query').click();
+  await replaceQuery(page, query);
+  await page.keyboard.press('Control+Enter');
+  await until(
+    page,
+    (source) => {
+      const status = document.querySelector('[data-testid="query-status"]')?.textContent ?? '';
+      const error = document.querySelector('[data-testid="query-error"]');
+      const seen = error && !error.hidden ? `error: ${error.textContent}` : status;
+      return new RegExp(source).test(seen);
+    },
+    done.source,
+  );
+}
+
+// What the results card shows: the parts a person sees, each by whether it is on screen.
+const shown = (page) =>
+  page.evaluate(() => {
+    const visible = (id) => [...document.querySelectorAll(`[data-testid="${id}"]`)].some((e) => e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden');
+    return Object.fromEntries(['query-table', 'query-csv', 'query-page', 'query-plan', 'query-profile', 'query-error'].map((id) => [id, visible(id)]));
+  });
+
+test('every result kind replaces the one before it whole: table, plan, error and profile', async () => {
+  const { page, context, errors } = await openEditor();
+  await runAndWait(page, pagedQuery, /^230 rows in /);
+  assert.deepEqual(await shown(page), { 'query-table': true, 'query-csv': true, 'query-page': true, 'query-plan': false, 'query-profile': false, 'query-error': false });
+
+  // EXPLAIN after the table: the plan alone, straight under its status line.
+  await runAndWait(page, 'EXPLAIN MATCH (p:Person) RETURN p.name LIMIT 3', /^query plan — \d+ steps?, not executed$/);
+  await shoot(page, 'explain-after-table');
+  assert.deepEqual(await shown(page), { 'query-table': false, 'query-csv': false, 'query-page': false, 'query-plan': true, 'query-profile': false, 'query-error': false });
+  const status = await box(page.getByTestId('query-status'));
+  const plan = await box(page.getByTestId('query-plan'));
+  assert.ok(plan.top - status.bottom < 40, `the plan follows its status line: status ends at ${status.bottom}, plan starts at ${plan.top}`);
+  assert.equal(await page.getByText(/returned query rows CSV/).count(), 0, 'no CSV button offers the previous rows');
+
+  // A table after the plan, then an engine error after the table: each leaves nothing behind.
+  await runAndWait(page, pagedQuery, /^230 rows in /);
+  assert.deepEqual(await shown(page), { 'query-table': true, 'query-csv': true, 'query-page': true, 'query-plan': false, 'query-profile': false, 'query-error': false });
+  await runAndWait(page, 'MATCH (n:Person) RETURN m', /^error: .*'m'/);
+  await shoot(page, 'error-after-table');
+  assert.deepEqual(await shown(page), { 'query-table': false, 'query-csv': false, 'query-page': false, 'query-plan': false, 'query-profile': false, 'query-error': true });
+
+  // A profiled table after the error, then a plan after the profile.
+  await runAndWait(page, 'PROFILE MATCH (p:Person) RETURN p.name AS name', /^\d+ rows? in /);
+  assert.deepEqual(await shown(page), { 'query-table': true, 'query-csv': true, 'query-page': true, 'query-plan': false, 'query-profile': true, 'query-error': false });
+  await runAndWait(page, 'EXPLAIN MATCH (p:Person) RETURN p.name LIMIT 3', /^query plan — \d+ steps?, not executed$/);
+  assert.deepEqual(await shown(page), { 'query-table': false, 'query-csv': false, 'query-page': false, 'query-plan': true, 'query-profile': false, 'query-error': false });
+  await closeClean(context, errors);
+});
+
+// The pixel of a screenshot at a point of the page, read back by the browser's own PNG decoder.
+const screenshotPixel = (page, png, x, y) =>
+  page.evaluate(async ({ bytes, x, y }) => {
+    const bitmap = await createImageBitmap(new Blob([new Uint8Array(bytes)], { type: 'image/png' }));
+    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+    const context = canvas.getContext('2d');
+    context.drawImage(bitmap, 0, 0);
+    return [...context.getImageData(Math.round(x), Math.round(y), 1, 1).data];
+  }, { bytes: [...png], x, y });
+
+test('a profile reads one clause a line: name, rows in and out, a visible bar and its time', async () => {
+  const { page, context, errors } = await openEditor();
+  await runAndWait(
+    page,
+    'PROFILE MATCH (p:Person)-[:LIVES_IN]->(c:City) WHERE p.rank >= 0 RETURN c.name AS city, count(p) AS people ORDER BY people DESC',
+    /^\d+ rows? in /,
+  );
+  const profile = page.getByTestId('query-profile');
+  await profile.scrollIntoViewIfNeeded();
+  const file = path.join(shots, 'trnv-query-profile.png');
+  const png = await page.screenshot({ path: file });
+  assert.match(await profile.locator('.trnv-hint').first().textContent(), /^profile — \d+ clauses?, [\d,]+ µs in the engine$/);
+  const rows = await profile.locator('.trnv-profile-row').evaluateAll((lines) =>
+    lines.map((line) => {
+      const part = (name) => {
+        const element = line.querySelector(`.${name}`);
+        const r = element.getBoundingClientRect();
+        return { text: element.textContent, left: r.left, right: r.right, top: r.top, bottom: r.bottom, width: r.width, height: r.height };
+      };
+      return {
+        clause: part('trnv-profile-clause'), rows: part('trnv-profile-rows'), bar: part('trnv-profile-bar'),
+        fill: part('trnv-profile-fill'), us: part('trnv-profile-us'), share: parseFloat(line.querySelector('.trnv-profile-fill').style.width),
+      };
+    }),
+  );
+  assert.ok(rows.length >= 3, `one line per clause: ${rows.length}`);
+  const header = await box(profile.locator('.trnv-hint').first());
+  const lineHeight = await profile.locator('.trnv-profile-clause').first().evaluate((e) => parseFloat(getComputedStyle(e).fontSize) * 1.6);
+  for (const { clause, rows: counts, bar, fill, us, share } of rows) {
+    const name = clause.text;
+    assert.match(counts.text, /^[\d,]+ → [\d,]+$/);
+    assert.match(us.text, /^[\d,]+ µs$/);
+    assert.ok(clause.top >= header.bottom - 1, `${name}: under the header`);
+    // One line each: nothing wraps, and the four parts stand side by side in order.
+    for (const part of [clause, counts, us]) assert.ok(part.height <= lineHeight, `${name}: "${part.text}" is one line high (${part.height} px)`);
+    const middle = (part) => (part.top + part.bottom) / 2;
+    for (const part of [counts, bar, us]) assert.ok(Math.abs(middle(part) - middle(clause)) < 6, `${name}: on the clause's line`);
+    assert.ok(clause.right <= counts.left + 0.5, `${name}: the clause ends before its rows (${clause.right} > ${counts.left})`);
+    assert.ok(counts.right <= bar.left + 0.5, `${name}: the rows end before the bar`);
+    assert.ok(bar.right <= us.left + 0.5, `${name}: the bar ends before the time`);
+    // The bar is on screen and its fill is the clause's share of the slowest clause.
+    assert.ok(bar.width >= 60 && bar.height >= 4, `${name}: the bar is ${bar.width}×${bar.height}`);
+    assert.ok(Math.abs(fill.width - (bar.width * share) / 100) < 1.5, `${name}: fill ${fill.width} of ${bar.width} for ${share}%`);
+    assert.ok(fill.height >= 4 && fill.width >= 0.014 * bar.width, `${name}: the fill shows`);
+  }
+  const slowest = rows.reduce((a, b) => (b.share > a.share ? b : a));
+  assert.equal(slowest.share, 100);
+  const [r, g, b] = await screenshotPixel(page, png, (slowest.fill.left + slowest.fill.right) / 2, (slowest.fill.top + slowest.fill.bottom) / 2);
+  assert.ok(Math.abs(r - 0x79) < 12 && Math.abs(g - 0xc4) < 12 && Math.abs(b - 0xea) < 12, `the slowest bar is drawn in the accent colour, got ${[r, g, b]}`);
+  await closeClean(context, errors);
+});
+
+test('the Query destination\'s cards follow its title and description', async () => {
+  const { page, context, errors } = await openQuery();
+  const section = page.getByTestId('workspace-query');
+  await section.getByTestId('cypher-section').waitFor();
+  await shoot(page, 'destination');
+  const title = await box(section.locator('.trnv-destination-title'));
+  const description = await box(section.locator('.trnv-destination-description'));
+  const cypher = await box(section.getByTestId('cypher-section'));
+  const pathCard = await box(section.locator('section', { has: page.getByRole('heading', { name: 'Path', exact: true }) }));
+  assert.ok(description.top >= title.bottom - 0.5, 'the description reads under the title');
+  for (const [name, card] of [['Cypher', cypher], ['Path', pathCard]]) {
+    assert.ok(card.top >= description.bottom, `${name} starts under the description`);
+    assert.ok(card.top - description.bottom <= 16, `${name} follows the description: ${card.top - description.bottom} px between them`);
+  }
+  assert.ok(Math.abs(cypher.top - pathCard.top) < 1 && cypher.right <= pathCard.left, 'the two cards stand side by side');
+  await closeClean(context, errors);
+});

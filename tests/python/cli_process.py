@@ -2,6 +2,7 @@
 launch line is read from standard output before it is stopped by a signal."""
 import json
 import os
+import resource
 import select
 import signal
 import subprocess
@@ -25,10 +26,44 @@ def write_graph(path, types, nodes, edges):
     return path
 
 
-def run_cli(args, cwd=None, env=None, timeout=60):
+def run_cli(args, cwd=None, env=None, timeout=60, preexec_fn=None):
     assert TARNEL_VISUAL.exists(), f"{TARNEL_VISUAL} is not built"
     return subprocess.run([str(TARNEL_VISUAL), *args], cwd=cwd, env=env, capture_output=True,
-                          text=True, timeout=timeout)
+                          text=True, timeout=timeout, preexec_fn=preexec_fn)
+
+
+def file_size_limit(size):
+    """A `preexec_fn` after which no file can grow past `size` bytes: a write that would fails
+    part way with EFBIG, as on a full disk (the signal such a write raises is ignored)."""
+    def limit():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
+    return limit
+
+
+def assert_a_failed_write_keeps_the_old_file(workdir, args, out):
+    """Runs `args` (writing `out` in `workdir`) once to make a good file, then again where the
+    write fails part way: the command fails with the system's text, and the good file stays
+    whole, with its permissions, and nothing else is left beside it."""
+    target = workdir / out
+    first = run_cli(args, cwd=workdir)
+    assert first.returncode == 0, first.stderr
+    target.chmod(0o640)
+    good = target.read_bytes()
+    assert len(good) > 256
+    before = sorted(p.name for p in workdir.iterdir())
+    failed = run_cli(args, cwd=workdir, preexec_fn=file_size_limit(len(good) // 2))
+    assert target.read_bytes() == good
+    assert sorted(p.name for p in workdir.iterdir()) == before
+    assert failed.returncode == 1
+    assert failed.stdout == ""
+    assert failed.stderr.splitlines()[-1] == "tarnel-visual: File too large (os error 27)"
+    # A write that succeeds replaces the file and keeps its permissions.
+    again = run_cli(args, cwd=workdir)
+    assert again.returncode == 0, again.stderr
+    assert target.read_bytes() == good
+    assert target.stat().st_mode & 0o777 == 0o640
+    assert sorted(p.name for p in workdir.iterdir()) == before
 
 
 class Serving:

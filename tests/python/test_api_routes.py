@@ -166,6 +166,32 @@ def test_body_extraction(server):
         assert text in reply.text, (path, reply.text)
     assert stamp_now(port) == before, "nothing refused reaches the session"
 
+    # A refusal inside a list names the element's position, at every depth.
+    generation = before["generation"]
+    good = {"generation": generation, "node_id": 1}
+    ranged = {"kind": "numeric-range", "field": {"kind": "property", "name": "age"}}
+    cases = [
+        ("/api/load-nodes", {"handles": [good, {"generation": generation, "node_id": -1}]},
+         "handles[1].node_id: invalid value: integer `-1`, expected u32 at line 1 column "),
+        ("/api/load-nodes", {"handles": [{"generation": generation}]},
+         "handles[0]: missing field `node_id` at line 1 column "),
+        ("/api/load-entities", {"nodes": [good], "relationships": [
+            {"generation": generation, "edge_id": 0, "source": good, "target": {**good, "node_id": "x"}}]},
+         "relationships[0].target.node_id: invalid type: string \"x\", expected u32"),
+        ("/api/records", {"handles": [good, good, {"node_id": 1.5}]},
+         "handles[2].node_id: invalid type: floating point `1.5`, expected u32"),
+        ("/api/subset", {"predicates": [{"id": "a", "predicate": {"kind": "hide-isolated"}},
+                                        {"id": 7, "predicate": {"kind": "hide-isolated"}}]},
+         "predicates[1].id: invalid type: integer `7`, expected a string"),
+        ("/api/subset", {"predicates": [{"id": "a", "predicate": {**ranged, "min": 5}}]},
+         "predicates[0].predicate.min: invalid type: integer `5`, expected adjacently tagged enum TypedValue"),
+    ]
+    for path, body, text in cases:
+        reply = post(port, path, body)
+        assert reply.status == 422, (path, reply.text)
+        assert reply.text.startswith("Failed to deserialize the JSON body into the target type: " + text), (path, reply.text)
+    assert stamp_now(port) == before, "nothing refused reaches the session"
+
     # A stray "type" is ignored; node and preview read exactly collapse's bodies.
     assert post(port, "/api/node", {"type": "collapse", "slot": ada}).status == 200
     for body in ["{", "[]", '{"slot":-1}', '{"slot":1,"slot":2}', '{"slot":1} x', "{}", '{"slot":"1"}']:
@@ -317,3 +343,28 @@ def test_one_session_refusal_per_family(server):
     ]
     for path, body, text in cases:
         assert post_json(port, path, {**body, "request_id": "f"}) == (400, {"error": text, "request_id": "f"}), path
+
+
+def test_cypher_as_graph_keeps_the_cut_of_its_rows():
+    """A query loaded as a graph whose rows were cut says so: its bound is truncated and the
+    banner the browsers receive counts the rows (how many nodes the cut rows held is unknown)."""
+    launched = Launched()
+    try:
+        cases = [
+            ("cut", 2, {"returned": 2, "total": 2, "truncated": True}, "showing 2 of 5 rows"),
+            ("whole", None, {"returned": 5, "total": 5, "truncated": False}, None),
+        ]
+        for name, limit, bound, banner in cases:
+            query = {"query": "MATCH (n:Person) RETURN n", "limit": limit}
+            status, table = post_json(launched.port, "/api/cypher", query)
+            assert status == 200, name
+            assert table["bound"]["truncated"] is (banner is not None), name
+            reply, update = asyncio.run(change_watched(
+                launched.url, launched.port, "/api/cypher", {**query, "as_graph": True}))
+            assert reply.status == 200, name
+            assert reply.json()["meta"]["bound"] == bound, name
+            last = update["snapshot"]["last_slice"]
+            assert last["bound"] == bound, name
+            assert last.get("banner") == banner, name
+    finally:
+        assert launched.stop() == 0

@@ -7,7 +7,7 @@ import json
 import networkx as nx
 import pytest
 
-from cli_process import run_cli, write_graph
+from cli_process import assert_a_failed_write_keeps_the_old_file, run_cli, write_graph
 
 SELECTION_NOTE = (
     "the nodes are exactly the ones selected; the edges are every edge this graph holds between "
@@ -104,6 +104,27 @@ def test_explicit_out_replaces_an_existing_file(tmp_path, graph):
                                 cwd=tmp_path))
     assert line["out"] == "x.csv"
     assert (tmp_path / "x.csv").read_text().startswith("id,type,title")
+
+
+def test_a_failed_write_leaves_the_old_file_whole(tmp_path, graph):
+    assert_a_failed_write_keeps_the_old_file(
+        tmp_path, ["export", "graph.trn", "--format", "csv", "-o", "keep.csv"], "keep.csv")
+
+
+def test_a_device_is_written_in_place(tmp_path, graph):
+    line = summary_line(run_cli(["export", "graph.trn", "-o", "/dev/null"], cwd=tmp_path))
+    assert line["out"] == "/dev/null" and line["bytes"] > 0
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["graph.trn"]
+
+
+def test_a_link_at_the_path_keeps_pointing_at_the_new_content(tmp_path, graph):
+    (tmp_path / "real.csv").write_text("old")
+    (tmp_path / "link.csv").symlink_to("real.csv")
+    summary_line(run_cli(["export", "graph.trn", "--format", "csv", "-o", "link.csv"],
+                         cwd=tmp_path))
+    assert (tmp_path / "link.csv").is_symlink()
+    assert (tmp_path / "real.csv").read_text().startswith("id,type,title")
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["graph.trn", "link.csv", "real.csv"]
 
 
 # {name, arguments after `export`, the last line of standard error}

@@ -2,12 +2,13 @@
 its derived name, real readers read it back (XML for SVG, the PNG signature and header), and the
 one JSON line on standard output describes what was written."""
 import json
+import re
 import struct
 import xml.etree.ElementTree as ET
 
 import pytest
 
-from cli_process import run_cli, write_graph
+from cli_process import assert_a_failed_write_keeps_the_old_file, run_cli, write_graph
 
 LINE_KEYS = ["out", "format", "width", "height", "nodes", "links", "folded", "layout_ms",
              "layout_kernel", "truncated", "banners", "bytes"]
@@ -70,11 +71,52 @@ def test_expand_source_named_after_the_first_type(tmp_path, graph):
     assert line["nodes"] > 0
 
 
+def test_a_failed_write_leaves_the_old_picture_whole(tmp_path, graph):
+    assert_a_failed_write_keeps_the_old_file(
+        tmp_path, ["render", "graph.trn", "--cypher", "MATCH (n) RETURN n", "--format", "png",
+                   "--width", "800", "--height", "600", "-o", "keep.png"], "keep.png")
+
+
 def test_explicit_out_and_light_theme(tmp_path, graph):
     line = summary_line(run_cli(["render", "graph.trn", "-o", "pic.svg", "--theme", "light",
                                  "--layout", "radial", "--seed", "7"], cwd=tmp_path))
     assert line["out"] == "pic.svg"
     ET.parse(tmp_path / "pic.svg")
+
+
+# {name, --limit or None, the banner of the picture or None}
+CUTS = [
+    ("cut_at_the_limit", "5", "showing 5 of 40 rows"),
+    ("limit_above_the_answer", "50", None),
+    ("no_limit", None, None),
+]
+
+
+@pytest.mark.parametrize("name,limit,banner", CUTS, ids=[c[0] for c in CUTS])
+def test_a_cut_query_answer_says_so(tmp_path, graph, name, limit, banner):
+    args = ["render", "graph.trn", "--cypher", "MATCH (n) RETURN n"]
+    proc = run_cli(args + (["--limit", limit] if limit else []), cwd=tmp_path)
+    line = summary_line(proc)
+    banners = [banner] if banner else []
+    assert (line["truncated"], line["banners"]) == (bool(banner), banners)
+    drawn = [t.text for t in ET.parse(tmp_path / "graph-cypher.svg").getroot().iter()
+             if t.tag.endswith("text")]
+    assert all(b in drawn for b in banners)
+    # The cut is told in the command's own words, never as an engine option it does not have.
+    assert proc.stderr.splitlines() == [f"tarnel-visual: {b}" for b in banners]
+
+
+def test_the_meta_graph_counts_the_links_it_draws(tmp_path):
+    # T0 -> T1, T1 -> T0 and T0 -> T0: the self-loop is reported, not drawn, and not counted.
+    write_graph(tmp_path / "loop.trn", types=2, nodes=3, edges=3)
+    line = summary_line(run_cli(["render", "loop.trn"], cwd=tmp_path))
+    root = ET.parse(tmp_path / "loop-meta.svg").getroot()
+    lines = [e for e in root.iter() if e.tag.endswith("}line")]
+    texts = [t.text or "" for t in root.iter() if t.tag.endswith("text")]
+    counts = [re.fullmatch(r"2 types / (\d+) links drawn", t) for t in texts]
+    drawn = [int(m.group(1)) for m in counts if m]
+    assert drawn == [len(lines)] == [line["links"]] == [2]
+    assert "1 self-loop not drawn" in texts
 
 
 @pytest.mark.parametrize("width", ["200", "8000"])

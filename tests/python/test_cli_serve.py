@@ -161,6 +161,54 @@ def test_without_a_browser_opener_it_says_where_and_serves_on(small, tmp_path):
     assert lines[4:] == ["tarnel-visual: shutting down"]
 
 
+# {name, the fake opener's script after its first line, what line 5 says (None: nothing)}
+OPENERS = [
+    ("fails_and_says_why",
+     "echo \"xdg-open: 882: lynx: not found\" >&2\n"
+     "echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n",
+     "xdg-open: no method available for opening '{url}'"),
+    ("fails_silently", "exit 4\n", "xdg-open exited with status 4"),
+    ("succeeds_and_talks", "echo \"opened\" >&2\n", None),
+    # A browser that stays open is success, even if it ends badly later.
+    ("stays_open_then_fails", "sleep 7\nexit 3\n", None),
+]
+
+
+@pytest.mark.parametrize("name,script,says", OPENERS, ids=[c[0] for c in OPENERS])
+def test_an_opener_that_starts_and_fails_is_reported(small, tmp_path, name, script, says):
+    programs = tmp_path / "programs"
+    programs.mkdir()
+    started = tmp_path / "started"
+    opener = programs / "xdg-open"
+    opener.write_text(f'#!/bin/sh\ntouch "{started}"\n{script}')
+    opener.chmod(0o755)
+    server = Serving(["--port", "0", "g.trn"], cwd=tmp_path,
+                     env=environ_with(PATH=f"{programs}:/usr/bin:/bin"))
+    try:
+        url = server.launch["url"]
+        for _ in range(600):
+            if started.exists():
+                break
+            time.sleep(0.05)
+        assert started.exists()
+        # Served while the opener runs or after it failed.
+        assert server.get("/") >= 200
+        time.sleep(9 if name.startswith("stays_open") else 1)
+        status, out, err = server.stop()
+    finally:
+        server.close()
+    assert status == 0, err
+    assert out == ""
+    lines = report_lines(err)
+    if says is None:
+        assert "could not open a browser" not in err
+        assert lines[3:] == ["tarnel-visual: shutting down"]
+    else:
+        assert lines[3:] == [
+            f"tarnel-visual: could not open a browser ({says.format(url=url)}); visit {url}",
+            "tarnel-visual: shutting down"]
+
+
 def test_no_open_never_reports_a_browser(small, tmp_path):
     empty = tmp_path / "no-programs"
     empty.mkdir()

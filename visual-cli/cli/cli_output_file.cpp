@@ -1,16 +1,53 @@
 #include "visual-cli/cli/cli_output_file.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <system_error>
 
+#include <fmt/format.h>
+
 #include "engine/base/debug_text.h"
+#include "engine/base/io_error.h"
+#include "visual-cli/views/flushed_replace.h"
 
 namespace tarnel::server::cli {
 
 namespace {
 
+constexpr int kOutputLinkHops = 40;
+
 std::string output_file_errno_text(int code) { return std::system_category().message(code); }
+
+// A failed write of the output file in the words of the file layer ("{system text} (os error N)"),
+// whichever way the file was written.
+std::string output_write_error_text(int code) { return engine::IoError::from_errno(code).message; }
+
+// Beside the target, hidden, and unique to this process and write: two commands writing one path
+// never share a staging file.
+std::filesystem::path output_staging_path(const std::filesystem::path& target) {
+  static std::atomic<std::uint64_t> writes{0};
+  return target.parent_path() /
+         fmt::format(".{}.{}-{}.part", target.filename().string(), ::getpid(), writes.fetch_add(1));
+}
+
+std::expected<std::uint64_t, std::string> write_in_place(const std::string& path,
+                                                         std::string_view bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return std::unexpected(output_write_error_text(errno));
+  const std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), file);
+  const int write_error = written == bytes.size() ? 0 : errno;
+  if (std::fclose(file) != 0 && write_error == 0) {
+    return std::unexpected(output_write_error_text(errno));
+  }
+  if (write_error != 0) return std::unexpected(output_write_error_text(write_error));
+  return bytes.size();
+}
 
 }  // namespace
 
@@ -38,14 +75,29 @@ std::string cli_graph_stem(std::string_view file) {
 
 std::expected<std::uint64_t, std::string> cli_write_output_file(const std::string& path,
                                                                 std::string_view bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return std::unexpected(output_file_errno_text(errno));
-  const std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), file);
-  const int write_error = written == bytes.size() ? 0 : errno;
-  if (std::fclose(file) != 0 && write_error == 0) {
-    return std::unexpected(output_file_errno_text(errno));
+  std::filesystem::path target(path);
+  // A link at the path is followed, so that the file it names gets the new content, as a write
+  // into it would give; the link itself stays.
+  for (int hops = 0;; ++hops) {
+    struct stat link {};
+    if (::lstat(target.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) break;
+    if (hops == kOutputLinkHops) return std::unexpected(output_write_error_text(ELOOP));
+    std::error_code error;
+    const std::filesystem::path points_to = std::filesystem::read_symlink(target, error);
+    if (error) return std::unexpected(output_write_error_text(error.value()));
+    target = points_to.is_absolute() ? points_to : target.parent_path() / points_to;
   }
-  if (write_error != 0) return std::unexpected(output_file_errno_text(write_error));
+  struct stat existing {};
+  const bool exists = ::stat(target.c_str(), &existing) == 0;
+  // A device or a pipe (/dev/null, /dev/stdout) cannot be replaced: it is written in place.
+  if (exists && !S_ISREG(existing.st_mode)) return write_in_place(target.string(), bytes);
+  const std::optional<mode_t> mode =
+      exists ? std::optional<mode_t>(existing.st_mode & 07777) : std::nullopt;
+  const std::filesystem::path staging = output_staging_path(target);
+  if (auto replaced = flushed_replace(target, staging, bytes, mode); !replaced) {
+    ::unlink(staging.c_str());
+    return std::unexpected(replaced.error().message);
+  }
   return bytes.size();
 }
 

@@ -15,7 +15,10 @@ namespace tarnel::server::cli {
 [[nodiscard]] std::string cli_graph_stem(std::string_view file);
 
 // Creates or replaces `path` with `bytes` (no directory is made); returns the size written, or the
-// system's error text.
+// system's error text. The bytes go to a staging file beside the target, flushed to the disk and
+// renamed over it only once all are written: a failure (a full disk, say) leaves an existing file
+// as it was and removes the staging file. A replaced file keeps its permission bits. A path that
+// names a device or a pipe is written in place.
 [[nodiscard]] std::expected<std::uint64_t, std::string> cli_write_output_file(
     const std::string& path, std::string_view bytes);
 

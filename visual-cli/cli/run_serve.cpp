@@ -2,11 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -97,17 +99,24 @@ std::expected<void, std::string> run_serve(const Cli& cli) {
     return std::unexpected(std::system_category().message(errno));
   }
 
+  // An opener that starts and then fails is reported from its watcher while serving goes on;
+  // once serving has ended there is no page left to visit, and nothing is said.
+  auto serving = std::make_shared<std::atomic<bool>>(true);
   if (!cli.no_open) {
-    if (auto opened = browser_open(url); !opened) {
-      fmt::print(stderr, "tarnel-visual: could not open a browser ({}); visit {}\n", opened.error(),
-                 url);
+    const auto report = [url](const std::string& why) {
+      fmt::print(stderr, "tarnel-visual: could not open a browser ({}); visit {}\n", why, url);
       std::fflush(stderr);
-    }
+    };
+    auto opened = browser_open(url, [report, serving](const std::string& why) {
+      if (serving->load()) report(why);
+    });
+    if (!opened) report(opened.error());
   }
 
   std::vector<RouteBinding> routes = serve_routes(bound->state);
   auto served =
       serve_until_shutdown(**runtime, std::move(*bound), std::move(routes), std::move(sigterm));
+  serving->store(false);
   runtime->reset();
   if (!served) return std::unexpected(served.error().message());
   return {};

@@ -3,7 +3,8 @@
 //
 //   read_list(source, read)      a JSON array, each element read by `read`; anything else is
 //                                "invalid type: {found}, expected a sequence"; the first failing
-//                                element ends the read
+//                                element ends the read, its error marked with the element's
+//                                position
 //   read_optional(source, read)  null is absent; any other value is read by `read`
 //
 //   optional_list_of(read)       a reader of read_optional over read_list over `read`
@@ -57,8 +58,9 @@ template <class Read>
     if (!*more) break;
     json::DecodeResult<T> item = read(source);
     if (!item) {
-      (void)source.end_array(out.size());
-      return std::unexpected(std::move(item).error());
+      const std::size_t position = out.size();
+      (void)source.end_array(position);
+      return std::unexpected(std::move(item).error().within(json::PathSegment::at_index(position)));
     }
     out.push_back(std::move(*item));
   }

@@ -135,6 +135,7 @@ void HttpSession::on_read_head(beast::error_code ec) {
   if (auto refusal = refuse_request(head, port_)) return answer(std::move(*refusal));
   if (over_limit) return on_read_body(ec);
   if (parser_->is_done()) return on_read_body({});
+  stream_.expires_after(limits_.request_body);
   // A client that waits for leave to send its body gets it now that the head has passed.
   if (ascii_iequals(message[http::field::expect], "100-continue")) {
     auto going_on =
@@ -150,12 +151,15 @@ void HttpSession::on_read_head(beast::error_code ec) {
 }
 
 void HttpSession::read_body() {
+  // A body that stops coming fails the read (`error::timeout`): the connection closes, as for a
+  // head. The clock started with the head's end (on_read_head), the "go on" answer included.
   http::async_read(
       stream_, buffer_, *parser_,
       [self = shared_from_this()](beast::error_code e, std::size_t) { self->on_read_body(e); });
 }
 
 void HttpSession::on_read_body(beast::error_code ec) {
+  stream_.expires_never();
   if (ec == http::error::body_limit) {
     HttpResponse response =
         plain_text_response(413, "Failed to buffer the request body: length limit exceeded");

@@ -5,8 +5,9 @@
 //   -> route -> the handler answers -> write -> next request, or close.
 //
 // A head must arrive whole within the limit of connection_limits.h (30 s), counted from the
-// opening of the connection or from the answer to its previous request; otherwise the connection
-// closes unanswered. Once the head is in, no time limit applies to the connection.
+// opening of the connection or from the answer to its previous request, and its body within the
+// body limit (30 s) of the head's end; otherwise the connection closes unanswered. Once the body
+// is in, no time limit applies to the connection.
 //
 // A client that sent "Expect: 100-continue" is told to go on once the head has passed the checks.
 // A refused request is answered 403 and the connection closes before its body is read, so no

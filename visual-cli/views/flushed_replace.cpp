@@ -1,6 +1,7 @@
 #include "visual-cli/views/flushed_replace.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,9 +25,11 @@ struct FlushedReplaceFd {
 };
 
 std::expected<void, engine::IoError> flushed_replace_write(const std::filesystem::path& staging,
-                                                           std::string_view bytes) {
+                                                           std::string_view bytes,
+                                                           std::optional<mode_t> mode) {
   FlushedReplaceFd file{::open(staging.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
   if (file.fd < 0) return flushed_replace_failure();
+  if (mode && ::fchmod(file.fd, *mode) != 0) return flushed_replace_failure();
   while (!bytes.empty()) {
     const ssize_t wrote = ::write(file.fd, bytes.data(), bytes.size());
     if (wrote < 0) {
@@ -47,8 +50,9 @@ std::expected<void, engine::IoError> flushed_replace_write(const std::filesystem
 
 std::expected<void, engine::IoError> flushed_replace(const std::filesystem::path& target,
                                                      const std::filesystem::path& staging,
-                                                     std::string_view bytes) {
-  if (auto wrote = flushed_replace_write(staging, bytes); !wrote) return wrote;
+                                                     std::string_view bytes,
+                                                     std::optional<mode_t> mode) {
+  if (auto wrote = flushed_replace_write(staging, bytes, mode); !wrote) return wrote;
   if (std::rename(staging.c_str(), target.c_str()) != 0) return flushed_replace_failure();
   std::filesystem::path dir = target.parent_path();
   if (dir.empty()) dir = ".";

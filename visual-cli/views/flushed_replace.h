@@ -12,16 +12,21 @@
 // file behind, never a changed target. Concurrent writers of one target must hold a lock of their
 // own: two writers sharing a staging name would interleave their bytes.
 
+#include <sys/types.h>
+
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "engine/base/io_error.h"
 
 namespace tarnel::server {
 
+// `mode`, when given, is set on the staging file as it is (no umask), so that a replaced file can
+// keep the permissions it had.
 [[nodiscard]] std::expected<void, engine::IoError> flushed_replace(
     const std::filesystem::path& target, const std::filesystem::path& staging,
-    std::string_view bytes);
+    std::string_view bytes, std::optional<mode_t> mode = std::nullopt);
 
 }  // namespace tarnel::server

@@ -158,9 +158,11 @@ std::expected<ViewSlice, CoreError> action_load_query_table(Session& session,
     relations.push_back(LoadRelation{relationship.edge_id, relationship.source_id,
                                      relationship.target_id, relationship.name});
   }
+  // Rows cut at the row cap or the table's byte ceiling may have named further nodes: the node
+  // bound says the answer was cut, and the banner counts the rows, whose total is known.
   const std::uint32_t n = load_count(table.node_ids.size());
   return session_load_into_view(session, MutationKind::Query, table.node_ids, relations,
-                                BoundInfo{n, n, false}, 0);
+                                BoundInfo{n, n, table.bound.truncated}, 0, table.bound);
 }
 
 namespace {

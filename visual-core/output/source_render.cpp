@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -25,8 +26,13 @@ std::optional<std::string> render_side_error(std::string_view name, std::uint32_
                      kRenderMaxSide, value);
 }
 
-// The slice a read-only request answers on `session`, as the read dispatcher gives it.
-std::expected<GraphSliceMeta, std::string> render_slice_of(Session& session, Request request) {
+// The slice a request answers on `session`, and the bound of the query rows it was loaded from.
+struct RenderSlice {
+  GraphSliceMeta slice;
+  std::optional<BoundInfo> rows;
+};
+
+std::expected<RenderSlice, std::string> render_slice_of(Session& session, Request request) {
   auto outcome = session_run_request(session, request);
   if (!outcome) return std::unexpected(core_error_display(outcome.error()));
   const SliceOutcome* slice = outcome->as<SliceOutcome>();
@@ -35,7 +41,9 @@ std::expected<GraphSliceMeta, std::string> render_slice_of(Session& session, Req
         "internal error: a render's query or expansion answered something other than a graph "
         "slice"));
   }
-  return slice->slice.slice;
+  std::optional<BoundInfo> rows;
+  if (slice->table) rows = slice->table->bound;
+  return RenderSlice{slice->slice.slice, rows};
 }
 
 std::expected<Scene, std::string> render_scene_of(Session& session, const RenderRequest& request) {
@@ -54,7 +62,7 @@ std::expected<Scene, std::string> render_scene_of(Session& session, const Render
           query.as_graph = true;
           auto slice = render_slice_of(session, Request{std::move(query)});
           if (!slice) return std::unexpected(std::move(slice.error()));
-          return scene_or_text(slice_scene(session, *slice, std::nullopt));
+          return scene_or_text(slice_scene(session, slice->slice, std::nullopt, slice->rows));
         } else if constexpr (std::is_same_v<Source, ExpandSource>) {
           auto slot = session_type_slot_by_name(session, source.node_type);
           if (!slot) return std::unexpected(core_error_display(slot.error()));
@@ -68,7 +76,7 @@ std::expected<Scene, std::string> render_scene_of(Session& session, const Render
               session,
               Request{ExpandRequest{**slot, source.relationship, source.direction, source.limit}});
           if (!slice) return std::unexpected(std::move(slice.error()));
-          return scene_or_text(slice_scene(session, *slice, source.node_type));
+          return scene_or_text(slice_scene(session, slice->slice, source.node_type));
         } else {
           return scene_or_text(scene_from_view(session));
         }

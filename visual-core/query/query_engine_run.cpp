@@ -14,6 +14,8 @@ std::expected<engine::cypher::QueryResult, CoreError> query_engine_run(
   engine::cypher::ExecuteOptions options;
   options.max_work_units = kQueryWorkUnits;
   options.row_limit = row_limit;
+  // The viewer reports a cut in its own answer (a table's bound, a picture's banner).
+  options.announce_row_limit = false;
   options.deadline = query_deadline(engine::Deadline::Clock::now(), timeout);
   options.parameters = &parameters;
   auto result = engine::cypher::execute_read(graph, text, options);

@@ -223,7 +223,8 @@ std::expected<RenderedPicture, std::string> scene_draw(Scene scene, const Render
   const bool thinned = limits.label_density != 1.0F && !scene.place_all_labels;
   if (thinned) candidates = thin_labels(std::move(candidates), limits.label_density);
   const std::vector<PlacedLabel> placed =
-      choose(candidates, thinned ? false : scene.place_all_labels, label_capacity(width, height));
+      choose(candidates, thinned ? false : scene.place_all_labels, label_capacity(width, height),
+             width, height);
   if (scene.place_all_labels && placed.size() < scene.nodes.size()) {
     scene.notes.push_back(grouped_digits(placed.size()) + " of " +
                           grouped_digits(scene.nodes.size()) + " names shown");

@@ -89,7 +89,8 @@ Scene meta_scene_from(const MetaGraphMeta& meta, const SessionInfo& info, std::u
     scene.banners.push_back("showing " + std::to_string(meta.edge_bound.returned) + " of " +
                             std::to_string(meta.edge_bound.total) + " relationships");
   }
-  scene.notes = scene_opening_lines(info, scene.nodes.size(), scene.links.size(), "types");
+  scene.notes =
+      scene_opening_lines(info, scene.nodes.size(), scene_drawn_link_count(scene.links), "types");
   const bool fewer = chosen_count < types.size();
   if (fewer) {
     scene.notes.push_back("top " + grouped_digits(chosen_count) + " of " +

@@ -18,4 +18,9 @@ std::vector<std::uint32_t> node_type_groups(const std::vector<SceneNode>& nodes)
   return groups;
 }
 
+std::uint64_t scene_drawn_link_count(const std::vector<SceneLink>& links) {
+  return static_cast<std::uint64_t>(std::ranges::count_if(
+      links, [](const SceneLink& link) { return link.source != link.target; }));
+}
+
 }  // namespace tarnel::visual

@@ -89,6 +89,9 @@ struct Scene {
 // order of first appearance (an absent type counts as the empty text).
 [[nodiscard]] std::vector<std::uint32_t> node_type_groups(const std::vector<SceneNode>& nodes);
 
+// The links that drawing draws: every one but the self-loops, which it reports instead.
+[[nodiscard]] std::uint64_t scene_drawn_link_count(const std::vector<SceneLink>& links);
+
 // A deep copy of one node.
 [[nodiscard]] inline SceneNode scene_node_clone(const SceneNode& node) { return node; }
 

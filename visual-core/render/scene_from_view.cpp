@@ -148,7 +148,8 @@ std::expected<Scene, CoreError> scene_from_view(const Session& session) {
     scene.links.push_back(SceneLink{source, target, width});
   }
 
-  scene.notes = scene_opening_lines(info, scene.nodes.size(), scene.links.size(), "slots drawn");
+  scene.notes = scene_opening_lines(info, scene.nodes.size(), scene_drawn_link_count(scene.links),
+                                    "slots drawn");
   if (table.tombstone_count > 0) {
     scene.notes.push_back(grouped_digits(table.tombstone_count) + " collapsed");
   }

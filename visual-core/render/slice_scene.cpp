@@ -12,7 +12,8 @@
 namespace tarnel::visual {
 
 Scene slice_scene_from(const engine::DirGraph& graph, const SessionInfo& info,
-                       const GraphSliceMeta& slice, std::optional<std::string_view> focus_type) {
+                       const GraphSliceMeta& slice, std::optional<std::string_view> focus_type,
+                       const std::optional<BoundInfo>& rows) {
   Scene scene;
   std::unordered_map<std::uint32_t, std::uint64_t> node_of_slot;
   for (const SliceNode& member : slice.nodes) {
@@ -34,20 +35,21 @@ Scene slice_scene_from(const engine::DirGraph& graph, const SessionInfo& info,
     }
   }
   const std::string_view unit = slice.kind == MutationKind::Collapse ? "collapsed" : "nodes";
-  if (auto banner = truncation_banner(slice.bound.truncated, slice.bound.returned,
-                                      slice.bound.total, unit, slice.link_bound)) {
+  if (auto banner = slice_truncation_banner(slice.bound, unit, rows, slice.link_bound)) {
     scene.banners.push_back(std::move(*banner));
   }
-  scene.notes = scene_opening_lines(info, scene.nodes.size(), scene.links.size(), "nodes");
+  scene.notes =
+      scene_opening_lines(info, scene.nodes.size(), scene_drawn_link_count(scene.links), "nodes");
   return scene;
 }
 
 std::expected<Scene, CoreError> slice_scene(const Session& session, const GraphSliceMeta& slice,
-                                            std::optional<std::string_view> focus_type) {
+                                            std::optional<std::string_view> focus_type,
+                                            const std::optional<BoundInfo>& rows) {
   TARNEL_TRY(const SessionInfo info, session_build_info(session));
   const engine::DirGraph& graph = *session.store();
   const auto read_scope = view_read_scope(graph);
-  return slice_scene_from(graph, info, slice, focus_type);
+  return slice_scene_from(graph, info, slice, focus_type, rows);
 }
 
 }  // namespace tarnel::visual

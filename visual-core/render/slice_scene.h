@@ -21,16 +21,18 @@ struct DirGraph;
 
 namespace tarnel::visual {
 
-// The scene of `slice`, with the nodes of `focus_type` pinned. Fails only when the session's
+// The scene of `slice`, with the nodes of `focus_type` pinned; `rows` is the bound of the query
+// rows the slice was loaded from, whose cut the banner names. Fails only when the session's
 // information cannot be read ("shared state lock poisoned").
 [[nodiscard]] std::expected<Scene, CoreError> slice_scene(
-    const Session& session, const GraphSliceMeta& slice,
-    std::optional<std::string_view> focus_type);
+    const Session& session, const GraphSliceMeta& slice, std::optional<std::string_view> focus_type,
+    const std::optional<BoundInfo>& rows = std::nullopt);
 
 // The same scene over the graph the slice came from and the session's information already read;
 // the caller holds a read scope of the graph's storage.
 [[nodiscard]] Scene slice_scene_from(const engine::DirGraph& graph, const SessionInfo& info,
                                      const GraphSliceMeta& slice,
-                                     std::optional<std::string_view> focus_type);
+                                     std::optional<std::string_view> focus_type,
+                                     const std::optional<BoundInfo>& rows = std::nullopt);
 
 }  // namespace tarnel::visual

@@ -34,7 +34,6 @@ constexpr SvgTheme kDarkTheme = {"#0d1117", "#8b949e", "#e6edf3", "#8b949e",
 constexpr double kIslandPad = 16;
 constexpr double kWedgeCos = 0.6599831458849822;
 constexpr double kWedgeSin = 0.7512804051402927;
-constexpr double kChipMargin = 6;
 constexpr double kBadgePitch = 34;
 constexpr double kPanelRow = 19.2;
 constexpr double kPanelCharWidth = 7.25;
@@ -298,10 +297,10 @@ void emit_labels(SvgBuffer& out, const EmitInputs& in, std::span<const PlacedLab
     const auto found = by_slot.find(label.slot);
     if (found == by_slot.end()) continue;
     const LabelSpec& spec = *found->second;
-    const double w = chip_width(spec);
-    const double left =
-        std::clamp(label.x - w / 2, kChipMargin, std::max(W - w - kChipMargin, kChipMargin));
-    const double top = std::clamp(label.y, kChipMargin, std::max(H - 26, kChipMargin));
+    const ChipBox box = chip_box(spec, label.x, label.y, W, H);
+    const double w = box.width;
+    const double left = box.left;
+    const double top = box.top;
     out.append(SvgTag("rect")
                    .number("x", left)
                    .number("y", top)

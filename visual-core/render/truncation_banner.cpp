@@ -26,4 +26,13 @@ std::optional<std::string> truncation_banner(bool truncated, std::uint32_t retur
   return "showing " + clauses;
 }
 
+std::optional<std::string> slice_truncation_banner(const BoundInfo& bound, std::string_view unit,
+                                                   const std::optional<BoundInfo>& rows,
+                                                   const std::optional<BoundInfo>& links) {
+  if (rows && rows->truncated) {
+    return truncation_banner(true, rows->returned, rows->total, "rows", links);
+  }
+  return truncation_banner(bound.truncated, bound.returned, bound.total, unit, links);
+}
+
 }  // namespace tarnel::visual

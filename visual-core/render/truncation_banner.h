@@ -22,4 +22,12 @@ namespace tarnel::visual {
                                                            std::string_view unit,
                                                            const std::optional<BoundInfo>& links);
 
+// The banner of a slice: its node bound counted in `unit`, and its link bound. A slice loaded from
+// the rows of a query answer that was cut (at the row cap or the table's byte ceiling) names the
+// rows instead of the nodes when `rows` is truncated: how many nodes the cut rows held is unknown,
+// so a node count would read as complete.
+[[nodiscard]] std::optional<std::string> slice_truncation_banner(
+    const BoundInfo& bound, std::string_view unit, const std::optional<BoundInfo>& rows,
+    const std::optional<BoundInfo>& links);
+
 }  // namespace tarnel::visual

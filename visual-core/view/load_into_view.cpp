@@ -77,7 +77,8 @@ std::expected<ViewSlice, CoreError> session_load_into_view(Session& session, Mut
                                                            std::span<const std::uint32_t> nodes,
                                                            std::span<const LoadRelation> relations,
                                                            BoundInfo bound,
-                                                           std::uint64_t hidden_relations) {
+                                                           std::uint64_t hidden_relations,
+                                                           std::optional<BoundInfo> rows) {
   // Held from the count checks to the end, so no one sees the view between them and the commit.
   TARNEL_TRY(auto guard, session_write_lock(session));
   SharedView& view = guard.view();
@@ -215,7 +216,8 @@ std::expected<ViewSlice, CoreError> session_load_into_view(Session& session, Mut
   // 9, 10.
   const BoundInfo link_bound{load_saturated_u32(added), load_saturated_u32(skipped + added),
                              skipped > 0};
-  return view_finish_slice(view, kind, first_slot, std::move(new_nodes), {}, bound, link_bound);
+  return view_finish_slice(view, kind, first_slot, std::move(new_nodes), {}, bound, link_bound,
+                           rows);
 }
 
 }  // namespace tarnel::visual

@@ -61,7 +61,8 @@ struct LoadRelation {
 // Loads `nodes` (engine node indices, in load order) and the `relations` between loaded nodes into
 // the view of `session` and finishes the slice of `kind` with the node bound `bound`.
 // `hidden_relations` counts relations the caller already dropped (an expansion's skipped ones); it
-// adds to the link bound's total. Runs wholly under the write lock of `session`, which must be a
+// adds to the link bound's total. `rows` is the bound of the query rows the nodes were read from,
+// for the slice's banner. Runs wholly under the write lock of `session`, which must be a
 // private value (`session_with_view`) for a change.
 //
 // Refusals (request errors; the view is left as it was):
@@ -75,7 +76,8 @@ struct LoadRelation {
 //   new edge records, or the whole view (whose limit is 2 MiB less the fixed allowance).
 [[nodiscard]] std::expected<ViewSlice, CoreError> session_load_into_view(
     Session& session, MutationKind kind, std::span<const std::uint32_t> nodes,
-    std::span<const LoadRelation> relations, BoundInfo bound, std::uint64_t hidden_relations);
+    std::span<const LoadRelation> relations, BoundInfo bound, std::uint64_t hidden_relations,
+    std::optional<BoundInfo> rows = std::nullopt);
 
 // The slice node of a live node at `slot`: its handle in `generation`, typed and plain keys, type
 // name and title text; none for a node that is not live. Fails with the two title refusals above,

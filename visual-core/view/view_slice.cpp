@@ -11,7 +11,8 @@ std::expected<ViewSlice, CoreError> view_finish_slice(SharedView& view, Mutation
                                                       std::uint32_t first_slot,
                                                       std::vector<SliceNode> nodes,
                                                       std::vector<std::uint32_t> tombstones,
-                                                      BoundInfo bound, BoundInfo link_bound) {
+                                                      BoundInfo bound, BoundInfo link_bound,
+                                                      std::optional<BoundInfo> rows) {
   SlotTable& table = view.slots;
   ViewSlice out;
   if (compaction_due(table)) {
@@ -32,8 +33,7 @@ std::expected<ViewSlice, CoreError> view_finish_slice(SharedView& view, Mutation
 
   const std::string_view noun = kind == MutationKind::Collapse ? "collapsed" : "nodes";
   view.last_slice =
-      LastSlice{kind, bound, link_bound,
-                truncation_banner(bound.truncated, bound.returned, bound.total, noun, link_bound)};
+      LastSlice{kind, bound, link_bound, slice_truncation_banner(bound, noun, rows, link_bound)};
 
   GraphSliceMeta& slice = out.slice;
   slice.protocol_version = 10;

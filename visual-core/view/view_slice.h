@@ -37,10 +37,12 @@ struct ViewSlice {
 
 // Finishes the slice of a change already applied to `view`'s slot table (which it may compact)
 // and replaces `view.last_slice`. `first_slot` is the table's next slot before the change's new
-// slots; the banner's noun is "collapsed" for a collapse and "nodes" otherwise. Fails only with the
-// compaction's internal error, leaving the table as it was.
+// slots; the banner's noun is "collapsed" for a collapse and "nodes" otherwise, and it counts the
+// rows instead when `rows` (the bound of the query rows the nodes came from) was cut. Fails only
+// with the compaction's internal error, leaving the table as it was.
 [[nodiscard]] std::expected<ViewSlice, CoreError> view_finish_slice(
     SharedView& view, MutationKind kind, std::uint32_t first_slot, std::vector<SliceNode> nodes,
-    std::vector<std::uint32_t> tombstones, BoundInfo bound, BoundInfo link_bound);
+    std::vector<std::uint32_t> tombstones, BoundInfo bound, BoundInfo link_bound,
+    std::optional<BoundInfo> rows = std::nullopt);
 
 }  // namespace tarnel::visual

@@ -32,16 +32,28 @@ std::uint64_t grown_capacity(std::uint64_t capacity, std::uint64_t cap) {
   return std::min(std::max<std::uint64_t>(doubled, 32), cap);
 }
 
+// The most output a zstd stream of `compressed` bytes can produce: every block takes at least four
+// bytes (a three-byte header and one byte repeated) and yields at most 128 KiB, so a header that
+// records more than this over its own frame is lying and costs no reservation.
+std::uint64_t plausible_output(std::size_t compressed) {
+  constexpr std::uint64_t kMostOutputPerByte = (std::uint64_t{1} << 17) / 4;
+  return compressed > UINT64_MAX / kMostOutputPerByte ? UINT64_MAX
+                                                      : compressed * kMostOutputPerByte;
+}
+
 // Makes room for the content size the frame at `frame` records, on top of the output kept so
-// far and up to `keep`, so the buffer is allocated once instead of doubling. A frame that
-// records nothing leaves the growth to the doubling; so does a refused allocation, since a
-// hostile header may record far more than its frame holds.
+// far and up to `keep`, so an honest frame is decoded into one allocation instead of doubling.
+// The reservation never exceeds what the compressed bytes left can produce: past that, output
+// grows the buffer only as it arrives. A frame that records nothing leaves the growth to the
+// doubling; so does a refused allocation, which changes where output is written and never what
+// the read returns.
 void reserve_recorded(ByteBuffer& buffer, std::span<const std::uint8_t> frame, std::uint64_t keep) {
   if (frame.empty()) return;
   const unsigned long long recorded = ZSTD_getFrameContentSize(frame.data(), frame.size());
   if (recorded == ZSTD_CONTENTSIZE_UNKNOWN || recorded == ZSTD_CONTENTSIZE_ERROR) return;
   const std::uint64_t room = keep > buffer.size() ? keep - buffer.size() : 0;
-  const std::uint64_t want = buffer.size() + std::min<std::uint64_t>(recorded, room);
+  const std::uint64_t want =
+      buffer.size() + std::min({std::uint64_t{recorded}, room, plausible_output(frame.size())});
   if (buffer.reserve(static_cast<std::size_t>(want))) {
     advise_huge_pages(buffer.data() + buffer.size(), buffer.capacity() - buffer.size());
   }
@@ -52,6 +64,11 @@ IoError over_limit(std::uint64_t limit) {
       fmt::format("decompressed section exceeds the {} byte load limit", limit));
 }
 
+// Every stream is decoded to its end (or, for a section, to one byte past the limit) whatever the
+// head decides: damage anywhere in it refuses the read, as it does when the consumer needs every
+// byte. The head only bounds what is kept, and a declared length is judged once the stream is
+// known to be sound. So the outcome never depends on how much output each decoding step had room
+// for, which changes with what the allocator granted.
 std::expected<DecompressedBytes, IoError> decompress(std::span<const std::uint8_t> compressed,
                                                      std::uint64_t cap, PastCap past_cap,
                                                      const HeadCheck& head) {
@@ -80,14 +97,24 @@ std::expected<DecompressedBytes, IoError> decompress(std::span<const std::uint8_
   while (true) {
     const bool direct = out.buffer.size() < std::min<std::uint64_t>(out.buffer.capacity(), keep);
     if (!direct && scratch.empty()) scratch.resize(ZSTD_DStreamOutSize());
-    ZSTD_outBuffer dst = direct ? ZSTD_outBuffer{out.buffer.data() + out.buffer.size(),
-                                                 out.buffer.capacity() - out.buffer.size(), 0}
-                                : ZSTD_outBuffer{scratch.data(), scratch.size(), 0};
+    // A section's decoding ends exactly one byte past the limit, so which of the limit and damage
+    // further on is met first does not depend on where the steps before fell.
+    std::size_t room =
+        direct ? static_cast<std::size_t>(std::min<std::uint64_t>(out.buffer.capacity(), keep) -
+                                          out.buffer.size())
+               : scratch.size();
+    if (!direct && past_cap == PastCap::Refuse) {
+      room = static_cast<std::size_t>(std::min<std::uint64_t>(room, cap + 1 - out.length));
+    }
+    ZSTD_outBuffer dst{direct ? out.buffer.data() + out.buffer.size() : scratch.data(), room, 0};
     const std::size_t pending = ZSTD_decompressStream(dctx.get(), &dst, &in);
     if (ZSTD_isError(pending)) return std::unexpected(invalid_zstd(ZSTD_getErrorName(pending)));
     out.length += dst.pos;
-    if (past_cap == PastCap::Refuse && out.length > cap) return std::unexpected(over_limit(cap));
-    if (out.length > declared) return std::unexpected(longer_than_declared(declared));
+    if (past_cap == PastCap::Refuse && out.length > cap) {
+      // Output past a declared length was refused before the limit was reached.
+      if (declared < cap) return std::unexpected(longer_than_declared(declared));
+      return std::unexpected(over_limit(cap));
+    }
     if (direct) {
       out.buffer.commit(dst.pos);
     } else {
@@ -114,16 +141,16 @@ std::expected<DecompressedBytes, IoError> decompress(std::span<const std::uint8_
       switch (verdict.kind) {
         case HeadVerdict::Kind::NeedMore:
           break;
-        case HeadVerdict::Kind::Stop:
-          return out;
         case HeadVerdict::Kind::Length:
           declared = verdict.length;
           deciding = false;
-          if (out.length > declared) return std::unexpected(longer_than_declared(declared));
+          // Nothing past the declared length is ever handed over.
+          keep = std::max<std::uint64_t>(out.buffer.size(), std::min(keep, declared));
           break;
         case HeadVerdict::Kind::Unknown:
           deciding = false;
           break;
+        case HeadVerdict::Kind::Stop:
         case HeadVerdict::Kind::Settled:
           deciding = false;
           keep = out.buffer.size();
@@ -141,6 +168,7 @@ std::expected<DecompressedBytes, IoError> decompress(std::span<const std::uint8_
       if (dst.pos < dst.size) return std::unexpected(invalid_zstd("incomplete frame"));
     }
   }
+  if (out.length > declared) return std::unexpected(longer_than_declared(declared));
   return out;
 }
 

@@ -2,22 +2,25 @@
 // zstd decompression with a hard bound on what it keeps in memory.
 //
 // Output goes into a buffer sized to the content size each frame's header records, when it fits
-// within the caller's cap, and otherwise doubling as it fills (from 32 bytes); it never reserves
-// more than the cap, so a small hostile stream cannot make a load allocate without bound. Past the
-// cap the decompressor either stops and refuses (`decode_zstd_section`, for column sections and
-// sidecars that valid large graphs need up to 16 GiB for), or keeps decoding into a scratch chunk
-// and only counts (`decode_zstd_payload`, for compact payloads, which are refused above 2^31
-// bytes anyway): the consumer's envelope check then reports the exact length it was given.
+// within the caller's cap and within what the frame's compressed bytes can produce (a zstd block
+// of at least 4 bytes yields at most 128 KiB), and otherwise doubling as it fills (from 32 bytes);
+// it never reserves more than the cap, so a small hostile stream cannot make a load allocate
+// without bound. Past the cap the decompressor either stops and refuses (`decode_zstd_section`,
+// for column sections and sidecars that valid large graphs need up to 16 GiB for), or keeps
+// decoding into a scratch chunk and only counts (`decode_zstd_payload`, for compact payloads,
+// which are refused above 2^31 bytes anyway): the consumer's envelope check then reports the
+// exact length it was given.
 //
 // Concatenated frames decode one after the other; skippable frames are skipped. Every failure is
 // an `IoError` of kind invalid data with the text "invalid zstd section: {}" or the limit text.
 //
 // A frame whose header records a content size above the limit is refused before anything is
 // decompressed. A caller that knows its format passes a `HeadCheck`: it sees the output as it
-// grows until it has decided, so a bomb behind a wrong magic or a small declared length costs only
-// its first chunk instead of the whole stream. A head that settles the consumer's outcome (a
-// record that ends, or fails, within it) keeps the output at that size: the rest of the stream is
-// decoded and counted only, so `length` still names the stream's exact size.
+// grows until it has decided, so a bomb behind a wrong magic, a small declared length or a record
+// that ends early costs its first chunk of memory instead of the whole stream. The head bounds
+// what is kept, never how far decoding goes: every stream is decoded to its end (or one byte past
+// a section's limit), so damaged blocks anywhere refuse the read, and the outcome is the same
+// whatever the allocator granted. `length` always names the stream's exact size.
 
 #include <cstdint>
 #include <expected>
@@ -48,8 +51,8 @@ struct DecompressedBytes {
 struct HeadVerdict {
   enum class Kind : std::uint8_t {
     NeedMore,  // too few bytes to tell yet
-    Length,    // the whole section is `length` bytes: more output is refused at once
-    Stop,      // the consumer refuses these bytes whatever follows: stop and hand them over
+    Length,    // the whole section is `length` bytes: more output is refused, never kept
+    Stop,      // the consumer reads nothing past these bytes (or refuses them): the rest is counted
     Unknown,   // nothing declares the length: decompress on up to the limit
     Settled,   // these bytes settle what the consumer makes of the stream: the rest is only counted
   };
@@ -69,8 +72,8 @@ using HeadCheck = std::function<HeadVerdict(std::span<const std::uint8_t> head)>
 // Decompresses a whole section, refusing more than `limit` bytes of output with
 // "decompressed section exceeds the {} byte load limit", and more than a length the head
 // declares with "decompressed section is longer than the {} bytes its header declares". The
-// output is held whole, but for a Settled verdict. With a Stop verdict the output so far is
-// returned as the section.
+// output is held whole, but for a Stop or Settled verdict, after which the output so far is
+// what is kept.
 [[nodiscard]] std::expected<DecompressedBytes, IoError> decode_zstd_section(
     std::span<const std::uint8_t> compressed, std::uint64_t limit = kSectionOutputLimit,
     const HeadCheck& head = {});

@@ -1,7 +1,7 @@
 #pragma once
 // The adjacency the graph algorithms keep with a graph between calls: the lists one call built
-// for its scope (PageRank's in-lists, k-core's neighbour lists), handed to the next call with the
-// same scope instead of a new walk over every edge.
+// for its scope (PageRank's in-lists, the neighbour lists of k-core and of the triangle counts),
+// handed to the next call with the same scope instead of a new walk over every edge.
 //
 // A graph is read only once it is shared (dir_graph.h), so its edges, and the lists made of them,
 // stay as they are; the edge-type counts rest on the same (dir_graph_caches.h). A kept entry is

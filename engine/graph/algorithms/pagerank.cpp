@@ -17,6 +17,7 @@
 #include "engine/graph/algorithms/stored_in_lists.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/core/query_pool.h"
+#include "engine/graph/storage/backend/backend_counts.h"
 #include "engine/graph/values/shortest_paths.h"
 
 namespace tarnel::engine::algorithms {
@@ -412,21 +413,27 @@ Result<LargeVector<NodeScore>, std::string> centrality_pagerank(const DirGraph& 
   const LargeVector<std::uint32_t>& nodes = key.nodes;
   if (nodes.empty()) return LargeVector<NodeScore>{};
   const bool pooled = nodes.size() >= kPageRankPoolThreshold;
-  // A pool of one thread would only move the work, and the lists the calling thread's caches
-  // hold, to another thread.
-  const bool threaded = pooled && query_pool_size().value_or(1) > 1;
   // The layout kept from an earlier call on the same scope, else a new one, kept for the next
   // once the call is done with its node list.
   std::shared_ptr<const PageRankLayout> layout = adjacency_memo_find<PageRankLayout>(graph, key);
+  // The blocks give the same sums on one thread. A pool of one thread would only move the work,
+  // and the lists the calling thread's caches hold, to another thread; a pool still being built
+  // would keep the call waiting for it. The kept edges are known once they are laid out; before
+  // the scan the graph's live edges stand for them.
+  const std::uint64_t work =
+      nodes.size() + (layout ? layout->lists.entries.size() : backend_edge_count(graph.backend));
+  const bool threaded = pooled && work >= params.threaded_work &&
+                        query_pool_size().value_or(1) > 1 && !query_pool_building();
   std::shared_ptr<PageRankLayout> made;
   std::optional<Iteration> iteration;
   bool stopped = false;
-  // Threaded, the whole call is one region on the pool: the calling thread hands it over and
-  // waits once, not once for every phase (the edge scan's regions then run inline in it).
+  // Threaded, the whole call is one region on the pool, which the calling thread joins: it starts
+  // every phase at once, and the workers, which may be asleep or not started yet on a first call,
+  // take their part of each as they come (the edge scan's regions run inline in it).
   auto run = [&] {
     if (!layout) {
       made = std::make_shared<PageRankLayout>(
-          lay_out(scan_in_lists(graph, nodes, key.keys, pooled), pooled, threaded));
+          lay_out(scan_in_lists(graph, nodes, key.keys, threaded), pooled, threaded));
       layout = made;
     }
     iteration.emplace(*layout, params.damping_factor, threaded);
@@ -443,7 +450,7 @@ Result<LargeVector<NodeScore>, std::string> centrality_pagerank(const DirGraph& 
     }
   };
   if (threaded) {
-    run_on_query_pool(run);
+    join_query_pool(run);
   } else {
     run();
   }

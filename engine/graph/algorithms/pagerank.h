@@ -16,10 +16,12 @@
 //
 // Each iteration is one pass over the in-lists, which also gathers the L1 change and the next
 // dangling total. From 4,096 scoped nodes the pass runs in fixed blocks of nodes whose partial
-// sums are added in block order, and the blocks and the edge scan that builds the in-lists are
-// shared out over the query pool when it has more than one thread: the ranks are the same on
-// every run and whatever the pool's size (they may differ in the last bits from those of one
-// unbroken pass). Below that everything runs on the calling thread in one pass.
+// sums are added in block order: the ranks are the same on every run and whatever the pool's size
+// (they may differ in the last bits from those of one unbroken pass). Below that everything runs
+// on the calling thread in one pass. The blocks and the edge scan that builds the in-lists are
+// shared out over the query pool, which the calling thread joins, when it has more than one thread
+// and is not being built on another thread, and the call's work (the scoped nodes and the kept
+// edges, before the scan the graph's live edges) reaches `threaded_work`.
 //
 // The in-lists and the fixed terms made of them are kept with the graph (adjacency_memo.h): a
 // later call with the same scoped nodes and connection types takes them and scans no edge.
@@ -41,6 +43,11 @@
 namespace tarnel::engine::algorithms {
 
 inline constexpr std::size_t kPageRankPoolThreshold = 4096;
+// The work of a call (scoped nodes plus edges) from which its passes are shared out over the query
+// pool. A pass over less takes well under a millisecond on one thread: waking the workers, and
+// waiting at the end of every pass for the last of them (on a busy machine a worker may be
+// descheduled in the middle of its blocks), then costs more than the split saves.
+inline constexpr std::uint64_t kPageRankThreadedWork = std::uint64_t{1} << 20;
 
 struct PageRankParams {
   SetScope scope;
@@ -52,6 +59,9 @@ struct PageRankParams {
   // by value: the sort is then skipped where every score is a number other than -0.0, whose equal
   // values are the same value.
   bool sorted = true;
+  // The work from which the passes run on the pool (`kPageRankThreadedWork`; the ranks are the
+  // same either way).
+  std::uint64_t threaded_work = kPageRankThreadedWork;
 };
 
 // One score per scoped node, sorted with `sort_node_scores` (unless `sorted` allows otherwise,

@@ -1,7 +1,8 @@
 #pragma once
 // Triangles, transitivity and the local clustering coefficient of the undirected scoped graph
-// (`TypeScope`), over the `ScopedAdjacency`: direction ignored, self-loops dropped, parallel edges
-// counted once.
+// (`TypeScope`), over the scan-order neighbour lists kept with the graph
+// (`kept_scan_order_adjacency`, shared with k-core): direction ignored, self-loops dropped,
+// parallel edges counted once.
 //
 // The links among each node's neighbours (the triangles through it) are counted in one pass:
 // every link is oriented from its end lower in (degree, local index) order, and each triangle is
@@ -10,13 +11,14 @@
 // connected triples (0 without any). A node's coefficient is 2e / (k(k − 1)) over its k neighbours
 // and the e links among them (0 for k ≤ 1).
 //
-// From 4,096 scoped nodes the counting pass runs on the query pool, each worker counting into its
-// own array; the counts are sums of integers, so they do not depend on the pool.
+// From 4,096 scoped nodes the counting pass runs on the query pool when it has more than one
+// thread, each worker counting into its own array; the counts are sums of integers, so they do not
+// depend on the pool.
 //
-// The deadline and the cancel flag are tested in the adjacency's edge scan and, in the counting
-// pass, before node 0 and every 65,536 nodes (on the pool: before every range of 1,024 nodes); a
-// stop returns the CALL time-out text. The graph is only read; a read scope of a disk graph's
-// keep-alive arena is held for the whole run.
+// The deadline and the cancel flag are tested in the edge walk that builds lists not kept yet
+// and, in the counting pass, before node 0 and every 65,536 nodes (on the pool: before every range
+// of 1,024 nodes); a stop returns the CALL time-out text. The graph is only read; a read scope of
+// a disk graph's keep-alive arena is held for the whole run.
 
 #include <cstdint>
 #include <string>
@@ -25,6 +27,7 @@
 #include "engine/base/call_deadline.h"
 #include "engine/base/result.h"
 #include "engine/graph/algorithms/algorithm_scope.h"
+#include "engine/graph/algorithms/large_vector.h"
 #include "engine/graph/algorithms/node_scores.h"
 
 namespace tarnel::engine::algorithms {
@@ -41,8 +44,9 @@ struct TriangleCount {
                                                                       const TypeScope& scope,
                                                                       const CallDeadline& deadline);
 
-// (node, coefficient) for every scoped node, in scoped-list order.
-[[nodiscard]] Result<std::vector<NodeScore>, std::string> graph_local_clustering_coefficient(
+// (node, coefficient) for every scoped node, in scoped-list order, in a large array (a call's
+// fresh pages, large_vector.h).
+[[nodiscard]] Result<LargeVector<NodeScore>, std::string> graph_local_clustering_coefficient(
     const DirGraph& graph, const TypeScope& scope, const CallDeadline& deadline);
 
 }  // namespace tarnel::engine::algorithms

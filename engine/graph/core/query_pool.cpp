@@ -82,6 +82,8 @@ std::uint64_t pool_worker_count() {
 
 // Set once a build has failed; the pool is then never built.
 std::atomic<bool> g_build_failed{false};
+// Set while a build runs.
+std::atomic<bool> g_building{false};
 
 // Names each worker after its slot when it enters the arena, and marks every thread inside it so
 // that a region opened there runs inline.
@@ -131,6 +133,10 @@ struct QueryPool {
 // Built once; null after a failed build, which is never retried.
 QueryPool* query_pool() {
   static QueryPool* const pool = []() -> QueryPool* {
+    g_building.store(true, std::memory_order_release);
+    struct Built {
+      ~Built() { g_building.store(false, std::memory_order_release); }
+    } built;
     ensure_engine_worker_stacks();
     // The queries that need the pool are the ones whose arrays are large.
     retain_freed_heap();
@@ -200,6 +206,8 @@ void start_query_pool_in_background() {
   static Starter starter;
 }
 
+bool query_pool_building() { return g_building.load(std::memory_order_acquire); }
+
 bool in_query_pool() { return t_in_query_pool; }
 
 std::size_t current_pool_concurrency() {
@@ -228,6 +236,15 @@ void run_on_query_pool(void (*thunk)(void*), void* op) {
     done.count_down();
   });
   done.wait();
+}
+
+void join_query_pool(void (*thunk)(void*), void* op) {
+  QueryPool* pool = query_pool();
+  if (pool == nullptr || t_in_query_pool) {
+    thunk(op);
+    return;
+  }
+  pool->arena.execute([&] { thunk(op); });
 }
 
 void parallel_ranges(std::size_t count, std::size_t grain, const std::atomic<bool>& stop,

@@ -44,6 +44,10 @@ void ensure_engine_worker_stacks();
 // for a pool of one worker, which its first region builds.
 void start_query_pool_in_background();
 
+// Whether the pool is being built at this moment (on the thread `start_query_pool_in_background`
+// started, or by another thread's first region): a region opened now would wait for the build.
+[[nodiscard]] bool query_pool_building();
+
 // Whether the calling thread runs inside the query pool (a worker, or a caller that joined it).
 [[nodiscard]] bool in_query_pool();
 
@@ -53,6 +57,7 @@ void start_query_pool_in_background();
 
 namespace query_pool_detail {
 void run_on_query_pool(void (*thunk)(void*), void* op);
+void join_query_pool(void (*thunk)(void*), void* op);
 void parallel_ranges(std::size_t count, std::size_t grain, const std::atomic<bool>& stop,
                      void (*thunk)(void*, std::size_t, std::size_t), void* body);
 }  // namespace query_pool_detail
@@ -65,6 +70,18 @@ template <class Op>
 void run_on_query_pool(Op&& op) {
   using F = std::remove_reference_t<Op>;
   query_pool_detail::run_on_query_pool([](void* p) { (*static_cast<F*>(p))(); }, &op);
+}
+
+// Runs `op()` inside the query pool on the calling thread, which takes a place in the pool beside
+// the workers (or, when every place is taken, hands `op` over and blocks as `run_on_query_pool`
+// does): the parallel loops of `op` start on the caller at once and the workers join them as they
+// wake, where a region handed over waits for a worker to wake before any of it runs. `op` runs on
+// the caller's own stack, so it must not recurse deeply. Inline when there is no pool or the
+// caller already runs in it. `op` must not throw.
+template <class Op>
+void join_query_pool(Op&& op) {
+  using F = std::remove_reference_t<Op>;
+  query_pool_detail::join_query_pool([](void* p) { (*static_cast<F*>(p))(); }, &op);
 }
 
 // Calls `body(begin, end)` for consecutive sub-ranges covering [0, count) of at most `grain`

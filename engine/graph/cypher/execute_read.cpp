@@ -223,7 +223,7 @@ Result<QueryResult, EngineError> execute_read(const DirGraph& graph, std::string
   executor->row_limit = options.row_limit;
   executor->streaming = options.lazy_return;
   executor->parallel = options.parallel;
-  auto ran = run_query(*executor, plan, options.row_limit);
+  auto ran = run_query(*executor, plan, options.row_limit, options.announce_row_limit);
   if (!ran) {
     if (options.cancel_flag && options.cancel_flag->is_cancelled()) {
       return std::unexpected(EngineError::Cancelled{});

@@ -50,6 +50,9 @@ struct ExecuteOptions {
   std::optional<std::uint64_t> max_work_units;
   // At most this many rows are returned, with a warning when rows are dropped.
   std::optional<std::uint64_t> row_limit;
+  // Whether that warning is also written to standard error. A caller that reports the cut in its
+  // own answer turns it off: the warning names an option its users may not have.
+  bool announce_row_limit = true;
   // What LOAD CSV may read.
   CsvImportPolicy csv_import;
   Deadline deadline;

@@ -58,10 +58,13 @@ class HnswLayerLinks {
     const std::uint32_t r = row(slot);
     return r == kNoRow ? std::span<const std::uint32_t>{} : list(r);
   }
-  // Asks for a layer-0 row ahead of its reading.
+  // Asks for every cache line of a layer-0 row ahead of its reading.
   void prefetch_row(std::uint32_t slot) const {
-    if (every_slot_ && slot < rows_)
-      __builtin_prefetch(words_.data() + std::size_t{slot} * stride_);
+    if (!every_slot_ || slot >= rows_) return;
+    const std::uint32_t* at = words_.data() + std::size_t{slot} * stride_;
+    for (std::uint64_t i = 0; i < stride_; i += 16) __builtin_prefetch(at + i);
+    // A row that does not start on a line spills into one line more.
+    __builtin_prefetch(at + stride_ - 1);
   }
 
   // Appends an empty row for `slot`, which must be above every member (on layer 0: the row count).

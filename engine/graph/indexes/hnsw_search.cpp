@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/datatypes/vector_metric.h"
+#include "engine/graph/indexes/hnsw_distance_batch.h"
 
 namespace tarnel::engine {
 namespace {
@@ -29,19 +30,33 @@ class VisitedSlots {
     marks_[slot] = mark_;
     return true;
   }
+  // The marks and this search's mark, for loops that keep them in registers: a slot is met when
+  // its mark equals the search's.
+  [[nodiscard]] std::uint16_t* marks() { return marks_.data(); }
+  [[nodiscard]] std::uint16_t mark() const { return mark_; }
 
  private:
   std::vector<std::uint16_t> marks_;
   std::uint16_t mark_ = 0;
 };
 
-// A thread's layer-search state: the visited marks and the two heaps' storage, kept between
-// searches so that a search allocates only its answer.
+// A thread's layer-search state: the visited marks, the two heaps' storage and room for one
+// list's new slots and their distances, kept between searches so that a search allocates only its
+// answer.
 struct LayerSearchScratch {
   VisitedSlots visited;
   std::vector<HnswCandidate> open;
   std::vector<HnswCandidate> kept;
   std::vector<std::uint32_t> fresh;
+  std::vector<float> fresh_distances;
+
+  // Room for a list of `length` slots.
+  void fit_list(std::size_t length) {
+    if (fresh.size() < length) {
+      fresh.resize(length);
+      fresh_distances.resize(length);
+    }
+  }
 };
 
 // Asks for every cache line of a slot's vector, and for its norm when the distance reads it. A
@@ -60,6 +75,27 @@ void prefetch_vector(const HnswVectorView& view, std::uint32_t slot) {
   if (view.metric == kMetricCosine) __builtin_prefetch(view.norms.data() + slot);
 }
 
+// Gathers the slots of `list` below `reachable` that the search has not met into `fresh`, marks
+// them met and asks for their vectors ahead, so that the vectors arrive from memory together;
+// answers how many there are. Marking a list's slots before scoring them changes nothing: only a
+// slot listed twice is met twice, and it is scored once either way.
+[[gnu::always_inline]] inline std::size_t gather_fresh(std::span<const std::uint32_t> list,
+                                                       std::uint64_t reachable,
+                                                       VisitedSlots& visited,
+                                                       const HnswVectorView& view,
+                                                       std::uint32_t* fresh) {
+  std::uint16_t* const marks = visited.marks();
+  const std::uint16_t mark = visited.mark();
+  std::size_t count = 0;
+  for (const std::uint32_t n : list) {
+    if (n >= reachable || marks[n] == mark) continue;
+    marks[n] = mark;
+    fresh[count++] = n;
+    prefetch_vector(view, n);
+  }
+  return count;
+}
+
 LayerSearchScratch& layer_search_scratch() {
   thread_local LayerSearchScratch scratch;
   return scratch;
@@ -76,6 +112,34 @@ struct Farther {
   }
 };
 
+// The distance to one query in one form: of a slot, or of kScoreBatch slots side by side
+// (hnsw_distance_batch.h), equal bit for bit.
+constexpr std::size_t kScoreBatch = 4;
+
+template <HnswDistanceForm kForm, bool kWide>
+struct FormDistance {
+  const HnswVectorView& view;
+  std::span<const float> query;
+  float query_norm;
+
+  [[gnu::always_inline]] float operator()(std::uint32_t s) const {
+    return hnsw_form_distance<kForm, kWide>(query, query_norm, view.vector(s), view.norms[s]);
+  }
+  [[gnu::always_inline]] void batch(const std::uint32_t* slots, float* out) const {
+    hnsw_form_distances<kForm, kWide, kScoreBatch>(view, query, query_norm, slots, out);
+  }
+};
+
+// The distances of `slots` in order, into `out`; a list's distances do not depend on one another,
+// so they are scored in batches and the search then reads them in list order.
+template <class Distance>
+[[gnu::always_inline]] inline void score_all(const Distance& distance, const std::uint32_t* slots,
+                                             std::size_t count, float* out) {
+  std::size_t j = 0;
+  for (; j + kScoreBatch <= count; j += kScoreBatch) distance.batch(slots + j, out + j);
+  for (; j < count; ++j) out[j] = distance(slots[j]);
+}
+
 // The heaps are the standard library's heap algorithms over the scratch vectors, with the same
 // comparators a std::priority_queue would use, so ties leave the heaps in the same order.
 // `kEverySlot`: the layer is layer 0, where a slot's row is the slot itself.
@@ -90,7 +154,6 @@ template <bool kEverySlot, class Distance>
   visited.begin(reachable);
   std::vector<HnswCandidate>& open = scratch.open;
   std::vector<HnswCandidate>& kept = scratch.kept;
-  std::vector<std::uint32_t>& fresh = scratch.fresh;
   open.clear();
   kept.clear();
   const Nearer nearer_first;
@@ -133,18 +196,19 @@ template <bool kEverySlot, class Distance>
     if (c.distance > farthest() && kept.size() >= ef) break;
     const std::uint32_t row = c.slot < reachable ? row_of(c.slot) : HnswLayerLinks::kNoRow;
     if (row == HnswLayerLinks::kNoRow) continue;
-    // First the list's new slots, each marked and its vector asked for ahead, so that the vectors
-    // arrive from memory together; then their distances in list order. Marking a list's slots
-    // before scoring them changes nothing: only a slot listed twice is met twice, and it is
-    // scored once either way.
-    fresh.clear();
-    for (const std::uint32_t n : links.list(row)) {
-      if (n >= reachable || !visited.insert(n)) continue;
-      fresh.push_back(n);
-      prefetch_vector(view, n);
+    // The nearest open candidates left (the heap's top and its two children) are likely the next
+    // to be expanded: ask for their lists while this one is scored.
+    if constexpr (kEverySlot) {
+      for (std::size_t i = 0; i < 3 && i < open.size(); ++i) links.prefetch_row(open[i].slot);
     }
-    for (const std::uint32_t n : fresh) {
-      const float d = distance(n);
+    // First the list's new slots, then their distances, read in list order.
+    const std::span<const std::uint32_t> list = links.list(row);
+    scratch.fit_list(list.size());
+    const std::size_t count = gather_fresh(list, reachable, visited, view, scratch.fresh.data());
+    score_all(distance, scratch.fresh.data(), count, scratch.fresh_distances.data());
+    for (std::size_t j = 0; j < count; ++j) {
+      const std::uint32_t n = scratch.fresh[j];
+      const float d = scratch.fresh_distances[j];
       if (d < farthest() || kept.size() < ef) {
         open_push({n, d});
         kept_push({n, d});
@@ -178,9 +242,7 @@ template <bool kWide, class Run>
                                                       std::span<const float> query,
                                                       float query_norm, Run&& run) {
   const auto in_form = [&]<HnswDistanceForm kForm>() __attribute__((always_inline)) {
-    return run([&](std::uint32_t s) __attribute__((always_inline)) {
-      return hnsw_form_distance<kForm, kWide>(query, query_norm, view.vector(s), view.norms[s]);
-    });
+    return run(FormDistance<kForm, kWide>{view, query, query_norm});
   };
   switch (hnsw_distance_form(view.metric)) {
     case HnswDistanceForm::Cosine:
@@ -267,7 +329,8 @@ template <class Distance>
                                                         Distance distance) {
   const std::uint64_t reachable = std::min(slot_count, view.slot_count());
   if (entry >= reachable) return entry;
-  VisitedSlots& visited = layer_search_scratch().visited;
+  LayerSearchScratch& scratch = layer_search_scratch();
+  VisitedSlots& visited = scratch.visited;
   visited.begin(reachable);
   visited.insert(entry);
   std::uint32_t current = entry;
@@ -276,12 +339,14 @@ template <class Distance>
     moved = false;
     const std::uint32_t row = links.row(current);
     if (row == HnswLayerLinks::kNoRow) break;
-    for (const std::uint32_t n : links.list(row)) {
-      if (n >= reachable || !visited.insert(n)) continue;
-      const float d = distance(n);
-      if (d < nearest) {
-        nearest = d;
-        current = n;
+    const std::span<const std::uint32_t> list = links.list(row);
+    scratch.fit_list(list.size());
+    const std::size_t count = gather_fresh(list, reachable, visited, view, scratch.fresh.data());
+    score_all(distance, scratch.fresh.data(), count, scratch.fresh_distances.data());
+    for (std::size_t j = 0; j < count; ++j) {
+      if (scratch.fresh_distances[j] < nearest) {
+        nearest = scratch.fresh_distances[j];
+        current = scratch.fresh[j];
         moved = true;
       }
     }

@@ -45,7 +45,7 @@ codec::HeadVerdict secondary_labels_head(std::span<const std::uint8_t> head) {
     if (head.size() < pos + 4) return codec::HeadVerdict::need_more();
     pos += 4 + 4 * std::uint64_t{read_le32(head, static_cast<std::size_t>(pos))};
   }
-  // Bytes after the last record are never read: they need not be decompressed either.
+  // Bytes after the last record are never read: they need not be kept either.
   return head.size() >= pos ? codec::HeadVerdict::stop() : codec::HeadVerdict::need_more();
 }
 

@@ -26,9 +26,9 @@ enum class SecondaryLabelsPayload { Recognised, NotRecognised };
 // otherwise the graph keeps what it had. A payload shorter than 16 bytes, or with another magic or
 // version, is not recognised and changes nothing. Every failure is of kind InvalidData; names
 // registered before a failure stay registered.
-// The decompressor's head check for the payload: another magic or version is handed over at
-// once (it is not recognised whatever follows); otherwise decompressing stops once the last
-// record has come out, as anything after it is never read.
+// The decompressor's head check for the payload: another magic or version is kept no further
+// (it is not recognised whatever follows); otherwise keeping output stops once the last record has
+// come out, as anything after it is never read. The rest is decoded and counted only.
 [[nodiscard]] codec::HeadVerdict secondary_labels_head(std::span<const std::uint8_t> head);
 
 [[nodiscard]] Result<SecondaryLabelsPayload, IoError> decode_secondary_labels(

@@ -34,9 +34,10 @@ namespace tarnel::engine {
 
 inline constexpr std::uint32_t kMaxPackedColumns = 1'000'000;
 
-// The decompressor's head check for a blob (bounded_zstd.h): decompressing stops as soon as the
+// The decompressor's head check for a blob (bounded_zstd.h): keeping output stops as soon as the
 // last record's data has come out, since bytes after it are ignored, and at once on a column count
-// above the limit, which the loader refuses. A blob of more than 65,536 columns is not walked.
+// above the limit, which the loader refuses; the rest of the stream is decoded and counted only.
+// A blob of more than 65,536 columns is not walked.
 [[nodiscard]] codec::HeadVerdict packed_store_head(std::span<const std::uint8_t> blob);
 
 // One column of R rows from its packed data.

@@ -1,6 +1,6 @@
-// The request head limit of the server's connections: a head that does not arrive whole in time
-// closes its connection, counted from the opening or from the previous answer; nothing else on
-// the server is held to it.
+// The time limits of the server's connections: a head that does not arrive whole in time closes
+// its connection, counted from the opening or from the previous answer; so does a body that does
+// not arrive whole in time after its head. Nothing else on the server is held to them.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -42,12 +43,14 @@ std::shared_ptr<visual::Session> small_session(const fixtures::FixtureDir& dir) 
 }
 
 // The serve form's routes over the small graph, on a server whose heads must arrive within
-// `limit`.
+// `limit` (and bodies within `limits`).
 class LimitedServer {
  public:
   explicit LimitedServer(std::chrono::milliseconds limit)
+      : LimitedServer(ConnectionLimits{.request_head = limit}) {}
+  explicit LimitedServer(ConnectionLimits limits)
       : state_(app_state_new(small_session(dir_), "small")),
-        server_(build_router(state_, cli::serve_routes(state_)), ConnectionLimits{limit}) {}
+        server_(build_router(state_, cli::serve_routes(state_)), limits) {}
 
   [[nodiscard]] std::uint16_t port() const { return server_.port(); }
 
@@ -142,6 +145,68 @@ TEST(RequestHead, AnUpgradedWebSocketIsNotHeldToTheLimit) {
                std::string::npos;
   }
   EXPECT_TRUE(answered);
+}
+
+TEST(RequestBody, IsAllowedThirtySecondsByDefault) {
+  EXPECT_EQ(kRequestBodyTimeout, 30s);
+  EXPECT_EQ(ConnectionLimits{}.request_body, kRequestBodyTimeout);
+}
+
+TEST(RequestBody, ABodyThatStopsComingIsClosedUnanswered) {
+  struct Case {
+    const char* name;
+    std::string extra_header;
+    // One more body byte every 100 ms, never the last.
+    bool dribble;
+  };
+  const std::vector<Case> cases = {
+      {"ten of a hundred bytes", "", false},
+      {"a byte at a time", "", true},
+      {"after the go-on answer", "Expect: 100-continue\r\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LimitedServer server(ConnectionLimits{.request_body = 1s});
+    const std::uint16_t port = server.port();
+    Connection connection(port);
+    ASSERT_TRUE(connection.send("POST /api/cypher HTTP/1.1\r\n" + host(port) +
+                                "\r\nContent-Type: application/json\r\nContent-Length: 100\r\n" +
+                                c.extra_header + "\r\n"));
+    if (!c.extra_header.empty()) {
+      const auto going_on = connection.read_reply();
+      ASSERT_TRUE(going_on.has_value());
+      EXPECT_EQ(going_on->status, 100u);
+    }
+    ASSERT_TRUE(connection.send(R"({"query":")"));
+    const auto start = std::chrono::steady_clock::now();
+    std::atomic<bool> stop = false;
+    std::thread dribbling([&] {
+      for (int i = 0; c.dribble && i < 80 && !stop; ++i) {
+        std::this_thread::sleep_for(100ms);
+        if (!connection.send("x")) return;
+      }
+    });
+    // Unanswered: the connection ends without a reply, within the limit and well before the
+    // client's own 20 s give-up.
+    EXPECT_FALSE(connection.read_reply().has_value());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    stop = true;
+    dribbling.join();
+  }
+}
+
+TEST(RequestBody, ABodyInPartsWithinTheLimitIsAnswered) {
+  LimitedServer server(ConnectionLimits{.request_head = 1s, .request_body = 3s});
+  const std::uint16_t port = server.port();
+  Connection connection(port);
+  // Past the head's limit after the head, within the body's.
+  ASSERT_TRUE(connection.send("POST /api/cypher HTTP/1.1\r\n" + host(port) +
+                              "\r\nContent-Type: application/json\r\nContent-Length: 20\r\n\r\n"
+                              R"({"query":)"));
+  std::this_thread::sleep_for(1500ms);
+  const auto reply = connection.exchange(R"("RETURN 1"})");
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_EQ(reply->status, 200u);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -110,7 +112,7 @@ TEST(SceneDraw, CutsTheLegendToTheCanvasWithABanner) {
 TEST(SceneDraw, SaysHowManyNamesATypeSceneShows) {
   Scene scene;
   for (std::uint32_t i = 0; i < 100; ++i) {
-    scene.nodes.push_back(draw_scenes::type_node("Type" + std::to_string(i), 100 - i, i));
+    scene.nodes.push_back(draw_scenes::type_node("T" + std::to_string(i), 100 - i, i));
   }
   scene.place_all_labels = true;
   scene.types_total = 140;
@@ -248,6 +250,67 @@ TEST(SceneDraw, GivesTheSameBytesForTheSameRequest) {
     EXPECT_EQ(first->format, format);
     EXPECT_EQ(first->width, 900u);
     EXPECT_EQ(first->height, 700u);
+  }
+}
+
+// The label chips of a picture: x, y, width of every rounded 20-pixel box.
+std::vector<std::array<double, 3>> chip_rects(const std::string& svg) {
+  std::vector<std::array<double, 3>> out;
+  const std::regex chip(
+      "<rect x=\"([-0-9.]+)\" y=\"([-0-9.]+)\" width=\"([0-9.]+)\" height=\"20\" rx=\"5\"");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), chip); it != std::sregex_iterator();
+       ++it) {
+    out.push_back(
+        {std::stod((*it)[1].str()), std::stod((*it)[2].str()), std::stod((*it)[3].str())});
+  }
+  return out;
+}
+
+TEST(SceneDraw, NoLabelChipCoversAnother) {
+  // A star of long and short names: the ring reaches the canvas's edges, where chips are pushed
+  // back inside it.
+  struct Case {
+    std::string name;
+    std::uint32_t width;
+    std::uint32_t height;
+    std::optional<LayoutKernel> kernel;
+  };
+  const Case cases[] = {
+      {"radial, wide", 2000, 1250, LayoutKernel::Radial},
+      {"radial, small", 900, 700, LayoutKernel::Radial},
+      {"force", 1200, 800, LayoutKernel::Force},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene scene;
+    scene.nodes.push_back(instance("bash", "Package", 0));
+    for (std::uint32_t i = 1; i < 300; ++i) {
+      const std::string title = i % 3 == 0 ? "pkg" + std::to_string(i)
+                                           : "Maintainer Name Number " + std::to_string(i) + " (m" +
+                                                 std::to_string(i) + ")";
+      // Fifteen types of twenty leaves: no fan is folded, however crowded the canvas.
+      scene.nodes.push_back(instance(title, "T" + std::to_string(i % 15), i));
+      scene.links.push_back(link(0, i));
+    }
+    auto picture = scene_draw(std::move(scene), svg_request(c.kernel), c.width, c.height, {});
+    ASSERT_TRUE(picture.has_value()) << picture.error();
+    const auto chips = chip_rects(picture->bytes);
+    ASSERT_GE(chips.size(), 3u);
+    std::size_t overlaps = 0;
+    for (std::size_t a = 0; a < chips.size(); ++a) {
+      for (std::size_t b = a + 1; b < chips.size(); ++b) {
+        const auto& p = chips[a];
+        const auto& q = chips[b];
+        const bool apart =
+            p[0] + p[2] <= q[0] || q[0] + q[2] <= p[0] || p[1] + 20 <= q[1] || q[1] + 20 <= p[1];
+        if (!apart) ++overlaps;
+      }
+    }
+    EXPECT_EQ(overlaps, 0u);
+    for (const auto& chip : chips) {
+      EXPECT_GE(chip[0], 6);
+      EXPECT_LE(chip[0] + chip[2], c.width - 6 + 1e-6);
+    }
   }
 }
 

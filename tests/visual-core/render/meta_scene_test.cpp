@@ -138,7 +138,8 @@ TEST(MetaScene, LinksShareTheSumOfTheirPair) {
   ASSERT_EQ(two.nodes.size(), 2u);
   ASSERT_EQ(two.links.size(), 4u);
   EXPECT_EQ(two.links[0].width, link_width(40, 500));
-  EXPECT_EQ(two.notes[2], "2 types / 4 links drawn");
+  // The two self-loops (SELF and NONE) are not drawn, so they are not counted as drawn.
+  EXPECT_EQ(two.notes[2], "2 types / 2 links drawn");
 }
 
 TEST(MetaScene, BannersSayWhatTheCatalogueCutInPlainDigits) {

@@ -36,6 +36,38 @@ TEST(TruncationBanner, NamesWhatWasCut) {
   }
 }
 
+TEST(TruncationBanner, ASliceOfCutRowsCountsTheRows) {
+  struct Case {
+    std::string name;
+    BoundInfo bound;
+    std::optional<BoundInfo> rows;
+    BoundInfo links;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {"rows cut",
+       {781, 781, true},
+       BoundInfo{5000, 22729, true},
+       {0, 0, false},
+       "showing 5,000 of 22,729 rows"},
+      {"rows and links cut",
+       {781, 781, true},
+       BoundInfo{5000, 22729, true},
+       {3, 9, true},
+       "showing 5,000 of 22,729 rows and 3 of up to 9 links"},
+      {"rows whole: the node bound",
+       {2, 9, true},
+       BoundInfo{2, 2, false},
+       {0, 0, false},
+       "showing 2 of 9 nodes"},
+      {"no rows", {12, 12, false}, std::nullopt, {0, 0, false}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(slice_truncation_banner(c.bound, "nodes", c.rows, c.links), c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace truncation_banner_tests
 }  // namespace tarnel::visual

@@ -14,8 +14,13 @@ namespace tarnel::visual {
 
 namespace {
 
+// A coastline that crosses the antimeridian jumps from one edge of the world to the other between
+// two points; drawn straight, that step would be a line across the whole map, so it meets nothing.
+constexpr double kLandLongestStep = 180;
+
 bool land_segment_meets(const ArcPoint& a, const ArcPoint& b, const GeoBox& box) {
   if (std::isnan(a.x) || std::isnan(a.y) || std::isnan(b.x) || std::isnan(b.y)) return false;
+  if (std::abs(a.x - b.x) > kLandLongestStep) return false;
   return std::min(a.x, b.x) <= box.lon_max && std::max(a.x, b.x) >= box.lon_min &&
          std::min(a.y, b.y) <= box.lat_max && std::max(a.y, b.y) >= box.lat_min;
 }

@@ -49,7 +49,9 @@ using LandPolyline = std::vector<ArcPoint>;
 
 // The pieces of `rings` that meet `box`. Each ring's segments are walked in order; a run of
 // consecutive segments whose bounding boxes meet the box is one polyline (its first segment's
-// first point, then every segment's second point). A segment with a NaN coordinate meets nothing.
+// first point, then every segment's second point). A segment with a NaN coordinate meets nothing,
+// and neither does one whose longitude step exceeds 180 degrees (the jump of a coastline across
+// the antimeridian), so the polyline breaks there instead of crossing the map.
 [[nodiscard]] std::vector<LandPolyline> land_rings_outline(std::span<const LandRing> rings,
                                                            const GeoBox& box);
 

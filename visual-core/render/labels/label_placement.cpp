@@ -33,12 +33,6 @@ bool label_range_free(const LabelCellSet& taken, const LabelCellRange& range) {
   return true;
 }
 
-std::int64_t label_shift(std::int64_t value, std::int64_t by) {
-  std::int64_t out = 0;
-  if (__builtin_add_overflow(value, by, &out)) return by < 0 ? INT64_MIN : INT64_MAX;
-  return out;
-}
-
 }  // namespace
 
 std::uint64_t label_text_length(std::string_view text) {
@@ -103,6 +97,19 @@ std::vector<LabelSpec> label_specs(const Scene& scene, const LayoutResult& layou
   return specs;
 }
 
+ChipBox chip_box(const LabelSpec& spec, double x, double y, double canvas_width,
+                 double canvas_height) {
+  const double w = chip_width(spec);
+  return {
+      .left = std::clamp(x - w / 2, kLabelChipMargin,
+                         std::max(canvas_width - w - kLabelChipMargin, kLabelChipMargin)),
+      .top = std::clamp(
+          y, kLabelChipMargin,
+          std::max(canvas_height - kLabelChipHeight - kLabelChipMargin, kLabelChipMargin)),
+      .width = w,
+  };
+}
+
 LabelCellRange label_cell_range(double x, double y, double width) {
   return {
       .first_column = saturating_floor((x - width / 2) / kLabelCellWidth),
@@ -124,7 +131,7 @@ void label_cells_claim(LabelCellSet& taken, const LabelCellRange& range) {
 }
 
 std::vector<PlacedLabel> choose(std::span<const LabelSpec> candidates, bool place_all,
-                                std::uint64_t cap) {
+                                std::uint64_t cap, double canvas_width, double canvas_height) {
   std::vector<const LabelSpec*> ordered;
   ordered.reserve(candidates.size());
   for (const LabelSpec& spec : candidates) ordered.push_back(&spec);
@@ -135,11 +142,17 @@ std::vector<PlacedLabel> choose(std::span<const LabelSpec> candidates, bool plac
     return a->slot < b->slot;
   });
 
+  // A chip near an edge is drawn pushed back inside the canvas, and always at its drawn width:
+  // the cells it claims are those of that rectangle, or it could cover a chip placed before it.
+  const auto drawn_range = [&](const LabelSpec& spec, double x, double y) {
+    const ChipBox box = chip_box(spec, x, y, canvas_width, canvas_height);
+    return label_cell_range(box.left + box.width / 2, box.top, box.width);
+  };
   LabelCellSet taken;
   std::vector<PlacedLabel> placed;
   for (const LabelSpec* spec : ordered) {
     if (placed.size() >= cap && !spec->pinned) break;
-    const LabelCellRange range = label_cell_range(spec->x, spec->y, estimate_width(*spec));
+    const LabelCellRange range = drawn_range(*spec, spec->x, spec->y);
     if (label_range_free(taken, range)) {
       label_cells_claim(taken, range);
       placed.push_back({spec->x, spec->y, spec->slot});
@@ -148,16 +161,12 @@ std::vector<PlacedLabel> choose(std::span<const LabelSpec> candidates, bool plac
     if (!place_all && !spec->pinned) continue;
     bool nudged = false;
     for (const auto& [dc, dr] : kLabelNudges) {
-      const LabelCellRange shifted = {
-          .first_column = label_shift(range.first_column, dc),
-          .last_column = label_shift(range.last_column, dc),
-          .first_row = label_shift(range.first_row, dr),
-          .last_row = label_shift(range.last_row, dr),
-      };
+      const double x = spec->x + kLabelCellWidth * static_cast<double>(dc);
+      const double y = spec->y + kLabelCellHeight * static_cast<double>(dr);
+      const LabelCellRange shifted = drawn_range(*spec, x, y);
       if (!label_range_free(taken, shifted)) continue;
       label_cells_claim(taken, shifted);
-      placed.push_back({spec->x + kLabelCellWidth * static_cast<double>(dc),
-                        spec->y + kLabelCellHeight * static_cast<double>(dr), spec->slot});
+      placed.push_back({x, y, spec->slot});
       nudged = true;
       break;
     }

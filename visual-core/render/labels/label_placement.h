@@ -4,8 +4,9 @@
 // and where (`choose`).
 //
 // Placement works on a fixed screen grid of 130 x 30 pixel cells: a chip claims every cell it
-// covers, and a later candidate whose cells are taken is dropped, or, when it is pinned or the
-// call places all, moved to the first free cell of a fixed nudge table. Candidates are taken
+// covers where it will be drawn (at its drawn width, pushed back inside the canvas), and a later
+// candidate whose cells are taken is dropped, or, when it is pinned or the call places all, moved
+// to the first free cell of a fixed nudge table. Candidates are taken
 // pinned first, then by weight, degree and slot, so the winner of a contested cell depends on the
 // input alone. Widths are arithmetic over character counts, never measured. The browser client
 // thins its live labels with the same grid, chip height, nudges and width estimate, and counts
@@ -63,6 +64,8 @@ struct PlacedLabel {
 inline constexpr double kLabelCellWidth = 130;
 inline constexpr double kLabelCellHeight = 30;
 inline constexpr double kLabelChipHeight = 20;
+// The least distance between a chip and the canvas's edges.
+inline constexpr double kLabelChipMargin = 6;
 
 // The cells a displaced label tries, in order, as (column offset, row offset).
 inline constexpr std::array<std::pair<std::int64_t, std::int64_t>, 10> kLabelNudges = {{
@@ -91,10 +94,22 @@ inline constexpr std::array<std::pair<std::int64_t, std::int64_t>, 10> kLabelNud
 // 14 + 7.7 per text character + (with the count: 6 + 7 per count character) + 34 per badge.
 [[nodiscard]] double chip_width(const LabelSpec& spec);
 
-// The labels placed, sorted by slot. Once `cap` labels are placed, no further unpinned candidate
-// is; pinned ones always are.
+// The rectangle a chip of `spec` placed at (`x`, `y`) is drawn in on a canvas of `canvas_width` x
+// `canvas_height`: `chip_width` wide, 20 high, pushed back inside the canvas's margin (on a canvas
+// too small for it, against the left and top margins).
+struct ChipBox {
+  double left = 0;
+  double top = 0;
+  double width = 0;
+};
+[[nodiscard]] ChipBox chip_box(const LabelSpec& spec, double x, double y, double canvas_width,
+                               double canvas_height);
+
+// The labels placed on a canvas of `canvas_width` x `canvas_height`, sorted by slot. Once `cap`
+// labels are placed, no further unpinned candidate is; pinned ones always are.
 [[nodiscard]] std::vector<PlacedLabel> choose(std::span<const LabelSpec> candidates, bool place_all,
-                                              std::uint64_t cap);
+                                              std::uint64_t cap, double canvas_width,
+                                              double canvas_height);
 
 // Inclusive ranges of cells: the columns and rows a chip covers.
 struct LabelCellRange {

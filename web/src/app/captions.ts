@@ -74,7 +74,10 @@ export class CaptionReader {
     const captionChanged = topologyChanged || (previous?.caption_by ?? null) !== (snapshot.caption_by ?? null);
     if (!captionChanged) return;
     this.captionValues = new Map();
-    if (snapshot.caption_by) for (const type of typesOnScreen()) this.captionByType.set(type, snapshot.caption_by);
+    // A choice the view moved away from is a decision too: null brings the stored titles back,
+    // and statistics arriving later must not put the old property back in its place.
+    const shared = snapshot.caption_by ?? null;
+    if (shared !== null || shared !== (previous?.caption_by ?? null)) for (const type of typesOnScreen()) this.captionByType.set(type, shared);
   }
 
   /** Reads again every type's property, after a shared update. */

@@ -6,6 +6,7 @@
 // the counts and status (readout.ts) are its parts.
 import { markRendererMounted } from '../bench.js';
 import { type CanvasHandlers, ExploreCanvas } from '../canvas/explore.js';
+import { legendMapping } from '../canvas/legend.js';
 import type { AppearanceMapping } from '../canvas/mapping.js';
 import type { LayoutMode } from '../canvas/render.js';
 import { debugState } from '../debug.js';
@@ -316,7 +317,10 @@ export class ExploreController {
     if (wire.mutation_kind !== null && acknowledged === 'cypher' && wire.request_id === this.ledger.latest('cypher')) {
       this.query?.showGraphResult(bounded.bound.returned, added);
     }
-    this.readout.noteTruncation(bounded.bound.truncated, bounded.bound.returned, bounded.bound.total, 'nodes', bounded.link_bound);
+    // A query answer cut by its row limit is counted in rows, which only the server knows: a
+    // query's banner is taken as the server words it; every other bound is worded here.
+    const queryBanner = snapshot.last_slice?.kind === 'query' ? snapshot.last_slice.banner : undefined;
+    this.readout.noteTruncation(bounded.bound.truncated, bounded.bound.returned, bounded.bound.total, 'nodes', bounded.link_bound, queryBanner);
 
     const presentation = presentationOf(snapshot.presentation);
     const previousPresentation = previous ? presentationOf(previous.presentation) : null;
@@ -442,6 +446,14 @@ export class ExploreController {
     ) {
       this.canvas.mapping.set(snapshot.appearance_mapping as AppearanceMapping | null);
     }
+    // The legend is rebuilt from this at the redraw that follows, so it never describes an
+    // encoding that is no longer drawn.
+    this.canvas.encoding = {
+      colorField: appearance.color_field ?? null,
+      sizeField: appearance.size_field ?? null,
+      mapping: legendMapping(snapshot.appearance_mapping),
+      calculations,
+    };
     this.panels.setCaptionSelection(snapshot.caption_by ?? null);
     this.captions.applySnapshot(snapshot, previous, topologyChanged, () => this.readout.instanceTypesOnScreen());
   }

@@ -146,9 +146,9 @@ export class Readout {
   }
 
   /** Run for every bounded answer, cut or not, so that a complete answer clears the banner. */
-  noteTruncation(truncated: boolean, returned: number, total: number, unit: string, linkBound: BoundInfo | null): void {
+  noteTruncation(truncated: boolean, returned: number, total: number, unit: string, linkBound: BoundInfo | null, serverBanner?: string | null): void {
     this.truncation = { returned, total, truncated };
-    this.banner = truncationBanner(truncated, returned, total, unit, linkBound);
+    this.banner = typeof serverBanner === 'string' ? serverBanner : truncationBanner(truncated, returned, total, unit, linkBound);
     this.syncCounts();
   }
 

@@ -1,13 +1,13 @@
 // The explore canvas as one unit: the renderer surface, the interaction state, the label overlay
 // and the legend, redrawn through one path. The controller owns when to redraw; this owns how.
-import { type Appearance, compileAppearance, type AppearanceInputs, CAPABILITY_COLOR, HIGHLIGHT_COLOR, LINK_SWATCH_COLOR, SUPPORTING_ALPHA, TYPE_COLOR, typeHue, withAlpha } from './appearance.js';
+import { type Appearance, compileAppearance, type AppearanceInputs } from './appearance.js';
 import { debugState } from '../debug.js';
 import { InteractionState } from './interaction.js';
 import { type LabelSpec, LabelOverlay, type ScreenSource } from './labels.js';
-import { Legend, type LegendSection } from './legend.js';
+import { Legend, type LegendMapping, type LegendSection, legendSections } from './legend.js';
 import { AppearanceMappingIndex } from './mapping.js';
 import { DEFAULT_PRESENTATION } from '../view/presentation.js';
-import type { PresentationSettings } from '../wire/records.js';
+import type { CalculationMeta, FieldRef, PresentationSettings } from '../wire/records.js';
 import { axesFor, type LayoutMode, mountGraph, type SeedAuthority, SPACE_SIZE, type Surface } from './render.js';
 import { TrackedReader } from './tracked_reader.js';
 import type { SlotView } from '../view/view.js';
@@ -30,26 +30,32 @@ export interface CanvasHandlers {
   settled?(): void;
 }
 
-export function structuralLegend(view: SlotView, hidden: ReadonlySet<number>, highlighted: readonly number[]): LegendSection[] {
+/** What the legend reads of the shared view's encoding besides the slots on screen. */
+export interface LegendEncoding {
+  colorField: FieldRef | null;
+  sizeField: FieldRef | null;
+  mapping: LegendMapping | null;
+  calculations: readonly CalculationMeta[];
+}
+
+export const STRUCTURAL_ENCODING: LegendEncoding = { colorField: null, sizeField: null, mapping: null, calculations: [] };
+
+/** The legend of what is drawn: the encoding in force over the instance types on screen. */
+export function canvasLegend(
+  view: SlotView,
+  hidden: ReadonlySet<number>,
+  highlighted: readonly number[],
+  encoding: LegendEncoding = STRUCTURAL_ENCODING,
+  presentation: PresentationSettings | null = null,
+): LegendSection[] {
   const instanceTypes = new Set<string>();
   for (const [slot, label] of view.labels) if (!label.isType && !hidden.has(slot) && label.nodeType) instanceTypes.add(label.nodeType);
-  const sections: LegendSection[] = [
-    {
-      title: 'colour — structural',
-      entries: [
-        { color: TYPE_COLOR, label: 'type' },
-        { color: CAPABILITY_COLOR, label: 'type with capabilities (ts/geo/loc/vec)' },
-        { color: withAlpha(TYPE_COLOR, SUPPORTING_ALPHA), label: 'supporting type — quieter, and smaller' },
-        ...[...instanceTypes].sort().map((name) => ({ color: typeHue(name), label: `${name} (instance)` })),
-      ],
-    },
-  ];
-  if (highlighted.some((slot) => !hidden.has(slot) && view.label(slot) !== undefined)) {
-    sections.push({ title: 'found', entries: [{ color: HIGHLIGHT_COLOR, label: 'search or query hit' }] });
-  }
-  sections.push({ title: 'size', entries: [], note: 'a type circle grows with its member count (log); an instance node is fixed' });
-  sections.push({ title: 'links', entries: [{ color: LINK_SWATCH_COLOR, label: 'thicker = more edges between the two types', line: true }] });
-  return sections;
+  return legendSections({
+    ...encoding,
+    instanceTypes,
+    highlightedVisible: highlighted.some((slot) => !hidden.has(slot) && view.label(slot) !== undefined),
+    presentation,
+  });
 }
 
 export class ExploreCanvas {
@@ -62,6 +68,8 @@ export class ExploreCanvas {
   presentation: PresentationSettings = { ...DEFAULT_PRESENTATION };
   hidden: ReadonlySet<number> = new Set();
   highlighted: number[] = [];
+  /** The colour and size fields the legend describes, with the mapping they were drawn from. */
+  encoding: LegendEncoding = STRUCTURAL_ENCODING;
   private view: SlotView | null = null;
   // Redraws run one after another: the first mounts the renderer asynchronously, and an update
   // that arrives meanwhile must land on the mounted renderer, not be lost to the mount.
@@ -186,8 +194,7 @@ export class ExploreCanvas {
     // would name other points once the count changes (a compaction, or holes after the types).
     this.resample();
     this.positionLabels();
-    const sections = structuralLegend(view, this.hidden, this.highlighted);
-    this.legend.update(sections);
+    this.legend.update(canvasLegend(view, this.hidden, this.highlighted, this.encoding, this.presentation));
     this.legend.setVisible(this.presentation.legend_visible);
     debugState.legendEntries = this.legend.entryCount;
     if (this.handlers?.redrawn) {

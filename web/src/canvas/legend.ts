@@ -110,7 +110,8 @@ export class Legend {
 export function colorStateEntries(nodes: readonly { color_state: string }[], unset: Rgba): LegendEntry[] {
   const counts = new Map<string, number>();
   for (const node of nodes) {
-    if (node.color_state === 'value') continue;
+    // A node without a colour state took no part in the colour channel.
+    if (node.color_state === 'value' || typeof node.color_state !== 'string') continue;
     counts.set(node.color_state, (counts.get(node.color_state) ?? 0) + 1);
   }
   return [...counts].map(([state, count]) => ({ color: unset, label: `${state} · ${count}` }));
@@ -123,6 +124,19 @@ export interface LegendMapping {
   other_categories: number;
   size_min: TypedValue | null;
   size_max: TypedValue | null;
+}
+
+/** The snapshot's appearance mapping as the legend reads it; none when the view has none. */
+export function legendMapping(value: unknown): LegendMapping | null {
+  if (value === null || typeof value !== 'object') return null;
+  const mapping = value as Partial<LegendMapping>;
+  return {
+    nodes: Array.isArray(mapping.nodes) ? mapping.nodes : [],
+    categories: Array.isArray(mapping.categories) ? mapping.categories : [],
+    other_categories: typeof mapping.other_categories === 'number' ? mapping.other_categories : 0,
+    size_min: mapping.size_min ?? null,
+    size_max: mapping.size_max ?? null,
+  };
 }
 
 export interface LegendInputs {

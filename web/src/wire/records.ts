@@ -248,7 +248,8 @@ export interface SharedSnapshotMeta {
   topology_revision: string;
   subset_revision: string;
   slice: GraphSliceMeta;
-  last_slice: { bound: BoundInfo; link_bound: BoundInfo } | null;
+  // `banner` is the server's own wording of the cut (rows for a query answer, nodes otherwise).
+  last_slice: { kind?: string; bound: BoundInfo; link_bound: BoundInfo; banner?: string | null } | null;
   subset: SubsetSnapshot | null;
   selected: ViewReference[];
   highlighted: ViewReference[];

@@ -148,3 +148,21 @@ test('a closed socket sends nothing, and a type keeps the property it was given 
   assert.equal(reader.propertyOf('Company'), null);
   assert.deepEqual(sent, []);
 });
+
+test('a view that drops its caption property gives every type on screen its titles back', async () => {
+  const { reader, sent } = page(2, { connected: false });
+  const snapshot = (caption_by, topology_revision = '1') => ({ caption_by, topology_revision });
+  reader.adopt('Person', { caption_candidate: 'name' });
+  reader.applySnapshot(snapshot('nickname'), snapshot(null), false, () => ['Person', 'Company']);
+  assert.equal(reader.propertyOf('Person'), 'nickname');
+  assert.equal(reader.propertyOf('Company'), 'nickname');
+  // Back to titles: the choice sticks through later updates and statistics arriving again.
+  reader.applySnapshot(snapshot(null), snapshot('nickname'), false, () => ['Person', 'Company']);
+  reader.applySnapshot(snapshot(null), snapshot(null), true, () => ['Person', 'Company']);
+  reader.adopt('Person', { caption_candidate: 'name' });
+  reader.refetch();
+  await settle();
+  assert.equal(reader.propertyOf('Person'), null);
+  assert.equal(reader.propertyOf('Company'), null);
+  assert.deepEqual(sent, []);
+});

@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import { HIGHLIGHT_COLOR, typeHue, UNSET_COLOR } from '../../build/node/canvas/appearance.js';
-import { fieldDomain, legendSections, sizeNote, STRUCTURAL_SIZE_NOTE } from '../../build/node/canvas/legend.js';
+import { fieldDomain, legendMapping, legendSections, sizeNote, STRUCTURAL_SIZE_NOTE } from '../../build/node/canvas/legend.js';
 
 const age = { kind: 'property', name: 'age' };
 const city = { kind: 'property', name: 'city' };
@@ -71,4 +71,15 @@ test('the size note names the field, its domain, its range and the radius bounds
     { name: 'no values', inputs: { ...base, sizeField: age, mapping: { ...mapping, size_min: null } }, expected: 'node size is age · Domain: loaded instances · no numeric values · 4–22 radius; missing/non-numeric values use the minimum' },
   ];
   for (const { name, inputs, expected } of cases) assert.equal(sizeNote(inputs), expected, name);
+});
+
+test('the snapshot\'s mapping is read leniently: absent parts count as empty, none as none', () => {
+  assert.equal(legendMapping(null), null);
+  assert.equal(legendMapping('x'), null);
+  assert.deepEqual(legendMapping({ categories: [mapping.categories[0]] }), {
+    nodes: [], categories: [mapping.categories[0]], other_categories: 0, size_min: null, size_max: null,
+  });
+  // A node outside the colour channel (no colour state) adds no state row.
+  const [colour] = legendSections({ ...base, colorField: city, mapping: legendMapping({ ...mapping, other_categories: 0, nodes: [{ color_state: null }, { color_state: 'missing' }] }) });
+  assert.deepEqual(labels(colour), ['Oslo · 5', '42 · 1', 'missing · 1']);
 });

@@ -35,7 +35,7 @@ void BM_LabelChoose(benchmark::State& state) {
     spec.pinned = i % 250 == 0;
   }
   for (auto _ : state) {
-    auto placed = choose(candidates, place_all, place_all ? n : 200);
+    auto placed = choose(candidates, place_all, place_all ? n : 200, 2000, 1250);
     benchmark::DoNotOptimize(placed);
   }
 }

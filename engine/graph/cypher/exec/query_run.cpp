@@ -101,7 +101,8 @@ Result<QueryResult, EngineError> materialize_result_rows(const CypherExecutor& e
 }
 
 Result<QueryResult, EngineError> run_query(CypherExecutor& executor, const CypherQuery& query,
-                                           std::optional<std::uint64_t> row_limit) {
+                                           std::optional<std::uint64_t> row_limit,
+                                           bool announce_row_limit) {
   std::vector<ProfileEntry> profile;
   const NameSet no_outer_names;
   PipelineOptions options;
@@ -126,7 +127,7 @@ Result<QueryResult, EngineError> run_query(CypherExecutor& executor, const Cyphe
           "Result truncated by row_limit: showing {} of {} rows. Raise row_limit, or add ORDER "
           "BY/LIMIT so the rows you keep are the ones you meant to keep.",
           *row_limit, *truncated_from);
-      announce_warning(warning);
+      if (announce_row_limit) announce_warning(warning);
       stats.warnings.push_back(std::move(warning));
     }
   }

@@ -5,8 +5,8 @@
 //
 // Row limit: the first `row_limit` rows in pipeline order are kept; when rows are dropped,
 // `stats.truncated_from` holds the count before and the warning "Result truncated by row_limit:
-// ..." is written to standard error and added to `stats.warnings` ahead of the run's own. A row
-// limit never fails a query.
+// ..." is added to `stats.warnings` ahead of the run's own and, when `announce_row_limit`, written
+// to standard error. A row limit never fails a query.
 //
 // Materialisation: without columns (a query without RETURN) the columns are the first row's node,
 // edge and projected names in byte order, nodes showing their titles and edges null; with columns
@@ -29,7 +29,8 @@ class CypherExecutor;
 
 [[nodiscard]] Result<QueryResult, EngineError> run_query(CypherExecutor& executor,
                                                          const CypherQuery& query,
-                                                         std::optional<std::uint64_t> row_limit);
+                                                         std::optional<std::uint64_t> row_limit,
+                                                         bool announce_row_limit = true);
 
 // The caller's result of a final row set, without stats and profile.
 [[nodiscard]] Result<QueryResult, EngineError> materialize_result_rows(

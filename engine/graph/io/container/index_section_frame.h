@@ -40,11 +40,11 @@ template <class DecodeEntry>
   return out;
 }
 
-// What the first bytes of an index section say: another magic or version is handed over at once
-// (the section is left out either way), a count of zero declares the whole section (header and
-// the one count byte), and entries that end or fail within the head settle the section: a stream
-// of zeros behind a good header costs its first chunk, and one behind a complete list of entries
-// is only counted.
+// What the first bytes of an index section say: of another magic or version only the first chunk
+// is kept (the section is left out either way), a count of zero declares the whole section
+// (header and the one count byte), and entries that end or fail within the head settle the
+// section: a stream of zeros behind a good header costs its first chunk of memory, and one behind
+// a complete list of entries is only counted.
 template <class DecodeEntry>
 [[nodiscard]] codec::HeadVerdict index_section_head(std::span<const std::uint8_t> head,
                                                     std::string_view magic, std::uint32_t version,

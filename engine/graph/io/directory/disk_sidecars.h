@@ -49,8 +49,8 @@ struct DiskDataSidecars {
 // decoding is counted, not kept.
 [[nodiscard]] Result<codec::DecompressedBytes, IoError> read_framed_sidecar(
     const std::filesystem::path& path, const codec::HeadCheck& payload_head = {});
-// The same for bytes already read; a stream that does not open with the frame's magic is stopped
-// after its first chunk and handed over for the frame check to refuse.
+// The same for bytes already read; of a stream that does not open with the frame's magic only the
+// first chunk is kept, and handed over for the frame check to refuse.
 [[nodiscard]] Result<codec::DecompressedBytes, IoError> decode_framed_sidecar(
     std::span<const std::uint8_t> compressed, const codec::HeadCheck& payload_head = {});
 

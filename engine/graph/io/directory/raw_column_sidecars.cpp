@@ -39,7 +39,7 @@ IoError io_error_of(const std::error_code& ec) { return IoError::from_errno(ec.v
 Result<ColumnStore, IoError> load_raw_column_sidecar(const RawColumnJob& job,
                                                      const StringInterner& interner) {
   TARNEL_TRY(const auto compressed, read_sidecar_file(job.file));
-  // The header is judged on the first bytes out, and decompressing ends with the blob.
+  // The header is judged on the first bytes out, and keeping output ends with the blob.
   const auto head = [&job](std::span<const std::uint8_t> out) {
     if (out.size() < kHeaderSize) return codec::HeadVerdict::need_more();
     if (std::memcmp(out.data(), kMagic.data(), kMagic.size()) != 0 ||

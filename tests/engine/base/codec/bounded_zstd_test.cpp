@@ -195,8 +195,9 @@ TEST(DecodeZstdSection, ARecordedContentSizeAboveTheLimitIsRefusedUndecompressed
   EXPECT_EQ(out.error().message, "decompressed section exceeds the 1048576 byte load limit");
 }
 
-// 256 MiB of zeros: a head check decides on the first chunk, long before the stream ends.
-TEST(DecodeZstdSection, AHeadThatStopsHandsOverOnlyTheFirstOutput) {
+// 256 MiB of zeros: a head check decides on the first chunk, long before the stream ends; what
+// follows is decoded and counted, never kept.
+TEST(DecodeZstdSection, AHeadThatStopsKeepsOnlyTheFirstOutput) {
   const std::string bomb = fixtures::zstd_zeros(256ull << 20);
   std::size_t calls = 0;
   const HeadCheck head = [&](std::span<const std::uint8_t> out) {
@@ -209,10 +210,44 @@ TEST(DecodeZstdSection, AHeadThatStopsHandsOverOnlyTheFirstOutput) {
     auto out = section ? decode_zstd_section(byte_span(bomb), kSectionOutputLimit, head)
                        : decode_zstd_payload(byte_span(bomb), kPayloadLimit, head);
     ASSERT_TRUE(out) << out.error().message;
-    EXPECT_GE(out->length, 16u);
-    EXPECT_LE(out->length, 1u << 20);
-    EXPECT_EQ(out->buffer.size(), out->length);
+    EXPECT_EQ(out->length, 256ull << 20);
+    EXPECT_GE(out->buffer.size(), 16u);
+    EXPECT_LE(out->allocation(), 1u << 20);
     EXPECT_EQ(calls, 1u);
+  }
+}
+
+// Whatever the head decides on the first bytes, a damaged frame after them refuses the stream: the
+// verdict is the stream's, not that of how far the first decoding step happened to reach.
+TEST(DecodeZstdSection, DamageAfterADecidedHeadIsRefused) {
+  const std::string good = fixtures::zstd_compress(pattern(1000));
+  // A frame header recording 64 bytes, then a compressed block of nonsense.
+  std::string damaged("\x28\xb5\x2f\xfd\x20\x40", 6);
+  damaged += std::string("\x35\x00\x00\xff\xff\xff\xff\xff\xff", 9);
+  const struct {
+    const char* name;
+    HeadVerdict verdict;
+  } cases[] = {
+      {"stop", HeadVerdict::stop()},
+      {"settled", HeadVerdict::settled()},
+      {"declared shorter", HeadVerdict::declared(100)},
+      {"declared longer", HeadVerdict::declared(1u << 20)},
+      {"unknown", HeadVerdict::unknown()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HeadCheck head = [&](std::span<const std::uint8_t> out) {
+      return out.size() < 16 ? HeadVerdict::need_more() : c.verdict;
+    };
+    for (const bool section : {true, false}) {
+      SCOPED_TRACE(section ? "section" : "payload");
+      const std::string stream = good + damaged;
+      auto out = section ? decode_zstd_section(byte_span(stream), kSectionOutputLimit, head)
+                         : decode_zstd_payload(byte_span(stream), kPayloadLimit, head);
+      ASSERT_FALSE(out);
+      EXPECT_EQ(out.error().kind, IoErrorKind::InvalidData);
+      EXPECT_TRUE(out.error().message.starts_with("invalid zstd section: ")) << out.error().message;
+    }
   }
 }
 

@@ -38,6 +38,11 @@ PageRankParams iterations(std::uint64_t n) {
   return p;
 }
 
+// The passes' pool thresholds the bit-for-bit tests run under: the call's own (these graphs are
+// below it, so their passes run on the calling thread) and none (on the pool, when it has more
+// than one thread).
+constexpr std::uint64_t kThreadedWorks[] = {kPageRankThreadedWork, 0};
+
 CallDeadline late() {
   CallDeadline d;
   d.deadline = Deadline::at(Deadline::Clock::now() - std::chrono::seconds(1));
@@ -305,18 +310,24 @@ TEST(PageRank, PooledRanksAreTheBlockedSumsBitForBit) {
     if (i % 11 == 0) edges.push_back({i, (i + 1) % kNodes});
   }
   const auto expected = blocked_power_iteration(kNodes, edges, 0.85, 12);
-  on_every_backend(graph_of(kNodes, edges), [&](const DirGraph& graph) {
-    const auto got = ranks(graph, iterations(12));
-    ASSERT_EQ(got.size(), kNodes);
-    for (std::uint32_t v = 0; v < kNodes; ++v) ASSERT_EQ(got.at(v), expected[v]) << v;
-  });
+  for (const std::uint64_t threaded_work : kThreadedWorks) {
+    SCOPED_TRACE(threaded_work);
+    PageRankParams p = iterations(12);
+    p.threaded_work = threaded_work;
+    on_every_backend(graph_of(kNodes, edges), [&](const DirGraph& graph) {
+      const auto got = ranks(graph, p);
+      ASSERT_EQ(got.size(), kNodes);
+      for (std::uint32_t v = 0; v < kNodes; ++v) ASSERT_EQ(got.at(v), expected[v]) << v;
+    });
+  }
 }
 
 // Nodes of every in-degree from 0 to 9 (the last scoped node's list is five long, so that its
 // tail ends the kept edges), hubs, dangling nodes, parallel edges, self-loops and a second
 // connection type, in a scope that drops every 13th node: the ranks are the blocked sums bit for
-// bit, below and above the pool threshold, on the first call and on the next (the kept layout).
-// With no kept edge at all every node takes the same rank.
+// bit, below and above the pool threshold, on the first call and on the next (the kept layout),
+// with the passes on the calling thread and on the pool. With no kept edge at all every node takes
+// the same rank.
 TEST(PageRank, EveryInDegreeInADroppingScopeRanksAsTheBlockedSumsBitForBit) {
   for (const std::uint32_t nodes : {1500u, 9000u}) {
     SCOPED_TRACE(nodes);
@@ -360,8 +371,11 @@ TEST(PageRank, EveryInDegreeInADroppingScopeRanksAsTheBlockedSumsBitForBit) {
     none.scope.nodes = scope;
     none.scope.connection_types = std::vector<std::string>{"T"};
     on_every_backend(graph_of(nodes, edges), [&](const DirGraph& graph) {
-      for (int call = 0; call < 2; ++call) {
+      for (int call = 0; call < 4; ++call) {
         SCOPED_TRACE(call);
+        // The first two calls below the pool threshold of the work, the next two on the pool.
+        p.threaded_work = kThreadedWorks[call / 2];
+        none.threaded_work = p.threaded_work;
         const auto got = ranks(graph, p);
         ASSERT_EQ(got.size(), scoped_n);
         for (std::uint32_t i = 0; i < scoped_n; ++i) ASSERT_EQ(got.at(global[i]), expected[i]) << i;
@@ -398,12 +412,16 @@ TEST(PageRank, HubsOfEveryQuadCountAndTailRankAsTheBlockedSumsBitForBit) {
       PageRankParams p = iterations(9);
       p.damping_factor = damping;
       on_every_backend(graph_of(nodes, edges), [&](const DirGraph& graph) {
-        const auto got = ranks(graph, p);
-        ASSERT_EQ(got.size(), nodes);
-        for (std::uint32_t v = 0; v < nodes; ++v) {
-          ASSERT_EQ(std::bit_cast<std::uint64_t>(got.at(v)),
-                    std::bit_cast<std::uint64_t>(expected[v]))
-              << v;
+        for (const std::uint64_t threaded_work : kThreadedWorks) {
+          SCOPED_TRACE(threaded_work);
+          p.threaded_work = threaded_work;
+          const auto got = ranks(graph, p);
+          ASSERT_EQ(got.size(), nodes);
+          for (std::uint32_t v = 0; v < nodes; ++v) {
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(got.at(v)),
+                      std::bit_cast<std::uint64_t>(expected[v]))
+                << v;
+          }
         }
       });
     }

@@ -108,6 +108,44 @@ TEST(QueryPoolWorkers, AreNamedBySlotAndHaveLargeStacks) {
   EXPECT_EQ(query_pool_size(), 3u);
 }
 
+// Runs in its own process with TARNEL_QUERY_THREADS=3: a region the caller joins runs on the
+// caller, inside the pool, and its parallel loops on the caller and the pool's workers.
+TEST(QueryPoolWorkers, TakeTheirPartOfARegionTheCallerJoins) {
+  const char* setting = std::getenv("TARNEL_QUERY_THREADS");
+  if (setting == nullptr || std::string(setting) != "3") {
+    GTEST_SKIP() << "runs under TARNEL_QUERY_THREADS=3";
+  }
+  const std::set<std::string> names{"tarnel-query-0", "tarnel-query-1", "tarnel-query-2"};
+  const std::thread::id caller = std::this_thread::get_id();
+  std::thread::id ran_on;
+  bool inside = false;
+  std::vector<WorkerSeen> seen(64);
+  join_query_pool([&] {
+    ran_on = std::this_thread::get_id();
+    inside = in_query_pool();
+    // A region opened inside runs inline, on the caller.
+    run_on_query_pool([&] { EXPECT_EQ(std::this_thread::get_id(), caller); });
+    const std::atomic<bool> stop{false};
+    parallel_ranges(seen.size(), 1, stop, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        seen[i] = this_worker();
+      }
+    });
+  });
+  EXPECT_EQ(ran_on, caller);
+  EXPECT_TRUE(inside);
+  EXPECT_FALSE(in_query_pool());
+  std::set<std::thread::id> threads;
+  for (const WorkerSeen& item : seen) {
+    EXPECT_TRUE(item.id == caller || names.contains(item.name)) << item.name;
+    threads.insert(item.id);
+  }
+  EXPECT_GE(threads.size(), 2u);
+  EXPECT_LE(threads.size(), 3u);
+  EXPECT_FALSE(query_pool_building());
+}
+
 // Runs in its own process with TARNEL_QUERY_THREADS=64 (a ctest entry of its own): a pool wider
 // than the machine gets every worker it asks for, and the scheduler prints nothing about it.
 TEST(QueryPoolWorkers, WiderThanTheMachineGetAllWorkersSilently) {
@@ -145,6 +183,7 @@ void size_is_known_before_the_build() {
   if (scheduler_stack_size() == kQueryThreadStackBytes) std::_Exit(9);  // set up already
   const std::size_t threads = process_threads();
   if (query_pool_size() != std::optional<std::size_t>(2)) std::_Exit(3);
+  if (query_pool_building()) std::_Exit(12);
   if (process_threads() != threads) std::_Exit(4);
   if (scheduler_stack_size() == kQueryThreadStackBytes) std::_Exit(10);
   if (setenv("TARNEL_QUERY_THREADS", "4", 1) != 0) std::_Exit(5);
@@ -158,6 +197,7 @@ void size_is_known_before_the_build() {
     });
   });
   if (workers.empty() || workers.size() > 2) std::_Exit(6);
+  if (query_pool_building()) std::_Exit(13);
   if (scheduler_stack_size() != kQueryThreadStackBytes) std::_Exit(11);
   if (query_pool_size() != std::optional<std::size_t>(2)) std::_Exit(7);
   if (current_pool_concurrency() == 0) std::_Exit(8);
@@ -177,6 +217,9 @@ void huge_count_has_no_pool() {
   run_on_query_pool([&] { ran_on = std::this_thread::get_id(); });
   if (ran_on != std::this_thread::get_id()) std::_Exit(4);
   if (query_pool_size().has_value()) std::_Exit(5);
+  join_query_pool([&] { ran_on = std::thread::id(); });
+  if (ran_on != std::thread::id()) std::_Exit(6);
+  if (query_pool_building()) std::_Exit(7);
   std::_Exit(0);
 }
 

@@ -14,6 +14,7 @@
 #include "engine/datatypes/vector_lanes.h"
 #include "engine/datatypes/vector_metric.h"
 #include "engine/graph/indexes/hnsw_build.h"
+#include "engine/graph/indexes/hnsw_distance_batch.h"
 #include "engine/graph/indexes/hnsw_select_neighbors.h"
 #include "tests/engine/graph/indexes/hnsw_test_store.h"
 
@@ -305,6 +306,108 @@ TEST(HnswWideSums, EqualTheNarrowSumsBitForBit) {
 #else
   GTEST_SKIP() << "the wide sums are built for x86-64 only";
 #endif
+}
+
+// Four distances side by side, in each form and with the narrow and the wide sums.
+template <HnswDistanceForm kForm, bool kWide>
+void four_distances(const HnswVectorView& view, std::span<const float> query, float query_norm,
+                    const std::uint32_t* slots, float* out) {
+  hnsw_form_distances<kForm, kWide, 4>(view, query, query_norm, slots, out);
+}
+template <HnswDistanceForm kForm, bool kWide>
+float one_distance(const HnswVectorView& view, std::span<const float> query, float query_norm,
+                   std::uint32_t slot) {
+  return hnsw_form_distance<kForm, kWide>(query, query_norm, view.vector(slot), view.norms[slot]);
+}
+#if defined(__x86_64__)
+template <HnswDistanceForm kForm>
+[[gnu::target("avx2")]] void four_wide(const HnswVectorView& view, std::span<const float> query,
+                                       float query_norm, const std::uint32_t* slots, float* out) {
+  hnsw_form_distances<kForm, true, 4>(view, query, query_norm, slots, out);
+}
+template <HnswDistanceForm kForm>
+[[gnu::target("avx2")]] float one_wide(const HnswVectorView& view, std::span<const float> query,
+                                       float query_norm, std::uint32_t slot) {
+  return hnsw_form_distance<kForm, true>(query, query_norm, view.vector(slot), view.norms[slot]);
+}
+#endif
+
+// The batched distances equal the one-at-a-time distance bit for bit: on lengths with and without
+// a tail after the blocks of eight, on zero vectors (a zero norm, for cosine) and on components
+// whose sums depend on their order.
+TEST(HnswBatchDistances, EqualOneDistanceAtATimeBitForBit) {
+#if defined(__x86_64__)
+  [[maybe_unused]] const bool wide = __builtin_cpu_supports("avx2") != 0;
+#else
+  [[maybe_unused]] const bool wide = false;
+#endif
+  for (const std::size_t n : {0u, 1u, 3u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 33u, 128u, 131u}) {
+    for (std::uint32_t seed = 0; seed < 6; ++seed) {
+      SCOPED_TRACE(::testing::Message() << "length " << n << " seed " << seed);
+      // Six rows: the query's own row, a zero row and four awkward ones.
+      std::vector<float> vectors;
+      std::vector<float> norms;
+      for (std::uint32_t row = 0; row < 6; ++row) {
+        std::vector<float> v =
+            row == 1 ? std::vector<float>(n, 0.0f) : awkward_components(n, seed * 10 + row);
+        if (n > 2 && row == 2 && seed == 1) v[2] = std::numeric_limits<float>::infinity();
+        vectors.insert(vectors.end(), v.begin(), v.end());
+        norms.push_back(
+            row == 1 ? 0.0f : std::sqrt(vector_lanes::lane_sum(v, v, vector_lanes::Product{})));
+      }
+      const std::vector<float> query = awkward_components(n, seed + 500);
+      const std::vector<float> zero_query(n, 0.0f);
+      const std::uint32_t slots[4] = {1, 5, 2, 1};
+      for (const std::uint8_t metric : {kMetricCosine, kMetricDotProduct, kMetricEuclidean}) {
+        SCOPED_TRACE(::testing::Message() << "metric " << int{metric});
+        const HnswVectorView view{vectors, norms, n, metric};
+        for (const bool zero : {false, true}) {
+          const std::span<const float> q = zero ? zero_query : query;
+          const float q_norm = zero ? 0.0f : 1.5f;
+          float narrow[4];
+          float expected[4];
+          const auto check = [&](auto four, auto one, const char* form) {
+            SCOPED_TRACE(form);
+            four(view, q, q_norm, slots, narrow);
+            for (int k = 0; k < 4; ++k) expected[k] = one(view, q, q_norm, slots[k]);
+            for (int k = 0; k < 4; ++k) EXPECT_EQ(bits_of(narrow[k]), bits_of(expected[k])) << k;
+          };
+          switch (hnsw_distance_form(metric)) {
+            case HnswDistanceForm::Cosine:
+              check(four_distances<HnswDistanceForm::Cosine, false>,
+                    one_distance<HnswDistanceForm::Cosine, false>, "narrow");
+#if defined(__x86_64__)
+              if (wide) {
+                check(four_wide<HnswDistanceForm::Cosine>, one_wide<HnswDistanceForm::Cosine>,
+                      "wide");
+              }
+#endif
+              break;
+            case HnswDistanceForm::DotProduct:
+              check(four_distances<HnswDistanceForm::DotProduct, false>,
+                    one_distance<HnswDistanceForm::DotProduct, false>, "narrow");
+#if defined(__x86_64__)
+              if (wide) {
+                check(four_wide<HnswDistanceForm::DotProduct>,
+                      one_wide<HnswDistanceForm::DotProduct>, "wide");
+              }
+#endif
+              break;
+            case HnswDistanceForm::Euclidean:
+              check(four_distances<HnswDistanceForm::Euclidean, false>,
+                    one_distance<HnswDistanceForm::Euclidean, false>, "narrow");
+#if defined(__x86_64__)
+              if (wide) {
+                check(four_wide<HnswDistanceForm::Euclidean>, one_wide<HnswDistanceForm::Euclidean>,
+                      "wide");
+              }
+#endif
+              break;
+          }
+        }
+      }
+    }
+  }
 }
 
 // The searches' two forms build the same index and answer the same slots at the same distances,

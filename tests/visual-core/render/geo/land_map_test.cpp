@@ -98,6 +98,10 @@ TEST(LandRingsOutline, WalksTheSegmentsThatMeetTheBox) {
        {broken},
        {-5, -5, 5, 5},
        {{{0, 0}, {1, 0}}, {{1, 1}, {0, 1}}}},
+      {"a step across the antimeridian breaks the line",
+       {{{170, -16}, {179.9, -16.5}, {-179.9, -16.6}, {-175, -17}}},
+       {-180, -90, 180, 90},
+       {{{170, -16}, {179.9, -16.5}}, {{-179.9, -16.6}, {-175, -17}}}},
       {"rings in order; one point gives nothing",
        {{{3, 3}}, square, {{0, 0}, {1, 1}}},
        {-1, -1, 11, 11},
@@ -143,6 +147,12 @@ TEST(LandMapOutline, EveryEmbeddedLevelDecodesToTheWorld) {
     const Lines coast = land_map_outline(level, kNorway);
     ASSERT_FALSE(coast.empty());
     for (const LandPolyline& line : coast) EXPECT_GE(line.size(), 2u);
+    // Coastlines that cross the antimeridian never come back as a step across the world.
+    for (const LandPolyline& line : land_map_outline(level, {-180, -90, 180, 90})) {
+      for (std::size_t k = 1; k < line.size(); ++k) {
+        ASSERT_LE(std::abs(line[k].x - line[k - 1].x), 180) << line[k].y;
+      }
+    }
   }
 }
 

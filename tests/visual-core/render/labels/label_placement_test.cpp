@@ -18,6 +18,9 @@ namespace tarnel::visual {
 namespace label_placement_tests {
 namespace {
 
+// A canvas large enough that no chip of these cases is pushed back inside it.
+constexpr double kCanvas = 8000;
+
 LabelSpec spec_at(std::uint32_t slot, double x, double y, std::uint64_t weight = 1,
                   std::string text = "a") {
   LabelSpec spec;
@@ -123,9 +126,10 @@ TEST(LabelCells, ClaimMarksEveryCellOfTheRanges) {
 
 TEST(LabelChoose, TheLowerSlotWinsASharedCell) {
   const std::vector<LabelSpec> two = {spec_at(7, 65, 60), spec_at(3, 70, 62)};
-  EXPECT_EQ(choose(two, false, 100), (std::vector<PlacedLabel>{{70, 62, 3}}));
+  EXPECT_EQ(choose(two, false, 100, kCanvas, kCanvas), (std::vector<PlacedLabel>{{70, 62, 3}}));
   // Placing all, the loser moves one row up, where nothing is.
-  EXPECT_EQ(choose(two, true, 100), (std::vector<PlacedLabel>{{70, 62, 3}, {65, 30, 7}}));
+  EXPECT_EQ(choose(two, true, 100, kCanvas, kCanvas),
+            (std::vector<PlacedLabel>{{70, 62, 3}, {65, 30, 7}}));
 }
 
 TEST(LabelChoose, OrdersByPinnedWeightDegreeThenSlot) {
@@ -146,7 +150,7 @@ TEST(LabelChoose, OrdersByPinnedWeightDegreeThenSlot) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto placed = choose(c.candidates, false, 100);
+    const auto placed = choose(c.candidates, false, 100, kCanvas, kCanvas);
     bool pinned_loser = false;
     for (const LabelSpec& s : c.candidates) pinned_loser |= s.pinned && s.slot != c.winner;
     ASSERT_EQ(placed.size(), pinned_loser ? 2u : 1u);
@@ -166,30 +170,76 @@ TEST(LabelChoose, APinnedCandidateWithEveryNudgeTakenIsStillPlaced) {
                                         60 + 30.0 * static_cast<double>(dr), 50)));
   }
   candidates.push_back(pinned(spec_at(1, 65, 60, 1)));
-  const auto placed = choose(candidates, false, 0);
+  const auto placed = choose(candidates, false, 0, kCanvas, kCanvas);
   ASSERT_EQ(placed.size(), candidates.size());
   EXPECT_EQ(placed.front(), (PlacedLabel{65, 60, 1}));
   // Unpinned, the same candidate is dropped even when placing all.
   candidates.back().pinned = false;
-  EXPECT_EQ(choose(candidates, true, 100).size(), candidates.size() - 1);
+  EXPECT_EQ(choose(candidates, true, 100, kCanvas, kCanvas).size(), candidates.size() - 1);
 }
 
 TEST(LabelChoose, TheCapStopsUnpinnedCandidatesOnly) {
   const std::vector<LabelSpec> candidates = {spec_at(0, 65, 0, 99), pinned(spec_at(1, 265, 0)),
                                              pinned(spec_at(2, 465, 0))};
-  EXPECT_EQ(choose(candidates, false, 1), (std::vector<PlacedLabel>{{265, 0, 1}, {465, 0, 2}}));
-  EXPECT_EQ(choose(candidates, false, 3).size(), 3u);
-  EXPECT_TRUE(choose(std::vector<LabelSpec>{spec_at(0, 0, 0)}, true, 0).empty());
+  EXPECT_EQ(choose(candidates, false, 1, kCanvas, kCanvas),
+            (std::vector<PlacedLabel>{{265, 0, 1}, {465, 0, 2}}));
+  EXPECT_EQ(choose(candidates, false, 3, kCanvas, kCanvas).size(), 3u);
+  EXPECT_TRUE(choose(std::vector<LabelSpec>{spec_at(0, 0, 0)}, true, 0, kCanvas, kCanvas).empty());
 }
 
 TEST(LabelChoose, TheResultIsOrderedBySlot) {
   const std::vector<LabelSpec> candidates = {spec_at(9, 65, 0, 1), spec_at(2, 265, 0, 5),
                                              spec_at(5, 465, 0, 3)};
-  const auto placed = choose(candidates, false, 100);
+  const auto placed = choose(candidates, false, 100, kCanvas, kCanvas);
   ASSERT_EQ(placed.size(), 3u);
   EXPECT_EQ(placed[0].slot, 2u);
   EXPECT_EQ(placed[1].slot, 5u);
   EXPECT_EQ(placed[2].slot, 9u);
+}
+
+TEST(LabelChoose, ClaimsTheCellsWhereTheChipIsDrawn) {
+  // A chip of 20 characters (168 pixels drawn) centred at x = 30 is pushed right to start at 6 and
+  // ends at 174, in column 1; one near the bottom is pushed up a row. The later, lighter
+  // candidates sit in the cells the pushed chips cover.
+  const std::string twenty(20, 'x');
+  struct Case {
+    std::string name;
+    LabelSpec first;
+    LabelSpec second;
+  };
+  const Case cases[] = {
+      {"pushed from the left edge", spec_at(1, 30, 100, 5, twenty), spec_at(2, 160, 100)},
+      {"pushed from the right edge", spec_at(1, 770, 100, 5, twenty), spec_at(2, 630, 100)},
+      {"pushed up from the bottom", spec_at(1, 200, 605, 5), spec_at(2, 200, 570)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<LabelSpec> two = {c.first, c.second};
+    EXPECT_EQ(choose(two, false, 100, 800, 600),
+              (std::vector<PlacedLabel>{{c.first.x, c.first.y, 1}}));
+    const ChipBox first = chip_box(c.first, c.first.x, c.first.y, 800, 600);
+    const ChipBox second = chip_box(c.second, c.second.x, c.second.y, 800, 600);
+    // Without the push the two chips would have had cells of their own; drawn, they meet.
+    const bool apart =
+        first.left + first.width <= second.left || second.left + second.width <= first.left ||
+        first.top + kLabelChipHeight <= second.top || second.top + kLabelChipHeight <= first.top;
+    EXPECT_FALSE(apart);
+  }
+}
+
+TEST(LabelChoose, AChipIsDrawnInsideTheCanvasMargin) {
+  const LabelSpec wide = spec_at(1, 0, 0, 1, std::string(20, 'x'));
+  const ChipBox left = chip_box(wide, 0, 0, 800, 600);
+  EXPECT_DOUBLE_EQ(left.left, 6);
+  EXPECT_DOUBLE_EQ(left.top, 6);
+  EXPECT_DOUBLE_EQ(left.width, chip_width(wide));
+  const ChipBox right = chip_box(wide, 900, 700, 800, 600);
+  EXPECT_DOUBLE_EQ(right.left + right.width, 794);
+  EXPECT_DOUBLE_EQ(right.top, 574);
+  // Too small a canvas: against the left and top margins.
+  const ChipBox cramped = chip_box(wide, 100, 100, 150, 20);
+  EXPECT_DOUBLE_EQ(cramped.left, 6);
+  EXPECT_DOUBLE_EQ(cramped.top, 6);
 }
 
 TEST(LabelSpecs, PlacesEachChipOnItsNodesSide) {

@@ -64,13 +64,11 @@ export class QueryResults {
   showQueryTable(table: QueryTable, provenance: QueryProvenance | null = null): number {
     this.actions.revealData();
     this.error.hidden = true;
-    this.results.replaceChildren();
+    this.forget();
     this.diagnostics.replaceChildren(...(table.warnings ?? []).map((text) => element('div', 'trnv-warn', text, 'query-warning')));
     this.drawProfile(table);
     const rows = rowCount(table);
     if (isPlan(table)) {
-      this.chart?.clear();
-      this.lastTable = null;
       setNote(this.status, planStatus(rows), 'plain');
       this.drawPlan(table, rows);
       return rows;
@@ -110,10 +108,14 @@ export class QueryResults {
     for (const { box, handles: rowHandles } of this.rowBoxes) box.checked = this.allSelected(rowHandles);
   }
 
+  /**
+   * Drops the result on show. The table goes first: clearing the chart redraws the grid, which
+   * would otherwise draw the old table again under whatever replaces it.
+   */
   private forget(): void {
+    this.lastTable = null;
     this.results.replaceChildren();
     this.chart?.clear();
-    this.lastTable = null;
     this.sort = null;
     this.profile.hidden = true;
     this.profile.replaceChildren();

@@ -1,5 +1,7 @@
 #include "engine/graph/cypher/exec/aggregation/streamed_aggregate.h"
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 #include <unordered_map>
 #include <utility>
@@ -132,6 +134,119 @@ std::optional<std::vector<ColumnReader>> offered_column_readers(
       specs, [&](const std::string& name) { return columns->lookup(name); });
 }
 
+// Group numbers by an integer key: open addressing with linear probing over a power-of-two
+// table kept at most half full, the keys themselves held by the caller in group order.
+class IntGroupIndex {
+ public:
+  // The group of `key`, or `fresh` after filing it under `key` when `may_open`; none when the key
+  // is new and may not open a group. Requires: `keys` holds group g's key at g.
+  std::optional<std::uint32_t> find_or_open(std::int64_t key, std::span<const std::int64_t> keys,
+                                            std::uint32_t fresh, bool may_open) {
+    if (2 * (size_ + 1) > slots_.size()) grow(keys);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = home(key);; at = (at + 1) & mask) {
+      std::uint32_t& slot = slots_[at];
+      if (slot == kEmpty) {
+        if (!may_open) return std::nullopt;
+        slot = fresh;
+        ++size_;
+        return fresh;
+      }
+      if (keys[slot] == key) return slot;
+    }
+  }
+
+ private:
+  static constexpr std::uint32_t kEmpty = UINT32_MAX;
+
+  [[nodiscard]] std::size_t home(std::int64_t key) const {
+    return static_cast<std::size_t>((static_cast<std::uint64_t>(key) * 0x9E3779B97F4A7C15ULL) >>
+                                    shift_);
+  }
+
+  void grow(std::span<const std::int64_t> keys) {
+    std::vector<std::uint32_t> old = std::move(slots_);
+    slots_.assign(old.empty() ? 1024 : 2 * old.size(), kEmpty);
+    shift_ = 64 - static_cast<unsigned>(__builtin_ctzll(slots_.size()));
+    const std::size_t mask = slots_.size() - 1;
+    for (const std::uint32_t group : old) {
+      if (group == kEmpty) continue;
+      std::size_t at = home(keys[group]);
+      while (slots_[at] != kEmpty) at = (at + 1) & mask;
+      slots_[at] = group;
+    }
+  }
+
+  std::vector<std::uint32_t> slots_;
+  std::size_t size_ = 0;
+  unsigned shift_ = 64;
+};
+
+constexpr std::size_t kIntKeyBlock = 1024;
+
+// Groups the rows of an offered source by its one key, an Int64 column without Null (so that
+// `value_eq` is equality of the integers), each aggregate reading its own value column; no row
+// is made. Groups come out in first-appearance order with their states fed in row order, as
+// the row-by-row pass leaves them. None when the source or the clause does not have that form.
+Result<std::optional<std::vector<MergedGroup>>, EngineError> group_by_integer_column(
+    const CypherExecutor& executor, RowStream& input, const std::vector<Expression>& keys,
+    std::span<const StreamAggSpec> specs, std::uint64_t group_limit) {
+  const StreamColumns* offered = input.untouched_columns();
+  if (offered == nullptr || !offered->numbers || keys.size() != 1) return std::nullopt;
+  const auto* variable = keys.front().as<Expression::Variable>();
+  if (variable == nullptr) return std::nullopt;
+  std::optional<NumberColumn> key_column = offered->numbers(variable->name);
+  if (!key_column || !key_column->integers) return std::nullopt;
+  auto readers = offered_column_readers(input, specs);
+  if (!readers) return std::nullopt;
+
+  const std::uint64_t count = offered->count;
+  const std::size_t width = specs.size();
+  std::vector<std::int64_t> group_keys;
+  std::vector<AggState> states;  // group g's aggregate a at g * width + a
+  IntGroupIndex index;
+  std::vector<std::int64_t> block(kIntKeyBlock);
+  for (std::uint64_t first = 0; first < count; first += kIntKeyBlock) {
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kIntKeyBlock, count - first));
+    key_column->integers(static_cast<std::size_t>(first), std::span<std::int64_t>(block.data(), n));
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint64_t r = first + i;
+      if ((r & 4095) == 0) TARNEL_TRY_VOID(check_stop(executor, r));
+      const auto fresh = static_cast<std::uint32_t>(group_keys.size());
+      const std::optional<std::uint32_t> group =
+          index.find_or_open(block[i], group_keys, fresh, group_keys.size() < group_limit);
+      if (!group) continue;
+      if (*group == fresh) {
+        group_keys.push_back(block[i]);
+        for (const StreamAggSpec& spec : specs) states.push_back(AggState::fresh(spec.distinct));
+      }
+      AggState* row_states = states.data() + std::size_t{*group} * width;
+      for (std::size_t a = 0; a < width; ++a) {
+        if (specs[a].kind == AggKind::CountStar) {
+          ++row_states[a].count;
+        } else {
+          aggregate_update(row_states[a], (*readers)[a](static_cast<std::size_t>(r)),
+                           specs[a].kind);
+        }
+      }
+    }
+  }
+  input.drain();
+
+  std::vector<MergedGroup> groups;
+  groups.reserve(group_keys.size());
+  for (std::size_t g = 0; g < group_keys.size(); ++g) {
+    MergedGroup group;
+    group.key.push_back(Value::int64(group_keys[g]));
+    group.states.assign(
+        std::make_move_iterator(states.begin() + static_cast<std::ptrdiff_t>(g * width)),
+        std::make_move_iterator(states.begin() + static_cast<std::ptrdiff_t>((g + 1) * width)));
+    groups.push_back(std::move(group));
+  }
+  return groups;
+}
+
 }  // namespace
 
 std::optional<StreamAggSpec> stream_agg_spec_of(const CypherExecutor& executor,
@@ -182,6 +297,11 @@ Result<RowStream, EngineError> execute_streaming_aggregation(
   const std::uint64_t group_limit = any_key_var || !clause.group_limit_hint
                                         ? std::numeric_limits<std::uint64_t>::max()
                                         : *clause.group_limit_hint;
+
+  std::vector<MergedGroup> merged;
+  TARNEL_TRY(std::optional<std::vector<MergedGroup>> by_integer,
+             group_by_integer_column(executor, input, keys, specs, group_limit));
+  if (by_integer) merged = std::move(*by_integer);
 
   // Streaming phase.
   std::vector<StreamGroup> groups;
@@ -283,7 +403,6 @@ Result<RowStream, EngineError> execute_streaming_aggregation(
   }
 
   // Merge phase, in group order: the earlier group absorbs the later.
-  std::vector<MergedGroup> merged;
   std::unordered_multimap<std::uint64_t, std::size_t> merged_index;
   for (std::size_t g = 0; g < groups.size(); ++g) {
     TARNEL_TRY_VOID(check_stop(executor, g));

@@ -12,7 +12,9 @@
 // their keys. Without keys, no input still gives one row of empty aggregates. A
 // `group_limit_hint` stops new groups from opening once that many exist, but only when no key is
 // a node property (which may merge later). RETURN DISTINCT drops repeated output rows; the
-// clause's HAVING is left to the caller.
+// clause's HAVING is left to the caller. Over a source that offers its columns, one key that is
+// an Int64 column without Null, with aggregates of value columns, is grouped by reading the
+// columns (no row is made), with the same groups, order and states.
 //
 // Errors of the input, of evaluating a key or an argument, of the deadline or cancel checks
 // (every 4,096 rows or groups) and of finishing a sum end the operation; a node's key value that

@@ -6,18 +6,19 @@
 #include <atomic>
 #include <mutex>
 #include <string>
-#include <unordered_set>
 #include <utility>
+#include <variant>
 #include <vector>
 
-#include "engine/datatypes/value_compare.h"
-#include "engine/datatypes/value_hash.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/cypher/exec/constant_folding.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/expression/evaluate.h"
 #include "engine/graph/cypher/exec/expression/evaluate_predicate.h"
 #include "engine/graph/cypher/exec/fused/fused_hop_parts.h"
+#include "engine/graph/cypher/exec/fused/group_partials.h"
+#include "engine/graph/cypher/exec/fused/scan_eval.h"
+#include "engine/graph/cypher/exec/fused/scan_group_columns.h"
 #include "engine/graph/cypher/exec/match/connection_types.h"
 #include "engine/graph/cypher/exec/match/index_predicates.h"
 #include "engine/graph/cypher/exec/projection/return_clause.h"
@@ -194,20 +195,28 @@ std::vector<std::uint32_t> side_nodes(const NodePairs& pairs, bool right, std::u
   return seen.nodes();
 }
 
-// Per position, the nodes that lie on at least one match of the chain; none when a WHERE part
-// failed to evaluate.
-Result<std::optional<std::vector<NodeBits>>, EngineError> chain_members(
+// Per position, the nodes that lie on at least one match of the chain, and for a chain of one hop
+// the number of its matches.
+struct ChainMatches {
+  std::vector<NodeBits> members;
+  std::uint64_t one_hop_matches = 0;
+};
+
+// The chain's matches; none when a WHERE part failed to evaluate.
+Result<std::optional<ChainMatches>, EngineError> chain_members(
     const CypherExecutor& executor, std::vector<ChainPosition>& positions,
     const std::vector<ChainHop>& hops, HopStop& stop) {
   const std::uint64_t bound = backend_node_bound(executor.graph().backend);
   const std::size_t k = hops.size();
-  std::vector<NodeBits> members(k + 1, NodeBits(bound));
+  ChainMatches found;
+  found.members.assign(k + 1, NodeBits(bound));
+  std::vector<NodeBits>& members = found.members;
   for (ChainPosition& position : positions) {
     if (position.any) continue;
     TARNEL_TRY(const bool filled, fill_position(executor, position, bound, stop));
     if (auto message = stop.take()) return std::unexpected(EngineError::execution(*message));
-    if (!filled) return std::optional<std::vector<NodeBits>>();
-    if (position.candidates.empty()) return std::optional(std::move(members));
+    if (!filled) return std::optional<ChainMatches>();
+    if (position.candidates.empty()) return std::optional(std::move(found));
   }
   std::size_t start = k + 1;
   for (std::size_t i = 0; i <= k; ++i) {
@@ -237,6 +246,9 @@ Result<std::optional<std::vector<NodeBits>>, EngineError> chain_members(
     frontier = side_nodes(pairs[h], false, bound);
   }
   if (auto message = stop.take()) return std::unexpected(EngineError::execution(*message));
+  // One hop's pairs join a start candidate to a node the far position admits along one edge each:
+  // every pair is a match.
+  if (k == 1) found.one_hop_matches = pairs.front().size();
 
   // Backward: the nodes whose part of the chain reaches the far end.
   std::vector<NodeBits> reaches(k + 1, NodeBits(bound));
@@ -275,42 +287,66 @@ Result<std::optional<std::vector<NodeBits>>, EngineError> chain_members(
       if (members[h + 1].test(right) && reaches[h].test(left)) members[h].set(left);
     }
   }
-  return std::optional(std::move(members));
+  return std::optional(std::move(found));
 }
 
 // The number of distinct non-null values of `argument` over the nodes; none when one fails to
-// evaluate.
+// evaluate. The argument is lowered to a scan form once, so that a stored text is read in place
+// (from its column where the node's type keeps one) and probed without a value made for it.
 std::optional<std::int64_t> distinct_values(const CypherExecutor& executor, HopStop& stop,
                                             const std::vector<std::uint32_t>& nodes,
                                             const std::string& variable,
                                             const Expression& argument) {
-  using ValueSet = std::unordered_set<Value, ValueHash, ValueEq>;
-  ValueSet values;
+  const DirGraph& graph = executor.graph();
+  scan_eval::ScanLowering lowering{
+      {}, variable, scan_eval::scan_lowering_allowed_with_disk_reads(graph)};
+  const scan_eval::ScanExpr lowered = scan_eval::lower_scan_expr(lowering, argument);
+  const auto* column = std::get_if<scan_eval::ScanExpr::Column>(&lowered.kind);
+  const std::vector<PartialKind> kinds = {PartialKind::CountDistinct};
+  GroupPartials values = new_group_partials(kinds);
   std::mutex merge;
   std::atomic<bool> failed{false};
   for_hop_chunks(executor, stop, nodes.size(), [&](std::size_t begin, std::size_t end) {
-    ResultRow row;
+    ResultRow row;  // the fallbacks' row
     bindings_insert_node(row.node_bindings, variable, 0);
-    ValueSet local;
+    scan_eval::ScanContext context(lowering.slot_names);
+    const scan_eval::ScanExpr* trees[] = {&lowered};
+    std::optional<GroupColumnReader> columns =
+        GroupColumnReader::make({}, trees, lowering.slot_names, graph);
+    GroupKeysOut no_keys;
+    GroupPartials local = new_group_partials(kinds);
+    std::string text_scratch;
+    Value scratch;
     for (std::size_t i = begin; i < end; ++i) {
       if (stop.check(executor, i - begin) || failed.load(std::memory_order_relaxed)) return;
-      row.node_bindings.front().second = nodes[i];
-      auto value = evaluate_expression(executor, argument, row);
+      const std::uint32_t node = nodes[i];
+      if (columns && columns->seek(node) && columns->read(no_keys)) {
+        columns->accumulate(local, kinds);
+        continue;
+      }
+      row.node_bindings.front().second = node;
+      const NodeView view = lowering.slot_names.empty()
+                                ? NodeView{}
+                                : scan_eval::resolve_node_record(context, graph, node);
+      if (column != nullptr) {
+        if (const auto text =
+                scan_eval::scan_slot_text(context, view, column->slot, text_scratch)) {
+          accumulate_partial_text(local, 0, PartialKind::CountDistinct, *text);
+          continue;
+        }
+      }
+      auto value = scan_eval::scan_eval_expr_ref(lowered, executor, context, view, row, scratch);
       if (!value) {
         failed.store(true, std::memory_order_relaxed);
         return;
       }
-      if (!value->is_null()) local.insert(std::move(*value));
+      if (!(*value)->is_null()) accumulate_partial(local, 0, PartialKind::CountDistinct, **value);
     }
     std::lock_guard lock(merge);
-    if (values.empty()) {
-      values = std::move(local);
-    } else {
-      values.merge(local);
-    }
+    merge_group_partials(values, std::move(local), kinds);
   });
   if (failed.load()) return std::nullopt;
-  return static_cast<std::int64_t>(values.size());
+  return static_cast<std::int64_t>(values.slots.front().distinct->size());
 }
 
 // The fused answer; none when the general path must answer.
@@ -360,19 +396,24 @@ Result<std::optional<RowSet>, EngineError> fused_answer(
 
   HopStop stop;
   const auto scope = arena_begin_read(executor.graph().backend);
-  std::vector<NodeBits> members(k + 1);
+  ChainMatches matches;
+  matches.members.resize(k + 1);
   if (known_types) {
     TARNEL_TRY(auto found, chain_members(executor, positions, hops, stop));
     if (!found) return std::optional<RowSet>();
-    members = std::move(*found);
+    matches = std::move(*found);
   }
+  const std::vector<NodeBits>& members = matches.members;
 
   ResultRow row;
   RowSet out;
   for (const ReturnItem& item : clause.return_clause.items) {
-    const Expression& argument = item.expression.as<Expression::FunctionCall>()->args.front();
+    const auto* call = item.expression.as<Expression::FunctionCall>();
+    const Expression& argument = call->args.front();
     std::int64_t count = 0;
-    if (const auto* v = argument.as<Expression::Variable>()) {
+    if (!call->distinct) {
+      count = static_cast<std::int64_t>(matches.one_hop_matches);
+    } else if (const auto* v = argument.as<Expression::Variable>()) {
       count = static_cast<std::int64_t>(members[position_of(v->name)].count());
     } else {
       const std::string& variable = argument.as<Expression::PropertyAccess>()->variable;

@@ -1,7 +1,7 @@
 #pragma once
 // The distinct-count mode of the fused MATCH-RETURN aggregate (shape: distinct_count_shape.h):
-// count(DISTINCT v) and count(DISTINCT v.p) over the matches of a chain of typed hops, answered
-// without a row per match.
+// count(DISTINCT v) and count(DISTINCT v.p) over the matches of a chain of typed hops, and over one
+// hop count(*) and count(v) beside them, answered without a row per match.
 //
 // Every chain position gets the nodes that may stand there: the candidates of its node pattern
 // (labels and property map, as a MATCH would scan them) that pass the WHERE parts reading its
@@ -12,7 +12,8 @@
 // pass keeps the nodes that reach the chain's far ends, and a forward pass from the start's
 // surviving nodes keeps, per position, exactly the nodes that lie on a match. count(DISTINCT v) is
 // then the size of v's set, and count(DISTINCT v.p) the number of distinct non-null values
-// (`value_eq`) of the expression over that set, as the aggregate counts them. Frontiers, candidate
+// (`value_eq`) of the expression over that set, as the aggregate counts them. Over one hop every
+// kept pair is one match (one edge), so a plain count is the number of pairs. Frontiers, candidate
 // tests and value reads of many nodes run on the query pool when the executor's parallel switch is
 // on.
 //

@@ -53,8 +53,20 @@ struct ScanGroup {
 };
 
 bool key_refs_equal(std::span<const ScanKeyRef> refs, const std::vector<Value>& keys) {
-  return std::equal(refs.begin(), refs.end(), keys.begin(), keys.end(),
-                    [](const ScanKeyRef& x, const Value& y) { return scan_key_equals(x, y); });
+  if (refs.size() != keys.size()) return false;
+  for (std::size_t k = 0; k < refs.size(); ++k) {
+    const ScanKeyRef& ref = refs[k];
+    // Two Int64s are equal exactly when their integers are (`value_eq`); the common integer key
+    // is compared here without the general comparison's call.
+    if (!ref.is_text && ref.value->kind() == ValueKind::Int64) {
+      if (keys[k].kind() != ValueKind::Int64 || keys[k].as_int64() != ref.value->as_int64()) {
+        return false;
+      }
+    } else if (!scan_key_equals(ref, keys[k])) {
+      return false;
+    }
+  }
+  return true;
 }
 
 struct ScanGroupTable {

@@ -1,6 +1,8 @@
 #include "engine/graph/cypher/exec/fused/scan_group_columns.h"
 
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -63,6 +65,63 @@ CellRead read_cell(const RowProgram::Cell& cell, std::uint32_t row, std::string_
   return cell.absent_undecided ? CellRead::Undecided : CellRead::Absent;
 }
 
+// `a <op> b` as the general evaluator computes two Int64s; none where it would fail (an
+// overflow, a zero divisor) or for an operation it does not do on integers.
+std::optional<std::int64_t> int_infix(scan_eval::ScanInfixOp op, std::int64_t a, std::int64_t b) {
+  using Op = scan_eval::ScanInfixOp;
+  std::int64_t out = 0;
+  switch (op) {
+    case Op::Add:
+      if (__builtin_add_overflow(a, b, &out)) return std::nullopt;
+      return out;
+    case Op::Subtract:
+      if (__builtin_sub_overflow(a, b, &out)) return std::nullopt;
+      return out;
+    case Op::Multiply:
+      if (__builtin_mul_overflow(a, b, &out)) return std::nullopt;
+      return out;
+    case Op::Divide:
+    case Op::Modulo:
+      if (b == 0 || (a == std::numeric_limits<std::int64_t>::min() && b == -1)) {
+        return std::nullopt;
+      }
+      return op == Op::Divide ? a / b : a % b;
+    case Op::Concat:
+      break;
+  }
+  return std::nullopt;
+}
+
+// The column, the integer and whether the column is the left operand, of a key that is an
+// arithmetic operation between a column and an integer literal.
+struct ColumnIntOperation {
+  std::uint32_t slot = 0;
+  scan_eval::ScanInfixOp op = scan_eval::ScanInfixOp::Add;
+  std::int64_t operand = 0;
+  bool column_left = true;
+};
+
+std::optional<ColumnIntOperation> column_int_operation(const ScanExpr& key) {
+  const auto* infix = std::get_if<ScanExpr::Infix>(&key.kind);
+  if (infix == nullptr || infix->op == scan_eval::ScanInfixOp::Concat) return std::nullopt;
+  const auto int_literal = [](const ScanExpr& side) -> std::optional<std::int64_t> {
+    const auto* literal = std::get_if<ScanExpr::Literal>(&side.kind);
+    if (literal == nullptr || literal->value.kind() != ValueKind::Int64) return std::nullopt;
+    return literal->value.as_int64();
+  };
+  if (const auto* column = std::get_if<ScanExpr::Column>(&infix->left->kind)) {
+    if (const auto operand = int_literal(*infix->right)) {
+      return ColumnIntOperation{column->slot, infix->op, *operand, true};
+    }
+  }
+  if (const auto* column = std::get_if<ScanExpr::Column>(&infix->right->kind)) {
+    if (const auto operand = int_literal(*infix->left)) {
+      return ColumnIntOperation{column->slot, infix->op, *operand, false};
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 GroupColumnReader::GroupColumnReader(const DirGraph& graph,
@@ -93,6 +152,13 @@ std::optional<GroupColumnReader> GroupColumnReader::make(std::span<const ScanKey
       for (const ScanIntTest& test : key.int_tests) {
         plan.slots.push_back(std::get<ScanExpr::Column>(test.column->kind).slot);
       }
+    } else if (const auto operation =
+                   key.key != nullptr ? column_int_operation(*key.key) : std::nullopt) {
+      plan.form = KeyForm::IntArith;
+      plan.slots.push_back(operation->slot);
+      plan.op = operation->op;
+      plan.operand = operation->operand;
+      plan.column_left = operation->column_left;
     } else {
       return std::nullopt;
     }
@@ -140,7 +206,7 @@ bool GroupColumnReader::prepare_type(std::uint64_t type) {
       // A split of a fixed-width or missing column, and a CASE test of anything but an Int64
       // column, are left to the general reads.
       if (key.form == KeyForm::Split && !read.text) return false;
-      if (key.form == KeyForm::IntCase &&
+      if ((key.form == KeyForm::IntCase || key.form == KeyForm::IntArith) &&
           (read.text || (read.fixed && read.fixed->type_code != 0))) {
         return false;
       }
@@ -226,6 +292,24 @@ bool GroupColumnReader::read(GroupKeysOut& out) {
           ref = ScanKeyRef{reader.literals[picked].first, {}, false};
           key_hash = reader.literals[picked].second;
         } else {
+          ref = ScanKeyRef{&null_cell(), {}, false};
+        }
+        break;
+      }
+      case KeyForm::IntArith: {
+        const RowProgram::Cell& cell = cells_[*slot_cell_[key.slots[0]]];
+        if (cell.fixed && cell.fixed->present(row_)) {
+          const std::int64_t column = *cell.fixed->int64(row_);
+          const auto result = key.column_left ? int_infix(key.op, column, key.operand)
+                                              : int_infix(key.op, key.operand, column);
+          if (!result) return false;
+          out.key_scratch[k] = Value::int64(*result);
+          ref = ScanKeyRef{&out.key_scratch[k], {}, false};
+          key_hash = value_hash(out.key_scratch[k]);
+        } else if (cell.absent_undecided) {
+          return false;
+        } else {
+          // An absent property is Null, and so is any arithmetic on it.
           ref = ScanKeyRef{&null_cell(), {}, false};
         }
         break;

@@ -6,8 +6,9 @@
 // is looked up once per node type met; a cell is then a text, a fixed-width value or absent,
 // read by row number without a schema lookup, and without a value made for a text.
 //
-// Served: a key that is a column, `split(column, delimiter)[index]` of a string column, or a
-// CASE of literals whose every WHEN compares an Int64 column with an integer (scan_group_keys.h);
+// Served: a key that is a column, `split(column, delimiter)[index]` of a string column, a CASE
+// of literals whose every WHEN compares an Int64 column with an integer (scan_group_keys.h), or
+// `column <op> integer` / `integer <op> column` for +, -, *, / and % over an Int64 column;
 // an argument that is a column, or none (the count-all marker). The reads answer what the
 // general reads answer (`read_scan_key`, `scan_slot_text`, `scan_eval_expr_ref`) with the same
 // hashes, so nodes read either way meet in one group.
@@ -17,7 +18,10 @@
 // or a Float64, on contiguous buffers), a slot is the built-in id or title, a split reads a
 // fixed-width column or an absent cell, a CASE tests a column that is not Int64, the node's row is
 // past the store's rows, or a "name" or type-name alias slot has no stored value (the general read
-// then takes the title or the type name). `make` gives none for any other key or argument form.
+// then takes the title or the type name). An integer operation whose result the general read
+// would not give as a plain Int64 (an overflow, a zero divisor) or whose column is not Int64 in
+// that type is left to it too, so its errors stay the general ones. `make` gives none for any other
+// key or argument form.
 //
 // Lifetimes: borrows the graph, the key readers and the argument trees; the keys and texts read
 // borrow the store until the next `read`. Thread safety: one per worker.
@@ -68,11 +72,15 @@ class GroupColumnReader {
   void accumulate(GroupPartials& partials, std::span<const PartialKind> kinds) const;
 
  private:
-  enum class KeyForm : std::uint8_t { Column, Split, IntCase };
+  enum class KeyForm : std::uint8_t { Column, Split, IntCase, IntArith };
   struct KeyPlan {
     KeyForm form = KeyForm::Column;
     const ScanKeyReader* reader = nullptr;
     std::vector<std::uint32_t> slots;  // the column, the split's column, or each test's column
+    // IntArith: `column <op> operand`, or `operand <op> column` when not `column_left`.
+    scan_eval::ScanInfixOp op = scan_eval::ScanInfixOp::Add;
+    std::int64_t operand = 0;
+    bool column_left = true;
   };
   struct ArgumentPlan {
     std::optional<std::uint32_t> slot;  // none: the count-all marker

@@ -27,6 +27,35 @@ std::vector<Expression> folded_sort_keys(const CypherExecutor& executor,
   return keys;
 }
 
+// Whether evaluating `key` on `row` cannot fail: a literal, or a property of a node or
+// relationship the row binds (such reads give Null for anything missing).
+bool key_cannot_fail(const Expression& key, const ResultRow& row) {
+  if (key.is<Expression::Literal>()) return true;
+  const auto* access = key.as<Expression::PropertyAccess>();
+  return access != nullptr && (row.node_binding(access->variable) != nullptr ||
+                               bindings_get_edge(row.edge_bindings, access->variable) != nullptr);
+}
+
+// Whether a row whose first sort key is `first` can be left out without its later keys: the
+// selector is full and its worst entry is strictly better on the first key alone (so no later
+// key could let the row in), and none of the later keys could fail on the row, whose error would
+// fail the operation. A second key then costs only for rows whose first key ties with the
+// worst kept one or beats it.
+template <class Payload>
+bool stays_out_on_first_key(const TopKSelector<Payload>& selector, const Value& first,
+                            std::span<const Expression> keys, const ResultRow& row) {
+  const std::vector<Value>* worst = selector.full_worst_keys();
+  if (worst == nullptr || worst->empty()) return false;
+  if (order_by_keys_cmp(std::span<const Value>(&first, 1), std::span<const Value>(worst->data(), 1),
+                        selector.flags().first(1)) <= 0) {
+    return false;
+  }
+  for (std::size_t j = 1; j < keys.size(); ++j) {
+    if (!key_cannot_fail(keys[j], row)) return false;
+  }
+  return true;
+}
+
 // The winners' rows, best first: each item takes the first sort key that names it, else is
 // evaluated on the winner's row, whose bindings move to the output row.
 template <class SourceOf>
@@ -87,10 +116,13 @@ Result<RowSet, EngineError> project_top_k(const CypherExecutor& executor,
   TopKSelector<std::uint64_t> selector(sort_key_flags(sort_keys), k);
   std::vector<Value> row_keys(keys.size());
   for (std::uint64_t i = 0; i < input.rows.size(); ++i) {
-    for (std::size_t j = 0; j < keys.size(); ++j) {
-      TARNEL_TRY(row_keys[j], evaluate_expression(executor, keys[j], input.rows[i]));
+    const ResultRow& row = input.rows[i];
+    bool out = false;
+    for (std::size_t j = 0; j < keys.size() && !out; ++j) {
+      TARNEL_TRY(row_keys[j], evaluate_expression(executor, keys[j], row));
+      out = j == 0 && keys.size() > 1 && stays_out_on_first_key(selector, row_keys[0], keys, row);
     }
-    top_k_heap_push(selector, row_keys, i, i);
+    if (!out) top_k_heap_push(selector, row_keys, i, i);
   }
   return project_winners(
       executor, items, sort_keys, sort_keyed_rows(std::move(selector)),
@@ -131,7 +163,8 @@ Result<RowSet, EngineError> project_top_k_stream(const CypherExecutor& executor,
     has_rows = true;
     if (key_error || k == 0) continue;
     bool keyed = true;
-    for (std::size_t j = 0; j < keys.size() && keyed; ++j) {
+    bool out = false;
+    for (std::size_t j = 0; j < keys.size() && keyed && !out; ++j) {
       auto key = evaluate_expression(executor, keys[j], row);
       if (!key) {
         if (filter == nullptr) return std::unexpected(std::move(key).error());
@@ -139,9 +172,10 @@ Result<RowSet, EngineError> project_top_k_stream(const CypherExecutor& executor,
         keyed = false;
       } else {
         row_keys[j] = std::move(*key);
+        out = j == 0 && keys.size() > 1 && stays_out_on_first_key(selector, row_keys[0], keys, row);
       }
     }
-    if (!keyed || !selector.admits(row_keys, i)) continue;
+    if (!keyed || out || !selector.admits(row_keys, i)) continue;
     std::uint64_t slot = kept.size();
     if (const std::uint64_t* leaving = selector.full_worst_payload()) {
       slot = *leaving;

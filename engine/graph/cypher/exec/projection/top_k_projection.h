@@ -5,8 +5,10 @@
 // takes a copy of that key's value instead of being evaluated again.
 //
 // Unlike ORDER BY, a sort key that fails to evaluate fails the whole operation, even for a row
-// that would not have been kept. The deadline and the cancel flag are tested once, before the
-// scan.
+// that would not have been kept. Keys after the first that cannot fail (literals, properties of
+// bound nodes and relationships) are read only for rows whose first key ties with the worst kept
+// row or beats it, so a second key costs where the first ties. The deadline and the cancel flag are
+// tested once, before the scan.
 
 #include <cstdint>
 #include <span>

@@ -10,6 +10,8 @@
 #include "engine/graph/cypher/ast/mirrored_comparison.h"
 #include "engine/graph/cypher/optimizer/simplification/constant_operand.h"
 #include "engine/graph/cypher/values/membership_set.h"
+#include "engine/graph/cypher/values/regex_cache.h"
+#include "engine/graph/cypher/values/regex_literals.h"
 #include "engine/graph/cypher/values/value_coercions.h"
 
 namespace tarnel::engine::cypher {
@@ -50,6 +52,10 @@ class Splitter {
       return join_and(std::move(left), std::move(right));
     }
     if (const auto* c = p.as<Predicate::Comparison>()) {
+      if (c->op == ComparisonOp::RegexMatch) {
+        regex_prefix(*c);
+        return p;
+      }
       const bool pushed = c->op == ComparisonOp::Equals ? equality(*c) : bound(*c);
       return pushed ? std::nullopt : std::optional<Predicate>(p);
     }
@@ -74,6 +80,12 @@ class Splitter {
   }
 
   PushdownPlan take_plan(std::optional<Predicate> residual) {
+    // A prefix only narrows what its regular expression tests again, so it takes a pair last.
+    for (auto& [pair, prefix] : regex_prefixes_) {
+      if (!claim_exclusive(pair)) continue;
+      plan_.string_matchers.push_back(
+          {pair.first, pair.second, PropertyCondition::StartsWith{std::move(prefix)}});
+    }
     plan_.residual = std::move(residual);
     return std::move(plan_);
   }
@@ -208,11 +220,26 @@ class Splitter {
         {pa->variable, pa->property, make(std::string(value->as_string()))});
   }
 
+  // n.p =~ 'pattern' with a constant pattern that compiles: the literal text every whole match of
+  // it starts with, kept for `take_plan`.
+  void regex_prefix(const Predicate::Comparison& c) {
+    const auto* pa = c.left.as<Expression::PropertyAccess>();
+    if (pa == nullptr || !is_node(pa->variable)) return;
+    const auto value = constant_operand_value(c.right, parameters_);
+    if (!value || value->kind() != ValueKind::String) return;
+    std::string prefix = regex_required_literals(value->as_string()).prefix;
+    // A pattern that does not compile fails on the first text it meets: no candidate may be
+    // dropped before it.
+    if (prefix.empty() || !compile_full_match(value->as_string())) return;
+    regex_prefixes_.emplace_back(Pair{pa->variable, pa->property}, std::move(prefix));
+  }
+
   const NodeBindings& bindings_;
   const NameSet& outer_;
   const NameSet& projected_;
   const QueryParams& parameters_;
   std::map<Pair, Claim> claims_;
+  std::vector<std::pair<Pair, std::string>> regex_prefixes_;
   PushdownPlan plan_;
 };
 

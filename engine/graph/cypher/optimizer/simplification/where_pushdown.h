@@ -8,7 +8,10 @@
 // split starts; the first conjunct in predicate order to claim a pair wins it, an equality,
 // membership or string test exclusively, a bound only its lower or upper slot (so n.age > 30 AND
 // n.age <= 40 becomes one range). A string test is pushed and also kept in the WHERE; a
-// membership against a parameter list is kept as a prebuilt set test.
+// membership against a parameter list is kept as a prebuilt set test. A regular-expression match
+// n.p =~ pattern against a constant pattern that compiles, whose every whole match starts with a
+// known literal text (regex_literals.h), stays in the WHERE and pushes n.p STARTS WITH that text,
+// claiming the pair only after every other conjunct has had its claim.
 //
 // A constant is a literal or a supplied parameter. Property maps are ordered by name, so the
 // result is the same on every run.

@@ -66,6 +66,23 @@ TEST(RunQuery, RowLimitZeroDropsEveryRowAndWarns) {
                 "ORDER BY/LIMIT so the rows you keep are the ones you meant to keep."});
 }
 
+TEST(RunQuery, RowLimitWarnsOnStandardErrorUnlessTheCallerReportsTheCut) {
+  const std::string line =
+      "warning: Result truncated by row_limit: showing 2 of 5 rows. Raise row_limit, or add ORDER "
+      "BY/LIMIT so the rows you keep are the ones you meant to keep.\n";
+  for (const bool announce : {true, false}) {
+    SCOPED_TRACE(announce);
+    RunFixture f;
+    ::testing::internal::CaptureStderr();
+    auto result = run_query(f.executor(), parse(kFiveRows), 2, announce);
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(result.has_value()) << error_text(result.error());
+    EXPECT_EQ(printed, announce ? line : "");
+    ASSERT_TRUE(result->stats.has_value());
+    EXPECT_EQ(result->stats->warnings.size(), 1u);
+  }
+}
+
 TEST(RunQuery, RowLimitKeepsTheFirstRowsInPipelineOrder) {
   RunFixture f;
   auto result = run_query(f.executor(), parse(kFiveRows), 2);

@@ -2,9 +2,13 @@
 // read, and zstd bombs in sections are judged on their first chunk.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "engine/base/codec/bounded_zstd.h"
@@ -64,7 +68,7 @@ TEST(HostileContainerPath, SpecialFilesAreRefusedByPath) {
 }
 
 // A section of zeros ends as the same section with a short run of zeros does: the bytes past
-// what the section's own header describes are never decompressed.
+// what the section's own header describes are decoded and counted, never kept.
 TEST(HostileContainerSections, ZeroBombsEndLikeShortZeroRuns) {
   const std::string bomb = fixtures::zstd_zeros(256ull << 20);
   const std::string small = fixtures::zstd_compress(std::string(100, '\0'));
@@ -205,6 +209,101 @@ TEST(HostileContainerSections, UndeclaredOutputCountsAgainstTheLoadCeiling) {
   const auto opened = open_graph_bytes(fixtures::byte_span(file), options);
   ASSERT_FALSE(opened);
   EXPECT_EQ(opened.error().message, "decompressed section exceeds the 67108864 byte load limit");
+}
+
+// A zstd frame whose header records `recorded` bytes of content (a four-byte size field, a 512 KiB
+// window) and whose blocks are `blocks`, each given with its three-byte header already in front.
+std::string frame_recording(std::uint32_t recorded, const std::vector<std::string>& blocks) {
+  std::string frame("\x28\xb5\x2f\xfd", 4);
+  frame.push_back(static_cast<char>(0x80));  // size field of four bytes, window given
+  frame.push_back(static_cast<char>(0x48));  // window of 2^19 bytes
+  fixtures::put_le32(frame, recorded);
+  for (const std::string& block : blocks) frame += block;
+  return frame;
+}
+
+// A block header: `type` 0 raw, 1 one byte repeated, 2 compressed.
+std::string block(unsigned type, std::uint32_t size, bool last, std::string_view content) {
+  const std::uint32_t header = (size << 3) | (type << 1) | (last ? 1u : 0u);
+  std::string out;
+  for (int i = 0; i < 3; ++i) out.push_back(static_cast<char>((header >> (8 * i)) & 0xFF));
+  out += content;
+  return out;
+}
+
+// The outcome of opening `file` in a child process, with its address space capped at what it
+// already maps plus `headroom` bytes (0: as inherited): the cap is process-wide, so only a child
+// may lower it.
+std::string outcome_in_child(const std::string& file, std::uint64_t headroom) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child < 0) return "no fork";
+  if (child == 0) {
+    ::close(fds[0]);
+    if (headroom != 0) {
+      std::ifstream statm("/proc/self/statm");
+      std::uint64_t pages = 0;
+      if (!(statm >> pages)) ::_exit(2);
+      const rlimit limit{pages * ::sysconf(_SC_PAGESIZE) + headroom,
+                         pages * ::sysconf(_SC_PAGESIZE) + headroom};
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(3);
+    }
+    const auto opened = open_graph_bytes(fixtures::byte_span(file), {});
+    const std::string said = opened ? std::string("opened") : opened.error().message;
+    if (::write(fds[1], said.data(), said.size()) != static_cast<ssize_t>(said.size())) ::_exit(4);
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string said;
+  char chunk[256];
+  for (ssize_t n; (n = ::read(fds[0], chunk, sizeof chunk)) > 0;) said.append(chunk, n);
+  ::close(fds[0]);
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return "child failed with status " + std::to_string(status);
+  }
+  return said;
+}
+
+// A column section whose frame records 4 GiB over a few hundred bytes of damaged blocks: the
+// columns it needs come first, the damage after. Whether the host could reserve the recorded size
+// or not, the whole frame is decoded and the damage refuses the file.
+TEST(HostileContainerSections, ARecordedSizeTheBlocksCannotBackGetsOneVerdictOnEveryHost) {
+  const auto people = two_people();
+  const std::string store = fixtures::packed_store_blob(people.column_sections[0].records);
+  const auto columns = block(0, static_cast<std::uint32_t>(store.size()), false, store);
+  std::vector<std::string> zero_runs;
+  for (int i = 0; i < 8; ++i) zero_runs.push_back(block(1, 1u << 17, i == 7, std::string(1, '\0')));
+  const struct {
+    const char* name;
+    std::vector<std::string> blocks;
+    std::string expected;
+  } cases[] = {
+      {"runs of zeros far short of the recorded size",
+       [&] {
+         std::vector<std::string> all{columns};
+         all.insert(all.end(), zero_runs.begin(), zero_runs.end());
+         return all;
+       }(),
+       "invalid zstd section: Data corruption detected"},
+      {"a compressed block of nonsense after the columns",
+       {columns, block(2, 6, true, "\xff\xff\xff\xff\xff\xff")},
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ContainerDamage damage;
+    damage.raw_sections["columns:Person"] = frame_recording(0xff100000u, c.blocks);
+    const std::string file = fixtures::write_container(people, damage);
+    const std::string unlimited = outcome_in_child(file, 0);
+    const std::string capped = outcome_in_child(file, std::uint64_t{1} << 30);
+    EXPECT_EQ(capped, unlimited);
+    EXPECT_TRUE(unlimited.starts_with("invalid zstd section: ")) << unlimited;
+    if (!c.expected.empty()) {
+      EXPECT_EQ(unlimited, c.expected);
+    }
+  }
 }
 
 }  // namespace

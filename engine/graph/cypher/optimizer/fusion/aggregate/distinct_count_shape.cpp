@@ -158,10 +158,22 @@ bool distinct_counts_fit(const MatchClause& match, const Predicate* where,
                          const ReturnClause& ret) {
   const std::optional<NameSet> nodes = chain_node_variables(match);
   if (!nodes || ret.distinct || ret.having || ret.items.empty()) return false;
+  const bool one_hop = match.patterns.front().elements.size() == 3;
+  bool any_distinct = false;
   for (const ReturnItem& item : ret.items) {
     const Expression::FunctionCall* call = count_call(item.expression);
-    if (call == nullptr || !call->distinct) return false;
+    if (call == nullptr) return false;
     const Expression& argument = call->args.front();
+    if (!call->distinct) {
+      // Over one hop a plain count of the match or of one of its nodes (never null in a MATCH)
+      // is the number of matched edges; longer chains would need a count of paths.
+      if (!one_hop) return false;
+      if (argument.is<Expression::Star>()) continue;
+      const auto* v = argument.as<Expression::Variable>();
+      if (v == nullptr || !nodes->contains(v->name)) return false;
+      continue;
+    }
+    any_distinct = true;
     std::string variable;
     if (const auto* v = argument.as<Expression::Variable>()) {
       variable = v->name;
@@ -172,6 +184,8 @@ bool distinct_counts_fit(const MatchClause& match, const Predicate* where,
     }
     if (!nodes->contains(variable)) return false;
   }
+  // Plain counts alone have modes of their own.
+  if (!any_distinct) return false;
   if (where == nullptr) return true;
   std::vector<const Predicate*> parts;
   split_and_parts(*where, parts);

@@ -2,10 +2,11 @@
 // The distinct-count shape of the fused MATCH-RETURN aggregate: a leading MATCH of one chain
 // pattern (n0)-[:T1]-(n1)...-[:Tk]-(nk) of one to four plain hops, optionally filtered by a WHERE,
 // whose RETURN holds only count(DISTINCT v) and count(DISTINCT v.p) items of the chain's node
-// variables, e.g.
+// variables and, over one hop only, beside at least one of them, count(*) and count(v) items, e.g.
 //
 //   MATCH (p:Package)-[:DEPENDS_ON]->(d:Package) RETURN count(DISTINCT d), count(DISTINCT
 //   d.section)
+//   MATCH (p:Package)-[:MAINTAINED_BY]->(m:Maintainer) RETURN count(DISTINCT m), count(*)
 //
 // Such a query is answered by marking, per chain position, the nodes that lie on at least one
 // match, without a row per match.

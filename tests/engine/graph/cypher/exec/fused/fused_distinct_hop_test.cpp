@@ -1,6 +1,7 @@
-// DISTINCT counts over a chain of typed hops: the optimiser fuses the MATCH, its WHERE and the
-// RETURN into one clause whose rows equal those of the general path (the aggregate fusions turned
-// off) on every storage backend, sequentially and on the query pool, and under a work budget.
+// DISTINCT counts over a chain of typed hops, and over one hop plain counts beside them: the
+// optimiser fuses the MATCH, its WHERE and the RETURN into one clause whose rows equal those of the
+// general path (the aggregate fusions turned off) on every storage backend, sequentially and on the
+// query pool, and under a work budget.
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,18 @@ const char* const kFused[] = {
     "MATCH (a:Person)-[:KNOWS]->(b) RETURN count(DISTINCT b) AS n ORDER BY n DESC LIMIT 3",
     // A WHERE part that fails to evaluate: the general path answers with its error.
     "MATCH (a:Person)-[:KNOWS]->(b) WHERE a.age / 0 > 1 RETURN count(DISTINCT b) AS n",
+    // Plain counts of one hop's matches beside distinct ones: parallel edges and self-loops are
+    // matches of their own, edges toward nodes of another label are not.
+    "MATCH (a:Person)-[:KNOWS]->(b) RETURN count(DISTINCT b), count(*)",
+    "MATCH (a:Person)-[:KNOWS]->(b:Person) RETURN count(DISTINCT b) AS far, "
+    "count(DISTINCT a.age) AS ages, count(*) AS pairs, count(a) AS a, count(b) AS b",
+    "MATCH (c:City)<-[:LIVES_IN]-(x) RETURN count(*) AS n, count(DISTINCT x.name) AS names",
+    "MATCH (x)-[:LIVES_IN]->(c:City) WHERE c.age < 3 RETURN count(x), count(DISTINCT c)",
+    "MATCH (a)-[:LIVES_IN]->(c) RETURN count(DISTINCT c.nosuch), count(*) AS n",
+    "MATCH (a:Person {age: 7})-[:KNOWS]->(b) RETURN count(*) AS n, count(DISTINCT b) AS d",
+    "MATCH (a:Person)-[:NO_SUCH_TYPE]->(b) RETURN count(DISTINCT b) AS d, count(*) AS n",
+    "MATCH (a:Person)-[:KNOWS]->(b) WHERE a.name = 'nobody' RETURN count(*), count(DISTINCT a)",
+    "MATCH (a:Person)-[:KNOWS]->(b) WHERE b.age / 0 > 1 RETURN count(DISTINCT a), count(*)",
 };
 
 // Shapes the distinct-count fusion leaves alone.
@@ -85,8 +98,12 @@ const char* const kNotFused[] = {
     "MATCH (a:Person)-[:KNOWS]-(b) RETURN count(DISTINCT b)",
     "MATCH (a:Person)-[:KNOWS*1..2]->(b) RETURN count(DISTINCT b)",
     "MATCH (a:Person)-[:KNOWS]->(b) WHERE a.age = b.age RETURN count(DISTINCT b)",
-    "MATCH (a:Person)-[:KNOWS]->(b) RETURN count(DISTINCT b), count(*)",
     "MATCH (a:Person)-[:KNOWS]->(a) RETURN count(DISTINCT a)",
+    // Plain counts over two hops, of a property or an edge, or with no DISTINCT count at all.
+    "MATCH (a:Person)-[:KNOWS]->(b)-[:LIVES_IN]->(c) RETURN count(DISTINCT c), count(*)",
+    "MATCH (a:Person)-[:KNOWS]->(b) RETURN count(DISTINCT b), count(b.age)",
+    "MATCH (a:Person)-[r:KNOWS]->(b) RETURN count(DISTINCT b), count(r)",
+    "MATCH (a:Person)-[:KNOWS]->(b) RETURN count(*), count(b)",
     "MATCH (a:Person)-[:KNOWS|LIVES_IN]->(b) RETURN count(DISTINCT b)",
     "MATCH (a:Person)-[:KNOWS]->(b)-[:LIVES_IN]->(c:City)<-[:LIVES_IN]-(d:Dog) "
     "RETURN count(DISTINCT a), count(DISTINCT d)",
@@ -141,6 +158,12 @@ TEST(FusedDistinctHop, CountsTheNodesOnSomeMatch) {
                      "count(DISTINCT b) AS b, count(DISTINCT b.age) AS ages",
                      true, false),
             "a b ages | Int64(4) Int64(4) Int64(2) ");
+  // Seven KNOWS edges, one of them a second 0 -> 1 and one the self-loop 2 -> 2.
+  EXPECT_EQ(run_text(*graph,
+                     "MATCH (a:Person)-[:KNOWS]->(b:Person) RETURN count(DISTINCT a) AS a, "
+                     "count(*) AS pairs, count(b) AS b",
+                     true, false),
+            "a pairs b | Int64(4) Int64(7) Int64(7) ");
   EXPECT_EQ(run_text(*graph,
                      "MATCH (a:Person)-[:KNOWS]->(b:Person)-[:LIVES_IN]->(c:City) WHERE "
                      "a.name <> 'p0' RETURN count(DISTINCT a) AS a, count(DISTINCT b) AS b, "
@@ -162,7 +185,8 @@ TEST(FusedDistinctHop, LeavesOtherShapesToTheGeneralPath) {
   }
 }
 
-// Values of other kinds, nulls and missing properties, on nodes kept in their own records.
+// Values of other kinds, nulls, missing properties, empty texts and texts that differ only in their
+// Unicode form, on nodes kept in their own records.
 TEST(FusedDistinctHop, CountsDistinctValuesAsTheAggregateDoes) {
   StableGraph slots;
   const std::vector<node_test::Props> props = {
@@ -174,6 +198,11 @@ TEST(FusedDistinctHop, CountsDistinctValuesAsTheAggregateDoes) {
       {{"v", Value::int64(1)}},
       {{"v", Value::boolean(true)}},
       {{"v", Value::string("1")}},
+      {{"v", Value::string("")}},
+      {{"v", Value::string("\u00e9")}},
+      {{"v", Value::string("e\u0301")}},
+      {{"v", Value::string("\u00e9")}},
+      {{"v", Value::string("")}},
   };
   for (std::size_t i = 0; i < props.size(); ++i) {
     slots.add_node(node_test::own_record("T", props[i], Value::int64(static_cast<std::int64_t>(i)),
@@ -188,7 +217,7 @@ TEST(FusedDistinctHop, CountsDistinctValuesAsTheAggregateDoes) {
   DirGraph graph = new_graph();
   graph.backend = GraphBackend::memory(memory_graph_from_stable_graph(std::move(slots)));
   graph.type_index.live["T"] = {std::make_shared<const std::vector<std::uint32_t>>(
-      std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5, 6, 7})};
+      std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})};
   graph.type_index.live["Hub"] = {
       std::make_shared<const std::vector<std::uint32_t>>(std::vector<std::uint32_t>{hub})};
   for (const char* name : {"T", "Hub", "HAS", "v"}) {
@@ -199,7 +228,7 @@ TEST(FusedDistinctHop, CountsDistinctValuesAsTheAggregateDoes) {
       "values, count(DISTINCT t.missing) AS missing";
   ASSERT_NE(distinct_clause(fused_test::optimised(graph, query)), nullptr);
   const std::string general = run_text(graph, query, false, false);
-  EXPECT_EQ(general, "nodes values missing | Int64(8) Int64(4) Int64(0) ");
+  EXPECT_EQ(general, "nodes values missing | Int64(13) Int64(7) Int64(0) ");
   EXPECT_EQ(run_text(graph, query, true, false), general);
 }
 

@@ -130,6 +130,15 @@ const char* const kQueries[] = {
     "AS d, sum(n.code) AS k ORDER BY s, f",
     "MATCH (n:Item) RETURN count(DISTINCT n.section) AS d, count(n.weight) AS w, sum(n.flag) AS "
     "sf, min(n.section) AS lo",
+    "MATCH (n:Item) RETURN n.size % 97 AS r, count(*) AS c, sum(n.code) AS k ORDER BY c DESC, r "
+    "LIMIT 20",
+    "MATCH (n:Item) RETURN 1000 - n.size AS r, n.code * 3 AS t, count(*) AS c ORDER BY r, t LIMIT "
+    "30",
+    "MATCH (n:Item) RETURN n.size / -250 AS b, n.size + 9223372036854770000 AS p, count(*) AS c "
+    "ORDER BY b, p",
+    "MATCH (n:Item) RETURN -3 - n.size AS q, 5 * n.code AS f, count(*) AS c ORDER BY q, f",
+    "MATCH (n:Item) RETURN n.mix % 4 AS x, n.weight % 2 AS w, count(*) AS c ORDER BY x, w",
+    "MATCH (n) WITH n.code % 7 AS r, count(*) AS c RETURN c, count(*) AS k ORDER BY c, k",
 };
 
 // Sums of tenths: equal only when added in the same order, compared sequentially.

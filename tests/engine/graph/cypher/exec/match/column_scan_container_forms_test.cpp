@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "engine/graph/cypher/exec/match/node_filter.h"
 #include "engine/graph/storage/backend/backend.h"
 #include "tests/engine/graph/cypher/exec/container_forms.h"
+#include "tests/engine/graph/cypher/exec/match/regex_prefix_queries.h"
 
 namespace tarnel::engine::cypher {
 namespace column_scan_container_forms_tests {
@@ -148,7 +150,10 @@ TEST(ColumnScanContainerForms, EveryFormReadsItsNodesFromColumns) {
 TEST(ColumnScanContainerForms, RowsEqualTheGeneralPlanOnEveryForm) {
   const std::vector<Form> forms = open_forms(items());
   ASSERT_EQ(forms.size(), 4u);
-  for (const char* query : kQueries) {
+  std::vector<const char*> queries(std::begin(kQueries), std::end(kQueries));
+  queries.insert(queries.end(), std::begin(regex_prefix_queries::kQueries),
+                 std::end(regex_prefix_queries::kQueries));
+  for (const char* query : queries) {
     for (const bool sparse : {false, true}) {
       const std::string text = sparse ? on_sparse(query) : std::string(query);
       SCOPED_TRACE(text);

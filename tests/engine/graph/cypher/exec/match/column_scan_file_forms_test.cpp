@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "engine/graph/cypher/execute_read.h"
 #include "engine/graph/cypher/optimizer/optimizer.h"
 #include "engine/graph/io/open_graph.h"
+#include "tests/engine/graph/cypher/exec/match/regex_prefix_queries.h"
 #include "tests/engine/graph/cypher/exec/run_fixture.h"
 #include "tests/fixtures/fixture_dir.h"
 #include "tools/graph_writer/compact_writer.h"
@@ -183,7 +185,10 @@ TEST(ColumnScanFileForms, RowsEqualTheGeneralPlanOnBothForms) {
   const auto container = open_container_form(all);
   const auto directory = open_directory_form(all, dir);
   ASSERT_TRUE(container && directory);
-  for (const char* text : kQueries) {
+  std::vector<const char*> queries(std::begin(kQueries), std::end(kQueries));
+  queries.insert(queries.end(), std::begin(regex_prefix_queries::kQueries),
+                 std::end(regex_prefix_queries::kQueries));
+  for (const char* text : queries) {
     SCOPED_TRACE(text);
     const std::vector<std::string> expected = rows_of(*container, text, true, false);
     EXPECT_FALSE(expected.empty());
@@ -204,16 +209,26 @@ TEST(ColumnScanFileForms, CountsMatchTheData) {
   ASSERT_TRUE(directory);
   std::size_t prefixed = 0;
   std::size_t untitled_t7 = 0;
+  std::size_t q_ones = 0;  // whole matches of q1*-x[01]
   for (const Item& item : all) {
     const std::string& name = item.name ? *item.name : item.title;
     if (name.starts_with("p")) ++prefixed;
     if (name == "t7") ++untitled_t7;
+    const std::size_t ones = name.starts_with("q") ? name.find_first_not_of('1', 1) : 0;
+    if (ones != 0 && ones != std::string::npos &&
+        (name.substr(ones) == "-x0" || name.substr(ones) == "-x1")) {
+      ++q_ones;
+    }
   }
+  ASSERT_GT(q_ones, 0u);
   EXPECT_EQ(rows_of(*directory, "MATCH (n:Item) WHERE n.name STARTS WITH 'p' RETURN count(n)",
                     false, false),
             std::vector<std::string>{"Int64(" + std::to_string(prefixed) + ") "});
   EXPECT_EQ(rows_of(*directory, "MATCH (n:Item) WHERE n.name = 't7' RETURN count(n)", false, false),
             std::vector<std::string>{"Int64(" + std::to_string(untitled_t7) + ") "});
+  EXPECT_EQ(rows_of(*directory, "MATCH (n:Item) WHERE n.name =~ 'q1*-x[01]' RETURN count(n)", false,
+                    false),
+            std::vector<std::string>{"Int64(" + std::to_string(q_ones) + ") "});
 }
 
 // The node scan alone (no WHERE after it to drop a wrong candidate): the nodes kept on the

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,81 @@ TEST(ProjectTopK, GrowsBeyondItsInitialRoom) {
   ASSERT_EQ(result->rows.size(), 2000u);
   EXPECT_EQ(result->rows.front().projected[0].second.as_int64(), 1);
   EXPECT_EQ(result->rows.back().projected[0].second.as_int64(), 2000);
+}
+
+// Rows binding pos, x and n (a node of the scan graph, whose names tie only between copies).
+std::vector<ResultRow> xs_at(std::vector<Value> values, std::vector<std::uint32_t> nodes) {
+  std::vector<ResultRow> rows = xs(std::move(values));
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    bindings_insert_node(rows[r].node_bindings, "n", nodes[r % nodes.size()]);
+  }
+  return rows;
+}
+
+// The first k rows of the whole ranking (a selector never full, so every key of every row is
+// read) as the top-k gives them, for rows whose later keys are read only where the first ties
+// with the kept rows or beats them.
+TEST(ProjectTopK, ReadsLaterKeysOnlyWhereTheyMatterWithTheSameRows) {
+  struct Case {
+    const char* name;
+    std::vector<Value> xs;
+    std::vector<FusedSortKey> keys;
+  };
+  std::vector<Value> many;
+  for (std::int64_t v = 0; v < 300; ++v) many.push_back(i((v * 37) % 11));
+  const Case cases[] = {
+      {"first key descending, names ascending",
+       {i(3), i(5), i(5), i(1), i(5), i(2), i(3)},
+       {key("x", false, NullsOrder::First), key("n.name", true, NullsOrder::Last)}},
+      {"first key ascending, names descending",
+       {i(3), i(5), i(5), i(1), i(5), i(2), i(1)},
+       {key("x", true, NullsOrder::Last), key("n.name", false, NullsOrder::First)}},
+      {"nulls and mixed kinds in the first key",
+       {Value::null(), i(2), Value::float64(2.0), Value::string("b"), Value::null(), i(2),
+        Value::float64(1.5)},
+       {key("x", false, NullsOrder::Last), key("n.name", true, NullsOrder::First)}},
+      {"ties on every key keep arrival order",
+       {i(1), i(1), i(1), i(1), i(1), i(1)},
+       {key("x", true, NullsOrder::Last), key("n.name", true, NullsOrder::Last),
+        key("n.missing", false, NullsOrder::First)}},
+      {"a literal and a relationship-free property after the first key",
+       {i(4), i(4), i(9), i(0), i(4), i(9)},
+       {key("x", false, NullsOrder::First), key("7", true, NullsOrder::Last),
+        key("n.id", false, NullsOrder::Last)}},
+      {"many rows, few first keys",
+       many,
+       {key("x", true, NullsOrder::Last), key("n.name", false, NullsOrder::Last)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestExecutor executor;
+    const std::vector<std::uint32_t> nodes = {0, 2, 3, 4, 1, 2};
+    const std::string whole =
+        top(*executor, "RETURN pos AS pos", c.keys, c.xs.size() + 1, xs_at(c.xs, nodes));
+    std::vector<std::string> ranked;
+    for (std::size_t from = 0, to = 0; from <= whole.size(); from = to + 2) {
+      to = whole.find("; ", from);
+      if (to == std::string::npos) to = whole.size();
+      ranked.push_back(whole.substr(from, to - from));
+    }
+    for (std::uint64_t k : {0u, 1u, 2u, 3u, 5u}) {
+      std::string want;
+      for (std::size_t r = 0; r < std::min<std::size_t>(k, ranked.size()); ++r) {
+        want += (r == 0 ? "" : "; ") + ranked[r];
+      }
+      EXPECT_EQ(top(*executor, "RETURN pos AS pos", c.keys, k, xs_at(c.xs, nodes)), want)
+          << "k=" << k;
+    }
+  }
+}
+
+TEST(ProjectTopK, FailsWhenALaterKeyFailsOnARowTheFirstKeyLeavesOut) {
+  TestExecutor executor;
+  // Row 2's first key is worse than both kept rows; its second key still fails the query.
+  EXPECT_EQ(top(*executor, "RETURN pos AS pos",
+                {key("x", false, NullsOrder::First), key("10 / (pos - 2)", true, NullsOrder::Last)},
+                2, xs_at({i(5), i(4), i(1)}, {0})),
+            "error: Integer division by zero");
 }
 
 // The fused clause reached through the clause dispatcher.

@@ -75,8 +75,8 @@ TEST(WherePushdown, MovesSingleNodeConditionsIntoThePattern) {
        "MATCH (n) WHERE true RETURN n", "n.a = 1 OR n.b = 2"},
       {"not equal", "MATCH (n) WHERE n.a <> 1 RETURN n", "MATCH (n) WHERE true RETURN n",
        "n.a <> 1"},
-      {"regex", "MATCH (n) WHERE n.name =~ 'A.*' RETURN n", "MATCH (n) WHERE true RETURN n",
-       "n.name =~ 'A.*'"},
+      {"regex without a literal prefix", "MATCH (n) WHERE n.name =~ '.*A' RETURN n",
+       "MATCH (n) WHERE true RETURN n", "n.name =~ '.*A'"},
       {"negation", "MATCH (n) WHERE NOT n.a = 1 RETURN n", "MATCH (n) WHERE true RETURN n",
        "NOT n.a = 1"},
       {"list with a variable", "MATCH (n) WHERE n.status IN ['a', x] RETURN n",
@@ -158,6 +158,59 @@ TEST(WherePushdown, WritesTheMatcherKinds) {
   ASSERT_EQ(unwound.plan.variable_equalities.size(), 1U);
   EXPECT_EQ(unwound.plan.variable_equalities.front().other, "i");
   EXPECT_NE(unwound.patterns.find("EqualsVar"), std::string::npos);
+}
+
+// A regular expression stays in the WHERE and pushes the literal text every whole match of it
+// starts with, only where that text is known and the pattern compiles, and only for a pair no
+// other conjunct claims.
+TEST(WherePushdown, PushesTheLiteralPrefixOfARegex) {
+  QueryParams params;
+  params.emplace("pattern", Value::string("ab(c|d)"));
+  struct Case {
+    const char* where;
+    const char* prefix;  // the pushed STARTS WITH text, or nullptr for none
+  };
+  const std::vector<Case> cases = {
+      {"n.name =~ 'A.*'", "A"},
+      {"n.name =~ 'prefix-(a|b|c|d)(-.*)?'", "prefix-"},
+      {"n.name =~ 'ab*c'", "a"},
+      {"n.name =~ 'abc?(d|e)'", "ab"},
+      {"n.name =~ 'ab+c'", "ab"},
+      {"n.name =~ 'ab{2}c'", "a"},
+      {"n.name =~ 'a\\\\.b.*'", "a.b"},  // an escaped dot
+      {"n.name =~ 'a\\.b.*'", "a"},      // the text's own escape leaves a bare dot
+      {"n.name =~ '\u00e9t\u00e9-.*'", "\xC3\xA9t\xC3\xA9-"},
+      {"n.name =~ $pattern", "ab"},
+      {"n.name =~ '(?i)abc'", nullptr},
+      {"n.name =~ 'a(?i)bc'", nullptr},
+      {"n.name =~ 'ab|cd'", nullptr},
+      {"n.name =~ ''", nullptr},
+      {"n.name =~ '.*abc'", nullptr},
+      {"n.name =~ 'abc)'", nullptr},  // does not compile: its error must meet every text
+      {"n.name =~ $missing", nullptr},
+      {"n.name =~ m.name", nullptr},
+      {"'abc' =~ n.name", nullptr},
+      {"NOT n.name =~ 'abc.*'", nullptr},
+      {"n.name =~ 'abc.*' OR n.age = 1", nullptr},
+      {"n.name =~ 'abc.*' AND n.name = 'abcd'", nullptr},
+      {"n.name = 'abcd' AND n.name =~ 'abc.*'", nullptr},
+      {"n.name STARTS WITH 'a' AND n.name =~ 'abc.*'", "a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    const Pushed got = push(std::string("MATCH (n), (m) WHERE ") + c.where + " RETURN n", params);
+    std::vector<std::string> prefixes;
+    for (const PushedStringMatch& s : got.plan.string_matchers) {
+      if (const auto* starts = std::get_if<PropertyCondition::StartsWith>(&s.matcher.kind)) {
+        prefixes.push_back(starts->text);
+      }
+    }
+    EXPECT_EQ(prefixes, c.prefix ? std::vector<std::string>{c.prefix} : std::vector<std::string>{});
+    // The regular expression itself is always tested still.
+    EXPECT_NE(got.residual.find("RegexMatch"), std::string::npos) << got.residual;
+  }
+  const Pushed inline_name = push("MATCH (n {name: 'abcd'}) WHERE n.name =~ 'abc.*' RETURN n");
+  EXPECT_TRUE(inline_name.plan.string_matchers.empty());
 }
 
 TEST(WherePushdown, ApplyReportsBoundsItCouldNotPlace) {
