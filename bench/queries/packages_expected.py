@@ -276,6 +276,22 @@ def expected_results(g):
     scan_shapes(g, put)
     hop_distinct_and_alternation_shapes(g, put)
     grouping_and_ordering_shapes(g, put)
+
+    # Patterns whose last relationship ends at a node bound before it: a cycle of two packages
+    # (each pair of edges one row) and RECOMMENDS pairs tested for a DEPENDS_ON between the same
+    # two packages, either way round.
+    depends_pairs = Counter((s, t) for s, t, _ in g.depends)
+    mutual = sorted(((P[s]["name"], P[t]["name"]) for (s, t), n in depends_pairs.items()
+                     for _ in range(n * depends_pairs.get((t, s), 0))
+                     if P[s]["name"] < P[t]["name"]))
+    put("two_cycle_mutual_depends", ["first", "second"], [[a, b] for a, b in mutual])
+    recommends_pairs = Counter(g.recommends)
+    put("two_cycle_recommended_back", ["pairs"],
+        [[sum(n * recommends_pairs.get((t, s), 0) for (s, t), n in depends_pairs.items())]])
+    put("anti_join_recommends_not_depends", ["pairs"],
+        [[sum(1 for s, t in g.recommends if (s, t) not in depends_pairs)]])
+    put("anti_join_recommends_depended_back", ["pairs"],
+        [[sum(1 for s, t in g.recommends if (t, s) in depends_pairs)]])
     return out
 
 

@@ -179,17 +179,24 @@ void visited_set_densify(VisitedSet& visited, std::uint64_t bound) {
   visited.generation = 1;
 }
 
-Result<HopResults, std::string> match_pattern_core(const PatternExecutor& executor,
-                                                   std::uint32_t start, const EdgePattern& edge,
-                                                   const NodePattern& target, bool limited,
-                                                   std::uint64_t limit,
+PreparedHop::PreparedHop(const PatternExecutor& executor, const EdgePattern& edge,
+                         const NodePattern& target)
+    : context(std::make_unique<hop_detail::HopContext>(
+          hop_detail::make_hop_context(executor, edge, target))) {
+  const bool zero_minimum = edge.var_length && edge.var_length->first == 0;
+  matches_nothing = !zero_minimum && !hop_detail::edge_types_known(executor, edge);
+}
+
+PreparedHop::~PreparedHop() = default;
+
+Result<HopResults, std::string> match_prepared_hop(const PreparedHop& prepared, std::uint32_t start,
+                                                   bool limited, std::uint64_t limit,
                                                    std::optional<std::uint32_t> prebound,
                                                    VisitedSet& visited) {
   using namespace hop_detail;
-  const auto scope = arena_begin_read(executor.graph->backend);
-  const bool zero_minimum = edge.var_length && edge.var_length->first == 0;
-  if (!zero_minimum && !edge_types_known(executor, edge)) return HopResults{};
-  const HopContext hop = make_hop_context(executor, edge, target);
+  if (prepared.matches_nothing) return HopResults{};
+  const HopContext& hop = *prepared.context;
+  const EdgePattern& edge = *hop.edge;
   if (!edge.var_length) return single_hop(hop, start, limited, limit, prebound);
   if (edge.var_length->first <= 1 && !edge.needs_path_info) {
     return reachability_search(hop, start, limited, limit, visited);

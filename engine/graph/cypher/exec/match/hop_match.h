@@ -23,10 +23,14 @@
 // search) and every 1,048,576 edges of one node's scan; the materialisation ceiling of the path
 // enumeration; the node tests' internal errors.
 //
+// Requires: a read scope of the graph's arena is open (`arena_begin_read`) for as long as the
+// results are used; the matcher's run holds one over all its hops, on its pool's workers too.
+//
 // Thread safety: reads the graph and the pattern only; parallel callers each pass their own
 // `VisitedSet`.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -54,10 +58,25 @@ void visited_set_densify(VisitedSet& visited, std::uint64_t bound);
 
 using HopResults = std::vector<std::pair<std::uint32_t, BindingValue>>;
 
-// With `limited`, stops once `limit` results exist.
-[[nodiscard]] Result<HopResults, std::string> match_pattern_core(
-    const PatternExecutor& executor, std::uint32_t start, const EdgePattern& edge,
-    const NodePattern& target, bool limited, std::uint64_t limit,
+namespace hop_detail {
+struct HopContext;
+}
+
+// What every start node of one hop shares (the edge's types and directions, whether the graph
+// knows a type of it), made once for the hop. Borrows the executor and the patterns.
+struct PreparedHop {
+  PreparedHop(const PatternExecutor& executor, const EdgePattern& edge, const NodePattern& target);
+  ~PreparedHop();
+  PreparedHop(const PreparedHop&) = delete;
+  PreparedHop& operator=(const PreparedHop&) = delete;
+
+  std::unique_ptr<hop_detail::HopContext> context;
+  bool matches_nothing = false;  // the edge names only types the graph does not know
+};
+
+// The hop's results from `start`. With `limited`, stops once `limit` results exist.
+[[nodiscard]] Result<HopResults, std::string> match_prepared_hop(
+    const PreparedHop& hop, std::uint32_t start, bool limited, std::uint64_t limit,
     std::optional<std::uint32_t> prebound, VisitedSet& visited);
 
 }  // namespace tarnel::engine::cypher

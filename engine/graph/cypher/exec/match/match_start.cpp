@@ -8,6 +8,7 @@
 #include "engine/graph/cypher/exec/match/match_paths.h"
 #include "engine/graph/cypher/exec/match/match_row_bindings.h"
 #include "engine/graph/cypher/exec/match/matcher.h"
+#include "engine/graph/cypher/exec/match/pair_edge_filter.h"
 #include "engine/graph/cypher/exec/match/subquery_matches.h"
 #include "engine/graph/cypher/exec/where/row_filter.h"
 
@@ -52,6 +53,14 @@ Result<std::optional<std::vector<ResultRow>>, EngineError> execute_match_start(
   fill_pattern_executor(executor, record, &anchors, "MATCH expansion");
   record.max_matches = match_limit;
   record.distinct_node_var = hinted;
+  // The WHERE's edge tests between two of the pattern's nodes run in the matcher; the rest of it
+  // filters the rows below.
+  std::optional<PairEdgeSplit> split;
+  if (predicate != nullptr) split = split_pair_edge_filters(*predicate, pattern.elements);
+  if (split) {
+    record.pair_filters = &split->filters;
+    predicate = split->rest ? &*split->rest : nullptr;
+  }
   auto matches = execute_pattern_with_fallback(record, pattern.elements);
   if (!matches) return std::unexpected(EngineError::execution(std::move(matches).error()));
   if (auto error = budget_check_work_units(budget, matches->size(), "MATCH expansion")) {

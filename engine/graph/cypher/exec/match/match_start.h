@@ -2,7 +2,9 @@
 // The start of a MATCH that receives no rows: its first pattern matched once against the whole
 // graph, each match a fresh row, filtered by the WHERE the caller handed over (tested per row as
 // the WHERE step would test it, row_filter.h), one row per node of the hinted variable when asked,
-// and cut at the clause's `limit_hint`.
+// and cut at the clause's `limit_hint`. The WHERE's conjuncts that only test an edge between two
+// of the pattern's nodes are answered by the matcher as it matches (pair_edge_filter.h), so only
+// the matches that pass them become rows.
 //
 // A hinted variable drops later matches of a node already emitted; that is sound only while every
 // row passes. When the handed-over WHERE rejects a row under a hint, the call answers "undo"

@@ -12,9 +12,12 @@
 
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/cypher/exec/match/connection_types.h"
+#include "engine/graph/cypher/exec/match/edge_between.h"
 #include "engine/graph/cypher/exec/match/hop_expansion.h"
 #include "engine/graph/cypher/exec/match/hop_match.h"
 #include "engine/graph/cypher/exec/match/index_predicates.h"
+#include "engine/graph/cypher/exec/match/pair_edge_filter.h"
+#include "engine/graph/cypher/exec/match/pattern_labels.h"
 #include "engine/graph/cypher/exec/query_stop.h"
 #include "engine/graph/storage/backend/backend.h"
 #include "engine/graph/storage/query_timeout.h"
@@ -53,6 +56,7 @@ struct Frontier {
 
 // What one hop of the chain asks for.
 struct HopPlan {
+  const PreparedHop* prepared = nullptr;
   const EdgePattern* edge = nullptr;
   const NodePattern* target = nullptr;
   MatchHop emit;
@@ -60,7 +64,99 @@ struct HopPlan {
   std::optional<std::uint64_t> limit;
   bool may_stop = false;         // variable-length only: the core may stop at the hop limit
   bool distinct_target = false;  // last hop whose target is the distinct-node variable
+  // The next hop when it is a single hop into a node bound before it (the row's, or one this hop
+  // or an earlier one binds): a cycle closing, or a pattern running into a bound node. A result
+  // of this hop that no edge of the next hop's types joins to that node extends into nothing, so
+  // it is dropped here instead of being built and carried into the next frontier; the next hop
+  // still matches the edges themselves (their count, conditions, variables and uniqueness).
+  const std::string* closing_variable = nullptr;
+  std::optional<EdgeTest> closing_test;
+  // The executor's pair filters whose second node this hop binds (or that the first hop meets
+  // with both nodes bound already).
+  struct PairTest {
+    const PairEdgeFilter* filter = nullptr;
+    EdgeTest test;
+  };
+  std::vector<PairTest> pair_tests;
 };
+
+// The node `name` stands for once the hop's result `t` extends `partial`: the row's, else the
+// partial match's, else `t` when the hop's target is named so; none when it is not bound.
+std::optional<std::uint32_t> node_after_hop(const PatternExecutor& executor, const HopPlan& plan,
+                                            const PatternMatch& partial, std::uint32_t t,
+                                            const std::string& name) {
+  if (auto node = executor.row_node(name)) return node;
+  for (const MatchBinding& binding : partial.bindings) {
+    if (binding.name != name) continue;
+    if (auto node = binding_node(binding.value)) return node;
+  }
+  if (plan.target->variable && *plan.target->variable == name) return t;
+  return std::nullopt;
+}
+
+// Whether the hop's result `t` passes the pair filters the hop answers.
+bool pair_tests_pass(const PatternExecutor& executor, const HopPlan& plan,
+                     const PatternMatch& partial, std::uint32_t t) {
+  for (const HopPlan::PairTest& pair : plan.pair_tests) {
+    const auto near = node_after_hop(executor, plan, partial, t, pair.filter->near);
+    const auto far = node_after_hop(executor, plan, partial, t, pair.filter->far);
+    if (!near || !far) continue;
+    if (pair.test.joins(*near, *far) != pair.filter->joined) return false;
+  }
+  return true;
+}
+
+// Plans the pair filters that hop `e` (the edge's index in `elements`) answers.
+void plan_pair_tests(const PatternExecutor& executor, const std::vector<PatternElement>& elements,
+                     std::size_t e, HopPlan& plan) {
+  if (executor.pair_filters == nullptr) return;
+  const auto bound_up_to = [&](const std::string& name, std::size_t last) {
+    if (executor.row_node(name)) return true;
+    for (std::size_t i = 0; i <= last && i < elements.size(); i += 2) {
+      const NodePattern* node = elements[i].node();
+      if (node != nullptr && node->variable && *node->variable == name) return true;
+    }
+    return false;
+  };
+  for (const PairEdgeFilter& filter : *executor.pair_filters) {
+    const bool now = bound_up_to(filter.near, e + 1) && bound_up_to(filter.far, e + 1);
+    const bool before = e > 1 && bound_up_to(filter.near, e - 1) && bound_up_to(filter.far, e - 1);
+    if (now && !before) {
+      plan.pair_tests.push_back(
+          {&filter, EdgeTest(resolve(executor.graph->backend), filter.direction, filter.types)});
+    }
+  }
+}
+
+// Whether the node `t` that a hop reached can be joined to the node the next hop must end at; true
+// when the plan has no such hop or the node is not bound after all.
+bool closing_edge_exists(const PatternExecutor& executor, const HopPlan& plan,
+                         const PatternMatch& partial, std::uint32_t t) {
+  if (!plan.closing_test) return true;
+  const auto far = node_after_hop(executor, plan, partial, t, *plan.closing_variable);
+  if (!far) return true;
+  return plan.closing_test->joins(t, *far);
+}
+
+// Plans the closing test of hop `e` (the edge's index in `elements`) when the hop after it goes
+// back to a bound node.
+void plan_closing_edge(const PatternExecutor& executor, const std::vector<PatternElement>& elements,
+                       std::size_t e, HopPlan& plan) {
+  if (e + 3 >= elements.size()) return;
+  const EdgePattern* next = elements[e + 2].edge();
+  const NodePattern* end = elements[e + 3].node();
+  if (next == nullptr || end == nullptr || next->var_length || !end->variable) return;
+  const std::string& name = *end->variable;
+  bool bound = executor.row_node(name).has_value();
+  for (std::size_t i = 0; i <= e + 1 && !bound; i += 2) {
+    const NodePattern* node = elements[i].node();
+    bound = node != nullptr && node->variable && *node->variable == name;
+  }
+  if (!bound) return;
+  plan.closing_variable = &name;
+  plan.closing_test.emplace(resolve(executor.graph->backend), next->direction,
+                            pattern_label_keys(*next));
+}
 
 // Whether an emitted result survives the variable filters of the hop.
 bool target_agrees(const PatternExecutor& executor, const HopPlan& plan,
@@ -89,13 +185,14 @@ Result<void, std::string> expand_pair(const PatternExecutor& executor, const Hop
   const bool limited = plan.limit.has_value() && may_stop;
   const std::uint64_t remaining =
       plan.limit ? (*plan.limit > produced ? *plan.limit - produced : 0) : 0;
-  auto results = match_pattern_core(executor, end, *plan.edge, *plan.target, limited, remaining,
-                                    prebound, visited);
+  auto results = match_prepared_hop(*plan.prepared, end, limited, remaining, prebound, visited);
   if (!results) return std::unexpected(std::move(results).error());
   for (const auto& [t, value] : *results) {
     if (match_reuses_edge(partial, value)) continue;
     if (plan.limit && produced >= *plan.limit) break;
     if (!target_agrees(executor, plan, partial, t)) continue;
+    if (!closing_edge_exists(executor, plan, partial, t)) continue;
+    if (!pair_tests_pass(executor, plan, partial, t)) continue;
     if (seen != nullptr && plan.distinct_target) {
       if (executor.exclude_nodes != nullptr && executor.exclude_nodes->contains(t)) continue;
       if (!seen->insert(t).second) continue;
@@ -112,15 +209,18 @@ Result<void, std::string> expand_pair(const PatternExecutor& executor, const Hop
   return {};
 }
 
-// Start candidates from the source lists of a typed outgoing first edge on mapped and disk graphs;
-// none when the shape or the backend does not allow it.
+// Start candidates from the source lists of a typed outgoing first edge on mapped and disk graphs,
+// those of them that carry the first node's labels when it has some: a node without such an edge
+// starts no match, and the lists name fewer nodes than a label does when the type is rarer than
+// the label. None when the shape or the backend does not allow it.
 std::optional<std::vector<std::uint32_t>> edge_driven_candidates(
     const PatternExecutor& executor, const std::vector<PatternElement>& elements,
     std::optional<std::uint64_t> start_limit) {
   if (elements.size() < 2) return std::nullopt;
   const NodePattern& first = *elements[0].node();
   if (first.variable && executor.row_node(*first.variable)) return std::nullopt;
-  if (first.node_type || first.properties) return std::nullopt;
+  if (first.properties || !first.label_params.empty()) return std::nullopt;
+  if (first.node_type && first.node_type->starts_with('$')) return std::nullopt;
   const EdgePattern* edge = elements[1].edge();
   if (edge == nullptr || edge->var_length || edge->direction != PatternDirection::Outgoing) {
     return std::nullopt;
@@ -140,6 +240,11 @@ std::optional<std::vector<std::uint32_t>> edge_driven_candidates(
   }
   std::sort(all.begin(), all.end());
   all.erase(std::unique(all.begin(), all.end()), all.end());
+  if (first.node_type || first.alt_labels || !first.extra_labels.empty()) {
+    std::erase_if(all, [&](std::uint32_t node) {
+      return !node_carries_pattern_labels(*executor.graph, node, first);
+    });
+  }
   return all;
 }
 
@@ -161,10 +266,13 @@ void reduce_by_end_node(Frontier& frontier) {
   frontier = std::move(kept);
 }
 
-// A hop on the query pool: every pair's work, each worker with its own visited set.
+// A hop on the query pool: every pair's work, each worker with its own visited set. With `start`,
+// the frontier's matches are blank and each worker builds the start node's match of that node
+// pattern itself.
 Result<ExtendedMatches<PatternMatch>, std::string> parallel_hop(const PatternExecutor& executor,
                                                                 const HopPlan& plan,
-                                                                const Frontier& frontier) {
+                                                                const Frontier& frontier,
+                                                                const NodePattern* start) {
   tbb::enumerable_thread_specific<VisitedSet> visited;
   HopRegionLimits limits{executor.deadline, executor.cancel, executor.ceiling};
   auto out = run_hop_expansion<PatternMatch>(
@@ -174,8 +282,10 @@ Result<ExtendedMatches<PatternMatch>, std::string> parallel_hop(const PatternExe
           std::uint32_t end) -> Result<ExtendedMatches<PatternMatch>, std::string> {
         ExtendedMatches<PatternMatch> pair_out;
         std::uint64_t produced = 0;
-        auto done =
-            expand_pair(executor, plan, partial, end, visited.local(), produced, nullptr, pair_out);
+        PatternMatch initial;
+        if (start != nullptr) initial = matcher_start_match(executor, *start, end);
+        auto done = expand_pair(executor, plan, start != nullptr ? initial : partial, end,
+                                visited.local(), produced, nullptr, pair_out);
         if (!done) return std::unexpected(std::move(done).error());
         return pair_out;
       });
@@ -243,8 +353,14 @@ Result<PatternMatches, std::string> run_pattern(const PatternExecutor& executor,
 
   // With a match limit the first hop builds a start node's initial match only when its turn comes.
   const bool lazy_first_hop = m.has_value();
+  // A first hop that runs on the query pool leaves the start matches to its workers: the frontier
+  // then holds blank matches beside the start nodes.
+  const bool blank_first_hop = !m && candidates.size() >= kParallelHopFrontier;
   Frontier frontier;
-  if (!lazy_first_hop) {
+  if (blank_first_hop) {
+    frontier.matches.resize(candidates.size());
+    frontier.ends = candidates;
+  } else if (!lazy_first_hop) {
     frontier.matches.reserve(candidates.size());
     frontier.ends.reserve(candidates.size());
     for (const std::uint32_t node : candidates) {
@@ -277,7 +393,9 @@ Result<PatternMatches, std::string> run_pattern(const PatternExecutor& executor,
     const NodePattern* target = elements[e + 1].node();
     if (target == nullptr) return std::unexpected(std::string(kExpectedNodeAfterEdge));
 
+    const PreparedHop prepared(executor, *edge, *target);
     HopPlan plan;
+    plan.prepared = &prepared;
     plan.edge = edge;
     plan.target = target;
     plan.last = e + 2 >= n;
@@ -296,11 +414,14 @@ Result<PatternMatches, std::string> run_pattern(const PatternExecutor& executor,
                                              *target->variable == *executor.distinct_node_var);
     plan.distinct_target = plan.last && target->variable && executor.distinct_node_var &&
                            *target->variable == *executor.distinct_node_var;
+    plan_closing_edge(executor, elements, e, plan);
+    plan_pair_tests(executor, elements, e, plan);
 
     const std::size_t pairs = lazy_first_hop && e == 1 ? candidates.size() : frontier.size();
     ExtendedMatches<PatternMatch> extended;
     if (!m && pairs >= kParallelHopFrontier) {
-      auto out = parallel_hop(executor, plan, frontier);
+      auto out =
+          parallel_hop(executor, plan, frontier, blank_first_hop && e == 1 ? first : nullptr);
       if (!out) return std::unexpected(std::move(out).error());
       extended = std::move(*out);
     } else {

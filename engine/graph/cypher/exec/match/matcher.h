@@ -8,6 +8,13 @@
 // extended matches (pattern_match.h). Matches come back in a defined order: start candidates in
 // scan order, then per partial match the hop's result order.
 //
+// Edge tests (edge_between.h) drop matches that cannot survive before they are built: a hop whose
+// next hop is a single hop into a node already bound (a cycle closing) keeps only the results that
+// some edge of the next hop's types joins to that node, the next hop then matching the edges
+// themselves; and the executor's pair filters (pair_edge_filter.h) are answered at the hop that
+// binds the second of their two nodes. A typed first hop on a mapped or disk graph starts from
+// the type's source list, cut to the first node's labels.
+//
 // Limits. With `max_matches` = m, a first run cuts its work: at most m start nodes for a single
 // node pattern, else max(1,000, 100 m); at most max(1,000, 50 m) results of a hop that is not the
 // last, and m of the last. When a cut may have lost matches and fewer than m came back, the

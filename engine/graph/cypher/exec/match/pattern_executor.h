@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/base/deadline.h"
 #include "engine/graph/cypher/exec/match/scan_context.h"
@@ -24,6 +25,8 @@ struct DirGraph;
 }
 
 namespace tarnel::engine::cypher {
+
+struct PairEdgeFilter;
 
 struct PatternExecutor {
   const DirGraph* graph = nullptr;
@@ -39,6 +42,9 @@ struct PatternExecutor {
   const std::unordered_set<std::uint32_t>* exclude_nodes = nullptr;
   // Present only when the query sets no max_work_units.
   std::optional<MaterializationCeiling> ceiling;
+  // Edge tests between two of the pattern's nodes that every match must pass (pair_edge_filter.h);
+  // none: no such test.
+  const std::vector<PairEdgeFilter>* pair_filters = nullptr;
   // Bind node variables as node indexes instead of materialised nodes.
   bool node_refs_only = false;
   bool parallel = false;

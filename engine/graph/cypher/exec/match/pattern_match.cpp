@@ -102,7 +102,11 @@ PatternMatch matcher_start_match(const PatternExecutor& executor, const NodePatt
 PatternMatch matcher_emit_match(const PatternExecutor& executor, const PatternMatch& partial,
                                 const MatchHop& hop, const BindingValue& value,
                                 std::uint32_t target_node) {
-  PatternMatch match = partial;
+  // Room for the hop's two bindings up front: a copy of the partial would have none spare.
+  PatternMatch match;
+  match.bindings.reserve(partial.bindings.size() + 2);
+  match.bindings.insert(match.bindings.end(), partial.bindings.begin(), partial.bindings.end());
+  match.fixed_path = partial.fixed_path;
   if (hop.records_edge) {
     if (const auto* edge = std::get_if<BoundEdge>(&value)) {
       const PathStep step{edge->type_key, edge->to, edge->edge};

@@ -26,7 +26,7 @@ struct ShortestPathShape {
   const NodePattern* start = nullptr;
   const NodePattern* end = nullptr;
   std::optional<std::vector<std::string>> connection_types;
-  std::optional<ConnectionTypeKeys> type_keys;
+  std::optional<engine::ConnectionTypeKeys> type_keys;
   PatternDirection direction = PatternDirection::Both;
   bool zero_length = false;
 };
@@ -220,7 +220,8 @@ std::vector<std::vector<PathStep>> edge_paths(const GraphBackend& backend,
 Result<std::optional<std::vector<std::uint32_t>>, EngineError> find_shortest_path(
     const DirGraph& graph, std::uint32_t start, std::uint32_t end,
     const ShortestPathOptions& options) {
-  const std::optional<ConnectionTypeKeys> keys = connection_type_keys(options.connection_types);
+  const std::optional<engine::ConnectionTypeKeys> keys =
+      connection_type_keys(options.connection_types);
   std::optional<NodeTypeNameFilter> filter;
   if (options.node_types) filter.emplace(options.node_types->begin(), options.node_types->end());
   return bidirectional_shortest_path(graph, start, end, keys ? &*keys : nullptr, std::move(filter),

@@ -10,6 +10,7 @@
 #include "engine/graph/cypher/exec/expression/evaluate_predicate.h"
 #include "engine/graph/cypher/exec/input_error.h"
 #include "engine/graph/cypher/exec/match/connection_types.h"
+#include "engine/graph/cypher/exec/match/edge_between.h"
 #include "engine/graph/cypher/exec/match/hop_counts.h"
 #include "engine/graph/cypher/exec/match/pattern_labels.h"
 #include "engine/graph/cypher/exec/match/subquery_matches.h"
@@ -83,6 +84,30 @@ std::optional<SingleHop> single_hop_of(const Predicate::Exists& exists, const Re
       break;
   }
   return hop;
+}
+
+// A single hop between two nodes the row binds, with nothing to bind nor test but the edge's
+// types: (a)-[:T]->(b) asks only whether such an edge exists. None for every other shape.
+std::optional<TriBool> joined_ends(const CypherExecutor& executor, const Predicate::Exists& exists,
+                                   const ResultRow& row) {
+  if (exists.patterns.size() != 1 || exists.where_clause) return std::nullopt;
+  const std::vector<PatternElement>& elements = exists.patterns.front().elements;
+  if (elements.size() != 3) return std::nullopt;
+  const NodePattern* first = elements[0].node();
+  const EdgePattern* edge = elements[1].edge();
+  const NodePattern* last = elements[2].node();
+  if (first == nullptr || edge == nullptr || last == nullptr || edge->var_length ||
+      edge->edge_filter) {
+    return std::nullopt;
+  }
+  if (!bound_as_node(row, *first) || !bound_as_node(row, *last)) return std::nullopt;
+  if (!pattern_is_simple_hop(elements, row)) return std::nullopt;
+  const std::uint32_t near = *row.node_binding(*first->variable);
+  const std::uint32_t far = *row.node_binding(*last->variable);
+  const EdgeTest test(resolve(executor.graph().backend), edge->direction,
+                      pattern_label_keys(*edge));
+  const bool joined = test.joins(near, far);
+  return joined ? TriBool::True : TriBool::False;
 }
 
 bool condition_holds(const Value& stored, const PropertyCondition& condition) {
@@ -169,6 +194,7 @@ ExistsResult match_patterns(const CypherExecutor& executor, const Predicate::Exi
 Result<TriBool, EngineError> evaluate_exists(const CypherExecutor& executor,
                                              const Predicate::Exists& exists,
                                              const ResultRow& row) {
+  if (const std::optional<TriBool> joined = joined_ends(executor, exists, row)) return *joined;
   if (const std::optional<SingleHop> hop = single_hop_of(exists, row)) {
     return walk_single_hop(executor, exists, *hop, row);
   }

@@ -64,7 +64,9 @@ struct Hop {
                                       const NodePattern& target = {}, bool limited = false,
                                       std::uint64_t limit = 0,
                                       std::optional<std::uint32_t> prebound = {}) {
-    return match_pattern_core(executor, start, edge, target, limited, limit, prebound, visited);
+    const auto scope = arena_begin_read(dir_graph->backend);
+    const PreparedHop hop(executor, edge, target);
+    return match_prepared_hop(hop, start, limited, limit, prebound, visited);
   }
 };
 
@@ -78,7 +80,7 @@ match_test::Graph graph_of(std::vector<std::tuple<std::uint32_t, std::uint32_t, 
   return g;
 }
 
-TEST(MatchPatternCore, FollowsTheHopRulesOnEveryBackend) {
+TEST(MatchPreparedHop, FollowsTheHopRulesOnEveryBackend) {
   // Triangle 0→1→2→0; diamond 3→4→6, 3→5→6; self-loop on 7 plus 7→8; 9—10 alone.
   const match_test::Graph g = graph_of({{0, 1, "R"},
                                         {1, 2, "R"},
@@ -166,7 +168,7 @@ TEST(MatchPatternCore, FollowsTheHopRulesOnEveryBackend) {
   }
 }
 
-TEST(MatchPatternCore, SingleHopBindsTheEdgeFromTheStart) {
+TEST(MatchPreparedHop, SingleHopBindsTheEdgeFromTheStart) {
   const match_test::Graph g = graph_of({{0, 1, "R"}, {2, 0, "R"}}, 3);
   for (const Backend backend : match_test::kBackends) {
     SCOPED_TRACE(match_test::backend_name(backend));
@@ -189,7 +191,7 @@ TEST(MatchPatternCore, SingleHopBindsTheEdgeFromTheStart) {
   }
 }
 
-TEST(MatchPatternCore, ReachabilityLimitStopsAtTheFirstReachedNode) {
+TEST(MatchPreparedHop, ReachabilityLimitStopsAtTheFirstReachedNode) {
   const match_test::Graph g = graph_of({{0, 1, "R"}, {1, 2, "R"}, {0, 3, "R"}}, 4);
   for (const Backend backend : match_test::kBackends) {
     SCOPED_TRACE(match_test::backend_name(backend));
@@ -202,7 +204,7 @@ TEST(MatchPatternCore, ReachabilityLimitStopsAtTheFirstReachedNode) {
   }
 }
 
-TEST(MatchPatternCore, ExhaustedCycleSearchEqualsTheEnumeration) {
+TEST(MatchPreparedHop, ExhaustedCycleSearchEqualsTheEnumeration) {
   // 0 hangs off a clique of seven nodes through one edge, so no walk returns to 0 and the cycle
   // search spends its whole budget.
   std::vector<std::tuple<std::uint32_t, std::uint32_t, const char*>> edges{{0, 1, "R"}};
@@ -219,7 +221,7 @@ TEST(MatchPatternCore, ExhaustedCycleSearchEqualsTheEnumeration) {
   EXPECT_EQ(reached_of(*reach), reached_of(*walks));
 }
 
-TEST(MatchPatternCore, CompiledEdgeConditionsOnlyOnTheGeneralPath) {
+TEST(MatchPreparedHop, CompiledEdgeConditionsOnlyOnTheGeneralPath) {
   match_test::Graph g = graph_of({}, 3);
   g.edges.push_back({0, 1, "R", {{"w", Value::int64(1)}}});
   g.edges.push_back({0, 2, "R", {{"w", Value::int64(5)}}});
@@ -250,7 +252,7 @@ TEST(MatchPatternCore, CompiledEdgeConditionsOnlyOnTheGeneralPath) {
   }
 }
 
-TEST(MatchPatternCore, StopsWhenTheQueryIsCancelled) {
+TEST(MatchPreparedHop, StopsWhenTheQueryIsCancelled) {
   const match_test::Graph g = graph_of({{0, 1, "R"}, {1, 0, "R"}}, 2);
   Hop hop(g, Backend::Memory);
   CancelFlag flag;
@@ -274,7 +276,7 @@ TEST(MatchPatternCore, StopsWhenTheQueryIsCancelled) {
   EXPECT_TRUE(hop.run(0, edge_of(PatternDirection::Outgoing, "R", std::pair{1, 3})).has_value());
 }
 
-TEST(MatchPatternCore, EnumerationFailsPastTheCeiling) {
+TEST(MatchPreparedHop, EnumerationFailsPastTheCeiling) {
   match_test::Graph chain = graph_of({}, 40);
   for (std::uint32_t i = 0; i + 1 < 40; ++i) chain.edges.push_back({i, i + 1, "R", {}});
   Hop hop(chain, Backend::Memory);

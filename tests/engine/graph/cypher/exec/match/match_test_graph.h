@@ -85,9 +85,11 @@ inline ColumnStoreTable column_stores(const Graph& g, std::vector<std::uint32_t>
   return table;
 }
 
-// The graph on `backend`; `dir` holds the disk arrays.
+// The graph on `backend`; `dir` holds the disk arrays, with each node's lists sorted by connection
+// type when `sorted_by_type`.
 inline std::unique_ptr<DirGraph> make_graph(const Graph& g, Backend backend,
-                                            const fixtures::FixtureDir& dir) {
+                                            const fixtures::FixtureDir& dir,
+                                            bool sorted_by_type = false) {
   std::unique_ptr<DirGraph> graph(new DirGraph(new_graph()));
   std::vector<std::uint32_t> row_of;
   ColumnStoreTable stores = column_stores(g, row_of);
@@ -138,7 +140,7 @@ inline std::unique_ptr<DirGraph> make_graph(const Graph& g, Backend backend,
       for (const Edge& e : g.edges) {
         edges.push_back({e.source, e.target, InternedKey::of(e.type).value()});
       }
-      const fixtures::CsrArrays arrays = fixtures::build_csr(slots, edges, false);
+      const fixtures::CsrArrays arrays = fixtures::build_csr(slots, edges, sorted_by_type);
       fixtures::write_csr_files(dir.path(), arrays);
       auto loaded = load_disk_csr(dir.path(), tarnel::engine::testing::counts_of(arrays),
                                   dir.path() / "cache");
@@ -146,6 +148,7 @@ inline std::unique_ptr<DirGraph> make_graph(const Graph& g, Backend backend,
       auto disk = std::make_unique<DiskGraph>();
       if (loaded) disk->arrays = std::move(*loaded);
       disk->directory = dir.path();
+      disk->csr_sorted_by_type = sorted_by_type;
       disk->node_count = g.nodes.size();
       disk->edge_count = g.edges.size();
       disk->next_edge_idx = static_cast<std::uint32_t>(g.edges.size());
