@@ -271,6 +271,8 @@ TEST(FusedScanDifferential, GroupsGroupedAgainGiveTheUnfusedRows) {
       "MATCH (n:Item) WITH n.id % 600 AS b, count(*) AS c RETURN c AS size, count(*) AS groups "
       "ORDER BY groups DESC, size LIMIT 5",
       "MATCH (n:Item) WITH n.id % 600 AS b, count(*) AS c RETURN c, count(*) AS groups",
+      "MATCH (n:Item) WITH n.id % 600 AS b, count(*) AS c RETURN c AS size, count(*) AS groups "
+      "ORDER BY groups * 2 DESC, c SKIP 1 LIMIT 3",
       "MATCH (n:Item) WITH n.k AS k, count(*) AS c RETURN k, sum(c) AS s, min(c) AS lo, max(c) "
       "AS hi",
       "MATCH (n) WITH n.name AS name, count(*) AS c, max(n.v) AS mx RETURN mx, sum(c) AS s, "
