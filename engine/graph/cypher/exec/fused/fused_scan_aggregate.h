@@ -73,6 +73,7 @@ struct FusedScanTopK {
 [[nodiscard]] Result<RowStream, EngineError> stream_fused_node_scan_aggregate(
     CypherExecutor& executor, const Clause::FusedNodeScanAggregate& clause, bool bind_node,
     std::uint64_t& rows);
+
 // The dispatcher's arm: the "work units" pre-check against the graph's node count, then the scan.
 [[nodiscard]] RowSetResult run_fused_node_scan_aggregate(
     CypherExecutor& executor, const Clause::FusedNodeScanAggregate& clause,
