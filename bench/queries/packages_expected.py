@@ -378,6 +378,14 @@ def grouping_and_ordering_shapes(g, put):
         [[n, c] for n, c in sorted(sizes.items(), key=lambda x: (-x[0], x[1]))[:5]])
     put("grouped_bucket_top", ["bucket", "packages"],
         [[b, n] for b, n in sorted(buckets.items(), key=lambda x: (-x[1], x[0]))[:5]])
+    # The buckets of each size, counted and spanned.
+    spread = {}
+    for b, n in buckets.items():
+        count, lowest, highest = spread.get(n, (0, b, b))
+        spread[n] = (count + 1, min(lowest, b), max(highest, b))
+    put("grouped_bucket_spread", ["packages", "buckets", "lowest", "highest"],
+        [[n, c, lo, hi] for n, (c, lo, hi) in
+         sorted(spread.items(), key=lambda x: (-x[1][0], x[0]))[:5]])
 
     # Weak components of DEPENDS_ON over every package (one without edges is its own).
     parent = list(range(len(P)))

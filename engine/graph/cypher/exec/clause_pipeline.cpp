@@ -13,6 +13,7 @@
 
 #include "engine/base/stack_growth.h"
 #include "engine/graph/cypher/exec/aggregation/aggregate_state.h"
+#include "engine/graph/cypher/exec/aggregation/streamed_aggregate.h"
 #include "engine/graph/cypher/exec/clause_dispatch.h"
 #include "engine/graph/cypher/exec/constant_folding.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
@@ -29,6 +30,7 @@
 #include "engine/graph/cypher/exec/where/where_clause.h"
 #include "engine/graph/cypher/exec/work_budget.h"
 #include "engine/graph/cypher/optimizer/clause_labels.h"
+#include "engine/graph/cypher/parser/column_name.h"
 #include "engine/graph/cypher/parser/walkers.h"
 
 namespace tarnel::engine::cypher {
@@ -236,6 +238,38 @@ RowSetResult execute_with(CypherExecutor& executor, const WithClause& with, RowS
 
 namespace {
 
+// Whether `clause` is the plain WITH a fused scan's groups pass through: each of the scan's
+// columns, in order, by its own name, and nothing else.
+bool passes_columns_through(const Clause& clause, const ReturnClause& scanned) {
+  const auto* with = clause.as<Clause::With>();
+  if (with == nullptr || with->clause.distinct || with->clause.where_clause ||
+      with->clause.group_limit_hint) {
+    return false;
+  }
+  const std::vector<std::string> columns = projection_column_names(scanned.items);
+  const std::vector<ReturnItem>& items = with->clause.items;
+  if (items.size() != columns.size()) return false;
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    const auto* variable = items[k].expression.as<Expression::Variable>();
+    if (variable == nullptr || variable->name != columns[k] ||
+        return_item_name(items[k]) != columns[k]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether every aggregate item of the RETURN or WITH has a streaming form.
+bool has_streaming_form(const CypherExecutor& executor, const Clause& clause) {
+  const auto* r = clause.as<Clause::Return>();
+  const auto* w = clause.as<Clause::With>();
+  const std::vector<ReturnItem>& items = r != nullptr ? r->clause.items : w->clause.items;
+  return std::all_of(items.begin(), items.end(), [&](const ReturnItem& item) {
+    return !expression_contains_aggregate(item.expression) ||
+           stream_agg_spec_of(executor, item.expression).has_value();
+  });
+}
+
 // Whether the clause at `index` may take the streaming aggregation path (its plan aside): with
 // the streaming switch on, or always after a streamed CALL, whose rows were never gathered.
 bool streams_aggregation(const CypherExecutor& executor, const CypherQuery& query,
@@ -420,6 +454,52 @@ RowSetResult run_clause_pipeline_here(CypherExecutor& executor, const CypherQuer
               check_clause_rows(executor, rows.rows.size(), clause_plan_label(clauses[top])));
           continue;
         }
+      }
+    }
+
+    // A scan's groups grouped again by the RETURN or WITH after it (past the plain WITH that
+    // only ends the scan's node variable): they stream into that aggregation, which reads their
+    // value columns where it can, so no row is made for them.
+    if (const auto* scan = clause.as<Clause::FusedNodeScanAggregate>();
+        scan != nullptr && !query.profile && options.imported == nullptr &&
+        options.subquery == nullptr && i + 1 < clauses.size() && !consumed[i + 1]) {
+      const bool pass_through = passes_columns_through(clauses[i + 1], scan->return_clause);
+      const std::size_t at = pass_through ? i + 2 : i + 1;
+      std::optional<StreamingAggregation> plan;
+      if (at < clauses.size() && !consumed[at] &&
+          (clauses[at].is<Clause::Return>() || clauses[at].is<Clause::With>()) &&
+          has_streaming_form(executor, clauses[at])) {
+        plan = streaming_aggregation_plan(clauses, at);
+      }
+      if (plan) {
+        std::uint64_t made = 0;
+        TARNEL_TRY(RowStream groups,
+                   stream_fused_node_scan_aggregate(executor, *scan, !pass_through, made));
+        TARNEL_TRY_VOID(check_clause_rows(executor, made, clause_plan_label(clause)));
+        if (pass_through) {
+          TARNEL_TRY_VOID(check_clause_rows(executor, made, clause_plan_label(clauses[i + 1])));
+        }
+        const auto* with_next = clauses[at].as<Clause::With>();
+        const ReturnClause projection = with_next != nullptr
+                                            ? projection_of(with_next->clause)
+                                            : clauses[at].as<Clause::Return>()->clause;
+        const Predicate* where = with_next != nullptr && with_next->clause.where_clause
+                                     ? &with_next->clause.where_clause->predicate
+                                     : nullptr;
+        auto streamed = run_streaming_aggregation_over(executor, projection, where, *plan, groups);
+        if (!streamed) {
+          // The aggregation has no streaming form after all: it takes the rows whole (a WITH
+          // passed through still runs, over rows that no longer bind the node variable).
+          TARNEL_TRY(rows, collect_row_stream(std::move(groups)));
+          continue;
+        }
+        if (!*streamed) return std::unexpected(std::move(*streamed).error());
+        rows = std::move(**streamed);
+        if (with_next != nullptr) hide_unprojected_bindings(rows);
+        consumed[i + 1] = consumed[at] = true;
+        if (plan->top_k) consumed[at + 1] = consumed[at + 2] = true;
+        TARNEL_TRY_VOID(check_clause_rows(executor, rows.rows.size(), "streaming pipeline"));
+        continue;
       }
     }
 

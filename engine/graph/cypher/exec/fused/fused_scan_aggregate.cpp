@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -376,12 +377,20 @@ std::optional<std::vector<std::size_t>> top_groups(
   return kept;
 }
 
-}  // namespace
+// The scan's groups with what finishing them into rows needs.
+struct ScannedGroups {
+  std::vector<std::string> columns;
+  std::vector<std::size_t> key_items;
+  std::vector<std::size_t> aggregate_items;
+  std::string node_variable;
+  std::vector<PartialKind> kinds;
+  ScanGroupTable table;
+};
 
-RowSetResult execute_fused_node_scan_aggregate(CypherExecutor& executor, const MatchClause& match,
+Result<ScannedGroups, EngineError> scan_groups(CypherExecutor& executor, const MatchClause& match,
                                                const std::optional<Predicate>& where,
                                                const ReturnClause& return_clause,
-                                               FusedScanReport* report, const FusedScanTopK* top) {
+                                               FusedScanReport* report) {
   const NodePattern* pattern = nullptr;
   if (!match.patterns.empty() && !match.patterns.front().elements.empty()) {
     pattern = match.patterns.front().elements.front().node();
@@ -462,10 +471,25 @@ RowSetResult execute_fused_node_scan_aggregate(CypherExecutor& executor, const M
   TARNEL_TRY(ScanGroupTable table, parallel
                                        ? scan_parallel(plan, executor, region, *candidates, report)
                                        : scan_aggregate_chunk(plan, executor, region, *candidates));
+  return ScannedGroups{columns,
+                       std::move(key_items),
+                       std::move(aggregate_items),
+                       std::move(plan.node_variable),
+                       std::move(plan.kinds),
+                       std::move(table)};
+}
 
-  // Finishing: one row per group (with a top-k, only for the groups it keeps, in group order),
-  // or the zero-row aggregates when nothing grouped. Every group's aggregates are finished, so a
-  // failing one fails the query whether or not its row is kept.
+// One row per group (with a top-k, only for the groups it keeps, in group order), or the
+// zero-row aggregates when nothing grouped; then the HAVING and the DISTINCT.
+RowSetResult finish_rows(CypherExecutor& executor, ScannedGroups& scanned,
+                         const ReturnClause& return_clause, const FusedScanTopK* top) {
+  ScanGroupTable& table = scanned.table;
+  const std::vector<std::string>& columns = scanned.columns;
+  const std::vector<std::size_t>& key_items = scanned.key_items;
+  const std::vector<std::size_t>& aggregate_items = scanned.aggregate_items;
+  const std::vector<PartialKind>& kinds = scanned.kinds;
+  // Every group's aggregates are finished, so a failing one fails the query whether or not its
+  // row is kept.
   RowSet out;
   out.columns = columns;
   const std::size_t aggregates = aggregate_items.size();
@@ -475,12 +499,12 @@ RowSetResult execute_fused_node_scan_aggregate(CypherExecutor& executor, const M
     finished.reserve(table.groups.size() * aggregates);
     for (std::size_t g = 0; g < table.groups.size(); ++g) {
       for (std::size_t a = 0; a < aggregates; ++a) {
-        TARNEL_TRY(Value value, finalize_aggregate(table.partials[g], a, plan.kinds[a]));
+        TARNEL_TRY(Value value, finalize_aggregate(table.partials[g], a, kinds[a]));
         finished.push_back(std::move(value));
       }
     }
     kept = top_groups(table, finished, aggregates, key_items, aggregate_items, columns,
-                      plan.node_variable, *top);
+                      scanned.node_variable, *top);
   }
   const std::size_t row_count = kept ? kept->size() : table.groups.size();
   out.rows.reserve(row_count);
@@ -497,11 +521,11 @@ RowSetResult execute_fused_node_scan_aggregate(CypherExecutor& executor, const M
       if (!finished.empty()) {
         value = std::move(finished[g * aggregates + a]);
       } else {
-        TARNEL_TRY(value, finalize_aggregate(table.partials[g], a, plan.kinds[a]));
+        TARNEL_TRY(value, finalize_aggregate(table.partials[g], a, kinds[a]));
       }
       bindings_insert_value(row.projected, columns[aggregate_items[a]], std::move(value));
     }
-    bindings_insert_node(row.node_bindings, plan.node_variable, table.groups[g].first_node);
+    bindings_insert_node(row.node_bindings, scanned.node_variable, table.groups[g].first_node);
     out.rows.push_back(std::move(row));
   }
   if (table.groups.empty() && key_items.empty()) {
@@ -522,6 +546,99 @@ RowSetResult execute_fused_node_scan_aggregate(CypherExecutor& executor, const M
   return out;
 }
 
+// The groups a stream hands on: group g's aggregate a finished at g * width + a. The stream's
+// rows take the values, so its columns are read only while no row has been pulled.
+struct StreamedGroups {
+  ScannedGroups scanned;
+  std::vector<Value> finished;
+  std::size_t next = 0;
+  bool bind_node = true;
+};
+
+// The value column of an output name: its key position, or its aggregate position after the
+// keys. None for the node variable and for a name two columns share, as a row's lookup by name
+// would not find that value alone.
+std::optional<std::size_t> value_column(const ScannedGroups& scanned, std::string_view name) {
+  if (name == scanned.node_variable) return std::nullopt;
+  const auto& columns = scanned.columns;
+  if (std::count(columns.begin(), columns.end(), name) != 1) return std::nullopt;
+  const auto column =
+      static_cast<std::size_t>(std::find(columns.begin(), columns.end(), name) - columns.begin());
+  const auto& keys = scanned.key_items;
+  if (const auto k = std::find(keys.begin(), keys.end(), column); k != keys.end()) {
+    return static_cast<std::size_t>(k - keys.begin());
+  }
+  const auto& aggregates = scanned.aggregate_items;
+  const auto a = std::find(aggregates.begin(), aggregates.end(), column);
+  return keys.size() + static_cast<std::size_t>(a - aggregates.begin());
+}
+
+Value& column_value(StreamedGroups& groups, std::size_t source, std::size_t g) {
+  const std::size_t keys = groups.scanned.key_items.size();
+  if (source < keys) return groups.scanned.table.groups[g].keys[source];
+  return groups.finished[g * groups.scanned.aggregate_items.size() + (source - keys)];
+}
+
+// Group g's row, as `finish_rows` makes it.
+ResultRow take_group_row(StreamedGroups& groups, std::size_t g) {
+  const ScannedGroups& scanned = groups.scanned;
+  ResultRow row;
+  row.projected.reserve(scanned.columns.size());
+  for (std::size_t k = 0; k < scanned.key_items.size(); ++k) {
+    bindings_insert_value(row.projected, scanned.columns[scanned.key_items[k]],
+                          std::move(column_value(groups, k, g)));
+  }
+  for (std::size_t a = 0; a < scanned.aggregate_items.size(); ++a) {
+    bindings_insert_value(row.projected, scanned.columns[scanned.aggregate_items[a]],
+                          std::move(column_value(groups, scanned.key_items.size() + a, g)));
+  }
+  if (groups.bind_node) {
+    bindings_insert_node(row.node_bindings, scanned.node_variable,
+                         scanned.table.groups[g].first_node);
+  }
+  return row;
+}
+
+// The number column of a value column whose every value is an Int64, or every value a Float64.
+std::optional<NumberColumn> number_column(const std::shared_ptr<StreamedGroups>& groups,
+                                          std::size_t source) {
+  const std::size_t count = groups->scanned.table.groups.size();
+  bool integers = true;
+  bool floats = true;
+  for (std::size_t g = 0; g < count; ++g) {
+    const ValueKind kind = column_value(*groups, source, g).kind();
+    integers = integers && kind == ValueKind::Int64;
+    floats = floats && kind == ValueKind::Float64;
+  }
+  NumberColumn column;
+  if (integers) {
+    column.integers = [groups, source](std::size_t first, std::span<std::int64_t> out) {
+      for (std::size_t i = 0; i < out.size(); ++i) {
+        out[i] = column_value(*groups, source, first + i).as_int64();
+      }
+    };
+  } else if (floats) {
+    column.floats = [groups, source](std::size_t first, std::span<double> out) {
+      for (std::size_t i = 0; i < out.size(); ++i) {
+        out[i] = column_value(*groups, source, first + i).as_float64();
+      }
+    };
+  } else {
+    return std::nullopt;
+  }
+  return column;
+}
+
+}  // namespace
+
+RowSetResult execute_fused_node_scan_aggregate(CypherExecutor& executor, const MatchClause& match,
+                                               const std::optional<Predicate>& where,
+                                               const ReturnClause& return_clause,
+                                               FusedScanReport* report, const FusedScanTopK* top) {
+  TARNEL_TRY(ScannedGroups scanned, scan_groups(executor, match, where, return_clause, report));
+  return finish_rows(executor, scanned, return_clause, top);
+}
+
 RowSetResult run_fused_node_scan_aggregate(CypherExecutor& executor,
                                            const Clause::FusedNodeScanAggregate& clause,
                                            const FusedScanTopK* top) {
@@ -531,6 +648,62 @@ RowSetResult run_fused_node_scan_aggregate(CypherExecutor& executor,
   }
   return execute_fused_node_scan_aggregate(executor, clause.match_clause, clause.where_predicate,
                                            clause.return_clause, nullptr, top);
+}
+
+Result<RowStream, EngineError> stream_fused_node_scan_aggregate(
+    CypherExecutor& executor, const Clause::FusedNodeScanAggregate& clause, bool bind_node,
+    std::uint64_t& rows) {
+  const std::uint64_t nodes = backend_node_count(executor.graph().backend);
+  if (auto refused = check_work_estimate(executor, nodes, "fused node-scan aggregate")) {
+    return std::unexpected(EngineError::execution(std::move(*refused)));
+  }
+  const ReturnClause& return_clause = clause.return_clause;
+  TARNEL_TRY(ScannedGroups scanned, scan_groups(executor, clause.match_clause,
+                                                clause.where_predicate, return_clause, nullptr));
+  if (return_clause.having || return_clause.distinct ||
+      (scanned.table.groups.empty() && scanned.key_items.empty())) {
+    TARNEL_TRY(RowSet made, finish_rows(executor, scanned, return_clause, nullptr));
+    rows = made.rows.size();
+    if (!bind_node) {
+      for (ResultRow& row : made.rows) row.node_bindings.clear();
+    }
+    return row_stream_from_vec(std::move(made.rows), std::move(made.columns));
+  }
+  auto groups = std::make_shared<StreamedGroups>();
+  const std::size_t count = scanned.table.groups.size();
+  const std::size_t aggregates = scanned.aggregate_items.size();
+  groups->finished.reserve(count * aggregates);
+  for (std::size_t g = 0; g < count; ++g) {
+    for (std::size_t a = 0; a < aggregates; ++a) {
+      TARNEL_TRY(Value value, finalize_aggregate(scanned.table.partials[g], a, scanned.kinds[a]));
+      groups->finished.push_back(std::move(value));
+    }
+  }
+  scanned.table.partials.clear();
+  groups->scanned = std::move(scanned);
+  groups->bind_node = bind_node;
+  rows = count;
+
+  RowStream stream(groups->scanned.columns,
+                   RowStream::Source([groups, count]() -> std::optional<StreamItem> {
+                     if (groups->next == count) return std::nullopt;
+                     return StreamItem(take_group_row(*groups, groups->next++));
+                   }));
+  StreamColumns offered;
+  offered.count = count;
+  offered.lookup = [groups](std::string_view name) -> std::optional<ColumnReader> {
+    const std::optional<std::size_t> source = value_column(groups->scanned, name);
+    if (!source) return std::nullopt;
+    return ColumnReader(
+        [groups, source = *source](std::size_t g) { return column_value(*groups, source, g); });
+  };
+  offered.numbers = [groups](std::string_view name) -> std::optional<NumberColumn> {
+    const std::optional<std::size_t> source = value_column(groups->scanned, name);
+    if (!source) return std::nullopt;
+    return number_column(groups, *source);
+  };
+  stream.offer_columns(std::move(offered));
+  return stream;
 }
 
 }  // namespace tarnel::engine::cypher

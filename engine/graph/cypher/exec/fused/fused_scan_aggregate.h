@@ -31,6 +31,7 @@
 #include "engine/graph/cypher/ast/clause.h"
 #include "engine/graph/cypher/exec/neighbour_executors.h"
 #include "engine/graph/cypher/exec/query_result.h"
+#include "engine/graph/cypher/exec/row_stream.h"
 
 namespace tarnel::engine::cypher {
 
@@ -62,6 +63,16 @@ struct FusedScanTopK {
                                                              const ReturnClause& return_clause,
                                                              FusedScanReport* report = nullptr,
                                                              const FusedScanTopK* top = nullptr);
+
+// The clause's rows as a stream, for an aggregation after it, with `rows` set to how many it
+// holds: the same rows in the same order (without the node variable's binding unless
+// `bind_node`), made only as they are pulled; while none is, the value columns are offered
+// (StreamColumns), each read from the finished groups by position. The "work units" pre-check
+// as the dispatcher's arm; every group's aggregates are finished before the stream is handed
+// over, so a failing one fails here.
+[[nodiscard]] Result<RowStream, EngineError> stream_fused_node_scan_aggregate(
+    CypherExecutor& executor, const Clause::FusedNodeScanAggregate& clause, bool bind_node,
+    std::uint64_t& rows);
 
 // The dispatcher's arm: the "work units" pre-check against the graph's node count, then the scan.
 [[nodiscard]] RowSetResult run_fused_node_scan_aggregate(

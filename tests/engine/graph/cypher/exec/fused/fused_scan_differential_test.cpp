@@ -263,6 +263,61 @@ TEST(FusedScanDifferential, ComputingWithsGiveTheUnfusedRows) {
   }
 }
 
+// A scan's groups grouped again by the clause after it stream into that aggregation: the rows
+// are the unfused plan's, with integer, mixed, null and NaN keys, ties under a LIMIT, aggregates
+// the streaming form lacks (collect), a WITH's WHERE on either stage, and nothing to group.
+TEST(FusedScanDifferential, GroupsGroupedAgainGiveTheUnfusedRows) {
+  const char* const queries[] = {
+      "MATCH (n:Item) WITH n.id % 600 AS b, count(*) AS c RETURN c AS size, count(*) AS groups "
+      "ORDER BY groups DESC, size LIMIT 5",
+      "MATCH (n:Item) WITH n.id % 600 AS b, count(*) AS c RETURN c, count(*) AS groups",
+      "MATCH (n:Item) WITH n.id % 600 AS b, count(*) AS c RETURN c AS size, count(*) AS groups "
+      "ORDER BY groups * 2 DESC, c SKIP 1 LIMIT 3",
+      "MATCH (n:Item) WITH n.k AS k, count(*) AS c RETURN k, sum(c) AS s, min(c) AS lo, max(c) "
+      "AS hi",
+      "MATCH (n) WITH n.name AS name, count(*) AS c, max(n.v) AS mx RETURN mx, sum(c) AS s, "
+      "count(name) AS named ORDER BY s DESC, mx LIMIT 4",
+      "MATCH (n:Item) WITH n.cat AS cat, avg(n.w) AS a, count(*) AS c RETURN c, min(a) AS lo, "
+      "collect(cat) AS cats",
+      "MATCH (n:Item) WITH n.title AS t, sum(n.w) AS s, min(n.v) AS lo RETURN lo, max(s) AS hi, "
+      "avg(s) AS mean, count(DISTINCT t) AS d",
+      "MATCH (n:Item) WITH n.id % 600 AS b, count(*) AS c RETURN sum(c) AS total, count(*) AS "
+      "groups, max(b) AS top",
+      "MATCH (n:Item) WITH n.cat AS cat, count(*) AS c WHERE c > 3000 RETURN count(*) AS groups",
+      "MATCH (n:Item) WITH n.id % 50 AS b, count(*) AS c WITH c, count(*) AS g WHERE g > 1 "
+      "RETURN c, g ORDER BY c",
+      "MATCH (n:Item) WHERE n.v > 1000000 WITH n.cat AS cat, count(*) AS c RETURN c, count(*) AS "
+      "g",
+      "MATCH (n:Item) WHERE n.v > 1000000 WITH n.cat AS cat, count(*) AS c RETURN count(*) AS g, "
+      "sum(c) AS s",
+      "MATCH (n:Item) WHERE n.v > 1000000 WITH count(*) AS c RETURN c, count(*) AS g",
+  };
+  const std::vector<TestNode> nodes = generated_nodes();
+  for (const Backend backend : {Backend::Memory, Backend::Mapped, Backend::Disk}) {
+    fixtures::FixtureDir dir;
+    const auto graph = fused_test::make_node_graph(backend, dir, nodes);
+    for (const char* text : queries) {
+      SCOPED_TRACE(std::string(text) + " / " + scan_test::backend_name(backend));
+      CypherQuery plan = run_test::parse(text);
+      optimize_query(plan, *graph, {}, empty_name_set());
+      EXPECT_TRUE(plan.clauses.front().is<Clause::FusedNodeScanAggregate>());
+      ExecuteOptions unfused;
+      unfused.disabled_passes = &aggregate_fusion_pass_names();
+      auto expected = execute_read(*graph, text, unfused);
+      ASSERT_TRUE(expected.has_value()) << error_text(expected.error());
+      for (const bool parallel : {false, true}) {
+        SCOPED_TRACE(parallel ? "parallel" : "sequential");
+        ExecuteOptions options;
+        options.parallel = parallel;
+        auto fused = execute_read(*graph, text, options);
+        ASSERT_TRUE(fused.has_value()) << error_text(fused.error());
+        expect_same(Outcome{"", std::move(*fused)}, Outcome{"", *expected},
+                    parallel && backend != Backend::Disk);
+      }
+    }
+  }
+}
+
 // An aggregate that fails in a group the LIMIT drops still fails the query.
 TEST(FusedScanDifferential, AFailingGroupFailsUnderALimit) {
   const std::vector<TestNode> nodes = generated_nodes();
