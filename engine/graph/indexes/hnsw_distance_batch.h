@@ -41,9 +41,30 @@ template <std::size_t kCount, bool kWide, class Term>
         }
       }
     }
-    for (std::size_t k = 0; k < kCount; ++k) {
-      const WideLanes& l = lanes[k];
-      sums[k] = (l[0] + l[4]) + (l[1] + l[5]) + (l[2] + l[6]) + (l[3] + l[7]);
+    if constexpr (kCount == 4) {
+      // The same additions four rows at a time: h[k] holds row k's pairs (lane j + lane 4 + j),
+      // turned so that t[j] holds pair j of the four rows, which are then added in pair order.
+      using Quad = float __attribute__((vector_size(16)));
+      Quad h[4];
+      for (std::size_t k = 0; k < 4; ++k) {
+        h[k] = __builtin_shufflevector(lanes[k], lanes[k], 0, 1, 2, 3) +
+               __builtin_shufflevector(lanes[k], lanes[k], 4, 5, 6, 7);
+      }
+      const Quad a = __builtin_shufflevector(h[0], h[1], 0, 4, 1, 5);
+      const Quad b = __builtin_shufflevector(h[2], h[3], 0, 4, 1, 5);
+      const Quad c = __builtin_shufflevector(h[0], h[1], 2, 6, 3, 7);
+      const Quad d = __builtin_shufflevector(h[2], h[3], 2, 6, 3, 7);
+      const Quad t0 = __builtin_shufflevector(a, b, 0, 1, 4, 5);
+      const Quad t1 = __builtin_shufflevector(a, b, 2, 3, 6, 7);
+      const Quad t2 = __builtin_shufflevector(c, d, 0, 1, 4, 5);
+      const Quad t3 = __builtin_shufflevector(c, d, 2, 3, 6, 7);
+      const Quad total = ((t0 + t1) + t2) + t3;
+      __builtin_memcpy(sums, &total, sizeof total);
+    } else {
+      for (std::size_t k = 0; k < kCount; ++k) {
+        const WideLanes& l = lanes[k];
+        sums[k] = (l[0] + l[4]) + (l[1] + l[5]) + (l[2] + l[6]) + (l[3] + l[7]);
+      }
     }
   } else {
     using vector_lanes::Lanes;

@@ -11,36 +11,70 @@
 namespace tarnel::engine {
 namespace {
 
-// The slots one layer search has met, reused by every search on its thread: a mark a slot, and the
-// search's own mark value, so that starting a search costs nothing but a new mark (and a clear
-// once every 65,535 searches, when the marks wrap). The marks grow to the largest slot count the
-// thread has searched and stay for the thread's life.
+// The slots one layer search has met, reused by every search on its thread: one bit a slot, so
+// that the set of a whole layer stays in the first-level cache beside the rows being scored (a
+// mark of two bytes a slot spilled out of it and missed on a large share of the lookups). A search
+// clears only the words its predecessor set, which it lists as it sets their first bit, so that
+// starting a search costs what the last one visited and not the layer's size. The bits grow to the
+// largest slot count the thread has searched and stay for the thread's life.
 class VisitedSlots {
  public:
   void begin(std::uint64_t slot_count) {
-    if (marks_.size() < slot_count) marks_.resize(static_cast<std::size_t>(slot_count), 0);
-    if (++mark_ == 0) {
-      std::fill(marks_.begin(), marks_.end(), std::uint16_t{0});
-      mark_ = 1;
+    for (std::size_t i = 0; i < touched_count_; ++i) words_[touched_[i]] = 0;
+    touched_count_ = 0;
+    const std::size_t words = static_cast<std::size_t>((slot_count + 63) / 64);
+    if (words_.size() < words) {
+      words_.resize(words, 0);
+      touched_.resize(words + 1);
     }
   }
+  // The set as loops use it: its pointers and count held in locals, which stores through other
+  // pointers cannot be taken to change, so that they stay in registers. Written back by end().
+  class Marker {
+   public:
+    explicit Marker(VisitedSlots& set)
+        : set_(set),
+          words_(set.words_.data()),
+          touched_(set.touched_.data()),
+          touched_count_(set.touched_count_) {}
+    // Marks `slot` met; answers whether it was not yet. Requires: slot below the count given to
+    // begin().
+    [[gnu::always_inline]] bool insert(std::uint32_t slot) {
+      const std::uint32_t at = slot >> 6;
+      const std::uint64_t bit = std::uint64_t{1} << (slot & 63);
+      const std::uint64_t word = words_[at];
+      if ((word & bit) != 0) return false;
+      // Listed once, when its first bit is set (written always, kept only then): the list never
+      // outgrows the words, and has one place more for the write that is not kept.
+      touched_[touched_count_] = at;
+      touched_count_ += word == 0 ? 1 : 0;
+      words_[at] = word | bit;
+      return true;
+    }
+    void end() { set_.touched_count_ = touched_count_; }
+
+   private:
+    VisitedSlots& set_;
+    std::uint64_t* words_;
+    std::uint32_t* touched_;
+    std::size_t touched_count_;
+  };
+
   // Requires: slot below the count given to begin().
   bool insert(std::uint32_t slot) {
-    if (marks_[slot] == mark_) return false;
-    marks_[slot] = mark_;
-    return true;
+    Marker marker(*this);
+    const bool fresh = marker.insert(slot);
+    marker.end();
+    return fresh;
   }
-  // The marks and this search's mark, for loops that keep them in registers: a slot is met when
-  // its mark equals the search's.
-  [[nodiscard]] std::uint16_t* marks() { return marks_.data(); }
-  [[nodiscard]] std::uint16_t mark() const { return mark_; }
 
  private:
-  std::vector<std::uint16_t> marks_;
-  std::uint16_t mark_ = 0;
+  std::vector<std::uint64_t> words_;
+  std::vector<std::uint32_t> touched_;
+  std::size_t touched_count_ = 0;
 };
 
-// A thread's layer-search state: the visited marks, the two heaps' storage and room for one
+// A thread's layer-search state: the visited set, the two heaps' storage and room for one
 // list's new slots and their distances, kept between searches so that a search allocates only its
 // answer.
 struct LayerSearchScratch {
@@ -62,18 +96,33 @@ struct LayerSearchScratch {
 // Asks for every cache line of a slot's vector, and for its norm when the distance reads it. A
 // list's slots lie anywhere in the store, so the hardware sees no stream to follow: a line not
 // asked for here is a miss the distance waits for. Past the first kilobyte of a long vector the
-// lines are left to the hardware, so that a list's requests never crowd out the cache.
-void prefetch_vector(const HnswVectorView& view, std::uint32_t slot) {
-  constexpr std::uint64_t kFloatsPerLine = 16;
-  constexpr std::uint64_t kMaxFloats = 16 * kFloatsPerLine;
-  const float* at = view.vectors.data() + std::size_t{slot} * view.dimension;
-  const std::uint64_t floats = std::min(view.dimension, kMaxFloats);
-  if (floats == 0) return;
-  for (std::uint64_t i = 0; i < floats; i += kFloatsPerLine) __builtin_prefetch(at + i);
-  // A row that does not start on a line spills into one line more.
-  __builtin_prefetch(at + floats - 1);
-  if (view.metric == kMetricCosine) __builtin_prefetch(view.norms.data() + slot);
-}
+// lines are left to the hardware, so that a list's requests never crowd out the cache. The view's
+// fields are read once, into locals, for loops that ask for many slots.
+class VectorPrefetch {
+ public:
+  explicit VectorPrefetch(const HnswVectorView& view)
+      : vectors_(view.vectors.data()),
+        norms_(view.metric == kMetricCosine ? view.norms.data() : nullptr),
+        dimension_(view.dimension),
+        floats_(std::min<std::uint64_t>(view.dimension, kMaxFloats)) {}
+
+  [[gnu::always_inline]] void operator()(std::uint32_t slot) const {
+    if (floats_ == 0) return;
+    const float* at = vectors_ + std::size_t{slot} * dimension_;
+    for (std::uint64_t i = 0; i < floats_; i += kFloatsPerLine) __builtin_prefetch(at + i);
+    // A row that does not start on a line spills into one line more.
+    __builtin_prefetch(at + floats_ - 1);
+    if (norms_ != nullptr) __builtin_prefetch(norms_ + slot);
+  }
+
+ private:
+  static constexpr std::uint64_t kFloatsPerLine = 16;
+  static constexpr std::uint64_t kMaxFloats = 16 * kFloatsPerLine;
+  const float* vectors_;
+  const float* norms_;
+  std::uint64_t dimension_;
+  std::uint64_t floats_;
+};
 
 // Gathers the slots of `list` below `reachable` that the search has not met into `fresh`, marks
 // them met and asks for their vectors ahead, so that the vectors arrive from memory together;
@@ -84,15 +133,18 @@ void prefetch_vector(const HnswVectorView& view, std::uint32_t slot) {
                                                        VisitedSlots& visited,
                                                        const HnswVectorView& view,
                                                        std::uint32_t* fresh) {
-  std::uint16_t* const marks = visited.marks();
-  const std::uint16_t mark = visited.mark();
+  VisitedSlots::Marker marker(visited);
+  const VectorPrefetch prefetch(view);
+  const std::uint32_t* at = list.data();
+  const std::uint32_t* const end = at + list.size();
   std::size_t count = 0;
-  for (const std::uint32_t n : list) {
-    if (n >= reachable || marks[n] == mark) continue;
-    marks[n] = mark;
+  for (; at != end; ++at) {
+    const std::uint32_t n = *at;
+    if (n >= reachable || !marker.insert(n)) continue;
     fresh[count++] = n;
-    prefetch_vector(view, n);
+    prefetch(n);
   }
+  marker.end();
   return count;
 }
 
@@ -132,12 +184,25 @@ struct FormDistance {
 
 // The distances of `slots` in order, into `out`; a list's distances do not depend on one another,
 // so they are scored in batches and the search then reads them in list order.
+// `scored(j)` is called once slot j has its distance, for work that need not wait for the whole
+// list.
+template <class Distance, class Scored>
+[[gnu::always_inline]] inline void score_all(const Distance& distance, const std::uint32_t* slots,
+                                             std::size_t count, float* out, Scored scored) {
+  std::size_t j = 0;
+  for (; j + kScoreBatch <= count; j += kScoreBatch) {
+    distance.batch(slots + j, out + j);
+    for (std::size_t k = 0; k < kScoreBatch; ++k) scored(j + k);
+  }
+  for (; j < count; ++j) {
+    out[j] = distance(slots[j]);
+    scored(j);
+  }
+}
 template <class Distance>
 [[gnu::always_inline]] inline void score_all(const Distance& distance, const std::uint32_t* slots,
                                              std::size_t count, float* out) {
-  std::size_t j = 0;
-  for (; j + kScoreBatch <= count; j += kScoreBatch) distance.batch(slots + j, out + j);
-  for (; j < count; ++j) out[j] = distance(slots[j]);
+  score_all(distance, slots, count, out, [](std::size_t) {});
 }
 
 // The heaps are the standard library's heap algorithms over the scratch vectors, with the same
@@ -204,16 +269,23 @@ template <bool kEverySlot, class Distance>
     // First the list's new slots, then their distances, read in list order.
     const std::span<const std::uint32_t> list = links.list(row);
     scratch.fit_list(list.size());
-    const std::size_t count = gather_fresh(list, reachable, visited, view, scratch.fresh.data());
-    score_all(distance, scratch.fresh.data(), count, scratch.fresh_distances.data());
+    std::uint32_t* const fresh = scratch.fresh.data();
+    float* const fresh_distances = scratch.fresh_distances.data();
+    const std::size_t count = gather_fresh(list, reachable, visited, view, fresh);
+    // A slot nearer than the farthest kept joins the open candidates below and may be expanded
+    // next: ask for its list as soon as its distance is known, while the rest are scored.
+    const float bound = kept.size() < ef ? std::numeric_limits<float>::infinity() : farthest();
+    score_all(distance, fresh, count, fresh_distances, [&](std::size_t j) {
+      if constexpr (kEverySlot) {
+        if (fresh_distances[j] < bound) links.prefetch_row(fresh[j]);
+      }
+    });
     for (std::size_t j = 0; j < count; ++j) {
-      const std::uint32_t n = scratch.fresh[j];
-      const float d = scratch.fresh_distances[j];
+      const std::uint32_t n = fresh[j];
+      const float d = fresh_distances[j];
       if (d < farthest() || kept.size() < ef) {
         open_push({n, d});
         kept_push({n, d});
-        // The slot may be expanded soon: ask for its list ahead.
-        if constexpr (kEverySlot) links.prefetch_row(n);
         if (kept.size() > ef) kept_pop();
       }
     }
