@@ -344,6 +344,41 @@ TEST(ExecuteReadWith, LaterClausesSeeOnlyWhatTheWithNames) {
   }
 }
 
+// An ORDER BY after a grouping projection names a grouping key by its own expression as well as by
+// its alias, after RETURN and WITH alike; a variable that is no grouping key is refused as before.
+TEST(ExecuteReadOrderBy, SortsGroupsByAKeyNamedByItsExpression) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> rows;
+  };
+  const std::vector<Case> cases = {
+      {"UNWIND [1, 2, 2, 3, 3, 3] AS n RETURN n AS k, count(*) AS c ORDER BY n DESC",
+       {"3 | 3", "2 | 2", "1 | 1"}},
+      {"UNWIND [1, 2, 2, 3, 3, 3] AS n WITH n AS k, count(*) AS c ORDER BY n DESC "
+       "RETURN k, c",
+       {"3 | 3", "2 | 2", "1 | 1"}},
+      {"UNWIND [3, 1, 2, 1] AS n WITH DISTINCT n AS k ORDER BY n RETURN k", {"1", "2", "3"}},
+      // Ids 1 and 2 have four nodes each, id 3 two.
+      {"MATCH (n) WITH n.id AS i, count(*) AS c RETURN c AS nodes, count(*) AS ids ORDER BY c",
+       {"2 | 1", "4 | 2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto r = execute_read(graph(), c.text, {});
+    ASSERT_TRUE(r.has_value()) << error_text(r.error());
+    EXPECT_EQ(row_texts(*r), c.rows);
+  }
+  for (const std::string text :
+       {"UNWIND [1, 2] AS n WITH n, n * 10 AS m RETURN m AS k, count(*) AS c ORDER BY n",
+        "UNWIND [1, 2] AS n WITH n, n * 10 AS m WITH m AS k, count(*) AS c ORDER BY n "
+        "RETURN k, c"}) {
+    SCOPED_TRACE(text);
+    auto r = execute_read(graph(), text, {});
+    ASSERT_FALSE(r.has_value());
+    EXPECT_NE(error_text(r.error()).find("'n'"), std::string::npos) << error_text(r.error());
+  }
+}
+
 // An unaliased column is named by its expression, with the parentheses its grouping needs, so the
 // name reads as the expression whose value the column holds.
 TEST(ExecuteReadColumns, NamesKeepTheParenthesesTheirGroupingNeeds) {

@@ -49,6 +49,9 @@ TEST(InlineWithIntoAggregate, WritesTheWithValuesIntoTheReturn) {
       {"MATCH (n) WITH CASE n.age WHEN 35 THEN 'b' END AS k, n.age * 2 AS d RETURN k, max(d) AS "
        "m ORDER BY m DESC, k SKIP 1",
        "MATCH (n) RETURN CASE n.age WHEN 35 THEN 'b' END AS k, max(n.age * 2) AS m"},
+      // The ORDER BY names the grouping key by its expression: it is bound to the column.
+      {"MATCH (n) WITH n.age AS a, n.name AS m RETURN m AS x, count(a) AS c ORDER BY m",
+       "MATCH (n) RETURN n.name AS x, count(n.age) AS c"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query);
@@ -78,7 +81,7 @@ TEST(InlineWithIntoAggregate, RefusesWhatCouldChangeTheAnswer) {
       "MATCH (n) WITH n.name AS n RETURN n, count(*)",
       "MATCH (n) WITH n.age AS a RETURN a, count(n)",
       "MATCH (n) WITH n.age AS a RETURN a AS n, count(*)",
-      "MATCH (n) WITH n.age AS a, n.name AS m RETURN m AS x, count(a) AS c ORDER BY m",
+      "MATCH (n) WITH n.age AS a, n.name AS m RETURN m AS x, count(a) AS c ORDER BY toUpper(m)",
       "MATCH (n) WITH n.age AS a, n.name AS m RETURN m AS a, count(a) AS c ORDER BY a",
       "MATCH (n) WITH n.age AS a RETURN a, count(*) AS c HAVING c > 1",
       // Forms that are not moved.

@@ -1,0 +1,114 @@
+// An ORDER BY after a grouping or DISTINCT projection may name a grouping key by the expression
+// it projects rather than by its alias (`n AS k ... ORDER BY n`, `p.age AS a ... ORDER BY p.age`):
+// it sorts by that key, after RETURN and WITH, ascending and descending, with SKIP and LIMIT. A
+// projected name that means something else now is the projected column. Each query runs as
+// parsed and as optimised (where the scan aggregate and top-k fusions take it), serially and in
+// parallel, on every backend, and gives the rows written beside it.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/graph/cypher/ast/render.h"
+#include "tests/engine/graph/cypher/exec/fused/fused_plan_run.h"
+#include "tests/engine/graph/cypher/exec/match/match_test_graph.h"
+
+namespace tarnel::engine::cypher {
+namespace order_by_grouping_key_test {
+namespace {
+
+using fused_test::optimised;
+using fused_test::run_text;
+using fused_test::RunOptions;
+using match_test::Backend;
+
+struct Case {
+  std::string name;
+  std::string query;
+  std::string expected;
+};
+
+// People's ages: 20 three times, 21 three times, 22 once.
+std::vector<Case> cases() {
+  return {
+      {"RETURN, the key's variable descending",
+       "UNWIND [1, 2, 2, 3, 3, 3] AS n RETURN n AS k, count(*) AS c ORDER BY n DESC",
+       "k, c: [Int64(3), Int64(3)] [Int64(2), Int64(2)] [Int64(1), Int64(1)]"},
+      {"RETURN, the key's variable ascending",
+       "UNWIND [3, 3, 3, 1, 2, 2] AS n RETURN n AS k, count(*) AS c ORDER BY n",
+       "k, c: [Int64(1), Int64(1)] [Int64(2), Int64(2)] [Int64(3), Int64(3)]"},
+      {"RETURN, with SKIP and LIMIT",
+       "UNWIND [1, 2, 2, 3, 3, 3] AS n RETURN n AS k, count(*) AS c ORDER BY n DESC SKIP 1 "
+       "LIMIT 2",
+       "k, c: [Int64(2), Int64(2)] [Int64(1), Int64(1)]"},
+      {"RETURN, the key's variable beside an aggregate key",
+       "UNWIND [1, 4, 4, 3, 3, 3, 2, 2] AS n RETURN n AS k, count(*) AS c ORDER BY c DESC, n",
+       "k, c: [Int64(3), Int64(3)] [Int64(2), Int64(2)] [Int64(4), Int64(2)] "
+       "[Int64(1), Int64(1)]"},
+      {"WITH, the key's variable descending",
+       "UNWIND [1, 2, 2, 3, 3, 3] AS n WITH n AS k, count(*) AS c ORDER BY n DESC RETURN k, c",
+       "k, c: [Int64(3), Int64(3)] [Int64(2), Int64(2)] [Int64(1), Int64(1)]"},
+      {"WITH, with LIMIT",
+       "UNWIND [1, 2, 2, 3, 3, 3] AS n WITH n AS k, count(*) AS c ORDER BY n DESC LIMIT 2 "
+       "RETURN k, c",
+       "k, c: [Int64(3), Int64(3)] [Int64(2), Int64(2)]"},
+      {"RETURN DISTINCT", "UNWIND [2, 1, 3, 1] AS n RETURN DISTINCT n AS k ORDER BY n DESC",
+       "k: [Int64(3)] [Int64(2)] [Int64(1)]"},
+      {"WITH DISTINCT", "UNWIND [2, 1, 3, 1] AS n WITH DISTINCT n AS k ORDER BY n RETURN k",
+       "k: [Int64(1)] [Int64(2)] [Int64(3)]"},
+      {"RETURN, a property key descending",
+       "MATCH (p:Person) RETURN p.age AS a, count(*) AS c ORDER BY p.age DESC",
+       "a, c: [Int64(22), Int64(1)] [Int64(21), Int64(3)] [Int64(20), Int64(3)]"},
+      {"RETURN, a property key with LIMIT",
+       "MATCH (p:Person) RETURN p.age AS a, count(*) AS c ORDER BY p.age DESC LIMIT 2",
+       "a, c: [Int64(22), Int64(1)] [Int64(21), Int64(3)]"},
+      {"RETURN, a property key with SKIP",
+       "MATCH (p:Person) RETURN p.age AS a, count(*) AS c ORDER BY p.age SKIP 1",
+       "a, c: [Int64(21), Int64(3)] [Int64(22), Int64(1)]"},
+      {"WITH, a property key with LIMIT",
+       "MATCH (p:Person) WITH p.age AS a, count(*) AS c ORDER BY p.age DESC LIMIT 2 "
+       "RETURN a, c",
+       "a, c: [Int64(22), Int64(1)] [Int64(21), Int64(3)]"},
+      {"RETURN DISTINCT, a property key",
+       "MATCH (p:Person) RETURN DISTINCT p.age AS a ORDER BY p.age DESC",
+       "a: [Int64(22)] [Int64(21)] [Int64(20)]"},
+      {"a grouping RETURN over a grouping WITH",
+       "MATCH (p:Person) WITH p.age % 2 AS bucket, count(*) AS n "
+       "RETURN n AS people, count(*) AS buckets ORDER BY n",
+       "people, buckets: [Int64(3), Int64(1)] [Int64(4), Int64(1)]"},
+      {"a grouping RETURN over a grouping WITH, with LIMIT",
+       "MATCH (p:Person) WITH p.age % 2 AS bucket, count(*) AS n "
+       "RETURN n AS people, count(*) AS buckets ORDER BY n LIMIT 1",
+       "people, buckets: [Int64(3), Int64(1)]"},
+      {"a projected name that means something else is the projected column",
+       "UNWIND [1, 2, 2, 3, 3, 3] AS n RETURN n AS k, -n AS n, count(*) AS c ORDER BY n",
+       "k, n, c: [Int64(3), Int64(-3), Int64(3)] [Int64(2), Int64(-2), Int64(2)] "
+       "[Int64(1), Int64(-1), Int64(1)]"},
+      {"the alias itself",
+       "UNWIND [1, 2, 2, 3, 3, 3] AS n RETURN n AS k, count(*) AS c ORDER BY k DESC",
+       "k, c: [Int64(3), Int64(3)] [Int64(2), Int64(2)] [Int64(1), Int64(1)]"},
+      {"no aggregation keeps the variable's rows",
+       "UNWIND [1, 2, 2, 3, 3, 3] AS n RETURN n AS k ORDER BY n DESC",
+       "k: [Int64(3)] [Int64(3)] [Int64(3)] [Int64(2)] [Int64(2)] [Int64(1)]"},
+  };
+}
+
+TEST(OrderByGroupingKey, SortsByTheKeyItsExpressionNames) {
+  for (const Backend backend : match_test::kBackends) {
+    fixtures::FixtureDir dir;
+    const auto graph = match_test::make_graph(match_test::people_and_cities(), backend, dir);
+    for (const Case& c : cases()) {
+      SCOPED_TRACE(c.name + " / " + match_test::backend_name(backend));
+      const CypherQuery plan = optimised(*graph, c.query);
+      SCOPED_TRACE(render_clauses(plan.clauses));
+      EXPECT_EQ(run_text(*graph, run_test::parse(c.query)), c.expected);
+      EXPECT_EQ(run_text(*graph, plan), c.expected);
+      EXPECT_EQ(run_text(*graph, plan, RunOptions{std::nullopt, true}), c.expected);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace order_by_grouping_key_test
+}  // namespace tarnel::engine::cypher
