@@ -10,24 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/graph/cypher/ast/render.h"
-#include "tests/engine/graph/cypher/exec/fused/fused_plan_run.h"
-#include "tests/engine/graph/cypher/exec/match/match_test_graph.h"
+#include "tests/engine/graph/cypher/exec/projection/rows_on_every_backend.h"
 
 namespace tarnel::engine::cypher {
 namespace order_by_grouping_key_test {
 namespace {
 
-using fused_test::optimised;
-using fused_test::run_text;
-using fused_test::RunOptions;
-using match_test::Backend;
-
-struct Case {
-  std::string name;
-  std::string query;
-  std::string expected;
-};
+using projection_test::expect_rows_on_every_backend;
+using Case = projection_test::RowsCase;
 
 // People's ages: 20 three times, 21 three times, 22 once.
 std::vector<Case> cases() {
@@ -94,20 +84,7 @@ std::vector<Case> cases() {
   };
 }
 
-TEST(OrderByGroupingKey, SortsByTheKeyItsExpressionNames) {
-  for (const Backend backend : match_test::kBackends) {
-    fixtures::FixtureDir dir;
-    const auto graph = match_test::make_graph(match_test::people_and_cities(), backend, dir);
-    for (const Case& c : cases()) {
-      SCOPED_TRACE(c.name + " / " + match_test::backend_name(backend));
-      const CypherQuery plan = optimised(*graph, c.query);
-      SCOPED_TRACE(render_clauses(plan.clauses));
-      EXPECT_EQ(run_text(*graph, run_test::parse(c.query)), c.expected);
-      EXPECT_EQ(run_text(*graph, plan), c.expected);
-      EXPECT_EQ(run_text(*graph, plan, RunOptions{std::nullopt, true}), c.expected);
-    }
-  }
-}
+TEST(OrderByGroupingKey, SortsByTheKeyItsExpressionNames) { expect_rows_on_every_backend(cases()); }
 
 }  // namespace
 }  // namespace order_by_grouping_key_test

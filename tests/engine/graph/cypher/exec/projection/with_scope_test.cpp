@@ -8,25 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/graph/cypher/ast/render.h"
 #include "engine/graph/cypher/optimizer/optimizer.h"
-#include "tests/engine/graph/cypher/exec/fused/fused_plan_run.h"
-#include "tests/engine/graph/cypher/exec/match/match_test_graph.h"
+#include "tests/engine/graph/cypher/exec/projection/rows_on_every_backend.h"
 
 namespace tarnel::engine::cypher {
 namespace with_scope_test {
 namespace {
 
-using fused_test::optimised;
-using fused_test::run_text;
-using fused_test::RunOptions;
-using match_test::Backend;
-
-struct Case {
-  std::string name;
-  std::string query;
-  std::string expected;
-};
+using projection_test::expect_rows_on_every_backend;
+using Case = projection_test::RowsCase;
 
 std::vector<Case> cases() {
   return {
@@ -172,20 +162,7 @@ std::vector<Case> cases() {
   };
 }
 
-TEST(WithScope, LaterClausesBindHiddenNamesAfresh) {
-  for (const Backend backend : match_test::kBackends) {
-    fixtures::FixtureDir dir;
-    const auto graph = match_test::make_graph(match_test::people_and_cities(), backend, dir);
-    for (const Case& c : cases()) {
-      SCOPED_TRACE(c.name + " / " + match_test::backend_name(backend));
-      const CypherQuery plan = optimised(*graph, c.query);
-      SCOPED_TRACE(render_clauses(plan.clauses));
-      EXPECT_EQ(run_text(*graph, run_test::parse(c.query)), c.expected);
-      EXPECT_EQ(run_text(*graph, plan), c.expected);
-      EXPECT_EQ(run_text(*graph, plan, RunOptions{std::nullopt, true}), c.expected);
-    }
-  }
-}
+TEST(WithScope, LaterClausesBindHiddenNamesAfresh) { expect_rows_on_every_backend(cases()); }
 
 }  // namespace
 }  // namespace with_scope_test
