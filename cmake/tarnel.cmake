@@ -63,10 +63,12 @@ if(CMAKE_BUILD_TYPE STREQUAL "Asan")
                               -fno-sanitize-recover=undefined -Wno-maybe-uninitialized)
 elseif(CMAKE_BUILD_TYPE STREQUAL "Tsan")
   set(TARNEL_SANITIZED_FOLDERS ${TARNEL_TSAN_FOLDERS})
-  set(TARNEL_SANITIZE_OPTIONS -O1 -UNDEBUG -fsanitize=thread -Wno-maybe-uninitialized)
+  set(TARNEL_SANITIZE_OPTIONS -O1 -UNDEBUG -fsanitize=thread -Wno-maybe-uninitialized -Wno-tsan)
 endif()
 # (g++ 12's uninitialised-use analysis misfires on sanitizer-instrumented library code,
-# std::function and std::variant, at -O1; the release build keeps the warning.)
+# std::function and std::variant, at -O1; the release build keeps the warning. Asio's fenced
+# blocks use std::atomic_thread_fence, which g++ notes as unsupported under the thread sanitizer
+# in every unit that inlines them: a library note, not a finding, so it stays out of the log.)
 
 # tarnel_sanitize_unit(<file> <folder>)
 #   In a sanitizer configuration, instruments <file> (a unit of the calling folder's targets) when
