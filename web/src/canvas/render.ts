@@ -90,6 +90,23 @@ export function mergePositions(seeded: Float32Array, live: ArrayLike<number> | n
   return seeded;
 }
 
+/**
+ * Two opposite corners of each slot's drawn circle (`radius` in renderer units), for a fit that
+ * shows whole circles: a fit over the centres alone leaves half of an outer circle past the
+ * canvas edge. Slots without a finite position are left out.
+ */
+export function circleCorners(positions: ArrayLike<number>, slots: readonly number[], radius: (slot: number) => number): number[] {
+  const corners: number[] = [];
+  for (const slot of slots) {
+    const x = positions[2 * slot];
+    const y = positions[2 * slot + 1];
+    if (x === undefined || y === undefined || !Number.isFinite(x) || !Number.isFinite(y)) continue;
+    const r = Math.max(0, radius(slot));
+    corners.push(x - r, y - r, x + r, y + r);
+  }
+  return corners;
+}
+
 export function baseConfig(axes: LayoutAxes, zoom: number): GraphConfig {
   return {
     enableSimulation: axes.simulation,
@@ -178,7 +195,14 @@ export class Surface {
       // One point has no extent to fit: it is centred at the zoom in force, never blown up.
       this.graph.zoomToPointByIndex(present[0] as number, 0, this.graph.getZoomLevel(), true);
     } else if (present.length > 1) {
-      this.graph.fitViewByPointIndices(present, 0);
+      const graph = this.graph;
+      // The renderer's point size is a diameter in screen pixels at zoom 1 (points scale with the
+      // zoom); one renderer unit is `pixelsPerUnit` screen pixels at zoom 1.
+      const [x0] = graph.spaceToScreenPosition([0, 0]);
+      const [x1] = graph.spaceToScreenPosition([1, 0]);
+      const pixelsPerUnit = Math.abs(x1 - x0) / graph.getZoomLevel();
+      const radius = (slot: number): number => (pixelsPerUnit > 0 ? (graph.getPointRadiusByIndex(slot) ?? 0) / 2 / pixelsPerUnit : 0);
+      graph.fitViewByPointPositions(circleCorners(graph.getPointPositions(), present, radius), 0);
     }
   }
 

@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import {
-  axesFor, baseConfig, DETERMINISTIC_AXES, FORCE_AXES, FORCE_CONFIG, layoutModeFromSearch, mergePositions, STATIC_AXES, Surface,
+  axesFor, baseConfig, circleCorners, DETERMINISTIC_AXES, FORCE_AXES, FORCE_CONFIG, layoutModeFromSearch, mergePositions, STATIC_AXES, Surface,
   toRendererSpace, zoomFor,
 } from '../../build/node/canvas/render.js';
 import { InteractionState } from '../../build/node/canvas/interaction.js';
@@ -30,6 +30,15 @@ test('the zoom comes from the data: 620 px over twice the largest finite coordin
     { name: 'NaN pairs are skipped', positions: [100, 50, NaN, NaN, Infinity, 0], zoom: 3.1 },
   ];
   for (const { name, positions, zoom } of cases) assert.ok(Math.abs(zoomFor(new Float32Array(positions)) - zoom) < 1e-9, name);
+});
+
+test('a fit is given the corners of each drawn circle, absent slots left out', () => {
+  const positions = [10, 20, NaN, NaN, -5, 0, 7, Infinity];
+  const radius = (slot) => [3, 9, 0.5, 4][slot];
+  assert.deepEqual(circleCorners(positions, [0, 1, 2, 3], radius), [7, 17, 13, 23, -5.5, -0.5, -4.5, 0.5]);
+  assert.deepEqual(circleCorners(positions, [2], () => -1), [-5, 0, -5, 0], 'a negative radius counts as none');
+  assert.deepEqual(circleCorners(positions, [], radius), []);
+  assert.deepEqual(circleCorners(positions, [9], radius), [], 'a slot past the array');
 });
 
 test('server space becomes renderer space in a new array', () => {

@@ -1,0 +1,74 @@
+// "Fit visible" on the served page in Debian chromium against the real server (the flow fixture
+// graph, its four types on the canvas), judged by what is on screen: every circle is drawn whole,
+// clear of the bars laid over the canvas, at several window shapes. Screenshots are written to
+// $TARNEL_SHOT_DIR (default: the temp folder).
+import assert from 'node:assert/strict';
+import os from 'node:os';
+import path from 'node:path';
+import { test } from 'node:test';
+
+import { screenshotPixel } from './browser.mjs';
+import { servedForFile, until, watchErrors } from './explorer_suite.mjs';
+
+const shots = process.env.TARNEL_SHOT_DIR ?? os.tmpdir();
+
+const served = servedForFile(['--graph', 'flow']);
+
+// The deterministic page mode runs no simulation: a point stays where the server put it.
+async function openPage(viewport) {
+  const context = await served.browser.newContext({ viewport });
+  const page = await context.newPage();
+  const errors = watchErrors(page);
+  await page.goto(`${served.server.info.url}?deterministic=1`);
+  await until(page, () => window.__trnv?.ready && document.querySelector('.trnv-root')?.dataset.sharedRevision !== undefined);
+  return { page, context, errors };
+}
+
+// Every drawn circle on the page after "Fit visible": its centre and drawn radius in page pixels.
+const circles = (page) =>
+  page.evaluate(() => {
+    const graph = window.__trnvBench.graph;
+    const positions = graph.getPointPositions();
+    const origin = document.querySelector('.trnv-canvas canvas').getBoundingClientRect();
+    const out = [];
+    for (let slot = 0; 2 * slot < positions.length; slot += 1) {
+      if (!Number.isFinite(positions[2 * slot])) continue;
+      const [x, y] = graph.spaceToScreenPosition([positions[2 * slot], positions[2 * slot + 1]]);
+      // The renderer's point size is a diameter: its screen form is twice the drawn radius.
+      const r = graph.spaceToScreenRadius(graph.getPointRadiusByIndex(slot)) / 2;
+      out.push({ slot, x: origin.left + x, y: origin.top + y, r });
+    }
+    return out;
+  });
+
+for (const viewport of [{ width: 1600, height: 1000 }, { width: 2000, height: 800 }, { width: 900, height: 1000 }]) {
+  test(`at ${viewport.width}×${viewport.height} "Fit visible" shows every type circle whole, clear of the bars over the canvas`, async () => {
+    const { page, context, errors } = await openPage(viewport);
+    await page.getByTestId('fit-visible').click();
+    await page.waitForTimeout(400);
+    const drawn = await circles(page);
+    const png = await page.screenshot({ path: path.join(shots, `trnv-explore-fit-${viewport.width}x${viewport.height}.png`) });
+    const box = (selector) => page.locator(selector).evaluate((element) => element.getBoundingClientRect().toJSON());
+    const canvas = await box('.trnv-canvas canvas');
+    const navigation = await box('.trnv-graph-navigation');
+    const controls = await box('.trnv-canvas-controls');
+    assert.equal(drawn.length, 4, 'the four types of the flow graph');
+    for (const { slot, x, y, r } of drawn) {
+      const where = `slot ${slot} at (${Math.round(x)}, ${Math.round(y)}) radius ${Math.round(r)}`;
+      assert.ok(x - r >= canvas.left && x + r <= canvas.right, `${where} lies across the canvas edge`);
+      assert.ok(y - r >= navigation.bottom, `${where} runs under the graph navigation (bottom ${navigation.bottom})`);
+      assert.ok(y + r <= controls.top, `${where} runs under the canvas controls (top ${controls.top})`);
+      // What a person sees: the circle's colour just inside its top and its bottom.
+      for (const edge of [y - 0.85 * r, y + 0.85 * r]) {
+        const [red, , blue] = await screenshotPixel(page, png, x, edge);
+        assert.ok(blue > 150 && blue - red > 40, `${where}: drawn at y ${Math.round(edge)}: ${red}, ${blue}`);
+      }
+    }
+    // The fit still fills the canvas one way: the circles span most of its width or height.
+    const spanX = Math.max(...drawn.map((c) => c.x + c.r)) - Math.min(...drawn.map((c) => c.x - c.r));
+    const spanY = Math.max(...drawn.map((c) => c.y + c.r)) - Math.min(...drawn.map((c) => c.y - c.r));
+    assert.ok(spanX > 0.7 * canvas.width || spanY > 0.7 * canvas.height, `the fit fills the canvas: ${spanX} × ${spanY}`);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+}
