@@ -303,6 +303,22 @@ test('a saved query and a recent one come back into the editor without running',
   await entry.waitFor();
   assert.equal(await entry.getAttribute('title'), recent);
   await shoot(page, 'saved');
+  // The recent entries and the pickers are drawn as the page's other controls are, not in the
+  // browser's light default: inside its border, left of its text, each has the colour of the
+  // inside of the Run button.
+  const png = await page.screenshot();
+  const inside = async (locator) => {
+    const box = await locator.boundingBox();
+    return screenshotPixel(page, png, box.x + 3, box.y + box.height / 2);
+  };
+  const themed = await inside(page.getByTestId('query-run'));
+  for (const [name, control] of [
+    ['a recent entry', entry],
+    ['the saved-query picker', page.getByTestId('saved-list')],
+    ['the path card\'s start picker', page.getByTestId('path-start')],
+  ]) {
+    assert.deepEqual(await inside(control), themed, `${name} is a control of the page`);
+  }
 
   // Recalling puts the text in the editor and runs nothing: the results still show the last run.
   const status = await text(page, 'query-status');

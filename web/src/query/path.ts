@@ -16,9 +16,9 @@ const OPERATORS: Array<[string, FilterOperator]> = [['is', '='], ['contains', 'c
 
 class FilterRow {
   readonly root = element('div', 'trnv-path-filter');
-  private readonly property = element('select');
-  private readonly operator = element('select');
-  private readonly value = element('input');
+  private readonly property = element('select', 'trnv-select');
+  private readonly operator = element('select', 'trnv-select');
+  private readonly value = element('input', 'trnv-input');
   nodeType = '';
 
   constructor(changed: () => void) {
@@ -57,7 +57,7 @@ class FilterRow {
 
 class StepRow {
   readonly root = element('div', 'trnv-path-step');
-  readonly picker = element('select');
+  readonly picker = element('select', 'trnv-select');
   readonly count = element('span', 'trnv-path-count', '…');
   readonly filter: FilterRow;
   shown: readonly Hop[] | null = null;
@@ -93,7 +93,7 @@ class StepRow {
 
 export class PathBuilder {
   readonly root = element('div', undefined, undefined, 'path-card');
-  private readonly start = element('select');
+  private readonly start = element('select', 'trnv-select');
   private readonly startFilter: FilterRow;
   private readonly stepsHost = element('div', 'trnv-path-steps');
   private readonly steps: StepRow[] = [];

@@ -46,8 +46,8 @@ export class QueryCard {
   private readonly host = element('div', 'trnv-editor', undefined, 'query-editor');
   private readonly note = element('div', 'trnv-hint', 'loading the syntax editor…', 'editor-note');
   private readonly findings = element('div', 'trnv-diagnostics', undefined, 'editor-diagnostics');
-  private readonly asGraph = element('input', undefined, undefined, 'query-as-graph');
-  private readonly savedList = element('select', undefined, undefined, 'saved-list');
+  private readonly asGraph = element('input', 'trnv-checkbox', undefined, 'query-as-graph');
+  private readonly savedList = element('select', 'trnv-select', undefined, 'saved-list');
   private readonly savedNoteLine = element('div', 'trnv-hint', '', 'saved-note');
   private readonly history = element('div', 'trnv-history', undefined, 'query-history');
   private editor: QueryEditor;
@@ -121,7 +121,7 @@ export class QueryCard {
     this.history.replaceChildren(
       ...listing.history.map((entry) => {
         const hit = button(recentText(entry.query), undefined);
-        hit.className = 'trnv-hit';
+        hit.classList.add('trnv-hit');
         hit.title = entry.query;
         hit.addEventListener('click', () => this.recall(entry.query));
         return hit;

@@ -234,7 +234,7 @@ export class QueryResults {
       this.page += 1;
       this.drawGrid();
     });
-    const size = element('select', undefined, undefined, 'query-page-size');
+    const size = element('select', 'trnv-select', undefined, 'query-page-size');
     size.setAttribute('aria-label', 'Query rows per page');
     for (const choice of PAGE_SIZES) size.append(option(`${choice} per page`, `${choice}`));
     size.value = `${this.pageSize}`;
@@ -254,7 +254,7 @@ export class QueryResults {
       return td;
     }
     if (references.nodes.length > 0) {
-      const box = element('input');
+      const box = element('input', 'trnv-checkbox');
       box.type = 'checkbox';
       box.setAttribute('aria-label', 'Select row nodes');
       box.checked = this.allSelected(references.nodes);
