@@ -30,9 +30,11 @@ struct Frame {
   }
 };
 
+constexpr std::string_view kUndefinedPrefix = "Undefined variable '";
+
 ScopeCheck require(std::string_view name, const Frame& frame) {
   if (frame.contains(name)) return {};
-  return fail(fmt::format("Undefined variable '{}'", name));
+  return fail(fmt::format("{}{}'", kUndefinedPrefix, name));
 }
 
 // The named node and relationship variables of the patterns.
@@ -211,6 +213,15 @@ ScopeCheck check_predicate(const Predicate& predicate, const Frame& frame) {
 
 ScopeCheck require_defined_variable(std::string_view name, const NameSet& scope) {
   return require(name, Frame{&scope, nullptr});
+}
+
+std::optional<std::string> first_undefined_variable(const Expression& expression,
+                                                    const NameSet& scope) {
+  auto checked = check_expression(expression, Frame{&scope, nullptr});
+  if (checked) return std::nullopt;
+  // Every failure of the walk is `require`'s, whose message quotes the name.
+  const std::string& message = checked.error().message;
+  return message.substr(kUndefinedPrefix.size(), message.size() - kUndefinedPrefix.size() - 1);
 }
 
 ScopeCheck check_expression_scope(const Expression& expression, const NameSet& scope) {
