@@ -1,5 +1,7 @@
 #include "engine/graph/cypher/binder/expression_scope.h"
 
+#include <expected>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -30,11 +32,17 @@ struct Frame {
   }
 };
 
-constexpr std::string_view kUndefinedPrefix = "Undefined variable '";
+// The walk's result: success, or the first name used outside the scope.
+using ScopeWalk = std::expected<void, std::string>;
 
-ScopeCheck require(std::string_view name, const Frame& frame) {
+ScopeWalk require(std::string_view name, const Frame& frame) {
   if (frame.contains(name)) return {};
-  return fail(fmt::format("{}{}'", kUndefinedPrefix, name));
+  return std::unexpected(std::string(name));
+}
+
+ScopeCheck undefined_variable_error(const ScopeWalk& walk) {
+  if (walk) return {};
+  return fail(fmt::format("Undefined variable '{}'", walk.error()));
 }
 
 // The named node and relationship variables of the patterns.
@@ -52,23 +60,23 @@ NameSet pattern_names(const std::vector<Pattern>& patterns) {
   return names;
 }
 
-ScopeCheck check_predicate(const Predicate& predicate, const Frame& frame);
+ScopeWalk check_predicate(const Predicate& predicate, const Frame& frame);
 
-ScopeCheck check_expression(const Expression& expression, const Frame& frame) {
-  return maybe_grow([&]() -> ScopeCheck {
-    const auto all = [&](const std::vector<Expression>& list) -> ScopeCheck {
+ScopeWalk check_expression(const Expression& expression, const Frame& frame) {
+  return maybe_grow([&]() -> ScopeWalk {
+    const auto all = [&](const std::vector<Expression>& list) -> ScopeWalk {
       for (const Expression& e : list) {
         if (auto ok = check_expression(e, frame); !ok) return ok;
       }
       return {};
     };
-    const auto inner = [&](const NameSet& locals, auto&& body) -> ScopeCheck {
+    const auto inner = [&](const NameSet& locals, auto&& body) -> ScopeWalk {
       const Frame local{&locals, &frame};
       return body(local);
     };
     using E = Expression;
     return std::visit(
-        [&](const auto& x) -> ScopeCheck {
+        [&](const auto& x) -> ScopeWalk {
           using T = std::remove_cvref_t<decltype(x)>;
           if constexpr (std::is_same_v<T, E::Variable>) {
             return require(x.name, frame);
@@ -119,7 +127,7 @@ ScopeCheck check_expression(const Expression& expression, const Frame& frame) {
             return {};
           } else if constexpr (std::is_same_v<T, E::ListComprehension>) {
             if (auto ok = check_expression(*x.list_expr, frame); !ok) return ok;
-            return inner(NameSet{x.variable}, [&](const Frame& local) -> ScopeCheck {
+            return inner(NameSet{x.variable}, [&](const Frame& local) -> ScopeWalk {
               if (x.filter) {
                 if (auto ok = check_predicate(**x.filter, local); !ok) return ok;
               }
@@ -164,11 +172,11 @@ ScopeCheck check_expression(const Expression& expression, const Frame& frame) {
   });
 }
 
-ScopeCheck check_predicate(const Predicate& predicate, const Frame& frame) {
-  return maybe_grow([&]() -> ScopeCheck {
+ScopeWalk check_predicate(const Predicate& predicate, const Frame& frame) {
+  return maybe_grow([&]() -> ScopeWalk {
     using P = Predicate;
     return std::visit(
-        [&](const auto& x) -> ScopeCheck {
+        [&](const auto& x) -> ScopeWalk {
           using T = std::remove_cvref_t<decltype(x)>;
           if constexpr (std::is_same_v<T, P::And> || std::is_same_v<T, P::Or> ||
                         std::is_same_v<T, P::Xor>) {
@@ -212,24 +220,22 @@ ScopeCheck check_predicate(const Predicate& predicate, const Frame& frame) {
 }  // namespace
 
 ScopeCheck require_defined_variable(std::string_view name, const NameSet& scope) {
-  return require(name, Frame{&scope, nullptr});
+  return undefined_variable_error(require(name, Frame{&scope, nullptr}));
 }
 
 std::optional<std::string> first_undefined_variable(const Expression& expression,
                                                     const NameSet& scope) {
-  auto checked = check_expression(expression, Frame{&scope, nullptr});
-  if (checked) return std::nullopt;
-  // Every failure of the walk is `require`'s, whose message quotes the name.
-  const std::string& message = checked.error().message;
-  return message.substr(kUndefinedPrefix.size(), message.size() - kUndefinedPrefix.size() - 1);
+  ScopeWalk walk = check_expression(expression, Frame{&scope, nullptr});
+  if (walk) return std::nullopt;
+  return std::move(walk).error();
 }
 
 ScopeCheck check_expression_scope(const Expression& expression, const NameSet& scope) {
-  return check_expression(expression, Frame{&scope, nullptr});
+  return undefined_variable_error(check_expression(expression, Frame{&scope, nullptr}));
 }
 
 ScopeCheck check_predicate_scope(const Predicate& predicate, const NameSet& scope) {
-  return check_predicate(predicate, Frame{&scope, nullptr});
+  return undefined_variable_error(check_predicate(predicate, Frame{&scope, nullptr}));
 }
 
 }  // namespace tarnel::engine::cypher
