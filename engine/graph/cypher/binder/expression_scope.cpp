@@ -1,7 +1,5 @@
 #include "engine/graph/cypher/binder/expression_scope.h"
 
-#include <expected>
-#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -32,17 +30,9 @@ struct Frame {
   }
 };
 
-// The walk's result: success, or the first name used outside the scope.
-using ScopeWalk = std::expected<void, std::string>;
-
-ScopeWalk require(std::string_view name, const Frame& frame) {
+ScopeCheck require(std::string_view name, const Frame& frame) {
   if (frame.contains(name)) return {};
-  return std::unexpected(std::string(name));
-}
-
-ScopeCheck undefined_variable_error(const ScopeWalk& walk) {
-  if (walk) return {};
-  return fail(fmt::format("Undefined variable '{}'", walk.error()));
+  return fail(fmt::format("Undefined variable '{}'", name));
 }
 
 // The named node and relationship variables of the patterns.
@@ -60,23 +50,23 @@ NameSet pattern_names(const std::vector<Pattern>& patterns) {
   return names;
 }
 
-ScopeWalk check_predicate(const Predicate& predicate, const Frame& frame);
+ScopeCheck check_predicate(const Predicate& predicate, const Frame& frame);
 
-ScopeWalk check_expression(const Expression& expression, const Frame& frame) {
-  return maybe_grow([&]() -> ScopeWalk {
-    const auto all = [&](const std::vector<Expression>& list) -> ScopeWalk {
+ScopeCheck check_expression(const Expression& expression, const Frame& frame) {
+  return maybe_grow([&]() -> ScopeCheck {
+    const auto all = [&](const std::vector<Expression>& list) -> ScopeCheck {
       for (const Expression& e : list) {
         if (auto ok = check_expression(e, frame); !ok) return ok;
       }
       return {};
     };
-    const auto inner = [&](const NameSet& locals, auto&& body) -> ScopeWalk {
+    const auto inner = [&](const NameSet& locals, auto&& body) -> ScopeCheck {
       const Frame local{&locals, &frame};
       return body(local);
     };
     using E = Expression;
     return std::visit(
-        [&](const auto& x) -> ScopeWalk {
+        [&](const auto& x) -> ScopeCheck {
           using T = std::remove_cvref_t<decltype(x)>;
           if constexpr (std::is_same_v<T, E::Variable>) {
             return require(x.name, frame);
@@ -127,7 +117,7 @@ ScopeWalk check_expression(const Expression& expression, const Frame& frame) {
             return {};
           } else if constexpr (std::is_same_v<T, E::ListComprehension>) {
             if (auto ok = check_expression(*x.list_expr, frame); !ok) return ok;
-            return inner(NameSet{x.variable}, [&](const Frame& local) -> ScopeWalk {
+            return inner(NameSet{x.variable}, [&](const Frame& local) -> ScopeCheck {
               if (x.filter) {
                 if (auto ok = check_predicate(**x.filter, local); !ok) return ok;
               }
@@ -172,11 +162,11 @@ ScopeWalk check_expression(const Expression& expression, const Frame& frame) {
   });
 }
 
-ScopeWalk check_predicate(const Predicate& predicate, const Frame& frame) {
-  return maybe_grow([&]() -> ScopeWalk {
+ScopeCheck check_predicate(const Predicate& predicate, const Frame& frame) {
+  return maybe_grow([&]() -> ScopeCheck {
     using P = Predicate;
     return std::visit(
-        [&](const auto& x) -> ScopeWalk {
+        [&](const auto& x) -> ScopeCheck {
           using T = std::remove_cvref_t<decltype(x)>;
           if constexpr (std::is_same_v<T, P::And> || std::is_same_v<T, P::Or> ||
                         std::is_same_v<T, P::Xor>) {
@@ -220,22 +210,15 @@ ScopeWalk check_predicate(const Predicate& predicate, const Frame& frame) {
 }  // namespace
 
 ScopeCheck require_defined_variable(std::string_view name, const NameSet& scope) {
-  return undefined_variable_error(require(name, Frame{&scope, nullptr}));
-}
-
-std::optional<std::string> first_undefined_variable(const Expression& expression,
-                                                    const NameSet& scope) {
-  ScopeWalk walk = check_expression(expression, Frame{&scope, nullptr});
-  if (walk) return std::nullopt;
-  return std::move(walk).error();
+  return require(name, Frame{&scope, nullptr});
 }
 
 ScopeCheck check_expression_scope(const Expression& expression, const NameSet& scope) {
-  return undefined_variable_error(check_expression(expression, Frame{&scope, nullptr}));
+  return check_expression(expression, Frame{&scope, nullptr});
 }
 
 ScopeCheck check_predicate_scope(const Predicate& predicate, const NameSet& scope) {
-  return undefined_variable_error(check_predicate(predicate, Frame{&scope, nullptr}));
+  return check_predicate(predicate, Frame{&scope, nullptr});
 }
 
 }  // namespace tarnel::engine::cypher

@@ -8,8 +8,6 @@
 // Pure functions; any thread may call them. Trees of any depth are safe.
 
 #include <expected>
-#include <optional>
-#include <string>
 #include <string_view>
 
 #include "engine/base/engine_error.h"
@@ -23,10 +21,6 @@ using ScopeCheck = std::expected<void, EngineError::Schema>;
 
 [[nodiscard]] ScopeCheck check_expression_scope(const Expression& expression, const NameSet& scope);
 [[nodiscard]] ScopeCheck check_predicate_scope(const Predicate& predicate, const NameSet& scope);
-
-// The first name `expression` uses outside `scope`, in written order, or none.
-[[nodiscard]] std::optional<std::string> first_undefined_variable(const Expression& expression,
-                                                                  const NameSet& scope);
 
 // "Undefined variable '{}'" unless `name` is in scope.
 [[nodiscard]] ScopeCheck require_defined_variable(std::string_view name, const NameSet& scope);

@@ -17,7 +17,6 @@
 #include "engine/graph/cypher/binder/node_type_validation.h"
 #include "engine/graph/cypher/binder/schema_names.h"
 #include "engine/graph/cypher/parser/column_name.h"
-#include "engine/graph/cypher/parser/order_by_key_binding.h"
 #include "engine/graph/cypher/parser/return_columns.h"
 #include "engine/graph/cypher/parser/variable_walkers.h"
 #include "engine/graph/cypher/parser/walkers.h"
@@ -30,13 +29,10 @@ std::unexpected<EngineError::Schema> fail(std::string message) {
       EngineError::Schema{SchemaErrorKind::UndefinedVariable, std::move(message)});
 }
 
-// What a grouping or DISTINCT RETURN leaves for the ORDER BY after it.
+// What an aggregating RETURN leaves for the ORDER BY after it.
 struct AggregationRecord {
-  bool aggregates = false;  // false: a DISTINCT RETURN without aggregates
   std::vector<std::string> projected;
   NameSet sortable;
-  std::vector<ReturnItem> items;
-  NameSet columns;  // every column name of the rows
   std::unordered_map<std::string, std::optional<std::string>> aggregate_texts;
 };
 
@@ -45,19 +41,18 @@ bool is_star(const ReturnItem& item) { return item.expression.is<Expression::Sta
 std::optional<AggregationRecord> aggregation_record(const ReturnClause& clause) {
   if (std::ranges::any_of(clause.items, is_star)) return std::nullopt;
   AggregationRecord record;
+  bool aggregates = false;
   for (const ReturnItem& item : clause.items) {
     if (auto name = projection_output_name(item)) record.projected.push_back(std::move(*name));
     if (expression_contains_aggregate(item.expression)) {
-      record.aggregates = true;
+      aggregates = true;
       record.aggregate_texts.insert_or_assign(expression_column_name(item.expression), item.alias);
     } else {
       collect_expression_variables(item.expression, record.sortable);
     }
   }
-  if (!record.aggregates && !clause.distinct) return std::nullopt;
+  if (!aggregates) return std::nullopt;
   record.sortable.insert(record.projected.begin(), record.projected.end());
-  record.items = clause.items;
-  for (const ReturnItem& item : clause.items) record.columns.insert(return_item_name(item));
   return record;
 }
 
@@ -66,28 +61,7 @@ std::string projected_hint(const AggregationRecord& record) {
   return fmt::format(", or order by a projected column ({})", fmt::join(record.projected, ", "));
 }
 
-std::unexpected<EngineError::Schema> not_a_grouping_key(const std::string& name,
-                                                        const AggregationRecord& record) {
-  return fail(fmt::format(
-      "ORDER BY cannot use '{}' after an aggregating RETURN: '{}' is not part of the grouping "
-      "keys, so it has no single value per group. Add the sort key to the RETURN list (e.g. "
-      "`RETURN ..., {}.<property> AS sort_key ORDER BY sort_key`){}.",
-      name, name, name, projected_hint(record)));
-}
-
-// The rows of a grouping or DISTINCT RETURN hold only its columns, and the parser has bound every
-// part of a sort key that names a grouping key to its column (order_by_key_binding.h), so a
-// variable the key still reads has no value in those rows: it would sort every row as null.
-ScopeCheck check_projected_sort(const Expression& sort, const AggregationRecord& record) {
-  const std::optional<std::string> name =
-      first_undefined_variable(sort_key_over_columns(sort, record.items), record.columns);
-  if (!name) return {};
-  if (!record.aggregates) return require_defined_variable(*name, record.columns);
-  return not_a_grouping_key(*name, record);
-}
-
 ScopeCheck check_aggregate_sort(const Expression& sort, const AggregationRecord& record) {
-  if (!record.aggregates) return check_projected_sort(sort, record);
   if (expression_contains_aggregate(sort)) {
     const std::string text = expression_column_name(sort);
     const auto found = record.aggregate_texts.find(text);
@@ -105,9 +79,13 @@ ScopeCheck check_aggregate_sort(const Expression& sort, const AggregationRecord&
   }
   for (const std::string& name : expression_variables_in_order(sort)) {
     if (record.sortable.contains(name)) continue;
-    return not_a_grouping_key(name, record);
+    return fail(fmt::format(
+        "ORDER BY cannot use '{}' after an aggregating RETURN: '{}' is not part of the grouping "
+        "keys, so it has no single value per group. Add the sort key to the RETURN list (e.g. "
+        "`RETURN ..., {}.<property> AS sort_key ORDER BY sort_key`){}.",
+        name, name, name, projected_hint(record)));
   }
-  return check_projected_sort(sort, record);
+  return {};
 }
 
 void add_create_pattern_variables(const CreatePattern& pattern, NameSet& scope) {

@@ -1,8 +1,7 @@
 #pragma once
 // The scope check of a freshly parsed query: every variable is used where it is defined, nothing
 // is declared where the query's structure forbids it, an ORDER BY after an aggregating RETURN
-// refers only to what each group has one value of and one after a grouping or DISTINCT RETURN
-// only to its columns, and a CALL { } body neither redeclares what it
+// refers only to what each group has one value of, and a CALL { } body neither redeclares what it
 // imports nor returns a column the outer query already has. When the scopes are sound and the
 // graph knows node types, the node types and property keys of the patterns are validated too
 // (node_type_validation.h).

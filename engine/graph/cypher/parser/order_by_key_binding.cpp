@@ -31,12 +31,9 @@ struct GroupingKeys {
   NameSet renamed;  // output names that no longer mean the variable of that name
 };
 
-// Which items are keys: those with an output name other than their own variable's, or those
-// without an output name, each held by the column its text names.
-enum class KeyItems { Renamed, Unnamed };
-
-std::optional<GroupingKeys> grouping_keys(const std::vector<ReturnItem>& items, bool distinct,
-                                          KeyItems which) {
+// The keys are the items without an aggregate whose output name is other than their own
+// variable's; an item without an output name keeps its column under its text.
+std::optional<GroupingKeys> grouping_keys(const std::vector<ReturnItem>& items, bool distinct) {
   const auto is_star = [](const ReturnItem& i) { return i.expression.is<Expression::Star>(); };
   const auto is_window = [](const ReturnItem& i) {
     return i.expression.is<Expression::WindowFunction>();
@@ -51,18 +48,12 @@ std::optional<GroupingKeys> grouping_keys(const std::vector<ReturnItem>& items, 
   for (const ReturnItem& item : items) {
     const std::optional<std::string> output = projection_output_name(item);
     const bool aggregate = expression_contains_aggregate(item.expression);
-    if (!output) {
-      if (which == KeyItems::Unnamed && !aggregate) {
-        keys.columns.try_emplace(expression_identity(item.expression), return_item_name(item));
-        collect_expression_variables(item.expression, keys.read);
-      }
-      continue;
-    }
+    if (!output) continue;
     const std::string* name = &*output;
     const auto* variable = item.expression.as<Expression::Variable>();
     if (variable != nullptr && variable->name == *name) continue;
     keys.renamed.insert(*name);
-    if (aggregate || which != KeyItems::Renamed) continue;
+    if (aggregate) continue;
     keys.columns.try_emplace(expression_identity(item.expression), *name);
     if (variable != nullptr) keys.variable_columns.try_emplace(variable->name, *name);
     collect_expression_variables(item.expression, keys.read);
@@ -140,7 +131,7 @@ class KeyBinder {
 };
 
 void bind_to_projection(const std::vector<ReturnItem>& items, bool distinct, OrderByClause& order) {
-  const std::optional<GroupingKeys> keys = grouping_keys(items, distinct, KeyItems::Renamed);
+  const std::optional<GroupingKeys> keys = grouping_keys(items, distinct);
   if (!keys) return;
   for (OrderItem& sort : order.items) {
     KeyBinder binder(*keys);
@@ -150,15 +141,6 @@ void bind_to_projection(const std::vector<ReturnItem>& items, bool distinct, Ord
 
 }  // namespace
 }  // namespace order_by_key_binding
-
-Expression sort_key_over_columns(Expression sort, const std::vector<ReturnItem>& items) {
-  const std::optional<order_by_key_binding::GroupingKeys> keys =
-      order_by_key_binding::grouping_keys(items, true, order_by_key_binding::KeyItems::Unnamed);
-  if (!keys) return sort;
-  order_by_key_binding::KeyBinder binder(*keys);
-  (void)tree_walk::walk_expression(sort, binder);
-  return sort;
-}
 
 void bind_order_by_keys(std::vector<Clause>& clauses) {
   for (std::size_t i = 0; i + 1 < clauses.size(); ++i) {

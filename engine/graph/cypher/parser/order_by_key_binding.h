@@ -11,8 +11,7 @@
 // name meaning something else now (`n` after `-n AS n` names the projected column already), the
 // arguments of aggregate calls (an ORDER BY finds those columns by the call's text), the parts of
 // a list comprehension, quantifier or reduce whose element or accumulator is named like a variable
-// the keys read, and EXISTS { } and COUNT { } subqueries. What still reads a variable the
-// projection dropped is refused by the scope check.
+// the keys read, and EXISTS { } and COUNT { } subqueries.
 
 #include <vector>
 
@@ -23,11 +22,5 @@ namespace tarnel::engine::cypher {
 // Binds the keys of every ORDER BY in `clauses` that directly follows a grouping or DISTINCT
 // RETURN or WITH.
 void bind_order_by_keys(std::vector<Clause>& clauses);
-
-// `sort` with every part that an item without an output name holds (`p.name` after
-// `RETURN p.name, count(*)`) read as the column named by that item's text: what the result reads
-// besides the projection's column names has no value in its rows.
-[[nodiscard]] Expression sort_key_over_columns(Expression sort,
-                                               const std::vector<ReturnItem>& items);
 
 }  // namespace tarnel::engine::cypher

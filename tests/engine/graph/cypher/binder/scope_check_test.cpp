@@ -134,37 +134,13 @@ TEST(ScopeCheck, OrdersAfterAnAggregatingReturnOnlyByWhatEachGroupHasOnce) {
   });
 }
 
-// A grouping or DISTINCT RETURN keeps only its columns: a sort key may read a grouping key through
-// the expression it projects, but a variable it reads outside every key has no value left.
-TEST(ScopeCheck, OrdersAfterAGroupingReturnOnlyByItsColumns) {
-  expect_refusals({
-      {"a property of a variable only a key's expression reads",
-       "MATCH (a) RETURN a.k AS k, count(*) ORDER BY a.name",
-       "ORDER BY cannot use 'a' after an aggregating RETURN: 'a' is not part of the grouping "
-       "keys, so it has no single value per group. Add the sort key to the RETURN list (e.g. "
-       "`RETURN ..., a.<property> AS sort_key ORDER BY sort_key`), or order by a projected "
-       "column (k)."},
-      {"a key and a dropped property in one sort key",
-       "MATCH (a) RETURN a.k AS k, count(*) AS c ORDER BY a.k + a.x",
-       "ORDER BY cannot use 'a' after an aggregating RETURN: 'a' is not part of the grouping "
-       "keys, so it has no single value per group. Add the sort key to the RETURN list (e.g. "
-       "`RETURN ..., a.<property> AS sort_key ORDER BY sort_key`), or order by a projected "
-       "column (k, c)."},
-      {"a key named after SKIP, past the binding",
-       "UNWIND [1, 2] AS n RETURN n AS k, count(*) SKIP 1 ORDER BY -n",
-       "ORDER BY cannot use 'n' after an aggregating RETURN: 'n' is not part of the grouping "
-       "keys, so it has no single value per group. Add the sort key to the RETURN list (e.g. "
-       "`RETURN ..., n.<property> AS sort_key ORDER BY sort_key`), or order by a projected "
-       "column (k)."},
-      {"RETURN DISTINCT, a dropped property", "MATCH (a) RETURN DISTINCT a.k AS k ORDER BY a.name",
-       "Undefined variable 'a'"},
-      {"RETURN DISTINCT, a key and a dropped variable",
-       "UNWIND [1, 2] AS n MATCH (a) RETURN DISTINCT n AS k ORDER BY -n, a.name",
-       "Undefined variable 'a'"},
-  });
+// A sort key over a grouping key's expression or over a variable an item without an aggregate
+// mentions stays sortable once the parser has bound its parts to the columns.
+TEST(ScopeCheck, OrdersAfterAGroupingReturnByExpressionsOverItsKeys) {
   expect_sound({
       "MATCH (a) RETURN a AS who, count(*) ORDER BY a.name",
       "MATCH (a) RETURN a.k AS k, count(*) ORDER BY toUpper(a.k)",
+      "MATCH (a) RETURN a.k AS k, count(*) ORDER BY a.name",
       "MATCH (a) WITH a.k AS k, count(*) AS c ORDER BY -a.k RETURN k",
       "MATCH (a) RETURN DISTINCT a.k AS k ORDER BY toUpper(a.k) DESC",
       "UNWIND [1, 2] AS n RETURN n AS k, count(*) ORDER BY [n IN [0] | n][0] - n",
