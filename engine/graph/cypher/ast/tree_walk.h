@@ -9,7 +9,10 @@
 //   bool subquery_pattern(Pattern& pattern)          -- a pattern of EXISTS { } or COUNT { }
 // Patterns are handed over before the subquery's WHERE is walked. Optionally also
 //   Next function_call(FunctionCall& call)           -- before the call's arguments
-// which decides whether the arguments are walked.
+//   Next enter_expression(Expression& expression)    -- before any expression's parts
+//   Next enter_predicate(Predicate& predicate)       -- before any predicate's parts
+// which decide whether the parts are walked. An `enter_expression` or `enter_predicate` hook may
+// replace the node it is given; the walk then goes on with the replacement's parts.
 //
 // The walk continues on a fresh stack segment when the thread's stack runs low, so trees of any
 // depth are safe.
@@ -46,6 +49,11 @@ bool walk_expression_here(E& expression, V& visitor) {
   const auto pred = [&](const Box<Predicate>& b) {
     return walk_predicate(open<E, Predicate>(b), visitor);
   };
+  if constexpr (requires { visitor.enter_expression(expression); }) {
+    const Next next = visitor.enter_expression(expression);
+    if (next == Next::Stop) return false;
+    if (next == Next::SkipChildren) return true;
+  }
   return std::visit(
       [&](auto& node) -> bool {
         using T = std::remove_cvref_t<decltype(node)>;
@@ -143,6 +151,11 @@ bool walk_predicate_here(P& predicate, V& visitor) {
   using Expr = Same<P, Expression>;
   const auto expr = [&](Expr& e) { return walk_expression(e, visitor); };
   const auto pred = [&](const Box<Predicate>& b) { return walk_predicate(open<P>(b), visitor); };
+  if constexpr (requires { visitor.enter_predicate(predicate); }) {
+    const Next next = visitor.enter_predicate(predicate);
+    if (next == Next::Stop) return false;
+    if (next == Next::SkipChildren) return true;
+  }
   return std::visit(
       [&](auto& node) -> bool {
         using T = std::remove_cvref_t<decltype(node)>;

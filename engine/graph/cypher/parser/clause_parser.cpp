@@ -2,16 +2,12 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
-#include <map>
-
 #include "engine/base/debug_text.h"
-#include "engine/graph/cypher/ast/render.h"
 #include "engine/graph/cypher/parser/column_name.h"
 #include "engine/graph/cypher/parser/expression_parser.h"
+#include "engine/graph/cypher/parser/order_by_key_binding.h"
 #include "engine/graph/cypher/parser/pattern_parser.h"
 #include "engine/graph/cypher/parser/statement_parser.h"
-#include "engine/graph/cypher/parser/variable_walkers.h"
 #include "engine/graph/cypher/parser/walkers.h"
 
 namespace tarnel::engine::cypher {
@@ -219,62 +215,6 @@ ParseResult<Clause> parse_one_clause(Parser& p, bool inside_braces, bool first) 
   }
   return std::unexpected(
       fmt::format("Unexpected token at start of clause: {}", describe_token(*t)));
-}
-
-std::string expression_identity(const Expression& expression) {
-  std::string text;
-  debug_append(text, expression);
-  return text;
-}
-
-// The rows of a grouping or DISTINCT projection hold only its output columns, so an ORDER BY key
-// written as a grouping key's own expression (`n` after `n AS k`, `p.x` after `p.x AS y`) would
-// read a name the rows no longer have and sort every row as null. Such a key is bound to the
-// column that holds it. A key that reads a projected name meaning something else now (`n` after
-// `-n AS n`) already names the projected column and stays.
-void bind_order_by_to_projection(const std::vector<ReturnItem>& items, bool distinct,
-                                 OrderByClause& order) {
-  const auto is_star = [](const ReturnItem& i) { return i.expression.is<Expression::Star>(); };
-  const auto is_window = [](const ReturnItem& i) {
-    return i.expression.is<Expression::WindowFunction>();
-  };
-  if (std::ranges::any_of(items, is_star) || std::ranges::any_of(items, is_window)) return;
-  const bool aggregates = std::ranges::any_of(
-      items, [](const ReturnItem& i) { return expression_contains_aggregate(i.expression); });
-  if (!aggregates && !distinct) return;
-  std::map<std::string, std::string, std::less<>> key_columns;
-  NameSet renamed;  // output names that no longer mean the variable of that name
-  for (const ReturnItem& item : items) {
-    const std::optional<std::string> name = projection_output_name(item);
-    if (!name) continue;
-    const auto* variable = item.expression.as<Expression::Variable>();
-    if (variable != nullptr && variable->name == *name) continue;
-    renamed.insert(*name);
-    if (expression_contains_aggregate(item.expression)) continue;
-    key_columns.try_emplace(expression_identity(item.expression), *name);
-  }
-  for (OrderItem& sort : order.items) {
-    const auto found = key_columns.find(expression_identity(sort.expression));
-    if (found == key_columns.end()) continue;
-    NameSet read;
-    collect_expression_variables(sort.expression, read);
-    if (std::ranges::any_of(read, [&](const std::string& n) { return renamed.contains(n); })) {
-      continue;
-    }
-    sort.expression = Expression(Expression::Variable{found->second});
-  }
-}
-
-void bind_order_by_keys(std::vector<Clause>& clauses) {
-  for (std::size_t i = 0; i + 1 < clauses.size(); ++i) {
-    auto* order = clauses[i + 1].as<Clause::OrderBy>();
-    if (order == nullptr) continue;
-    if (const auto* ret = clauses[i].as<Clause::Return>()) {
-      bind_order_by_to_projection(ret->clause.items, ret->clause.distinct, order->clause);
-    } else if (const auto* with = clauses[i].as<Clause::With>()) {
-      bind_order_by_to_projection(with->clause.items, with->clause.distinct, order->clause);
-    }
-  }
 }
 
 }  // namespace

@@ -32,7 +32,10 @@ void expect_refusals(const std::vector<Refusal>& cases) {
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.name);
     auto result = execute_read(unlocked_people(), c.query, {});
-    ASSERT_FALSE(result.has_value());
+    if (result.has_value()) {
+      ADD_FAILURE() << "the query ran";
+      continue;
+    }
     const auto* schema = result.error().as<EngineError::Schema>();
     ASSERT_NE(schema, nullptr) << fmt_engine_error(result.error());
     EXPECT_EQ(schema->kind, SchemaErrorKind::UndefinedVariable);
@@ -128,6 +131,19 @@ TEST(ScopeCheck, OrdersAfterAnAggregatingReturnOnlyByWhatEachGroupHasOnce) {
       "MATCH (a) RETURN a, count(*) ORDER BY a.name",
       "MATCH (a)-->(b) RETURN a.k AS k, count(*) AS c WITH *, 1 AS one ORDER BY b.name RETURN k",
       "MATCH (a)-->(b) RETURN *, count(*) AS c ORDER BY b.name",
+  });
+}
+
+// A sort key over a grouping key's expression or over a variable an item without an aggregate
+// mentions stays sortable once the parser has bound its parts to the columns.
+TEST(ScopeCheck, OrdersAfterAGroupingReturnByExpressionsOverItsKeys) {
+  expect_sound({
+      "MATCH (a) RETURN a AS who, count(*) ORDER BY a.name",
+      "MATCH (a) RETURN a.k AS k, count(*) ORDER BY toUpper(a.k)",
+      "MATCH (a) RETURN a.k AS k, count(*) ORDER BY a.name",
+      "MATCH (a) WITH a.k AS k, count(*) AS c ORDER BY -a.k RETURN k",
+      "MATCH (a) RETURN DISTINCT a.k AS k ORDER BY toUpper(a.k) DESC",
+      "UNWIND [1, 2] AS n RETURN n AS k, count(*) ORDER BY [n IN [0] | n][0] - n",
   });
 }
 

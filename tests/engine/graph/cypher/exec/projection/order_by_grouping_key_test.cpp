@@ -1,7 +1,9 @@
 // An ORDER BY after a grouping or DISTINCT projection may name a grouping key by the expression
 // it projects rather than by its alias (`n AS k ... ORDER BY n`, `p.age AS a ... ORDER BY p.age`):
-// it sorts by that key, after RETURN and WITH, ascending and descending, with SKIP and LIMIT. A
-// projected name that means something else now is the projected column. Each query runs as
+// it sorts by that key, after RETURN and WITH, ascending and descending, with SKIP and LIMIT; so
+// does a larger sort key over such expressions or over a grouped variable (`-n`, `toUpper(p.x)`,
+// `p.name` after `p AS who`). A projected name that means something else now is the projected
+// column, and what binding would change stays as written. Each query runs as
 // parsed and as optimised (where the scan aggregate and top-k fusions take it), serially and in
 // parallel, on every backend, and gives the rows written beside it.
 
@@ -85,6 +87,64 @@ std::vector<Case> cases() {
 }
 
 TEST(OrderByGroupingKey, SortsByTheKeyItsExpressionNames) { expect_rows_on_every_backend(cases()); }
+
+// The groups come out of the projection in the order their first rows arrive; each sort key here
+// orders them otherwise. People know others: p0 four times, p1, p2 and p6 once each; p1 and p2
+// live in c7, p3 in c8.
+TEST(OrderByGroupingKey, SortsByExpressionsOverTheKeys) {
+  expect_rows_on_every_backend({
+      {"RETURN, a negated key",
+       "UNWIND [1, 2, 2, 3, 3, 3] AS n RETURN n AS k, count(*) AS c ORDER BY -n",
+       "k, c: [Int64(3), Int64(3)] [Int64(2), Int64(2)] [Int64(1), Int64(1)]"},
+      {"WITH, a negated key",
+       "UNWIND [1, 2, 2, 3, 3, 3] AS n WITH n AS k, count(*) AS c ORDER BY -n RETURN k, c",
+       "k, c: [Int64(3), Int64(3)] [Int64(2), Int64(2)] [Int64(1), Int64(1)]"},
+      {"WITH, arithmetic over a property key",
+       "MATCH (p:Person) WITH p.age AS a, count(*) AS c ORDER BY -p.age RETURN a, c",
+       "a, c: [Int64(22), Int64(1)] [Int64(21), Int64(3)] [Int64(20), Int64(3)]"},
+      {"RETURN, a function of a key, with LIMIT",
+       "UNWIND ['a', 'b', 'b', 'c'] AS s RETURN s AS t, count(*) AS c ORDER BY toUpper(s) DESC "
+       "LIMIT 2",
+       "t, c: [String(\"c\"), Int64(1)] [String(\"b\"), Int64(2)]"},
+      {"WITH, two keys inside one sort key",
+       "MATCH (p:Person) WITH p.age AS a, p.age % 2 AS odd, count(*) AS c "
+       "ORDER BY p.age % 2 * 100 - p.age RETURN a, odd, c",
+       "a, odd, c: [Int64(22), Int64(0), Int64(1)] [Int64(20), Int64(0), Int64(3)] "
+       "[Int64(21), Int64(1), Int64(3)]"},
+      {"WITH, a property of a grouped node",
+       "MATCH (p:Person)-[:KNOWS]->() WITH p AS who, count(*) AS c ORDER BY p.name DESC "
+       "RETURN who.name AS n, c",
+       "n, c: [String(\"p6\"), Int64(1)] [String(\"p2\"), Int64(1)] [String(\"p1\"), Int64(1)] "
+       "[String(\"p0\"), Int64(4)]"},
+      {"WITH, a map projection of a grouped node",
+       "MATCH (:Person)-[:LIVES_IN]->(c) WITH c AS city, count(*) AS n "
+       "ORDER BY c{.name}.name DESC RETURN city.name AS name, n",
+       "name, n: [String(\"c8\"), Int64(1)] [String(\"c7\"), Int64(2)]"},
+      {"WITH DISTINCT, arithmetic over a key",
+       "UNWIND [1, 2, 2, 3] AS n WITH DISTINCT n AS k ORDER BY n * -1 RETURN k",
+       "k: [Int64(3)] [Int64(2)] [Int64(1)]"},
+      {"a key inside a list comprehension",
+       "UNWIND [1, 2, 2, 3] AS n RETURN n AS k, count(*) AS c ORDER BY [x IN [1] | x - n][0]",
+       "k, c: [Int64(3), Int64(1)] [Int64(2), Int64(2)] [Int64(1), Int64(1)]"},
+      {"a key beside a comprehension whose element hides it",
+       "UNWIND [1, 2, 2, 3] AS n RETURN n AS k, count(*) AS c ORDER BY [n IN [0] | n][0] - n",
+       "k, c: [Int64(3), Int64(1)] [Int64(2), Int64(2)] [Int64(1), Int64(1)]"},
+  });
+}
+
+// Binding must not change what a part of a sort key means: a projected name that no longer means
+// the variable, and an aggregate call, which the ORDER BY finds by its text.
+TEST(OrderByGroupingKey, LeavesWhatBindingWouldChange) {
+  expect_rows_on_every_backend({
+      {"a projected name that means something else inside a larger key",
+       "UNWIND [3, 3, 3, 2, 2, 1] AS n RETURN n AS k, -n AS n, count(*) AS c ORDER BY -n",
+       "k, n, c: [Int64(1), Int64(-1), Int64(1)] [Int64(2), Int64(-2), Int64(2)] "
+       "[Int64(3), Int64(-3), Int64(3)]"},
+      {"an aggregate over a key's variable",
+       "UNWIND [1, 2, 2, 3, 3, 3] AS n RETURN n AS k, count(n) ORDER BY count(n) DESC",
+       "k, count(n): [Int64(3), Int64(3)] [Int64(2), Int64(2)] [Int64(1), Int64(1)]"},
+  });
+}
 
 }  // namespace
 }  // namespace order_by_grouping_key_test

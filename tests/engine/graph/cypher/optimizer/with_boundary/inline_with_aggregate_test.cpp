@@ -52,6 +52,8 @@ TEST(InlineWithIntoAggregate, WritesTheWithValuesIntoTheReturn) {
       // The ORDER BY names the grouping key by its expression: it is bound to the column.
       {"MATCH (n) WITH n.age AS a, n.name AS m RETURN m AS x, count(a) AS c ORDER BY m",
        "MATCH (n) RETURN n.name AS x, count(n.age) AS c"},
+      {"MATCH (n) WITH n.age AS a, n.name AS m RETURN m AS x, count(a) AS c ORDER BY toUpper(m)",
+       "MATCH (n) RETURN n.name AS x, count(n.age) AS c"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query);
@@ -81,7 +83,8 @@ TEST(InlineWithIntoAggregate, RefusesWhatCouldChangeTheAnswer) {
       "MATCH (n) WITH n.name AS n RETURN n, count(*)",
       "MATCH (n) WITH n.age AS a RETURN a, count(n)",
       "MATCH (n) WITH n.age AS a RETURN a AS n, count(*)",
-      "MATCH (n) WITH n.age AS a, n.name AS m RETURN m AS x, count(a) AS c ORDER BY toUpper(m)",
+      "MATCH (n) WITH n.age AS a, n.name AS m RETURN m AS x, count(a) AS c SKIP 1 "
+      "ORDER BY toUpper(m)",
       "MATCH (n) WITH n.age AS a, n.name AS m RETURN m AS a, count(a) AS c ORDER BY a",
       "MATCH (n) WITH n.age AS a RETURN a, count(*) AS c HAVING c > 1",
       // Forms that are not moved.
