@@ -66,4 +66,11 @@ using PatternMatches = std::vector<PatternMatch>;
     const PatternExecutor& executor, const std::vector<PatternElement>& elements,
     PatternRunMode mode);
 
+// The number of matches a complete run gives, the last hop counting its results instead of
+// building them (on the query pool from the same frontier size). The earlier hops run as in
+// `run_pattern`, with their ceiling; the count itself is never held against one, so comparing it
+// with a budget is the caller's. Requires: no `max_matches` and no `distinct_node_var`.
+[[nodiscard]] Result<std::uint64_t, std::string> count_pattern_matches(
+    const PatternExecutor& executor, const std::vector<PatternElement>& elements);
+
 }  // namespace tarnel::engine::cypher
