@@ -366,6 +366,8 @@ RowSetResult run_clause_pipeline_here(CypherExecutor& executor, const CypherQuer
           if (!*counted) return std::unexpected(std::move(*counted).error());
           rows = std::move(**counted);
           std::fill(consumed.begin() + 1, consumed.end(), true);
+          TARNEL_TRY_VOID(
+              check_clause_rows(executor, rows.rows.size(), clause_plan_label(clauses.back())));
           continue;
         }
       }

@@ -13,7 +13,7 @@
 // Limits: the count is checked against what the general path would have held. Above the query's
 // `max_work_units` (without one, above the safety ceiling) nothing is answered here, so the
 // general path runs and fails with its own text; the deadline and the cancel flag are the
-// matcher's.
+// matcher's. The one row is the caller's to check against the budget, as the RETURN's.
 //
 // Thread safety: as the matcher; the count may run its last hop on the query pool.
 
