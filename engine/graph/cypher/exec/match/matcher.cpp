@@ -183,7 +183,11 @@ Result<void, std::string> expand_pair(const PatternExecutor& executor, const Hop
       matcher_prebound_node(executor, *plan.target, partial.bindings);
   const bool single = !plan.edge->var_length;
   const bool may_stop = single || (plan.may_stop && !prebound);
-  const bool limited = plan.limit.has_value() && may_stop;
+  // An edge test drops results after the core has made them: a core stopped at the hop's limit
+  // would leave the results behind a dropped one unseen, and the hop would end short of the limit
+  // with matches lost.
+  const bool tested = plan.closing_test.has_value() || !plan.pair_tests.empty();
+  const bool limited = plan.limit.has_value() && may_stop && !tested;
   const std::uint64_t remaining =
       plan.limit ? (*plan.limit > produced ? *plan.limit - produced : 0) : 0;
   auto results = match_prepared_hop(*plan.prepared, end, limited, remaining, prebound, visited);
