@@ -18,9 +18,10 @@
 // Limits. With `max_matches` = m, a first run cuts its work: at most m start nodes for a single
 // node pattern, else max(1,000, 100 m); at most max(1,000, 50 m) results of a hop that is not the
 // last, and m of the last. When a cut may have lost matches and fewer than m came back, the
-// pattern runs once more without the cuts (last hop still m). A hop with 8,192 or more partial
-// matches and no match limit runs on the query pool; its results keep frontier order, so they
-// equal the sequential ones.
+// pattern runs once more without the cuts (last hop still m). A hop stops at its limit only after
+// its edge tests, which drop results the hop would otherwise count. A hop with 8,192 or more
+// partial matches and no match limit runs on the query pool; its results keep frontier order, so
+// they equal the sequential ones.
 //
 // Failures (the partial results are discarded): the chain texts below; "Query timed out" /
 // "Query cancelled" at hop boundaries and every 1,024 results; the materialisation ceiling; a
