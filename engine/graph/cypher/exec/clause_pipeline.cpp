@@ -20,6 +20,7 @@
 #include "engine/graph/cypher/exec/fused/fused_edge_groups.h"
 #include "engine/graph/cypher/exec/fused/fused_scan_aggregate.h"
 #include "engine/graph/cypher/exec/load_csv/load_csv_driver.h"
+#include "engine/graph/cypher/exec/match/match_start_count.h"
 #include "engine/graph/cypher/exec/projection/order_by_clause.h"
 #include "engine/graph/cypher/exec/projection/return_clause.h"
 #include "engine/graph/cypher/exec/projection/top_k_projection.h"
@@ -357,6 +358,17 @@ RowSetResult run_clause_pipeline_here(CypherExecutor& executor, const CypherQuer
           consumed[1] = true;
           where_fused = true;
           fused_filter = fold_constant_predicate(executor, where->clause.predicate);
+        }
+      }
+      if (!query.profile && options.imported == nullptr && options.subquery == nullptr) {
+        if (auto counted =
+                count_match_start(executor, clauses, fused_filter ? &*fused_filter : nullptr)) {
+          if (!*counted) return std::unexpected(std::move(*counted).error());
+          rows = std::move(**counted);
+          std::fill(consumed.begin() + 1, consumed.end(), true);
+          TARNEL_TRY_VOID(
+              check_clause_rows(executor, rows.rows.size(), clause_plan_label(clauses.back())));
+          continue;
         }
       }
     }

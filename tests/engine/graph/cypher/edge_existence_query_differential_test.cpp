@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/datatypes/value_text.h"
@@ -168,6 +170,98 @@ TEST(EdgeExistenceQueries, ExistsBetweenBoundNodesGivesTheRowsOfTheGeneralSubque
        "MATCH (a:Person) OPTIONAL MATCH (a)-[:LIKES]->(m) "
        "RETURN a.name AS a, m.name AS m, EXISTS { (m)-[:LIKES]->(c) WHERE c = a } AS e"},
   });
+}
+
+// `match` (a MATCH and its WHERE) counted as RETURN count(*), which counts the matches without
+// making rows when it can, gives the count of the rows that RETURN count(*) + 0 makes, under every
+// budget: without one, with a roomy one, with one the count just fits and with one it exceeds (the
+// same error).
+TEST(EdgeExistenceQueries, CountsOfMatchesGiveTheCountOfTheRows) {
+  const std::string pairs = "MATCH (a:Person)-[:KNOWS]->(b:Person) WHERE ";
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"not exists", pairs + "NOT EXISTS { MATCH (a)-[:LIKES]->(b) }"},
+      {"exists back over parallel edges", pairs + "EXISTS { MATCH (b)-[:KNOWS]->(a) }"},
+      {"self-loops", "MATCH (a)-[:KNOWS]->(b) WHERE EXISTS { (b)-[:KNOWS]->(b) }"},
+      {"both directions", "MATCH (a)-[:KNOWS]-(b) WHERE NOT EXISTS { (a)-[:LIKES]-(b) }"},
+      {"nodes of another label",
+       "MATCH (a:Person)-[:KNOWS]->(b:Mayor) WHERE EXISTS { (b)-[:KNOWS]->(a) }"},
+      {"type alternation", "MATCH (a)-[:KNOWS|LIKES]->(b) WHERE NOT EXISTS { (b)-[:LIKES]->(a) }"},
+      {"two tests", pairs + "EXISTS { (b)-[:KNOWS]->(a) } AND NOT EXISTS { (a)<-[:LIKES]-(b) }"},
+      {"a relationship variable", "MATCH (a)-[r:KNOWS]->(b) WHERE EXISTS { (a)<-[:LIKES]-(b) }"},
+      {"a test across two hops",
+       "MATCH (a)-[:KNOWS]->(b)-[:KNOWS]->(c) WHERE NOT EXISTS { (a)-[:LIKES]->(c) }"},
+      {"a cycle without WHERE", "MATCH (a)-[:KNOWS]->(b)-[:LIKES]->(a)"},
+      {"a triangle", "MATCH (a)-[:KNOWS]->(b)-[:KNOWS]->(c)-[:LIKES]->(a)"},
+      {"variable length", "MATCH (a)-[:KNOWS*1..2]->(b) WHERE EXISTS { (b)-[:LIKES]->(a) }"},
+      {"a property map on a node",
+       "MATCH (a:Person {name: 'p1'})-[:KNOWS]->(b) WHERE EXISTS { (b)-[:KNOWS]->(a) }"},
+      {"a property condition beside", pairs + "a.age > 22 AND NOT EXISTS { (a)-[:LIKES]->(b) }"},
+      {"an EXISTS of two hops", pairs + "EXISTS { (a)-[:KNOWS]->()-[:KNOWS]->(b) }"},
+      {"an optional match",
+       "MATCH (a:Person) OPTIONAL MATCH (a)-[:LIKES]->(b) WHERE NOT EXISTS { (b)-[:KNOWS]->(a) }"},
+      {"nothing passes", pairs + "EXISTS { (a)-[:HATES]->(b) }"},
+  };
+  for (const Backend backend : match_test::kBackends) {
+    fixtures::FixtureDir dir;
+    const auto graph = match_test::make_graph(circle(), backend, dir);
+    for (const auto& [name, match] : cases) {
+      ExecuteOptions options;
+      auto general = execute_read(*graph, match + " RETURN count(*) + 0 AS n", options);
+      ASSERT_TRUE(general.has_value()) << name << ": " << fmt_engine_error(general.error());
+      ASSERT_EQ(general->rows.size(), 1u) << name;
+      const std::int64_t rows = general->rows.front().front().as_int64();
+      for (const std::optional<std::uint64_t> budget :
+           {std::optional<std::uint64_t>(), std::optional<std::uint64_t>(1'000),
+            std::optional<std::uint64_t>(rows),
+            std::optional<std::uint64_t>(rows > 0 ? rows - 1 : 0)}) {
+        SCOPED_TRACE(std::string(match_test::backend_name(backend)) + ": " + name + ", budget " +
+                     (budget ? std::to_string(*budget) : "none"));
+        ExecuteOptions limited;
+        limited.max_work_units = budget;
+        limited.parallel = true;
+        auto counted = execute_read(*graph, match + " RETURN count(*) AS n", limited);
+        auto plain = execute_read(*graph, match + " RETURN count(*) + 0 AS n", limited);
+        ASSERT_EQ(counted.has_value(), plain.has_value());
+        if (!counted) {
+          EXPECT_EQ(fmt_engine_error(counted.error()), fmt_engine_error(plain.error()));
+          continue;
+        }
+        EXPECT_EQ(counted->columns, plain->columns);
+        EXPECT_EQ(sorted_rows(*counted), sorted_rows(*plain));
+      }
+    }
+  }
+}
+
+// A budget the rows just fit in gives the rows of a run without one, and one row less fails: an
+// edge test that drops a hop's results does not let the hop's limit cut matches off unseen.
+TEST(EdgeExistenceQueries, ABudgetTheRowsFitInGivesEveryRow) {
+  const std::string names = " RETURN a.name AS a, b.name AS b";
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"variable length", "MATCH (a)-[:KNOWS*1..2]->(b) WHERE EXISTS { (b)-[:LIKES]->(a) }"},
+      {"undirected", "MATCH (a)-[:KNOWS]-(b) WHERE EXISTS { (a)-[:LIKES]-(b) }"},
+      {"not exists", "MATCH (a)-[:KNOWS]->(b) WHERE NOT EXISTS { (b)-[:KNOWS]->(a) }"},
+      {"a cycle", "MATCH (a)-[:KNOWS]->(b)-[:KNOWS]->(a)"},
+      {"a triangle", "MATCH (a)-[:KNOWS]->(b)-[:KNOWS]->(c)-[:LIKES]->(a)"},
+  };
+  for (const Backend backend : match_test::kBackends) {
+    fixtures::FixtureDir dir;
+    const auto graph = match_test::make_graph(circle(), backend, dir);
+    for (const auto& [name, match] : cases) {
+      SCOPED_TRACE(std::string(match_test::backend_name(backend)) + ": " + name);
+      auto all = execute_read(*graph, match + names, ExecuteOptions{});
+      ASSERT_TRUE(all.has_value()) << fmt_engine_error(all.error());
+      ASSERT_GE(all->rows.size(), 2u);
+      ExecuteOptions fits;
+      fits.max_work_units = all->rows.size();
+      auto kept = execute_read(*graph, match + names, fits);
+      ASSERT_TRUE(kept.has_value()) << fmt_engine_error(kept.error());
+      EXPECT_EQ(sorted_rows(*kept), sorted_rows(*all));
+      ExecuteOptions short_by_one;
+      short_by_one.max_work_units = all->rows.size() - 1;
+      EXPECT_FALSE(execute_read(*graph, match + names, short_by_one).has_value());
+    }
+  }
 }
 
 }  // namespace

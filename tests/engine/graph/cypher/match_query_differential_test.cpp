@@ -127,6 +127,49 @@ TEST(MatchQueryDifferential, PoolRunsGiveTheSequentialRows) {
   }
 }
 
+// The ring with back edges i+1 -> i at every third node, one of them doubled at every fifteenth:
+// a count of a 9,000-node frontier counts its last hop on the query pool.
+match_test::Graph ring_with_back_edges() {
+  match_test::Graph g = ring();
+  const auto n = static_cast<std::uint32_t>(g.nodes.size());
+  for (std::uint32_t i = 0; i < n; i += 3) {
+    g.edges.push_back({(i + 1) % n, i, "R", {}});
+    if (i % 15 == 0) g.edges.push_back({(i + 1) % n, i, "R", {}});
+  }
+  return g;
+}
+
+TEST(MatchQueryDifferential, PoolCountsGiveTheCountOfTheRows) {
+  struct Case {
+    const char* name;
+    std::string match;
+    std::int64_t expected;
+  };
+  // 9,000 ring edges and 3,000 + 600 back edges: a back edge's node pair has a ring edge the
+  // other way, and a ring edge at every third node has one or two back edges.
+  const std::vector<Case> cases = {
+      {"exists back", "MATCH (a)-[:R]->(b) WHERE EXISTS { (b)-[:R]->(a) }", 3'000 + 3'600},
+      {"not exists back", "MATCH (a:N)-[:R]->(b:N) WHERE NOT EXISTS { (b)-[:R]->(a) }", 6'000},
+      {"two-cycles", "MATCH (a)-[:R]->(b)-[:R]->(a)", 2 * 3'600},
+  };
+  for (const Backend backend : match_test::kBackends) {
+    fixtures::FixtureDir dir;
+    const auto graph = match_test::make_graph(ring_with_back_edges(), backend, dir);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(match_test::backend_name(backend)) + ": " + c.name);
+      ExecuteOptions options;
+      auto counted = execute_read(*graph, c.match + " RETURN count(*) AS n", options);
+      auto rows = execute_read(*graph, c.match + " RETURN count(*) + 0 AS n", options);
+      ASSERT_TRUE(counted.has_value()) << error_text(counted.error());
+      ASSERT_TRUE(rows.has_value()) << error_text(rows.error());
+      ASSERT_EQ(counted->rows.size(), 1u);
+      ASSERT_EQ(rows->rows.size(), 1u);
+      EXPECT_EQ(counted->rows[0][0].as_int64(), c.expected);
+      EXPECT_EQ(rows->rows[0][0].as_int64(), c.expected);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace match_query_differential_tests
 }  // namespace tarnel::engine::cypher

@@ -16,6 +16,9 @@
 // After the region, a stopped region fails with its first message; otherwise the pairs' lists
 // are concatenated in pair order.
 //
+// `run_hop_count` is the same region for a last hop whose results are only counted: each pair
+// gives its number of results, nothing is held, so no ceiling applies and the sum is the answer.
+//
 // Thread safety: `expand` runs concurrently on the pool's workers, one pair per call.
 
 #include <algorithm>
@@ -90,6 +93,32 @@ template <class Match, class Expand>
     for (auto& entry : list) out.push_back(std::move(entry));
   }
   return out;
+}
+
+// `count(partial, frontier)` returns Result<std::uint64_t, std::string>: the number of results of
+// that pair.
+template <class Match, class Count>
+[[nodiscard]] Result<std::uint64_t, std::string> run_hop_count(
+    const HopRegionLimits& limits, std::span<const Match> partials,
+    std::span<const std::uint32_t> frontiers, Count&& count) {
+  const std::size_t pairs = std::min(partials.size(), frontiers.size());
+  ParallelRegion region(limits.deadline, limits.cancel, kQueryTimedOut);
+  std::atomic<std::uint64_t> total{0};
+  region_run(region, pairs, kHopRegionGrain, [&](std::size_t begin, std::size_t end) {
+    std::uint64_t tally = 0;
+    for (std::size_t i = begin; i < end; ++i) {
+      if (region.check(i, CheckRule::EveryItem)) continue;
+      auto counted = count(partials[i], frontiers[i]);
+      if (!counted) {
+        region.record_error(std::move(counted).error());
+        continue;
+      }
+      tally += *counted;
+    }
+    total.fetch_add(tally, std::memory_order_relaxed);
+  });
+  if (region.stopped()) return std::unexpected(region.message());
+  return total.load(std::memory_order_relaxed);
 }
 
 }  // namespace tarnel::engine::cypher

@@ -173,16 +173,21 @@ bool target_agrees(const PatternExecutor& executor, const HopPlan& plan,
 
 // The per-pair work of a hop: core expansion, edge reuse and variable filters, emission. With
 // `seen` (the sequential hop), the distinct-node filter too. `produced` counts the hop's matches.
+// Without `out` the matches are only counted: nothing is held, so the ceiling is the caller's.
 Result<void, std::string> expand_pair(const PatternExecutor& executor, const HopPlan& plan,
                                       const PatternMatch& partial, std::uint32_t end,
                                       VisitedSet& visited, std::uint64_t& produced,
                                       std::unordered_set<std::uint32_t>* seen,
-                                      ExtendedMatches<PatternMatch>& out) {
+                                      ExtendedMatches<PatternMatch>* out) {
   const std::optional<std::uint32_t> prebound =
       matcher_prebound_node(executor, *plan.target, partial.bindings);
   const bool single = !plan.edge->var_length;
   const bool may_stop = single || (plan.may_stop && !prebound);
-  const bool limited = plan.limit.has_value() && may_stop;
+  // An edge test drops results after the core has made them: a core stopped at the hop's limit
+  // would leave the results behind a dropped one unseen, and the hop would end short of the limit
+  // with matches lost.
+  const bool tested = plan.closing_test.has_value() || !plan.pair_tests.empty();
+  const bool limited = plan.limit.has_value() && may_stop && !tested;
   const std::uint64_t remaining =
       plan.limit ? (*plan.limit > produced ? *plan.limit - produced : 0) : 0;
   auto results = match_prepared_hop(*plan.prepared, end, limited, remaining, prebound, visited);
@@ -197,11 +202,12 @@ Result<void, std::string> expand_pair(const PatternExecutor& executor, const Hop
       if (executor.exclude_nodes != nullptr && executor.exclude_nodes->contains(t)) continue;
       if (!seen->insert(t).second) continue;
     }
-    out.emplace_back(matcher_emit_match(executor, partial, plan.emit, value, t), t);
+    if (out != nullptr)
+      out->emplace_back(matcher_emit_match(executor, partial, plan.emit, value, t), t);
     ++produced;
     if (produced % kResultCheckStride == 0) {
       if (auto error = stop_error(executor)) return std::unexpected(std::move(*error));
-      if (executor.ceiling && produced > executor.ceiling->ceiling) {
+      if (out != nullptr && executor.ceiling && produced > executor.ceiling->ceiling) {
         return std::unexpected(format_materialization_ceiling_error(*executor.ceiling, produced));
       }
     }
@@ -285,7 +291,7 @@ Result<ExtendedMatches<PatternMatch>, std::string> parallel_hop(const PatternExe
         PatternMatch initial;
         if (start != nullptr) initial = matcher_start_match(executor, *start, end);
         auto done = expand_pair(executor, plan, start != nullptr ? initial : partial, end,
-                                visited.local(), produced, nullptr, pair_out);
+                                visited.local(), produced, nullptr, &pair_out);
         if (!done) return std::unexpected(std::move(done).error());
         return pair_out;
       });
@@ -309,13 +315,59 @@ Result<ExtendedMatches<PatternMatch>, std::string> parallel_hop(const PatternExe
   return out;
 }
 
+// As `parallel_hop` for a last hop whose results are only counted.
+Result<std::uint64_t, std::string> parallel_hop_count(const PatternExecutor& executor,
+                                                      const HopPlan& plan, const Frontier& frontier,
+                                                      const NodePattern* start) {
+  tbb::enumerable_thread_specific<VisitedSet> visited;
+  HopRegionLimits limits{executor.deadline, executor.cancel, std::nullopt};
+  return run_hop_count<PatternMatch>(
+      limits, std::span<const PatternMatch>(frontier.matches),
+      std::span<const std::uint32_t>(frontier.ends),
+      [&](const PatternMatch& partial, std::uint32_t end) -> Result<std::uint64_t, std::string> {
+        std::uint64_t produced = 0;
+        PatternMatch initial;
+        if (start != nullptr) initial = matcher_start_match(executor, *start, end);
+        auto done = expand_pair(executor, plan, start != nullptr ? initial : partial, end,
+                                visited.local(), produced, nullptr, nullptr);
+        if (!done) return std::unexpected(std::move(done).error());
+        return produced;
+      });
+}
+
+// What a run gives back: its matches, or only their number when the last hop counted them.
+struct ChainOutcome {
+  PatternMatches matches;
+  std::uint64_t counted = 0;
+};
+
+Result<ChainOutcome, std::string> run_chain(const PatternExecutor& executor,
+                                            const std::vector<PatternElement>& elements,
+                                            PatternRunMode mode, bool count_last);
+
 }  // namespace
 
 Result<PatternMatches, std::string> run_pattern(const PatternExecutor& executor,
                                                 const std::vector<PatternElement>& elements,
                                                 PatternRunMode mode) {
+  TARNEL_TRY(ChainOutcome outcome, run_chain(executor, elements, mode, false));
+  return std::move(outcome.matches);
+}
+
+Result<std::uint64_t, std::string> count_pattern_matches(
+    const PatternExecutor& executor, const std::vector<PatternElement>& elements) {
+  TARNEL_TRY(const ChainOutcome outcome,
+             run_chain(executor, elements, PatternRunMode::Complete, true));
+  return outcome.counted;
+}
+
+namespace {
+
+Result<ChainOutcome, std::string> run_chain(const PatternExecutor& executor,
+                                            const std::vector<PatternElement>& elements,
+                                            PatternRunMode mode, bool count_last) {
   const std::size_t n = elements.size();
-  if (n == 0) return PatternMatches{};
+  if (n == 0) return ChainOutcome{};
   const NodePattern* first = elements[0].node();
   if (first == nullptr) return std::unexpected(std::string(kPatternMustStartWithNode));
   const auto scope = arena_begin_read(executor.graph->backend);
@@ -343,12 +395,13 @@ Result<PatternMatches, std::string> run_pattern(const PatternExecutor& executor,
   }
 
   if (n == 1) {
+    if (count_last) return ChainOutcome{{}, candidates.size()};
     PatternMatches out;
     out.reserve(candidates.size());
     for (const std::uint32_t node : candidates) {
       out.push_back(matcher_start_match(executor, *first, node));
     }
-    return out;
+    return ChainOutcome{std::move(out), 0};
   }
 
   // With a match limit the first hop builds a start node's initial match only when its turn comes.
@@ -418,6 +471,21 @@ Result<PatternMatches, std::string> run_pattern(const PatternExecutor& executor,
     plan_pair_tests(executor, elements, e, plan);
 
     const std::size_t pairs = lazy_first_hop && e == 1 ? candidates.size() : frontier.size();
+    if (count_last && plan.last) {
+      // Only the number of the last hop's results is asked for: none of them is built.
+      std::uint64_t counted = 0;
+      if (pairs >= kParallelHopFrontier) {
+        TARNEL_TRY(counted, parallel_hop_count(executor, plan, frontier,
+                                               blank_first_hop && e == 1 ? first : nullptr));
+      } else {
+        for (std::size_t i = 0; i < pairs; ++i) {
+          TARNEL_TRY_VOID(expand_pair(executor, plan, frontier.matches[i], frontier.ends[i],
+                                      visited, counted, nullptr, nullptr));
+        }
+      }
+      if (auto error = stop_error(executor)) return std::unexpected(std::move(*error));
+      return ChainOutcome{{}, counted};
+    }
     ExtendedMatches<PatternMatch> extended;
     if (!m && pairs >= kParallelHopFrontier) {
       auto out =
@@ -434,7 +502,7 @@ Result<PatternMatches, std::string> run_pattern(const PatternExecutor& executor,
         if (lazy) initial = matcher_start_match(executor, *first, end);
         const PatternMatch& partial = lazy ? initial : frontier.matches[i];
         auto done =
-            expand_pair(executor, plan, partial, end, visited, produced, &distinct_seen, extended);
+            expand_pair(executor, plan, partial, end, visited, produced, &distinct_seen, &extended);
         if (!done) return std::unexpected(std::move(done).error());
       }
     }
@@ -459,8 +527,10 @@ Result<PatternMatches, std::string> run_pattern(const PatternExecutor& executor,
     }
     frontier = std::move(next);
   }
-  return std::move(frontier.matches);
+  return ChainOutcome{std::move(frontier.matches), 0};
 }
+
+}  // namespace
 
 Result<PatternMatches, std::string> execute_pattern_with_fallback(
     const PatternExecutor& executor, const std::vector<PatternElement>& elements) {

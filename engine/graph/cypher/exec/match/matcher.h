@@ -18,9 +18,10 @@
 // Limits. With `max_matches` = m, a first run cuts its work: at most m start nodes for a single
 // node pattern, else max(1,000, 100 m); at most max(1,000, 50 m) results of a hop that is not the
 // last, and m of the last. When a cut may have lost matches and fewer than m came back, the
-// pattern runs once more without the cuts (last hop still m). A hop with 8,192 or more partial
-// matches and no match limit runs on the query pool; its results keep frontier order, so they
-// equal the sequential ones.
+// pattern runs once more without the cuts (last hop still m). A hop stops at its limit only after
+// its edge tests, which drop results the hop would otherwise count. A hop with 8,192 or more
+// partial matches and no match limit runs on the query pool; its results keep frontier order, so
+// they equal the sequential ones.
 //
 // Failures (the partial results are discarded): the chain texts below; "Query timed out" /
 // "Query cancelled" at hop boundaries and every 1,024 results; the materialisation ceiling; a
@@ -65,5 +66,12 @@ using PatternMatches = std::vector<PatternMatch>;
 [[nodiscard]] Result<PatternMatches, std::string> run_pattern(
     const PatternExecutor& executor, const std::vector<PatternElement>& elements,
     PatternRunMode mode);
+
+// The number of matches a complete run gives, the last hop counting its results instead of
+// building them (on the query pool from the same frontier size). The earlier hops run as in
+// `run_pattern`, with their ceiling; the count itself is never held against one, so comparing it
+// with a budget is the caller's. Requires: no `max_matches` and no `distinct_node_var`.
+[[nodiscard]] Result<std::uint64_t, std::string> count_pattern_matches(
+    const PatternExecutor& executor, const std::vector<PatternElement>& elements);
 
 }  // namespace tarnel::engine::cypher

@@ -96,6 +96,42 @@ TEST(HopExpansion, NoticesAPassedDeadlineAtTheNextPair) {
   EXPECT_EQ(cancelled.error(), "Query cancelled");
 }
 
+// The counting region sums every pair's count, the shorter list bounding the work, and fails as
+// the listing region does: with a pair's message, or at a passed deadline or a cancel.
+TEST(HopCount, SumsThePairsCountsOrFailsAsTheListingRegion) {
+  std::vector<int> partials;
+  std::vector<std::uint32_t> frontiers;
+  std::uint64_t expected = 0;
+  for (int m = 0; m < 20'000; ++m) {
+    partials.push_back(m);
+    frontiers.push_back(static_cast<std::uint32_t>(m));
+    expected += static_cast<std::uint64_t>(m % 4);
+  }
+  frontiers.pop_back();
+  expected -= static_cast<std::uint64_t>(partials.back() % 4);
+  const auto count = [](const int& m, std::uint32_t s) -> Result<std::uint64_t, std::string> {
+    if (s == 1'000'000) return std::unexpected(std::string("matcher failed"));
+    return static_cast<std::uint64_t>(m % 4);
+  };
+  const auto summed = run_hop_count(HopRegionLimits{}, std::span<const int>(partials),
+                                    std::span<const std::uint32_t>(frontiers), count);
+  ASSERT_TRUE(summed.has_value());
+  EXPECT_EQ(*summed, expected);
+
+  frontiers[6'001] = 1'000'000;
+  const auto failed = run_hop_count(HopRegionLimits{}, std::span<const int>(partials),
+                                    std::span<const std::uint32_t>(frontiers), count);
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error(), "matcher failed");
+
+  HopRegionLimits limits;
+  limits.deadline = Deadline::at(Deadline::Clock::now() - std::chrono::seconds(1));
+  const auto late = run_hop_count(limits, std::span<const int>(partials),
+                                  std::span<const std::uint32_t>(frontiers), count);
+  ASSERT_FALSE(late.has_value());
+  EXPECT_EQ(late.error(), "Query timed out");
+}
+
 }  // namespace
 }  // namespace hop_expansion_tests
 }  // namespace tarnel::engine::cypher
