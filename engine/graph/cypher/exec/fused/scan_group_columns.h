@@ -69,7 +69,7 @@ class GroupColumnReader {
   [[nodiscard]] bool read(GroupKeysOut& out);
   // Feeds the arguments read last into the group's record (`kinds` holds one kind per argument),
   // as `accumulate_partial` and `accumulate_partial_text` feed their values and texts.
-  void accumulate(GroupPartials& partials, std::span<const PartialKind> kinds) const;
+  void accumulate(std::span<PartialSlot> partials, std::span<const PartialKind> kinds) const;
 
  private:
   enum class KeyForm : std::uint8_t { Column, Split, IntCase, IntArith };
@@ -81,6 +81,10 @@ class GroupColumnReader {
     scan_eval::ScanInfixOp op = scan_eval::ScanInfixOp::Add;
     std::int64_t operand = 0;
     bool column_left = true;
+    // `column % operand` with 0 < |operand| < 2^32: the remainder of a column value in
+    // [0, 2^32) by multiplication (`modulo_magic` = 2^64 / |operand| rounded up), no division.
+    std::uint32_t modulo_divisor = 0;
+    std::uint64_t modulo_magic = 0;
   };
   struct ArgumentPlan {
     std::optional<std::uint32_t> slot;  // none: the count-all marker
