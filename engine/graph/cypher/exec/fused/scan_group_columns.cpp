@@ -332,8 +332,7 @@ bool GroupColumnReader::read(GroupKeysOut& out) {
                                      : int_infix(key.op, key.operand, column);
           }
           if (!result) return false;
-          out.key_scratch[k] = Value::int64(*result);
-          ref = ScanKeyRef{&out.key_scratch[k], {}, false};
+          ref = ScanKeyRef{nullptr, {}, false, true, *result};
           key_hash = int64_value_hash(*result);
         } else if (cell.absent_undecided) {
           return false;

@@ -48,7 +48,8 @@ struct DiskGraph;
 namespace tarnel::engine::cypher {
 
 // One node's keys as `read` leaves them: per key its ref (into the store, at a literal of the
-// key's CASE or at the key's scratch value) and the keys' hashes combined.
+// key's CASE, at the key's scratch value, or an integer operation's result held in the ref) and
+// the keys' hashes combined.
 struct GroupKeysOut {
   std::span<ScanKeyRef> keys;
   std::span<Value> key_scratch;

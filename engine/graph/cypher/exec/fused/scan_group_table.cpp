@@ -17,7 +17,9 @@ bool same_keys(std::span<const ScanKeyRef> refs, std::span<const Value> keys) {
     const ScanKeyRef& ref = refs[k];
     // Two Int64s are equal exactly when their integers are (`value_eq`); the common integer key
     // is compared here without the general comparison's call.
-    if (!ref.is_text && ref.value->kind() == ValueKind::Int64) {
+    if (ref.is_integer) {
+      if (keys[k].kind() != ValueKind::Int64 || keys[k].as_int64() != ref.integer) return false;
+    } else if (!ref.is_text && ref.value->kind() == ValueKind::Int64) {
       if (keys[k].kind() != ValueKind::Int64 || keys[k].as_int64() != ref.value->as_int64()) {
         return false;
       }
@@ -64,14 +66,13 @@ ScanGroupTable::ScanGroupTable(std::size_t key_count, std::span<const PartialKin
 
 std::uint32_t* ScanGroupTable::dense_cell(const ScanKeyRef& key) {
   if (!dense_ || key.is_text) return nullptr;
-  return dense_cell(*key.value);
+  if (key.is_integer) return dense_cell(key.integer);
+  return key.value->kind() == ValueKind::Int64 ? dense_cell(key.value->as_int64()) : nullptr;
 }
 
-std::uint32_t* ScanGroupTable::dense_cell(const Value& key) {
-  if (!dense_ || key.kind() != ValueKind::Int64) return nullptr;
-  const std::int64_t v = key.as_int64();
-  if (v < dense_->lowest || v > dense_->highest) return nullptr;
-  return &dense_groups_[static_cast<std::size_t>(v - dense_->lowest)];
+std::uint32_t* ScanGroupTable::dense_cell(std::int64_t key) {
+  if (key < dense_->lowest || key > dense_->highest) return nullptr;
+  return &dense_groups_[static_cast<std::size_t>(key - dense_->lowest)];
 }
 
 std::uint32_t ScanGroupTable::append_group(std::uint32_t node) {
@@ -114,7 +115,7 @@ void ScanGroupTable::merge(ScanGroupTable&& chunk) {
   std::vector<ScanKeyRef> refs(key_count_);
   for (std::size_t g = 0; g < chunk.size(); ++g) {
     const std::span<Value> keys = chunk.keys(g);
-    std::uint32_t* cell = key_count_ == 1 ? dense_cell(keys[0]) : nullptr;
+    std::uint32_t* cell = key_count_ == 1 ? dense_cell(ScanKeyRef{&keys[0]}) : nullptr;
     std::uint64_t hash = 0;
     std::optional<std::uint32_t> found;
     if (cell != nullptr) {

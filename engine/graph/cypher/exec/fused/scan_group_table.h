@@ -88,7 +88,8 @@ class ScanGroupTable {
  private:
   // The dense array's cell of a single key, or none when the key takes the hash.
   [[nodiscard]] std::uint32_t* dense_cell(const ScanKeyRef& key);
-  [[nodiscard]] std::uint32_t* dense_cell(const Value& key);
+  // Requires: `dense_`.
+  [[nodiscard]] std::uint32_t* dense_cell(std::int64_t key);
   std::uint32_t append_group(std::uint32_t node);
 
   std::size_t key_count_ = 0;

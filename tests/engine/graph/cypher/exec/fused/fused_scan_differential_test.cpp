@@ -28,8 +28,8 @@ using run_test::error_text;
 
 constexpr std::size_t kItems = 24'000;
 
-// Integers at the edges of a remainder's range and of 32 bits, the extremes of 64 bits, a float
-// and many distinct integers (one Item in 16 has none).
+// Integers at the edges of a remainder's range and of 32 bits, the extremes of 64 bits and many
+// distinct integers (one Item in 16 has none); an Other's are integers and floats.
 Value wide_value(std::int64_t n) {
   constexpr std::int64_t kTwo32 = std::int64_t{1} << 32;
   const std::int64_t edges[] = {0,
@@ -47,8 +47,7 @@ Value wide_value(std::int64_t n) {
                                 -6000};
   const std::int64_t at = n % 16;
   if (at < 13) return Value::int64(edges[at]);
-  if (at == 14) return Value::float64(2.5);
-  return Value::int64(n * 7919);
+  return Value::int64(at == 14 ? -n * 7919 : n * 7919);
 }
 
 // Items with typed, mixed, missing, NaN and text values, with an Other node every 80 nodes.
@@ -60,7 +59,9 @@ std::vector<TestNode> generated_nodes() {
       nodes.push_back({"Other",
                        Value::int64(static_cast<std::int64_t>(i)),
                        Value::string("o"),
-                       {{"v", Value::int64(1'000'000)}, {"cat", Value::string("c1")}}});
+                       {{"v", Value::int64(1'000'000)},
+                        {"cat", Value::string("c1")},
+                        {"wide", i % 160 == 79 ? Value::float64(2.5) : wide_value(i % 13)}}});
       continue;
     }
     const auto n = static_cast<std::int64_t>(item++);
@@ -352,14 +353,16 @@ TEST(FusedScanDifferential, RemainderKeysGiveTheUnfusedRows) {
       "MATCH (n:Item) RETURN n.wide % 6000 AS r, count(*) AS c",
       "MATCH (n:Item) RETURN n.wide % -6000 AS r, count(*) AS c, sum(n.v) AS s, min(n.v) AS lo, "
       "max(n.name) AS mx, count(DISTINCT n.cat) AS d",
-      "MATCH (n:Item) RETURN n.wide % 4294967295 AS r, count(*) AS c",
-      "MATCH (n:Item) RETURN n.wide % -4294967295 AS r, count(n) AS c, avg(n.w) AS a",
-      "MATCH (n:Item) RETURN n.wide % 4294967296 AS r, count(*) AS c",
+      "MATCH (n) RETURN n.wide % 6000 AS r, count(*) AS c, max(n.cat) AS mx",
+      "MATCH (n) RETURN n.wide % 4294967295 AS r, count(*) AS c",
+      "MATCH (n) RETURN n.wide % -4294967295 AS r, count(n) AS c, avg(n.w) AS a",
+      "MATCH (n) RETURN n.wide % 4294967296 AS r, count(*) AS c",
       "MATCH (n:Item) RETURN n.wide % 1 AS r, count(*) AS c",
       "MATCH (n:Item) RETURN n.wide % -1 AS r, count(*) AS c",
       "MATCH (n:Item) RETURN n.wide % 0 AS r, count(*) AS c",
       "MATCH (n:Item) RETURN 7 % n.wide AS r, count(*) AS c",
       "MATCH (n:Item) RETURN (n.wide + 1) % 6000 AS r, count(*) AS c",
+      "MATCH (n:Item) RETURN n.wide - 1 AS r, count(*) AS c",
       "MATCH (n:Item) RETURN n.v % 6000 AS r, count(*) AS c",
       "MATCH (n:Item) WHERE n.flag RETURN n.wide % 7 AS r, n.cat AS cat, count(*) AS c",
       "MATCH (n) RETURN n.id % 600 AS r, count(*) AS c, min(n.wide) AS lo",
