@@ -1,5 +1,6 @@
 #include "engine/graph/cypher/exec/fused/scan_group_columns.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -238,6 +239,16 @@ bool GroupColumnReader::prepare_type(std::uint64_t type) {
   for (const ArgumentPlan& argument : arguments_) {
     if (argument.slot && !cell_for(*store, *argument.slot)) return false;
   }
+  for (KeyPlan& key : keys_) {
+    if (key.form != KeyForm::IntArith) continue;
+    key.int_cell = &cells_[*slot_cell_[key.slots[0]]];
+    const std::optional<MappedFixedColumn>& column = key.int_cell->fixed;
+    key.int_rows = 0;
+    if (column && column->width != 0) {
+      key.int_rows = static_cast<std::uint32_t>(
+          std::min<std::size_t>(column->nulls.size(), column->data.size() / column->width));
+    }
+  }
   return true;
 }
 
@@ -320,9 +331,11 @@ bool GroupColumnReader::read(GroupKeysOut& out) {
         break;
       }
       case KeyForm::IntArith: {
-        const RowProgram::Cell& cell = cells_[*slot_cell_[key.slots[0]]];
-        if (cell.fixed && cell.fixed->present(row_)) {
-          const std::int64_t column = *cell.fixed->int64(row_);
+        const RowProgram::Cell& cell = *key.int_cell;
+        // As `present` and `int64` read an Int64 column's row.
+        if (row_ < key.int_rows && cell.fixed->nulls[row_] == 0) {
+          std::int64_t column = 0;
+          std::memcpy(&column, cell.fixed->data.data() + std::size_t{row_} * 8, 8);
           std::optional<std::int64_t> result;
           if (key.modulo_divisor != 0 && column >= 0 && column <= UINT32_MAX) {
             result = remainder_by_magic(static_cast<std::uint32_t>(column), key.modulo_magic,

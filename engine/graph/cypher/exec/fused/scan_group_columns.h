@@ -86,6 +86,9 @@ class GroupColumnReader {
     // [0, 2^32) by multiplication (`modulo_magic` = 2^64 / |operand| rounded up), no division.
     std::uint32_t modulo_divisor = 0;
     std::uint64_t modulo_magic = 0;
+    // IntArith, for the type prepared: the column's cell and the rows its values and nulls cover.
+    const scan_eval::RowProgram::Cell* int_cell = nullptr;
+    std::uint32_t int_rows = 0;
   };
   struct ArgumentPlan {
     std::optional<std::uint32_t> slot;  // none: the count-all marker
