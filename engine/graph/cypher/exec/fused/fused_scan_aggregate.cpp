@@ -28,12 +28,11 @@
 #include "engine/graph/cypher/exec/fused/scan_group_keys.h"
 #include "engine/graph/cypher/exec/fused/scan_group_table.h"
 #include "engine/graph/cypher/exec/fused/scan_row_program.h"
+#include "engine/graph/cypher/exec/fused/scan_top_groups.h"
 #include "engine/graph/cypher/exec/input_error.h"
 #include "engine/graph/cypher/exec/match/node_scan_entry.h"
 #include "engine/graph/cypher/exec/parallel_region.h"
-#include "engine/graph/cypher/exec/projection/order_by_keys.h"
 #include "engine/graph/cypher/exec/projection/return_clause.h"
-#include "engine/graph/cypher/exec/projection/top_k_selector.h"
 #include "engine/graph/cypher/exec/where/where_clause.h"
 #include "engine/graph/cypher/parser/walkers.h"
 #include "engine/graph/cypher/values/value_key_hash.h"
@@ -280,49 +279,6 @@ Result<ScanGroupTable, EngineError> scan_parallel(const ScanPlan& plan, CypherEx
   return merged;
 }
 
-// The groups an ORDER BY of RETURN columns followed by a LIMIT keeps, in group order: the best
-// k under the ORDER BY's comparison, ties to the earlier group, as its stable sort would place
-// them. None when an ORDER BY item is not a column of its own name.
-std::optional<std::vector<std::size_t>> top_groups(
-    const ScanGroupTable& table, std::span<const Value> finished, std::size_t aggregates,
-    std::span<const std::size_t> key_items, std::span<const std::size_t> aggregate_items,
-    std::span<const std::string> columns, const std::string& node_variable,
-    const FusedScanTopK& top) {
-  // Per ORDER BY item: the key's position, or the aggregate's position after the keys.
-  std::vector<std::size_t> sources;
-  for (const OrderItem& item : top.order->items) {
-    const auto* variable = item.expression.as<Expression::Variable>();
-    if (variable == nullptr || variable->name == node_variable) return std::nullopt;
-    const auto named = std::count(columns.begin(), columns.end(), variable->name);
-    if (named != 1) return std::nullopt;
-    const auto column = static_cast<std::size_t>(
-        std::find(columns.begin(), columns.end(), variable->name) - columns.begin());
-    if (const auto k = std::find(key_items.begin(), key_items.end(), column);
-        k != key_items.end()) {
-      sources.push_back(static_cast<std::size_t>(k - key_items.begin()));
-    } else if (const auto a = std::find(aggregate_items.begin(), aggregate_items.end(), column);
-               a != aggregate_items.end()) {
-      sources.push_back(key_items.size() + static_cast<std::size_t>(a - aggregate_items.begin()));
-    } else {
-      return std::nullopt;
-    }
-  }
-  TopKSelector<std::size_t> selector(sort_key_flags(top.order->items), top.limit);
-  std::vector<Value> keys(sources.size());
-  for (std::size_t g = 0; g < table.size(); ++g) {
-    for (std::size_t i = 0; i < sources.size(); ++i) {
-      const std::size_t s = sources[i];
-      keys[i] = s < key_items.size() ? table.keys(g)[s]
-                                     : finished[g * aggregates + (s - key_items.size())];
-    }
-    selector.push(keys, g, g);
-  }
-  std::vector<std::size_t> kept;
-  for (auto& entry : std::move(selector).take_sorted()) kept.push_back(entry.payload);
-  std::sort(kept.begin(), kept.end());
-  return kept;
-}
-
 // The scan's groups with what finishing them into rows needs.
 struct ScannedGroups {
   std::vector<std::string> columns;
@@ -451,8 +407,8 @@ RowSetResult finish_rows(CypherExecutor& executor, ScannedGroups& scanned,
         finished.push_back(std::move(value));
       }
     }
-    kept = top_groups(table, finished, aggregates, key_items, aggregate_items, columns,
-                      scanned.node_variable, *top);
+    kept = scan_top_groups(table, finished, aggregates, key_items, aggregate_items, columns,
+                           scanned.node_variable, *top);
   }
   const std::size_t row_count = kept ? kept->size() : table.size();
   out.rows.reserve(row_count);

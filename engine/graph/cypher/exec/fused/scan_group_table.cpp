@@ -10,9 +10,9 @@
 namespace tarnel::engine::cypher {
 namespace {
 
-constexpr std::uint32_t kNoGroup = UINT32_MAX;
+constexpr std::uint32_t kNoDenseGroup = UINT32_MAX;
 
-bool same_keys(std::span<const ScanKeyRef> refs, std::span<const Value> keys) {
+bool group_keys_match(std::span<const ScanKeyRef> refs, std::span<const Value> keys) {
   for (std::size_t k = 0; k < refs.size(); ++k) {
     const ScanKeyRef& ref = refs[k];
     // Two Int64s are equal exactly when their integers are (`value_eq`); the common integer key
@@ -60,7 +60,8 @@ ScanGroupTable::ScanGroupTable(std::size_t key_count, std::span<const PartialKin
   });
   if (key_count_ != 1) dense_.reset();
   if (dense_) {
-    dense_groups_.assign(static_cast<std::size_t>(dense_->highest - dense_->lowest) + 1, kNoGroup);
+    dense_groups_.assign(static_cast<std::size_t>(dense_->highest - dense_->lowest) + 1,
+                         kNoDenseGroup);
   }
 }
 
@@ -96,9 +97,9 @@ std::uint32_t ScanGroupTable::group_of(std::span<const ScanKeyRef> keys, std::ui
                                        std::uint32_t node) {
   std::uint32_t* cell = key_count_ == 1 ? dense_cell(keys[0]) : nullptr;
   if (cell != nullptr) {
-    if (*cell != kNoGroup) return *cell;
+    if (*cell != kNoDenseGroup) return *cell;
   } else if (const auto found = index_.find(
-                 hash, [&](std::uint32_t g) { return same_keys(keys, this->keys(g)); })) {
+                 hash, [&](std::uint32_t g) { return group_keys_match(keys, this->keys(g)); })) {
     return *found;
   }
   const std::uint32_t group = append_group(node);
@@ -119,14 +120,14 @@ void ScanGroupTable::merge(ScanGroupTable&& chunk) {
     std::uint64_t hash = 0;
     std::optional<std::uint32_t> found;
     if (cell != nullptr) {
-      if (*cell != kNoGroup) found = *cell;
+      if (*cell != kNoDenseGroup) found = *cell;
     } else {
       for (std::size_t k = 0; k < key_count_; ++k) {
         refs[k] = ScanKeyRef{&keys[k], {}, false};
         hash = combine_key_hashes(hash, value_hash(keys[k]), k == 0);
       }
-      found = index_.find(hash,
-                          [&](std::uint32_t known) { return same_keys(refs, this->keys(known)); });
+      found = index_.find(
+          hash, [&](std::uint32_t known) { return group_keys_match(refs, this->keys(known)); });
     }
     const std::uint32_t group = found ? *found : append_group(chunk.first_node(g));
     if (counts_only_) {

@@ -101,7 +101,7 @@ class ScanGroupTable {
   std::vector<std::uint64_t> row_counts_;  // with `counts_only_`, one per group
   FusedGroupIndex index_;
   std::optional<IntKeyRange> dense_;
-  std::vector<std::uint32_t> dense_groups_;  // per value from dense_->lowest, its group or kNone
+  std::vector<std::uint32_t> dense_groups_;  // per value from dense_->lowest, its group or none
 };
 
 }  // namespace tarnel::engine::cypher
