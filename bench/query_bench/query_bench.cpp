@@ -14,6 +14,11 @@
 // and the best of those milliseconds printed in a last column: a first call that finds the
 // process's code and allocator in use already, as a library's first call on a newly built graph
 // object does.
+//
+// Each query runs as the viewer runs it (`visual::query_engine_run`): with the viewer's work
+// budget and a deadline of the command line's default query time-out (30 s), no row limit and no
+// parameters. The engine takes other paths under a work budget than without one, so a bare
+// `execute_read` would time a form that no user's query takes.
 
 #include <fmt/format.h>
 
@@ -32,8 +37,11 @@
 #include "engine/base/json/writer.h"
 #include "engine/datatypes/value_json.h"
 #include "engine/graph/core/dir_graph.h"
-#include "engine/graph/cypher/execute_read.h"
+#include "engine/graph/cypher/binder/query_params.h"
+#include "engine/graph/cypher/exec/query_result.h"
 #include "engine/graph/io/open_graph.h"
+#include "visual-core/model/core_error.h"
+#include "visual-core/query/query_engine_run.h"
 
 namespace query_bench {
 namespace {
@@ -41,6 +49,9 @@ namespace {
 namespace json = tarnel::engine::json;
 namespace cypher = tarnel::engine::cypher;
 using Clock = std::chrono::steady_clock;
+
+// The command line's default query time-out.
+constexpr tarnel::visual::QueryTimeout kViewerTimeout{30, 0};
 
 constexpr std::string_view kUsage =
     "usage: query_bench GRAPH QUERIES.json [--runs N] [--rows OUT.jsonl] [--first] "
@@ -182,26 +193,31 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   bool failed = false;
-  const cypher::ExecuteOptions options;
+  const cypher::QueryParams no_parameters;
+  const auto run_as_viewer = [&](const tarnel::engine::DirGraph& graph, const std::string& text) {
+    return tarnel::visual::query_engine_run(graph, text, no_parameters, kViewerTimeout,
+                                            std::nullopt);
+  };
   for (const NamedQuery& query : *queries) {
     const auto warm_start = Clock::now();
-    auto warm = cypher::execute_read(**graph, query.text, options);
+    auto warm = run_as_viewer(**graph, query.text);
     const double first_ms = ms_since(warm_start);
     if (!warm) {
       failed = true;
-      fmt::print("{:<28} error: {}\n", query.name, tarnel::engine::fmt_engine_error(warm.error()));
+      fmt::print("{:<28} error: {}\n", query.name,
+                 tarnel::visual::core_error_display(warm.error()));
       std::fflush(stdout);
       continue;
     }
     std::vector<double> times;
     for (int run = 0; run < args->runs; ++run) {
       const auto start = Clock::now();
-      const auto result = cypher::execute_read(**graph, query.text, options);
+      const auto result = run_as_viewer(**graph, query.text);
       times.push_back(ms_since(start));
       if (!result) {
         failed = true;
         fmt::print("{:<28} error on a timed run: {}\n", query.name,
-                   tarnel::engine::fmt_engine_error(result.error()));
+                   tarnel::visual::core_error_display(result.error()));
         break;
       }
     }
@@ -213,7 +229,7 @@ int main(int argc, char** argv) {
           tarnel::engine::open_graph_path(args->graph, tarnel::engine::LoadOptions{});
       if (!fresh) break;
       const auto start = Clock::now();
-      const auto result = cypher::execute_read(**fresh, query.text, options);
+      const auto result = run_as_viewer(**fresh, query.text);
       const double ms = ms_since(start);
       if (!result) break;
       reopen_ms = std::min(reopen_ms.value_or(ms), ms);

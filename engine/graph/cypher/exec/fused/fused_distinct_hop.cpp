@@ -321,7 +321,7 @@ std::optional<std::int64_t> distinct_values(const CypherExecutor& executor, HopS
       if (stop.check(executor, i - begin) || failed.load(std::memory_order_relaxed)) return;
       const std::uint32_t node = nodes[i];
       if (columns && columns->seek(node) && columns->read(no_keys)) {
-        columns->accumulate(local, kinds);
+        columns->accumulate(local.slots, kinds);
         continue;
       }
       row.node_bindings.front().second = node;
@@ -331,7 +331,7 @@ std::optional<std::int64_t> distinct_values(const CypherExecutor& executor, HopS
       if (column != nullptr) {
         if (const auto text =
                 scan_eval::scan_slot_text(context, view, column->slot, text_scratch)) {
-          accumulate_partial_text(local, 0, PartialKind::CountDistinct, *text);
+          accumulate_partial_text(local.slots, 0, PartialKind::CountDistinct, *text);
           continue;
         }
       }
@@ -340,13 +340,16 @@ std::optional<std::int64_t> distinct_values(const CypherExecutor& executor, HopS
         failed.store(true, std::memory_order_relaxed);
         return;
       }
-      if (!(*value)->is_null()) accumulate_partial(local, 0, PartialKind::CountDistinct, **value);
+      if (!(*value)->is_null())
+        accumulate_partial(local.slots, 0, PartialKind::CountDistinct, **value);
     }
     std::lock_guard lock(merge);
-    merge_group_partials(values, std::move(local), kinds);
+    merge_group_partials(values.slots, local.slots, kinds);
   });
   if (failed.load()) return std::nullopt;
-  return static_cast<std::int64_t>(values.slots.front().distinct->size());
+  // A slot fed no value keeps no set.
+  const PartialSlot& counted = values.slots.front();
+  return counted.distinct ? static_cast<std::int64_t>(counted.distinct->size()) : 0;
 }
 
 // The fused answer; none when the general path must answer.

@@ -22,18 +22,17 @@
 #include "engine/graph/cypher/exec/clause_dispatch.h"
 #include "engine/graph/cypher/exec/constant_folding.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
-#include "engine/graph/cypher/exec/fused/group_index.h"
 #include "engine/graph/cypher/exec/fused/group_partials.h"
 #include "engine/graph/cypher/exec/fused/scan_eval.h"
 #include "engine/graph/cypher/exec/fused/scan_group_columns.h"
 #include "engine/graph/cypher/exec/fused/scan_group_keys.h"
+#include "engine/graph/cypher/exec/fused/scan_group_table.h"
 #include "engine/graph/cypher/exec/fused/scan_row_program.h"
+#include "engine/graph/cypher/exec/fused/scan_top_groups.h"
 #include "engine/graph/cypher/exec/input_error.h"
 #include "engine/graph/cypher/exec/match/node_scan_entry.h"
 #include "engine/graph/cypher/exec/parallel_region.h"
-#include "engine/graph/cypher/exec/projection/order_by_keys.h"
 #include "engine/graph/cypher/exec/projection/return_clause.h"
-#include "engine/graph/cypher/exec/projection/top_k_selector.h"
 #include "engine/graph/cypher/exec/where/where_clause.h"
 #include "engine/graph/cypher/parser/walkers.h"
 #include "engine/graph/cypher/values/value_key_hash.h"
@@ -47,34 +46,6 @@ using scan_eval::Truth;
 
 constexpr char kClauseName[] = "FusedNodeScanAggregate";
 constexpr char kFusedScanAggregateDefaultNodeVariable[] = "_n";
-
-struct ScanGroup {
-  std::vector<Value> keys;
-  std::uint32_t first_node = 0;
-};
-
-bool key_refs_equal(std::span<const ScanKeyRef> refs, const std::vector<Value>& keys) {
-  if (refs.size() != keys.size()) return false;
-  for (std::size_t k = 0; k < refs.size(); ++k) {
-    const ScanKeyRef& ref = refs[k];
-    // Two Int64s are equal exactly when their integers are (`value_eq`); the common integer key
-    // is compared here without the general comparison's call.
-    if (!ref.is_text && ref.value->kind() == ValueKind::Int64) {
-      if (keys[k].kind() != ValueKind::Int64 || keys[k].as_int64() != ref.value->as_int64()) {
-        return false;
-      }
-    } else if (!scan_key_equals(ref, keys[k])) {
-      return false;
-    }
-  }
-  return true;
-}
-
-struct ScanGroupTable {
-  std::vector<ScanGroup> groups;
-  std::vector<GroupPartials> partials;
-  FusedGroupIndex index;
-};
 
 // The argument of one aggregate item: a lowered expression, or none for the count-all marker.
 // A column counted (with or without DISTINCT) is read as text where it holds one.
@@ -93,6 +64,8 @@ struct ScanPlan {
   std::vector<PartialKind> kinds;  // one per argument
   bool needs_record = false;
   std::vector<std::string> slot_names;
+  // The range of a single key's Int64 values, when a dense array finds their groups.
+  std::optional<IntKeyRange> dense_keys;
 };
 
 // The folded trees the plan borrows; they live until the run ends.
@@ -164,7 +137,7 @@ Result<ScanGroupTable, EngineError> scan_aggregate_chunk(const ScanPlan& plan,
   ResultRow row;
   // The fallbacks' row: the node variable, bound to each node in turn.
   auto& binding = row.node_bindings.emplace_back(plan.node_variable, 0);
-  ScanGroupTable table;
+  ScanGroupTable table(plan.keys.size(), plan.kinds, plan.dense_keys);
   static const Value count_all_marker = Value::boolean(true);
   // Values and texts a key or an argument had to compute; the refs point at these or into the
   // graph.
@@ -238,20 +211,12 @@ Result<ScanGroupTable, EngineError> scan_aggregate_chunk(const ScanPlan& plan,
       TARNEL_TRY(arguments[a], scan_eval::scan_eval_expr_ref(*argument.expr, executor, context,
                                                              view, row, argument_scratch[a]));
     }
-    std::size_t group = 0;
-    if (const auto found = table.index.find(
-            hash, [&](std::uint32_t g) { return key_refs_equal(keys, table.groups[g].keys); })) {
-      group = *found;
-    } else {
-      group = table.groups.size();
-      std::vector<Value> owned;
-      owned.reserve(keys.size());
-      for (const ScanKeyRef& key : keys) owned.push_back(scan_key_value(key));
-      table.index.insert(hash, static_cast<std::uint32_t>(group));
-      table.groups.push_back(ScanGroup{std::move(owned), node});
-      table.partials.push_back(new_group_partials(plan.kinds));
+    const std::uint32_t group = table.group_of(keys, hash, node);
+    if (table.counts_rows_only()) {
+      table.count_row(group);
+      continue;
     }
-    GroupPartials& partials = table.partials[group];
+    const std::span<PartialSlot> partials = table.partials(group);
     if (in_place) {
       columns->accumulate(partials, plan.kinds);
       continue;
@@ -265,26 +230,6 @@ Result<ScanGroupTable, EngineError> scan_aggregate_chunk(const ScanPlan& plan,
     }
   }
   return table;
-}
-
-// Folds `chunk` into `global`: new keys are appended with the chunk's first node, known keys
-// merge their partials into the earlier ones.
-void merge_table(ScanGroupTable& global, ScanGroupTable&& chunk,
-                 const std::vector<PartialKind>& kinds) {
-  for (std::size_t g = 0; g < chunk.groups.size(); ++g) {
-    ScanGroup& group = chunk.groups[g];
-    const std::uint64_t hash = ValueKeyHash{}(group.keys);
-    const auto found = global.index.find(hash, [&](std::uint32_t known) {
-      return ValueKeyEq{}(global.groups[known].keys, group.keys);
-    });
-    if (found) {
-      merge_group_partials(global.partials[*found], std::move(chunk.partials[g]), kinds);
-      continue;
-    }
-    global.index.insert(hash, static_cast<std::uint32_t>(global.groups.size()));
-    global.groups.push_back(std::move(group));
-    global.partials.push_back(std::move(chunk.partials[g]));
-  }
 }
 
 Result<ScanGroupTable, EngineError> scan_parallel(const ScanPlan& plan, CypherExecutor& executor,
@@ -326,55 +271,12 @@ Result<ScanGroupTable, EngineError> scan_parallel(const ScanPlan& plan, CypherEx
   });
   if (auto error = errors.take()) return std::unexpected(std::move(*error));
 
-  ScanGroupTable merged;
+  ScanGroupTable merged(plan.keys.size(), plan.kinds, plan.dense_keys);
   for (auto& table : tables) {
     if (!table) return std::unexpected(EngineError::execution(kRegionFailed));
-    merge_table(merged, std::move(*table), plan.kinds);
+    merged.merge(std::move(*table));
   }
   return merged;
-}
-
-// The groups an ORDER BY of RETURN columns followed by a LIMIT keeps, in group order: the best
-// k under the ORDER BY's comparison, ties to the earlier group, as its stable sort would place
-// them. None when an ORDER BY item is not a column of its own name.
-std::optional<std::vector<std::size_t>> top_groups(
-    const ScanGroupTable& table, std::span<const Value> finished, std::size_t aggregates,
-    std::span<const std::size_t> key_items, std::span<const std::size_t> aggregate_items,
-    std::span<const std::string> columns, const std::string& node_variable,
-    const FusedScanTopK& top) {
-  // Per ORDER BY item: the key's position, or the aggregate's position after the keys.
-  std::vector<std::size_t> sources;
-  for (const OrderItem& item : top.order->items) {
-    const auto* variable = item.expression.as<Expression::Variable>();
-    if (variable == nullptr || variable->name == node_variable) return std::nullopt;
-    const auto named = std::count(columns.begin(), columns.end(), variable->name);
-    if (named != 1) return std::nullopt;
-    const auto column = static_cast<std::size_t>(
-        std::find(columns.begin(), columns.end(), variable->name) - columns.begin());
-    if (const auto k = std::find(key_items.begin(), key_items.end(), column);
-        k != key_items.end()) {
-      sources.push_back(static_cast<std::size_t>(k - key_items.begin()));
-    } else if (const auto a = std::find(aggregate_items.begin(), aggregate_items.end(), column);
-               a != aggregate_items.end()) {
-      sources.push_back(key_items.size() + static_cast<std::size_t>(a - aggregate_items.begin()));
-    } else {
-      return std::nullopt;
-    }
-  }
-  TopKSelector<std::size_t> selector(sort_key_flags(top.order->items), top.limit);
-  std::vector<Value> keys(sources.size());
-  for (std::size_t g = 0; g < table.groups.size(); ++g) {
-    for (std::size_t i = 0; i < sources.size(); ++i) {
-      const std::size_t s = sources[i];
-      keys[i] = s < key_items.size() ? table.groups[g].keys[s]
-                                     : finished[g * aggregates + (s - key_items.size())];
-    }
-    selector.push(keys, g, g);
-  }
-  std::vector<std::size_t> kept;
-  for (auto& entry : std::move(selector).take_sorted()) kept.push_back(entry.payload);
-  std::sort(kept.begin(), kept.end());
-  return kept;
 }
 
 // The scan's groups with what finishing them into rows needs.
@@ -457,6 +359,8 @@ Result<ScannedGroups, EngineError> scan_groups(CypherExecutor& executor, const M
     plan.arguments.push_back(std::move(argument));
   }
   for (const ScanExpr& key : plan.keys) plan.key_readers.push_back(scan_key_reader(key));
+  if (plan.keys.size() == 1)
+    plan.dense_keys = dense_key_range(plan.keys.front(), candidates->size());
   if (folded.where) plan.where = scan_eval::lower_scan_predicate(lowering, *folded.where);
   plan.needs_record = !lowering.slot_names.empty();
   plan.slot_names = std::move(lowering.slot_names);
@@ -496,39 +400,38 @@ RowSetResult finish_rows(CypherExecutor& executor, ScannedGroups& scanned,
   std::vector<Value> finished;
   std::optional<std::vector<std::size_t>> kept;
   if (top != nullptr && !return_clause.having && !return_clause.distinct) {
-    finished.reserve(table.groups.size() * aggregates);
-    for (std::size_t g = 0; g < table.groups.size(); ++g) {
+    finished.reserve(table.size() * aggregates);
+    for (std::size_t g = 0; g < table.size(); ++g) {
       for (std::size_t a = 0; a < aggregates; ++a) {
-        TARNEL_TRY(Value value, finalize_aggregate(table.partials[g], a, kinds[a]));
+        TARNEL_TRY(Value value, table.finish(g, a));
         finished.push_back(std::move(value));
       }
     }
-    kept = top_groups(table, finished, aggregates, key_items, aggregate_items, columns,
-                      scanned.node_variable, *top);
+    kept = scan_top_groups(table, finished, aggregates, key_items, aggregate_items, columns,
+                           scanned.node_variable, *top);
   }
-  const std::size_t row_count = kept ? kept->size() : table.groups.size();
+  const std::size_t row_count = kept ? kept->size() : table.size();
   out.rows.reserve(row_count);
   for (std::size_t r = 0; r < row_count; ++r) {
     const std::size_t g = kept ? (*kept)[r] : r;
     ResultRow row;
     row.projected.reserve(return_clause.items.size());
     for (std::size_t k = 0; k < key_items.size(); ++k) {
-      bindings_insert_value(row.projected, columns[key_items[k]],
-                            std::move(table.groups[g].keys[k]));
+      bindings_insert_value(row.projected, columns[key_items[k]], std::move(table.keys(g)[k]));
     }
     for (std::size_t a = 0; a < aggregates; ++a) {
       Value value;
       if (!finished.empty()) {
         value = std::move(finished[g * aggregates + a]);
       } else {
-        TARNEL_TRY(value, finalize_aggregate(table.partials[g], a, kinds[a]));
+        TARNEL_TRY(value, table.finish(g, a));
       }
       bindings_insert_value(row.projected, columns[aggregate_items[a]], std::move(value));
     }
-    bindings_insert_node(row.node_bindings, scanned.node_variable, table.groups[g].first_node);
+    bindings_insert_node(row.node_bindings, scanned.node_variable, table.first_node(g));
     out.rows.push_back(std::move(row));
   }
-  if (table.groups.empty() && key_items.empty()) {
+  if (table.size() == 0 && key_items.empty()) {
     ResultRow row;
     for (std::size_t i : aggregate_items) {
       TARNEL_TRY(Value value, evaluate_aggregate_expression(
@@ -575,7 +478,7 @@ std::optional<std::size_t> value_column(const ScannedGroups& scanned, std::strin
 
 Value& column_value(StreamedGroups& groups, std::size_t source, std::size_t g) {
   const std::size_t keys = groups.scanned.key_items.size();
-  if (source < keys) return groups.scanned.table.groups[g].keys[source];
+  if (source < keys) return groups.scanned.table.keys(g)[source];
   return groups.finished[g * groups.scanned.aggregate_items.size() + (source - keys)];
 }
 
@@ -593,8 +496,7 @@ ResultRow take_group_row(StreamedGroups& groups, std::size_t g) {
                           std::move(column_value(groups, scanned.key_items.size() + a, g)));
   }
   if (groups.bind_node) {
-    bindings_insert_node(row.node_bindings, scanned.node_variable,
-                         scanned.table.groups[g].first_node);
+    bindings_insert_node(row.node_bindings, scanned.node_variable, scanned.table.first_node(g));
   }
   return row;
 }
@@ -602,7 +504,7 @@ ResultRow take_group_row(StreamedGroups& groups, std::size_t g) {
 // The number column of a value column whose every value is an Int64, or every value a Float64.
 std::optional<NumberColumn> number_column(const std::shared_ptr<StreamedGroups>& groups,
                                           std::size_t source) {
-  const std::size_t count = groups->scanned.table.groups.size();
+  const std::size_t count = groups->scanned.table.size();
   bool integers = true;
   bool floats = true;
   for (std::size_t g = 0; g < count; ++g) {
@@ -661,7 +563,7 @@ Result<RowStream, EngineError> stream_fused_node_scan_aggregate(
   TARNEL_TRY(ScannedGroups scanned, scan_groups(executor, clause.match_clause,
                                                 clause.where_predicate, return_clause, nullptr));
   if (return_clause.having || return_clause.distinct ||
-      (scanned.table.groups.empty() && scanned.key_items.empty())) {
+      (scanned.table.size() == 0 && scanned.key_items.empty())) {
     TARNEL_TRY(RowSet made, finish_rows(executor, scanned, return_clause, nullptr));
     rows = made.rows.size();
     if (!bind_node) {
@@ -670,16 +572,16 @@ Result<RowStream, EngineError> stream_fused_node_scan_aggregate(
     return row_stream_from_vec(std::move(made.rows), std::move(made.columns));
   }
   auto groups = std::make_shared<StreamedGroups>();
-  const std::size_t count = scanned.table.groups.size();
+  const std::size_t count = scanned.table.size();
   const std::size_t aggregates = scanned.aggregate_items.size();
   groups->finished.reserve(count * aggregates);
   for (std::size_t g = 0; g < count; ++g) {
     for (std::size_t a = 0; a < aggregates; ++a) {
-      TARNEL_TRY(Value value, finalize_aggregate(scanned.table.partials[g], a, scanned.kinds[a]));
+      TARNEL_TRY(Value value, scanned.table.finish(g, a));
       groups->finished.push_back(std::move(value));
     }
   }
-  scanned.table.partials.clear();
+  scanned.table.release_partials();
   groups->scanned = std::move(scanned);
   groups->bind_node = bind_node;
   rows = count;

@@ -5,7 +5,8 @@
 // The WHERE, the grouping keys and the aggregate arguments are constant-folded and lowered to
 // scan-time forms (scan_eval.h), also on disk graphs; each candidate is tested and folded into its
 // group's partial aggregates (group_partials.h), its keys and arguments read in place and its group
-// found by hash (group_index.h), so only a new group's keys are copied; text keys, split pieces
+// found in the scan's group table (scan_group_table.h: by hash, or for a remainder key by its
+// value's place in a dense array), so only a new group's keys are copied; text keys, split pieces
 // and counted texts are read as texts, CASE keys of literals as the literal picked
 // (scan_group_keys.h). Where the node type's store allows, keys and column arguments are read
 // straight from its columns by row (scan_group_columns.h), with no record looked at. Groups keep

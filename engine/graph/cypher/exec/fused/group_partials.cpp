@@ -41,6 +41,11 @@ void offer_max(std::optional<Value>& held, const Value& value) {
   if (!held || value_total_cmp(value, *held) == std::strong_ordering::greater) held = value;
 }
 
+GroupDistinctValues& distinct_values(PartialSlot& slot) {
+  if (!slot.distinct) slot.distinct = std::make_unique<GroupDistinctValues>();
+  return *slot.distinct;
+}
+
 }  // namespace group_partials_detail
 
 PartialKind partial_kind_of(std::string_view function, bool distinct, bool count_all) {
@@ -92,23 +97,18 @@ void GroupDistinctValues::merge(GroupDistinctValues&& other) {
 GroupPartials new_group_partials(const std::vector<PartialKind>& kinds) {
   GroupPartials p;
   p.slots.resize(kinds.size());
-  for (std::size_t i = 0; i < kinds.size(); ++i) {
-    if (kinds[i] == PartialKind::CountDistinct) {
-      p.slots[i].distinct = std::make_unique<GroupDistinctValues>();
-    }
-  }
   return p;
 }
 
-void accumulate_partial_text(GroupPartials& partials, std::size_t slot, PartialKind kind,
+void accumulate_partial_text(std::span<PartialSlot> partials, std::size_t slot, PartialKind kind,
                              std::string_view text) {
   switch (kind) {
     case PartialKind::CountRows:
     case PartialKind::Count:
-      ++partials.slots[slot].count;
+      ++partials[slot].count;
       return;
     case PartialKind::CountDistinct:
-      partials.slots[slot].distinct->insert_text(text);
+      group_partials_detail::distinct_values(partials[slot]).insert_text(text);
       return;
     case PartialKind::Sum:
     case PartialKind::Avg:
@@ -121,13 +121,13 @@ void accumulate_partial_text(GroupPartials& partials, std::size_t slot, PartialK
   accumulate_partial(partials, slot, kind, Value::string(text));
 }
 
-void merge_group_partials(GroupPartials& global, GroupPartials&& chunk,
-                          const std::vector<PartialKind>& kinds) {
+void merge_group_partials(std::span<PartialSlot> global, std::span<PartialSlot> chunk,
+                          std::span<const PartialKind> kinds) {
   using group_partials_detail::offer_max;
   using group_partials_detail::offer_min;
-  for (std::size_t i = 0; i < global.slots.size(); ++i) {
-    PartialSlot& g = global.slots[i];
-    PartialSlot& c = chunk.slots[i];
+  for (std::size_t i = 0; i < global.size(); ++i) {
+    PartialSlot& g = global[i];
+    PartialSlot& c = chunk[i];
     g.count += c.count;
     g.numeric_count += c.numeric_count;
     g.float_sum += c.float_sum;
@@ -137,20 +137,17 @@ void merge_group_partials(GroupPartials& global, GroupPartials&& chunk,
       if (kinds[i] == PartialKind::Min) offer_min(g.held, *c.held);
       if (kinds[i] == PartialKind::Max) offer_max(g.held, *c.held);
     }
-    if (c.distinct) {
-      if (!g.distinct) g.distinct = std::make_unique<GroupDistinctValues>();
-      g.distinct->merge(std::move(*c.distinct));
-    }
+    if (c.distinct) group_partials_detail::distinct_values(g).merge(std::move(*c.distinct));
   }
 }
 
-Result<Value, EngineError> finalize_aggregate(const GroupPartials& p, std::size_t slot,
+Result<Value, EngineError> finalize_aggregate(std::span<const PartialSlot> p, std::size_t slot,
                                               PartialKind kind) {
-  if (slot >= p.slots.size()) {
+  if (slot >= p.size()) {
     return std::unexpected(
         EngineError::execution("invariant: aggregate slot beyond the group's partial record"));
   }
-  const PartialSlot& s = p.slots[slot];
+  const PartialSlot& s = p[slot];
   switch (kind) {
     case PartialKind::CountRows:
     case PartialKind::Count:

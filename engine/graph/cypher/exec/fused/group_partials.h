@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -72,10 +73,11 @@ struct PartialSlot {
   double float_sum = 0.0;
   ExactIntegerSum exact_sum;
   std::optional<Value> held;                      // min or max
-  std::unique_ptr<GroupDistinctValues> distinct;  // a CountDistinct slot's values
+  std::unique_ptr<GroupDistinctValues> distinct;  // a CountDistinct slot's values, once fed
 };
 
-// One group's slots, one per aggregate item.
+// One group's record: its slots, one per aggregate item. A default slot is a fresh one of any
+// kind, so a record may also be a run of slots inside a larger array (scan_group_table.h).
 struct GroupPartials {
   std::vector<PartialSlot> slots;
 };
@@ -85,37 +87,38 @@ struct GroupPartials {
 
 // Feeds one value into the slot, which has kind `kind`. Requires: `slot` below the record's slot
 // count.
-inline void accumulate_partial(GroupPartials& partials, std::size_t slot, PartialKind kind,
+inline void accumulate_partial(std::span<PartialSlot> partials, std::size_t slot, PartialKind kind,
                                const Value& value);
 
 // Feeds a String of this text, without making one where the kind needs no value.
-void accumulate_partial_text(GroupPartials& partials, std::size_t slot, PartialKind kind,
+void accumulate_partial_text(std::span<PartialSlot> partials, std::size_t slot, PartialKind kind,
                              std::string_view text);
 
 // Feeds an Int64 (a Float64) of this number, without making one where the kind needs no value.
 template <class Number>
-void accumulate_partial_number(GroupPartials& partials, std::size_t slot, PartialKind kind,
+void accumulate_partial_number(std::span<PartialSlot> partials, std::size_t slot, PartialKind kind,
                                Number number);
 
-// Folds `chunk` (the same group's record from a later chunk) into `global`.
-void merge_group_partials(GroupPartials& global, GroupPartials&& chunk,
-                          const std::vector<PartialKind>& kinds);
+// Folds `chunk` (the same group's record from a later chunk, left moved from) into `global`.
+void merge_group_partials(std::span<PartialSlot> global, std::span<PartialSlot> chunk,
+                          std::span<const PartialKind> kinds);
 
 // The slot's result; fails only for an integer sum outside the 64-bit range ("Integer overflow in
 // sum: result is outside the 64-bit integer range"), or with an invariant error for a slot beyond
 // the record.
-[[nodiscard]] Result<Value, EngineError> finalize_aggregate(const GroupPartials& partials,
+[[nodiscard]] Result<Value, EngineError> finalize_aggregate(std::span<const PartialSlot> partials,
                                                             std::size_t slot, PartialKind kind);
 
 namespace group_partials_detail {
 void feed_number(PartialSlot& slot, const Value& value, bool exact);
 void offer_min(std::optional<Value>& held, const Value& value);
 void offer_max(std::optional<Value>& held, const Value& value);
+GroupDistinctValues& distinct_values(PartialSlot& slot);
 }  // namespace group_partials_detail
 
-inline void accumulate_partial(GroupPartials& partials, std::size_t slot, PartialKind kind,
+inline void accumulate_partial(std::span<PartialSlot> partials, std::size_t slot, PartialKind kind,
                                const Value& value) {
-  PartialSlot& s = partials.slots[slot];
+  PartialSlot& s = partials[slot];
   if (kind == PartialKind::CountRows) {
     ++s.count;
     return;
@@ -126,7 +129,7 @@ inline void accumulate_partial(GroupPartials& partials, std::size_t slot, Partia
       ++s.count;
       break;
     case PartialKind::CountDistinct:
-      s.distinct->insert(value);
+      group_partials_detail::distinct_values(s).insert(value);
       break;
     case PartialKind::Sum:
       group_partials_detail::feed_number(s, value, true);
@@ -147,11 +150,11 @@ inline void accumulate_partial(GroupPartials& partials, std::size_t slot, Partia
 }
 
 template <class Number>
-void accumulate_partial_number(GroupPartials& partials, std::size_t slot, PartialKind kind,
+void accumulate_partial_number(std::span<PartialSlot> partials, std::size_t slot, PartialKind kind,
                                Number number) {
   static_assert(std::is_same_v<Number, std::int64_t> || std::is_same_v<Number, double>);
   constexpr bool integer = std::is_same_v<Number, std::int64_t>;
-  PartialSlot& s = partials.slots[slot];
+  PartialSlot& s = partials[slot];
   switch (kind) {
     case PartialKind::CountRows:
     case PartialKind::Count:

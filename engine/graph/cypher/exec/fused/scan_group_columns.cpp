@@ -1,11 +1,13 @@
 #include "engine/graph/cypher/exec/fused/scan_group_columns.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <optional>
 #include <utility>
 #include <variant>
 
+#include "engine/datatypes/fx_hasher.h"
 #include "engine/datatypes/value_hash.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/cypher/exec/fused/group_partials.h"
@@ -92,6 +94,21 @@ std::optional<std::int64_t> int_infix(scan_eval::ScanInfixOp op, std::int64_t a,
   return std::nullopt;
 }
 
+// `a % d` for 0 <= a < 2^32 and 0 < d < 2^32, given `magic` = 2^64 / d rounded up (2^64 wrapping
+// to 0 for d = 1): the fraction a / d held in 64 bits, scaled back by d.
+std::uint32_t remainder_by_magic(std::uint32_t a, std::uint64_t magic, std::uint32_t d) {
+  const std::uint64_t fraction = magic * a;
+  return static_cast<std::uint32_t>((static_cast<unsigned __int128>(fraction) * d) >> 64);
+}
+
+// The `value_hash` of an Int64 (its kind, then its integer), without making the value.
+std::uint64_t int64_value_hash(std::int64_t v) {
+  FxHasher hasher;
+  hasher.write_u64(static_cast<std::uint64_t>(ValueKind::Int64));
+  hasher.write_u64(static_cast<std::uint64_t>(v));
+  return hasher.finish();
+}
+
 // The column, the integer and whether the column is the left operand, of a key that is an
 // arithmetic operation between a column and an integer literal.
 struct ColumnIntOperation {
@@ -159,6 +176,13 @@ std::optional<GroupColumnReader> GroupColumnReader::make(std::span<const ScanKey
       plan.op = operation->op;
       plan.operand = operation->operand;
       plan.column_left = operation->column_left;
+      const std::int64_t divisor = operation->operand;
+      // C++'s remainder takes the dividend's sign, so a % d == a % -d.
+      if (plan.op == scan_eval::ScanInfixOp::Modulo && plan.column_left && divisor != 0 &&
+          divisor > -(std::int64_t{1} << 32) && divisor < (std::int64_t{1} << 32)) {
+        plan.modulo_divisor = static_cast<std::uint32_t>(divisor < 0 ? -divisor : divisor);
+        plan.modulo_magic = ~std::uint64_t{0} / plan.modulo_divisor + 1;
+      }
     } else {
       return std::nullopt;
     }
@@ -214,6 +238,16 @@ bool GroupColumnReader::prepare_type(std::uint64_t type) {
   }
   for (const ArgumentPlan& argument : arguments_) {
     if (argument.slot && !cell_for(*store, *argument.slot)) return false;
+  }
+  for (KeyPlan& key : keys_) {
+    if (key.form != KeyForm::IntArith) continue;
+    key.int_cell = &cells_[*slot_cell_[key.slots[0]]];
+    const std::optional<MappedFixedColumn>& column = key.int_cell->fixed;
+    key.int_rows = 0;
+    if (column && column->width != 0) {
+      key.int_rows = static_cast<std::uint32_t>(
+          std::min<std::size_t>(column->nulls.size(), column->data.size() / column->width));
+    }
   }
   return true;
 }
@@ -297,15 +331,22 @@ bool GroupColumnReader::read(GroupKeysOut& out) {
         break;
       }
       case KeyForm::IntArith: {
-        const RowProgram::Cell& cell = cells_[*slot_cell_[key.slots[0]]];
-        if (cell.fixed && cell.fixed->present(row_)) {
-          const std::int64_t column = *cell.fixed->int64(row_);
-          const auto result = key.column_left ? int_infix(key.op, column, key.operand)
-                                              : int_infix(key.op, key.operand, column);
+        const RowProgram::Cell& cell = *key.int_cell;
+        // As `present` and `int64` read an Int64 column's row.
+        if (row_ < key.int_rows && cell.fixed->nulls[row_] == 0) {
+          std::int64_t column = 0;
+          std::memcpy(&column, cell.fixed->data.data() + std::size_t{row_} * 8, 8);
+          std::optional<std::int64_t> result;
+          if (key.modulo_divisor != 0 && column >= 0 && column <= UINT32_MAX) {
+            result = remainder_by_magic(static_cast<std::uint32_t>(column), key.modulo_magic,
+                                        key.modulo_divisor);
+          } else {
+            result = key.column_left ? int_infix(key.op, column, key.operand)
+                                     : int_infix(key.op, key.operand, column);
+          }
           if (!result) return false;
-          out.key_scratch[k] = Value::int64(*result);
-          ref = ScanKeyRef{&out.key_scratch[k], {}, false};
-          key_hash = value_hash(out.key_scratch[k]);
+          ref = ScanKeyRef{nullptr, {}, false, true, *result};
+          key_hash = int64_value_hash(*result);
         } else if (cell.absent_undecided) {
           return false;
         } else {
@@ -349,7 +390,7 @@ bool GroupColumnReader::read(GroupKeysOut& out) {
   return true;
 }
 
-void GroupColumnReader::accumulate(GroupPartials& partials,
+void GroupColumnReader::accumulate(std::span<PartialSlot> partials,
                                    std::span<const PartialKind> kinds) const {
   for (std::size_t a = 0; a < argument_cells_.size(); ++a) {
     const ArgumentCell& read = argument_cells_[a];

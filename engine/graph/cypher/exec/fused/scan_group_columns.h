@@ -48,7 +48,8 @@ struct DiskGraph;
 namespace tarnel::engine::cypher {
 
 // One node's keys as `read` leaves them: per key its ref (into the store, at a literal of the
-// key's CASE or at the key's scratch value) and the keys' hashes combined.
+// key's CASE, at the key's scratch value, or an integer operation's result held in the ref) and
+// the keys' hashes combined.
 struct GroupKeysOut {
   std::span<ScanKeyRef> keys;
   std::span<Value> key_scratch;
@@ -69,7 +70,7 @@ class GroupColumnReader {
   [[nodiscard]] bool read(GroupKeysOut& out);
   // Feeds the arguments read last into the group's record (`kinds` holds one kind per argument),
   // as `accumulate_partial` and `accumulate_partial_text` feed their values and texts.
-  void accumulate(GroupPartials& partials, std::span<const PartialKind> kinds) const;
+  void accumulate(std::span<PartialSlot> partials, std::span<const PartialKind> kinds) const;
 
  private:
   enum class KeyForm : std::uint8_t { Column, Split, IntCase, IntArith };
@@ -81,6 +82,13 @@ class GroupColumnReader {
     scan_eval::ScanInfixOp op = scan_eval::ScanInfixOp::Add;
     std::int64_t operand = 0;
     bool column_left = true;
+    // `column % operand` with 0 < |operand| < 2^32: the remainder of a column value in
+    // [0, 2^32) by multiplication (`modulo_magic` = 2^64 / |operand| rounded up), no division.
+    std::uint32_t modulo_divisor = 0;
+    std::uint64_t modulo_magic = 0;
+    // IntArith, for the type prepared: the column's cell and the rows its values and nulls cover.
+    const scan_eval::RowProgram::Cell* int_cell = nullptr;
+    std::uint32_t int_rows = 0;
   };
   struct ArgumentPlan {
     std::optional<std::uint32_t> slot;  // none: the count-all marker

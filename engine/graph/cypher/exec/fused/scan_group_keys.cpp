@@ -149,11 +149,13 @@ Result<std::uint64_t, EngineError> read_scan_key(const ScanKeyReader& reader,
 
 bool scan_key_equals(const ScanKeyRef& key, const Value& value) {
   if (key.is_text) return value.kind() == ValueKind::String && value.as_string() == key.text;
+  if (key.is_integer) return value.kind() == ValueKind::Int64 && value.as_int64() == key.integer;
   return value_eq(*key.value, value);
 }
 
 Value scan_key_value(const ScanKeyRef& key) {
-  return key.is_text ? Value::string(key.text) : *key.value;
+  if (key.is_text) return Value::string(key.text);
+  return key.is_integer ? Value::int64(key.integer) : *key.value;
 }
 
 }  // namespace tarnel::engine::cypher

@@ -52,11 +52,13 @@ struct ScanKeyReader {
 // Whether `cell <op> bound` holds for two integers.
 [[nodiscard]] bool scan_int_test_holds(ComparisonOp op, std::int64_t cell, std::int64_t bound);
 
-// One key of the current node: a text, or a value.
+// One key of the current node: a text, an Int64 held as its integer, or a value.
 struct ScanKeyRef {
   const Value* value = nullptr;
   std::string_view text;
   bool is_text = false;
+  bool is_integer = false;
+  std::int64_t integer = 0;
 };
 
 // Reads the key into `out` and answers its hash; fails as the key's evaluation does.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,28 @@ using run_test::error_text;
 
 constexpr std::size_t kItems = 24'000;
 
+// Integers at the edges of a remainder's range and of 32 bits, the extremes of 64 bits and many
+// distinct integers (one Item in 16 has none); an Other's are integers and floats.
+Value wide_value(std::int64_t n) {
+  constexpr std::int64_t kTwo32 = std::int64_t{1} << 32;
+  const std::int64_t edges[] = {0,
+                                kTwo32 - 1,
+                                kTwo32,
+                                kTwo32 - 2,
+                                -1,
+                                -(kTwo32 - 1),
+                                -kTwo32,
+                                std::numeric_limits<std::int64_t>::max(),
+                                std::numeric_limits<std::int64_t>::min(),
+                                5999,
+                                -5999,
+                                6000,
+                                -6000};
+  const std::int64_t at = n % 16;
+  if (at < 13) return Value::int64(edges[at]);
+  return Value::int64(at == 14 ? -n * 7919 : n * 7919);
+}
+
 // Items with typed, mixed, missing, NaN and text values, with an Other node every 80 nodes.
 std::vector<TestNode> generated_nodes() {
   std::vector<TestNode> nodes;
@@ -36,7 +59,9 @@ std::vector<TestNode> generated_nodes() {
       nodes.push_back({"Other",
                        Value::int64(static_cast<std::int64_t>(i)),
                        Value::string("o"),
-                       {{"v", Value::int64(1'000'000)}, {"cat", Value::string("c1")}}});
+                       {{"v", Value::int64(1'000'000)},
+                        {"cat", Value::string("c1")},
+                        {"wide", i % 160 == 79 ? Value::float64(2.5) : wide_value(i % 13)}}});
       continue;
     }
     const auto n = static_cast<std::int64_t>(item++);
@@ -66,6 +91,7 @@ std::vector<TestNode> generated_nodes() {
     if (n % 13 != 0)
       props.emplace_back("name", Value::string((n % 3 == 0 ? "a" : "b") + std::to_string(n % 40)));
     props.emplace_back("flag", Value::boolean(n % 2 == 0));
+    if (n % 16 != 13) props.emplace_back("wide", wide_value(n));
     nodes.push_back(
         {"Item", Value::int64(n), Value::string("t" + std::to_string(n % 50)), std::move(props)});
   }
@@ -313,6 +339,56 @@ TEST(FusedScanDifferential, GroupsGroupedAgainGiveTheUnfusedRows) {
         ASSERT_TRUE(fused.has_value()) << error_text(fused.error());
         expect_same(Outcome{"", std::move(*fused)}, Outcome{"", *expected},
                     parallel && backend != Backend::Disk);
+      }
+    }
+  }
+}
+
+// Keys that are an integer's remainder, found by a dense array of groups where the divisor bounds
+// them and by hash elsewhere: the unfused rows (or error) at the range's edges, with Nulls, a
+// float, overflowing dividends, 32-bit edges, negative and unit divisors, grouped again, in
+// parallel chunks and over no node.
+TEST(FusedScanDifferential, RemainderKeysGiveTheUnfusedRows) {
+  const char* const queries[] = {
+      "MATCH (n:Item) RETURN n.wide % 6000 AS r, count(*) AS c",
+      "MATCH (n:Item) RETURN n.wide % -6000 AS r, count(*) AS c, sum(n.v) AS s, min(n.v) AS lo, "
+      "max(n.name) AS mx, count(DISTINCT n.cat) AS d",
+      "MATCH (n) RETURN n.wide % 6000 AS r, count(*) AS c, max(n.cat) AS mx",
+      "MATCH (n) RETURN n.wide % 4294967295 AS r, count(*) AS c",
+      "MATCH (n) RETURN n.wide % -4294967295 AS r, count(n) AS c, avg(n.w) AS a",
+      "MATCH (n) RETURN n.wide % 4294967296 AS r, count(*) AS c",
+      "MATCH (n:Item) RETURN n.wide % 1 AS r, count(*) AS c",
+      "MATCH (n:Item) RETURN n.wide % -1 AS r, count(*) AS c",
+      "MATCH (n:Item) RETURN n.wide % 0 AS r, count(*) AS c",
+      "MATCH (n:Item) RETURN 7 % n.wide AS r, count(*) AS c",
+      "MATCH (n:Item) RETURN (n.wide + 1) % 6000 AS r, count(*) AS c",
+      "MATCH (n:Item) RETURN n.wide - 1 AS r, count(*) AS c",
+      "MATCH (n:Item) RETURN n.v % 6000 AS r, count(*) AS c",
+      "MATCH (n:Item) WHERE n.flag RETURN n.wide % 7 AS r, n.cat AS cat, count(*) AS c",
+      "MATCH (n) RETURN n.id % 600 AS r, count(*) AS c, min(n.wide) AS lo",
+      "MATCH (n) RETURN n.wide % 5 AS r, count(*) AS c ORDER BY c DESC, r LIMIT 3",
+      "MATCH (n:Item) WITH n.wide % 6000 AS b, count(*) AS c RETURN c, count(*) AS g, min(b) AS "
+      "lo, max(b) AS hi ORDER BY g DESC, c LIMIT 5",
+      "MATCH (n:Item) WHERE n.v > 1000000 RETURN n.wide % 6000 AS r, count(*) AS c",
+      "MATCH (n:Nothing) RETURN n.wide % 6000 AS r, count(*) AS c",
+  };
+  const std::vector<TestNode> nodes = generated_nodes();
+  for (const Backend backend : {Backend::Memory, Backend::Mapped, Backend::Disk}) {
+    fixtures::FixtureDir dir;
+    const auto graph = fused_test::make_node_graph(backend, dir, nodes);
+    for (const char* text : queries) {
+      SCOPED_TRACE(std::string(text) + " / " + scan_test::backend_name(backend));
+      const CypherQuery unfused = run_test::parse(text);
+      CypherQuery fused = run_test::parse(text);
+      optimize_query(fused, *graph, {}, empty_name_set());
+      EXPECT_TRUE(fused.clauses.front().is<Clause::FusedNodeScanAggregate>());
+      const Outcome expected = run(*graph, unfused, false, false);
+      for (const bool parallel : {false, true}) {
+        SCOPED_TRACE(parallel ? "parallel" : "sequential");
+        for (const bool streaming : {false, true}) {
+          expect_same(run(*graph, fused, streaming, parallel), expected,
+                      parallel && backend != Backend::Disk);
+        }
       }
     }
   }

@@ -21,7 +21,7 @@ PartialKind kind_of(const char* function, bool distinct = false) {
 }
 
 std::string finished(const GroupPartials& p, PartialKind kind) {
-  auto v = finalize_aggregate(p, 0, kind);
+  auto v = finalize_aggregate(p.slots, 0, kind);
   if (!v) {
     const auto* e = v.error().as<EngineError::CypherExecution>();
     return "error: " + (e != nullptr ? e->message : std::string("?"));
@@ -31,8 +31,14 @@ std::string finished(const GroupPartials& p, PartialKind kind) {
 
 GroupPartials fed(const std::vector<Value>& values, PartialKind kind) {
   GroupPartials p = new_group_partials({kind});
-  for (const Value& v : values) accumulate_partial(p, 0, kind, v);
+  for (const Value& v : values) accumulate_partial(p.slots, 0, kind, v);
   return p;
+}
+
+// Folds a later chunk's record of one slot into `global`.
+void merge_into(GroupPartials& global, GroupPartials chunk, PartialKind kind) {
+  const std::vector<PartialKind> kinds = {kind};
+  merge_group_partials(global.slots, chunk.slots, kinds);
 }
 
 TEST(GroupPartials, FinishesEachAggregateByName) {
@@ -86,11 +92,11 @@ TEST(GroupPartials, CountsDistinctValuesUnderValueEquality) {
       fed({Value::int64(1), Value::int64(1), Value::null(), Value::string("1")}, distinct);
   EXPECT_EQ(finished(p, distinct), "Int64(2)");
   // A text fed as text is the String of that text.
-  accumulate_partial_text(p, 0, distinct, "1");
-  accumulate_partial(p, 0, distinct, Value::float64(1.0));
+  accumulate_partial_text(p.slots, 0, distinct, "1");
+  accumulate_partial(p.slots, 0, distinct, Value::float64(1.0));
   EXPECT_EQ(finished(p, distinct), "Int64(3)");
-  accumulate_partial_text(p, 0, distinct, "2");
-  accumulate_partial(p, 0, distinct, Value::string("2"));
+  accumulate_partial_text(p.slots, 0, distinct, "2");
+  accumulate_partial(p.slots, 0, distinct, Value::string("2"));
   EXPECT_EQ(finished(p, distinct), "Int64(4)");
   for (const char* text : {"", "1", "section", "a longer text than sixteen bytes"}) {
     EXPECT_EQ(text_value_hash(text), value_hash(Value::string(text))) << text;
@@ -102,8 +108,8 @@ TEST(GroupPartials, TakesTextsAsTheirStrings) {
     SCOPED_TRACE(function);
     const PartialKind kind = kind_of(function);
     GroupPartials texts = new_group_partials({kind});
-    for (const char* text : {"b", "a", "c"}) accumulate_partial_text(texts, 0, kind, text);
-    accumulate_partial(texts, 0, kind, Value::int64(2));
+    for (const char* text : {"b", "a", "c"}) accumulate_partial_text(texts.slots, 0, kind, text);
+    accumulate_partial(texts.slots, 0, kind, Value::int64(2));
     const GroupPartials values =
         fed({Value::string("b"), Value::string("a"), Value::string("c"), Value::int64(2)}, kind);
     EXPECT_EQ(finished(texts, kind), finished(values, kind));
@@ -126,26 +132,26 @@ TEST(GroupPartials, MergesInChunkOrder) {
   const std::vector<Value> early = {Value::int64(kMax), Value::float64(1.0)};
   const std::vector<Value> late = {Value::int64(1), Value::int64(1), Value::int64(-2)};
   GroupPartials counts = fed(early, count);
-  merge_group_partials(counts, fed(late, count), {count});
+  merge_into(counts, fed(late, count), count);
   EXPECT_EQ(finished(counts, count), "Int64(5)");
   GroupPartials mins = fed(early, min);
-  merge_group_partials(mins, fed(late, min), {min});
+  merge_into(mins, fed(late, min), min);
   EXPECT_EQ(finished(mins, min), "Int64(-2)");
   // Of equal maxima the earlier record's stays.
   GroupPartials first = fed({Value::float64(1.0)}, max);
-  merge_group_partials(first, fed({Value::int64(1)}, max), {max});
+  merge_into(first, fed({Value::int64(1)}, max), max);
   EXPECT_EQ(finished(first, max), "Float64(1.0)");
 
   GroupPartials ints = fed({Value::int64(kMax)}, sum);
-  merge_group_partials(ints, fed({Value::int64(1)}, sum), {sum});
+  merge_into(ints, fed({Value::int64(1)}, sum), sum);
   EXPECT_EQ(finished(ints, sum),
             "error: Integer overflow in sum: result is outside the 64-bit integer range");
-  merge_group_partials(ints, fed({Value::int64(-1)}, sum), {sum});
+  merge_into(ints, fed({Value::int64(-1)}, sum), sum);
   EXPECT_EQ(finished(ints, sum), "Int64(9223372036854775807)");
 
   const PartialKind distinct = kind_of("count", true);
   GroupPartials d = fed({Value::int64(1)}, distinct);
-  merge_group_partials(d, fed({Value::int64(1), Value::int64(2)}, distinct), {distinct});
+  merge_into(d, fed({Value::int64(1), Value::int64(2)}, distinct), distinct);
   EXPECT_EQ(finished(d, distinct), "Int64(2)");
 }
 

@@ -2,14 +2,16 @@
 // column sections (the loader moves the nodes' maps into columns, a key of mixed kinds into a
 // mixed column) and with them (columns with gaps), opened in memory and in mapped mode. Keys of
 // every kind (column texts, "name" falling back to the title, split pieces, CASEs over integers
-// and floats, integers, floats, booleans, missing keys, values of several kinds across types) and
-// every aggregate (count, count(DISTINCT), sum and avg of integers and floats, min, max, collect)
-// give, on each form, the rows of the general plan (no fused aggregate, the WHERE kept out of the
-// pattern), sequentially and in parallel; forms holding the same data give the same rows.
+// and floats, integers and their remainders, floats, booleans, missing keys, values of several
+// kinds across types) and every aggregate (count, count(DISTINCT), sum and avg of integers and
+// floats, min, max, collect) give, on each form, the rows of the general plan (no fused aggregate,
+// the WHERE kept out of the pattern), sequentially and in parallel; forms holding the same data
+// give the same rows.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,8 +39,18 @@ struct Item {
   std::optional<double> weight;  // quarters: every sum is exact
   std::optional<double> ratio;   // tenths: sums depend on their order
   std::optional<bool> flag;
+  std::optional<std::int64_t> wide;  // the edges of 32 bits and of a remainder's range
   std::string title;
 };
+
+std::optional<std::int64_t> wide_value(std::size_t i) {
+  constexpr std::int64_t kTwo32 = std::int64_t{1} << 32;
+  const std::int64_t edges[] = {kTwo32 - 1, kTwo32,    kTwo32 - 2, -1,    -(kTwo32 - 1), -kTwo32,
+                                INT64_MAX,  INT64_MIN, 5999,       -5999, 6000,          -6000};
+  if (i % 16 == 12) return std::nullopt;
+  if (i % 16 < 12) return edges[i % 16];
+  return static_cast<std::int64_t>(i * 7919) * (i % 2 == 0 ? 1 : -1);
+}
 
 std::vector<Item> items() {
   std::vector<Item> out;
@@ -53,6 +65,7 @@ std::vector<Item> items() {
     if (i % 5 != 2) item.weight = static_cast<double>(i % 37) * 0.25 - 3.0;
     if (i % 6 != 4) item.ratio = static_cast<double>(i % 101) * 0.1;
     if (i % 4 != 1) item.flag = i % 3 == 0;
+    item.wide = wide_value(i);
     out.push_back(std::move(item));
   }
   return out;
@@ -77,6 +90,7 @@ std::vector<std::pair<std::string, Value>> item_props(const Item& item, std::siz
   if (item.weight || dense) props.emplace_back("weight", Value::float64(item.weight.value_or(9)));
   if (item.ratio || dense) props.emplace_back("ratio", Value::float64(item.ratio.value_or(0.7)));
   if (item.flag || dense) props.emplace_back("flag", Value::boolean(item.flag.value_or(true)));
+  if (item.wide || dense) props.emplace_back("wide", Value::int64(item.wide.value_or(-7)));
   props.emplace_back("code", Value::int64(item_code(i)));
   if (dense) props.emplace_back("mix", mixed_value(i));
   return props;
@@ -87,7 +101,7 @@ std::vector<container_forms::Form> open_forms(const std::vector<Item>& all) {
   container_forms::ItemRows rows;
   for (const Item& item : all) rows.titles.push_back(item.title);
   rows.keys = {{"section", "string"}, {"name", "string"}, {"size", "int64"}, {"weight", "float64"},
-               {"ratio", "float64"},  {"flag", "bool"},   {"code", "int64"}};
+               {"ratio", "float64"},  {"flag", "bool"},   {"code", "int64"}, {"wide", "int64"}};
   rows.props = [&all](std::size_t i, bool dense) { return item_props(all[i], i, dense); };
   return container_forms::open_forms(rows);
 }
@@ -139,6 +153,17 @@ const char* const kQueries[] = {
     "MATCH (n:Item) RETURN -3 - n.size AS q, 5 * n.code AS f, count(*) AS c ORDER BY q, f",
     "MATCH (n:Item) RETURN n.mix % 4 AS x, n.weight % 2 AS w, count(*) AS c ORDER BY x, w",
     "MATCH (n) WITH n.code % 7 AS r, count(*) AS c RETURN c, count(*) AS k ORDER BY c, k",
+    // Remainders at the edges of their range and of 32 bits, by negative, unit and wide divisors;
+    // over every type, some nodes read from columns and some not.
+    "MATCH (n:Item) RETURN n.wide % 6000 AS r, count(*) AS c ORDER BY c DESC, r LIMIT 12",
+    "MATCH (n:Item) RETURN n.wide % -6000 AS r, count(*) AS c, sum(n.size) AS z, min(n.name) AS "
+    "lo ORDER BY r",
+    "MATCH (n:Item) RETURN n.wide % 4294967295 AS r, count(*) AS c ORDER BY c DESC, r LIMIT 20",
+    "MATCH (n:Item) RETURN n.wide % 1 AS r, n.size % 1 AS s, count(*) AS c ORDER BY r, s",
+    "MATCH (n) RETURN n.wide % 4294967296 AS r, count(*) AS c ORDER BY c DESC, r LIMIT 20",
+    "MATCH (n) RETURN n.wide % 9973 AS r, count(*) AS c ORDER BY c DESC, r LIMIT 20",
+    "MATCH (n) WITH n.wide % 6000 AS b, count(*) AS c RETURN c, count(*) AS g, min(b) AS lo, "
+    "max(b) AS hi ORDER BY g DESC, c",
 };
 
 // Sums of tenths: equal only when added in the same order, compared sequentially.
