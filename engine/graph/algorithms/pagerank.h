@@ -44,10 +44,11 @@ namespace tarnel::engine::algorithms {
 
 inline constexpr std::size_t kPageRankPoolThreshold = 4096;
 // The work of a call (scoped nodes plus edges) from which its passes are shared out over the query
-// pool. A pass over less takes well under a millisecond on one thread: waking the workers, and
-// waiting at the end of every pass for the last of them (on a busy machine a worker may be
-// descheduled in the middle of its blocks), then costs more than the split saves.
-inline constexpr std::uint64_t kPageRankThreadedWork = std::uint64_t{1} << 20;
+// pool. From there a call's passes take several milliseconds on one thread, and on three threads
+// about half as long even on a first call, whose workers start only then. Below it starting the
+// workers, and waiting at the end of every pass for the last of them (on a busy machine a worker
+// may be descheduled in the middle of its blocks), costs more than the split saves.
+inline constexpr std::uint64_t kPageRankThreadedWork = std::uint64_t{1} << 18;
 
 struct PageRankParams {
   SetScope scope;
