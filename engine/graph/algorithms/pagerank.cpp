@@ -222,14 +222,16 @@ class UnsetDoubles {
 // The power iteration over a fixed layout, one pass over the nodes per iteration: the pass that
 // sums a node's new rank also keeps its share (weight × rank) for the next iteration and adds its
 // change to the L1 distance; the ranks of the dangling nodes are then added for the next
-// iteration's dangling total. Pooled, the nodes are cut into fixed blocks whose partial sums are
+// iteration's dangling total. A node's rank is read by its own sum only, so the new rank takes the
+// old one's place; the shares are read across the nodes and are kept twice, the current and the
+// next. Pooled, the nodes are cut into fixed blocks whose partial sums are
 // added in block order, so the ranks do not depend on the pool's size or its scheduling.
 class Iteration {
  public:
   // `threaded`: the blocks of a pooled iteration are handed to the pool the caller runs in; else
   // they are passed one after the other on the calling thread (the same sums either way).
   Iteration(const PageRankLayout& layout, double damping, bool threaded)
-      : layout_(layout), damping_(damping), threaded_(threaded), arrays_(5 * layout.n + 2) {
+      : layout_(layout), damping_(damping), threaded_(threaded), arrays_(4 * layout.n + 2) {
     if (threaded) partitioner_.emplace();
     const std::size_t n = layout.n;
     n_ = n;
@@ -241,8 +243,7 @@ class Iteration {
     sources_ = layout.lists.entries.data();
     weight_ = arrays_.data();
     rank_ = weight_ + n;
-    next_ = rank_ + n;
-    share_ = next_ + n;
+    share_ = rank_ + n;
     next_share_ = share_ + n + 1;
     // Index n is the padding slot: its share -0.0 is never written.
     share_[n] = -0.0;
@@ -292,7 +293,6 @@ class Iteration {
       diff += partial.diff;
       held += partial.held;
     }
-    std::swap(rank_, next_);
     std::swap(share_, next_share_);
     held_ = held;
     return diff;
@@ -344,8 +344,7 @@ class Iteration {
     Partial partial;
     const PageRankLayout::NodeTerms* terms = layout_.terms.data();
     const double* weight = weight_;
-    const double* rank = rank_;
-    double* next = next_;
+    double* rank = rank_;
     double* next_share = next_share_;
     for (std::size_t v = begin; v < end; ++v) {
       const PageRankLayout::NodeTerms& t = terms[v];
@@ -354,15 +353,16 @@ class Iteration {
       sum += share[t.tail[1]];
       sum += share[t.tail[2]];
       const double r = c + sum;
-      next[v] = r;
+      const double change = std::abs(rank[v] - r);
+      rank[v] = r;
       next_share[v] = weight[v] * r;
-      partial.diff += std::abs(rank[v] - r);
+      partial.diff += change;
     }
     const auto& dangling = layout_.dangling;
     const auto dangling_first =
         std::ranges::lower_bound(dangling, static_cast<std::uint32_t>(begin));
     for (auto at = dangling_first; at != dangling.end() && *at < end; ++at)
-      partial.held += next[*at];
+      partial.held += rank[*at];
     return partial;
   }
 
@@ -378,14 +378,13 @@ class Iteration {
   const std::uint32_t* sources_ = nullptr;
   // Per hub, its four sums and tail terms added up; index 0 stays 0.0, a node without a hub's.
   LargeVector<double> hub_totals_;
-  // The five arrays below side by side, in one block: one mapping, and the fewest pages to fault
-  // in. The first three are set by `start`, the next ranks and shares by each pass before they
-  // are read.
+  // The four arrays below side by side, in one block: one mapping, and the fewest pages to fault
+  // in (a graph of up to 65,535 nodes takes one huge page). The first three are set by `start`,
+  // the next shares by each pass before they are read.
   UnsetDoubles arrays_;
   double* weight_ = nullptr;
-  double* rank_ = nullptr;
-  double* next_ = nullptr;
-  double* share_ = nullptr;        // weight × rank of each node, of the current ranks; then -0.0
+  double* rank_ = nullptr;   // the current ranks; a pass puts each node's new rank in its place
+  double* share_ = nullptr;  // weight × rank of each node, of the current ranks; then -0.0
   double* next_share_ = nullptr;   // the same of the ranks being built
   std::vector<Partial> partials_;  // per block, of the pass being run
   // Hands each thread the blocks it had the iteration before, whose arrays its cache still holds.
