@@ -5,6 +5,7 @@
 #include <tbb/partitioner.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "engine/graph/algorithms/adjacency_memo.h"
 #include "engine/graph/algorithms/call_timeout.h"
 #include "engine/graph/algorithms/edge_lists.h"
+#include "engine/graph/algorithms/pass_chooser.h"
 #include "engine/graph/algorithms/stored_in_lists.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/core/query_pool.h"
@@ -228,8 +230,9 @@ class UnsetDoubles {
 // added in block order, so the ranks do not depend on the pool's size or its scheduling.
 class Iteration {
  public:
-  // `threaded`: the blocks of a pooled iteration are handed to the pool the caller runs in; else
-  // they are passed one after the other on the calling thread (the same sums either way).
+  // `threaded`: the blocks of a pooled iteration may be handed to the pool the caller runs in
+  // (`step`); else they are passed one after the other on the calling thread (the same sums
+  // either way).
   Iteration(const PageRankLayout& layout, double damping, bool threaded)
       : layout_(layout), damping_(damping), threaded_(threaded), arrays_(4 * layout.n + 2) {
     if (threaded) partitioner_.emplace();
@@ -267,10 +270,11 @@ class Iteration {
                       });
   }
 
-  // One iteration; the L1 distance between the old and the adopted ranks.
-  double step() {
+  // One iteration; the L1 distance between the old and the adopted ranks. `on_pool`: a threaded
+  // iteration's blocks go to the pool, else they are passed on the calling thread.
+  double step(bool on_pool) {
     const double c = held_ * damping_ * inverse_n_ + base_;
-    if (!threaded_) {
+    if (!threaded_ || !on_pool) {
       for (std::size_t b = 0; b < blocks_; ++b) {
         const std::size_t begin = b * block_size_;
         partials_[b] = pass(begin, std::min(begin + block_size_, n_), c);
@@ -438,12 +442,22 @@ Result<LargeVector<NodeScore>, std::string> centrality_pagerank(const DirGraph& 
     iteration.emplace(*layout, params.damping_factor, threaded);
     iteration->start();
     if (params.max_iterations == 0) return;
+    // Each pass where the last one was quicker (the blocks give the same sums either way).
+    PassChooser chooser;
     for (std::uint64_t done = 0;;) {
       if (deadline_expired(params.deadline)) {
         stopped = true;
         return;
       }
-      const double diff = iteration->step();
+      const bool on_pool = threaded && chooser.on_pool();
+      const auto began = std::chrono::steady_clock::now();
+      const double diff = iteration->step(on_pool);
+      if (threaded) {
+        chooser.took(
+            static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                           std::chrono::steady_clock::now() - began)
+                                           .count()));
+      }
       if (diff < params.tolerance) return;
       if (++done >= params.max_iterations) return;
     }

@@ -21,7 +21,9 @@
 // on the calling thread in one pass. The blocks and the edge scan that builds the in-lists are
 // shared out over the query pool, which the calling thread joins, when it has more than one thread
 // and is not being built on another thread, and the call's work (the scoped nodes and the kept
-// edges, before the scan the graph's live edges) reaches `threaded_work`.
+// edges, before the scan the graph's live edges) reaches `threaded_work`; each pass of such a
+// call then runs on the pool or on the calling thread alone, wherever passes went quicker
+// (pass_chooser.h).
 //
 // The in-lists and the fixed terms made of them are kept with the graph (adjacency_memo.h): a
 // later call with the same scoped nodes and connection types takes them and scans no edge.
