@@ -3,9 +3,12 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <vector>
+
+#include "engine/graph/algorithms/huge_page_choice.h"
 
 namespace tarnel::engine::algorithms {
 namespace {
@@ -78,7 +81,19 @@ void unmap_dropped(const std::vector<KeptBlock>& dropped) {
   for (const KeptBlock& old : dropped) munmap(old.block, old.length);
 }
 
-// A new mapping of `length` (whole huge pages) on a huge-page boundary.
+HugePageChoice& huge_page_choice() {
+  static HugePageChoice choice;
+  return choice;
+}
+
+std::int64_t steady_nanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// A new mapping of `length` (whole huge pages) on a huge-page boundary, on huge pages or small
+// ones as `huge_page_choice` says.
 void* map_new_block(std::size_t length) {
   // One huge page more than needed, so that an aligned start lies inside; the rest is unmapped.
   void* mapped = mmap(nullptr, length + kHugePageBytes, PROT_READ | PROT_WRITE,
@@ -92,10 +107,17 @@ void* map_new_block(std::size_t length) {
   void* block = reinterpret_cast<void*>(aligned);
   // Hints only: without huge pages the block takes small ones, and without the populate advice
   // its pages come one fault at a time as they are first written.
-  (void)madvise(block, length, MADV_HUGEPAGE);
+  HugePageChoice& choice = huge_page_choice();
+  const std::int64_t began = steady_nanoseconds();
+  const bool huge = choice.huge_pages(began);
+  (void)madvise(block, length, huge ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
 #ifdef MADV_POPULATE_WRITE
   (void)madvise(block, length, MADV_POPULATE_WRITE);
 #endif
+  if (huge) {
+    const std::int64_t done = steady_nanoseconds();
+    choice.faulted_in(length, static_cast<std::uint64_t>(done - began), done);
+  }
   return block;
 }
 
