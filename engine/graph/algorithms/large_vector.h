@@ -8,8 +8,9 @@
 // from the ordinary heap; one of `kLargeVectorSharedBytes` or more is mapped whole, rounded up to
 // whole huge pages; one in between is a piece of a huge page that the next such arrays share
 // until it is full (a huge page is cleared whole when it is first written: an array of a quarter
-// of a megabyte on a page of its own would have eight times its size cleared), and the page is
-// freed with its last piece. Where the system gives no huge pages the mapping takes small pages,
+// of a megabyte on a page of its own would have eight times its size cleared); a freed piece's
+// room goes to the next pieces that fit in it, and a page is freed with its last piece unless it
+// is the only one. Where the system gives no huge pages the mapping takes small pages,
 // as any other memory does, and so do new blocks for a while after a new huge page came in slower
 // than its small pages would have (huge_page_choice.h). A freed block is kept (up to
 // `kLargeVectorKeptBlocks` blocks and `kLargeVectorKeptBytes` bytes, the oldest given back to the
