@@ -3,9 +3,13 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <iterator>
 #include <mutex>
 #include <vector>
+
+#include "engine/graph/algorithms/huge_page_choice.h"
 
 namespace tarnel::engine::algorithms {
 namespace {
@@ -23,11 +27,19 @@ struct KeptBlock {
   std::size_t length = 0;
 };
 
-// A huge page cut into the pieces of arrays below `kLargeVectorSharedBytes`, from its start up.
+// Bytes [begin, end) of a shared page.
+struct PageRange {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
+// A huge page cut into the pieces of arrays below `kLargeVectorSharedBytes`. A freed piece's bytes
+// go to the next pieces that fit in them: they are in place already, where a new page would be
+// faulted in.
 struct SharedPage {
   char* base = nullptr;
-  std::size_t used = 0;  // bytes handed out from the start
-  std::size_t live = 0;  // pieces not freed yet
+  std::vector<PageRange> free;  // ascending, none touching another
+  std::size_t live = 0;         // pieces not freed yet
 };
 
 // The blocks freed last, for the next arrays of the same length, and the shared pages.
@@ -35,8 +47,7 @@ struct KeptBlocks {
   std::mutex mutex;
   std::vector<KeptBlock> blocks;  // in the order they were freed
   std::size_t bytes = 0;
-  std::vector<SharedPage> shared;  // pages with pieces in use, and the one being cut
-  char* cutting = nullptr;         // the base of the page new pieces come from, or null
+  std::vector<SharedPage> shared;  // pages with pieces in use, or the last one, in their order
 };
 
 KeptBlocks& kept_blocks() {
@@ -78,7 +89,19 @@ void unmap_dropped(const std::vector<KeptBlock>& dropped) {
   for (const KeptBlock& old : dropped) munmap(old.block, old.length);
 }
 
-// A new mapping of `length` (whole huge pages) on a huge-page boundary.
+HugePageChoice& huge_page_choice() {
+  static HugePageChoice choice;
+  return choice;
+}
+
+std::int64_t steady_nanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// A new mapping of `length` (whole huge pages) on a huge-page boundary, on huge pages or small
+// ones as `huge_page_choice` says.
 void* map_new_block(std::size_t length) {
   // One huge page more than needed, so that an aligned start lies inside; the rest is unmapped.
   void* mapped = mmap(nullptr, length + kHugePageBytes, PROT_READ | PROT_WRITE,
@@ -92,10 +115,17 @@ void* map_new_block(std::size_t length) {
   void* block = reinterpret_cast<void*>(aligned);
   // Hints only: without huge pages the block takes small ones, and without the populate advice
   // its pages come one fault at a time as they are first written.
-  (void)madvise(block, length, MADV_HUGEPAGE);
+  HugePageChoice& choice = huge_page_choice();
+  const std::int64_t began = steady_nanoseconds();
+  const bool huge = choice.huge_pages(began);
+  (void)madvise(block, length, huge ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
 #ifdef MADV_POPULATE_WRITE
   (void)madvise(block, length, MADV_POPULATE_WRITE);
 #endif
+  if (huge) {
+    const std::int64_t done = steady_nanoseconds();
+    choice.faulted_in(length, static_cast<std::uint64_t>(done - began), done);
+  }
   return block;
 }
 
@@ -107,58 +137,64 @@ SharedPage* shared_page_of(KeptBlocks& kept, const void* piece) {
   return nullptr;
 }
 
-// A piece of `bytes` of the huge page being cut, or of a new one when it has no room left: the
-// arrays of one call then share the pages that would each be cleared whole for one of them.
-void* map_shared_piece(std::size_t bytes) {
-  const std::size_t piece = (bytes + kSharedPieceAlign - 1) / kSharedPieceAlign * kSharedPieceAlign;
-  KeptBlocks& kept = kept_blocks();
-  std::vector<KeptBlock> dropped;
-  void* out = nullptr;
-  {
-    std::lock_guard lock(kept.mutex);
-    SharedPage* page = kept.cutting ? shared_page_of(kept, kept.cutting) : nullptr;
-    if (page == nullptr || page->used + piece > kHugePageBytes) {
-      // The page being cut is full: it goes once its last piece is freed (at once when none
-      // is left).
-      if (page != nullptr && page->live == 0) {
-        char* base = page->base;
-        std::erase_if(kept.shared, [&](const SharedPage& p) { return p.base == base; });
-        if (!keep_locked(kept, base, kHugePageBytes, dropped)) {
-          dropped.push_back({base, kHugePageBytes});
-        }
-      }
-      void* block = take_kept_locked(kept, kHugePageBytes);
-      if (block == nullptr) block = map_new_block(kHugePageBytes);
-      kept.shared.push_back({static_cast<char*>(block), 0, 0});
-      kept.cutting = static_cast<char*>(block);
-      page = &kept.shared.back();
-    }
-    out = page->base + page->used;
-    page->used += piece;
-    ++page->live;
-  }
-  unmap_dropped(dropped);
-  return out;
+std::size_t shared_piece_length(std::size_t bytes) {
+  return (bytes + kSharedPieceAlign - 1) / kSharedPieceAlign * kSharedPieceAlign;
 }
 
-void unmap_shared_piece(void* piece) noexcept {
+// A piece of `bytes`: the first free bytes that hold it, of the pages in their order, else the
+// start of a new page. The arrays of one call then share the pages that would each be cleared
+// whole for one of them, and take the room the call's arrays freed before them.
+void* map_shared_piece(std::size_t bytes) {
+  const std::size_t piece = shared_piece_length(bytes);
+  KeptBlocks& kept = kept_blocks();
+  std::lock_guard lock(kept.mutex);
+  for (SharedPage& page : kept.shared) {
+    for (auto range = page.free.begin(); range != page.free.end(); ++range) {
+      if (range->end - range->begin < piece) continue;
+      char* const out = page.base + range->begin;
+      range->begin += piece;
+      if (range->begin == range->end) page.free.erase(range);
+      ++page.live;
+      return out;
+    }
+  }
+  void* block = take_kept_locked(kept, kHugePageBytes);
+  if (block == nullptr) block = map_new_block(kHugePageBytes);
+  SharedPage page{static_cast<char*>(block), {}, 1};
+  page.free.push_back({piece, kHugePageBytes});
+  kept.shared.push_back(std::move(page));
+  return block;
+}
+
+// Gives the piece's bytes back to its page; a page left without pieces goes with them, unless it
+// is the only one.
+void unmap_shared_piece(void* piece, std::size_t bytes) noexcept {
   KeptBlocks& kept = kept_blocks();
   std::vector<KeptBlock> dropped;
   try {
     std::lock_guard lock(kept.mutex);
     SharedPage* page = shared_page_of(kept, piece);
-    if (page == nullptr || --page->live != 0) return;
-    if (page->base == kept.cutting) {
-      // The page being cut is cut again from its start.
-      page->used = 0;
-      return;
+    if (page == nullptr) return;
+    const auto begin = static_cast<std::size_t>(static_cast<char*>(piece) - page->base);
+    const std::size_t end = begin + shared_piece_length(bytes);
+    std::vector<PageRange>& free = page->free;
+    auto next = std::ranges::lower_bound(free, begin, {}, &PageRange::begin);
+    if (next != free.end() && next->begin == end) {
+      next->begin = begin;
+    } else {
+      next = free.insert(next, PageRange{begin, end});
     }
+    if (next != free.begin() && std::prev(next)->end == begin) {
+      std::prev(next)->end = next->end;
+      free.erase(next);
+    }
+    if (--page->live != 0 || kept.shared.size() == 1) return;
     char* base = page->base;
     std::erase_if(kept.shared, [&](const SharedPage& p) { return p.base == base; });
     if (!keep_locked(kept, base, kHugePageBytes, dropped))
       dropped.push_back({base, kHugePageBytes});
   } catch (...) {
-    // No room to note the page: it stays mapped.
+    // No room to note the bytes: they, and their page, stay mapped.
   }
   unmap_dropped(dropped);
 }
@@ -178,7 +214,7 @@ void* large_vector_map(std::size_t bytes) {
 
 void large_vector_unmap(void* block, std::size_t bytes) noexcept {
   if (bytes < kLargeVectorSharedBytes) {
-    unmap_shared_piece(block);
+    unmap_shared_piece(block, bytes);
     return;
   }
   const std::size_t length = whole_huge_pages(bytes);

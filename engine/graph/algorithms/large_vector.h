@@ -8,16 +8,18 @@
 // from the ordinary heap; one of `kLargeVectorSharedBytes` or more is mapped whole, rounded up to
 // whole huge pages; one in between is a piece of a huge page that the next such arrays share
 // until it is full (a huge page is cleared whole when it is first written: an array of a quarter
-// of a megabyte on a page of its own would have eight times its size cleared), and the page is
-// freed with its last piece. Where the
-// system gives no huge pages the mapping takes small pages, as any other memory does. A freed
-// block is kept (up to `kLargeVectorKeptBlocks` blocks and `kLargeVectorKeptBytes` bytes, the
-// oldest given back to the system first) and handed to the next array of the same rounded
-// length, whose pages are then in place already: the next call's arrays cost no faults. A block
-// handed out again holds what its last array left in it; the vector sets what it uses.
+// of a megabyte on a page of its own would have eight times its size cleared); a freed piece's
+// room goes to the next pieces that fit in it, and a page is freed with its last piece unless it
+// is the only one. Where the system gives no huge pages the mapping takes small pages,
+// as any other memory does, and so do new blocks for a while after a new huge page came in slower
+// than its small pages would have (huge_page_choice.h). A freed block is kept (up to
+// `kLargeVectorKeptBlocks` blocks and `kLargeVectorKeptBytes` bytes, the oldest given back to the
+// system first) and handed to the next array of the same rounded length, whose pages are then in
+// place already: the next call's arrays cost no faults. A block handed out again holds what its
+// last array left in it; the vector sets what it uses.
 //
-// Thread safety: the allocator has no state, the kept blocks are under a lock; any thread may
-// allocate and free.
+// Thread safety: the allocator has no state, the kept blocks are under a lock and the page choice
+// is atomic; any thread may allocate and free.
 
 #include <cstddef>
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <tbb/partitioner.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "engine/graph/algorithms/adjacency_memo.h"
 #include "engine/graph/algorithms/call_timeout.h"
 #include "engine/graph/algorithms/edge_lists.h"
+#include "engine/graph/algorithms/pass_chooser.h"
 #include "engine/graph/algorithms/stored_in_lists.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/core/query_pool.h"
@@ -222,14 +224,17 @@ class UnsetDoubles {
 // The power iteration over a fixed layout, one pass over the nodes per iteration: the pass that
 // sums a node's new rank also keeps its share (weight × rank) for the next iteration and adds its
 // change to the L1 distance; the ranks of the dangling nodes are then added for the next
-// iteration's dangling total. Pooled, the nodes are cut into fixed blocks whose partial sums are
+// iteration's dangling total. A node's rank is read by its own sum only, so the new rank takes the
+// old one's place; the shares are read across the nodes and are kept twice, the current and the
+// next. Pooled, the nodes are cut into fixed blocks whose partial sums are
 // added in block order, so the ranks do not depend on the pool's size or its scheduling.
 class Iteration {
  public:
-  // `threaded`: the blocks of a pooled iteration are handed to the pool the caller runs in; else
-  // they are passed one after the other on the calling thread (the same sums either way).
+  // `threaded`: the blocks of a pooled iteration may be handed to the pool the caller runs in
+  // (`step`); else they are passed one after the other on the calling thread (the same sums
+  // either way).
   Iteration(const PageRankLayout& layout, double damping, bool threaded)
-      : layout_(layout), damping_(damping), threaded_(threaded), arrays_(5 * layout.n + 2) {
+      : layout_(layout), damping_(damping), threaded_(threaded), arrays_(4 * layout.n + 2) {
     if (threaded) partitioner_.emplace();
     const std::size_t n = layout.n;
     n_ = n;
@@ -241,8 +246,7 @@ class Iteration {
     sources_ = layout.lists.entries.data();
     weight_ = arrays_.data();
     rank_ = weight_ + n;
-    next_ = rank_ + n;
-    share_ = next_ + n;
+    share_ = rank_ + n;
     next_share_ = share_ + n + 1;
     // Index n is the padding slot: its share -0.0 is never written.
     share_[n] = -0.0;
@@ -266,10 +270,11 @@ class Iteration {
                       });
   }
 
-  // One iteration; the L1 distance between the old and the adopted ranks.
-  double step() {
+  // One iteration; the L1 distance between the old and the adopted ranks. `on_pool`: a threaded
+  // iteration's blocks go to the pool, else they are passed on the calling thread.
+  double step(bool on_pool) {
     const double c = held_ * damping_ * inverse_n_ + base_;
-    if (!threaded_) {
+    if (!threaded_ || !on_pool) {
       for (std::size_t b = 0; b < blocks_; ++b) {
         const std::size_t begin = b * block_size_;
         partials_[b] = pass(begin, std::min(begin + block_size_, n_), c);
@@ -292,7 +297,6 @@ class Iteration {
       diff += partial.diff;
       held += partial.held;
     }
-    std::swap(rank_, next_);
     std::swap(share_, next_share_);
     held_ = held;
     return diff;
@@ -344,8 +348,7 @@ class Iteration {
     Partial partial;
     const PageRankLayout::NodeTerms* terms = layout_.terms.data();
     const double* weight = weight_;
-    const double* rank = rank_;
-    double* next = next_;
+    double* rank = rank_;
     double* next_share = next_share_;
     for (std::size_t v = begin; v < end; ++v) {
       const PageRankLayout::NodeTerms& t = terms[v];
@@ -354,15 +357,16 @@ class Iteration {
       sum += share[t.tail[1]];
       sum += share[t.tail[2]];
       const double r = c + sum;
-      next[v] = r;
+      const double change = std::abs(rank[v] - r);
+      rank[v] = r;
       next_share[v] = weight[v] * r;
-      partial.diff += std::abs(rank[v] - r);
+      partial.diff += change;
     }
     const auto& dangling = layout_.dangling;
     const auto dangling_first =
         std::ranges::lower_bound(dangling, static_cast<std::uint32_t>(begin));
     for (auto at = dangling_first; at != dangling.end() && *at < end; ++at)
-      partial.held += next[*at];
+      partial.held += rank[*at];
     return partial;
   }
 
@@ -378,14 +382,13 @@ class Iteration {
   const std::uint32_t* sources_ = nullptr;
   // Per hub, its four sums and tail terms added up; index 0 stays 0.0, a node without a hub's.
   LargeVector<double> hub_totals_;
-  // The five arrays below side by side, in one block: one mapping, and the fewest pages to fault
-  // in. The first three are set by `start`, the next ranks and shares by each pass before they
-  // are read.
+  // The four arrays below side by side, in one block: one mapping, and the fewest pages to fault
+  // in (a graph of up to 65,535 nodes takes one huge page). The first three are set by `start`,
+  // the next shares by each pass before they are read.
   UnsetDoubles arrays_;
   double* weight_ = nullptr;
-  double* rank_ = nullptr;
-  double* next_ = nullptr;
-  double* share_ = nullptr;        // weight × rank of each node, of the current ranks; then -0.0
+  double* rank_ = nullptr;   // the current ranks; a pass puts each node's new rank in its place
+  double* share_ = nullptr;  // weight × rank of each node, of the current ranks; then -0.0
   double* next_share_ = nullptr;   // the same of the ranks being built
   std::vector<Partial> partials_;  // per block, of the pass being run
   // Hands each thread the blocks it had the iteration before, whose arrays its cache still holds.
@@ -439,12 +442,22 @@ Result<LargeVector<NodeScore>, std::string> centrality_pagerank(const DirGraph& 
     iteration.emplace(*layout, params.damping_factor, threaded);
     iteration->start();
     if (params.max_iterations == 0) return;
+    // Each pass where the last one was quicker (the blocks give the same sums either way).
+    PassChooser chooser;
     for (std::uint64_t done = 0;;) {
       if (deadline_expired(params.deadline)) {
         stopped = true;
         return;
       }
-      const double diff = iteration->step();
+      const bool on_pool = threaded && chooser.on_pool();
+      const auto began = std::chrono::steady_clock::now();
+      const double diff = iteration->step(on_pool);
+      if (threaded) {
+        chooser.took(
+            static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                           std::chrono::steady_clock::now() - began)
+                                           .count()));
+      }
       if (diff < params.tolerance) return;
       if (++done >= params.max_iterations) return;
     }

@@ -21,7 +21,9 @@
 // on the calling thread in one pass. The blocks and the edge scan that builds the in-lists are
 // shared out over the query pool, which the calling thread joins, when it has more than one thread
 // and is not being built on another thread, and the call's work (the scoped nodes and the kept
-// edges, before the scan the graph's live edges) reaches `threaded_work`.
+// edges, before the scan the graph's live edges) reaches `threaded_work`; each pass of such a
+// call then runs on the pool or on the calling thread alone, wherever passes went quicker
+// (pass_chooser.h).
 //
 // The in-lists and the fixed terms made of them are kept with the graph (adjacency_memo.h): a
 // later call with the same scoped nodes and connection types takes them and scans no edge.
@@ -44,10 +46,11 @@ namespace tarnel::engine::algorithms {
 
 inline constexpr std::size_t kPageRankPoolThreshold = 4096;
 // The work of a call (scoped nodes plus edges) from which its passes are shared out over the query
-// pool. A pass over less takes well under a millisecond on one thread: waking the workers, and
-// waiting at the end of every pass for the last of them (on a busy machine a worker may be
-// descheduled in the middle of its blocks), then costs more than the split saves.
-inline constexpr std::uint64_t kPageRankThreadedWork = std::uint64_t{1} << 20;
+// pool. From there a call's passes take several milliseconds on one thread, and on three threads
+// about half as long even on a first call, whose workers start only then. Below it starting the
+// workers, and waiting at the end of every pass for the last of them (on a busy machine a worker
+// may be descheduled in the middle of its blocks), costs more than the split saves.
+inline constexpr std::uint64_t kPageRankThreadedWork = std::uint64_t{1} << 18;
 
 struct PageRankParams {
   SetScope scope;

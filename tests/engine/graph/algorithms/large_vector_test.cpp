@@ -85,6 +85,49 @@ TEST(LargeVector, MiddleArraysSharePagesAndKeepTheirValues) {
   EXPECT_EQ(again[kLarge - 1], 1U);
 }
 
+// Gives the array's room back (an assignment of `{}` would keep it).
+void release(LargeVector<std::uint32_t>& values) { LargeVector<std::uint32_t>().swap(values); }
+
+TEST(LargeVector, FreedPiecesGoToTheNextArraysThatFitInThem) {
+  constexpr std::uintptr_t kPage = std::uintptr_t{2} << 20;
+  const auto address = [](const LargeVector<std::uint32_t>& a) {
+    return reinterpret_cast<std::uintptr_t>(a.data());
+  };
+  // Pieces of one size until one starts a page: no room that would hold one is left on any
+  // earlier page, so the next pieces follow it on its page.
+  std::vector<LargeVector<std::uint32_t>> taken;
+  do {
+    taken.emplace_back(kMiddle, 9);
+  } while (address(taken.back()) % kPage != 0 && taken.size() < 64);
+  ASSERT_EQ(address(taken.back()) % kPage, 0U);
+  LargeVector<std::uint32_t> a(kMiddle, 1);
+  LargeVector<std::uint32_t> b(kMiddle, 2);
+  LargeVector<std::uint32_t> c(kMiddle, 3);
+  const std::uintptr_t at_a = address(a);
+  const std::uintptr_t at_b = address(b);
+  EXPECT_EQ(at_a / kPage, address(taken.back()) / kPage);
+  EXPECT_EQ(at_b / kPage, at_a / kPage);
+  // A freed piece's room goes to the next piece that fits in it, before the page's untouched end.
+  release(b);
+  LargeVector<std::uint32_t> d(kMiddle - 100, 4);
+  EXPECT_EQ(address(d), at_b);
+  // Two freed neighbours make one room, which holds a piece of twice their size.
+  release(a);
+  release(d);
+  LargeVector<std::uint32_t> e(2 * kMiddle, 5);
+  EXPECT_EQ(address(e), at_a);
+  // A room between two freed neighbours joins them both.
+  LargeVector<std::uint32_t> f(kMiddle, 6);
+  release(e);
+  release(c);
+  LargeVector<std::uint32_t> g(kMiddle, 7);
+  EXPECT_EQ(address(g), at_a);
+  EXPECT_EQ(f.front(), 6U);
+  EXPECT_EQ(f.back(), 6U);
+  EXPECT_EQ(g.back(), 7U);
+  for (const auto& t : taken) EXPECT_EQ(t.back(), 9U);
+}
+
 TEST(LargeVector, SmallArraysComeFromTheHeap) {
   LargeVector<std::uint8_t> small(kLargeVectorBytes - 1, 3);
   EXPECT_EQ(small.back(), 3U);
