@@ -145,8 +145,11 @@ Status<std::string> hnsw_insert_incremental(HnswIndex& index, std::uint64_t slot
   index.levels.push_back(level);
   for (std::uint64_t l = index.layers.size(); l <= level; ++l) {
     index.layers.emplace_back(l == 0, hnsw_layer_bound(index.m, l));
+    // An index built here from its first slot carries its vectors on layer 0.
+    if (l == 0) index.layers[0].carry_vectors(dimension);
   }
   for (std::uint64_t l = 0; l <= level; ++l) index.layers[l].add_row(s);
+  hnsw_carry_vector(index, s, vectors, norms);
   index.node_count += 1;
   if (!index.entry_point) {
     index.entry_point = s;
@@ -178,6 +181,7 @@ Status<std::string> hnsw_relink_incremental(HnswIndex& index, std::uint64_t slot
 
   const HnswVectorView view{vectors, norms, dimension, index.metric};
   const auto s = static_cast<std::uint32_t>(slot);
+  hnsw_carry_vector(index, s, vectors, norms);
   return link(index, view, s, index.levels[s], *index.entry_point);
 }
 
