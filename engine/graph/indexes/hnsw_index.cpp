@@ -4,12 +4,25 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/base/huge_pages.h"
+
 namespace tarnel::engine {
 namespace {
 
 // Beyond this bound a layer's rows start smaller than the bound and grow when a list needs it, so
 // that a huge M read from a file costs memory only for the lists that exist.
 constexpr std::uint64_t kEagerCapacity = 256;
+
+using Words = std::vector<std::uint32_t, HnswLineAllocator<std::uint32_t>>;
+
+// Makes room for `size` words, advising huge pages on fresh room before it is first touched: a
+// search reads rows all over a large layer, and with small pages nearly every row it reads costs a
+// miss in the translation cache besides the miss on the row.
+void reserve_words(Words& words, std::size_t size) {
+  if (size <= words.capacity()) return;
+  words.reserve(std::max(size, 2 * words.capacity()));
+  advise_huge_pages_for(words);
+}
 
 }  // namespace
 
@@ -28,8 +41,9 @@ void HnswLayerLinks::lay_out(std::uint64_t capacity, std::uint64_t dimension) {
   std::uint64_t stride = list_at + 1 + capacity;
   if (dimension != 0) stride = (stride + kLineWords - 1) / kLineWords * kLineWords;
   if (rows_ != 0) {
-    std::vector<std::uint32_t, HnswLineAllocator<std::uint32_t>> words(
-        static_cast<std::size_t>(rows_ * stride), 0);
+    Words words;
+    reserve_words(words, static_cast<std::size_t>(rows_ * stride));
+    words.resize(static_cast<std::size_t>(rows_ * stride), 0);
     const std::uint64_t carried = std::min(dimension, dimension_);
     for (std::uint64_t r = 0; r < rows_; ++r) {
       const std::uint32_t* from = words_.data() + r * stride_;
@@ -55,6 +69,7 @@ std::uint32_t HnswLayerLinks::member_row(std::uint32_t slot) const {
 void HnswLayerLinks::add_row(std::uint32_t slot) {
   if (!every_slot_) members_.push_back(slot);
   rows_ += 1;
+  reserve_words(words_, static_cast<std::size_t>(rows_ * stride_));
   words_.resize(static_cast<std::size_t>(rows_ * stride_), 0);
 }
 
