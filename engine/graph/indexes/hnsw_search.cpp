@@ -447,39 +447,45 @@ template <class Distance>
   return current;
 }
 
+// `carrier`: the layer whose rows may carry the vectors (layer 0, or the walked layer itself).
 template <bool kWide>
 [[gnu::always_inline]] inline std::uint32_t greedy_with_sums(
-    const HnswLayerLinks& links, std::uint64_t slot_count, std::uint32_t entry,
-    const HnswVectorView& view, std::span<const float> query, float query_norm) {
-  const HnswRows rows = search_rows(links, std::min(slot_count, view.slot_count()), view);
+    const HnswLayerLinks& links, const HnswLayerLinks& carrier, std::uint64_t slot_count,
+    std::uint32_t entry, const HnswVectorView& view, std::span<const float> query,
+    float query_norm) {
+  const HnswRows rows = search_rows(carrier, std::min(slot_count, view.slot_count()), view);
   return with_form_distance<kWide>(
       rows, view.metric, query, query_norm, [&](auto distance) __attribute__((always_inline)) {
         return greedy_walk(links, slot_count, entry, view, distance);
       });
 }
 
-std::uint32_t greedy_narrow(const HnswLayerLinks& links, std::uint64_t slot_count,
-                            std::uint32_t entry, const HnswVectorView& view,
-                            std::span<const float> query, float query_norm) {
-  return greedy_with_sums<false>(links, slot_count, entry, view, query, query_norm);
+std::uint32_t greedy_narrow(const HnswLayerLinks& links, const HnswLayerLinks& carrier,
+                            std::uint64_t slot_count, std::uint32_t entry,
+                            const HnswVectorView& view, std::span<const float> query,
+                            float query_norm) {
+  return greedy_with_sums<false>(links, carrier, slot_count, entry, view, query, query_norm);
 }
 
 #if TARNEL_HNSW_WIDE_FORM
 [[gnu::target("avx2")]] std::uint32_t greedy_wide(const HnswLayerLinks& links,
+                                                  const HnswLayerLinks& carrier,
                                                   std::uint64_t slot_count, std::uint32_t entry,
                                                   const HnswVectorView& view,
                                                   std::span<const float> query, float query_norm) {
-  return greedy_with_sums<true>(links, slot_count, entry, view, query, query_norm);
+  return greedy_with_sums<true>(links, carrier, slot_count, entry, view, query, query_norm);
 }
 #endif
 
-std::uint32_t greedy_from(const HnswLayerLinks& links, std::uint64_t slot_count,
-                          std::uint32_t entry, const HnswVectorView& view,
+std::uint32_t greedy_from(const HnswLayerLinks& links, const HnswLayerLinks& carrier,
+                          std::uint64_t slot_count, std::uint32_t entry, const HnswVectorView& view,
                           std::span<const float> query, float query_norm) {
 #if TARNEL_HNSW_WIDE_FORM
-  if (hnsw_wide_sums()) return greedy_wide(links, slot_count, entry, view, query, query_norm);
+  if (hnsw_wide_sums()) {
+    return greedy_wide(links, carrier, slot_count, entry, view, query, query_norm);
+  }
 #endif
-  return greedy_narrow(links, slot_count, entry, view, query, query_norm);
+  return greedy_narrow(links, carrier, slot_count, entry, view, query, query_norm);
 }
 
 }  // namespace
@@ -487,14 +493,14 @@ std::uint32_t greedy_from(const HnswLayerLinks& links, std::uint64_t slot_count,
 std::uint32_t hnsw_nearest_on_layer(const HnswLayerLinks& links, std::uint64_t slot_count,
                                     std::uint32_t entry, const HnswVectorView& view,
                                     std::span<const float> query, float query_norm) {
-  return greedy_from(links, slot_count, entry, view, query, query_norm);
+  return greedy_from(links, links, slot_count, entry, view, query, query_norm);
 }
 
 std::uint32_t hnsw_nearest_on_layer_to_slot(const HnswLayerLinks& links, std::uint64_t slot_count,
                                             std::uint32_t entry, const HnswVectorView& view,
                                             std::uint32_t query) {
   if (query >= view.slot_count()) return entry;
-  return greedy_from(links, slot_count, entry, view, view.vector(query), view.norms[query]);
+  return greedy_from(links, links, slot_count, entry, view, view.vector(query), view.norms[query]);
 }
 
 const HnswLayerLinks& hnsw_layer_links(const HnswIndex& index, std::uint64_t layer) {
@@ -524,9 +530,10 @@ std::vector<HnswCandidate> hnsw_knn_search(const HnswIndex& index, std::span<con
   std::uint32_t current = *index.entry_point;
   // The upper layers' searches with ef 1 are greedy walks (hnsw_nearest_on_layer ends where each
   // would), which need neither heaps nor an answer to allocate.
+  // The walks read the vectors layer 0 carries, the rows the search ends on.
   for (std::uint64_t layer = index.max_level; layer >= 1; --layer) {
-    current = hnsw_nearest_on_layer(hnsw_layer_links(index, layer), index.node_count, current, view,
-                                    query, query_norm);
+    current = greedy_from(hnsw_layer_links(index, layer), hnsw_layer_links(index, 0),
+                          index.node_count, current, view, query, query_norm);
   }
   auto found = hnsw_search_layer(hnsw_layer_links(index, 0), index.node_count, current, ef, view,
                                  query, query_norm);
