@@ -89,27 +89,6 @@ template <std::size_t kCount, bool kWide, class Term>
   }
 }
 
-// Where a search reads the stored slots' vectors and norms: slot s's vector is the `dimension`
-// floats from `vectors + s × stride`, its norm `norms[s × norm_stride]`. The store's buffers
-// (HnswVectorView) and the vectors layer 0 carries (hnsw_index.h) are both read so.
-struct HnswRows {
-  const float* vectors = nullptr;
-  std::uint64_t stride = 0;
-  const float* norms = nullptr;
-  std::uint64_t norm_stride = 0;
-  std::uint64_t dimension = 0;
-
-  [[nodiscard]] static HnswRows of(const HnswVectorView& view) {
-    return {view.vectors.data(), view.dimension, view.norms.data(), 1, view.dimension};
-  }
-  [[nodiscard]] const float* row(std::uint32_t slot) const {
-    return vectors + std::size_t{slot} * stride;
-  }
-  [[nodiscard]] float norm(std::uint32_t slot) const {
-    return norms[std::size_t{slot} * norm_stride];
-  }
-};
-
 // The distances of `query` (norm `query_norm`) to the stored slots `slots[0..kCount)` of `rows`,
 // into `out`: each hnsw_form_distance<kForm, kWide> of its slot, bit for bit. Requires: every slot
 // held by the rows, and the query as long as the rows' vectors.

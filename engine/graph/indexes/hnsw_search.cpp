@@ -126,19 +126,6 @@ class VectorPrefetch {
   std::uint64_t floats_;
 };
 
-// Where a search of `links` reads its vectors: layer 0's own rows when they carry a vector of the
-// view's dimension for every slot the search can reach (the same floats as the store's, one
-// region with the slot's list), else the view's buffers.
-HnswRows search_rows(const HnswLayerLinks& links, std::uint64_t reachable,
-                     const HnswVectorView& view) {
-  const std::uint64_t d = links.vector_dimension();
-  if (!links.every_slot() || d == 0 || d != view.dimension || links.row_count() < reachable) {
-    return HnswRows::of(view);
-  }
-  const auto* vectors = reinterpret_cast<const float*>(links.words());
-  return {vectors, links.stride(), vectors + d, links.stride(), d};
-}
-
 // Gathers the slots of `list` below `reachable` that the search has not met into `fresh`, marks
 // them met and asks for their vectors ahead, so that the vectors arrive from memory together;
 // answers how many there are. Marking a list's slots before scoring them changes nothing: only a
@@ -353,7 +340,7 @@ template <bool kWide>
 [[gnu::always_inline]] inline std::vector<HnswCandidate> search_with_sums(
     const HnswLayerLinks& links, std::uint64_t slot_count, std::span<const std::uint32_t> entries,
     std::uint64_t ef, const HnswVectorView& view, std::span<const float> query, float query_norm) {
-  const HnswRows rows = search_rows(links, std::min(slot_count, view.slot_count()), view);
+  const HnswRows rows = hnsw_rows(links, std::min(slot_count, view.slot_count()), view);
   return with_form_distance<kWide>(
       rows, view.metric, query, query_norm, [&](auto distance) __attribute__((always_inline)) {
         return search_any_layer(links, slot_count, entries, ef, view, distance);
@@ -453,7 +440,7 @@ template <bool kWide>
     const HnswLayerLinks& links, const HnswLayerLinks& carrier, std::uint64_t slot_count,
     std::uint32_t entry, const HnswVectorView& view, std::span<const float> query,
     float query_norm) {
-  const HnswRows rows = search_rows(carrier, std::min(slot_count, view.slot_count()), view);
+  const HnswRows rows = hnsw_rows(carrier, std::min(slot_count, view.slot_count()), view);
   return with_form_distance<kWide>(
       rows, view.metric, query, query_norm, [&](auto distance) __attribute__((always_inline)) {
         return greedy_walk(links, slot_count, entry, view, distance);
@@ -501,6 +488,16 @@ std::uint32_t hnsw_nearest_on_layer_to_slot(const HnswLayerLinks& links, std::ui
                                             std::uint32_t query) {
   if (query >= view.slot_count()) return entry;
   return greedy_from(links, links, slot_count, entry, view, view.vector(query), view.norms[query]);
+}
+
+HnswRows hnsw_rows(const HnswLayerLinks& links, std::uint64_t reachable,
+                   const HnswVectorView& view) {
+  const std::uint64_t d = links.vector_dimension();
+  if (!links.every_slot() || d == 0 || d != view.dimension || links.row_count() < reachable) {
+    return HnswRows::of(view);
+  }
+  const auto* vectors = reinterpret_cast<const float*>(links.words());
+  return {vectors, links.stride(), vectors + d, links.stride(), d};
 }
 
 const HnswLayerLinks& hnsw_layer_links(const HnswIndex& index, std::uint64_t layer) {

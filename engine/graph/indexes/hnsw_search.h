@@ -49,6 +49,12 @@ namespace tarnel::engine {
                                                           const HnswVectorView& view,
                                                           std::uint32_t query);
 
+// Where a search of `links` reads the vectors of the slots below `reachable`: the layer's own rows
+// when it is a layer 0 that carries vectors of the view's dimension for every one of them (the
+// same floats as the store's, one region with each slot's list), else the view's buffers.
+[[nodiscard]] HnswRows hnsw_rows(const HnswLayerLinks& links, std::uint64_t reachable,
+                                 const HnswVectorView& view);
+
 // The lists of `layer`, or an empty layer when the index has no such layer.
 [[nodiscard]] const HnswLayerLinks& hnsw_layer_links(const HnswIndex& index, std::uint64_t layer);
 

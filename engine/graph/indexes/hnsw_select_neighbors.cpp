@@ -40,7 +40,7 @@ template <HnswDistanceForm kForm, bool kWide>
 
 template <HnswDistanceForm kForm, bool kWide>
 [[gnu::always_inline]] inline std::vector<std::uint32_t> select_in_form(
-    const HnswVectorView& view, std::uint32_t slot, std::span<const HnswCandidate> candidates,
+    const HnswRows& rows, std::uint32_t slot, std::span<const HnswCandidate> candidates,
     std::uint64_t bound) {
   std::vector<HnswCandidate> sorted;
   sorted.reserve(candidates.size());
@@ -49,7 +49,6 @@ template <HnswDistanceForm kForm, bool kWide>
   }
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const auto& a, const auto& b) { return a.distance < b.distance; });
-  const HnswRows rows = HnswRows::of(view);
   std::vector<std::uint32_t> accepted;
   std::vector<std::uint32_t> set_aside;
   for (const HnswCandidate& c : sorted) {
@@ -64,45 +63,112 @@ template <HnswDistanceForm kForm, bool kWide>
   return accepted;
 }
 
-template <bool kWide>
-[[gnu::always_inline]] inline std::vector<std::uint32_t> select_with_sums(
-    const HnswVectorView& view, std::uint32_t slot, std::span<const HnswCandidate> candidates,
-    std::uint64_t bound) {
-  switch (hnsw_distance_form(view.metric)) {
+template <HnswDistanceForm kForm, bool kWide>
+[[gnu::always_inline]] inline void distances_in_form(const HnswRows& rows, std::uint32_t slot,
+                                                     std::span<const std::uint32_t> slots,
+                                                     float* out) {
+  const std::span<const float> vector(rows.row(slot), rows.dimension);
+  const float norm = rows.norm(slot);
+  std::size_t i = 0;
+  for (; i + kBatch <= slots.size(); i += kBatch) {
+    hnsw_form_distances<kForm, kWide, kBatch>(rows, vector, norm, slots.data() + i, out + i);
+  }
+  for (; i < slots.size(); ++i) {
+    out[i] = hnsw_form_distance<kForm, kWide>(vector, norm, {rows.row(slots[i]), rows.dimension},
+                                              rows.norm(slots[i]));
+  }
+}
+
+// Runs `run` with the form of `metric` as a template argument.
+template <class Run>
+[[gnu::always_inline]] inline auto in_metric_form(std::uint8_t metric, Run&& run) {
+  switch (hnsw_distance_form(metric)) {
     case HnswDistanceForm::Cosine:
-      return select_in_form<HnswDistanceForm::Cosine, kWide>(view, slot, candidates, bound);
+      return run.template operator()<HnswDistanceForm::Cosine>();
     case HnswDistanceForm::DotProduct:
-      return select_in_form<HnswDistanceForm::DotProduct, kWide>(view, slot, candidates, bound);
+      return run.template operator()<HnswDistanceForm::DotProduct>();
     case HnswDistanceForm::Euclidean:
       break;
   }
-  return select_in_form<HnswDistanceForm::Euclidean, kWide>(view, slot, candidates, bound);
+  return run.template operator()<HnswDistanceForm::Euclidean>();
 }
 
-std::vector<std::uint32_t> select_narrow(const HnswVectorView& view, std::uint32_t slot,
+template <bool kWide>
+[[gnu::always_inline]] inline std::vector<std::uint32_t> select_with_sums(
+    const HnswRows& rows, std::uint8_t metric, std::uint32_t slot,
+    std::span<const HnswCandidate> candidates, std::uint64_t bound) {
+  return in_metric_form(
+      metric, [&]<HnswDistanceForm kForm>() __attribute__((always_inline)) {
+        return select_in_form<kForm, kWide>(rows, slot, candidates, bound);
+      });
+}
+
+template <bool kWide>
+[[gnu::always_inline]] inline void distances_with_sums(const HnswRows& rows, std::uint8_t metric,
+                                                       std::uint32_t slot,
+                                                       std::span<const std::uint32_t> slots,
+                                                       float* out) {
+  in_metric_form(
+      metric, [&]<HnswDistanceForm kForm>() __attribute__((always_inline)) {
+        distances_in_form<kForm, kWide>(rows, slot, slots, out);
+      });
+}
+
+std::vector<std::uint32_t> select_narrow(const HnswRows& rows, std::uint8_t metric,
+                                         std::uint32_t slot,
                                          std::span<const HnswCandidate> candidates,
                                          std::uint64_t bound) {
-  return select_with_sums<false>(view, slot, candidates, bound);
+  return select_with_sums<false>(rows, metric, slot, candidates, bound);
+}
+
+void distances_narrow(const HnswRows& rows, std::uint8_t metric, std::uint32_t slot,
+                      std::span<const std::uint32_t> slots, float* out) {
+  distances_with_sums<false>(rows, metric, slot, slots, out);
 }
 
 #if TARNEL_HNSW_WIDE_FORM
 [[gnu::target("avx2")]] std::vector<std::uint32_t> select_wide(
-    const HnswVectorView& view, std::uint32_t slot, std::span<const HnswCandidate> candidates,
-    std::uint64_t bound) {
-  return select_with_sums<true>(view, slot, candidates, bound);
+    const HnswRows& rows, std::uint8_t metric, std::uint32_t slot,
+    std::span<const HnswCandidate> candidates, std::uint64_t bound) {
+  return select_with_sums<true>(rows, metric, slot, candidates, bound);
+}
+
+[[gnu::target("avx2")]] void distances_wide(const HnswRows& rows, std::uint8_t metric,
+                                            std::uint32_t slot,
+                                            std::span<const std::uint32_t> slots, float* out) {
+  distances_with_sums<true>(rows, metric, slot, slots, out);
 }
 #endif
 
 }  // namespace hnsw_select_neighbors_detail
 
-std::vector<std::uint32_t> hnsw_select_neighbors(const HnswVectorView& view, std::uint32_t slot,
+std::vector<std::uint32_t> hnsw_select_neighbors(const HnswRows& rows, std::uint8_t metric,
+                                                 std::uint32_t slot,
                                                  std::span<const HnswCandidate> candidates,
                                                  std::uint64_t bound) {
   using namespace hnsw_select_neighbors_detail;
 #if TARNEL_HNSW_WIDE_FORM
-  if (hnsw_wide_sums()) return select_wide(view, slot, candidates, bound);
+  if (hnsw_wide_sums()) return select_wide(rows, metric, slot, candidates, bound);
 #endif
-  return select_narrow(view, slot, candidates, bound);
+  return select_narrow(rows, metric, slot, candidates, bound);
+}
+
+std::vector<std::uint32_t> hnsw_select_neighbors(const HnswVectorView& view, std::uint32_t slot,
+                                                 std::span<const HnswCandidate> candidates,
+                                                 std::uint64_t bound) {
+  return hnsw_select_neighbors(HnswRows::of(view), view.metric, slot, candidates, bound);
+}
+
+void hnsw_slot_distances(const HnswRows& rows, std::uint8_t metric, std::uint32_t slot,
+                         std::span<const std::uint32_t> slots, float* out) {
+  using namespace hnsw_select_neighbors_detail;
+#if TARNEL_HNSW_WIDE_FORM
+  if (hnsw_wide_sums()) {
+    distances_wide(rows, metric, slot, slots, out);
+    return;
+  }
+#endif
+  distances_narrow(rows, metric, slot, slots, out);
 }
 
 }  // namespace tarnel::engine

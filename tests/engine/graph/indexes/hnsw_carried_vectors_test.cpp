@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "engine/graph/indexes/hnsw_distance.h"
 #include "engine/graph/indexes/hnsw_index.h"
 #include "engine/graph/indexes/hnsw_search.h"
+#include "engine/graph/indexes/hnsw_select_neighbors.h"
 #include "tests/engine/graph/indexes/hnsw_test_store.h"
 
 namespace tarnel::engine {
@@ -221,6 +223,71 @@ TEST(HnswCarriedVectors, VectorsGivenToStoredListsAnswerAsTheBuffersDo) {
                        b.norms);
     EXPECT_EQ(short_of.layers[0].vector_dimension(), 0u);
   }
+}
+
+// The selection as its rule reads, one distance at a time.
+Ids select_one_at_a_time(const HnswVectorView& view, std::uint32_t slot,
+                         std::vector<HnswCandidate> candidates, std::uint64_t bound) {
+  std::erase_if(candidates, [&](const HnswCandidate& c) { return c.slot == slot; });
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const auto& a, const auto& b) { return a.distance < b.distance; });
+  Ids accepted;
+  Ids set_aside;
+  for (const HnswCandidate& c : candidates) {
+    if (accepted.size() >= bound) break;
+    bool diverse = true;
+    for (const std::uint32_t a : accepted) {
+      diverse = diverse && c.distance < hnsw_slot_distance(view, c.slot, a);
+    }
+    (diverse ? accepted : set_aside).push_back(c.slot);
+  }
+  for (const std::uint32_t s : set_aside) {
+    if (accepted.size() < bound) accepted.push_back(s);
+  }
+  return accepted;
+}
+
+// The distances and the selection the build scores in batches, on the carried rows and on the
+// store's buffers, against one distance at a time: lists of every length up to past three
+// batches, so that each leaves a different tail.
+TEST(HnswCarriedVectors, BatchedBuildDistancesAnswerAsOneAtATime) {
+  const bool was_wide = hnsw_wide_sums();
+  for (const bool wide : sum_forms()) {
+    hnsw_set_wide_sums(wide);
+    for (const Shape& shape : shapes()) {
+      SCOPED_TRACE(::testing::Message() << "dimension " << shape.dimension << " wide " << wide);
+      const Buffers b = random_buffers(60, shape.dimension, 79);
+      HnswIndex index = empty_index(shape.metric, shape.dimension, 4, 24, 16, 7);
+      for (std::uint64_t s = 0; s < 60; ++s) {
+        ASSERT_TRUE(hnsw_insert_incremental(index, s, b.vectors, b.norms, shape.dimension));
+      }
+      const HnswVectorView view = b.view(shape.metric);
+      const HnswRows carried = hnsw_rows(index.layers[0], 60, view);
+      ASSERT_NE(carried.vectors, view.vectors.data());
+      for (const HnswRows& rows : {carried, HnswRows::of(view)}) {
+        for (std::uint32_t length = 0; length <= 14; ++length) {
+          const std::uint32_t slot = length * 3;
+          Ids slots;
+          for (std::uint32_t i = 0; i < length; ++i) slots.push_back((slot + 1 + i * 4) % 60);
+          std::vector<float> batched(length);
+          hnsw_slot_distances(rows, shape.metric, slot, slots, batched.data());
+          std::vector<HnswCandidate> candidates;
+          for (std::uint32_t i = 0; i < length; ++i) {
+            const float one = hnsw_slot_distance(view, slot, slots[i]);
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(batched[i]), std::bit_cast<std::uint32_t>(one))
+                << length << " " << i;
+            candidates.push_back({slots[i], one});
+          }
+          for (const std::uint64_t bound : {1u, 3u, 8u}) {
+            EXPECT_EQ(hnsw_select_neighbors(rows, shape.metric, slot, candidates, bound),
+                      select_one_at_a_time(view, slot, candidates, bound))
+                << length << " " << bound;
+          }
+        }
+      }
+    }
+  }
+  hnsw_set_wide_sums(was_wide);
 }
 
 }  // namespace
