@@ -174,10 +174,6 @@ HnswNestedLists hnsw_nested_lists(const HnswIndex& index) {
   return out;
 }
 
-}  // namespace tarnel::engine
-
-namespace tarnel::engine {
-
 void hnsw_carry_vectors(HnswIndex& index, std::span<const float> vectors,
                         std::span<const float> norms) {
   const std::uint64_t d = index.dimension;
