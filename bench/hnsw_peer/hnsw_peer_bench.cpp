@@ -4,7 +4,7 @@
 //
 //   hnsw_peer_bench [--n N] [--queries Q] [--dim D] [--m M] [--ef-construction E] [--runs R]
 //                   [--build-runs B] [--sets random,clustered,text] [--text FILE]
-//                   [--sums wide|narrow]
+//                   [--sums wide|narrow] [--answers FILE]
 //
 // Sets: `random` (uniform in [-1, 1]^D, Euclidean), `clustered` (100 Gaussian clusters of
 // spread 0.1 around uniform centres, Euclidean), `text` (the Description fields of a Debian
@@ -18,14 +18,20 @@
 // (hnsw_peer_side.cpp), which alone is compiled with TARNEL_HNSW_PEER_FLAGS (by default
 // -mavx2 -mfma). Never part of the test command: run it by hand from the release build
 // (build/release/bench/hnsw_peer_bench).
+//
+// --answers FILE writes what our side built and answered, untimed: per set a digest of the
+// neighbour lists, then per ef and query each (slot, distance bits) pair. Two builds of the tree
+// answer alike exactly when their files are equal.
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -69,6 +75,7 @@ struct Options {
   std::uint64_t build_runs = 3;
   std::vector<std::string> sets = {"random", "clustered", "text"};
   std::string text_file;
+  std::string answers_file;
 };
 
 struct DataSet {
@@ -220,12 +227,31 @@ struct Ours {
   std::vector<float> query_norms;
 };
 
+// FNV-1a over the neighbour lists slot by slot, each list with its length, and the entry point.
+std::uint64_t lists_digest(const HnswIndex& index) {
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  const auto mix = [&](std::uint64_t word) {
+    h ^= word;
+    h *= 0x100000001b3ULL;
+  };
+  for (const auto& slot : tarnel::engine::hnsw_nested_lists(index)) {
+    mix(slot.size());
+    for (const auto& list : slot) {
+      mix(list.size());
+      for (const std::uint32_t id : list) mix(id);
+    }
+  }
+  mix(index.entry_point.value_or(0xffffffffU));
+  mix(index.max_level);
+  return h;
+}
+
 struct Figures {
   double recall = 0;
   double best_seconds = 1e300;
 };
 
-void run_set(const DataSet& set, const Options& o) {
+void run_set(const DataSet& set, const Options& o, std::FILE* answers) {
   const std::uint64_t n = set.count();
   const std::uint64_t q_count = set.query_count();
   fmt::print("\n== {}: {} vectors of {} floats, {} queries, {} metric, M {}, ef_construction {}\n",
@@ -293,6 +319,9 @@ void run_set(const DataSet& set, const Options& o) {
   PeerIndex& peer = *peer_index;
   fmt::print("build seconds (best of {}): ours {:.2f}, hnswlib {:.2f}, ours / hnswlib {:.2f}\n",
              o.build_runs, our_build, peer_build, our_build / peer_build);
+  if (answers != nullptr) {
+    fmt::print(answers, "set {} lists {:016x}\n", set.name, lists_digest(ours.index));
+  }
 
   // Exact top 10 of every query by our own distance.
   std::vector<std::set<std::uint32_t>> truth(q_count);
@@ -352,6 +381,18 @@ void run_set(const DataSet& set, const Options& o) {
       theirs.best_seconds = std::min(theirs.best_seconds, seconds_since(t));
       if (count) theirs.recall = static_cast<double>(hits) / static_cast<double>(kTop * q_count);
     };
+    if (answers != nullptr) {
+      for (std::uint64_t q = 0; q < q_count; ++q) {
+        const auto found = tarnel::engine::hnsw_knn_search(
+            ours.index, std::span<const float>(set.query(q), set.dim), kTop, ef,
+            ours.query_norms[q], view);
+        fmt::print(answers, "ef {} query {}:", ef, q);
+        for (const HnswCandidate& c : found) {
+          fmt::print(answers, " {}/{:08x}", c.slot, std::bit_cast<std::uint32_t>(c.distance));
+        }
+        fmt::print(answers, "\n");
+      }
+    }
     // Recall once, untimed (the counting is not search work); then the timed rounds.
     time_ours(true);
     time_peer(true);
@@ -430,6 +471,8 @@ int main(int argc, char** argv) {
       o.runs = number(value, argv[i - 1]);
     } else if (flag == "--build-runs") {
       o.build_runs = number(value, argv[i - 1]);
+    } else if (flag == "--answers") {
+      o.answers_file = value;
     } else if (flag == "--text") {
       o.text_file = value;
     } else if (flag == "--sums") {
@@ -453,11 +496,19 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  std::FILE* answers = nullptr;
+  if (!o.answers_file.empty()) {
+    answers = std::fopen(o.answers_file.c_str(), "w");
+    if (answers == nullptr) {
+      fmt::print(stderr, "cannot write {}\n", o.answers_file);
+      return 2;
+    }
+  }
   for (const std::string& name : o.sets) {
     if (name == "random") {
-      run_set(random_set(o), o);
+      run_set(random_set(o), o, answers);
     } else if (name == "clustered") {
-      run_set(clustered_set(o), o);
+      run_set(clustered_set(o), o, answers);
     } else if (name == "text") {
       if (o.text_file.empty()) {
         fmt::print("\n== text: skipped (no --text FILE; make one with apt-cache dumpavail)\n");
@@ -468,11 +519,12 @@ int main(int argc, char** argv) {
         fmt::print("\n== text: skipped ({} has too few descriptions)\n", o.text_file);
         continue;
       }
-      run_set(set, o);
+      run_set(set, o, answers);
     } else {
       fmt::print(stderr, "unknown set {}\n", name);
       return 2;
     }
   }
+  if (answers != nullptr) std::fclose(answers);
   return 0;
 }

@@ -6,7 +6,9 @@
 // The neighbour graph `index`, when present, covers the slots below `pending->watermark` (its
 // indexed slot count); `pending` also holds the slots below that count that wait to be indexed
 // again. Installing an index replaces `index`, `pending` (a fresh lock) and `auto_refresh_limit`
-// together.
+// together. The index's layer 0 carries a copy of the indexed slots' vectors and norms
+// (hnsw_index.h), which the sync refreshes for every pending slot before it relinks any: a slot
+// whose vector changes must be pending until then.
 //
 // `lock` guards `index` and its catching up: searches hold it shared, bringing pending slots into
 // the index holds it exclusively. It is shared by pointer so that a store can still be moved while

@@ -20,6 +20,11 @@ std::uint64_t embedding_store_sync_hnsw(EmbeddingStore& store) {
   slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
 
   const std::uint64_t synchronised = store.index->node_count;
+  // Every changed vector the index carries is copied before the first relink, which may meet
+  // slots relinked only after it: it reads each of them as the store now holds it.
+  for (const std::uint32_t slot : slots) {
+    if (slot < synchronised) hnsw_carry_vector(*store.index, slot, store.data, store.norms);
+  }
   std::uint64_t processed = 0;
   for (const std::uint32_t slot : slots) {
     const auto done =

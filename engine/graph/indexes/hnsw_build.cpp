@@ -43,9 +43,11 @@ Status<std::string> validate_topology(const HnswIndex& index) {
   return {};
 }
 
-// Adds `slot` to the list of `n` on `layer`, pruning the list back to `bound`.
-Status<std::string> add_back_link(HnswIndex& index, const HnswVectorView& view, std::uint32_t n,
-                                  std::uint32_t slot, std::uint64_t layer, std::uint64_t bound) {
+// Adds `slot` to the list of `n` on `layer`, pruning the list back to `bound`. `rows`: where the
+// vectors are read (hnsw_rows of layer 0), holding every slot of the topology.
+Status<std::string> add_back_link(HnswIndex& index, const HnswVectorView& view,
+                                  const HnswRows& rows, std::uint32_t n, std::uint32_t slot,
+                                  std::uint64_t layer, std::uint64_t bound) {
   if (n >= index.node_count || n >= view.slot_count() || layer >= index.layers.size()) {
     return std::unexpected(std::string(kOutside));
   }
@@ -59,14 +61,18 @@ Status<std::string> add_back_link(HnswIndex& index, const HnswVectorView& view, 
     return {};
   }
   // The list with the new slot outgrows its bound: choose again among all of them.
-  std::vector<HnswCandidate> pairs;
-  pairs.reserve(list.size() + 1);
-  for (const std::uint32_t x : list) {
-    if (x >= view.slot_count()) return std::unexpected(std::string(kOutside));
-    pairs.push_back({x, hnsw_slot_distance(view, n, x)});
+  std::vector<std::uint32_t> slots(list.begin(), list.end());
+  slots.push_back(slot);
+  for (const std::uint32_t x : slots) {
+    if (x >= index.node_count || x >= view.slot_count()) {
+      return std::unexpected(std::string(kOutside));
+    }
   }
-  pairs.push_back({slot, hnsw_slot_distance(view, n, slot)});
-  links.set_list(row, hnsw_select_neighbors(view, n, pairs, bound));
+  std::vector<float> distances(slots.size());
+  hnsw_slot_distances(rows, index.metric, n, slots, distances.data());
+  std::vector<HnswCandidate> pairs(slots.size());
+  for (std::size_t i = 0; i < slots.size(); ++i) pairs[i] = {slots[i], distances[i]};
+  links.set_list(row, hnsw_select_neighbors(rows, index.metric, n, pairs, bound));
   return {};
 }
 
@@ -87,15 +93,21 @@ Status<std::string> link(HnswIndex& index, const HnswVectorView& view, std::uint
                                             nearest, view, slot);
   }
   std::vector<std::uint32_t> entries{nearest};
+  // Every slot met below lies under the node count and the view's end.
+  const HnswRows rows =
+      hnsw_rows(index.layers[0], std::min(index.node_count, view.slot_count()), view);
   for (std::uint64_t layer = std::min(level, top) + 1; layer-- > 0;) {
     const auto found = hnsw_search_layer_multi(index.layers[layer], index.node_count, entries,
                                                index.ef_construction, view, slot);
-    const std::vector<std::uint32_t> selected = hnsw_select_neighbors(view, slot, found, index.m);
+    const std::vector<std::uint32_t> selected =
+        hnsw_select_neighbors(rows, index.metric, slot, found, index.m);
     HnswLayerLinks& own = index.layers[layer];
     own.set_list(own.row(slot), selected);
     const std::uint64_t bound = layer == 0 ? 2 * index.m : index.m;
     for (const std::uint32_t n : selected) {
-      if (auto linked = add_back_link(index, view, n, slot, layer, bound); !linked) return linked;
+      if (auto linked = add_back_link(index, view, rows, n, slot, layer, bound); !linked) {
+        return linked;
+      }
     }
     entries.clear();
     for (const HnswCandidate& c : found) entries.push_back(c.slot);
@@ -145,8 +157,11 @@ Status<std::string> hnsw_insert_incremental(HnswIndex& index, std::uint64_t slot
   index.levels.push_back(level);
   for (std::uint64_t l = index.layers.size(); l <= level; ++l) {
     index.layers.emplace_back(l == 0, hnsw_layer_bound(index.m, l));
+    // An index built here from its first slot carries its vectors on layer 0.
+    if (l == 0) index.layers[0].carry_vectors(dimension);
   }
   for (std::uint64_t l = 0; l <= level; ++l) index.layers[l].add_row(s);
+  hnsw_carry_vector(index, s, vectors, norms);
   index.node_count += 1;
   if (!index.entry_point) {
     index.entry_point = s;
@@ -178,6 +193,7 @@ Status<std::string> hnsw_relink_incremental(HnswIndex& index, std::uint64_t slot
 
   const HnswVectorView view{vectors, norms, dimension, index.metric};
   const auto s = static_cast<std::uint32_t>(slot);
+  hnsw_carry_vector(index, s, vectors, norms);
   return link(index, view, s, index.levels[s], *index.entry_point);
 }
 

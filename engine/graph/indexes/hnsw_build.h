@@ -11,7 +11,9 @@
 // (hnsw_search.h), gives the slot at most M neighbours on every layer chosen by
 // hnsw_select_neighbors, adds the slot to each neighbour's list and prunes a list that outgrows
 // its bound (2·M on layer 0, M above) with the same selection. A relink rebuilds the slot's own
-// lists; other slots' lists that name it keep their entries.
+// lists; other slots' lists that name it keep their entries. An index built from its first insert
+// carries its vectors on layer 0 (hnsw_index.h); an insert or a relink first copies its slot's
+// vector there when layer 0 carries them.
 //
 // Both operations first check the index's invariants and their arguments; a failure leaves the
 // index unchanged and is one of the fixed texts below. A slot or layer out of range met while

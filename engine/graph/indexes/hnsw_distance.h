@@ -39,6 +39,27 @@ struct HnswVectorView {
   }
 };
 
+// Where a search reads the stored slots' vectors and norms: slot s's vector is the `dimension`
+// floats from `vectors + s × stride`, its norm `norms[s × norm_stride]`. The store's buffers
+// (HnswVectorView) and the vectors layer 0 carries (hnsw_index.h) are both read so.
+struct HnswRows {
+  const float* vectors = nullptr;
+  std::uint64_t stride = 0;
+  const float* norms = nullptr;
+  std::uint64_t norm_stride = 0;
+  std::uint64_t dimension = 0;
+
+  [[nodiscard]] static HnswRows of(const HnswVectorView& view) {
+    return {view.vectors.data(), view.dimension, view.norms.data(), 1, view.dimension};
+  }
+  [[nodiscard]] const float* row(std::uint32_t slot) const {
+    return vectors + std::size_t{slot} * stride;
+  }
+  [[nodiscard]] float norm(std::uint32_t slot) const {
+    return norms[std::size_t{slot} * norm_stride];
+  }
+};
+
 // One answer of a search: a slot and its distance to the query.
 struct HnswCandidate {
   std::uint32_t slot = 0;

@@ -89,31 +89,40 @@ template <std::size_t kCount, bool kWide, class Term>
   }
 }
 
-// The distances of `query` (norm `query_norm`) to the stored slots `slots[0..kCount)` of `view`,
+// The distances of `query` (norm `query_norm`) to the stored slots `slots[0..kCount)` of `rows`,
 // into `out`: each hnsw_form_distance<kForm, kWide> of its slot, bit for bit. Requires: every slot
-// below view.slot_count(), and the query as long as the view's rows.
+// held by the rows, and the query as long as the rows' vectors.
 template <HnswDistanceForm kForm, bool kWide, std::size_t kCount>
-[[gnu::always_inline]] inline void hnsw_form_distances(const HnswVectorView& view,
+[[gnu::always_inline]] inline void hnsw_form_distances(const HnswRows& rows,
                                                        std::span<const float> query,
                                                        float query_norm, const std::uint32_t* slots,
                                                        float* out) {
-  const float* rows[kCount];
-  for (std::size_t k = 0; k < kCount; ++k) rows[k] = view.vector(slots[k]).data();
-  const std::size_t n = std::min<std::size_t>(query.size(), view.dimension);
+  const float* vectors[kCount];
+  for (std::size_t k = 0; k < kCount; ++k) vectors[k] = rows.row(slots[k]);
+  const std::size_t n = std::min<std::size_t>(query.size(), rows.dimension);
   if constexpr (kForm == HnswDistanceForm::Euclidean) {
-    hnsw_lane_sums<kCount, kWide>(query.data(), rows, n, vector_lanes::SquaredDifference{}, out);
+    hnsw_lane_sums<kCount, kWide>(query.data(), vectors, n, vector_lanes::SquaredDifference{}, out);
     for (std::size_t k = 0; k < kCount; ++k) out[k] = std::sqrt(out[k]);
   } else {
-    hnsw_lane_sums<kCount, kWide>(query.data(), rows, n, vector_lanes::Product{}, out);
+    hnsw_lane_sums<kCount, kWide>(query.data(), vectors, n, vector_lanes::Product{}, out);
     for (std::size_t k = 0; k < kCount; ++k) {
       if constexpr (kForm == HnswDistanceForm::Cosine) {
-        const float d = query_norm * view.norms[slots[k]];
+        const float d = query_norm * rows.norm(slots[k]);
         out[k] = d > 0.0f ? 1.0f - out[k] / d : 1.0f;
       } else {
         out[k] = -out[k];
       }
     }
   }
+}
+
+// The same over the store's buffers. Requires: every slot below view.slot_count().
+template <HnswDistanceForm kForm, bool kWide, std::size_t kCount>
+[[gnu::always_inline]] inline void hnsw_form_distances(const HnswVectorView& view,
+                                                       std::span<const float> query,
+                                                       float query_norm, const std::uint32_t* slots,
+                                                       float* out) {
+  hnsw_form_distances<kForm, kWide, kCount>(HnswRows::of(view), query, query_norm, slots, out);
 }
 
 }  // namespace tarnel::engine

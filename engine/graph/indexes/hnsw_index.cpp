@@ -1,7 +1,10 @@
 #include "engine/graph/indexes/hnsw_index.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
+
+#include "engine/base/huge_pages.h"
 
 namespace tarnel::engine {
 namespace {
@@ -10,13 +13,52 @@ namespace {
 // that a huge M read from a file costs memory only for the lists that exist.
 constexpr std::uint64_t kEagerCapacity = 256;
 
+using Words = std::vector<std::uint32_t, HnswLineAllocator<std::uint32_t>>;
+
+// Makes room for `size` words, advising huge pages on fresh room before it is first touched: a
+// search reads rows all over a large layer, and with small pages nearly every row it reads costs a
+// miss in the translation cache besides the miss on the row.
+void reserve_words(Words& words, std::size_t size) {
+  if (size <= words.capacity()) return;
+  words.reserve(std::max(size, 2 * words.capacity()));
+  advise_huge_pages_for(words);
+}
+
 }  // namespace
 
 HnswLayerLinks::HnswLayerLinks(bool every_slot, std::uint64_t bound)
     : HnswLayerLinks(every_slot, bound, kEagerCapacity) {}
 
 HnswLayerLinks::HnswLayerLinks(bool every_slot, std::uint64_t bound, std::uint64_t capacity)
-    : every_slot_(every_slot), bound_(bound), stride_(std::min(bound, capacity) + 1) {}
+    : every_slot_(every_slot), bound_(bound) {
+  lay_out(std::min(bound, capacity), 0);
+}
+
+void HnswLayerLinks::lay_out(std::uint64_t capacity, std::uint64_t dimension) {
+  // Without a vector a row is its list alone, packed; with one, whole lines, so that every
+  // vector starts on a line and spans no more lines than it must.
+  const std::uint64_t list_at = dimension == 0 ? 0 : dimension + 1;
+  std::uint64_t stride = list_at + 1 + capacity;
+  if (dimension != 0) stride = (stride + kLineWords - 1) / kLineWords * kLineWords;
+  if (rows_ != 0) {
+    Words words;
+    reserve_words(words, static_cast<std::size_t>(rows_ * stride));
+    words.resize(static_cast<std::size_t>(rows_ * stride), 0);
+    const std::uint64_t carried = std::min(dimension, dimension_);
+    for (std::uint64_t r = 0; r < rows_; ++r) {
+      const std::uint32_t* from = words_.data() + r * stride_;
+      std::uint32_t* to = words.data() + r * stride;
+      std::copy(from, from + carried, to);
+      if (carried != 0) to[dimension] = from[dimension_];
+      std::copy(from + list_at_, from + list_at_ + 1 + from[list_at_], to + list_at);
+    }
+    words_ = std::move(words);
+  }
+  capacity_ = capacity;
+  dimension_ = dimension;
+  list_at_ = list_at;
+  stride_ = stride;
+}
 
 std::uint32_t HnswLayerLinks::member_row(std::uint32_t slot) const {
   const auto it = std::lower_bound(members_.begin(), members_.end(), slot);
@@ -27,24 +69,28 @@ std::uint32_t HnswLayerLinks::member_row(std::uint32_t slot) const {
 void HnswLayerLinks::add_row(std::uint32_t slot) {
   if (!every_slot_) members_.push_back(slot);
   rows_ += 1;
+  reserve_words(words_, static_cast<std::size_t>(rows_ * stride_));
   words_.resize(static_cast<std::size_t>(rows_ * stride_), 0);
 }
 
 void HnswLayerLinks::grow(std::uint64_t needed) {
-  const std::uint64_t capacity = std::min(bound_, std::max(needed, 2 * this->capacity()));
-  const std::uint64_t stride = capacity + 1;
-  std::vector<std::uint32_t> words(static_cast<std::size_t>(rows_ * stride), 0);
-  for (std::uint64_t r = 0; r < rows_; ++r) {
-    const std::uint32_t* from = words_.data() + r * stride_;
-    std::copy(from, from + 1 + from[0], words.data() + r * stride);
-  }
-  words_ = std::move(words);
-  stride_ = stride;
+  lay_out(std::min(bound_, std::max(needed, 2 * capacity_)), dimension_);
+}
+
+void HnswLayerLinks::carry_vectors(std::uint64_t dimension) {
+  if (dimension != dimension_) lay_out(capacity_, dimension);
+}
+
+void HnswLayerLinks::set_vector(std::uint32_t r, std::span<const float> values, float norm) {
+  std::uint32_t* at = words_.data() + std::size_t{r} * stride_;
+  // Copied as bytes: the words are read back as floats.
+  std::memcpy(at, values.data(), values.size() * sizeof(float));
+  std::memcpy(at + dimension_, &norm, sizeof norm);
 }
 
 void HnswLayerLinks::set_list(std::uint32_t r, std::span<const std::uint32_t> ids) {
   if (ids.size() > capacity()) grow(ids.size());
-  std::uint32_t* at = words_.data() + std::size_t{r} * stride_;
+  std::uint32_t* at = words_.data() + std::size_t{r} * stride_ + list_at_;
   const std::uint32_t old = at[0];
   at[0] = static_cast<std::uint32_t>(ids.size());
   std::copy(ids.begin(), ids.end(), at + 1);
@@ -52,9 +98,9 @@ void HnswLayerLinks::set_list(std::uint32_t r, std::span<const std::uint32_t> id
 }
 
 void HnswLayerLinks::push(std::uint32_t r, std::uint32_t id) {
-  const std::uint32_t length = words_[std::size_t{r} * stride_];
+  const std::uint32_t length = words_[std::size_t{r} * stride_ + list_at_];
   if (length >= capacity()) grow(std::uint64_t{length} + 1);
-  std::uint32_t* at = words_.data() + std::size_t{r} * stride_;
+  std::uint32_t* at = words_.data() + std::size_t{r} * stride_ + list_at_;
   at[1 + at[0]] = id;
   at[0] += 1;
 }
@@ -126,6 +172,30 @@ HnswNestedLists hnsw_nested_lists(const HnswIndex& index) {
     }
   }
   return out;
+}
+
+void hnsw_carry_vectors(HnswIndex& index, std::span<const float> vectors,
+                        std::span<const float> norms) {
+  const std::uint64_t d = index.dimension;
+  if (index.layers.empty() || d == 0) return;
+  HnswLayerLinks& layer = index.layers[0];
+  const std::uint64_t rows = layer.row_count();
+  if (!layer.every_slot() || vectors.size() / d < rows || norms.size() < rows) return;
+  layer.carry_vectors(d);
+  for (std::uint64_t r = 0; r < rows; ++r) {
+    layer.set_vector(static_cast<std::uint32_t>(r), vectors.subspan(r * d, d), norms[r]);
+  }
+}
+
+void hnsw_carry_vector(HnswIndex& index, std::uint32_t slot, std::span<const float> vectors,
+                       std::span<const float> norms) {
+  if (index.layers.empty()) return;
+  HnswLayerLinks& layer = index.layers[0];
+  const std::uint64_t d = layer.vector_dimension();
+  if (d == 0 || slot >= layer.row_count() || vectors.size() / d <= slot || norms.size() <= slot) {
+    return;
+  }
+  layer.set_vector(slot, vectors.subspan(std::size_t{slot} * d, d), norms[slot]);
 }
 
 }  // namespace tarnel::engine

@@ -100,27 +100,29 @@ struct LayerSearchScratch {
 // fields are read once, into locals, for loops that ask for many slots.
 class VectorPrefetch {
  public:
-  explicit VectorPrefetch(const HnswVectorView& view)
-      : vectors_(view.vectors.data()),
-        norms_(view.metric == kMetricCosine ? view.norms.data() : nullptr),
-        dimension_(view.dimension),
-        floats_(std::min<std::uint64_t>(view.dimension, kMaxFloats)) {}
+  VectorPrefetch(const HnswRows& rows, bool with_norms)
+      : vectors_(rows.vectors),
+        stride_(rows.stride),
+        norms_(with_norms ? rows.norms : nullptr),
+        norm_stride_(rows.norm_stride),
+        floats_(std::min<std::uint64_t>(rows.dimension, kMaxFloats)) {}
 
   [[gnu::always_inline]] void operator()(std::uint32_t slot) const {
     if (floats_ == 0) return;
-    const float* at = vectors_ + std::size_t{slot} * dimension_;
+    const float* at = vectors_ + std::size_t{slot} * stride_;
     for (std::uint64_t i = 0; i < floats_; i += kFloatsPerLine) __builtin_prefetch(at + i);
     // A row that does not start on a line spills into one line more.
     __builtin_prefetch(at + floats_ - 1);
-    if (norms_ != nullptr) __builtin_prefetch(norms_ + slot);
+    if (norms_ != nullptr) __builtin_prefetch(norms_ + std::size_t{slot} * norm_stride_);
   }
 
  private:
   static constexpr std::uint64_t kFloatsPerLine = 16;
   static constexpr std::uint64_t kMaxFloats = 16 * kFloatsPerLine;
   const float* vectors_;
+  std::uint64_t stride_;
   const float* norms_;
-  std::uint64_t dimension_;
+  std::uint64_t norm_stride_;
   std::uint64_t floats_;
 };
 
@@ -131,10 +133,9 @@ class VectorPrefetch {
 [[gnu::always_inline]] inline std::size_t gather_fresh(std::span<const std::uint32_t> list,
                                                        std::uint64_t reachable,
                                                        VisitedSlots& visited,
-                                                       const HnswVectorView& view,
+                                                       const VectorPrefetch& prefetch,
                                                        std::uint32_t* fresh) {
   VisitedSlots::Marker marker(visited);
-  const VectorPrefetch prefetch(view);
   const std::uint32_t* at = list.data();
   const std::uint32_t* const end = at + list.size();
   std::size_t count = 0;
@@ -170,15 +171,19 @@ constexpr std::size_t kScoreBatch = 4;
 
 template <HnswDistanceForm kForm, bool kWide>
 struct FormDistance {
-  const HnswVectorView& view;
+  HnswRows rows;
   std::span<const float> query;
   float query_norm;
 
   [[gnu::always_inline]] float operator()(std::uint32_t s) const {
-    return hnsw_form_distance<kForm, kWide>(query, query_norm, view.vector(s), view.norms[s]);
+    return hnsw_form_distance<kForm, kWide>(query, query_norm, {rows.row(s), rows.dimension},
+                                            rows.norm(s));
   }
   [[gnu::always_inline]] void batch(const std::uint32_t* slots, float* out) const {
-    hnsw_form_distances<kForm, kWide, kScoreBatch>(view, query, query_norm, slots, out);
+    hnsw_form_distances<kForm, kWide, kScoreBatch>(rows, query, query_norm, slots, out);
+  }
+  [[nodiscard]] VectorPrefetch prefetch() const {
+    return {rows, kForm == HnswDistanceForm::Cosine};
   }
 };
 
@@ -214,6 +219,7 @@ template <bool kEverySlot, class Distance>
     std::uint64_t ef, const HnswVectorView& view, Distance distance) {
   const std::uint64_t reachable = std::min(slot_count, view.slot_count());
   const std::uint64_t rows = links.row_count();
+  const VectorPrefetch prefetch = distance.prefetch();
   LayerSearchScratch& scratch = layer_search_scratch();
   VisitedSlots& visited = scratch.visited;
   visited.begin(reachable);
@@ -271,7 +277,7 @@ template <bool kEverySlot, class Distance>
     scratch.fit_list(list.size());
     std::uint32_t* const fresh = scratch.fresh.data();
     float* const fresh_distances = scratch.fresh_distances.data();
-    const std::size_t count = gather_fresh(list, reachable, visited, view, fresh);
+    const std::size_t count = gather_fresh(list, reachable, visited, prefetch, fresh);
     // A slot nearer than the farthest kept joins the open candidates below and may be expanded
     // next: ask for its list as soon as its distance is known, while the rest are scored.
     const float bound = kept.size() < ef ? std::numeric_limits<float>::infinity() : farthest();
@@ -310,13 +316,13 @@ template <class Distance>
 // Calls `run` with the distance to `query` (norm `query_norm`) in the view's form, chosen once so
 // that the caller's loop inlines it; `kWide`: with the wide sums (vector_lanes.h).
 template <bool kWide, class Run>
-[[gnu::always_inline]] inline auto with_form_distance(const HnswVectorView& view,
+[[gnu::always_inline]] inline auto with_form_distance(const HnswRows& rows, std::uint8_t metric,
                                                       std::span<const float> query,
                                                       float query_norm, Run&& run) {
   const auto in_form = [&]<HnswDistanceForm kForm>() __attribute__((always_inline)) {
-    return run(FormDistance<kForm, kWide>{view, query, query_norm});
+    return run(FormDistance<kForm, kWide>{rows, query, query_norm});
   };
-  switch (hnsw_distance_form(view.metric)) {
+  switch (hnsw_distance_form(metric)) {
     case HnswDistanceForm::Cosine:
       return in_form.template operator()<HnswDistanceForm::Cosine>();
     case HnswDistanceForm::DotProduct:
@@ -334,8 +340,9 @@ template <bool kWide>
 [[gnu::always_inline]] inline std::vector<HnswCandidate> search_with_sums(
     const HnswLayerLinks& links, std::uint64_t slot_count, std::span<const std::uint32_t> entries,
     std::uint64_t ef, const HnswVectorView& view, std::span<const float> query, float query_norm) {
+  const HnswRows rows = hnsw_rows(links, std::min(slot_count, view.slot_count()), view);
   return with_form_distance<kWide>(
-      view, query, query_norm, [&](auto distance) __attribute__((always_inline)) {
+      rows, view.metric, query, query_norm, [&](auto distance) __attribute__((always_inline)) {
         return search_any_layer(links, slot_count, entries, ef, view, distance);
       });
 }
@@ -413,7 +420,8 @@ template <class Distance>
     if (row == HnswLayerLinks::kNoRow) break;
     const std::span<const std::uint32_t> list = links.list(row);
     scratch.fit_list(list.size());
-    const std::size_t count = gather_fresh(list, reachable, visited, view, scratch.fresh.data());
+    const std::size_t count =
+        gather_fresh(list, reachable, visited, distance.prefetch(), scratch.fresh.data());
     score_all(distance, scratch.fresh.data(), count, scratch.fresh_distances.data());
     for (std::size_t j = 0; j < count; ++j) {
       if (scratch.fresh_distances[j] < nearest) {
@@ -426,38 +434,45 @@ template <class Distance>
   return current;
 }
 
+// `carrier`: the layer whose rows may carry the vectors (layer 0, or the walked layer itself).
 template <bool kWide>
 [[gnu::always_inline]] inline std::uint32_t greedy_with_sums(
-    const HnswLayerLinks& links, std::uint64_t slot_count, std::uint32_t entry,
-    const HnswVectorView& view, std::span<const float> query, float query_norm) {
+    const HnswLayerLinks& links, const HnswLayerLinks& carrier, std::uint64_t slot_count,
+    std::uint32_t entry, const HnswVectorView& view, std::span<const float> query,
+    float query_norm) {
+  const HnswRows rows = hnsw_rows(carrier, std::min(slot_count, view.slot_count()), view);
   return with_form_distance<kWide>(
-      view, query, query_norm, [&](auto distance) __attribute__((always_inline)) {
+      rows, view.metric, query, query_norm, [&](auto distance) __attribute__((always_inline)) {
         return greedy_walk(links, slot_count, entry, view, distance);
       });
 }
 
-std::uint32_t greedy_narrow(const HnswLayerLinks& links, std::uint64_t slot_count,
-                            std::uint32_t entry, const HnswVectorView& view,
-                            std::span<const float> query, float query_norm) {
-  return greedy_with_sums<false>(links, slot_count, entry, view, query, query_norm);
+std::uint32_t greedy_narrow(const HnswLayerLinks& links, const HnswLayerLinks& carrier,
+                            std::uint64_t slot_count, std::uint32_t entry,
+                            const HnswVectorView& view, std::span<const float> query,
+                            float query_norm) {
+  return greedy_with_sums<false>(links, carrier, slot_count, entry, view, query, query_norm);
 }
 
 #if TARNEL_HNSW_WIDE_FORM
 [[gnu::target("avx2")]] std::uint32_t greedy_wide(const HnswLayerLinks& links,
+                                                  const HnswLayerLinks& carrier,
                                                   std::uint64_t slot_count, std::uint32_t entry,
                                                   const HnswVectorView& view,
                                                   std::span<const float> query, float query_norm) {
-  return greedy_with_sums<true>(links, slot_count, entry, view, query, query_norm);
+  return greedy_with_sums<true>(links, carrier, slot_count, entry, view, query, query_norm);
 }
 #endif
 
-std::uint32_t greedy_from(const HnswLayerLinks& links, std::uint64_t slot_count,
-                          std::uint32_t entry, const HnswVectorView& view,
+std::uint32_t greedy_from(const HnswLayerLinks& links, const HnswLayerLinks& carrier,
+                          std::uint64_t slot_count, std::uint32_t entry, const HnswVectorView& view,
                           std::span<const float> query, float query_norm) {
 #if TARNEL_HNSW_WIDE_FORM
-  if (hnsw_wide_sums()) return greedy_wide(links, slot_count, entry, view, query, query_norm);
+  if (hnsw_wide_sums()) {
+    return greedy_wide(links, carrier, slot_count, entry, view, query, query_norm);
+  }
 #endif
-  return greedy_narrow(links, slot_count, entry, view, query, query_norm);
+  return greedy_narrow(links, carrier, slot_count, entry, view, query, query_norm);
 }
 
 }  // namespace
@@ -465,14 +480,24 @@ std::uint32_t greedy_from(const HnswLayerLinks& links, std::uint64_t slot_count,
 std::uint32_t hnsw_nearest_on_layer(const HnswLayerLinks& links, std::uint64_t slot_count,
                                     std::uint32_t entry, const HnswVectorView& view,
                                     std::span<const float> query, float query_norm) {
-  return greedy_from(links, slot_count, entry, view, query, query_norm);
+  return greedy_from(links, links, slot_count, entry, view, query, query_norm);
 }
 
 std::uint32_t hnsw_nearest_on_layer_to_slot(const HnswLayerLinks& links, std::uint64_t slot_count,
                                             std::uint32_t entry, const HnswVectorView& view,
                                             std::uint32_t query) {
   if (query >= view.slot_count()) return entry;
-  return greedy_from(links, slot_count, entry, view, view.vector(query), view.norms[query]);
+  return greedy_from(links, links, slot_count, entry, view, view.vector(query), view.norms[query]);
+}
+
+HnswRows hnsw_rows(const HnswLayerLinks& links, std::uint64_t reachable,
+                   const HnswVectorView& view) {
+  const std::uint64_t d = links.vector_dimension();
+  if (!links.every_slot() || d == 0 || d != view.dimension || links.row_count() < reachable) {
+    return HnswRows::of(view);
+  }
+  const auto* vectors = reinterpret_cast<const float*>(links.words());
+  return {vectors, links.stride(), vectors + d, links.stride(), d};
 }
 
 const HnswLayerLinks& hnsw_layer_links(const HnswIndex& index, std::uint64_t layer) {
@@ -502,9 +527,10 @@ std::vector<HnswCandidate> hnsw_knn_search(const HnswIndex& index, std::span<con
   std::uint32_t current = *index.entry_point;
   // The upper layers' searches with ef 1 are greedy walks (hnsw_nearest_on_layer ends where each
   // would), which need neither heaps nor an answer to allocate.
+  // The walks read the vectors layer 0 carries, the rows the search ends on.
   for (std::uint64_t layer = index.max_level; layer >= 1; --layer) {
-    current = hnsw_nearest_on_layer(hnsw_layer_links(index, layer), index.node_count, current, view,
-                                    query, query_norm);
+    current = greedy_from(hnsw_layer_links(index, layer), hnsw_layer_links(index, 0),
+                          index.node_count, current, view, query, query_norm);
   }
   auto found = hnsw_search_layer(hnsw_layer_links(index, 0), index.node_count, current, ef, view,
                                  query, query_norm);

@@ -5,7 +5,9 @@
 //
 // A layer search keeps a candidate min-heap and a result max-heap of at most `ef` entries; it stops
 // when the nearest open candidate is farther than the farthest result and the results are full.
-// Slots met on a list that lie outside the topology or the vector view are passed over.
+// Slots met on a list that lie outside the topology or the vector view are passed over. A search
+// of a layer 0 that carries the view's vectors (hnsw_index.h) reads them there, so the view must
+// hold the same vectors for the slots it reaches; the view still bounds which slots those are.
 //
 // Functions over borrowed data; no deadline is consulted. The caller holds the embedding store's
 // lock for the index and its buffers. Each thread keeps one layer search's working state (a
@@ -46,6 +48,12 @@ namespace tarnel::engine {
                                                           std::uint32_t entry,
                                                           const HnswVectorView& view,
                                                           std::uint32_t query);
+
+// Where a search of `links` reads the vectors of the slots below `reachable`: the layer's own rows
+// when it is a layer 0 that carries vectors of the view's dimension for every one of them (the
+// same floats as the store's, one region with each slot's list), else the view's buffers.
+[[nodiscard]] HnswRows hnsw_rows(const HnswLayerLinks& links, std::uint64_t reachable,
+                                 const HnswVectorView& view);
 
 // The lists of `layer`, or an empty layer when the index has no such layer.
 [[nodiscard]] const HnswLayerLinks& hnsw_layer_links(const HnswIndex& index, std::uint64_t layer);

@@ -20,4 +20,15 @@ namespace tarnel::engine {
     const HnswVectorView& view, std::uint32_t slot, std::span<const HnswCandidate> candidates,
     std::uint64_t bound);
 
+// The same with the vectors read from `rows` (the same floats as the store's, hnsw_search.h's
+// hnsw_rows) under `metric`. Requires: the rows hold every candidate slot.
+[[nodiscard]] std::vector<std::uint32_t> hnsw_select_neighbors(
+    const HnswRows& rows, std::uint8_t metric, std::uint32_t slot,
+    std::span<const HnswCandidate> candidates, std::uint64_t bound);
+
+// The distances of the stored slot `slot` to `slots` under `metric`, into `out`: each
+// hnsw_slot_distance of the pair, bit for bit. Requires: the rows hold every slot.
+void hnsw_slot_distances(const HnswRows& rows, std::uint8_t metric, std::uint32_t slot,
+                         std::span<const std::uint32_t> slots, float* out);
+
 }  // namespace tarnel::engine

@@ -119,6 +119,7 @@ std::size_t load_vector_index_section(std::span<const std::uint8_t> payload,
     EmbeddingStore& store = it->second;
     store.index = std::move(entry.index);
     store.index->layers = std::move(*layers);
+    hnsw_carry_vectors(*store.index, store.data, store.norms);
     store.pending = make_index_pending(
         std::set<std::uint32_t>(entry.stale_slots.begin(), entry.stale_slots.end()),
         entry.indexed_slot_count);

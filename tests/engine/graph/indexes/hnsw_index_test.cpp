@@ -86,6 +86,45 @@ TEST(HnswLayerLinks, RowsWidenUpToTheBoundKeepingEveryList) {
   EXPECT_NE(layer, narrow);
 }
 
+// Rows that carry a vector keep it, its norm and their list through every change of the list and
+// every widening of the rows, and each vector starts on a cache line.
+TEST(HnswLayerLinks, CarriedVectorsStayWithTheirRowsAsTheRowsWiden) {
+  for (const std::uint64_t dimension : {1u, 5u, 16u, 37u}) {
+    SCOPED_TRACE(dimension);
+    HnswLayerLinks layer(true, 40, 2);
+    for (std::uint32_t s = 0; s < 3; ++s) layer.add_row(s);
+    layer.set_list(0, Ids{1, 2});
+    layer.carry_vectors(dimension);
+    const auto vector_of = [&](std::uint32_t s) {
+      std::vector<float> v(dimension);
+      for (std::uint64_t i = 0; i < dimension; ++i) v[i] = static_cast<float>(s * 100 + i) + 0.5f;
+      return v;
+    };
+    for (std::uint32_t s = 0; s < 3; ++s) layer.set_vector(s, vector_of(s), static_cast<float>(s));
+    layer.add_row(3);
+    layer.set_vector(3, vector_of(3), 3.0f);
+    for (std::uint32_t i = 0; i < 30; ++i) layer.push(2, i);  // widens the rows twice
+    layer.set_list(1, Ids{0});
+    EXPECT_GE(layer.capacity(), 30u);
+    EXPECT_EQ(ids_of(layer.list(0)), (Ids{1, 2}));
+    EXPECT_EQ(ids_of(layer.list(1)), Ids{0});
+    EXPECT_EQ(layer.list(2).size(), 30u);
+    EXPECT_TRUE(layer.list(3).empty());
+    for (std::uint32_t s = 0; s < 4; ++s) {
+      const float* v = layer.vector(s);
+      EXPECT_EQ(std::vector<float>(v, v + dimension), vector_of(s)) << s;
+      EXPECT_EQ(layer.norm(s), static_cast<float>(s)) << s;
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(v) % 64, 0u) << s;
+    }
+    // The carried vectors do not count in the layer's equality, and can be dropped again.
+    HnswLayerLinks plain = layer;
+    plain.carry_vectors(0);
+    EXPECT_EQ(plain.vector_dimension(), 0u);
+    EXPECT_EQ(plain, layer);
+    EXPECT_EQ(ids_of(plain.list(2)), ids_of(layer.list(2)));
+  }
+}
+
 TEST(HnswLayersFromLists, LaysOutTheStoredListsAndGivesThemBack) {
   struct Case {
     const char* name;

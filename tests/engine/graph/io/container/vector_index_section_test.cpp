@@ -248,6 +248,15 @@ TEST(LoadVectorIndexSection, AnInstalledIndexIsTheBuiltOneAndWritesTheSameBytes)
     ASSERT_TRUE(installed.has_value());
     EXPECT_EQ(*installed, built.index);
     EXPECT_EQ(section({stored_entry(*installed)}), payload);
+    // Layer 0 carries the store's vectors, which a search reads in place of the store's.
+    const EmbeddingStore& store = stores.at({"Doc", "vec"});
+    for (std::uint32_t s = 0; s < c.rows.size(); ++s) {
+      ASSERT_EQ(installed->layers[0].vector_dimension(), 3u);
+      const float* carried = installed->layers[0].vector(s);
+      EXPECT_EQ(std::vector<float>(carried, carried + 3),
+                std::vector<float>(store.data.begin() + s * 3, store.data.begin() + s * 3 + 3));
+      EXPECT_EQ(installed->layers[0].norm(s), store.norms[s]);
+    }
   }
 }
 
