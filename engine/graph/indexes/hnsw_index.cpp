@@ -48,8 +48,10 @@ void HnswLayerLinks::lay_out(std::uint64_t capacity, std::uint64_t dimension) {
     for (std::uint64_t r = 0; r < rows_; ++r) {
       const std::uint32_t* from = words_.data() + r * stride_;
       std::uint32_t* to = words.data() + r * stride;
-      std::copy(from, from + carried, to);
-      if (carried != 0) to[dimension] = from[dimension_];
+      // The vector and its norm are floats, read back through float pointers: copied as bytes,
+      // never as words, so that no word-typed store stands where a float is read.
+      std::memcpy(to, from, static_cast<std::size_t>(carried) * sizeof(std::uint32_t));
+      if (carried != 0) std::memcpy(to + dimension, from + dimension_, sizeof(std::uint32_t));
       std::copy(from + list_at_, from + list_at_ + 1 + from[list_at_], to + list_at);
     }
     words_ = std::move(words);

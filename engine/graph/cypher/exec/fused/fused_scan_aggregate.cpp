@@ -391,7 +391,6 @@ RowSetResult finish_rows(CypherExecutor& executor, ScannedGroups& scanned,
   const std::vector<std::string>& columns = scanned.columns;
   const std::vector<std::size_t>& key_items = scanned.key_items;
   const std::vector<std::size_t>& aggregate_items = scanned.aggregate_items;
-  const std::vector<PartialKind>& kinds = scanned.kinds;
   // Every group's aggregates are finished, so a failing one fails the query whether or not its
   // row is kept.
   RowSet out;

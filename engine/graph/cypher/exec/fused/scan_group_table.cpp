@@ -116,7 +116,9 @@ void ScanGroupTable::merge(ScanGroupTable&& chunk) {
   std::vector<ScanKeyRef> refs(key_count_);
   for (std::size_t g = 0; g < chunk.size(); ++g) {
     const std::span<Value> keys = chunk.keys(g);
-    std::uint32_t* cell = key_count_ == 1 ? dense_cell(ScanKeyRef{&keys[0]}) : nullptr;
+    ScanKeyRef first;
+    first.value = &keys[0];
+    std::uint32_t* cell = key_count_ == 1 ? dense_cell(first) : nullptr;
     std::uint64_t hash = 0;
     std::optional<std::uint32_t> found;
     if (cell != nullptr) {
