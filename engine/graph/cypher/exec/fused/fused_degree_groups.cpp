@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/graph/core/dir_graph.h"
+#include "engine/graph/cypher/exec/clause_dispatch.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/expression/evaluate.h"
 #include "engine/graph/cypher/exec/fused/fused_hop_parts.h"
@@ -265,6 +266,13 @@ RowSetResult degree_groups(const CypherExecutor& executor, const FusedGroupPlan&
   return fused_finish(executor, plan, fused_property_group_rows(plan, groups));
 }
 
+// Under a budget the aggregate's other modes first refuse a graph of more nodes than it allows,
+// whatever the hop's matches: such a graph is theirs to refuse.
+bool over_node_estimate(const CypherExecutor& executor) {
+  const std::uint64_t nodes = backend_node_count(executor.graph().backend);
+  return check_work_estimate(executor, nodes, "degree groups").has_value();
+}
+
 }  // namespace
 
 std::optional<RowSetResult> run_fused_degree_groups(
@@ -272,7 +280,7 @@ std::optional<RowSetResult> run_fused_degree_groups(
   const MatchClause& match = clause.match_clause;
   if (clause.distinct_count || clause.top_k || !clause.candidate_emit ||
       clause.return_clause.having || clause.return_clause.distinct ||
-      executor.work_budget->max_work_units || match.patterns.size() != 1 ||
+      over_node_estimate(executor) || match.patterns.size() != 1 ||
       match.patterns.front().elements.size() != 3 || !match.path_assignments.empty() ||
       !match.node_anchors.empty() || match.limit_hint || match.where_clause) {
     return std::nullopt;

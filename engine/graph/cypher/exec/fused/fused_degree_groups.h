@@ -17,8 +17,9 @@
 // The shape: one three-element pattern; a directed edge of exactly one type without variable
 // length, property map or edge filter; a far node without property map; group items that read
 // properties of the group variable; count items of `*`, the far node or the edge, not DISTINCT; no
-// HAVING, no DISTINCT count, no work budget set on the query. Any other clause is left to the
-// other modes.
+// HAVING, no DISTINCT count, and under a work budget a graph of no more nodes than it allows (the
+// other modes' work estimate, which they refuse before any match). Any other clause is left to
+// the other modes.
 //
 // Failures: the deadline's and cancel flag's texts, the candidate scans' errors and the errors of
 // evaluating the group items, passed on unchanged.

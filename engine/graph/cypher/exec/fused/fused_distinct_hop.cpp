@@ -58,6 +58,12 @@ struct ChainHop {
   Direction rightward = Direction::Outgoing;
 };
 
+ChainHop chain_hop(const EdgePattern& edge) {
+  return ChainHop{
+      InternedKey::of(*edge.connection_type).value(),
+      edge.direction == PatternDirection::Outgoing ? Direction::Outgoing : Direction::Incoming};
+}
+
 Direction reversed(Direction d) {
   return d == Direction::Outgoing ? Direction::Incoming : Direction::Outgoing;
 }
@@ -193,6 +199,47 @@ std::vector<std::uint32_t> side_nodes(const NodePairs& pairs, bool right, std::u
   NodeBits seen(bound);
   for (const auto& [left, r] : pairs) seen.set(right ? r : left);
   return seen.nodes();
+}
+
+// A bound on the pattern's matches, WHERE aside, up to `cap`: the walks along the hops' typed
+// edges from the first node pattern's candidates (labels and property map, as a MATCH scans them).
+// The later node patterns and the rule that a match uses an edge once are left out: they only
+// remove matches. None when the scan fails or a stop condition holds (the general path says why).
+std::optional<std::uint64_t> pattern_walks(const CypherExecutor& executor, const NodePattern& first,
+                                           const std::vector<ChainHop>& hops, std::uint64_t cap) {
+  auto scanned = scan_index_predicates(executor_scan_context(executor), first);
+  if (!scanned) return std::nullopt;
+  const GraphBackend& backend = resolve(executor.graph().backend);
+  const auto add = [cap](std::uint64_t a, std::uint64_t b) { return b > cap - a ? cap : a + b; };
+  std::vector<std::uint64_t> walks(backend_node_bound(backend), 0);
+  std::vector<std::uint32_t> frontier = std::move(*scanned);
+  for (const std::uint32_t node : frontier) {
+    if (node >= walks.size()) return std::nullopt;
+    walks[node] = 1;
+  }
+  HopStop stop;
+  for (const ChainHop& hop : hops) {
+    std::vector<std::uint64_t> next(walks.size(), 0);
+    std::vector<std::uint32_t> reached;
+    for (std::size_t i = 0; i < frontier.size(); ++i) {
+      if (stop.check(executor, i)) return std::nullopt;
+      const std::uint32_t node = frontier[i];
+      NodeEdgeCursor cursor = storage_edges_directed_iter(backend, node, hop.rightward, hop.type);
+      while (const auto step = cursor.next()) {
+        if (step->edge.connection_type != hop.type) continue;
+        const std::uint32_t peer =
+            hop.rightward == Direction::Outgoing ? step->edge.target : step->edge.source;
+        if (peer >= next.size()) return std::nullopt;
+        if (next[peer] == 0) reached.push_back(peer);
+        next[peer] = add(next[peer], walks[node]);
+      }
+    }
+    walks = std::move(next);
+    frontier = std::move(reached);
+  }
+  std::uint64_t total = 0;
+  for (const std::uint32_t node : frontier) total = add(total, walks[node]);
+  return total;
 }
 
 // Per position, the nodes that lie on at least one match of the chain, and for a chain of one hop
@@ -353,8 +400,10 @@ std::optional<std::int64_t> distinct_values(const CypherExecutor& executor, HopS
 }
 
 // The fused answer; none when the general path must answer.
+// `one_hop_matches` receives the number of matches of a chain of one hop.
 Result<std::optional<RowSet>, EngineError> fused_answer(
-    const CypherExecutor& executor, const Clause::FusedMatchReturnAggregate& clause) {
+    const CypherExecutor& executor, const Clause::FusedMatchReturnAggregate& clause,
+    std::uint64_t& one_hop_matches) {
   const MatchClause& match = clause.match_clause;
   const std::vector<PatternElement>& elements = match.patterns.front().elements;
   const std::size_t k = elements.size() / 2;
@@ -367,9 +416,7 @@ Result<std::optional<RowSet>, EngineError> fused_answer(
   }
   for (std::size_t h = 0; h < k; ++h) {
     const EdgePattern& edge = *elements[2 * h + 1].edge();
-    hops[h].type = InternedKey::of(*edge.connection_type).value();
-    hops[h].rightward =
-        edge.direction == PatternDirection::Outgoing ? Direction::Outgoing : Direction::Incoming;
+    hops[h] = chain_hop(edge);
     known_types = known_types && graph_lookup_type_key(executor.graph(), *edge.connection_type);
   }
   std::optional<Predicate> where;
@@ -407,6 +454,7 @@ Result<std::optional<RowSet>, EngineError> fused_answer(
     matches = std::move(*found);
   }
   const std::vector<NodeBits>& members = matches.members;
+  one_hop_matches = matches.one_hop_matches;
 
   ResultRow row;
   RowSet out;
@@ -463,10 +511,27 @@ std::optional<RowSetResult> run_fused_distinct_counts(
   if (!clause.distinct_count || !distinct_counts_fit(match, where, clause.return_clause)) {
     return std::nullopt;
   }
-  if (!executor.work_budget->max_work_units) {
-    auto fused = fused_answer(executor, clause);
+  // Under a budget the general MATCH fails once its matches pass it, counting them before any
+  // WHERE. One hop without a WHERE has that count here, every match of it a kept pair; else a
+  // bound on it within the budget keeps the general path from failing.
+  const std::optional<std::uint64_t>& max = executor.work_budget->max_work_units;
+  const bool counted = match.patterns.front().elements.size() == 3 && where == nullptr;
+  bool fits = !max;
+  if (max && !counted) {
+    const std::uint64_t cap = *max == UINT64_MAX ? *max : *max + 1;
+    const std::vector<PatternElement>& elements = match.patterns.front().elements;
+    std::vector<ChainHop> hops;
+    for (std::size_t h = 1; h < elements.size(); h += 2)
+      hops.push_back(chain_hop(*elements[h].edge()));
+    const std::optional<std::uint64_t> walks =
+        pattern_walks(executor, *elements.front().node(), hops, cap);
+    fits = walks && *walks <= *max;
+  }
+  if (fits || counted) {
+    std::uint64_t matches = 0;
+    auto fused = fused_answer(executor, clause, matches);
     if (!fused) return RowSetResult(std::unexpected(std::move(fused).error()));
-    if (*fused) return RowSetResult(std::move(**fused));
+    if (*fused && (fits || matches <= *max)) return RowSetResult(std::move(**fused));
   }
   return general_answer(executor, clause);
 }

@@ -17,9 +17,12 @@
 // tests and value reads of many nodes run on the query pool when the executor's parallel switch is
 // on.
 //
-// The clause then answers exactly as the MATCH, its WHERE and the RETURN would: when the query
-// sets a work budget, or a WHERE part or a counted value fails to evaluate on some candidate, the
-// three clauses run on the general path instead (so its rows and errors are the answer).
+// The clause then answers exactly as the MATCH, its WHERE and the RETURN would: when a WHERE part
+// or a counted value fails to evaluate on some candidate, or under a work budget that the general
+// MATCH's matches (counted before the WHERE) might exceed, the three clauses run on the general
+// path instead (so its rows and errors are the answer). One hop without a WHERE counts those
+// matches exactly; otherwise the walks along the hops' typed edges from the first node pattern's
+// candidates bound them.
 //
 // Failures: the deadline's and cancel flag's texts, the candidate scans' errors, and on the general
 // path its own. Thread safety: runs on the query's thread; parallel parts block it until they end.

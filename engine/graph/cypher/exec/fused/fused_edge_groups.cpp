@@ -446,6 +446,17 @@ std::optional<ResultRow> group_row(const CypherExecutor& executor, const Plan& p
   return out;
 }
 
+// The non-null values of every collect() over all groups: the collection items the general path
+// counts against the budget.
+std::uint64_t collected_items(const Plan& plan, const Table& table) {
+  std::uint64_t total = 0;
+  for (std::size_t a = 0; a < plan.aggregates.size(); ++a) {
+    if (plan.aggregates[a].op != Op::CollectSize) continue;
+    for (const Group& group : table.groups) total += group.states[a].count;
+  }
+  return total;
+}
+
 }  // namespace
 
 NodeRead node_read_of(const CypherExecutor& executor, const Expression* expression) {
@@ -490,7 +501,6 @@ bool read_node_value(const Context& cx, const NodeRead& read, std::uint32_t node
 std::optional<Result<FusedEdgeGroupsOutput, EngineError>> try_fused_edge_groups(
     const CypherExecutor& executor, std::span<const Clause> clauses) {
   using namespace edge_groups;
-  if (executor.work_budget->max_work_units) return std::nullopt;
   const DirGraph& graph = executor.graph();
   const std::optional<Plan> plan = edge_groups_plan(graph, clauses);
   if (!plan) return std::nullopt;
@@ -541,7 +551,15 @@ std::optional<Result<FusedEdgeGroupsOutput, EngineError>> try_fused_edge_groups(
   if (walked.end == RangeEnd::Stopped) {
     return std::unexpected(EngineError::execution(region.message()));
   }
-  if (walked.table.rows > kSafetyCeiling) return std::nullopt;
+  // The general path's MATCH fails once its matches pass the budget, or the safety ceiling when
+  // none is set, and its collect() counts each non-null item against the same limit query-wide:
+  // past either, it gives its own error.
+  WorkBudget& budget = *executor.work_budget;
+  const std::uint64_t limit = budget.max_work_units ? *budget.max_work_units : kSafetyCeiling;
+  if (walked.table.rows > limit) return std::nullopt;
+  const std::uint64_t collected = collected_items(*plan, walked.table);
+  const std::uint64_t consumed = budget.consumed.load(std::memory_order_relaxed);
+  if (consumed > limit || collected > limit - consumed) return std::nullopt;
 
   std::vector<Group>& groups = walked.table.groups;
   if (plan->group_limit && groups.size() > *plan->group_limit) {
@@ -569,6 +587,8 @@ std::optional<Result<FusedEdgeGroupsOutput, EngineError>> try_fused_edge_groups(
     if (!row) return std::nullopt;
     out.rows.rows.push_back(std::move(*row));
   }
+  // The items the general path's collect() would have held, counted as it counts them.
+  budget.consumed.fetch_add(collected, std::memory_order_relaxed);
   out.clauses = 2;
   return out;
 }

@@ -35,10 +35,12 @@
 // not depend on the order; a float leaves the answer to the walk); the groups then take the start
 // nodes in list order.
 //
-// Declines (none returned, the general path runs) whenever the shape does not qualify, under a
-// set `max_work_units`, for a key naming the relationship's type, when an evaluation fails, when
-// a sum leaves the 64-bit range, or when the matches exceed the materialisation ceiling: the
-// general path then gives its own answer or error. Fails only with the deadline's or cancel
+// Declines (none returned, the general path runs) whenever the shape does not qualify, for a key
+// naming the relationship's type, when an evaluation fails, when a sum leaves the 64-bit range,
+// when the matches exceed the set `max_work_units` (else the materialisation ceiling), or when
+// the collected items would take the query's consumed collection items past that limit: the
+// general path then gives its own answer or error. An answer adds the collected items to the
+// consumed count, as the general path's collect() does. Fails only with the deadline's or cancel
 // flag's text.
 //
 // Thread safety: runs on the query's thread; the ranges only read the graph.

@@ -1,12 +1,17 @@
 // Ranked degree groups: a one-hop MATCH grouped by properties of one end, counted and ranked by
 // ORDER BY count, more keys and LIMIT, gives the rows of the general path (the aggregate fusions
-// turned off), in order, on every storage backend, sequentially and on the query pool.
+// turned off), in order, on every storage backend, sequentially and on the query pool, and under a
+// work budget the answer or refusal of the aggregate's other modes.
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/graph/cypher/exec/cypher_executor.h"
+#include "engine/graph/cypher/exec/fused/fused_degree_groups.h"
 #include "engine/graph/cypher/execute_read.h"
 #include "tests/engine/graph/cypher/exec/fused/fused_match_plan.h"
 #include "tests/engine/graph/cypher/exec/fused/fused_plan_run.h"
@@ -97,6 +102,44 @@ TEST(FusedDegreeGroups, EqualsTheGeneralPathInOrderOnEveryBackend) {
         const std::string general = ranked_text(*graph, query, false, parallel);
         EXPECT_FALSE(general.starts_with("error"));
         EXPECT_EQ(ranked_text(*graph, query, true, parallel), general);
+      }
+    }
+  }
+}
+
+// Under a budget the aggregate's other modes refuse a graph of more nodes than it allows before
+// they match anything: the ranked groups answer as they do (the same plan without the candidate
+// emit, which only this mode reads) under budgets around the node count, take the query at the
+// count and leave one less to them.
+TEST(FusedDegreeGroups, BudgetsAroundTheNodeCountGiveTheOtherModesAnswer) {
+  const match_test::Graph g = degree_graph();
+  const std::uint64_t nodes = g.nodes.size();
+  for (const auto backend : match_test::kBackends) {
+    fixtures::FixtureDir dir;
+    const auto graph = match_test::make_graph(g, backend, dir);
+    for (const char* query : kRanked) {
+      const CypherQuery plan = fused_test::optimised(*graph, query);
+      const auto* fused = plan.clauses.front().as<Clause::FusedMatchReturnAggregate>();
+      ASSERT_NE(fused, nullptr) << query;
+      CypherQuery other = plan;
+      other.clauses.front().as<Clause::FusedMatchReturnAggregate>()->candidate_emit.reset();
+      const std::string unbudgeted = ranked_text(*graph, query, false, false);
+      struct Budget {
+        std::optional<std::uint64_t> max;
+        bool ranked;
+      };
+      const Budget budgets[] = {
+          {std::nullopt, true}, {10 * nodes, true}, {nodes, true}, {nodes - 1, false}};
+      for (const Budget& budget : budgets) {
+        SCOPED_TRACE(std::string(query) + " / " + match_test::backend_name(backend) + " / " +
+                     (budget.max ? std::to_string(*budget.max) : "no budget"));
+        const std::string expected = fused_test::run_text(*graph, other, {budget.max});
+        EXPECT_EQ(fused_test::run_text(*graph, plan, {budget.max}), expected);
+        EXPECT_EQ(expected.starts_with("error: "), !budget.ranked) << expected;
+        const QueryParams params;
+        auto executor = new_cypher_executor(*graph, params, Deadline::none());
+        executor->work_budget = std::make_shared<WorkBudget>(budget.max);
+        EXPECT_EQ(run_fused_degree_groups(*executor, *fused).has_value(), budget.ranked);
       }
     }
   }

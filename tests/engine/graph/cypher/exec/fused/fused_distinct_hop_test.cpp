@@ -1,11 +1,13 @@
 // DISTINCT counts over a chain of typed hops, and over one hop plain counts beside them: the
 // optimiser fuses the MATCH, its WHERE and the RETURN into one clause whose rows equal those of the
 // general path (the aggregate fusions turned off) on every storage backend, sequentially and on the
-// query pool, and under a work budget.
+// query pool, and under work budgets around the match count.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -143,6 +145,55 @@ TEST(FusedDistinctHop, EqualsTheGeneralPathOnEveryBackend) {
         const std::string general = run_text(*graph, query, false, parallel);
         EXPECT_EQ(run_text(*graph, query, true, parallel), general);
         EXPECT_EQ(run_text(*graph, query, true, parallel, 1'000'000), general);
+      }
+    }
+  }
+}
+
+// count(*) over the query's MATCH, with its WHERE or without it.
+std::uint64_t match_count(const DirGraph& graph, const std::string& query, bool filtered) {
+  const std::size_t where = query.find(" WHERE ");
+  const std::size_t end = std::min(filtered ? std::string::npos : where, query.find(" RETURN "));
+  auto result = execute_read(graph, query.substr(0, end) + " RETURN count(*) AS n", {});
+  EXPECT_TRUE(result.has_value() || filtered) << query;  // a WHERE may fail to evaluate
+  if (!result || result->rows.empty()) return 0;
+  return static_cast<std::uint64_t>(result->rows.front().front().as_int64());
+}
+
+// Whether the RETURN counts every match of the pattern (so the general path holds them all): a
+// count(*) and no WHERE. A lone count(DISTINCT v) lets the matcher keep one match per node.
+bool every_match_counted(const std::string& query) {
+  return query.find("count(*)") != std::string::npos && query.find(" WHERE ") == std::string::npos;
+}
+
+// Under budgets around the matches of the pattern and of the pattern and its WHERE (exactly each,
+// one less, and none or ample) the fused clause gives the general path's rows or error text; a
+// budget below the pattern's matches fails there when every match is counted.
+TEST(FusedDistinctHop, BudgetsAroundTheMatchCountGiveTheGeneralAnswer) {
+  const match_test::Graph g = generated_graph();
+  for (const auto backend : match_test::kBackends) {
+    fixtures::FixtureDir dir;
+    const auto graph = match_test::make_graph(g, backend, dir);
+    for (const char* query : kFused) {
+      const std::uint64_t matches = match_count(*graph, query, false);
+      const std::uint64_t kept = match_count(*graph, query, true);
+      std::vector<std::optional<std::uint64_t>> budgets = {std::nullopt, 10 * matches + 100};
+      // A budget of 0 refuses the one result row itself, under the name of the clause that made it.
+      for (const std::uint64_t n : {matches, kept}) {
+        if (n > 0) budgets.push_back(n);
+        if (n > 1) budgets.push_back(n - 1);
+      }
+      for (const std::optional<std::uint64_t>& budget : budgets) {
+        for (const bool parallel : {false, true}) {
+          SCOPED_TRACE(std::string(query) + " / " + match_test::backend_name(backend) + " / " +
+                       (budget ? std::to_string(*budget) : "no budget") +
+                       (parallel ? " / parallel" : ""));
+          const std::string general = run_text(*graph, query, false, parallel, budget);
+          EXPECT_EQ(run_text(*graph, query, true, parallel, budget), general);
+          if (budget && *budget < matches && every_match_counted(query)) {
+            EXPECT_TRUE(general.starts_with("error: ")) << general;
+          }
+        }
       }
     }
   }

@@ -1,16 +1,21 @@
 // A leading one-hop MATCH grouped by a RETURN or WITH, answered from the edges, gives the rows (in
 // their order) or the error of the general path (the same plan run under PROFILE, which takes no
 // shortcut) on every storage backend, on a graph small enough for one range and on one large
-// enough for the query pool; and the cases meant to take the edge walk do take it.
+// enough for the query pool, with and without a work budget; and the cases meant to take the edge
+// walk do take it, under a budget as long as the matches fit in it.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/fused/fused_edge_groups.h"
+#include "engine/graph/cypher/execute_read.h"
 #include "tests/engine/graph/cypher/exec/fused/fused_match_plan.h"
 #include "tests/engine/graph/cypher/exec/fused/fused_plan_run.h"
 #include "tests/engine/graph/cypher/exec/match/match_test_graph.h"
@@ -218,8 +223,88 @@ TEST(FusedEdgeGroups, FilteredHopCountsGiveTheUnfusedRows) {
   }
 }
 
-// A sum leaving 64 bits fails as the general path fails; a budget leaves the general path to
-// count the work.
+// The matches of the query's MATCH: a count(*) over it alone.
+std::uint64_t match_count(const DirGraph& graph, const std::string& text) {
+  const std::string match = text.substr(0, std::min(text.find(" RETURN "), text.find(" WITH ")));
+  auto result = execute_read(graph, match + " RETURN count(*) AS n", ExecuteOptions{});
+  EXPECT_TRUE(result.has_value()) << match;
+  if (!result || result->rows.empty()) return 0;
+  return static_cast<std::uint64_t>(result->rows.front().front().as_int64());
+}
+
+// A WITH's collect() counts its items against the budget before a collect() in the RETURN adds
+// its own: at a budget of the match count the general path fails in the second one.
+const Case kCollectedTwice[] = {
+    {"MATCH (p:Person)-[:KNOWS]->(q:Person) WITH p, collect(q.name) AS l RETURN "
+     "collect(p.name) AS names, sum(size(l)) AS n",
+     true},
+    {"MATCH (p:Person)-[k:KNOWS]->(q) WITH p, collect(k.tag) AS l RETURN size(l) AS n, "
+     "collect(p.age) AS ages ORDER BY n",
+     true},
+};
+
+// Under budgets around the MATCH's count (none, ample, exactly it, one less) the walk gives the
+// general path's rows or error text; it takes the query up to the count and leaves one less to the
+// general path.
+void expect_general_answers_under_budgets(const match_test::Graph& model) {
+  std::vector<Case> cases(std::begin(kCases), std::end(kCases));
+  cases.insert(cases.end(), std::begin(kCollectedTwice), std::end(kCollectedTwice));
+  for (const Backend backend : match_test::kBackends) {
+    fixtures::FixtureDir dir;
+    const auto graph = match_test::make_graph(model, backend, dir);
+    for (const Case& c : cases) {
+      const CypherQuery query = optimised(*graph, c.query);
+      CypherQuery general = query;
+      general.profile = true;
+      const std::uint64_t n = match_count(*graph, c.query);
+      struct Budget {
+        std::optional<std::uint64_t> max;
+        bool walked;
+      };
+      std::vector<Budget> budgets = {{std::nullopt, c.walked}, {10 * n + 100, c.walked}};
+      budgets.push_back({n, c.walked});
+      if (n > 0) budgets.push_back({n - 1, false});
+      for (const Budget& budget : budgets) {
+        SCOPED_TRACE(std::string(match_test::backend_name(backend)) + ": " + c.query + " / " +
+                     (budget.max ? std::to_string(*budget.max) : "no budget"));
+        const std::string expected = run_text(*graph, general, {budget.max});
+        EXPECT_EQ(run_text(*graph, query, {budget.max}), expected);
+        if (c.walked && budget.max && *budget.max < n) {
+          EXPECT_TRUE(expected.starts_with("error: ")) << expected;
+        }
+        const QueryParams params;
+        auto executor = new_cypher_executor(*graph, params, Deadline::none());
+        executor->work_budget = std::make_shared<WorkBudget>(budget.max);
+        EXPECT_EQ(try_fused_edge_groups(*executor, query.clauses).has_value(), budget.walked);
+      }
+    }
+  }
+}
+
+TEST(FusedEdgeGroups, BudgetsAroundTheMatchCountGiveTheGeneralAnswer) {
+  expect_general_answers_under_budgets(generated_graph(120, 7));
+}
+
+TEST(FusedEdgeGroups, BudgetsOnTheQueryPoolGiveTheGeneralAnswer) {
+  expect_general_answers_under_budgets(generated_graph(3'000, 40));
+}
+
+TEST(FusedEdgeGroups, CollectedItemsCountAgainstTheBudget) {
+  const match_test::Graph model = generated_graph(120, 7);
+  fixtures::FixtureDir dir;
+  const auto graph = match_test::make_graph(model, Backend::Memory, dir);
+  for (const Case& c : kCollectedTwice) {
+    SCOPED_TRACE(c.query);
+    CypherQuery general = optimised(*graph, c.query);
+    general.profile = true;
+    const std::string failed = run_text(*graph, general, {match_count(*graph, c.query)});
+    EXPECT_TRUE(failed.starts_with("error: ") && failed.find("collect()") != std::string::npos)
+        << failed;
+  }
+}
+
+// A sum leaving 64 bits fails as the general path fails; a budget below the matches leaves the
+// general path to count the work.
 TEST(FusedEdgeGroups, OverflowAndBudgetGoToTheGeneralPath) {
   match_test::Graph g;
   g.nodes.push_back({"Person", "a", 1});
@@ -242,7 +327,7 @@ TEST(FusedEdgeGroups, OverflowAndBudgetGoToTheGeneralPath) {
     auto executor = new_cypher_executor(*graph, params, Deadline::none());
     EXPECT_FALSE(try_fused_edge_groups(*executor, query.clauses).has_value());
     executor = new_cypher_executor(*graph, params, Deadline::none());
-    executor->work_budget = std::make_shared<WorkBudget>(1'000);
+    executor->work_budget = std::make_shared<WorkBudget>(1);
     const CypherQuery counted =
         optimised(*graph, "MATCH (a:Person)-[k:KNOWS]->(b) RETURN a.name AS n, count(k.w) AS c");
     EXPECT_FALSE(try_fused_edge_groups(*executor, counted.clauses).has_value());
