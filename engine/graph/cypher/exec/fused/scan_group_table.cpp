@@ -117,7 +117,7 @@ void ScanGroupTable::merge(ScanGroupTable&& chunk) {
   for (std::size_t g = 0; g < chunk.size(); ++g) {
     const std::span<Value> keys = chunk.keys(g);
     ScanKeyRef first;
-    first.value = &keys[0];
+    first.value = keys.data();
     std::uint32_t* cell = key_count_ == 1 ? dense_cell(first) : nullptr;
     std::uint64_t hash = 0;
     std::optional<std::uint32_t> found;
