@@ -8,21 +8,13 @@ import path from 'node:path';
 import { test } from 'node:test';
 
 import { screenshotPixel } from './browser.mjs';
-import { servedForFile, until, watchErrors } from './explorer_suite.mjs';
+import { openDeterministicPage, servedForFile } from './explorer_suite.mjs';
 
 const shots = process.env.TARNEL_SHOT_DIR ?? os.tmpdir();
 
 const served = servedForFile(['--graph', 'flow']);
 
-// The deterministic page mode runs no simulation: a point stays where the server put it.
-async function openPage(viewport) {
-  const context = await served.browser.newContext({ viewport });
-  const page = await context.newPage();
-  const errors = watchErrors(page);
-  await page.goto(`${served.server.info.url}?deterministic=1`);
-  await until(page, () => window.__trnv?.ready && document.querySelector('.trnv-root')?.dataset.sharedRevision !== undefined);
-  return { page, context, errors };
-}
+const openPage = (viewport) => openDeterministicPage(served, viewport);
 
 // Every drawn circle on the page after "Fit visible": its centre and drawn radius in page pixels.
 const circles = (page) =>

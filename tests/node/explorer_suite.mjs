@@ -88,3 +88,15 @@ export function servedForFile(args = []) {
   });
   return served;
 }
+
+// A page of `served` (servedForFile) in a fresh context of `viewport`, in the deterministic page
+// mode, which runs no simulation (a point stays where the server put it), once it drew its first
+// shared update.
+export async function openDeterministicPage(served, viewport) {
+  const context = await served.browser.newContext({ viewport });
+  const page = await context.newPage();
+  const errors = watchErrors(page);
+  await page.goto(`${served.server.info.url}?deterministic=1`);
+  await until(page, () => window.__trnv?.ready && document.querySelector('.trnv-root')?.dataset.sharedRevision !== undefined);
+  return { page, context, errors };
+}
