@@ -1,4 +1,4 @@
-#include "engine/graph/cypher/exec/match/match_start_count.h"
+#include "engine/graph/cypher/exec/fused/match_start_count.h"
 
 #include <gtest/gtest.h>
 
