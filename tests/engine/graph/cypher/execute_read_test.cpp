@@ -344,6 +344,32 @@ TEST(ExecuteReadWith, LaterClausesSeeOnlyWhatTheWithNames) {
   }
 }
 
+// A node that a WITH carries under another name, or that comes back out of a list, is a value of
+// the row rather than a pattern binding; a label test still reads its labels.
+TEST(ExecuteReadWith, ANodeCarriedUnderAnotherNameKeepsItsLabels) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> rows;
+  };
+  const std::vector<Case> cases = {
+      {"MATCH (n:Person) WITH n AS p RETURN p:Person AS yes, p:A AS no LIMIT 1", {"true | false"}},
+      {"MATCH (n:Person) WITH n AS p WHERE p:Person RETURN count(*) AS c", {"3"}},
+      {"MATCH (n) WITH n AS p WHERE p:A OR p:B RETURN count(*) AS c", {"4"}},
+      {"MATCH (n:A) WITH n AS p WHERE NOT p:A RETURN count(*) AS c", {"0"}},
+      {"MATCH (n:A) WITH n AS p, 1 AS one RETURN p:A AS a, p:B AS b LIMIT 1", {"true | false"}},
+      {"MATCH (n:Person) WITH collect(n) AS ps UNWIND ps AS p WITH p WHERE p:Person "
+       "RETURN count(*) AS c",
+       {"3"}},
+      {"UNWIND [1, 'Person', null] AS p RETURN p:Person AS c", {"false", "false", "false"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto r = execute_read(graph(), c.text, {});
+    ASSERT_TRUE(r.has_value()) << error_text(r.error());
+    EXPECT_EQ(row_texts(*r), c.rows);
+  }
+}
+
 // An ORDER BY after a grouping projection names a grouping key by its own expression as well as by
 // its alias, after RETURN and WITH alike; a variable that is no grouping key is refused as before.
 TEST(ExecuteReadOrderBy, SortsGroupsByAKeyNamedByItsExpression) {

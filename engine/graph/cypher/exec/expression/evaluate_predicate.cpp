@@ -1,7 +1,10 @@
 #include "engine/graph/cypher/exec/expression/evaluate_predicate.h"
 
+#include <algorithm>
 #include <compare>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/base/overloaded.h"
 #include "engine/base/stack_growth.h"
@@ -98,11 +101,24 @@ TriResult in_expression(const CypherExecutor& ex, const Predicate::InExpression&
 
 TriBool label_check(const CypherExecutor& ex, const Predicate::LabelCheck& check,
                     const ResultRow& row) {
-  const std::uint32_t* node = row.node_binding(check.variable);
-  if (node == nullptr) return TriBool::False;
+  std::uint32_t node = 0;
+  if (const std::uint32_t* bound = row.node_binding(check.variable)) {
+    node = *bound;
+  } else {
+    // A node carried through WITH under another name (`WITH p AS q`) is a value of the row, not
+    // a binding: it carries its labels all the same.
+    const Value* value = row.projected_value(check.variable);
+    if (value == nullptr) return TriBool::False;
+    if (value->kind() == ValueKind::Node) {
+      const std::vector<std::string>& labels = value->as_node().labels;
+      return tri_bool(std::ranges::find(labels, check.label) != labels.end());
+    }
+    if (value->kind() != ValueKind::NodeRef) return TriBool::False;
+    node = value->as_node_ref();
+  }
   const DirGraph& graph = executor_graph(ex);
-  if (!backend_node_type(graph.backend, *node)) return TriBool::False;
-  return tri_bool(node_has_type(graph, *node, InternedKey::of(check.label)));
+  if (!backend_node_type(graph.backend, node)) return TriBool::False;
+  return tri_bool(node_has_type(graph, node, InternedKey::of(check.label)));
 }
 
 TriResult and_or(const CypherExecutor& ex, const Predicate& left, const Predicate& right,
