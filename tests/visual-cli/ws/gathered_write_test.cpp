@@ -15,6 +15,7 @@
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
@@ -85,9 +86,20 @@ TEST(GatheredFrameWrite, NamedFramesArriveWholeAndInOrderWithThePingAnsweredBetw
       FrameLimitedStream(beast::tcp_stream(acceptor.accept())));
   ws.binary(true);
   ws.auto_fragment(false);
+  // The client closes once it has read the last frame, and a pong still on its way then is
+  // discarded: the last frame waits until the ping has been read, so that its pong goes out
+  // before that frame.
+  bool ping_read = false;
+  ws.control_callback([&](websocket::frame_type kind, beast::string_view) {
+    if (kind == websocket::frame_type::ping) ping_read = true;
+  });
   std::size_t written = 0;
   std::function<void()> write_next = [&] {
     if (written == payloads.size()) return;
+    if (written + 1 == payloads.size() && !ping_read) {
+      net::post(context, write_next);
+      return;
+    }
     const std::string& payload = payloads[written];
     if (named[written]) ws.next_layer().gather_frame(payload.data(), payload.size());
     ws.async_write(net::buffer(payload), [&](beast::error_code ec, std::size_t bytes) {
