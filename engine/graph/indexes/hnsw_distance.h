@@ -76,6 +76,21 @@ enum class HnswDistanceForm : std::uint8_t { Cosine, DotProduct, Euclidean };
                                        : HnswDistanceForm::Euclidean;
 }
 
+// Runs `run.template operator()<kForm>()` with the form of `metric`, so that a loop is compiled
+// once a form with its distance inlined.
+template <class Run>
+[[gnu::always_inline]] inline auto hnsw_in_distance_form(std::uint8_t metric, Run&& run) {
+  switch (hnsw_distance_form(metric)) {
+    case HnswDistanceForm::Cosine:
+      return run.template operator()<HnswDistanceForm::Cosine>();
+    case HnswDistanceForm::DotProduct:
+      return run.template operator()<HnswDistanceForm::DotProduct>();
+    case HnswDistanceForm::Euclidean:
+      break;
+  }
+  return run.template operator()<HnswDistanceForm::Euclidean>();
+}
+
 // The distance of `a` (norm `norm_a`) to `b` (norm `norm_b`) in the given form, with the metrics'
 // own sums (vector_lanes.h): bit for bit what the functions below give. `kWide`: summed with
 // lane_sum_wide (the same sums), for code compiled for AVX2.

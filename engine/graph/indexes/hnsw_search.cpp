@@ -319,18 +319,10 @@ template <bool kWide, class Run>
 [[gnu::always_inline]] inline auto with_form_distance(const HnswRows& rows, std::uint8_t metric,
                                                       std::span<const float> query,
                                                       float query_norm, Run&& run) {
-  const auto in_form = [&]<HnswDistanceForm kForm>() __attribute__((always_inline)) {
-    return run(FormDistance<kForm, kWide>{rows, query, query_norm});
-  };
-  switch (hnsw_distance_form(metric)) {
-    case HnswDistanceForm::Cosine:
-      return in_form.template operator()<HnswDistanceForm::Cosine>();
-    case HnswDistanceForm::DotProduct:
-      return in_form.template operator()<HnswDistanceForm::DotProduct>();
-    case HnswDistanceForm::Euclidean:
-      break;
-  }
-  return in_form.template operator()<HnswDistanceForm::Euclidean>();
+  return hnsw_in_distance_form(
+      metric, [&]<HnswDistanceForm kForm>() __attribute__((always_inline)) {
+        return run(FormDistance<kForm, kWide>{rows, query, query_norm});
+      });
 }
 
 // The layer search with the narrow or the wide sums. The wide form is compiled for AVX2 as a

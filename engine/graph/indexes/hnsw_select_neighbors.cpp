@@ -79,25 +79,11 @@ template <HnswDistanceForm kForm, bool kWide>
   }
 }
 
-// Runs `run` with the form of `metric` as a template argument.
-template <class Run>
-[[gnu::always_inline]] inline auto in_metric_form(std::uint8_t metric, Run&& run) {
-  switch (hnsw_distance_form(metric)) {
-    case HnswDistanceForm::Cosine:
-      return run.template operator()<HnswDistanceForm::Cosine>();
-    case HnswDistanceForm::DotProduct:
-      return run.template operator()<HnswDistanceForm::DotProduct>();
-    case HnswDistanceForm::Euclidean:
-      break;
-  }
-  return run.template operator()<HnswDistanceForm::Euclidean>();
-}
-
 template <bool kWide>
 [[gnu::always_inline]] inline std::vector<std::uint32_t> select_with_sums(
     const HnswRows& rows, std::uint8_t metric, std::uint32_t slot,
     std::span<const HnswCandidate> candidates, std::uint64_t bound) {
-  return in_metric_form(
+  return hnsw_in_distance_form(
       metric, [&]<HnswDistanceForm kForm>() __attribute__((always_inline)) {
         return select_in_form<kForm, kWide>(rows, slot, candidates, bound);
       });
@@ -108,7 +94,7 @@ template <bool kWide>
                                                        std::uint32_t slot,
                                                        std::span<const std::uint32_t> slots,
                                                        float* out) {
-  in_metric_form(
+  hnsw_in_distance_form(
       metric, [&]<HnswDistanceForm kForm>() __attribute__((always_inline)) {
         distances_in_form<kForm, kWide>(rows, slot, slots, out);
       });
