@@ -4,6 +4,7 @@ revision, and the browsers' SHARED_UPDATE sequence stays gapless with no revisio
 import asyncio
 import concurrent.futures
 import random
+import threading
 
 from test_output_routes import loaded, post, request
 from test_ws_storm import Client
@@ -43,18 +44,22 @@ def one_output(port, kind, body):
     return ("ok",)
 
 
-def output_client(port, index):
+def output_client(port, index, settled):
+    """OUTPUTS_EACH outputs during the changes, then one of each kind once the sockets have
+    stopped changing the view: a storm this fast can refuse every output made inside it."""
     rng = random.Random(index)
-    outcomes = []
-    for i in range(OUTPUTS_EACH):
+
+    def output(i):
         view = request(port, "GET", "/api/view-state").json()
         body = {"scope": "visible", "expected": view["stamp"],
                 "subset_revision": view["subset_revision"]}
         if i % 2 == 0:
-            outcomes.append(one_output(port, "export", {**body, "format": rng.choice(["graphml", "csv"])}))
-        else:
-            outcomes.append(one_output(port, "render", {**body, "width": 400, "height": 300}))
-    return outcomes
+            return one_output(port, "export", {**body, "format": rng.choice(["graphml", "csv"])})
+        return one_output(port, "render", {**body, "width": 400, "height": 300})
+
+    during = [output(i) for i in range(OUTPUTS_EACH)]
+    assert settled.wait(300), "the sockets' changes ended"
+    return during, [output(0), output(1)]
 
 
 def poller(port):
@@ -75,7 +80,8 @@ async def storm(launched):
         await socket_client.attach()
     loop = asyncio.get_running_loop()
     pool = concurrent.futures.ThreadPoolExecutor(HTTP_CLIENTS + POLLERS)
-    outputs = [loop.run_in_executor(pool, output_client, port, i) for i in range(HTTP_CLIENTS)]
+    settled = threading.Event()
+    outputs = [loop.run_in_executor(pool, output_client, port, i, settled) for i in range(HTTP_CLIENTS)]
     polls = [loop.run_in_executor(pool, poller, port) for _ in range(POLLERS)]
 
     refused = set()  # a socket change made against a revision another socket already moved
@@ -88,7 +94,10 @@ async def storm(launched):
                 refused.add(change["request_id"])
             await asyncio.sleep(0.01)
 
-    await asyncio.gather(*[sender(c) for c in sockets])
+    try:
+        await asyncio.gather(*[sender(c) for c in sockets])
+    finally:
+        settled.set()
     results = await asyncio.wait_for(asyncio.gather(*outputs, *polls), 300)
     pool.shutdown()
     final = sockets[0].snapshot + SOCKETS * CHANGES_EACH - len(refused)
@@ -131,6 +140,6 @@ def test_outputs_during_changes_are_whole_or_refused_and_add_no_revision():
         for stamp, live, links in seen:
             assert published[int(stamp["revision"])] == stamp
             assert (live, links) == counts
-    flat = [outcome for outcomes in outputs for outcome in outcomes]
-    assert len(flat) == HTTP_CLIENTS * OUTPUTS_EACH
-    assert any(outcome[0] == "ok" for outcome in flat)
+    assert all(len(during) == OUTPUTS_EACH for during, _ in outputs)
+    # With the view still, nothing can move it between a preview and its download.
+    assert all(after == [("ok",), ("ok",)] for _, after in outputs), outputs
