@@ -69,8 +69,8 @@ RowSetResult run_unwind(CypherExecutor& executor, const UnwindClause& clause, Ro
 }
 
 RowSetResult run_grouped_aggregation(CypherExecutor& executor, const ReturnClause& clause,
-                                     RowSet rows) {
-  return aggregate_materialized(executor, clause, std::move(rows));
+                                     RowSet rows, std::span<const std::string> carry_names) {
+  return aggregate_materialized(executor, clause, std::move(rows), carry_names);
 }
 
 RowSetResult run_window_projection(CypherExecutor& executor, const ReturnClause& clause,

@@ -42,9 +42,11 @@ using RowSetResult = Result<RowSet, EngineError>;
                                      RowSet rows);
 [[nodiscard]] RowSetResult run_unwind(CypherExecutor& executor, const UnwindClause& clause,
                                       RowSet rows);
-// A projection with aggregates, grouped over every row.
+// A projection with aggregates, grouped over every row; each group keeps its earliest row's
+// values of the `carry_names` its keys mention.
 [[nodiscard]] RowSetResult run_grouped_aggregation(CypherExecutor& executor,
-                                                   const ReturnClause& clause, RowSet rows);
+                                                   const ReturnClause& clause, RowSet rows,
+                                                   std::span<const std::string> carry_names);
 // A projection with window functions.
 [[nodiscard]] RowSetResult run_window_projection(CypherExecutor& executor,
                                                  const ReturnClause& clause, RowSet rows);

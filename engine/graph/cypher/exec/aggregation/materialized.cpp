@@ -85,6 +85,8 @@ struct Plan {
   std::vector<std::size_t> aggregate_items;
   std::optional<std::vector<SimpleAggregate>> simple;
   NameSet referenced;
+  // Values of the input that the sort after a RETURN reads and no column holds.
+  std::vector<std::string> carried_values;
 };
 
 Result<ResultRow, EngineError> build_group_row(const CypherExecutor& executor,
@@ -111,7 +113,14 @@ Result<ResultRow, EngineError> build_group_row(const CypherExecutor& executor,
       bindings_insert_value(out.projected, plan.columns[item], std::move(v));
     }
   }
-  if (!rows.empty()) copy_named_bindings(plan.referenced, *rows.front(), out);
+  if (!rows.empty()) {
+    copy_named_bindings(plan.referenced, *rows.front(), out);
+    for (const std::string& name : plan.carried_values) {
+      if (const Value* value = rows.front()->projected_value(name)) {
+        out.projected.emplace_back(name, *value);
+      }
+    }
+  }
   return out;
 }
 
@@ -136,7 +145,8 @@ Result<RowSet, EngineError> aggregate_without_keys(const CypherExecutor& executo
 }  // namespace
 
 Result<RowSet, EngineError> aggregate_materialized(const CypherExecutor& executor,
-                                                   const ReturnClause& clause, RowSet input) {
+                                                   const ReturnClause& clause, RowSet input,
+                                                   std::span<const std::string> carry_names) {
   Plan plan;
   plan.columns = projection_column_names(clause.items);
   for (std::size_t i = 0; i < clause.items.size(); ++i) {
@@ -259,6 +269,12 @@ Result<RowSet, EngineError> aggregate_materialized(const CypherExecutor& executo
 
   for (std::size_t item : plan.key_items) {
     collect_expression_variables(clause.items[item].expression, plan.referenced);
+  }
+  for (const std::string& name : carry_names) {
+    if (plan.referenced.contains(name) &&
+        std::find(plan.columns.begin(), plan.columns.end(), name) == plan.columns.end()) {
+      plan.carried_values.push_back(name);
+    }
   }
   std::vector<const ReturnItem*> aggregate_items;
   std::vector<std::string> aggregate_columns;

@@ -8,7 +8,9 @@
 // Int64 1 and Float64 1.0 are two groups, every NaN is one, -0.0 and 0.0 are one. Groups come out
 // in the order of their earliest row; each output row holds the key values and aggregate values
 // under the item column names, plus the node, edge and path bindings of the group's earliest row
-// that the key items mention (so WITH n, count(*) keeps n).
+// that the key items mention (so WITH n, count(*) keeps n), and those of `carry_names` (the names
+// a sort after the clause reads) that a key item mentions and no column holds, with their values
+// (so RETURN n + 1, count(*) ORDER BY n sorts by the group's n).
 //
 // A key of the form n.p over a bound node groups by the node first and reads the property once
 // per node; groups of different nodes with equal values then merge, the first node's rows before
@@ -31,8 +33,8 @@ namespace tarnel::engine::cypher {
 
 class CypherExecutor;
 
-[[nodiscard]] Result<RowSet, EngineError> aggregate_materialized(const CypherExecutor& executor,
-                                                                 const ReturnClause& clause,
-                                                                 RowSet input);
+[[nodiscard]] Result<RowSet, EngineError> aggregate_materialized(
+    const CypherExecutor& executor, const ReturnClause& clause, RowSet input,
+    std::span<const std::string> carry_names = {});
 
 }  // namespace tarnel::engine::cypher

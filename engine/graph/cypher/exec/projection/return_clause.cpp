@@ -235,7 +235,7 @@ Result<RowSet, EngineError> execute_projection(CypherExecutor& executor, const R
   if (has_window) {
     TARNEL_TRY(out, run_window_projection(executor, c, std::move(rows)));
   } else if (has_aggregate) {
-    TARNEL_TRY(out, run_grouped_aggregation(executor, c, std::move(rows)));
+    TARNEL_TRY(out, run_grouped_aggregation(executor, c, std::move(rows), carry_names));
   } else if (c.lazy_eligible && !c.distinct && !c.having) {
     out = std::move(rows);
     out.columns = projection_column_names(c.items);
