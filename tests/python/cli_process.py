@@ -58,7 +58,8 @@ def assert_a_failed_write_keeps_the_old_file(workdir, args, out):
     assert sorted(p.name for p in workdir.iterdir()) == before
     assert failed.returncode == 1
     assert failed.stdout == ""
-    assert failed.stderr.splitlines()[-1] == "tarnel-visual: File too large (os error 27)"
+    assert failed.stderr.splitlines()[-1] == (
+        f"tarnel-visual: writing '{out}': File too large (os error 27)")
     # A write that succeeds replaces the file and keeps its permissions.
     again = run_cli(args, cwd=workdir)
     assert again.returncode == 0, again.stderr

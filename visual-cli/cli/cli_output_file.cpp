@@ -28,6 +28,12 @@ std::string output_file_errno_text(int code) { return std::system_category().mes
 // whichever way the file was written.
 std::string output_write_error_text(int code) { return engine::IoError::from_errno(code).message; }
 
+// The path as the user typed it leads the text: a bare "No such file or directory" could as well
+// be about the graph that was read.
+std::string output_failure_text(const std::string& path, std::string_view inner) {
+  return fmt::format("writing '{}': {}", engine::lossy_utf8(path), inner);
+}
+
 // Beside the target, hidden, and unique to this process and write: two commands writing one path
 // never share a staging file.
 std::filesystem::path output_staging_path(const std::filesystem::path& target) {
@@ -73,8 +79,10 @@ std::string cli_graph_stem(std::string_view file) {
   return engine::lossy_utf8(stem);
 }
 
-std::expected<std::uint64_t, std::string> cli_write_output_file(const std::string& path,
-                                                                std::string_view bytes) {
+namespace {
+
+std::expected<std::uint64_t, std::string> output_file_write(const std::string& path,
+                                                            std::string_view bytes) {
   std::filesystem::path target(path);
   // A link at the path is followed, so that the file it names gets the new content, as a write
   // into it would give; the link itself stays.
@@ -99,6 +107,15 @@ std::expected<std::uint64_t, std::string> cli_write_output_file(const std::strin
     return std::unexpected(replaced.error().message);
   }
   return bytes.size();
+}
+
+}  // namespace
+
+std::expected<std::uint64_t, std::string> cli_write_output_file(const std::string& path,
+                                                                std::string_view bytes) {
+  auto written = output_file_write(path, bytes);
+  if (!written) return std::unexpected(output_failure_text(path, written.error()));
+  return written;
 }
 
 std::expected<void, std::string> cli_print_line(std::string_view line) {

@@ -15,7 +15,8 @@ namespace tarnel::server::cli {
 [[nodiscard]] std::string cli_graph_stem(std::string_view file);
 
 // Creates or replaces `path` with `bytes` (no directory is made); returns the size written, or the
-// system's error text. The bytes go to a staging file beside the target, flushed to the disk and
+// system's error text after the path as given ("writing 'out.svg': Is a directory (os error 21)").
+// The bytes go to a staging file beside the target, flushed to the disk and
 // renamed over it only once all are written: a failure (a full disk, say) leaves an existing file
 // as it was and removes the staging file. A replaced file keeps its permission bits. A path that
 // names a device or a pipe is written in place.
