@@ -143,6 +143,24 @@ def test_not_a_graph_is_a_load_error(tmp_path):
     assert run.stderr.startswith("tarnel-visual: could not load graph: ")
 
 
+# A mistyped graph path, as each form that opens a graph is given it.
+MISTYPED = {
+    "serve": ["--no-open", "gr.trn"],
+    "render": ["render", "gr.trn"],
+    "export": ["export", "gr.trn"],
+}
+
+
+@pytest.mark.parametrize("form", MISTYPED)
+def test_a_missing_graph_is_named_by_every_form(small, tmp_path, form):
+    run = run_cli(MISTYPED[form], cwd=tmp_path)
+    assert run.returncode == 1
+    assert run.stdout == ""
+    assert run.stderr.splitlines() == [
+        "tarnel-visual: could not load graph: opening 'gr.trn': No such file or directory "
+        "(os error 2)"]
+
+
 def test_without_a_browser_opener_it_says_where_and_serves_on(small, tmp_path):
     empty = tmp_path / "no-programs"
     empty.mkdir()

@@ -20,6 +20,12 @@ CoreError identity_system_error(int err) {
   return CoreError::load(engine::IoError::from_errno(err));
 }
 
+// In the loader's words for a path it cannot open, so that a mistyped path reads the same
+// whichever command met it first.
+CoreError identity_open_error(int err, std::string_view path) {
+  return CoreError::load(engine::IoError::from_errno(err).wrap("opening", path));
+}
+
 CoreError identity_refusal(std::string_view sentence) {
   return CoreError::request(std::string(sentence));
 }
@@ -93,10 +99,12 @@ std::expected<std::shared_ptr<SourceIdentity>, CoreError> source_identity_captur
   }
   const std::string terminated(path);
   const std::unique_ptr<char, FreeResolvedPath> resolved(::realpath(terminated.c_str(), nullptr));
-  if (!resolved) return std::unexpected(identity_system_error(errno));
+  if (!resolved) return std::unexpected(identity_open_error(errno, terminated));
   std::string canonical(resolved.get());
   struct stat info {};
-  if (::stat(canonical.c_str(), &info) != 0) return std::unexpected(identity_system_error(errno));
+  if (::stat(canonical.c_str(), &info) != 0) {
+    return std::unexpected(identity_open_error(errno, canonical));
+  }
   const SourceKind kind = classify_source(canonical, info);
   auto stamp = engine::read_disk_graph_current(std::filesystem::path(canonical));
   if (!stamp) return std::unexpected(CoreError::load(std::move(stamp).error()));

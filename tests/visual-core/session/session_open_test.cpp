@@ -101,7 +101,8 @@ TEST(SessionOpenPath, FailuresEndTheConstruction) {
   };
   const Case cases[] = {
       {"a missing path", (dir.path() / "absent.trn").string(), std::nullopt,
-       "could not load graph: No such file or directory (os error 2)"},
+       "could not load graph: opening '" + (dir.path() / "absent.trn").string() +
+           "': No such file or directory (os error 2)"},
       {"a NUL byte", std::string("g\0.trn", 6), std::nullopt,
        "could not load graph: file name contained an unexpected NUL byte"},
       {"an oversized CURRENT", (dir.path() / "big").string(), std::nullopt,

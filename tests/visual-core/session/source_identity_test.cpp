@@ -48,7 +48,8 @@ TEST(SourceIdentityCapture, ClassifiesAndResolvesThePath) {
   struct Case {
     const char* name;
     std::function<fs::path(const FixtureDir&)> make;
-    // "file", "published" or "legacy" and the path it resolves to; or the displayed error.
+    // "file", "published" or "legacy" and the path it resolves to; or the displayed error, where
+    // "{path}" stands for the path given.
     std::string expected;
   };
   const Case cases[] = {
@@ -91,7 +92,7 @@ TEST(SourceIdentityCapture, ClassifiesAndResolvesThePath) {
        },
        "legacy pipe"},
       {"nothing there", [](const FixtureDir& d) { return d.path() / "absent.trn"; },
-       "could not load graph: No such file or directory (os error 2)"},
+       "could not load graph: opening '{path}': No such file or directory (os error 2)"},
       {"CURRENT over 4096 bytes",
        [](const FixtureDir& d) {
          d.write("g/CURRENT", std::string(4097, 'x'));
@@ -105,7 +106,11 @@ TEST(SourceIdentityCapture, ClassifiesAndResolvesThePath) {
     const fs::path path = c.make(dir);
     const auto identity = source_identity_capture(path.string());
     if (!identity) {
-      EXPECT_EQ(shown(identity.error()), c.expected);
+      std::string expected = c.expected;
+      if (const auto at = expected.find("{path}"); at != std::string::npos) {
+        expected.replace(at, 6, path.string());
+      }
+      EXPECT_EQ(shown(identity.error()), expected);
       continue;
     }
     const SourceIdentity& id = **identity;
