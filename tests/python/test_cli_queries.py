@@ -136,6 +136,30 @@ def test_queries_grammar(tmp_path, name, args, status, err):
     assert err in proc.stderr
 
 
+# {name, arguments, expected status, the usage line on the stream the status implies}: `queries`
+# has subcommands, so it offers its own `help` as the top level does.
+HELP = [
+    ("queries_help", ["queries", "help"], 0, "Usage: tarnel-visual queries [OPTIONS]"),
+    ("queries_help_rm", ["queries", "help", "rm"], 0, "Usage: tarnel-visual queries rm"),
+    ("queries_help_prune", ["queries", "help", "prune"], 0, "--dry-run"),
+    ("queries_help_unknown", ["queries", "help", "nosuch"], 2,
+     "Usage: tarnel-visual queries help"),
+]
+
+
+@pytest.mark.parametrize("name,args,status,text", HELP, ids=[c[0] for c in HELP])
+def test_queries_help(tmp_path, name, args, status, text):
+    proc = run_cli(args, cwd=tmp_path, env=environ_with(TARNEL_VISUAL_CONFIG_DIR=str(tmp_path)))
+    assert proc.returncode == status, proc.stderr
+    if status == 0:
+        assert proc.stderr == ""
+        assert text in proc.stdout
+    else:
+        assert proc.stdout == ""
+        assert text in proc.stderr
+    assert list(tmp_path.iterdir()) == []
+
+
 def test_help_queries(tmp_path):
     proc = run_cli(["help", "queries"], cwd=tmp_path)
     assert proc.returncode == 0

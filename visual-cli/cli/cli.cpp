@@ -102,17 +102,24 @@ struct CliValues {
   bool no_open = false;
   std::uint64_t query_timeout_secs = 30;
   std::uint64_t max_load_mb = 0;
-  std::string help_topic;
+};
+
+// The `help` of a command that has subcommands, and the topic the parser stores for it.
+struct CliHelpCommand {
+  CLI::App* owner = nullptr;
+  CLI::App* help = nullptr;
+  std::unique_ptr<std::string> topic;
 };
 
 struct CliDefinition {
   std::unique_ptr<CLI::App> app;
   std::unique_ptr<CliValues> values;
   std::shared_ptr<CliFormatter> formatter;
-  CLI::App* help = nullptr;
   CLI::Option* file = nullptr;
   CLI::Option* max_load_mb = nullptr;
   std::vector<CliSubcommand> subcommands;
+  // The top level's first.
+  std::vector<CliHelpCommand> helps;
 };
 
 // The subcommands a user can name, `help` excluded.
@@ -124,14 +131,15 @@ std::vector<std::string> cli_subcommand_names(const CLI::App& app) {
   return names;
 }
 
-// `help [COMMAND]`, offered on a command that has subcommands.
-CLI::App* cli_add_help_command(CLI::App& app, std::string& topic) {
-  CLI::App* help =
+// `help [COMMAND]`, offered on a command that has subcommands; declared after them.
+CliHelpCommand cli_add_help_command(CLI::App& app) {
+  CliHelpCommand command{&app, nullptr, std::make_unique<std::string>()};
+  command.help =
       app.add_subcommand(kHelpCommand, "Print this message or the help of the given subcommand");
-  help->add_option("COMMAND", topic, "The subcommand whose help to print")
+  command.help->add_option("COMMAND", *command.topic, "The subcommand whose help to print")
       ->type_name("COMMAND")
       ->check(CLI::IsMember(cli_subcommand_names(app)));
-  return help;
+  return command;
 }
 
 // The command definition, built afresh for every parse and for every usage error the dispatch
@@ -170,7 +178,10 @@ CliDefinition cli_command(const std::string& program) {
   // Subcommands are declared above this line; `help` comes last and names them.
   // One subcommand at most, so that the words after `help` are its topic, never a second one.
   app.require_subcommand(0, 1);
-  def.help = cli_add_help_command(app, values.help_topic);
+  def.helps.push_back(cli_add_help_command(app));
+  for (const CliSubcommand& sub : def.subcommands) {
+    if (!sub.app->get_subcommands({}).empty()) def.helps.push_back(cli_add_help_command(*sub.app));
+  }
   return def;
 }
 
@@ -270,9 +281,10 @@ int cli_run(std::span<const std::string> args) {
     cli_usage_error(cli_innermost(*def.app), error.what());
   }
 
-  if (def.help->parsed()) {
-    const CLI::App* topic = def.app.get();
-    if (!def.values->help_topic.empty()) topic = def.app->get_subcommand(def.values->help_topic);
+  for (const CliHelpCommand& help : def.helps) {
+    if (!help.help->parsed()) continue;
+    const CLI::App* topic = help.owner;
+    if (!help.topic->empty()) topic = help.owner->get_subcommand(*help.topic);
     cli_print_help(def, *topic, true);
   }
 
