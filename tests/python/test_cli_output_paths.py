@@ -1,9 +1,13 @@
 """Where `render` and `export` cannot write their file, the one error line names the path that
 was asked for, so that a person can tell a bad `--out` from a graph that could not be read; the
-command ends with status 1, prints nothing on standard output and leaves nothing behind."""
+command ends with status 1, prints nothing on standard output and leaves nothing behind. An
+`--out` that names the graph being read is refused the same way, so the graph is never lost."""
+import os
+import subprocess
+
 import pytest
 
-from cli_process import run_cli, write_graph
+from cli_process import PACKAGE_GRAPH, run_cli, write_graph
 
 
 @pytest.fixture
@@ -36,3 +40,66 @@ def test_the_error_names_the_output_path(tmp_path, graph, command, name, out, te
     assert proc.stdout == ""
     assert proc.stderr.splitlines()[-1] == f"tarnel-visual: writing '{out}': {text}"
     assert sorted(p.name for p in tmp_path.rglob("*")) == before
+
+
+def disk_graph(tmp_path):
+    assert PACKAGE_GRAPH.exists(), f"{PACKAGE_GRAPH} is not built"
+    subprocess.run([str(PACKAGE_GRAPH), str(tmp_path / "pkg"), "--limit", "20"], check=True,
+                   capture_output=True)
+    return "pkg/packages"
+
+
+def hard_link(tmp_path):
+    os.link(tmp_path / "graph.trn", tmp_path / "hard.trn")
+    return "graph.trn", "hard.trn"
+
+
+def read_through_a_link(tmp_path):
+    os.symlink("graph.trn", tmp_path / "soft.trn")
+    return "soft.trn", "graph.trn"
+
+
+def disk_graph_folder(tmp_path):
+    folder = disk_graph(tmp_path)
+    return folder, folder
+
+
+def file_of_a_disk_graph(tmp_path):
+    folder = disk_graph(tmp_path)
+    return folder, f"{folder}/{sorted(os.listdir(tmp_path / folder))[0]}"
+
+
+# {name, setup over the working directory giving (FILE, --out), the reason after the path}
+OVER_THE_GRAPH = [
+    ("the_same_name", lambda d: ("graph.trn", "graph.trn"), "that is the graph"),
+    ("another_spelling", lambda d: ("graph.trn", "./sub/../graph.trn"), "that is the graph"),
+    ("a_hard_link", hard_link, "that is the graph"),
+    ("read_through_a_link", read_through_a_link, "that is the graph"),
+    ("a_disk_graph_folder", disk_graph_folder, "that is the graph"),
+    ("a_file_of_a_disk_graph", file_of_a_disk_graph, "that file belongs to the graph"),
+]
+
+
+@pytest.mark.parametrize("command", COMMANDS)
+@pytest.mark.parametrize("name,setup,reason", OVER_THE_GRAPH, ids=[c[0] for c in OVER_THE_GRAPH])
+def test_the_graph_being_read_is_never_written_over(tmp_path, graph, command, name, setup,
+                                                    reason):
+    (tmp_path / "sub").mkdir()
+    file, out = setup(tmp_path)
+    before = {p: p.read_bytes() for p in tmp_path.rglob("*") if p.is_file()}
+    args = [*COMMANDS[command], "-o", out]
+    args[1] = file
+    proc = run_cli(args, cwd=tmp_path)
+    assert proc.returncode == 1
+    assert proc.stdout == ""
+    assert proc.stderr.splitlines()[-1] == (
+        f"tarnel-visual: writing '{out}': {reason} this command reads; choose another --out")
+    assert {p: p.read_bytes() for p in tmp_path.rglob("*") if p.is_file()} == before
+
+
+def test_a_new_file_beside_or_inside_a_disk_graph_is_written(tmp_path, graph):
+    folder = disk_graph(tmp_path)
+    for out in ["beside.svg", f"{folder}/inside.svg"]:
+        proc = run_cli(["render", folder, "-o", out], cwd=tmp_path)
+        assert proc.returncode == 0, proc.stderr
+        assert (tmp_path / out).read_bytes().startswith(b"<?xml")

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -116,6 +117,29 @@ std::expected<std::uint64_t, std::string> cli_write_output_file(const std::strin
   auto written = output_file_write(path, bytes);
   if (!written) return std::unexpected(output_failure_text(path, written.error()));
   return written;
+}
+
+std::expected<void, std::string> cli_output_spares_graph(const std::string& path,
+                                                         const std::string& graph) {
+  std::error_code error;
+  const std::filesystem::path target = std::filesystem::canonical(path, error);
+  if (error) return {};
+  const std::filesystem::path source = std::filesystem::canonical(graph, error);
+  if (error) return {};
+  // Equivalence, not names: a hard link to the graph is the graph too.
+  if (std::filesystem::equivalent(target, source, error)) {
+    return std::unexpected(
+        output_failure_text(path, "that is the graph this command reads; choose another --out"));
+  }
+  if (std::filesystem::is_directory(source, error)) {
+    const auto [stop, unused] =
+        std::mismatch(source.begin(), source.end(), target.begin(), target.end());
+    if (stop == source.end()) {
+      return std::unexpected(output_failure_text(
+          path, "that file belongs to the graph this command reads; choose another --out"));
+    }
+  }
+  return {};
 }
 
 std::expected<void, std::string> cli_print_line(std::string_view line) {

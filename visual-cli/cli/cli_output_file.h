@@ -23,6 +23,13 @@ namespace tarnel::server::cli {
 [[nodiscard]] std::expected<std::uint64_t, std::string> cli_write_output_file(
     const std::string& path, std::string_view bytes);
 
+// Refuses an output path that names the graph being read (`graph`, a file or a disk-graph
+// directory), or a file already inside that directory, in the words of the write: replacing it
+// would destroy what the output was made from. Paths that do not resolve pass; the write itself
+// reports what is wrong with them.
+[[nodiscard]] std::expected<void, std::string> cli_output_spares_graph(const std::string& path,
+                                                                       const std::string& graph);
+
 // Writes `line` to standard output and flushes it; the system's error text when that fails.
 [[nodiscard]] std::expected<void, std::string> cli_print_line(std::string_view line);
 

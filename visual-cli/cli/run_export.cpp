@@ -15,8 +15,8 @@
 #include "engine/base/json/writer.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/storage/backend/backend.h"
-#include "visual-cli/cli/cli_output_file.h"
 #include "visual-cli/api/export_notes.h"
+#include "visual-cli/cli/cli_output_file.h"
 #include "visual-core/model/core_error.h"
 #include "visual-core/query/query_table.h"
 #include "visual-core/session/graph_source.h"
@@ -108,6 +108,9 @@ std::expected<void, std::string> run_export(const ExportCommandArgs& args) {
   for (const std::string& note : notes) fmt::print(stderr, "tarnel-visual: {}\n", note);
   std::fflush(stderr);
 
+  if (auto spared = cli_output_spares_graph(out, args.file); !spared) {
+    return std::unexpected(std::move(spared.error()));
+  }
   const auto bytes = cli_write_output_file(out, exported->content);
   if (!bytes) return std::unexpected(bytes.error());
   return cli_print_line(export_summary_line(engine::lossy_utf8(out), exported->format,

@@ -192,6 +192,9 @@ std::expected<void, std::string> run_render(const RenderCommandArgs& args) {
     fmt::print(stderr, "tarnel-visual: {}\n", banner);
   }
   std::fflush(stderr);
+  if (auto spared = cli_output_spares_graph(out, args.file); !spared) {
+    return std::unexpected(std::move(spared.error()));
+  }
   const auto bytes = cli_write_output_file(out, picture->bytes);
   if (!bytes) return std::unexpected(bytes.error());
 
