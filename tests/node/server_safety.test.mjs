@@ -1,6 +1,8 @@
 // The local server refuses what another site, or a DNS name rebound to 127.0.0.1, makes a browser
 // send it: a page served from another local port can neither call the JSON API nor open the
-// WebSocket, and the server's own page under a foreign name is refused outright.
+// WebSocket, and the server's own page under a foreign name is refused outright. What the browser
+// sends of its own accord (the cookies other local apps set for 127.0.0.1, which every port
+// shares) does not keep the server's own page from connecting.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import http from 'node:http';
@@ -108,5 +110,27 @@ test('a name rebound to 127.0.0.1 gets 403', async () => {
     );
   } finally {
     await page.close();
+  }
+});
+
+test('cookies that other local apps set for 127.0.0.1 do not keep the page from connecting', async () => {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+  try {
+    // What a notebook server and a few development servers leave behind: about 3 KB in all, so
+    // the socket's upgrade request is well past 1.5 KB.
+    await context.addCookies(['_xsrf', 'username-127-0-0-1-8888', 'grafana_session', 'csrftoken', 'sessionid']
+      .map((name, i) => ({ name, value: `${i}`.repeat(600), domain: '127.0.0.1', path: '/' })));
+    const page = await context.newPage();
+    const upgrades = [];
+    page.on('websocket', (socket) => upgrades.push(socket.url()));
+    await page.goto(`http://127.0.0.1:${port}/`);
+    await page.waitForFunction(
+      () => window.__trnv?.ready && document.querySelector('.trnv-root')?.dataset.sharedRevision !== undefined,
+      null, { polling: 50 },
+    );
+    assert.deepEqual(upgrades, [`ws://127.0.0.1:${port}/ws`]);
+    assert.equal(await page.getByText('Connected', { exact: true }).isVisible(), true);
+  } finally {
+    await context.close();
   }
 });

@@ -4,6 +4,7 @@ import asyncio
 import json
 
 import pytest
+import websockets
 
 from ws_support import (
     ERROR,
@@ -133,6 +134,20 @@ def test_the_handshake_answers_the_accept_key_and_no_extension(server):
     assert "upgrade" in fields["connection"].lower()
     assert "sec-websocket-extensions" not in fields
     assert "sec-websocket-protocol" not in fields
+
+
+@pytest.mark.parametrize("cookie_bytes", [2 * 1024, 20 * 1024])
+def test_an_upgrade_with_the_cookies_a_browser_holds_for_127_0_0_1_is_accepted(server, cookie_bytes):
+    # Every local port shares the cookies of 127.0.0.1, so other local apps' cookies come along.
+    cookies = "; ".join(f"app{i}={'x' * 500}" for i in range(cookie_bytes // 506))
+
+    async def go():
+        async with websockets.connect(
+            server.url, compression=None, max_size=None, extra_headers={"Cookie": cookies}
+        ) as ws:
+            return [frame(message[0])[0] for message in await read_sync(ws)]
+
+    assert run(go()) == [SESSION_INFO, META_GRAPH_META, SHARED_UPDATE]
 
 
 # Sync -----------------------------------------------------------------------------------------

@@ -69,6 +69,25 @@ class AnswerSlot {
   std::atomic<bool> answered_{false};
 };
 
+// The answer owed to a request that could not be read: 431 for a head past its limit, 400 for
+// bytes that do not parse as HTTP/1.1, and none when the client went away or ran out of time.
+std::optional<HttpResponse> unreadable_request_answer(beast::error_code ec) {
+  std::optional<HttpResponse> answer;
+  if (ec == http::error::header_limit) {
+    answer = plain_text_response(431, "this request's line and headers exceed " +
+                                          std::to_string(kRequestHeadLimit) + " bytes\n");
+  } else if (ec == http::error::bad_line_ending || ec == http::error::bad_method ||
+             ec == http::error::bad_target || ec == http::error::bad_version ||
+             ec == http::error::bad_field || ec == http::error::bad_value ||
+             ec == http::error::bad_content_length || ec == http::error::bad_transfer_encoding ||
+             ec == http::error::bad_chunk || ec == http::error::bad_chunk_extension ||
+             ec == http::error::bad_obs_fold || ec == http::error::multiple_content_length) {
+    answer = plain_text_response(400, "this request is not well-formed HTTP/1.1\n");
+  }
+  if (answer) answer->close = true;
+  return answer;
+}
+
 }  // namespace
 
 HttpSession::HttpSession(net::ip::tcp::socket&& socket, std::shared_ptr<const Router> router,
@@ -102,6 +121,7 @@ void HttpSession::do_read_head() {
   if (draining_) return close();
   parser_.emplace();
   parser_->body_limit(kRequestBodyLimit);
+  parser_->header_limit(kRequestHeadLimit);
   // A head that does not arrive in time fails the read (`error::timeout`): the connection closes.
   stream_.expires_after(limits_.request_head);
   http::async_read_header(
@@ -124,7 +144,7 @@ void HttpSession::on_read_head(beast::error_code ec) {
   // A declared length over the limit is reported once the whole head is parsed: the head is
   // still checked first.
   const bool over_limit = ec == http::error::body_limit;
-  if (ec && !over_limit) return close();
+  if (ec && !over_limit) return refuse_unreadable(ec);
   stream_.expires_never();
   idle_ = false;
   const auto& message = parser_->get();
@@ -166,7 +186,7 @@ void HttpSession::on_read_body(beast::error_code ec) {
     response.close = true;
     return answer(std::move(response));
   }
-  if (ec) return close();
+  if (ec) return refuse_unreadable(ec);
   HttpRequest request = request_head();
   request.body = std::move(parser_->get().body());
   route(std::move(request));
@@ -201,6 +221,16 @@ void HttpSession::route(HttpRequest request) {
     return handler.take_over(target.state, std::move(connection));
   }
   handler.answer(target.state, std::move(request), make_responder());
+}
+
+void HttpSession::refuse_unreadable(beast::error_code ec) {
+  std::optional<HttpResponse> refusal = unreadable_request_answer(ec);
+  if (!refusal) return close();
+  stream_.expires_never();
+  idle_ = false;
+  // Nothing of the request was read: the answer has a body whatever the previous request was.
+  head_request_ = false;
+  answer(std::move(*refusal));
 }
 
 void HttpSession::answer(HttpResponse response) {

@@ -44,6 +44,9 @@ class ConnectionRegistry;
 
 // Every request body is limited to this many bytes.
 inline constexpr std::uint64_t kRequestBodyLimit = 16 * 1024 * 1024;
+// Every request line and its headers together are limited to this many bytes: room for the
+// cookies a browser sends to 127.0.0.1, which every local port shares.
+inline constexpr std::uint32_t kRequestHeadLimit = 64 * 1024;
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
@@ -64,6 +67,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void on_read_head(boost::beast::error_code ec);
   void read_body();
   void on_read_body(boost::beast::error_code ec);
+  // Answers a request that could not be read, when an answer is owed, and closes.
+  void refuse_unreadable(boost::beast::error_code ec);
   void route(HttpRequest request);
   void on_write(boost::beast::error_code ec);
   void linger();

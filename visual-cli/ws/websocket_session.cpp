@@ -9,6 +9,7 @@
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/write.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 
@@ -27,6 +28,7 @@ namespace tarnel::server {
 namespace {
 
 namespace beast = boost::beast;
+namespace http = beast::http;
 namespace websocket = beast::websocket;
 namespace net = boost::asio;
 
@@ -34,14 +36,29 @@ constexpr std::string_view kLagText =
     "this view moved {} update(s) ahead of this client and the skipped changes cannot be "
     "replayed; reload the page to resynchronise";
 
+// The request line and the fields of the upgrade that the WebSocket layer answers from; the other
+// fields were checked before the upgrade and play no part in it.
+std::string websocket_handshake_text(const http::request<http::string_body>& request) {
+  http::request<http::empty_body> handshake(request.method(), request.target(), request.version());
+  for (const http::field field :
+       {http::field::host, http::field::connection, http::field::upgrade,
+        http::field::sec_websocket_key, http::field::sec_websocket_version,
+        http::field::sec_websocket_extensions, http::field::sec_websocket_protocol}) {
+    const auto [first, last] = request.equal_range(field);
+    for (auto it = first; it != last; ++it) handshake.insert(field, it->value());
+  }
+  std::ostringstream text;
+  text << handshake;
+  return text.str();
+}
+
 }  // namespace
 
 void WebSocketSession::start(std::unique_ptr<UpgradeConnection> connection, const AppState& state) {
-  // The handshake is handed to the WebSocket layer as the bytes it arrived as, followed by what the
-  // client already sent past it.
-  std::ostringstream handshake;
-  handshake << connection->request;
-  std::string bytes = handshake.str();
+  // The handshake is handed to the WebSocket layer as the fields it reads, followed by what the
+  // client already sent past it: the layer holds these bytes in a buffer of about 1.5 KB, which a
+  // browser's whole request (its cookies for 127.0.0.1 among them) easily passes.
+  std::string bytes = websocket_handshake_text(connection->request);
   bytes += beast::buffers_to_string(connection->buffer.data());
   auto session = std::make_shared<WebSocketSession>(std::move(connection->stream), state,
                                                     std::move(connection->registry));
