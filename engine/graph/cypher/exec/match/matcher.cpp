@@ -13,6 +13,7 @@
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/cypher/exec/match/connection_types.h"
 #include "engine/graph/cypher/exec/match/edge_between.h"
+#include "engine/graph/cypher/exec/match/edgeless_starts.h"
 #include "engine/graph/cypher/exec/match/hop_expansion.h"
 #include "engine/graph/cypher/exec/match/hop_match.h"
 #include "engine/graph/cypher/exec/match/hop_plan.h"
@@ -225,6 +226,7 @@ Result<ChainOutcome, std::string> run_chain(const PatternExecutor& executor,
     if (n > 1) executor.retry_needed = true;
     candidates.resize(static_cast<std::size_t>(*start_limit));
   }
+  TARNEL_TRY_VOID(drop_edgeless_starts(executor, elements, candidates));
 
   if (n == 1) {
     if (count_last) return ChainOutcome{{}, candidates.size()};
