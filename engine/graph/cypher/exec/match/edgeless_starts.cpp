@@ -11,11 +11,17 @@
 #include "engine/graph/storage/backend/memory_graph.h"
 
 namespace tarnel::engine::cypher {
+namespace edgeless_starts_detail {
+
+// Fewer candidates walk too few edges to pay for the counts' first build, a walk over all edges.
+constexpr std::size_t kEdgelessFrom = 4'096;
+
+}  // namespace edgeless_starts_detail
 
 Result<void, std::string> drop_edgeless_starts(const PatternExecutor& executor,
                                                const std::vector<PatternElement>& elements,
                                                std::vector<std::uint32_t>& candidates) {
-  if (elements.size() < 3 || candidates.empty()) return {};
+  if (elements.size() < 3 || candidates.size() < edgeless_starts_detail::kEdgelessFrom) return {};
   const EdgePattern* edge = elements[1].edge();
   if (edge == nullptr || edge->var_length || edge->direction == PatternDirection::Both) return {};
   const ConnectionTypeKeys keys = pattern_label_keys(*edge);

@@ -5,9 +5,10 @@
 // hop's results, its counts against a limit and its retries are those of the full list.
 //
 // The test reads the type's cached per-node edge counts (memory_graph.h), built on first use by
-// one walk over all edges. It applies only when the types' nodes in that direction number less
-// than half of the candidates; otherwise, and on other backends (whose first hops start from the
-// type's source lists, or walk only the type's part of a list), the candidates stay as they are.
+// one walk over all edges. It applies only from 4,096 candidates and when the types' nodes in that
+// direction number less than half of them; otherwise, and on other backends (whose first hops start
+// from the type's source lists, or walk only the type's part of a list), the candidates stay as
+// they are.
 //
 // Failures: "Query timed out" when the deadline passes while the counts are built.
 //

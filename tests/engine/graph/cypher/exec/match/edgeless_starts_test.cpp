@@ -19,7 +19,7 @@ namespace tarnel::engine::cypher {
 namespace edgeless_starts_tests {
 namespace {
 
-constexpr std::uint32_t kNodes = 3'000;
+constexpr std::uint32_t kNodes = 5'000;
 
 NodePattern node(const char* variable) {
   NodePattern n;
@@ -75,8 +75,8 @@ std::vector<Case> cases() {
 TEST(EdgelessStarts, KeepTheMatchesOfEveryCandidateInOrder) {
   fixtures::FixtureDir dir;
   const auto graph = match_test::make_graph(sparse(), match_test::Backend::Memory, dir);
-  // Up to 10 the first run looks at the first 1,000 candidates only; 60 nodes have a RARE edge.
-  const std::vector<std::optional<std::uint64_t>> limits{std::nullopt, 1, 5, 59, 60, 61};
+  // Up to 10 the first run looks at the first 1,000 candidates only; 100 nodes have a RARE edge.
+  const std::vector<std::optional<std::uint64_t>> limits{std::nullopt, 1, 5, 99, 100, 101};
   for (const Case& c : cases()) {
     for (const auto& limit : limits) {
       SCOPED_TRACE(std::string(c.name) + ", limit " + (limit ? std::to_string(*limit) : "none"));
@@ -123,6 +123,11 @@ TEST(EdgelessStarts, DropOnlyCandidatesWithoutTheEdge) {
       {"both directions stay", either, all},
       {"a common type stays", common, all},
   };
+  std::vector<std::uint32_t> few(all.begin(), all.begin() + 4'095);
+  const std::vector<PatternElement> rare{node("a"), edge("RARE", PatternDirection::Outgoing),
+                                         node("b")};
+  ASSERT_TRUE(drop_edgeless_starts(executor, rare, few).has_value());
+  EXPECT_EQ(few.size(), 4'095u) << "fewer candidates than pay for the counts stay";
   for (const Shape& shape : shapes) {
     SCOPED_TRACE(shape.name);
     std::vector<std::uint32_t> candidates = all;
