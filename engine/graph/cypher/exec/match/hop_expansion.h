@@ -16,6 +16,11 @@
 // After the region, a stopped region fails with its first message; otherwise the pairs' lists
 // are concatenated in pair order.
 //
+// `run_hop_block` is the region for a hop whose caller takes the pairs' lists in order itself (a
+// hop under a match limit): it runs a block of pairs and gives back the lists of the leading pairs
+// that ran, never failing; the caller runs the others itself, on its own thread, where their
+// failures arise as they would there.
+//
 // `run_hop_count` is the same region for a last hop whose results are only counted: each pair
 // gives its number of results, nothing is held, so no ceiling applies and the sum is the answer.
 //
@@ -91,6 +96,46 @@ template <class Match, class Expand>
   out.reserve(total);
   for (auto& list : lists) {
     for (auto& entry : list) out.push_back(std::move(entry));
+  }
+  return out;
+}
+
+// `expand(i)` returns Result<List, std::string>: pair i's list; `made(list)` the matches it holds.
+// Runs the pairs [begin, end) and gives back, in pair order, the lists of the pairs from `begin`
+// up to the first that failed or did not run: the region stops at a failure, at the deadline or
+// the cancel flag (which the caller then meets itself), and once the lists hold more than `room`
+// matches, past which the caller needs none.
+template <class List, class Expand, class Made>
+[[nodiscard]] std::vector<List> run_hop_block(const HopRegionLimits& limits, std::size_t begin,
+                                              std::size_t end, std::uint64_t room, Expand&& expand,
+                                              Made&& made) {
+  const std::size_t count = end > begin ? end - begin : 0;
+  ParallelRegion region(limits.deadline, limits.cancel, kQueryTimedOut);
+  std::atomic<std::uint64_t> work{0};
+  std::vector<std::optional<List>> lists(count);
+  region_run(region, count, kHopRegionGrain, [&](std::size_t first, std::size_t last) {
+    std::uint64_t tally = 0;
+    for (std::size_t i = first; i < last; ++i) {
+      if (region.check(i, CheckRule::EveryItem)) continue;
+      auto list = expand(begin + i);
+      if (!list) {
+        region.record_error(std::move(list).error());
+        continue;
+      }
+      tally += made(*list);
+      lists[i] = std::move(*list);
+      if (tally > kHopTallyFlush) {
+        const std::uint64_t total = work.fetch_add(tally, std::memory_order_relaxed) + tally;
+        tally = 0;
+        if (total > room) region.record_error(std::string(kRegionFailed));
+      }
+    }
+  });
+  std::vector<List> out;
+  out.reserve(count);
+  for (auto& list : lists) {
+    if (!list) break;
+    out.push_back(std::move(*list));
   }
   return out;
 }

@@ -13,10 +13,12 @@
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/cypher/exec/match/connection_types.h"
 #include "engine/graph/cypher/exec/match/edge_between.h"
+#include "engine/graph/cypher/exec/match/edgeless_starts.h"
 #include "engine/graph/cypher/exec/match/hop_expansion.h"
 #include "engine/graph/cypher/exec/match/hop_match.h"
+#include "engine/graph/cypher/exec/match/hop_plan.h"
 #include "engine/graph/cypher/exec/match/index_predicates.h"
-#include "engine/graph/cypher/exec/match/pair_edge_filter.h"
+#include "engine/graph/cypher/exec/match/limited_parallel_hop.h"
 #include "engine/graph/cypher/exec/match/pattern_labels.h"
 #include "engine/graph/cypher/exec/query_stop.h"
 #include "engine/graph/storage/backend/backend.h"
@@ -24,8 +26,6 @@
 
 namespace tarnel::engine::cypher {
 namespace {
-
-constexpr std::uint64_t kResultCheckStride = 1024;
 
 std::uint64_t saturating_times(std::uint64_t a, std::uint64_t b) {
   std::uint64_t out = 0;
@@ -53,167 +53,6 @@ struct Frontier {
     ends.resize(n);
   }
 };
-
-// What one hop of the chain asks for.
-struct HopPlan {
-  const PreparedHop* prepared = nullptr;
-  const EdgePattern* edge = nullptr;
-  const NodePattern* target = nullptr;
-  MatchHop emit;
-  bool last = false;
-  std::optional<std::uint64_t> limit;
-  bool may_stop = false;         // variable-length only: the core may stop at the hop limit
-  bool distinct_target = false;  // last hop whose target is the distinct-node variable
-  // The next hop when it is a single hop into a node bound before it (the row's, or one this hop
-  // or an earlier one binds): a cycle closing, or a pattern running into a bound node. A result
-  // of this hop that no edge of the next hop's types joins to that node extends into nothing, so
-  // it is dropped here instead of being built and carried into the next frontier; the next hop
-  // still matches the edges themselves (their count, conditions, variables and uniqueness).
-  const std::string* closing_variable = nullptr;
-  std::optional<EdgeTest> closing_test;
-  // The executor's pair filters whose second node this hop binds (or that the first hop meets
-  // with both nodes bound already).
-  struct PairTest {
-    const PairEdgeFilter* filter = nullptr;
-    EdgeTest test;
-  };
-  std::vector<PairTest> pair_tests;
-};
-
-// The node `name` stands for once the hop's result `t` extends `partial`: the row's, else the
-// partial match's, else `t` when the hop's target is named so; none when it is not bound.
-std::optional<std::uint32_t> node_after_hop(const PatternExecutor& executor, const HopPlan& plan,
-                                            const PatternMatch& partial, std::uint32_t t,
-                                            const std::string& name) {
-  if (auto node = executor.row_node(name)) return node;
-  for (const MatchBinding& binding : partial.bindings) {
-    if (binding.name != name) continue;
-    if (auto node = binding_node(binding.value)) return node;
-  }
-  if (plan.target->variable && *plan.target->variable == name) return t;
-  return std::nullopt;
-}
-
-// Whether the hop's result `t` passes the pair filters the hop answers.
-bool pair_tests_pass(const PatternExecutor& executor, const HopPlan& plan,
-                     const PatternMatch& partial, std::uint32_t t) {
-  for (const HopPlan::PairTest& pair : plan.pair_tests) {
-    const auto near = node_after_hop(executor, plan, partial, t, pair.filter->near);
-    const auto far = node_after_hop(executor, plan, partial, t, pair.filter->far);
-    if (!near || !far) continue;
-    if (pair.test.joins(*near, *far) != pair.filter->joined) return false;
-  }
-  return true;
-}
-
-// Plans the pair filters that hop `e` (the edge's index in `elements`) answers.
-void plan_pair_tests(const PatternExecutor& executor, const std::vector<PatternElement>& elements,
-                     std::size_t e, HopPlan& plan) {
-  if (executor.pair_filters == nullptr) return;
-  const auto bound_up_to = [&](const std::string& name, std::size_t last) {
-    if (executor.row_node(name)) return true;
-    for (std::size_t i = 0; i <= last && i < elements.size(); i += 2) {
-      const NodePattern* node = elements[i].node();
-      if (node != nullptr && node->variable && *node->variable == name) return true;
-    }
-    return false;
-  };
-  for (const PairEdgeFilter& filter : *executor.pair_filters) {
-    const bool now = bound_up_to(filter.near, e + 1) && bound_up_to(filter.far, e + 1);
-    const bool before = e > 1 && bound_up_to(filter.near, e - 1) && bound_up_to(filter.far, e - 1);
-    if (now && !before) {
-      plan.pair_tests.push_back(
-          {&filter, EdgeTest(resolve(executor.graph->backend), filter.direction, filter.types)});
-    }
-  }
-}
-
-// Whether the node `t` that a hop reached can be joined to the node the next hop must end at; true
-// when the plan has no such hop or the node is not bound after all.
-bool closing_edge_exists(const PatternExecutor& executor, const HopPlan& plan,
-                         const PatternMatch& partial, std::uint32_t t) {
-  if (!plan.closing_test) return true;
-  const auto far = node_after_hop(executor, plan, partial, t, *plan.closing_variable);
-  if (!far) return true;
-  return plan.closing_test->joins(t, *far);
-}
-
-// Plans the closing test of hop `e` (the edge's index in `elements`) when the hop after it goes
-// back to a bound node.
-void plan_closing_edge(const PatternExecutor& executor, const std::vector<PatternElement>& elements,
-                       std::size_t e, HopPlan& plan) {
-  if (e + 3 >= elements.size()) return;
-  const EdgePattern* next = elements[e + 2].edge();
-  const NodePattern* end = elements[e + 3].node();
-  if (next == nullptr || end == nullptr || next->var_length || !end->variable) return;
-  const std::string& name = *end->variable;
-  bool bound = executor.row_node(name).has_value();
-  for (std::size_t i = 0; i <= e + 1 && !bound; i += 2) {
-    const NodePattern* node = elements[i].node();
-    bound = node != nullptr && node->variable && *node->variable == name;
-  }
-  if (!bound) return;
-  plan.closing_variable = &name;
-  plan.closing_test.emplace(resolve(executor.graph->backend), next->direction,
-                            pattern_label_keys(*next));
-}
-
-// Whether an emitted result survives the variable filters of the hop.
-bool target_agrees(const PatternExecutor& executor, const HopPlan& plan,
-                   const PatternMatch& partial, std::uint32_t t) {
-  if (!plan.target->variable) return true;
-  const std::string& name = *plan.target->variable;
-  if (auto bound = executor.row_node(name); bound && *bound != t) return false;
-  for (const MatchBinding& binding : partial.bindings) {
-    if (binding.name != name) continue;
-    if (auto node = binding_node(binding.value)) return *node == t;
-  }
-  return true;
-}
-
-// The per-pair work of a hop: core expansion, edge reuse and variable filters, emission. With
-// `seen` (the sequential hop), the distinct-node filter too. `produced` counts the hop's matches.
-// Without `out` the matches are only counted: nothing is held, so the ceiling is the caller's.
-Result<void, std::string> expand_pair(const PatternExecutor& executor, const HopPlan& plan,
-                                      const PatternMatch& partial, std::uint32_t end,
-                                      VisitedSet& visited, std::uint64_t& produced,
-                                      std::unordered_set<std::uint32_t>* seen,
-                                      ExtendedMatches<PatternMatch>* out) {
-  const std::optional<std::uint32_t> prebound =
-      matcher_prebound_node(executor, *plan.target, partial.bindings);
-  const bool single = !plan.edge->var_length;
-  const bool may_stop = single || (plan.may_stop && !prebound);
-  // An edge test drops results after the core has made them: a core stopped at the hop's limit
-  // would leave the results behind a dropped one unseen, and the hop would end short of the limit
-  // with matches lost.
-  const bool tested = plan.closing_test.has_value() || !plan.pair_tests.empty();
-  const bool limited = plan.limit.has_value() && may_stop && !tested;
-  const std::uint64_t remaining =
-      plan.limit ? (*plan.limit > produced ? *plan.limit - produced : 0) : 0;
-  auto results = match_prepared_hop(*plan.prepared, end, limited, remaining, prebound, visited);
-  if (!results) return std::unexpected(std::move(results).error());
-  for (const auto& [t, value] : *results) {
-    if (match_reuses_edge(partial, value)) continue;
-    if (plan.limit && produced >= *plan.limit) break;
-    if (!target_agrees(executor, plan, partial, t)) continue;
-    if (!closing_edge_exists(executor, plan, partial, t)) continue;
-    if (!pair_tests_pass(executor, plan, partial, t)) continue;
-    if (seen != nullptr && plan.distinct_target) {
-      if (executor.exclude_nodes != nullptr && executor.exclude_nodes->contains(t)) continue;
-      if (!seen->insert(t).second) continue;
-    }
-    if (out != nullptr)
-      out->emplace_back(matcher_emit_match(executor, partial, plan.emit, value, t), t);
-    ++produced;
-    if (produced % kResultCheckStride == 0) {
-      if (auto error = stop_error(executor)) return std::unexpected(std::move(*error));
-      if (out != nullptr && executor.ceiling && produced > executor.ceiling->ceiling) {
-        return std::unexpected(format_materialization_ceiling_error(*executor.ceiling, produced));
-      }
-    }
-  }
-  return {};
-}
 
 // Start candidates from the source lists of a typed outgoing first edge on mapped and disk graphs,
 // those of them that carry the first node's labels when it has some: a node without such an edge
@@ -252,12 +91,6 @@ std::optional<std::vector<std::uint32_t>> edge_driven_candidates(
     });
   }
   return all;
-}
-
-// Whether the hop binds an edge or a path that later hops must not reuse.
-bool hop_binds_edge_or_path(const HopPlan& plan) {
-  return plan.edge->variable || plan.emit.path_name != nullptr ||
-         (!plan.edge->var_length && plan.edge->needs_path_info);
 }
 
 // Keeps the first partial match per end node.
@@ -393,6 +226,7 @@ Result<ChainOutcome, std::string> run_chain(const PatternExecutor& executor,
     if (n > 1) executor.retry_needed = true;
     candidates.resize(static_cast<std::size_t>(*start_limit));
   }
+  TARNEL_TRY_VOID(drop_edgeless_starts(executor, elements, candidates));
 
   if (n == 1) {
     if (count_last) return ChainOutcome{{}, candidates.size()};
@@ -408,7 +242,8 @@ Result<ChainOutcome, std::string> run_chain(const PatternExecutor& executor,
   const bool lazy_first_hop = m.has_value();
   // A first hop that runs on the query pool leaves the start matches to its workers: the frontier
   // then holds blank matches beside the start nodes.
-  const bool blank_first_hop = !m && candidates.size() >= kParallelHopFrontier;
+  const std::size_t pool_from = executor.parallel_hop_frontier;
+  const bool blank_first_hop = !m && candidates.size() >= pool_from;
   Frontier frontier;
   if (blank_first_hop) {
     frontier.matches.resize(candidates.size());
@@ -474,7 +309,7 @@ Result<ChainOutcome, std::string> run_chain(const PatternExecutor& executor,
     if (count_last && plan.last) {
       // Only the number of the last hop's results is asked for: none of them is built.
       std::uint64_t counted = 0;
-      if (pairs >= kParallelHopFrontier) {
+      if (pairs >= pool_from) {
         TARNEL_TRY(counted, parallel_hop_count(executor, plan, frontier,
                                                blank_first_hop && e == 1 ? first : nullptr));
       } else {
@@ -486,24 +321,28 @@ Result<ChainOutcome, std::string> run_chain(const PatternExecutor& executor,
       if (auto error = stop_error(executor)) return std::unexpected(std::move(*error));
       return ChainOutcome{{}, counted};
     }
+    // A hop whose limit is below the pool's frontier size is likely to reach it within a block:
+    // it stays on the calling thread.
+    const bool pooled = pairs >= pool_from && (!plan.limit || *plan.limit >= pool_from);
+    const bool lazy = lazy_first_hop && e == 1;
+    const HopPairs hop_pairs{
+        lazy ? std::span<const PatternMatch>() : std::span<const PatternMatch>(frontier.matches),
+        lazy ? candidates : frontier.ends, lazy ? first : nullptr};
     ExtendedMatches<PatternMatch> extended;
-    if (!m && pairs >= kParallelHopFrontier) {
+    if (!m && pooled) {
       auto out =
           parallel_hop(executor, plan, frontier, blank_first_hop && e == 1 ? first : nullptr);
       if (!out) return std::unexpected(std::move(out).error());
       extended = std::move(*out);
+    } else if (pooled) {
+      TARNEL_TRY_VOID(
+          run_limited_parallel_hop(executor, plan, hop_pairs, visited, distinct_seen, extended));
     } else {
       std::uint64_t produced = 0;
       for (std::size_t i = 0; i < pairs; ++i) {
         if (plan.limit && produced >= *plan.limit) break;
-        const bool lazy = lazy_first_hop && e == 1;
-        const std::uint32_t end = lazy ? candidates[i] : frontier.ends[i];
-        PatternMatch initial;
-        if (lazy) initial = matcher_start_match(executor, *first, end);
-        const PatternMatch& partial = lazy ? initial : frontier.matches[i];
-        auto done =
-            expand_pair(executor, plan, partial, end, visited, produced, &distinct_seen, &extended);
-        if (!done) return std::unexpected(std::move(done).error());
+        TARNEL_TRY_VOID(expand_hop_pair(executor, plan, hop_pairs, i, visited, produced,
+                                        &distinct_seen, &extended));
       }
     }
 

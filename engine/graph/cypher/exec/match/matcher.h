@@ -20,8 +20,9 @@
 // last, and m of the last. When a cut may have lost matches and fewer than m came back, the
 // pattern runs once more without the cuts (last hop still m). A hop stops at its limit only after
 // its edge tests, which drop results the hop would otherwise count. A hop with 8,192 or more
-// partial matches and no match limit runs on the query pool; its results keep frontier order, so
-// they equal the sequential ones.
+// partial matches (`parallel_hop_frontier`) runs on the query pool when it has no limit or one at
+// least as large; its results keep frontier order, and under a limit they are taken in that order
+// as the sequential hop takes them (limited_parallel_hop.h), so they equal the sequential ones.
 //
 // Failures (the partial results are discarded): the chain texts below; "Query timed out" /
 // "Query cancelled" at hop boundaries and every 1,024 results; the materialisation ceiling; a
@@ -50,9 +51,6 @@ inline constexpr char kEdgeNeedsTargetNode[] =
     "Edge pattern must be followed by a node pattern. Example: ()-[:KNOWS]->(n:Person)";
 inline constexpr char kExpectedNodeAfterEdge[] =
     "Expected node pattern after edge. Complete the pattern with a node: ()-[:EDGE]->(node)";
-
-// A hop runs on the query pool from this many partial matches (without a match limit).
-inline constexpr std::size_t kParallelHopFrontier = 8'192;
 
 enum class PatternRunMode : std::uint8_t { Limited = 0, Complete = 1 };
 

@@ -9,6 +9,7 @@
 // calling thread or a parallel worker.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,6 +28,9 @@ struct DirGraph;
 namespace tarnel::engine::cypher {
 
 struct PairEdgeFilter;
+
+// A hop runs on the query pool from this many partial matches.
+inline constexpr std::size_t kParallelHopFrontier = 8'192;
 
 struct PatternExecutor {
   const DirGraph* graph = nullptr;
@@ -48,6 +52,9 @@ struct PatternExecutor {
   // Bind node variables as node indexes instead of materialised nodes.
   bool node_refs_only = false;
   bool parallel = false;
+  // The partial matches from which a hop runs on the query pool, when its limit (if any) is at
+  // least as large; a larger value keeps every hop on the calling thread.
+  std::size_t parallel_hop_frontier = kParallelHopFrontier;
   mutable std::atomic<bool> retry_needed{false};
 
   PatternExecutor() = default;

@@ -132,6 +132,41 @@ TEST(HopCount, SumsThePairsCountsOrFailsAsTheListingRegion) {
   EXPECT_EQ(late.error(), "Query timed out");
 }
 
+// A block gives the lists of its leading pairs that ran: all of them, those before a failing pair,
+// or, once the lists (each counted as 100 matches here) hold more than the room, those before
+// the pairs it then left.
+TEST(HopBlock, GivesTheLeadingListsThatRan) {
+  struct Case {
+    const char* name;
+    std::size_t fails_at;  // no pair fails past the block
+    std::uint64_t room;
+    std::size_t at_least;
+    std::size_t at_most;
+  };
+  constexpr std::size_t kBegin = 100;
+  constexpr std::size_t kEnd = 10'100;
+  const Case cases[] = {
+      {"every pair", kEnd, 1'000'000, 10'000, 10'000},
+      {"up to a failing pair", 6'100, 1'000'000, 0, 6'000},
+      {"up to the room", kEnd, 3'000, 0, 1'000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto lists = run_hop_block<Pairs>(
+        HopRegionLimits{}, kBegin, kEnd, c.room,
+        [&](std::size_t i) -> Result<Pairs, std::string> {
+          if (i == c.fails_at) return std::unexpected(std::string("failed"));
+          return fan_out(static_cast<int>(i), static_cast<std::uint32_t>(i));
+        },
+        [](const Pairs&) { return std::size_t{100}; });
+    EXPECT_GE(lists.size(), c.at_least);
+    EXPECT_LE(lists.size(), c.at_most);
+    for (std::size_t k = 0; k < lists.size(); ++k) {
+      ASSERT_EQ(lists[k], *fan_out(static_cast<int>(kBegin + k), kBegin + k)) << k;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace hop_expansion_tests
 }  // namespace tarnel::engine::cypher

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <string>
 #include <unordered_set>
@@ -191,11 +192,10 @@ TEST(MatcherDifferential, ParallelHopsKeepTheSequentialOrder) {
       parallel.node_refs_only = true;
       const auto pooled = execute_pattern_with_fallback(parallel, elements);
       ASSERT_TRUE(pooled.has_value()) << pooled.error();
-      // A match limit above every count keeps each hop on the calling thread.
       PatternExecutor sequential;
       sequential.graph = graph.get();
       sequential.node_refs_only = true;
-      sequential.max_matches = std::uint64_t{1} << 40;
+      sequential.parallel_hop_frontier = std::numeric_limits<std::size_t>::max();
       const auto alone = execute_pattern_with_fallback(sequential, elements);
       ASSERT_TRUE(alone.has_value()) << alone.error();
       ASSERT_FALSE(pooled->empty());
@@ -216,7 +216,7 @@ TEST(MatcherDifferential, ParallelDistinctTargetsSkipProducedNodes) {
     executor.node_refs_only = true;
     executor.distinct_node_var = "c";
     executor.exclude_nodes = &produced;
-    if (!pooled) executor.max_matches = std::uint64_t{1} << 40;
+    if (!pooled) executor.parallel_hop_frontier = std::numeric_limits<std::size_t>::max();
     const auto matches = execute_pattern_with_fallback(executor, elements);
     ASSERT_TRUE(matches.has_value());
     results.push_back(match_test::match_texts(*matches));
