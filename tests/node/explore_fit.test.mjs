@@ -1,6 +1,6 @@
 // "Fit visible" on the served page in Debian chromium against the real server (the flow fixture
-// graph, its four types on the canvas), judged by what is on screen: every circle is drawn whole,
-// clear of the bars laid over the canvas, at several window shapes. Screenshots are written to
+// graph, its four types on the canvas), judged by what is on screen: every circle and the label
+// chip under it is drawn whole, clear of the bars laid over the canvas, at several window shapes. Screenshots are written to
 // $TARNEL_SHOT_DIR (default: the temp folder).
 import assert from 'node:assert/strict';
 import os from 'node:os';
@@ -33,8 +33,21 @@ const circles = (page) =>
     return out;
   });
 
-for (const viewport of [{ width: 1600, height: 1000 }, { width: 2000, height: 800 }, { width: 900, height: 1000 }]) {
-  test(`at ${viewport.width}×${viewport.height} "Fit visible" shows every type circle whole, clear of the bars over the canvas`, async () => {
+// Every label chip on the page: its name and box.
+const chips = (page) =>
+  page.evaluate(() => [...document.querySelectorAll('.trnv-label')].map((chip) => ({ name: chip.textContent, ...chip.getBoundingClientRect().toJSON() })));
+
+const viewports = [
+  { width: 1600, height: 1000 },
+  { width: 2000, height: 800 },
+  { width: 900, height: 1000 },
+  { width: 1280, height: 800 },
+  { width: 1024, height: 700 },
+  { width: 1800, height: 560 },
+];
+
+for (const viewport of viewports) {
+  test(`at ${viewport.width}×${viewport.height} "Fit visible" shows every type circle and its label whole, clear of the bars over the canvas`, async () => {
     const { page, context, errors } = await openPage(viewport);
     await page.getByTestId('fit-visible').click();
     await page.waitForTimeout(400);
@@ -45,6 +58,14 @@ for (const viewport of [{ width: 1600, height: 1000 }, { width: 2000, height: 80
     const navigation = await box('.trnv-graph-navigation');
     const controls = await box('.trnv-canvas-controls');
     assert.equal(drawn.length, 4, 'the four types of the flow graph');
+    const labels = await chips(page);
+    assert.equal(labels.length, 4, `a chip for each type: ${labels.map((chip) => chip.name)}`);
+    for (const chip of labels) {
+      const where = `the chip "${chip.name}" (${Math.round(chip.left)}–${Math.round(chip.right)} × ${Math.round(chip.top)}–${Math.round(chip.bottom)})`;
+      assert.ok(chip.left >= canvas.left && chip.right <= canvas.right, `${where} lies across the canvas edge`);
+      assert.ok(chip.top >= navigation.bottom, `${where} runs under the graph navigation (bottom ${navigation.bottom})`);
+      assert.ok(chip.bottom <= controls.top, `${where} runs under the canvas controls (top ${controls.top})`);
+    }
     for (const { slot, x, y, r } of drawn) {
       const where = `slot ${slot} at (${Math.round(x)}, ${Math.round(y)}) radius ${Math.round(r)}`;
       assert.ok(x - r >= canvas.left && x + r <= canvas.right, `${where} lies across the canvas edge`);

@@ -3,12 +3,12 @@
 import { type Appearance, compileAppearance, type AppearanceInputs } from './appearance.js';
 import { debugState } from '../debug.js';
 import { InteractionState } from './interaction.js';
-import { type LabelSpec, LabelOverlay, type ScreenSource } from './labels.js';
+import { CHIP_GAP, DRAWN_CHIP_HEIGHT, type LabelSpec, LabelOverlay, type ScreenSource } from './labels.js';
 import { Legend, type LegendMapping, type LegendSection, legendSections } from './legend.js';
 import { AppearanceMappingIndex } from './mapping.js';
 import { DEFAULT_PRESENTATION } from '../view/presentation.js';
 import type { CalculationMeta, FieldRef, PresentationSettings } from '../wire/records.js';
-import { axesFor, type LayoutMode, mountGraph, type SeedAuthority, SPACE_SIZE, type Surface } from './render.js';
+import { axesFor, type FitFrame, type LayoutMode, mountGraph, type SeedAuthority, SPACE_SIZE, type Surface } from './render.js';
 import { TrackedReader } from './tracked_reader.js';
 import type { SlotView } from '../view/view.js';
 
@@ -36,6 +36,41 @@ export interface LegendEncoding {
   sizeField: FieldRef | null;
   mapping: LegendMapping | null;
   calculations: readonly CalculationMeta[];
+}
+
+/** How far bars laid over the canvas reach in from each of its edges, in screen pixels. */
+export interface CanvasInsets {
+  top: number;
+  right: number;
+  bottom: number;
+  left: number;
+}
+
+export const NO_INSETS: Readonly<CanvasInsets> = Object.freeze({ top: 0, right: 0, bottom: 0, left: 0 });
+
+/** The space a fit leaves between what it shows and the clear area's edge: a share of that area, at least a few pixels. */
+export const FIT_MARGIN_SHARE = 0.05;
+export const FIT_MARGIN_MIN_PX = 12;
+
+/**
+ * The frame a fit keeps clear on a canvas of `width` × `height`: the area the bars leave, less a
+ * margin, and a chip `chipWidth` wide under each labelled circle. The chip's width is an estimate
+ * of the drawn text, so half of it is given a few pixels more.
+ */
+export function fitFrame(width: number, height: number, insets: CanvasInsets, chipWidth: (slot: number) => number | null): FitFrame {
+  const clearWidth = Math.max(0, width - insets.left - insets.right);
+  const clearHeight = Math.max(0, height - insets.top - insets.bottom);
+  const marginX = Math.max(FIT_MARGIN_MIN_PX, FIT_MARGIN_SHARE * clearWidth);
+  const marginY = Math.max(FIT_MARGIN_MIN_PX, FIT_MARGIN_SHARE * clearHeight);
+  return {
+    width,
+    height,
+    area: { left: insets.left + marginX, top: insets.top + marginY, right: width - insets.right - marginX, bottom: height - insets.bottom - marginY },
+    chip: (slot) => {
+      const chip = chipWidth(slot);
+      return chip === null ? null : { halfWidth: chip / 2 + 4, drop: CHIP_GAP + DRAWN_CHIP_HEIGHT };
+    },
+  };
 }
 
 export const STRUCTURAL_ENCODING: LegendEncoding = { colorField: null, sizeField: null, mapping: null, calculations: [] };
@@ -87,6 +122,8 @@ export class ExploreCanvas {
   private mountFailed = false;
   /** The caption shown for a slot instead of its label text, when one was fetched. */
   caption: (slot: number) => string | undefined = () => undefined;
+  /** How far the bars over the canvas reach in, read when a fit frames the view. */
+  insets: () => CanvasInsets = () => NO_INSETS;
   /** Edge ids the shared subset keeps visible; null when it hides none. */
   visibleEdgeIds: ReadonlySet<number> | null = null;
 
@@ -227,7 +264,7 @@ export class ExploreCanvas {
     const visible = new Set(this.visibleSlots());
     const kept = slots.filter((slot) => visible.has(slot));
     if (kept.length === 0) this.fitToVisible();
-    else this.surface.fitTo(kept, this.view.positions);
+    else this.surface.fitTo(kept, this.view.positions, this.frame());
   }
 
   zoomBy(factor: number): void {
@@ -258,7 +295,12 @@ export class ExploreCanvas {
   }
 
   fitToVisible(): void {
-    if (this.surface && this.view) this.surface.fitTo(this.visibleSlots(), this.view.positions);
+    if (this.surface && this.view) this.surface.fitTo(this.visibleSlots(), this.view.positions, this.frame());
+  }
+
+  /** What a fit keeps clear on the canvas as it is laid out now. */
+  private frame(): FitFrame {
+    return fitFrame(this.canvasHost.clientWidth, this.canvasHost.clientHeight, this.insets(), (slot) => this.labels.chipWidth(slot));
   }
 
   isMetaGraphOnly(): boolean {
