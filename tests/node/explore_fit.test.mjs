@@ -8,7 +8,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 
 import { screenshotPixel } from './browser.mjs';
-import { openDeterministicPage, servedForFile } from './explorer_suite.mjs';
+import { clickLabel, openDeterministicPage, servedForFile, until } from './explorer_suite.mjs';
 
 const shots = process.env.TARNEL_SHOT_DIR ?? os.tmpdir();
 
@@ -57,6 +57,9 @@ for (const viewport of viewports) {
     const canvas = await box('.trnv-canvas canvas');
     const navigation = await box('.trnv-graph-navigation');
     const controls = await box('.trnv-canvas-controls');
+    // The legend's toggle and the export card sit in the canvas's top corners.
+    const corners = [await box('.trnv-legend'), await box('[data-testid="export-card"]')];
+    const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
     assert.equal(drawn.length, 4, 'the four types of the flow graph');
     const labels = await chips(page);
     assert.equal(labels.length, 4, `a chip for each type: ${labels.map((chip) => chip.name)}`);
@@ -65,12 +68,15 @@ for (const viewport of viewports) {
       assert.ok(chip.left >= canvas.left && chip.right <= canvas.right, `${where} lies across the canvas edge`);
       assert.ok(chip.top >= navigation.bottom, `${where} runs under the graph navigation (bottom ${navigation.bottom})`);
       assert.ok(chip.bottom <= controls.top, `${where} runs under the canvas controls (top ${controls.top})`);
+      assert.ok(!corners.some((corner) => overlaps(chip, corner)), `${where} runs under a corner box`);
     }
     for (const { slot, x, y, r } of drawn) {
       const where = `slot ${slot} at (${Math.round(x)}, ${Math.round(y)}) radius ${Math.round(r)}`;
       assert.ok(x - r >= canvas.left && x + r <= canvas.right, `${where} lies across the canvas edge`);
       assert.ok(y - r >= navigation.bottom, `${where} runs under the graph navigation (bottom ${navigation.bottom})`);
       assert.ok(y + r <= controls.top, `${where} runs under the canvas controls (top ${controls.top})`);
+      const circle = { left: x - r, right: x + r, top: y - r, bottom: y + r };
+      assert.ok(!corners.some((corner) => overlaps(circle, corner)), `${where} runs under a corner box`);
       // What a person sees: the circle's colour just inside its top and its bottom.
       for (const edge of [y - 0.85 * r, y + 0.85 * r]) {
         const [red, , blue] = await screenshotPixel(page, png, x, edge);
@@ -85,3 +91,33 @@ for (const viewport of viewports) {
     await context.close();
   });
 }
+
+// Last, since it loads instances into the shared view: the six people of the flow graph, one of
+// them at the top left of the server's layout, where the legend's toggle sits.
+test('"Fit visible" over loaded instances keeps every circle and label clear of the legend and export boxes', async () => {
+  const { page, context, errors } = await openPage({ width: 1024, height: 800 });
+  await clickLabel(page, 'Person');
+  await page.getByTestId('browse-type').click();
+  await until(page, () => document.querySelectorAll('.trnv-label').length === 6);
+  for (const viewport of [{ width: 1024, height: 800 }, { width: 1280, height: 800 }, { width: 1000, height: 780 }]) {
+    await page.setViewportSize(viewport);
+    await page.getByTestId('fit-visible').click();
+    await page.waitForTimeout(400);
+    await page.screenshot({ path: path.join(shots, `trnv-explore-fit-people-${viewport.width}x${viewport.height}.png`) });
+    const box = (selector) => page.locator(selector).evaluate((element) => element.getBoundingClientRect().toJSON());
+    const corners = [await box('.trnv-legend'), await box('[data-testid="export-card"]')];
+    const labelled = new Set(await page.evaluate(() => [...document.querySelectorAll('.trnv-label')].map((chip) => Number(chip.dataset.slot))));
+    const drawn = (await circles(page)).filter(({ slot }) => labelled.has(slot));
+    assert.equal(drawn.length, 6, 'a circle for each person');
+    const boxes = [
+      ...drawn.map(({ slot, x, y, r }) => ({ what: `the circle of slot ${slot}`, left: x - r, right: x + r, top: y - r, bottom: y + r })),
+      ...(await chips(page)).map((chip) => ({ what: `the chip "${chip.name}"`, ...chip })),
+    ];
+    for (const shown of boxes) {
+      const under = corners.find((corner) => shown.left < corner.right && corner.left < shown.right && shown.top < corner.bottom && corner.top < shown.bottom);
+      assert.equal(under, undefined, `at ${viewport.width}×${viewport.height} ${shown.what} (${Math.round(shown.left)}, ${Math.round(shown.top)}) runs under a box in the canvas's corner`);
+    }
+  }
+  assert.deepEqual(errors, []);
+  await context.close();
+});

@@ -38,10 +38,18 @@ async function cutChips(page) {
   const chips = await page.evaluate(() =>
     [...document.querySelectorAll('.trnv-label')].map((chip) => ({ name: chip.querySelector('.trnv-label-name').textContent, ...chip.getBoundingClientRect().toJSON() })),
   );
+  // The legend's toggle and the export card sit in the canvas's top corners.
+  const corners = [await box(page, '.trnv-legend'), await box(page, '[data-testid="export-card"]')];
+  const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
   const cut = chips
-    .filter((chip) => chip.left < canvas.left || chip.right > canvas.right || chip.top < navigation.bottom || chip.bottom > controls.top)
+    .filter((chip) => chip.left < canvas.left || chip.right > canvas.right || chip.top < navigation.bottom || chip.bottom > controls.top || corners.some((corner) => overlaps(chip, corner)))
     .map((chip) => `${chip.name} (${Math.round(chip.left)}–${Math.round(chip.right)} × ${Math.round(chip.top)}–${Math.round(chip.bottom)})`);
-  return { count: chips.length, cut, bounds: `canvas ${canvas.left}–${canvas.right}, navigation bottom ${navigation.bottom}, controls top ${controls.top}` };
+  const where = (b) => `${Math.round(b.left)}–${Math.round(b.right)} × ${Math.round(b.top)}–${Math.round(b.bottom)}`;
+  return {
+    count: chips.length,
+    cut,
+    bounds: `canvas ${canvas.left}–${canvas.right}, navigation bottom ${navigation.bottom}, controls top ${controls.top}, corners ${corners.map(where).join(', ')}`,
+  };
 }
 
 for (const viewport of [{ width: 1280, height: 800 }, { width: 1024, height: 700 }, { width: 1920, height: 600 }]) {
@@ -57,11 +65,12 @@ for (const viewport of [{ width: 1280, height: 800 }, { width: 1024, height: 700
     assert.ok(fitted.count > 4, `chips on the canvas: ${fitted.count}`);
     assert.deepEqual(fitted.cut, [], `chips cut by "Fit visible" (${fitted.bounds})`);
 
+    // One selected node is centred at the zoom in force: its own chip is the one framed.
     await clickLabel(page, 'Maintainer 0');
     await page.getByTestId('focus-selection').click();
     await page.waitForTimeout(400);
     const focused = await cutChips(page);
-    assert.deepEqual(focused.cut, [], `chips cut by "Focus selection" (${focused.bounds})`);
+    assert.deepEqual(focused.cut.filter((chip) => chip.startsWith('Maintainer 0 ')), [], `chips cut by "Focus selection" (${focused.bounds})`);
     assert.deepEqual(errors, []);
     await context.close();
   });

@@ -8,6 +8,7 @@ import { Legend, type LegendMapping, type LegendSection, legendSections } from '
 import { AppearanceMappingIndex } from './mapping.js';
 import { DEFAULT_PRESENTATION } from '../view/presentation.js';
 import type { CalculationMeta, FieldRef, PresentationSettings } from '../wire/records.js';
+import type { FitArea } from './fit.js';
 import { axesFor, type FitFrame, type LayoutMode, mountGraph, type SeedAuthority, SPACE_SIZE, type Surface } from './render.js';
 import { TrackedReader } from './tracked_reader.js';
 import type { SlotView } from '../view/view.js';
@@ -51,6 +52,8 @@ export const NO_INSETS: Readonly<CanvasInsets> = Object.freeze({ top: 0, right: 
 /** The space a fit leaves between what it shows and the clear area's edge: a share of that area, at least a few pixels. */
 export const FIT_MARGIN_SHARE = 0.05;
 export const FIT_MARGIN_MIN_PX = 12;
+/** How far below the bars, and how tall at most, a box counts as laid over a top corner. */
+const CORNER_BAND_PX = 80;
 
 /**
  * The frame a fit keeps clear on a canvas of `width` × `height`: the area the bars leave, less a
@@ -65,6 +68,7 @@ export function fitFrame(width: number, height: number, insets: CanvasInsets, ch
   return {
     width,
     height,
+    obstacles: [],
     area: { left: insets.left + marginX, top: insets.top + marginY, right: width - insets.right - marginX, bottom: height - insets.bottom - marginY },
     chip: (slot) => {
       const chip = chipWidth(slot);
@@ -300,7 +304,32 @@ export class ExploreCanvas {
 
   /** What a fit keeps clear on the canvas as it is laid out now. */
   private frame(): FitFrame {
-    return fitFrame(this.canvasHost.clientWidth, this.canvasHost.clientHeight, this.insets(), (slot) => this.labels.chipWidth(slot));
+    const frame = fitFrame(this.canvasHost.clientWidth, this.canvasHost.clientHeight, this.insets(), (slot) => this.labels.chipWidth(slot));
+    return { ...frame, obstacles: this.cornerBoxes(frame.area.top) };
+  }
+
+  /**
+   * The small boxes laid over the canvas's top corners (the legend's toggle, the export card's),
+   * in canvas pixels: what a fit shows must not run under them. A box counts when it starts in
+   * the band just below the bars and is small beside the canvas; an open legend counts by its
+   * toggle alone.
+   */
+  private cornerBoxes(areaTop: number): FitArea[] {
+    const origin = this.canvasHost.getBoundingClientRect();
+    const boxes: FitArea[] = [];
+    const legendBottom = this.legend.toggleBoxBottom();
+    const legend = this.legend.element.getBoundingClientRect();
+    if (legendBottom !== null) boxes.push({ left: legend.left - origin.left, top: legend.top - origin.top, right: legend.right - origin.left, bottom: legendBottom - origin.top });
+    const host = this.canvasHost.parentElement;
+    for (const child of host ? [...host.children] : []) {
+      if (child === this.canvasHost || child === this.labels.root || child === this.legend.element || !(child instanceof HTMLElement) || child.hidden) continue;
+      const box = child.getBoundingClientRect();
+      const top = box.top - origin.top;
+      if (box.width === 0 || box.height === 0 || top > areaTop + CORNER_BAND_PX || box.width > origin.width / 3 || box.height > CORNER_BAND_PX) continue;
+      boxes.push({ left: box.left - origin.left, top, right: box.right - origin.left, bottom: box.bottom - origin.top });
+    }
+    // A few pixels between what is shown and a box.
+    return boxes.map((box) => ({ left: box.left - 4, top: box.top - 4, right: box.right + 4, bottom: box.bottom + 4 }));
   }
 
   isMetaGraphOnly(): boolean {

@@ -54,36 +54,52 @@ function extentAt(items: readonly FitItem[], zoom: number, cap: number): Extent 
   return extent;
 }
 
-function fitsAt(items: readonly FitItem[], zoom: number, cap: number, width: number, height: number): boolean {
+/** Where the space origin lands when the items' extent at `zoom` is centred in `area`. */
+function centredOrigin(extent: Extent, area: FitArea): { x: number; y: number } {
+  return { x: (area.left + area.right) / 2 - (extent.left + extent.right) / 2, y: (area.top + area.bottom) / 2 - (extent.top + extent.bottom) / 2 };
+}
+
+function overlaps(a: FitArea, b: FitArea): boolean {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+function fitsAt(items: readonly FitItem[], zoom: number, cap: number, area: FitArea, obstacles: readonly FitArea[]): boolean {
   const extent = extentAt(items, zoom, cap);
-  return extent.right - extent.left <= width && extent.bottom - extent.top <= height;
+  if (extent.right - extent.left > area.right - area.left || extent.bottom - extent.top > area.bottom - area.top) return false;
+  if (obstacles.length === 0) return true;
+  const origin = centredOrigin(extent, area);
+  for (const item of items) {
+    const radius = Math.min(item.size * zoom, cap) / 2;
+    const half = Math.max(radius, item.halfWidth);
+    const x = origin.x + item.x * zoom;
+    const y = origin.y + item.y * zoom;
+    const drawn = { left: x - half, right: x + half, top: y - radius, bottom: y + radius + item.drop };
+    for (const obstacle of obstacles) if (overlaps(drawn, obstacle)) return false;
+  }
+  return true;
 }
 
 /**
- * The largest zoom, at most `maxZoom`, at which every item fits in `area`, centred there; null
- * when none does even at the smallest zoom (the chips alone are wider or taller than the area) or
- * there is nothing to fit. The extent only grows with the zoom, so the search halves an interval.
+ * The largest zoom, at most `maxZoom`, at which every item fits in `area`, centred there and clear
+ * of the `obstacles` (boxes laid over the area's corners); null when none does even at the
+ * smallest zoom (the chips alone are wider or taller than the area) or there is nothing to fit.
+ * The extent only grows with the zoom, and items move away from the centre towards the corners
+ * as it grows, so the search halves an interval whose lower end always fits.
  */
-export function fitCamera(items: readonly FitItem[], area: FitArea, cap: number, maxZoom: number): CameraFit | null {
-  const width = area.right - area.left;
-  const height = area.bottom - area.top;
-  if (items.length === 0 || !(width > 0) || !(height > 0)) return null;
-  if (!fitsAt(items, MIN_FIT_ZOOM, cap, width, height)) return null;
+export function fitCamera(items: readonly FitItem[], area: FitArea, cap: number, maxZoom: number, obstacles: readonly FitArea[] = []): CameraFit | null {
+  if (items.length === 0 || !(area.right - area.left > 0) || !(area.bottom - area.top > 0)) return null;
+  if (!fitsAt(items, MIN_FIT_ZOOM, cap, area, obstacles)) return null;
   let low = MIN_FIT_ZOOM;
   let high = Math.max(low, maxZoom);
-  if (!fitsAt(items, high, cap, width, height)) {
+  if (!fitsAt(items, high, cap, area, obstacles)) {
     for (let step = 0; step < SEARCH_STEPS; step += 1) {
       const middle = Math.sqrt(low * high);
-      if (fitsAt(items, middle, cap, width, height)) low = middle;
+      if (fitsAt(items, middle, cap, area, obstacles)) low = middle;
       else high = middle;
     }
   } else {
     low = high;
   }
-  const extent = extentAt(items, low, cap);
-  return {
-    zoom: low,
-    originX: (area.left + area.right) / 2 - (extent.left + extent.right) / 2,
-    originY: (area.top + area.bottom) / 2 - (extent.top + extent.bottom) / 2,
-  };
+  const origin = centredOrigin(extentAt(items, low, cap), area);
+  return { zoom: low, originX: origin.x, originY: origin.y };
 }

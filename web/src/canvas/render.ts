@@ -41,6 +41,8 @@ export interface FitFrame {
   width: number;
   height: number;
   area: FitArea;
+  /** Boxes laid over the area's corners, which nothing shown may run under. */
+  obstacles: readonly FitArea[];
   chip(slot: number): { halfWidth: number; drop: number } | null;
 }
 export const TARGET_SPAN_PX = 620;
@@ -247,7 +249,7 @@ export class Surface {
       items.push({ x: ax * x, y: ay * y, size: graph.getPointRadiusByIndex(slot) ?? 0, halfWidth: chip?.halfWidth ?? 0, drop: chip?.drop ?? 0 });
     }
     // The renderer caps a drawn point's size; its radius conversion of a huge size reads the cap.
-    const fit = fitCamera(items, frame.area, 2 * graph.spaceToScreenRadius(1e12), MAX_FIT_ZOOM);
+    const fit = fitCamera(items, frame.area, graph.spaceToScreenRadius(1e12), MAX_FIT_ZOOM, frame.obstacles);
     if (fit === null) return false;
     // The renderer centres a point at the zoom it is given: the point that lands on the canvas's
     // centre once the space origin lands where the fit put it.

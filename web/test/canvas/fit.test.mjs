@@ -69,3 +69,15 @@ test('the frame is the canvas less its bars and a margin, with room under each l
   const small = fitFrame(200, 100, NO_INSETS, () => null);
   assert.deepEqual(small.area, { left: 12, top: 12, right: 188, bottom: 88 }, 'never less than the smallest margin');
 });
+
+test('a fit keeps every circle and chip clear of the boxes over the area\'s corners', () => {
+  const items = [item(0, 0, 10, 30, 27), item(200, 0, 10, 30, 27), item(100, 150, 10, 30, 27)];
+  const corner = { left: 0, top: 30, right: 100, bottom: 80 };
+  const free = fitCamera(items, area, Infinity, 1000);
+  const blocked = fitCamera(items, area, Infinity, 1000, [corner]);
+  const hits = (fit) => boxes(items, fit, Infinity).some((box) => box.left < corner.right && corner.left < box.right && box.top < corner.bottom && corner.top < box.bottom);
+  assert.ok(hits(free), 'without the box the top left item runs under it');
+  assert.ok(!hits(blocked), 'with it the fit keeps clear');
+  assert.ok(blocked.zoom < free.zoom);
+  assert.deepEqual(fitCamera(items, area, Infinity, 1000, [{ left: 1000, top: 0, right: 1100, bottom: 50 }]), free, 'a box away from the items changes nothing');
+});
