@@ -23,6 +23,7 @@ export type WorkspacePort = Pick<
   Workspace,
   | 'graphHost'
   | 'canvasHost'
+  | 'canvasInsets'
   | 'status'
   | 'showGraphScope'
   | 'setSession'

@@ -133,6 +133,7 @@ export class ExploreController {
     };
     this.canvas = new ExploreCanvas(parts.workspace.graphHost, parts.startupMode, (message) => this.fail(message), handlers, parts.workspace.canvasHost);
     this.canvas.caption = (slot) => this.captions.caption(slot);
+    this.canvas.insets = () => parts.workspace.canvasInsets();
     if (parts.startupMode === 'deterministic') this.panels.hideLayoutPicker();
   }
 

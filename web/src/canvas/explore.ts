@@ -3,12 +3,13 @@
 import { type Appearance, compileAppearance, type AppearanceInputs } from './appearance.js';
 import { debugState } from '../debug.js';
 import { InteractionState } from './interaction.js';
-import { type LabelSpec, LabelOverlay, type ScreenSource } from './labels.js';
+import { CHIP_GAP, DRAWN_CHIP_HEIGHT, type LabelSpec, LabelOverlay, type ScreenSource } from './labels.js';
 import { Legend, type LegendMapping, type LegendSection, legendSections } from './legend.js';
 import { AppearanceMappingIndex } from './mapping.js';
 import { DEFAULT_PRESENTATION } from '../view/presentation.js';
 import type { CalculationMeta, FieldRef, PresentationSettings } from '../wire/records.js';
-import { axesFor, type LayoutMode, mountGraph, type SeedAuthority, SPACE_SIZE, type Surface } from './render.js';
+import type { FitArea } from './fit.js';
+import { axesFor, type FitFrame, type LayoutMode, mountGraph, type SeedAuthority, SPACE_SIZE, type Surface } from './render.js';
 import { TrackedReader } from './tracked_reader.js';
 import type { SlotView } from '../view/view.js';
 
@@ -36,6 +37,44 @@ export interface LegendEncoding {
   sizeField: FieldRef | null;
   mapping: LegendMapping | null;
   calculations: readonly CalculationMeta[];
+}
+
+/** How far bars laid over the canvas reach in from each of its edges, in screen pixels. */
+export interface CanvasInsets {
+  top: number;
+  right: number;
+  bottom: number;
+  left: number;
+}
+
+export const NO_INSETS: Readonly<CanvasInsets> = Object.freeze({ top: 0, right: 0, bottom: 0, left: 0 });
+
+/** The space a fit leaves between what it shows and the clear area's edge: a share of that area, at least a few pixels. */
+export const FIT_MARGIN_SHARE = 0.05;
+export const FIT_MARGIN_MIN_PX = 12;
+/** How far below the bars, and how tall at most, a box counts as laid over a top corner. */
+const CORNER_BAND_PX = 80;
+
+/**
+ * The frame a fit keeps clear on a canvas of `width` × `height`: the area the bars leave, less a
+ * margin, and a chip `chipWidth` wide under each labelled circle. The chip's width is an estimate
+ * of the drawn text, so half of it is given a few pixels more.
+ */
+export function fitFrame(width: number, height: number, insets: CanvasInsets, chipWidth: (slot: number) => number | null): FitFrame {
+  const clearWidth = Math.max(0, width - insets.left - insets.right);
+  const clearHeight = Math.max(0, height - insets.top - insets.bottom);
+  const marginX = Math.max(FIT_MARGIN_MIN_PX, FIT_MARGIN_SHARE * clearWidth);
+  const marginY = Math.max(FIT_MARGIN_MIN_PX, FIT_MARGIN_SHARE * clearHeight);
+  return {
+    width,
+    height,
+    obstacles: [],
+    area: { left: insets.left + marginX, top: insets.top + marginY, right: width - insets.right - marginX, bottom: height - insets.bottom - marginY },
+    chip: (slot) => {
+      const chip = chipWidth(slot);
+      return chip === null ? null : { halfWidth: chip / 2 + 4, drop: CHIP_GAP + DRAWN_CHIP_HEIGHT };
+    },
+  };
 }
 
 export const STRUCTURAL_ENCODING: LegendEncoding = { colorField: null, sizeField: null, mapping: null, calculations: [] };
@@ -87,6 +126,8 @@ export class ExploreCanvas {
   private mountFailed = false;
   /** The caption shown for a slot instead of its label text, when one was fetched. */
   caption: (slot: number) => string | undefined = () => undefined;
+  /** How far the bars over the canvas reach in, read when a fit frames the view. */
+  insets: () => CanvasInsets = () => NO_INSETS;
   /** Edge ids the shared subset keeps visible; null when it hides none. */
   visibleEdgeIds: ReadonlySet<number> | null = null;
 
@@ -227,7 +268,7 @@ export class ExploreCanvas {
     const visible = new Set(this.visibleSlots());
     const kept = slots.filter((slot) => visible.has(slot));
     if (kept.length === 0) this.fitToVisible();
-    else this.surface.fitTo(kept, this.view.positions);
+    else this.surface.fitTo(kept, this.view.positions, this.frame());
   }
 
   zoomBy(factor: number): void {
@@ -258,7 +299,37 @@ export class ExploreCanvas {
   }
 
   fitToVisible(): void {
-    if (this.surface && this.view) this.surface.fitTo(this.visibleSlots(), this.view.positions);
+    if (this.surface && this.view) this.surface.fitTo(this.visibleSlots(), this.view.positions, this.frame());
+  }
+
+  /** What a fit keeps clear on the canvas as it is laid out now. */
+  private frame(): FitFrame {
+    const frame = fitFrame(this.canvasHost.clientWidth, this.canvasHost.clientHeight, this.insets(), (slot) => this.labels.chipWidth(slot));
+    return { ...frame, obstacles: this.cornerBoxes(frame.area.top) };
+  }
+
+  /**
+   * The small boxes laid over the canvas's top corners (the legend's toggle, the export card's),
+   * in canvas pixels: what a fit shows must not run under them. A box counts when it starts in
+   * the band just below the bars and is small beside the canvas; an open legend counts by its
+   * toggle alone.
+   */
+  private cornerBoxes(areaTop: number): FitArea[] {
+    const origin = this.canvasHost.getBoundingClientRect();
+    const boxes: FitArea[] = [];
+    const legendBottom = this.legend.toggleBoxBottom();
+    const legend = this.legend.element.getBoundingClientRect();
+    if (legendBottom !== null) boxes.push({ left: legend.left - origin.left, top: legend.top - origin.top, right: legend.right - origin.left, bottom: legendBottom - origin.top });
+    const host = this.canvasHost.parentElement;
+    for (const child of host ? [...host.children] : []) {
+      if (child === this.canvasHost || child === this.labels.root || child === this.legend.element || !(child instanceof HTMLElement) || child.hidden) continue;
+      const box = child.getBoundingClientRect();
+      const top = box.top - origin.top;
+      if (box.width === 0 || box.height === 0 || top > areaTop + CORNER_BAND_PX || box.width > origin.width / 3 || box.height > CORNER_BAND_PX) continue;
+      boxes.push({ left: box.left - origin.left, top, right: box.right - origin.left, bottom: box.bottom - origin.top });
+    }
+    // A few pixels between what is shown and a box.
+    return boxes.map((box) => ({ left: box.left - 4, top: box.top - 4, right: box.right + 4, bottom: box.bottom + 4 }));
   }
 
   isMetaGraphOnly(): boolean {

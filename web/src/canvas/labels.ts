@@ -44,6 +44,10 @@ export interface PlacedLabel {
 export const CELL_WIDTH = 130;
 export const CELL_HEIGHT = 30;
 export const CHIP_HEIGHT = 20;
+/** The gap between a circle's bottom and the top of its chip. */
+export const CHIP_GAP = 4;
+/** A drawn chip's height in the page's sheet (12 px type, its padding and border); the grid packs rows of CHIP_HEIGHT. */
+export const DRAWN_CHIP_HEIGHT = 23;
 /** Vertical first and at most two rows away, so a label stays next to the circle it names. */
 export const NUDGES: readonly (readonly [number, number])[] = [
   [0, -1], [0, 1], [0, -2], [0, 2], [-1, 0], [1, 0], [-1, -1], [1, -1], [-1, 1], [1, 1],
@@ -174,6 +178,12 @@ export class LabelOverlay {
     }
   }
 
+  /** The estimated width of the chip a slot would get, or null when it has no label. */
+  chipWidth(slot: number): number | null {
+    const spec = this.specs.get(slot);
+    return spec ? (this.widths.get(slot) ?? estimateWidth(spec)) : null;
+  }
+
   get placedSlots(): number[] {
     return [...this.elements.keys()].sort((a, b) => a - b);
   }
@@ -193,7 +203,7 @@ export class LabelOverlay {
       candidates.push({
         slot,
         x: sx,
-        y: sy + source.radius(slot) + 4,
+        y: sy + source.radius(slot) + CHIP_GAP,
         weight: spec.weight,
         width: this.widths.get(slot) ?? estimateWidth(spec),
         pinned: spec.pinned,

@@ -93,6 +93,20 @@ export class Legend {
     this.element.hidden = !visible;
   }
 
+  /**
+   * The page y of the bottom of the legend's toggle box (its frame around the toggle alone, open or
+   * not), or null while the legend is hidden or not laid out.
+   */
+  toggleBoxBottom(): number | null {
+    if (this.element.hidden) return null;
+    const toggle = this.toggle.getBoundingClientRect();
+    if (toggle.height === 0) return null;
+    const frame = this.element.getBoundingClientRect();
+    // The frame's padding and border below the toggle, as when the body is closed.
+    const below = this.isOpen ? toggle.top - frame.top : frame.bottom - toggle.bottom;
+    return toggle.bottom + below;
+  }
+
   open(): void {
     if (this.isOpen) return;
     this.isOpen = true;

@@ -5,6 +5,7 @@
 import { Graph, type GraphConfig } from '@cosmos.gl/graph';
 
 import type { Appearance } from './appearance.js';
+import { type FitArea, fitCamera, type FitItem } from './fit.js';
 import type { SlotView } from '../view/view.js';
 
 export type LayoutMode = 'force' | 'deterministic' | 'static';
@@ -29,6 +30,21 @@ export const DETERMINISTIC_AXES: Readonly<LayoutAxes> = Object.freeze({
 export const STATIC_AXES: Readonly<LayoutAxes> = Object.freeze({ mode: 'static', simulation: false, drag: false, seedAuthority: 'server' });
 
 export const SPACE_SIZE = 4096;
+/** Two points closer than a pixel are not blown up past this. */
+export const MAX_FIT_ZOOM = 1000;
+
+/**
+ * What a framed fit keeps clear: `area` is the part of the canvas (`width` × `height` screen
+ * pixels) that no bar covers, less a margin; `chip` the label chip drawn under a slot's circle.
+ */
+export interface FitFrame {
+  width: number;
+  height: number;
+  area: FitArea;
+  /** Boxes laid over the area's corners, which nothing shown may run under. */
+  obstacles: readonly FitArea[];
+  chip(slot: number): { halfWidth: number; drop: number } | null;
+}
 export const TARGET_SPAN_PX = 620;
 export const POINT_SAMPLING_DISTANCE_PX = 24;
 /** The decay is a number of ticks to settle, not a rate. */
@@ -188,13 +204,18 @@ export class Surface {
     this.graph.setZoomLevel(zoomFor(view.positions), 0);
   }
 
-  /** Absent slots are never passed to a fit: a NaN position would be taken as an extent. */
-  fitTo(slots: readonly number[], positions: Float32Array): void {
+  /**
+   * Absent slots are never passed to a fit: a NaN position would be taken as an extent. With a
+   * `frame`, the circles and their chips are fitted into its clear area; without one, or when the
+   * chips cannot fit at any zoom, the circles alone fill the canvas less the renderer's padding.
+   */
+  fitTo(slots: readonly number[], positions: Float32Array, frame: FitFrame | null = null): void {
     const present = slots.filter((slot) => Number.isFinite(positions[2 * slot]) && Number.isFinite(positions[2 * slot + 1]));
     if (present.length === 1) {
       // One point has no extent to fit: it is centred at the zoom in force, never blown up.
       this.graph.zoomToPointByIndex(present[0] as number, 0, this.graph.getZoomLevel(), true);
     } else if (present.length > 1) {
+      if (frame !== null && this.fitFramed(present, frame)) return;
       const graph = this.graph;
       // The renderer's point size is a diameter in screen pixels at zoom 1 (points scale with the
       // zoom); one renderer unit is `pixelsPerUnit` screen pixels at zoom 1.
@@ -204,6 +225,37 @@ export class Surface {
       const radius = (slot: number): number => (pixelsPerUnit > 0 ? (graph.getPointRadiusByIndex(slot) ?? 0) / 2 / pixelsPerUnit : 0);
       graph.fitViewByPointPositions(circleCorners(graph.getPointPositions(), present, radius), 0);
     }
+  }
+
+  /** The framed fit; false when it found no zoom and left the camera alone. */
+  private fitFramed(slots: readonly number[], frame: FitFrame): boolean {
+    const graph = this.graph;
+    const zoom = graph.getZoomLevel();
+    // The camera is linear: a renderer unit along each axis is `ax`, `ay` screen pixels at zoom 1
+    // (`ay` negative: the renderer's y grows upward, the screen's downward).
+    const [x0, y0] = graph.spaceToScreenPosition([0, 0]);
+    const [x1] = graph.spaceToScreenPosition([1, 0]);
+    const [, y1] = graph.spaceToScreenPosition([0, 1]);
+    const ax = (x1 - x0) / zoom;
+    const ay = (y1 - y0) / zoom;
+    if (!(zoom > 0) || !Number.isFinite(ax) || !Number.isFinite(ay) || ax === 0 || ay === 0) return false;
+    const live = graph.getPointPositions();
+    const items: FitItem[] = [];
+    for (const slot of slots) {
+      const x = live[2 * slot];
+      const y = live[2 * slot + 1];
+      if (x === undefined || y === undefined || !Number.isFinite(x) || !Number.isFinite(y)) continue;
+      const chip = frame.chip(slot);
+      items.push({ x: ax * x, y: ay * y, size: graph.getPointRadiusByIndex(slot) ?? 0, halfWidth: chip?.halfWidth ?? 0, drop: chip?.drop ?? 0 });
+    }
+    // The renderer caps a drawn point's size; its radius conversion of a huge size reads the cap.
+    const fit = fitCamera(items, frame.area, graph.spaceToScreenRadius(1e12), MAX_FIT_ZOOM, frame.obstacles);
+    if (fit === null) return false;
+    // The renderer centres a point at the zoom it is given: the point that lands on the canvas's
+    // centre once the space origin lands where the fit put it.
+    const centre = [(frame.width / 2 - fit.originX) / fit.zoom / ax, (frame.height / 2 - fit.originY) / fit.zoom / ay];
+    graph.setZoomTransformByPointPositions(Float32Array.from(centre), 0, fit.zoom);
+    return true;
   }
 
   draw(): void {

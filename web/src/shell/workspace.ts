@@ -3,6 +3,7 @@
 // canvas and the cards mount into and reports what the person asked for through handlers.
 // Everything here is local to this page and never shared with other browsers.
 
+import type { CanvasInsets } from '../canvas/explore.js';
 import { button, element, grouped } from './dom.js';
 
 export type Destination = 'explore' | 'data' | 'query';
@@ -175,6 +176,8 @@ export class Workspace {
   private readonly inspector: HTMLElement;
   private readonly inspectorClose: HTMLButtonElement;
   private readonly emptyState: HTMLDivElement;
+  private readonly graphNavigation: HTMLDivElement;
+  private readonly canvasControls: HTMLDivElement;
   private readonly notice: HTMLDivElement;
 
   constructor(
@@ -247,6 +250,7 @@ export class Workspace {
     this.graphHost = element('div', 'trnv-graph-host', undefined, 'graph-host');
     this.canvasHost = element('div', 'trnv-canvas', undefined, 'canvas');
     const controls = element('div', 'trnv-canvas-controls');
+    this.canvasControls = controls;
     controls.setAttribute('role', 'toolbar');
     controls.setAttribute('aria-label', 'Canvas controls');
     const fit = button('Fit visible', 'fit-visible');
@@ -265,6 +269,7 @@ export class Workspace {
     controls.append(fit, zoomOut, zoomIn, this.focusButton, this.rowsButton, layoutHost);
 
     const graphNavigation = element('div', 'trnv-graph-navigation');
+    this.graphNavigation = graphNavigation;
     const scopePicker = element('div', 'trnv-scope-picker');
     scopePicker.setAttribute('role', 'group');
     scopePicker.setAttribute('aria-label', 'Graph presentation');
@@ -449,6 +454,20 @@ export class Workspace {
 
   showInstances(): void {
     this.showGraphScope('instances');
+  }
+
+  /** How far the graph navigation and the canvas controls reach in over the canvas, in pixels. */
+  canvasInsets(): CanvasInsets {
+    const canvas = this.canvasHost.getBoundingClientRect();
+    const navigation = this.graphNavigation.getBoundingClientRect();
+    const controls = this.canvasControls.getBoundingClientRect();
+    const reach = (length: number): number => Math.max(0, Math.min(length, canvas.height / 3));
+    return {
+      top: this.graphNavigation.hidden ? 0 : reach(navigation.bottom - canvas.top),
+      right: 0,
+      bottom: this.canvasControls.hidden ? 0 : reach(canvas.bottom - controls.top),
+      left: 0,
+    };
   }
 
   setDataScope(description: string): void {
