@@ -482,3 +482,48 @@ test('the Query destination\'s cards follow its title and description', async ()
   assert.ok(Math.abs(cypher.top - pathCard.top) < 1 && cypher.right <= pathCard.left, 'the two cards stand side by side');
   await closeClean(context, errors);
 });
+
+test('a table wider than the card splits no id or type name over two lines', async () => {
+  const { page, context, errors } = await openEditor();
+  const sentence = 'a sentence of plain words that a cell may wrap between its words wherever the table needs the room';
+  const texts = ['first', 'second', 'third'].map((name) => `'${sentence}' AS ${name}`).join(', ');
+  await runAndWait(page, `UNWIND range(1000000, 1000004) AS id RETURN id, 'PackageMaintainer' AS type, ${texts}`, /^5 rows in /);
+  await shoot(page, 'wide-table');
+  // A word cut over two lines draws as two boxes; the sentences beside it have blanks to wrap at.
+  const split = await page.$$eval('[data-testid="query-table"] tbody tr', (rows) =>
+    rows.flatMap((row) =>
+      [...row.querySelectorAll('.trnv-record-cell')]
+        .filter((cell) => !/\s/.test(cell.textContent) && cell.getClientRects().length > 1)
+        .map((cell) => cell.textContent),
+    ),
+  );
+  assert.deepEqual(split, []);
+  await closeClean(context, errors);
+});
+
+test('the caret of a syntax error stands under the column the parser names', async () => {
+  const { page, context, errors } = await openEditor();
+  await runAndWait(page, 'MATCH (n:Person RETURN n', /^error: /);
+  await shoot(page, 'caret');
+  // The engine's text ends with the query line and a line holding only the caret; the caret's
+  // box must sit over the same character of the line above it.
+  const placed = await page.getByTestId('query-error').evaluate((element) => {
+    const text = element.firstChild;
+    const whole = text.textContent;
+    const caretLine = whole.lastIndexOf('\n');
+    const queryLine = whole.lastIndexOf('\n', caretLine - 1);
+    const column = whole.indexOf('^', caretLine) - caretLine - 1;
+    const boxOf = (at) => {
+      const range = document.createRange();
+      range.setStart(text, at);
+      range.setEnd(text, at + 1);
+      return range.getBoundingClientRect();
+    };
+    const over = boxOf(queryLine + 1 + column);
+    const caret = boxOf(caretLine + 1 + column);
+    return { named: whole[queryLine + 1 + column], over: over.left, caret: caret.left };
+  });
+  assert.equal(placed.named, 'R');
+  assert.ok(Math.abs(placed.caret - placed.over) < 1, `the caret at ${placed.caret} px, the character it names at ${placed.over} px`);
+  await closeClean(context, errors);
+});

@@ -36,7 +36,7 @@ export class QueryResults {
   private readonly status = element('div', 'trnv-hint', RESULTS_IDLE, 'query-status');
   private readonly diagnostics = element('div', 'trnv-diagnostics', undefined, 'query-diagnostics');
   private readonly profile = element('div', 'trnv-profile', undefined, 'query-profile');
-  private readonly error = element('div', 'trnv-error', '', 'query-error');
+  private readonly error = element('div', 'trnv-error trnv-query-error', '', 'query-error');
   private readonly results = element('div', 'trnv-results');
   private readonly chart: ResultChart | null;
   private lastTable: QueryTable | null = null;
