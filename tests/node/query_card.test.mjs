@@ -117,6 +117,16 @@ test('a query typed in the syntax editor runs on Ctrl+Enter and its 230 rows pag
   assert.equal(await page.locator('[data-testid="query-table"] tbody tr').count(), 100);
   assert.equal(await text(page, 'query-csv'), 'Download 230 returned query rows CSV');
   assert.equal(await page.getByTestId('query-previous').isDisabled(), true);
+  // The range reads on the line of the pager's buttons' words, not above it.
+  const textMiddle = (id) =>
+    page.getByTestId(id).evaluate((element) => {
+      const words = document.createRange();
+      words.selectNodeContents(element);
+      const box = words.getBoundingClientRect();
+      return box.top + box.height / 2;
+    });
+  const [range, previous] = [await textMiddle('query-page'), await textMiddle('query-previous')];
+  assert.ok(Math.abs(range - previous) < 1, `the range's words are centred at ${range} px, the button's at ${previous} px`);
   await shoot(page, 'table');
 
   await page.getByTestId('query-next').click();
