@@ -518,7 +518,7 @@ test('the caret of a syntax error stands under the column the parser names', asy
   // The engine's text ends with the query line and a line holding only the caret; the caret's
   // box must sit over the same character of the line above it.
   const placed = await page.getByTestId('query-error').evaluate((element) => {
-    const text = element.firstChild;
+    const text = document.createTreeWalker(element, NodeFilter.SHOW_TEXT).nextNode();
     const whole = text.textContent;
     const caretLine = whole.lastIndexOf('\n');
     const queryLine = whole.lastIndexOf('\n', caretLine - 1);

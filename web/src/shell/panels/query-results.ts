@@ -36,7 +36,7 @@ export class QueryResults {
   private readonly status = element('div', 'trnv-hint', RESULTS_IDLE, 'query-status');
   private readonly diagnostics = element('div', 'trnv-diagnostics', undefined, 'query-diagnostics');
   private readonly profile = element('div', 'trnv-profile', undefined, 'query-profile');
-  private readonly error = element('div', 'trnv-error trnv-query-error', '', 'query-error');
+  private readonly error = element('div', 'trnv-error', '', 'query-error');
   private readonly results = element('div', 'trnv-results');
   private readonly chart: ResultChart | null;
   private lastTable: QueryTable | null = null;
@@ -96,7 +96,8 @@ export class QueryResults {
     this.forget();
     this.diagnostics.replaceChildren();
     setNote(this.status, '', 'plain');
-    this.error.textContent = message;
+    // The engine draws a caret under the column it refuses, which lines up only in a fixed-width font.
+    this.error.replaceChildren(element('pre', undefined, message));
     this.error.hidden = false;
   }
 
