@@ -508,6 +508,12 @@ test('a table wider than the card splits no id or type name over two lines', asy
     ),
   );
   assert.deepEqual(split, []);
+
+  // A value with no blank in it, opened whole, still wraps inside the card.
+  await runAndWait(page, `RETURN 1 AS id, '${'x'.repeat(3000)}' AS blob`, /^1 row in /);
+  await page.locator('[data-testid="query-table"] summary').first().click();
+  const fits = await page.getByTestId('query-table').evaluate((table) => [table.getBoundingClientRect().width, table.parentElement.clientWidth]);
+  assert.ok(fits[0] <= fits[1], `the opened value makes the table ${fits[0]} px wide in a card of ${fits[1]} px`);
   await closeClean(context, errors);
 });
 
