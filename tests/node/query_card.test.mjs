@@ -117,6 +117,16 @@ test('a query typed in the syntax editor runs on Ctrl+Enter and its 230 rows pag
   assert.equal(await page.locator('[data-testid="query-table"] tbody tr').count(), 100);
   assert.equal(await text(page, 'query-csv'), 'Download 230 returned query rows CSV');
   assert.equal(await page.getByTestId('query-previous').isDisabled(), true);
+  // The range reads on the line of the pager's buttons' words, not above it.
+  const textMiddle = (id) =>
+    page.getByTestId(id).evaluate((element) => {
+      const words = document.createRange();
+      words.selectNodeContents(element);
+      const box = words.getBoundingClientRect();
+      return box.top + box.height / 2;
+    });
+  const [range, previous] = [await textMiddle('query-page'), await textMiddle('query-previous')];
+  assert.ok(Math.abs(range - previous) < 1, `the range's words are centred at ${range} px, the button's at ${previous} px`);
   await shoot(page, 'table');
 
   await page.getByTestId('query-next').click();
@@ -480,5 +490,56 @@ test('the Query destination\'s cards follow its title and description', async ()
     assert.ok(card.top - description.bottom <= 16, `${name} follows the description: ${card.top - description.bottom} px between them`);
   }
   assert.ok(Math.abs(cypher.top - pathCard.top) < 1 && cypher.right <= pathCard.left, 'the two cards stand side by side');
+  await closeClean(context, errors);
+});
+
+test('a table wider than the card splits no id or type name over two lines', async () => {
+  const { page, context, errors } = await openEditor();
+  const sentence = 'a sentence of plain words that a cell may wrap between its words wherever the table needs the room';
+  const texts = ['first', 'second', 'third'].map((name) => `'${sentence}' AS ${name}`).join(', ');
+  await runAndWait(page, `UNWIND range(1000000, 1000004) AS id RETURN id, 'PackageMaintainer' AS type, ${texts}`, /^5 rows in /);
+  await shoot(page, 'wide-table');
+  // A word cut over two lines draws as two boxes; the sentences beside it have blanks to wrap at.
+  const split = await page.$$eval('[data-testid="query-table"] tbody tr', (rows) =>
+    rows.flatMap((row) =>
+      [...row.querySelectorAll('.trnv-record-cell')]
+        .filter((cell) => !/\s/.test(cell.textContent) && cell.getClientRects().length > 1)
+        .map((cell) => cell.textContent),
+    ),
+  );
+  assert.deepEqual(split, []);
+
+  // A value with no blank in it, opened whole, still wraps inside the card.
+  await runAndWait(page, `RETURN 1 AS id, '${'x'.repeat(3000)}' AS blob`, /^1 row in /);
+  await page.locator('[data-testid="query-table"] summary').first().click();
+  const fits = await page.getByTestId('query-table').evaluate((table) => [table.getBoundingClientRect().width, table.parentElement.clientWidth]);
+  assert.ok(fits[0] <= fits[1], `the opened value makes the table ${fits[0]} px wide in a card of ${fits[1]} px`);
+  await closeClean(context, errors);
+});
+
+test('the caret of a syntax error stands under the column the parser names', async () => {
+  const { page, context, errors } = await openEditor();
+  await runAndWait(page, 'MATCH (n:Person RETURN n', /^error: /);
+  await shoot(page, 'caret');
+  // The engine's text ends with the query line and a line holding only the caret; the caret's
+  // box must sit over the same character of the line above it.
+  const placed = await page.getByTestId('query-error').evaluate((element) => {
+    const text = document.createTreeWalker(element, NodeFilter.SHOW_TEXT).nextNode();
+    const whole = text.textContent;
+    const caretLine = whole.lastIndexOf('\n');
+    const queryLine = whole.lastIndexOf('\n', caretLine - 1);
+    const column = whole.indexOf('^', caretLine) - caretLine - 1;
+    const boxOf = (at) => {
+      const range = document.createRange();
+      range.setStart(text, at);
+      range.setEnd(text, at + 1);
+      return range.getBoundingClientRect();
+    };
+    const over = boxOf(queryLine + 1 + column);
+    const caret = boxOf(caretLine + 1 + column);
+    return { named: whole[queryLine + 1 + column], over: over.left, caret: caret.left };
+  });
+  assert.equal(placed.named, 'R');
+  assert.ok(Math.abs(placed.caret - placed.over) < 1, `the caret at ${placed.caret} px, the character it names at ${placed.over} px`);
   await closeClean(context, errors);
 });

@@ -84,6 +84,18 @@ test('a graph preview is offered and downloaded under the server file name', asy
   await opener.click();
   const dialog = page.getByRole('dialog', { name: 'Export a captured view' });
   await dialog.waitFor();
+  // The dialog opens on the scope picker; its focus ring stays clear of the label under it.
+  const ring = await page.evaluate(() => {
+    const control = document.activeElement;
+    const style = getComputedStyle(control);
+    const reach = parseFloat(style.outlineOffset) + parseFloat(style.outlineWidth);
+    const next = control.closest('.trnv-field').nextElementSibling.querySelector('.trnv-field-label');
+    return { id: control.dataset.testid, visible: control.matches(':focus-visible'), bottom: control.getBoundingClientRect().bottom + reach, label: next.getBoundingClientRect().top };
+  });
+  assert.equal(ring.id, 'scoped-export-scope');
+  assert.equal(ring.visible, true);
+  assert.ok(ring.bottom <= ring.label, `the focus ring ends at ${ring.bottom} px, the Format label starts at ${ring.label} px`);
+  await page.screenshot({ path: path.join(shots, 'trnv-exports-dialog.png') });
   assert.equal(await byId('scoped-export-download').isDisabled(), true);
   assert.equal(await byId('scoped-export-image-settings').isVisible(), false);
   await byId('scoped-export-format').selectOption('graphml');

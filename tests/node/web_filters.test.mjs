@@ -79,6 +79,10 @@ test('a calculation reaches the records lane; eight retained disable a new one b
   await until(page, () => !/ 0 frozen calculated fields/.test(document.querySelector('[data-testid="records-status"]').textContent));
   const headers = await page.locator('[data-testid="records-table"] thead th').allTextContents();
   assert.ok(headers.some((text) => text.startsWith('Degree ')), headers.join(' | '));
+  // The calculation's two buttons stand apart, not run together into one.
+  const inspect = await page.getByTestId('calculation-inspect').first().boundingBox();
+  const recompute = await page.getByTestId('calculation-recompute').first().boundingBox();
+  assert.ok(recompute.x - (inspect.x + inspect.width) >= 4, `Inspect fields ends at ${inspect.x + inspect.width} px, Recompute starts at ${recompute.x} px`);
 
   for (let n = 1; n < 8; n += 1) await agentChange(page, 'calculate', { kind: 'degree' });
   await until(page, () => document.querySelectorAll('[data-testid="calculation-recompute"]').length === 8);

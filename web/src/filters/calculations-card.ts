@@ -99,7 +99,9 @@ export class Calculations {
     recompute.addEventListener('click', () => this.start(calculation.kind, calculation.id));
     const details = element('details');
     details.append(element('summary', undefined, 'Definition and fields'), element('p', undefined, calculation.semantics), element('p', undefined, calculationFieldsText(calculation)));
-    row.append(element('h4', undefined, calculationHeading(calculation)), element('p', 'trnv-hint', calculationSummary(calculation, snapshot)), inspect, recompute, details);
+    const actions = element('div', 'trnv-data-actions');
+    actions.append(inspect, recompute);
+    row.append(element('h4', undefined, calculationHeading(calculation)), element('p', 'trnv-hint', calculationSummary(calculation, snapshot)), actions, details);
     return row;
   }
 

@@ -96,7 +96,8 @@ export class QueryResults {
     this.forget();
     this.diagnostics.replaceChildren();
     setNote(this.status, '', 'plain');
-    this.error.textContent = message;
+    // The engine draws a caret under the column it refuses, which lines up only in a fixed-width font.
+    this.error.replaceChildren(element('pre', undefined, message));
     this.error.hidden = false;
   }
 
