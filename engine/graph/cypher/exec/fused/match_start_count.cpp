@@ -1,6 +1,7 @@
 #include "engine/graph/cypher/exec/fused/match_start_count.h"
 
 #include <cstdint>
+#include <limits>
 #include <utility>
 
 #include "engine/graph/cypher/exec/cypher_executor.h"
@@ -34,9 +35,9 @@ bool counts_rows(const ReturnClause& projection) {
          call->args.front().is<Expression::Star>();
 }
 
-// Whether the general path would hold `count` rows without failing for size.
-bool within_budget(const WorkBudget& budget, std::uint64_t count) {
-  return count <= (budget.max_work_units ? *budget.max_work_units : kSafetyCeiling);
+// The most rows the general path holds without failing for size.
+std::uint64_t rows_allowed(const WorkBudget& budget) {
+  return budget.max_work_units ? *budget.max_work_units : kSafetyCeiling;
 }
 
 }  // namespace
@@ -70,9 +71,19 @@ std::optional<RowSetResult> count_match_start(const CypherExecutor& executor,
   PatternExecutor record;
   fill_pattern_executor(executor, record, &anchors, "MATCH expansion");
   if (split) record.pair_filters = &split->filters;
+  // A count past what the general path may hold is not needed: that path gives its refusal.
+  const WorkBudget& budget = *executor.work_budget;
+  const std::uint64_t allowed = rows_allowed(budget);
+  if (allowed < std::numeric_limits<std::uint64_t>::max()) record.count_limit = allowed + 1;
   auto counted = count_pattern_matches(record, elements);
   if (!counted) return std::unexpected(EngineError::execution(std::move(counted).error()));
-  if (!within_budget(*executor.work_budget, *counted)) return std::nullopt;
+  if (*counted > allowed) {
+    // The general path stops at one match past the budget and refuses with that figure; it
+    // would hold all those matches first.
+    if (!budget.max_work_units) return std::nullopt;
+    return std::unexpected(
+        EngineError::execution(*budget_check_work_units(budget, allowed + 1, "MATCH expansion")));
+  }
   return single_count_result(return_item_name(projection->clause.items.front()), *counted);
 }
 

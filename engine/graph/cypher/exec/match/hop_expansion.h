@@ -23,6 +23,8 @@
 //
 // `run_hop_count` is the same region for a last hop whose results are only counted: each pair
 // gives its number of results, nothing is held, so no ceiling applies and the sum is the answer.
+// Once the sum reaches `enough` (when given) the pairs not yet counted are left: the sum is then
+// at least `enough`, and exact only below it.
 //
 // Thread safety: `expand` runs concurrently on the pool's workers, one pair per call.
 
@@ -144,14 +146,15 @@ template <class List, class Expand, class Made>
 // that pair.
 template <class Match, class Count>
 [[nodiscard]] Result<std::uint64_t, std::string> run_hop_count(
-    const HopRegionLimits& limits, std::span<const Match> partials,
-    std::span<const std::uint32_t> frontiers, Count&& count) {
+    const HopRegionLimits& limits, std::optional<std::uint64_t> enough,
+    std::span<const Match> partials, std::span<const std::uint32_t> frontiers, Count&& count) {
   const std::size_t pairs = std::min(partials.size(), frontiers.size());
   ParallelRegion region(limits.deadline, limits.cancel, kQueryTimedOut);
   std::atomic<std::uint64_t> total{0};
   region_run(region, pairs, kHopRegionGrain, [&](std::size_t begin, std::size_t end) {
     std::uint64_t tally = 0;
     for (std::size_t i = begin; i < end; ++i) {
+      if (enough && total.load(std::memory_order_relaxed) + tally >= *enough) break;
       if (region.check(i, CheckRule::EveryItem)) continue;
       auto counted = count(partials[i], frontiers[i]);
       if (!counted) {
@@ -159,6 +162,10 @@ template <class Match, class Count>
         continue;
       }
       tally += *counted;
+      if (enough && tally >= kHopTallyFlush) {
+        total.fetch_add(tally, std::memory_order_relaxed);
+        tally = 0;
+      }
     }
     total.fetch_add(tally, std::memory_order_relaxed);
   });

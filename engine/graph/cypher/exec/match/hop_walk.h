@@ -19,6 +19,7 @@ namespace tarnel::engine::cypher::hop_detail {
 
 inline constexpr std::uint64_t kEdgeCheckStride = 1u << 20;
 inline constexpr std::uint64_t kPopCheckStride = 512;
+inline constexpr std::uint64_t kWalksPerStopCheck = 16'384;
 inline constexpr std::uint64_t kCyclePopCheckStride = 256;
 inline constexpr std::uint64_t kCycleStepBudget = 20'000;
 inline constexpr std::size_t kSparseVisitedLimit = 128;

@@ -36,6 +36,8 @@ void fill_pattern_executor(const CypherExecutor& executor, PatternExecutor& reco
   record.parallel = executor.parallel;
   record.node_refs_only = true;
   record.ceiling = materialization_ceiling_for(*executor.work_budget, ceiling_label);
+  record.work_budget = executor.work_budget.get();
+  record.work_operation = std::string(ceiling_label);
 }
 
 Result<std::optional<std::vector<ResultRow>>, EngineError> execute_match_start(

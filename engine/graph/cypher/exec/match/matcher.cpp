@@ -155,7 +155,7 @@ Result<std::uint64_t, std::string> parallel_hop_count(const PatternExecutor& exe
   tbb::enumerable_thread_specific<VisitedSet> visited;
   HopRegionLimits limits{executor.deadline, executor.cancel, std::nullopt};
   return run_hop_count<PatternMatch>(
-      limits, std::span<const PatternMatch>(frontier.matches),
+      limits, plan.limit, std::span<const PatternMatch>(frontier.matches),
       std::span<const std::uint32_t>(frontier.ends),
       [&](const PatternMatch& partial, std::uint32_t end) -> Result<std::uint64_t, std::string> {
         std::uint64_t produced = 0;
@@ -294,7 +294,7 @@ Result<ChainOutcome, std::string> run_chain(const PatternExecutor& executor,
     plan.emit = MatchHop{edge, target, path_name.empty() ? nullptr : &path_name,
                          !edge->var_length && edge->needs_path_info};
     if (plan.last) {
-      plan.limit = m;
+      plan.limit = count_last && executor.count_limit ? executor.count_limit : m;
     } else if (limited_mode && m) {
       plan.limit = std::max<std::uint64_t>(1'000, saturating_times(50, *m));
     }
@@ -314,6 +314,7 @@ Result<ChainOutcome, std::string> run_chain(const PatternExecutor& executor,
                                                blank_first_hop && e == 1 ? first : nullptr));
       } else {
         for (std::size_t i = 0; i < pairs; ++i) {
+          if (plan.limit && counted >= *plan.limit) break;
           TARNEL_TRY_VOID(expand_pair(executor, plan, frontier.matches[i], frontier.ends[i],
                                       visited, counted, nullptr, nullptr));
         }

@@ -40,12 +40,19 @@ struct PatternExecutor {
   std::optional<CancelFlag> cancel;
   // Match limit of the call; none is unlimited.
   std::optional<std::uint64_t> max_matches;
+  // Counting only: the count may stop once it reaches this (the caller needs no larger figure).
+  std::optional<std::uint64_t> count_limit;
   // The variable whose node must be distinct among the results (the clause's DISTINCT hint).
   std::optional<std::string> distinct_node_var;
   // Nodes the caller has already produced for `distinct_node_var`.
   const std::unordered_set<std::uint32_t>* exclude_nodes = nullptr;
   // Present only when the query sets no max_work_units.
   std::optional<MaterializationCeiling> ceiling;
+  // The query's budget (none: unbudgeted) and the operation its refusal names. Under a budget a
+  // variable-length hop holds at most max_work_units walks at once, as the ceiling bounds them
+  // otherwise.
+  const WorkBudget* work_budget = nullptr;
+  std::string work_operation;
   // Edge tests between two of the pattern's nodes that every match must pass (pair_edge_filter.h);
   // none: no such test.
   const std::vector<PairEdgeFilter>* pair_filters = nullptr;

@@ -76,6 +76,8 @@ Result<std::vector<PatternMatch>, EngineError> match_subquery_pattern(
   matcher.cancel = executor.cancel;
   matcher.max_matches = max_matches;
   matcher.ceiling = materialization_ceiling_for(*executor.work_budget, operation);
+  matcher.work_budget = executor.work_budget.get();
+  matcher.work_operation = std::string(operation);
   matcher.node_refs_only = true;
   auto matches = execute_pattern_with_fallback(matcher, *elements);
   if (!matches) return std::unexpected(EngineError::execution(std::move(matches).error()));

@@ -199,6 +199,12 @@ Result<HopResults, std::string> path_enumeration(const HopContext& hop, std::uin
                                                  bool limited, std::uint64_t limit) {
   const auto [minimum, maximum] = *hop.edge->var_length;
   const std::optional<MaterializationCeiling>& ceiling = hop.executor->ceiling;
+  // The walks still to extend grow with the branching to the power of the depth; under a budget
+  // holding more of them than it allows fails as the budget does, before memory runs out.
+  const auto too_many_walks = [&](std::uint64_t held) -> std::optional<std::string> {
+    if (ceiling || hop.executor->work_budget == nullptr) return std::nullopt;
+    return budget_check_work_units(*hop.executor->work_budget, held, hop.executor->work_operation);
+  };
   HopResults out;
   if (minimum == 0) {
     auto passes = target_passes(hop, start);
@@ -218,11 +224,14 @@ Result<HopResults, std::string> path_enumeration(const HopContext& hop, std::uin
   std::deque<Walk> queue;
   queue.push_back({0, start, {}});
   std::uint64_t pops = 0;
+  // Walks made since the last stop check: a walk from a hub makes thousands.
+  std::uint64_t made = 0;
   std::vector<PathStep> candidates;
   while (!queue.empty()) {
     Walk walk = std::move(queue.front());
     queue.pop_front();
-    if (++pops % kPopCheckStride == 0) {
+    if (++pops % kPopCheckStride == 0 || made >= kWalksPerStopCheck) {
+      made = 0;
       if (auto error = hop.stop()) return std::unexpected(std::move(*error));
       if (ceiling && queue.size() > ceiling->ceiling) {
         return std::unexpected(format_materialization_ceiling_error(*ceiling, queue.size()));
@@ -262,6 +271,8 @@ Result<HopResults, std::string> path_enumeration(const HopContext& hop, std::uin
       }
       if (depth < maximum) queue.push_back({depth, candidate.node, std::move(steps)});
     }
+    made += candidates.size();
+    if (auto error = too_many_walks(queue.size())) return std::unexpected(std::move(*error));
   }
   return out;
 }

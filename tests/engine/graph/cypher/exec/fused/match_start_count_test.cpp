@@ -136,11 +136,17 @@ TEST(CountMatchStart, LeavesAWhereNotHandedOverToTheGeneralPath) {
   EXPECT_FALSE(count_match_start(fixture.executor(), query->clauses, nullptr).has_value());
 }
 
-TEST(CountMatchStart, LeavesACountOverTheBudgetToTheGeneralPath) {
+// Past the budget the count stops and fails as the general path does, one match past it, without
+// counting (or the general path holding) the rest.
+TEST(CountMatchStart, RefusesACountOverTheBudgetAsTheGeneralPath) {
   const std::string query =
       "MATCH (a)-[:KNOWS]->(b) WHERE EXISTS { (b)-[:KNOWS]->(a) } RETURN count(*) AS n";
   expect_outcomes({{"at the budget", query, "n=Int64(4)"}}, 4);
-  expect_outcomes({{"over the budget", query, "general"}}, 3);
+  expect_outcomes({{"over the budget", query,
+                    "error: Query produced 4 work units while executing MATCH expansion, "
+                    "exceeding the max_work_units budget of 3. Add a LIMIT clause or raise "
+                    "max_work_units."}},
+                  3);
 }
 
 }  // namespace

@@ -113,20 +113,20 @@ TEST(HopCount, SumsThePairsCountsOrFailsAsTheListingRegion) {
     if (s == 1'000'000) return std::unexpected(std::string("matcher failed"));
     return static_cast<std::uint64_t>(m % 4);
   };
-  const auto summed = run_hop_count(HopRegionLimits{}, std::span<const int>(partials),
+  const auto summed = run_hop_count(HopRegionLimits{}, std::nullopt, std::span<const int>(partials),
                                     std::span<const std::uint32_t>(frontiers), count);
   ASSERT_TRUE(summed.has_value());
   EXPECT_EQ(*summed, expected);
 
   frontiers[6'001] = 1'000'000;
-  const auto failed = run_hop_count(HopRegionLimits{}, std::span<const int>(partials),
+  const auto failed = run_hop_count(HopRegionLimits{}, std::nullopt, std::span<const int>(partials),
                                     std::span<const std::uint32_t>(frontiers), count);
   ASSERT_FALSE(failed.has_value());
   EXPECT_EQ(failed.error(), "matcher failed");
 
   HopRegionLimits limits;
   limits.deadline = Deadline::at(Deadline::Clock::now() - std::chrono::seconds(1));
-  const auto late = run_hop_count(limits, std::span<const int>(partials),
+  const auto late = run_hop_count(limits, std::nullopt, std::span<const int>(partials),
                                   std::span<const std::uint32_t>(frontiers), count);
   ASSERT_FALSE(late.has_value());
   EXPECT_EQ(late.error(), "Query timed out");
