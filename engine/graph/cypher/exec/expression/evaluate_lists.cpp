@@ -7,6 +7,7 @@
 
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/cypher/ast/render.h"
+#include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/expression/evaluate_predicate.h"
 #include "engine/graph/cypher/exec/expression/row_scope.h"
 #include "engine/graph/cypher/values/value_coercions.h"
@@ -15,6 +16,13 @@
 
 namespace tarnel::engine::cypher {
 namespace {
+
+// The stop check of a loop over a list's elements, before element `i`: a long list with a costly
+// body runs as long as a scan, so the deadline and the cancel flag are read every 4,096 elements
+// (never for a short list).
+Status<EngineError> check_long_list_stop(const CypherExecutor& ex, std::size_t i) {
+  return check_stop(ex, std::uint64_t{i} + 1);
+}
 
 // The argument of `name(v)` when `e` is that call on a variable, else nullptr.
 const std::string* call_on_variable(const Expression& e, std::string_view name) {
@@ -187,8 +195,9 @@ EvalResult evaluate_list_comprehension(const CypherExecutor& ex,
   TARNEL_TRY(std::vector<Value> elements, source_list(ex, *e.list_expr, row));
   std::vector<Value> out;
   ComprehensionScope scope = comprehension_scope(row, e.variable);
-  for (Value& element : elements) {
-    TARNEL_TRY_VOID(comprehend_value(ex, e, std::move(element), scope, out));
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    TARNEL_TRY_VOID(check_long_list_stop(ex, i));
+    TARNEL_TRY_VOID(comprehend_value(ex, e, std::move(elements[i]), scope, out));
   }
   return Value::list(std::move(out));
 }
@@ -203,7 +212,9 @@ EvalResult evaluate_quantified_list(const CypherExecutor& ex, const Expression::
       source.kind() == ValueKind::List ? source.as_list() : converted;
   std::size_t true_count = 0;
   bool unknown = false;
-  for (const Value& element : elements) {
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    TARNEL_TRY_VOID(check_long_list_stop(ex, i));
+    const Value& element = elements[i];
     ResultRow scope = row;
     bindings_insert_value(scope.projected, e.variable, element);
     TARNEL_TRY(const TriBool t, evaluate_predicate(ex, *e.filter, scope));
@@ -237,10 +248,11 @@ EvalResult evaluate_reduce(const CypherExecutor& ex, const Expression::Reduce& e
                            const ResultRow& row) {
   TARNEL_TRY(Value accumulated, evaluate_expression(ex, *e.init, row));
   TARNEL_TRY(std::vector<Value> elements, source_list(ex, *e.list_expr, row));
-  for (Value& element : elements) {
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    TARNEL_TRY_VOID(check_long_list_stop(ex, i));
     ResultRow scope = row;
     bindings_insert_value(scope.projected, e.accumulator, std::move(accumulated));
-    bindings_insert_value(scope.projected, e.variable, std::move(element));
+    bindings_insert_value(scope.projected, e.variable, std::move(elements[i]));
     TARNEL_TRY(accumulated, evaluate_expression(ex, *e.body, scope));
   }
   return accumulated;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <limits>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "engine/graph/cypher/ast/render.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/expression/evaluate_predicate.h"
+#include "engine/graph/cypher/exec/query_stop.h"
 #include "engine/graph/cypher/parser/tokenize_and_parse.h"
 #include "tests/engine/graph/cypher/exec/match/scan_test_graph.h"
 
@@ -195,6 +197,35 @@ TEST(EvaluateExpression, WalksListsWithTheirOwnVariables) {
 // A variable that holds a node as a value (a node renamed through WITH, or unwound from a list)
 // projects like a bound node; a projected value of any other kind still projects to null, and a
 // projected value shadows a node binding of the same name.
+// A list walked element by element stops with the query: past the deadline a long reduce, list
+// comprehension or quantifier fails as the query's time-out, and a short one still answers.
+TEST(EvaluateExpression, LongListWalksStopAtTheDeadline) {
+  fixtures::FixtureDir dir;
+  const auto graph = scan_test::make_graph(Backend::Memory, dir);
+  QueryParams params;
+  const auto numbers = [](std::int64_t count) {
+    std::vector<Value> list;
+    for (std::int64_t i = 1; i <= count; ++i) list.push_back(Value::int64(i));
+    return Value::list(std::move(list));
+  };
+  params.emplace("long", numbers(5000));
+  params.emplace("short", numbers(4095));
+  const auto late =
+      new_cypher_executor(*graph, params, Deadline::after(std::chrono::nanoseconds(-1)));
+  const ResultRow row;
+  const auto eval = [&](const std::string& text) {
+    const EvalResult result = evaluate_expression(*late, parse_expression(text), row);
+    return result ? debug_string(*result) : "error: " + fmt_engine_error(result.error());
+  };
+  const std::string timed_out = "error: Cypher execution error: " + std::string(kQueryTimeoutText);
+  EXPECT_EQ(eval("reduce(s = 0, i IN $long | s + i)"), timed_out);
+  EXPECT_EQ(eval("size([i IN $long WHERE i > 0 | i * 2])"), timed_out);
+  EXPECT_EQ(eval("all(i IN $long WHERE i > 0)"), timed_out);
+  EXPECT_EQ(eval("reduce(s = 0, i IN $short | s + i)"), "Int64(8386560)");
+  EXPECT_EQ(eval("size([i IN $short | i])"), "Int64(4095)");
+  EXPECT_EQ(eval("all(i IN $short WHERE i > 0)"), "Boolean(true)");
+}
+
 TEST(EvaluateExpression, ProjectsNodesHeldAsValues) {
   Evaluation e;
   const EvalResult node = evaluate_expression(e.executor(), parse_expression("m"), e.row);
