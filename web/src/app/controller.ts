@@ -11,7 +11,7 @@ import type { AppearanceMapping } from '../canvas/mapping.js';
 import type { LayoutMode } from '../canvas/render.js';
 import { debugState } from '../debug.js';
 import { conflictText } from '../shell/status.js';
-import type { GraphScope } from '../shell/workspace.js';
+import type { GraphScope } from '../shell/workspace-model.js';
 import { handleKey } from '../view/data.js';
 import { calculationInputKey, fieldLabel } from '../view/fields.js';
 import { presentationOf } from '../view/presentation.js';

@@ -12,7 +12,7 @@ import { QueryCard } from '../shell/panels/query-card.js';
 import { QueryResults } from '../shell/panels/query-results.js';
 import type { NodeHandle } from '../wire/records.js';
 import type { QueryRowReferences, QueryTable } from '../wire/query-table.js';
-import type { PanelHosts } from '../shell/workspace.js';
+import type { PanelHosts } from '../shell/workspace-model.js';
 import { PathBuilder } from '../query/path.js';
 import { probeCount } from '../query/path-probes.js';
 import { postJson } from '../query/validate.js';

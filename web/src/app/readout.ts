@@ -4,7 +4,7 @@
 import { debugState } from '../debug.js';
 import { filterLine } from '../filters/filter-line.js';
 import { grouped, notices, statusLines, statusMarkup, summaryHeading, truncationBanner } from '../shell/status.js';
-import type { GraphScope } from '../shell/workspace.js';
+import type { GraphScope } from '../shell/workspace-model.js';
 import { connectedAtom } from '../view/state.js';
 import type { BoundInfo, MetaGraphMeta } from '../wire/records.js';
 import type { ExploreController } from './controller.js';

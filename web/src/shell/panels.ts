@@ -9,7 +9,7 @@ import type { RelationshipEnds, RequestActions } from '../wire/builders.js';
 import { type PlacedSearch, SearchPanel, type SlotResolver } from './panels/search.js';
 import { SelectedTypeCard } from './panels/selected-type.js';
 import { SelectionCard } from './panels/selection.js';
-import type { PanelHosts } from './workspace.js';
+import type { PanelHosts } from './workspace-model.js';
 
 export type { PlacedHit, PlacedSearch } from './panels/search.js';
 export { GEO_CHOICE, GEO_HINT, LAYOUT_CHOICES, layoutNote } from './panels/layout-picker.js';

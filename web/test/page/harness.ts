@@ -11,7 +11,8 @@ import { PresentationControls } from '../../src/shell/presentation.js';
 import { publishDebugState } from '../../src/debug.js';
 import { axesFor, mountGraph } from '../../src/canvas/render.js';
 import { SlotView } from '../../src/view/view.js';
-import { Workspace, zoomCamera } from '../../src/shell/workspace.js';
+import { Workspace } from '../../src/shell/workspace.js';
+import { zoomCamera } from '../../src/shell/workspace-model.js';
 
 publishDebugState();
 const reports: string[] = [];

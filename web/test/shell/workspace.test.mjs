@@ -3,7 +3,7 @@ import { test } from 'node:test';
 
 import {
   countsTooltip, destinationForKey, graphDisplayName, scopeLabelText, sourceCountText,
-} from '../../build/node/shell/workspace.js';
+} from '../../build/node/shell/workspace-model.js';
 
 test('the graph name is the last path component, or the whole path when that is empty', () => {
   const cases = [
@@ -47,7 +47,7 @@ test('the counts tooltip mentions hidden selected instances only when there are 
 });
 
 test('a zoom step multiplies the current zoom at once, without waking the layout', async () => {
-  const { zoomCamera, ZOOM_STEP } = await import('../../build/node/shell/workspace.js');
+  const { zoomCamera, ZOOM_STEP } = await import('../../build/node/shell/workspace-model.js');
   const calls = [];
   const camera = { getZoomLevel: () => 2, zoom: (...args) => calls.push(args) };
   zoomCamera(camera, ZOOM_STEP);
