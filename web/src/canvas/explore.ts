@@ -8,7 +8,7 @@ import { Legend, type LegendMapping, type LegendSection, legendSections } from '
 import { AppearanceMappingIndex } from './mapping.js';
 import { DEFAULT_PRESENTATION } from '../view/presentation.js';
 import type { CalculationMeta, FieldRef, PresentationSettings } from '../wire/records.js';
-import type { FitArea } from './fit.js';
+import { CANVAS_CORNER_ATTRIBUTE, type FitArea } from './fit.js';
 import { axesFor, type FitFrame, type LayoutMode, mountGraph, type SeedAuthority, SPACE_SIZE, type Surface } from './render.js';
 import { TrackedReader } from './tracked_reader.js';
 import type { SlotView } from '../view/view.js';
@@ -309,10 +309,10 @@ export class ExploreCanvas {
   }
 
   /**
-   * The small boxes laid over the canvas's top corners (the legend's toggle, the export card's),
-   * in canvas pixels: what a fit shows must not run under them. A box counts when it starts in
-   * the band just below the bars and is small beside the canvas; an open legend counts by its
-   * toggle alone.
+   * The small boxes laid over the canvas's top corners (the legend's toggle, the cards marked with
+   * CANVAS_CORNER_ATTRIBUTE), in canvas pixels: what a fit shows must not run under them. A card
+   * counts while it starts in the band just below the bars and is small beside the canvas; an open
+   * legend counts by its toggle alone.
    */
   private cornerBoxes(areaTop: number): FitArea[] {
     const origin = this.canvasHost.getBoundingClientRect();
@@ -322,7 +322,7 @@ export class ExploreCanvas {
     if (legendBottom !== null) boxes.push({ left: legend.left - origin.left, top: legend.top - origin.top, right: legend.right - origin.left, bottom: legendBottom - origin.top });
     const host = this.canvasHost.parentElement;
     for (const child of host ? [...host.children] : []) {
-      if (child === this.canvasHost || child === this.labels.root || child === this.legend.element || !(child instanceof HTMLElement) || child.hidden) continue;
+      if (!(child instanceof HTMLElement) || child.hidden || !child.hasAttribute(CANVAS_CORNER_ATTRIBUTE)) continue;
       const box = child.getBoundingClientRect();
       const top = box.top - origin.top;
       if (box.width === 0 || box.height === 0 || top > areaTop + CORNER_BAND_PX || box.width > origin.width / 3 || box.height > CORNER_BAND_PX) continue;

@@ -103,3 +103,6 @@ export function fitCamera(items: readonly FitItem[], area: FitArea, cap: number,
   const origin = centredOrigin(extentAt(items, low, cap), area);
   return { zoom: low, originX: origin.x, originY: origin.y };
 }
+
+/** The attribute a card laid over a top corner of the canvas carries, so that a fit keeps clear of it. */
+export const CANVAS_CORNER_ATTRIBUTE = 'data-canvas-corner';

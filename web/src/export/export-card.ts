@@ -2,6 +2,7 @@
 // link the browser saves by itself (the server's Content-Disposition names the file), and the way
 // into the scoped export dialog. The links carry the loaded nodes and the relations among them;
 // while nothing is loaded they carry no URL at all, since the server refuses an empty export.
+import { CANVAS_CORNER_ATTRIBUTE } from '../canvas/fit.js';
 import { button, element, grouped } from '../shell/dom.js';
 import type { SharedSnapshotMeta } from '../wire/records.js';
 import { apiUrl } from '../wire/urls.js';
@@ -42,6 +43,7 @@ export class ExportCard {
 
   constructor(container: HTMLElement, dialogHost: HTMLElement) {
     const card = element('div', 'trnv-export', undefined, 'export-card');
+    card.setAttribute(CANVAS_CORNER_ATTRIBUTE, '');
     this.toggle = element('button', 'trnv-button trnv-button-small', undefined, 'export-toggle');
     this.toggle.type = 'button';
     this.toggle.addEventListener('click', () => {
