@@ -186,9 +186,13 @@ OPENERS = [
      "echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n",
      "xdg-open: no method available for opening '{url}'"),
     ("fails_silently", "exit 4\n", "xdg-open exited with status 4"),
+    # Its standard error closes before it ends: the end is still watched for.
+    ("closes_its_error_output_then_fails", "exec 2>&-\nsleep 1\nexit 5\n",
+     "xdg-open exited with status 5"),
     ("succeeds_and_talks", "echo \"opened\" >&2\n", None),
     # A browser that stays open is success, even if it ends badly later.
     ("stays_open_then_fails", "sleep 7\nexit 3\n", None),
+    ("stays_open_without_error_output", "exec 2>&-\nsleep 7\nexit 3\n", None),
 ]
 
 

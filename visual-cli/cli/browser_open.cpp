@@ -56,7 +56,8 @@ std::string opener_failure_text(int status, std::string_view text) {
 }
 
 // Watches one started opener until it is reaped and its pipe is closed by every holder; see the
-// header for what is reported.
+// header for what is reported. The pipe can close before the opener is reaped (it closed its
+// standard error, or it is ending): the opener is then polled until the window ends.
 void watch_opener(pid_t child, int pipe_fd, std::function<void(const std::string&)> on_failure) {
   const auto deadline = std::chrono::steady_clock::now() + kBrowserOpenerWatch;
   std::string text;
@@ -64,7 +65,7 @@ void watch_opener(pid_t child, int pipe_fd, std::function<void(const std::string
   bool decided = false;
   int status = 0;
   std::vector<char> chunk(4096);
-  while (!exited || pipe_fd >= 0) {
+  for (;;) {
     if (!exited) {
       const pid_t reaped = ::waitpid(child, &status, WNOHANG);
       exited = reaped == child || (reaped < 0 && errno != EINTR);
@@ -92,11 +93,15 @@ void watch_opener(pid_t child, int pipe_fd, std::function<void(const std::string
     }
     if (!decided && std::chrono::steady_clock::now() >= deadline) decided = true;
     if (decided) std::string().swap(text);
+    if (exited && pipe_fd < 0) return;
     if (pipe_fd >= 0) {
       // Once the opener is reaped, only the pipe is left to wait for.
       pollfd wait{pipe_fd, POLLIN, 0};
       ::poll(&wait, 1, exited ? -1 : static_cast<int>(kOpenerPollSlice.count()));
-    } else if (!exited) {
+    } else if (!decided) {
+      std::this_thread::sleep_for(kOpenerPollSlice);
+    } else {
+      // A browser that stays open: only its reaping is left.
       while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
       }
       exited = true;
