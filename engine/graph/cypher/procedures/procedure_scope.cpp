@@ -12,6 +12,7 @@
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/cypher/binder/closest_name.h"
 #include "engine/graph/cypher/binder/config_keys.h"
+#include "engine/graph/cypher/binder/expression_scope.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/expression/evaluate_predicate.h"
 #include "engine/graph/cypher/exec/query_stop.h"
@@ -63,6 +64,9 @@ constexpr std::array<std::string_view, 14> kScopedAlgorithms = {"pagerank",
 
 constexpr std::uint64_t kScopeStopStride = 65536;
 constexpr std::uint64_t kWholeGraphGuardNodes = 2'000'000;
+
+// The one name a scope or done condition sees.
+const NameSet kScopeCandidate{"n"};
 
 bool contains(std::span<const std::string_view> names, std::string_view name) {
   return std::ranges::find(names, name) != names.end();
@@ -245,10 +249,23 @@ Result<Predicate, EngineError> parse_scope_predicate(std::string_view text) {
                     syntax != nullptr ? syntax->message : fmt_engine_error(parsed.error()))));
   }
   for (Clause& clause : parsed->clauses) {
-    if (auto* where = clause.as<Clause::Where>()) return std::move(where->clause.predicate);
-    if (auto* match = clause.as<Clause::Match>(); match && match->clause.where_clause) {
-      return std::move(match->clause.where_clause->predicate);
+    Predicate* condition = nullptr;
+    if (auto* where = clause.as<Clause::Where>()) {
+      condition = &where->clause.predicate;
+    } else if (auto* match = clause.as<Clause::Match>(); match && match->clause.where_clause) {
+      condition = &match->clause.where_clause->predicate;
     }
+    if (condition == nullptr) continue;
+    // Only `n` is bound when the condition runs, and an unbound name reads as null there, so a
+    // condition written over another name would quietly scope the call to the wrong nodes,
+    // mostly to none.
+    if (auto scoped = check_predicate_scope(*condition, kScopeCandidate); !scoped) {
+      return std::unexpected(EngineError::execution(fmt::format(
+          "invalid `where` predicate '{}': {} \u2014 the predicate reads each candidate node as "
+          "`n`, e.g. 'n.age > 30'",
+          text, scoped.error().message)));
+    }
+    return std::move(*condition);
   }
   return std::unexpected(EngineError::execution(
       fmt::format("`where` predicate '{}' did not parse to a condition", text)));

@@ -89,6 +89,10 @@ TEST(CallClause, PageRankRowsOnEveryBackend) {
        "MATCH (m:A) CALL pagerank({where: 'n.age = ' + toString(m.age)}) YIELD node "
        "RETURN m.name, node.name",
        {"\"n0\" | \"n0\"", "\"n1\" | \"n1\""}},
+      {"names the condition binds itself",
+       "CALL pagerank({where: 'EXISTS { (n)-->(m) WHERE m.age = 2 } OR "
+       "any(x IN [n.age] WHERE x = 0)'}) YIELD node RETURN node.name",
+       {"\"n1\"", "\"n0\""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -142,6 +146,18 @@ TEST(CallClause, RefusesWhatTheCallCannotRun) {
        "CALL ready_set(): unknown config key 'edge'."},
       {"a where that does not parse", "CALL pagerank({where: 'n.age >'}) YIELD node RETURN node",
        "invalid `where` predicate 'n.age >': "},
+      {"a where over another name than n",
+       "CALL pagerank({where: 'p.age >= 1'}) YIELD node RETURN node",
+       "invalid `where` predicate 'p.age >= 1': Undefined variable 'p' \u2014 the predicate reads "
+       "each candidate node as `n`, e.g. 'n.age > 30'"},
+      {"a where naming a second node beside n",
+       "CALL degree({where: 'n.age >= 1 AND m.age < 2'}) YIELD node RETURN node",
+       "invalid `where` predicate 'n.age >= 1 AND m.age < 2': Undefined variable 'm' \u2014 the "
+       "predicate reads each candidate node as `n`, e.g. 'n.age > 30'"},
+      {"a done condition over another name than n",
+       "CALL ready_set({done: 'task.age = 2'}) YIELD node RETURN node",
+       "invalid `where` predicate 'task.age = 2': Undefined variable 'task' \u2014 the predicate "
+       "reads each candidate node as `n`, e.g. 'n.age > 30'"},
       {"cluster without incoming nodes", "CALL cluster() YIELD node RETURN node",
        "cluster() requires a preceding MATCH clause that binds nodes"},
   };
