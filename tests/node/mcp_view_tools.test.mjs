@@ -262,6 +262,30 @@ test('compaction: collapsing until 0.3 of at least 64 slots are tombstones', asy
   assert.equal(state.tombstone_count, 0);
 });
 
+// A load that compacts the slot table answers the slots its nodes hold afterwards: the ones
+// `focus`, `highlight` and `records` know them by, not the numbers they had before the renumbering.
+test('compaction: a load that renumbers the slots answers the new slots of what it added', async () => {
+  // A table of two type slots and nothing else, then 40 tombstones among 42 slots: under the 64
+  // entries that compaction waits for.
+  await accepted('browse_type', { node_type: 'Part', limit: 70 });
+  assert.equal((await reset()).slot_count, 2);
+  await accepted('browse_type', { node_type: 'Part', limit: 40 });
+  const emptied = await reset();
+  assert.deepEqual([emptied.slot_count, emptied.tombstone_count, emptied.compacted], [42, 40, false]);
+
+  const loaded = await accepted('browse_type', { node_type: 'Item', limit: 30 });
+  assert.equal(loaded.compacted, true);
+  assert.deepEqual([loaded.slot_count, loaded.tombstone_count], [32, 0]);
+  assert.deepEqual(loaded.added.map((a) => a.slot), Array.from({ length: 30 }, (_, i) => i + 2));
+  const { result } = await call('records', { handles: loaded.added.map((a) => a.handle), limit: 30 });
+  const rows = JSON.parse(textOf(result)).rows;
+  assert.deepEqual(rows.map((row) => row.slot), loaded.added.map((a) => a.slot));
+  const last = loaded.added.at(-1);
+  const marked = await accepted('highlight', { slots: [last.slot], concept: 'selected' });
+  assert.deepEqual(marked.slots, [last.slot]);
+  await accepted('highlight', { slots: [], concept: 'selected' });
+});
+
 test('show_cypher: arguments, read-only statements, the reference bound and the stamp', async () => {
   await reset();
   await malformed('show_cypher', {}, /query/);

@@ -19,7 +19,10 @@ McpEventStream::McpEventStream(tcp::socket socket, std::chrono::milliseconds kee
 
 void McpEventStream::open(std::string head) {
   enqueue(std::move(head) + "retry: 3000\n\n");
-  net::post(strand_, [self = shared_from_this()] { self->arm_keep_alive(); });
+  net::post(strand_, [self = shared_from_this()] {
+    self->arm_keep_alive();
+    self->watch_peer();
+  });
 }
 
 void McpEventStream::close() {
@@ -59,6 +62,20 @@ void McpEventStream::arm_keep_alive() {
         if (!self->writing_) self->write_next();
         self->arm_keep_alive();
       }));
+}
+
+// A client sends nothing on its stream, so a read completes only when the client has gone: without
+// it the stream would wait for a failing write to notice, and until then the session would refuse
+// the client's reconnection as a second stream.
+void McpEventStream::watch_peer() {
+  if (closed_) return;
+  socket_.async_read_some(
+      net::buffer(discarded_),
+      net::bind_executor(strand_,
+                         [self = shared_from_this()](boost::system::error_code ec, std::size_t) {
+                           if (ec) return self->shut();
+                           self->watch_peer();
+                         }));
 }
 
 void McpEventStream::shut() {

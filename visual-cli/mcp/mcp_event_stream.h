@@ -6,6 +6,7 @@
 // The stream opens with its head and the reconnect hint "retry: 3000", and gets a comment line
 // (":") every keep-alive interval while it is open.
 
+#include <array>
 #include <chrono>
 #include <deque>
 #include <memory>
@@ -34,6 +35,7 @@ class McpEventStream : public std::enable_shared_from_this<McpEventStream> {
   void enqueue(std::string bytes);
   void write_next();
   void arm_keep_alive();
+  void watch_peer();
   void shut();
 
   std::chrono::milliseconds keep_alive_interval_;
@@ -42,6 +44,8 @@ class McpEventStream : public std::enable_shared_from_this<McpEventStream> {
   boost::asio::steady_timer keep_alive_;
   // Strand only.
   std::deque<std::string> queue_;
+  // Whatever the client sends on its stream, read only to learn when it goes.
+  std::array<char, 512> discarded_{};
   bool writing_ = false;
   bool closed_ = false;
 };

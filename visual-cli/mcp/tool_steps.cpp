@@ -14,6 +14,7 @@
 #include "visual-core/change/shared_submission.h"
 #include "visual-core/model/shared_snapshot.h"
 #include "visual-core/model/slice.h"
+#include "visual-core/model/slot_compaction.h"
 #include "visual-core/protocol/wire_record_values.h"
 #include "visual-core/protocol/wire_snapshot_values.h"
 #include "visual-core/protocol/wire_values.h"
@@ -26,11 +27,20 @@ json::Value tool_step_optional_text(const std::optional<std::string>& text) {
   return text ? json::Value(*text) : json::Value(nullptr);
 }
 
-json::Value tool_step_added_node(const visual::SliceNode& node) {
+// The slot a node added by this change holds once the change is in the view. The slice numbers
+// its nodes as they were before a compaction (a browser applies the remap after them); the agent
+// gets no remap, so it is told the slot its later calls will name.
+std::uint32_t tool_step_slot_after(const std::optional<visual::Compaction>& compaction,
+                                   std::uint32_t slot) {
+  if (!compaction || slot >= compaction->old_to_new.size()) return slot;
+  return compaction->old_to_new[slot].value_or(slot);
+}
+
+json::Value tool_step_added_node(const visual::SliceNode& node, std::uint32_t slot) {
   json::Object added;
   added.insert("handle", visual::serialize_node_handle_to_value(node.handle));
   added.insert("node_id", json::Value::u64(node.node_id));
-  added.insert("slot", json::Value::u64(node.slot));
+  added.insert("slot", json::Value::u64(slot));
   added.insert("title", json::Value(node.title));
   added.insert("type", json::Value(node.node_type));
   added.insert("typed_key", visual::record_cell_to_json_value(node.typed_key));
@@ -74,7 +84,10 @@ ToolOutcome mcp_expect_view_reply(const AppState& state, const DispatchOutcome& 
 
   json::Array added;
   added.reserve(slice.nodes.size());
-  for (const visual::SliceNode& node : slice.nodes) added.push_back(tool_step_added_node(node));
+  for (const visual::SliceNode& node : slice.nodes) {
+    added.push_back(
+        tool_step_added_node(node, tool_step_slot_after(reply->slice.compaction, node.slot)));
+  }
   json::Array collapsed;
   collapsed.reserve(slice.tombstones.size());
   for (std::uint32_t slot : slice.tombstones) collapsed.push_back(json::Value::u64(slot));

@@ -215,6 +215,32 @@ TEST(McpService, ASecondStandaloneStreamOfOneSessionIsRefused) {
   EXPECT_TRUE(second.read_all().starts_with("HTTP/1.1 409 Conflict\r\n"));
 }
 
+TEST(McpService, AStreamWhoseClientLeftMakesRoomForItsReconnection) {
+  // No comment line is due while the test runs: only the client's leaving can end the stream.
+  Router router = timed_mcp_router(
+      McpServiceTimes{std::chrono::hours(1), std::chrono::minutes(5), std::chrono::seconds(30)});
+  ServingServer serving(std::move(router));
+  const std::uint16_t port = serving.port();
+  Client opener(port);
+  ASSERT_TRUE(opener.post(port, kInitialize));
+  const std::string session = session_id_of(opener.read_all());
+  {
+    Client left(port);
+    ASSERT_TRUE(left.get(port, session));
+    ASSERT_NE(left.read_until("retry: 3000").find("HTTP/1.1 200"), std::string::npos);
+  }
+  // The server learns of the close on its own time; the reconnection is refused (409) until then.
+  std::string status;
+  for (int attempt = 0; attempt < 300 && status != "HTTP/1.1 200"; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Client again(port);
+    ASSERT_TRUE(again.get(port, session));
+    status = again.read_until("\r\n").substr(0, 12);
+  }
+  EXPECT_EQ(status, "HTTP/1.1 200");
+  EXPECT_TRUE(serving.stop());
+}
+
 TEST(McpService, ACatalogueThatCannotBeBuiltFailsThatInitializeAndTheServerGoesOn) {
   AppState state = app_state_new(fixture_graphs::bare_session(), "small.trn");
   auto factory = [](const AppState&) -> std::expected<std::shared_ptr<McpToolServer>, McpError> {
