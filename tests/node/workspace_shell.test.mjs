@@ -639,9 +639,12 @@ const overlapping = (boxes) => {
   return pairs;
 };
 
-test('at 800 px with the inspector open the graph navigation keeps "Schema context" whole and clear of "Inspect"', async () => {
+test('at 800 px with the inspector open the graph navigation keeps "Schema context" whole and clear of "Inspect" and the legend', async () => {
   const { page, errors } = await openShell({ width: 800, height: 900 });
-  await page.evaluate(() => window.__ws.setTypes([{ slot: 0, name: 'Person' }, { slot: 1, name: 'City' }]));
+  await page.evaluate(() => {
+    window.__ws.setTypes([{ slot: 0, name: 'Person' }, { slot: 1, name: 'City' }]);
+    new window.__harness.Legend(window.__ws.graphHost).update([]);
+  });
   await page.getByTestId('inspector-open').click();
   await page.screenshot({ path: path.join(shots, 'trnv-shell-800-navigation.png') });
   const boxes = await page.evaluate(() => {
@@ -656,6 +659,7 @@ test('at 800 px with the inspector open the graph navigation keeps "Schema conte
       box('the type picker', by('browse-type-picker')),
       box('"Schema context"', by('schema-context').closest('label')),
       box('Inspect', by('inspector-open')),
+      box('the legend', by('legend')),
     ];
   });
   assert.deepEqual(overlapping(boxes), []);
