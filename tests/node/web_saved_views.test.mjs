@@ -249,6 +249,44 @@ test('deleting asks first; a checkpoint restores as a new shared change; Escape 
   assert.deepEqual(errors, []);
 });
 
+// The header's parts as a person reads them at a narrow window: the graph's name whole, each
+// part on its own line height, none running into another.
+async function headerParts(page) {
+  return page.evaluate(() => {
+    const header = document.querySelector('.trnv-workspace-header');
+    const name = document.querySelector('[data-testid="graph-name"]');
+    const summary = header.querySelector('.trnv-session-details summary');
+    const parts = [...header.children].map((part) => {
+      const r = part.getBoundingClientRect();
+      return { what: part.className || part.firstElementChild?.textContent, left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+    });
+    return { name: { text: name.textContent, scroll: name.scrollWidth, client: name.clientWidth }, summaryHeight: summary.getBoundingClientRect().height, lineHeight: parseFloat(getComputedStyle(summary).lineHeight) || 16, parts, headerRight: header.getBoundingClientRect().right };
+  });
+}
+
+test('at 760 px and narrower the saved-view marker takes a row of its own and the graph name stays whole', async () => {
+  const { page, errors } = await openPage();
+  for (const width of [760, 640]) {
+    await page.setViewportSize({ width, height: 700 });
+    await until(page, (w) => document.querySelector('.trnv-workspace-header').getBoundingClientRect().width === w, width);
+    await page.screenshot({ path: path.join(shots, `trnv-views-header-${width}.png`), clip: { x: 0, y: 0, width, height: 120 } });
+    const { name, summaryHeight, lineHeight, parts, headerRight } = await headerParts(page);
+    assert.ok(name.scroll <= name.client, `at ${width} px the graph name "${name.text}" is cut: ${name.scroll} px of text in ${name.client} px`);
+    assert.ok(summaryHeight < 2 * lineHeight, `at ${width} px "Details" is one line (${summaryHeight} px high)`);
+    const runInto = [];
+    for (let i = 0; i < parts.length; i += 1) {
+      const a = parts[i];
+      assert.ok(a.right <= headerRight + 0.5, `at ${width} px ${a.what} runs past the header`);
+      for (const b of parts.slice(i + 1)) if (a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5) runInto.push(`${a.what} and ${b.what}`);
+    }
+    assert.deepEqual(runInto, [], `at ${width} px`);
+    const identity = parts.find((part) => part.what === 'trnv-graph-identity');
+    const marker = parts.find((part) => part.what === 'trnv-saved-view-header');
+    assert.ok(marker.top >= identity.bottom, `at ${width} px the saved-view marker is on a row of its own`);
+  }
+  assert.deepEqual(errors, []);
+});
+
 test('the saved-query calls save, list, record and delete, and a refusal reads in the store own words', async () => {
   const base = new URL(suite.server.info.url);
   globalThis.location = { protocol: base.protocol, origin: base.origin, pathname: base.pathname };
