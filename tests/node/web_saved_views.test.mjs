@@ -260,19 +260,27 @@ async function headerParts(page) {
       const r = part.getBoundingClientRect();
       return { what: part.className || part.firstElementChild?.textContent, left: r.left, top: r.top, right: r.right, bottom: r.bottom };
     });
-    return { name: { text: name.textContent, scroll: name.scrollWidth, client: name.clientWidth }, summaryHeight: summary.getBoundingClientRect().height, lineHeight: parseFloat(getComputedStyle(summary).lineHeight) || 16, parts, headerRight: header.getBoundingClientRect().right };
+    const buttons = [...header.querySelectorAll('button')].map((button) => ({ text: button.textContent, height: button.getBoundingClientRect().height, lineHeight: parseFloat(getComputedStyle(button).lineHeight) || 16 }));
+    return { name: { text: name.textContent, scroll: name.scrollWidth, client: name.clientWidth }, buttons, summaryHeight: summary.getBoundingClientRect().height, lineHeight: parseFloat(getComputedStyle(summary).lineHeight) || 16, parts, headerRight: header.getBoundingClientRect().right };
   });
 }
 
-test('at 760 px and narrower the saved-view marker takes a row of its own and the graph name stays whole', async () => {
+test('a long saved-view name wraps its marker: the graph name and the header buttons stay whole, and at 760 px the marker takes a row of its own', async () => {
   const { page, errors } = await openPage();
-  for (const width of [760, 640]) {
+  const name = 'Packages maintained by the Debian Python team, second pass over the docs';
+  await openDialog(page);
+  await page.getByTestId('view-name').fill(name);
+  await page.getByTestId('view-save').click();
+  await until(page, (n) => document.querySelector('[data-testid="saved-view-marker"]').textContent.startsWith(`${n} · `), name);
+  await page.keyboard.press('Escape');
+  for (const width of [1024, 900, 780, 760, 640]) {
     await page.setViewportSize({ width, height: 700 });
     await until(page, (w) => document.querySelector('.trnv-workspace-header').getBoundingClientRect().width === w, width);
     await page.screenshot({ path: path.join(shots, `trnv-views-header-${width}.png`), clip: { x: 0, y: 0, width, height: 120 } });
-    const { name, summaryHeight, lineHeight, parts, headerRight } = await headerParts(page);
-    assert.ok(name.scroll <= name.client, `at ${width} px the graph name "${name.text}" is cut: ${name.scroll} px of text in ${name.client} px`);
+    const { name: graphName, summaryHeight, lineHeight, buttons, parts, headerRight } = await headerParts(page);
+    assert.ok(graphName.scroll <= graphName.client, `at ${width} px the graph name "${graphName.text}" is cut: ${graphName.scroll} px of text in ${graphName.client} px`);
     assert.ok(summaryHeight < 2 * lineHeight, `at ${width} px "Details" is one line (${summaryHeight} px high)`);
+    for (const button of buttons) assert.ok(button.height < 2 * button.lineHeight, `at ${width} px "${button.text}" is one line (${button.height} px high)`);
     const runInto = [];
     for (let i = 0; i < parts.length; i += 1) {
       const a = parts[i];
@@ -282,7 +290,7 @@ test('at 760 px and narrower the saved-view marker takes a row of its own and th
     assert.deepEqual(runInto, [], `at ${width} px`);
     const identity = parts.find((part) => part.what === 'trnv-graph-identity');
     const marker = parts.find((part) => part.what === 'trnv-saved-view-header');
-    assert.ok(marker.top >= identity.bottom, `at ${width} px the saved-view marker is on a row of its own`);
+    if (width <= 760) assert.ok(marker.top >= identity.bottom, `at ${width} px the saved-view marker is on a row of its own`);
   }
   assert.deepEqual(errors, []);
 });
