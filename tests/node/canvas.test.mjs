@@ -238,6 +238,27 @@ test('labels select and hover their slot by pointer and keyboard', async () => {
   await page.close();
 });
 
+test('a label reached with Tab keeps the focus while zooming out crowds out the labels around it', async () => {
+  const { page, errors } = await openPage();
+  await draw(page);
+  // Cy's label is the lightest and last: the first to lose its cell when the points draw together.
+  const cy = page.locator('.trnv-label[data-slot="6"]');
+  await cy.waitFor();
+  await page.locator('.trnv-label[data-slot="5"]').focus();
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement?.dataset.slot), '6');
+  await page.evaluate(() => window.__canvas.zoomBy(0.02));
+  // Ada's and Bo's labels go once every point shares a few pixels.
+  await page.waitForFunction(() => document.querySelector('.trnv-label[data-slot="3"]') === null && document.querySelector('.trnv-label[data-slot="5"]') === null, null, { polling: 50 });
+  await page.screenshot({ path: path.join(shots, 'trnv-canvas-focused-label.png') });
+  const focused = await page.evaluate(() => ({ slot: document.activeElement?.dataset.slot ?? null, inPage: document.activeElement?.isConnected ?? false }));
+  assert.deepEqual(focused, { slot: '6', inPage: true }, 'the focus stays on the chip a person tabbed to');
+  await page.keyboard.press('Enter');
+  assert.deepEqual(await page.evaluate(() => window.__canvas.interaction.selectedSlots), [6]);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('while the simulation runs, labels follow their points without asking the sampler again', async () => {
   const { page, errors } = await openPage();
   await draw(page, 'force');

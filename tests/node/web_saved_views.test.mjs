@@ -249,6 +249,52 @@ test('deleting asks first; a checkpoint restores as a new shared change; Escape 
   assert.deepEqual(errors, []);
 });
 
+// The header's parts as a person reads them at a narrow window: the graph's name whole, each
+// part on its own line height, none running into another.
+async function headerParts(page) {
+  return page.evaluate(() => {
+    const header = document.querySelector('.trnv-workspace-header');
+    const name = document.querySelector('[data-testid="graph-name"]');
+    const summary = header.querySelector('.trnv-session-details summary');
+    const parts = [...header.children].map((part) => {
+      const r = part.getBoundingClientRect();
+      return { what: part.className || part.firstElementChild?.textContent, left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+    });
+    const buttons = [...header.querySelectorAll('button')].map((button) => ({ text: button.textContent, height: button.getBoundingClientRect().height, lineHeight: parseFloat(getComputedStyle(button).lineHeight) || 16 }));
+    return { name: { text: name.textContent, scroll: name.scrollWidth, client: name.clientWidth }, buttons, summaryHeight: summary.getBoundingClientRect().height, lineHeight: parseFloat(getComputedStyle(summary).lineHeight) || 16, parts, headerRight: header.getBoundingClientRect().right };
+  });
+}
+
+test('a long saved-view name wraps its marker: the graph name and the header buttons stay whole, and at 760 px the marker takes a row of its own', async () => {
+  const { page, errors } = await openPage();
+  const name = 'Packages maintained by the Debian Python team, second pass over the docs';
+  await openDialog(page);
+  await page.getByTestId('view-name').fill(name);
+  await page.getByTestId('view-save').click();
+  await until(page, (n) => document.querySelector('[data-testid="saved-view-marker"]').textContent.startsWith(`${n} · `), name);
+  await page.keyboard.press('Escape');
+  for (const width of [1024, 900, 780, 760, 640]) {
+    await page.setViewportSize({ width, height: 700 });
+    await until(page, (w) => document.querySelector('.trnv-workspace-header').getBoundingClientRect().width === w, width);
+    await page.screenshot({ path: path.join(shots, `trnv-views-header-${width}.png`), clip: { x: 0, y: 0, width, height: 120 } });
+    const { name: graphName, summaryHeight, lineHeight, buttons, parts, headerRight } = await headerParts(page);
+    assert.ok(graphName.scroll <= graphName.client, `at ${width} px the graph name "${graphName.text}" is cut: ${graphName.scroll} px of text in ${graphName.client} px`);
+    assert.ok(summaryHeight < 2 * lineHeight, `at ${width} px "Details" is one line (${summaryHeight} px high)`);
+    for (const button of buttons) assert.ok(button.height < 2 * button.lineHeight, `at ${width} px "${button.text}" is one line (${button.height} px high)`);
+    const runInto = [];
+    for (let i = 0; i < parts.length; i += 1) {
+      const a = parts[i];
+      assert.ok(a.right <= headerRight + 0.5, `at ${width} px ${a.what} runs past the header`);
+      for (const b of parts.slice(i + 1)) if (a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5) runInto.push(`${a.what} and ${b.what}`);
+    }
+    assert.deepEqual(runInto, [], `at ${width} px`);
+    const identity = parts.find((part) => part.what === 'trnv-graph-identity');
+    const marker = parts.find((part) => part.what === 'trnv-saved-view-header');
+    if (width <= 760) assert.ok(marker.top >= identity.bottom, `at ${width} px the saved-view marker is on a row of its own`);
+  }
+  assert.deepEqual(errors, []);
+});
+
 test('the saved-query calls save, list, record and delete, and a refusal reads in the store own words', async () => {
   const base = new URL(suite.server.info.url);
   globalThis.location = { protocol: base.protocol, origin: base.origin, pathname: base.pathname };

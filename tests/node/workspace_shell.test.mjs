@@ -626,3 +626,48 @@ test('on a small screen the canvas takes the whole width and the open inspector 
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+// The boxes of the controls over a bar, read as a person sees them: none may run into another.
+const overlapping = (boxes) => {
+  const pairs = [];
+  for (let i = 0; i < boxes.length; i += 1) {
+    for (let j = i + 1; j < boxes.length; j += 1) {
+      const [a, b] = [boxes[i], boxes[j]];
+      if (a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5) pairs.push(`${a.what} and ${b.what}`);
+    }
+  }
+  return pairs;
+};
+
+test('at 800 px with the inspector open the graph navigation keeps "Schema context" whole and clear of "Inspect" and the legend', async () => {
+  const { page, errors } = await openShell({ width: 800, height: 900 });
+  await page.evaluate(() => {
+    window.__ws.setTypes([{ slot: 0, name: 'Person' }, { slot: 1, name: 'City' }]);
+    new window.__harness.Legend(window.__ws.graphHost).update([]);
+  });
+  await page.getByTestId('inspector-open').click();
+  await page.screenshot({ path: path.join(shots, 'trnv-shell-800-navigation.png') });
+  const boxes = await page.evaluate(() => {
+    const box = (what, node) => {
+      const r = node.getBoundingClientRect();
+      return { what, left: r.left, top: r.top, right: r.right, bottom: r.bottom, height: r.height };
+    };
+    const by = (id) => document.querySelector(`[data-testid="${id}"]`);
+    return [
+      box('Schema', by('scope-schema')),
+      box('Instances', by('scope-instances')),
+      box('the type picker', by('browse-type-picker')),
+      box('"Schema context"', by('schema-context').closest('label')),
+      box('Inspect', by('inspector-open')),
+      box('the legend', by('legend')),
+    ];
+  });
+  assert.deepEqual(overlapping(boxes), []);
+  const label = boxes[3];
+  const line = await page.getByTestId('scope-schema').evaluate((node) => node.getBoundingClientRect().height);
+  assert.ok(label.height <= line, `"Schema context" stays on one line (${label.height} px high, a button is ${line} px)`);
+  const inspector = await page.getByTestId('inspector').boundingBox();
+  assert.ok(boxes.every((b) => b.right <= inspector.x + 0.5), 'every control stays left of the inspector');
+  assert.deepEqual(errors, []);
+  await page.close();
+});

@@ -151,6 +151,15 @@ export class ExploreCanvas {
       onHover: (slot) => this.hover(slot),
     });
     this.legend = new Legend(host);
+    // The focused chip's point is tracked and its label kept, so the focus stays where it is.
+    const focusMoved = (): void => {
+      this.labels.setPinned(this.prioritySlots());
+      this.updateTrackedPoints();
+      this.positionLabels();
+    };
+    // After the event's own work: a chip can lose the focus while the overlay is placing labels.
+    this.labels.root.addEventListener('focusin', () => queueMicrotask(focusMoved));
+    this.labels.root.addEventListener('focusout', () => queueMicrotask(focusMoved));
   }
 
   private pick(slot: number): void {
@@ -344,6 +353,8 @@ export class ExploreCanvas {
     if (this.presentation.prioritize_selected_labels) for (const slot of this.interaction.selectedSlots) slots.add(slot);
     const hovered = this.interaction.hoveredSlot;
     if (this.presentation.prioritize_hovered_labels && hovered !== null) slots.add(hovered);
+    const focused = this.labels.focusedSlot;
+    if (focused !== null && !this.hidden.has(focused)) slots.add(focused);
     return [...slots];
   }
 

@@ -184,12 +184,22 @@ export class LabelOverlay {
     return spec ? (this.widths.get(slot) ?? estimateWidth(spec)) : null;
   }
 
+  /** The slot whose chip holds the keyboard focus, or null. */
+  get focusedSlot(): number | null {
+    const active = document.activeElement;
+    if (!(active instanceof HTMLElement) || active.parentElement !== this.root) return null;
+    const slot = Number(active.dataset.slot);
+    return Number.isInteger(slot) ? slot : null;
+  }
+
   get placedSlots(): number[] {
     return [...this.elements.keys()].sort((a, b) => a - b);
   }
 
   update(source: ScreenSource, placeAll = false, density = 1): PlacedLabel[] {
     const { indices, positions } = source.sampledPoints();
+    // A chip someone has tabbed to is placed like a pinned one: dropping it would drop the focus.
+    const focused = this.focusedSlot;
     const candidates: LabelCandidate[] = [];
     for (let i = 0; i < indices.length; i += 1) {
       const slot = indices[i];
@@ -206,7 +216,7 @@ export class LabelOverlay {
         y: sy + source.radius(slot) + CHIP_GAP,
         weight: spec.weight,
         width: this.widths.get(slot) ?? estimateWidth(spec),
-        pinned: spec.pinned,
+        pinned: spec.pinned || slot === focused,
         schema: spec.schema,
       });
     }
