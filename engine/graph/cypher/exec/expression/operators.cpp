@@ -12,6 +12,7 @@
 
 #include "engine/datatypes/calendar.h"
 #include "engine/graph/cypher/exec/functions/family_support.h"
+#include "engine/graph/cypher/values/list_footprint.h"
 #include "engine/graph/cypher/values/numeric_conversions.h"
 #include "engine/graph/cypher/values/text_form.h"
 
@@ -124,17 +125,8 @@ std::vector<Value> appended(const std::vector<Value>& head, const Value& tail) {
   return items;
 }
 
-// A + that doubles its operand in a reduce reaches gigabytes within about thirty steps, and the
-// allocation failure would end the process; such a result is refused before it is built.
-std::optional<std::string> oversized_list(std::size_t items) {
-  const unsigned __int128 bytes = static_cast<unsigned __int128>(items) * kValueBytes;
-  if (bytes <= kCollectionSafetyBytes) return std::nullopt;
-  return fmt::format(
-      "List concatenation would materialize {} items ({} bytes), exceeding the 256 MiB "
-      "collection safety limit",
-      items, static_cast<std::uint64_t>(bytes));
-}
-
+// A + that doubles a text in a reduce reaches gigabytes within about thirty steps, and the failed
+// allocation would end the process; such a result is refused before it is built.
 std::size_t text_bytes(const Value& v) {
   return v.kind() == ValueKind::String ? v.as_string().size() : 0;
 }
@@ -160,9 +152,12 @@ Value joined_text(const Value& left, const Value& right) {
 Outcome value_add(const Value& l, const Value& r) {
   using K = ValueKind;
   if (l.kind() == K::List || r.kind() == K::List) {
-    const std::size_t items = (l.kind() == K::List ? l.as_list().size() : 1) +
-                              (r.kind() == K::List ? r.as_list().size() : 1);
-    if (auto refused = oversized_list(items)) return std::unexpected(std::move(*refused));
+    const auto side = [](const Value& v) {
+      return v.kind() == K::List ? list_elements_footprint(v.as_list()) : list_item_footprint(v);
+    };
+    if (auto refused = list_footprint_refusal("List concatenation", side(l) + side(r))) {
+      return std::unexpected(std::move(*refused));
+    }
   }
   if (both(l, r, K::List)) {
     std::vector<Value> items;
