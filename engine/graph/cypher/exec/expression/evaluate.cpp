@@ -19,6 +19,7 @@
 #include "engine/graph/cypher/parser/column_name.h"
 #include "engine/graph/cypher/parser/walkers.h"
 #include "engine/graph/cypher/values/filter_equality.h"
+#include "engine/graph/cypher/values/list_footprint.h"
 #include "engine/graph/cypher/values/ternary_equality.h"
 #include "engine/graph/cypher/values/value_coercions.h"
 #include "engine/graph/storage/backend/backend.h"
@@ -94,8 +95,13 @@ EvalResult list_literal(const CypherExecutor& ex, const Expression::ListLiteral&
                         const ResultRow& row) {
   std::vector<Value> items;
   items.reserve(list.items.size());
+  std::uint64_t values = 0;
   for (const Expression& item : list.items) {
     TARNEL_TRY(Value value, evaluate_expression(ex, item, row));
+    values += list_item_footprint(value);
+    if (auto refused = list_footprint_refusal("List literal", values)) {
+      return std::unexpected(EngineError::execution(std::move(*refused)));
+    }
     items.push_back(std::move(value));
   }
   return Value::list(std::move(items));

@@ -10,6 +10,7 @@
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/expression/evaluate_predicate.h"
 #include "engine/graph/cypher/exec/expression/row_scope.h"
+#include "engine/graph/cypher/values/list_footprint.h"
 #include "engine/graph/cypher/values/value_coercions.h"
 #include "engine/graph/storage/backend/backend.h"
 #include "engine/graph/values/element_values.h"
@@ -195,9 +196,16 @@ EvalResult evaluate_list_comprehension(const CypherExecutor& ex,
   TARNEL_TRY(std::vector<Value> elements, source_list(ex, *e.list_expr, row));
   std::vector<Value> out;
   ComprehensionScope scope = comprehension_scope(row, e.variable);
+  std::uint64_t values = 0;
   for (std::size_t i = 0; i < elements.size(); ++i) {
     TARNEL_TRY_VOID(check_long_list_stop(ex, i));
+    const std::size_t before = out.size();
     TARNEL_TRY_VOID(comprehend_value(ex, e, std::move(elements[i]), scope, out));
+    if (out.size() == before) continue;
+    values += list_item_footprint(out.back());
+    if (auto refused = list_footprint_refusal("List comprehension", values)) {
+      return std::unexpected(EngineError::execution(std::move(*refused)));
+    }
   }
   return Value::list(std::move(out));
 }

@@ -5,10 +5,14 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/datatypes/calendar.h"
+#include "engine/graph/cypher/exec/functions/family_support.h"
+#include "engine/graph/cypher/values/list_footprint.h"
 #include "engine/graph/cypher/values/numeric_conversions.h"
 #include "engine/graph/cypher/values/text_form.h"
 
@@ -121,6 +125,21 @@ std::vector<Value> appended(const std::vector<Value>& head, const Value& tail) {
   return items;
 }
 
+// A + that doubles a text in a reduce reaches gigabytes within about thirty steps, and the failed
+// allocation would end the process; such a result is refused before it is built.
+std::size_t text_bytes(const Value& v) {
+  return v.kind() == ValueKind::String ? v.as_string().size() : 0;
+}
+
+std::optional<std::string> oversized_text(const Value& l, const Value& r) {
+  const std::uint64_t bytes = std::uint64_t{text_bytes(l)} + text_bytes(r);
+  if (bytes <= kCollectionSafetyBytes) return std::nullopt;
+  return fmt::format(
+      "String concatenation would materialize {} bytes, exceeding the 256 MiB collection safety "
+      "limit",
+      bytes);
+}
+
 Value joined_text(const Value& left, const Value& right) {
   std::string text;
   append_value_text_form(text, left);
@@ -132,6 +151,14 @@ Value joined_text(const Value& left, const Value& right) {
 
 Outcome value_add(const Value& l, const Value& r) {
   using K = ValueKind;
+  if (l.kind() == K::List || r.kind() == K::List) {
+    const auto side = [](const Value& v) {
+      return v.kind() == K::List ? list_elements_footprint(v.as_list()) : list_item_footprint(v);
+    };
+    if (auto refused = list_footprint_refusal("List concatenation", side(l) + side(r))) {
+      return std::unexpected(std::move(*refused));
+    }
+  }
   if (both(l, r, K::List)) {
     std::vector<Value> items;
     items.reserve(l.as_list().size() + r.as_list().size());
@@ -174,6 +201,9 @@ Outcome value_add(const Value& l, const Value& r) {
       return std::unexpected(overflow("addition", l.as_int64(), "+", r.as_int64()));
     }
     return Value::int64(sum);
+  }
+  if ((l.kind() == K::String || r.kind() == K::String) && !l.is_null() && !r.is_null()) {
+    if (auto refused = oversized_text(l, r)) return std::unexpected(std::move(*refused));
   }
   if (l.kind() == K::String) return r.is_null() ? Value::null() : joined_text(l, r);
   if (r.kind() == K::String) return l.is_null() ? Value::null() : joined_text(l, r);
@@ -304,6 +334,7 @@ Outcome apply_binary_operator(BinaryOperator op, const Value& left, const Value&
     case BinaryOperator::Modulo:
       return value_modulo(left, right);
     case BinaryOperator::Concat:
+      if (auto refused = oversized_text(left, right)) return std::unexpected(std::move(*refused));
       return concat_values_as_strings(left, right);
   }
   return Value::null();

@@ -9,6 +9,8 @@
 // float divisor or remainder of zero gives Null. + also joins lists and texts and shifts dates and
 // timestamps by days and durations (a duration's months count as 30 days each); - also gives the
 // duration between two dates or two timestamps. Every combination without a meaning gives Null.
+// A joined text or list above the 256 MiB collection safety limit is an error, not an allocation
+// that could end the process.
 //
 // Pure functions of their operands; safe from any thread. Errors are the operator's own texts.
 

@@ -226,6 +226,35 @@ TEST(EvaluateExpression, LongListWalksStopAtTheDeadline) {
   EXPECT_EQ(eval("all(i IN $short WHERE i > 0)"), "Boolean(true)");
 }
 
+// A list that takes in another list twice doubles with every step of a reduce; past 256 MiB of
+// values ([$quarter, $quarter, $quarter, $quarter] holds 4 × (2^21 + 2)) the result is refused
+// instead of growing the process until an allocation fails.
+TEST(EvaluateExpression, ListBuildersRefuseAResultAboveTheCollectionLimit) {
+  fixtures::FixtureDir dir;
+  const auto graph = scan_test::make_graph(Backend::Memory, dir);
+  QueryParams params;
+  params.emplace("quarter", Value::list(std::vector<Value>((std::size_t{1} << 21) + 1)));
+  const auto executor = new_cypher_executor(*graph, params, Deadline::none());
+  const ResultRow row;
+  const auto eval = [&](const std::string& text) {
+    const EvalResult result = evaluate_expression(*executor, parse_expression(text), row);
+    return result ? debug_string(*result) : "error: " + fmt_engine_error(result.error());
+  };
+  const std::string limit =
+      " would materialize 8388616 items (268435712 bytes), exceeding the "
+      "256 MiB collection safety limit";
+  EXPECT_EQ(eval("size([$quarter, $quarter, $quarter, $quarter])"),
+            "error: Cypher execution error: List literal" + limit);
+  EXPECT_EQ(eval("size([i IN range(1, 4) | $quarter])"),
+            "error: Cypher execution error: List comprehension" + limit);
+  EXPECT_EQ(eval("size($quarter + [$quarter] + [$quarter, $quarter])"),
+            "error: Cypher execution error: List concatenation would materialize 8388615 items "
+            "(268435680 bytes), exceeding the 256 MiB collection safety limit");
+  EXPECT_EQ(eval("size([$quarter, $quarter, $quarter])"), "Int64(3)");
+  EXPECT_EQ(eval("size([i IN range(1, 3) | $quarter])"), "Int64(3)");
+  EXPECT_EQ(eval("size($quarter + [$quarter])"), "Int64(2097154)");
+}
+
 TEST(EvaluateExpression, ProjectsNodesHeldAsValues) {
   Evaluation e;
   const EvalResult node = evaluate_expression(e.executor(), parse_expression("m"), e.row);

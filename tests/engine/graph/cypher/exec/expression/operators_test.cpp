@@ -104,6 +104,28 @@ TEST(Operators, JoinTextsAndLists) {
   });
 }
 
+// A reduce that doubles a text or a list with + would otherwise run the process out of memory
+// within about thirty steps; the sum that would pass 256 MiB is refused instead.
+TEST(Operators, RefuseAConcatenationAboveTheCollectionLimit) {
+  const Value half_text = Value::string(std::string((std::size_t{1} << 27) + 1, 'x'));
+  EXPECT_EQ(outcome(apply_binary_operator(Op::Add, half_text, half_text)),
+            "error: String concatenation would materialize 268435458 bytes, exceeding the 256 "
+            "MiB collection safety limit");
+  EXPECT_EQ(outcome(apply_binary_operator(Op::Concat, half_text, half_text)),
+            "error: String concatenation would materialize 268435458 bytes, exceeding the 256 "
+            "MiB collection safety limit");
+  const auto joined = apply_binary_operator(Op::Add, half_text, i(7));
+  ASSERT_TRUE(joined.has_value()) << joined.error();
+  EXPECT_EQ(joined->as_string().size(), (std::size_t{1} << 27) + 2);
+  const Value half_list = Value::list(std::vector<Value>((std::size_t{1} << 22) + 1));
+  EXPECT_EQ(outcome(apply_binary_operator(Op::Add, half_list, half_list)),
+            "error: List concatenation would materialize 8388610 items (268435520 bytes), "
+            "exceeding the 256 MiB collection safety limit");
+  const auto within = apply_binary_operator(Op::Add, half_list, i(1));
+  ASSERT_TRUE(within.has_value()) << within.error();
+  EXPECT_EQ(within->as_list().size(), (std::size_t{1} << 22) + 2);
+}
+
 TEST(Operators, ShiftDatesAndTimestamps) {
   run({
       {"a month is thirty days", Op::Add, date(2024, 1, 31), dur(1, 0, 0),

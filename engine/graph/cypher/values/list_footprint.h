@@ -1,0 +1,38 @@
+#pragma once
+// How many values a list that is about to be built holds, for the collection safety limit of the
+// operators and expressions that build lists.
+//
+// A list is copied element by element, nested lists included, so a list that takes in a list
+// twice (l + l, [l, l], [x IN [1, 2] | l]) doubles with every step of a reduce: within thirty
+// steps it needs more memory than the machine has, and the failed allocation would end the
+// process. The builders count the values of their result, nested lists counted through, and
+// refuse a result above 256 MiB of 32-byte values. Maps are shared handles, not copies, so their
+// entries are not counted. Counting walks the values once, as copying them does, and the builders
+// that add element by element stop at the element that passes the limit.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/datatypes/value.h"
+
+namespace tarnel::engine::cypher {
+
+// 256 MiB of 32-byte values.
+inline constexpr std::uint64_t kListValueLimit = (std::uint64_t{256} << 20) / 32;
+
+// The values the elements of a list hold: one for each element, and for an element that is a list
+// the values it holds in turn.
+[[nodiscard]] std::uint64_t list_elements_footprint(const std::vector<Value>& items);
+
+// The values `v` adds as one element of a list: 1, and the values it holds when it is a list.
+[[nodiscard]] std::uint64_t list_item_footprint(const Value& v);
+
+// "{what} would materialize {} items ({} bytes), exceeding the 256 MiB collection safety limit"
+// when `values` passes the limit; none otherwise.
+[[nodiscard]] std::optional<std::string> list_footprint_refusal(std::string_view what,
+                                                                std::uint64_t values);
+
+}  // namespace tarnel::engine::cypher
