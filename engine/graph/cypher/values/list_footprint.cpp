@@ -29,7 +29,7 @@ std::optional<std::string> list_footprint_refusal(std::string_view what, std::ui
   if (values <= kListValueLimit) return std::nullopt;
   return fmt::format(
       "{} would materialize {} items ({} bytes), exceeding the 256 MiB collection safety limit",
-      what, values, values * 32);
+      what, values, values * kValueBytes);
 }
 
 }  // namespace tarnel::engine::cypher

@@ -17,11 +17,12 @@
 #include <vector>
 
 #include "engine/datatypes/value.h"
+#include "engine/graph/cypher/values/collection_limit.h"
 
 namespace tarnel::engine::cypher {
 
 // 256 MiB of 32-byte values.
-inline constexpr std::uint64_t kListValueLimit = (std::uint64_t{256} << 20) / 32;
+inline constexpr std::uint64_t kListValueLimit = kCollectionSafetyBytes / kValueBytes;
 
 // The values the elements of a list hold: one for each element, and for an element that is a list
 // the values it holds in turn.

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/datatypes/calendar.h"
-#include "engine/graph/cypher/exec/functions/family_support.h"
+#include "engine/graph/cypher/values/collection_limit.h"
 #include "engine/graph/cypher/values/list_footprint.h"
 #include "engine/graph/cypher/values/numeric_conversions.h"
 #include "engine/graph/cypher/values/text_form.h"

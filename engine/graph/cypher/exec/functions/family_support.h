@@ -10,6 +10,7 @@
 #include "engine/base/engine_error.h"
 #include "engine/base/result.h"
 #include "engine/graph/cypher/exec/expression/evaluate.h"
+#include "engine/graph/cypher/values/collection_limit.h"
 #include "engine/graph/cypher/values/numeric_conversions.h"
 #include "engine/graph/cypher/values/value_coercions.h"
 
@@ -28,10 +29,5 @@ namespace tarnel::engine::cypher {
 }
 
 [[nodiscard]] inline bool is_string(const Value& v) { return v.kind() == ValueKind::String; }
-
-// The largest collection a single call may build: 256 MiB, counted as 32 bytes a value plus the
-// bytes of the texts it holds.
-inline constexpr std::uint64_t kCollectionSafetyBytes = std::uint64_t{256} << 20;
-inline constexpr std::uint64_t kValueBytes = 32;
 
 }  // namespace tarnel::engine::cypher
