@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -310,6 +312,69 @@ TEST(SceneDraw, NoLabelChipCoversAnother) {
     for (const auto& chip : chips) {
       EXPECT_GE(chip[0], 6);
       EXPECT_LE(chip[0] + chip[2], c.width - 6 + 1e-6);
+    }
+  }
+}
+
+// Every node's circle (centre, radius) by its title, and every label chip's box by its name.
+struct DrawnNames {
+  std::map<std::string, std::array<double, 3>> circles;
+  std::map<std::string, std::array<double, 3>> chips;
+};
+
+DrawnNames drawn_names(const std::string& svg) {
+  DrawnNames out;
+  const std::regex circle(
+      "<circle cx=\"([-0-9.]+)\" cy=\"([-0-9.]+)\" r=\"([0-9.]+)\"[^>]*><title>([^<]*)</title>");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), circle); it != std::sregex_iterator();
+       ++it) {
+    out.circles[(*it)[4].str()] = {std::stod((*it)[1].str()), std::stod((*it)[2].str()),
+                                   std::stod((*it)[3].str())};
+  }
+  const std::regex chip(
+      "<rect x=\"([-0-9.]+)\" y=\"([-0-9.]+)\" width=\"([0-9.]+)\" height=\"20\" rx=\"5\"[^>]*/>\n"
+      "<text [^>]*>([^<]*)</text>");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), chip); it != std::sregex_iterator();
+       ++it) {
+    out.chips[(*it)[4].str()] = {std::stod((*it)[1].str()), std::stod((*it)[2].str()),
+                                 std::stod((*it)[3].str())};
+  }
+  return out;
+}
+
+TEST(SceneDraw, NoLabelChipCoversItsOwnCircle) {
+  // Long names beside the outermost circles of a ring: pushed back inside the canvas, a chip
+  // beside its circle would lie on it.
+  struct Case {
+    std::string name;
+    std::uint32_t width;
+    std::uint32_t height;
+  };
+  const Case cases[] = {{"wide", 2000, 1250}, {"small", 900, 700}, {"tall", 700, 1400}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene scene;
+    scene.nodes.push_back(instance("bash", "Package", 0));
+    for (std::uint32_t i = 1; i < 60; ++i) {
+      const std::string title =
+          "Maintainer Name Number " + std::to_string(i) + " (m" + std::to_string(i) + ")";
+      scene.nodes.push_back(instance(title, "T" + std::to_string(i % 3), i));
+      scene.links.push_back(link(0, i));
+    }
+    auto picture =
+        scene_draw(std::move(scene), svg_request(LayoutKernel::Radial), c.width, c.height, {});
+    ASSERT_TRUE(picture.has_value()) << picture.error();
+    const DrawnNames drawn = drawn_names(picture->bytes);
+    ASSERT_GE(drawn.chips.size(), 10u);
+    for (const auto& [name, chip] : drawn.chips) {
+      const auto circle = drawn.circles.find(name);
+      ASSERT_NE(circle, drawn.circles.end()) << name;
+      const auto [cx, cy, r] = circle->second;
+      const double nearest_x = std::clamp(cx, chip[0], chip[0] + chip[2]);
+      const double nearest_y = std::clamp(cy, chip[1], chip[1] + 20);
+      EXPECT_GE(std::hypot(nearest_x - cx, nearest_y - cy), r)
+          << name << ": chip at x " << chip[0] << " wide " << chip[2] << ", circle at " << cx
+          << ", " << cy;
     }
   }
 }

@@ -97,6 +97,22 @@ std::vector<LabelSpec> label_specs(const Scene& scene, const LayoutResult& layou
   return specs;
 }
 
+void hang_edge_side_labels(std::vector<LabelSpec>& specs, const Scene& scene,
+                           const LayoutResult& layout, double canvas_width) {
+  for (std::size_t i = 0; i < specs.size() && i < layout.label_sides.size(); ++i) {
+    const LabelSide side = layout.label_sides[i];
+    if (side != LabelSide::Left && side != LabelSide::Right) continue;
+    LabelSpec& spec = specs[i];
+    const double half = chip_width(spec) / 2;
+    if (spec.x - half >= kLabelChipMargin && spec.x + half <= canvas_width - kLabelChipMargin) {
+      continue;
+    }
+    const auto [px, py] = layout.positions[i];
+    spec.x = px;
+    spec.y = py + scene.nodes[i].radius + kLabelGap;
+  }
+}
+
 ChipBox chip_box(const LabelSpec& spec, double x, double y, double canvas_width,
                  double canvas_height) {
   const double w = chip_width(spec);

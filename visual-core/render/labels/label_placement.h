@@ -85,6 +85,12 @@ inline constexpr std::array<std::pair<std::int64_t, std::int64_t>, 10> kLabelNud
 // order, placed on the node's label side.
 [[nodiscard]] std::vector<LabelSpec> label_specs(const Scene& scene, const LayoutResult& layout);
 
+// Hangs below its circle every chip that `specs` (from `label_specs`) puts beside its circle and
+// that would cross the left or right margin of a canvas `canvas_width` wide: pushed back inside
+// the canvas, such a chip would lie over the circle it names.
+void hang_edge_side_labels(std::vector<LabelSpec>& specs, const Scene& scene,
+                           const LayoutResult& layout, double canvas_width);
+
 // The number of characters of a label text, counted in UTF-16 code units as the browser does.
 [[nodiscard]] std::uint64_t label_text_length(std::string_view text);
 
