@@ -1,6 +1,7 @@
 #include "visual-core/render/labels/label_placement.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 #include "engine/base/utf8_characters.h"
@@ -74,6 +75,9 @@ std::vector<LabelSpec> label_specs(const Scene& scene, const LayoutResult& layou
     spec.show_count = node.is_type;
     spec.dimmed = node.supporting;
     spec.pinned = node.emphasised || node.fan.has_value();
+    spec.circle_x = px;
+    spec.circle_y = py;
+    spec.circle_radius = r;
     switch (side) {
       case LabelSide::Below:
         spec.x = px;
@@ -164,6 +168,15 @@ std::vector<PlacedLabel> choose(std::span<const LabelSpec> candidates, bool plac
     const ChipBox box = chip_box(spec, x, y, canvas_width, canvas_height);
     return label_cell_range(box.left + box.width / 2, box.top, box.width);
   };
+  // A nudge one row up from under a circle, or one column aside from beside it, can land the chip
+  // on the very circle it names, hiding the node behind its own name.
+  const auto covers_own_circle = [&](const LabelSpec& spec, double x, double y) {
+    if (!(spec.circle_radius > 0)) return false;
+    const ChipBox box = chip_box(spec, x, y, canvas_width, canvas_height);
+    const double nearest_x = std::clamp(spec.circle_x, box.left, box.left + box.width);
+    const double nearest_y = std::clamp(spec.circle_y, box.top, box.top + kLabelChipHeight);
+    return std::hypot(nearest_x - spec.circle_x, nearest_y - spec.circle_y) < spec.circle_radius;
+  };
   LabelCellSet taken;
   std::vector<PlacedLabel> placed;
   for (const LabelSpec* spec : ordered) {
@@ -180,7 +193,7 @@ std::vector<PlacedLabel> choose(std::span<const LabelSpec> candidates, bool plac
       const double x = spec->x + kLabelCellWidth * static_cast<double>(dc);
       const double y = spec->y + kLabelCellHeight * static_cast<double>(dr);
       const LabelCellRange shifted = drawn_range(*spec, x, y);
-      if (!label_range_free(taken, shifted)) continue;
+      if (!label_range_free(taken, shifted) || covers_own_circle(*spec, x, y)) continue;
       label_cells_claim(taken, shifted);
       placed.push_back({x, y, spec->slot});
       nudged = true;
