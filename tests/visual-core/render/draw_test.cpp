@@ -349,11 +349,13 @@ Scene maintainer_islands(std::uint32_t hubs, std::uint32_t leaves) {
   Scene scene;
   for (std::uint32_t h = 0; h < hubs; ++h) {
     const auto hub = static_cast<std::uint32_t>(scene.nodes.size());
-    scene.nodes.push_back(instance("Debian Team Number " + std::to_string(h), "Maintainer", hub));
+    scene.nodes.push_back(
+        instance("Debian Maintainers Team " + std::to_string(h), "Maintainer", hub));
     for (std::uint32_t i = 0; i < leaves; ++i) {
       const auto leaf = static_cast<std::uint32_t>(scene.nodes.size());
       scene.nodes.push_back(
-          instance("package-" + std::to_string(h) + "-" + std::to_string(i), "Package", leaf));
+          instance("libpackage-name-" + std::to_string(h) + "-" + std::to_string(i) + "-dev",
+                   "Package", leaf));
       scene.links.push_back(link(hub, leaf));
     }
   }
@@ -419,6 +421,44 @@ TEST(SceneDraw, NoLabelChipCoversItsOwnCircle) {
           << name << ": chip at " << chip[0] << ", " << chip[1] << " wide " << chip[2]
           << ", circle at " << cx << ", " << cy << " radius " << r;
     }
+  }
+}
+
+TEST(SceneDraw, NoLabelChipCoversACentre) {
+  // The centres of the islands are what a picture of an expansion is about: another node's chip
+  // is not laid over one.
+  struct Case {
+    std::string name;
+    std::uint32_t hubs;
+    std::uint32_t leaves;
+    std::uint32_t width;
+    std::uint32_t height;
+  };
+  const Case cases[] = {{"wide", 14, 12, 2000, 1250},
+                        {"small", 14, 12, 1200, 800},
+                        {"many small islands", 30, 7, 2000, 1250},
+                        {"many small islands, small", 30, 7, 1200, 800}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto picture =
+        scene_draw(maintainer_islands(c.hubs, c.leaves), svg_request(), c.width, c.height, {});
+    ASSERT_TRUE(picture.has_value()) << picture.error();
+    ASSERT_EQ(picture->layout_kernel, LayoutKernel::Islands);
+    const DrawnNames drawn = drawn_names(picture->bytes);
+    std::size_t centres = 0;
+    for (const auto& [title, circle] : drawn.circles) {
+      const auto [cx, cy, r] = circle;
+      if (r < 15) continue;
+      ++centres;
+      for (const auto& [name, chip] : drawn.chips) {
+        if (name == title) continue;
+        const double nearest_x = std::clamp(cx, chip[0], chip[0] + chip[2]);
+        const double nearest_y = std::clamp(cy, chip[1], chip[1] + 20);
+        EXPECT_GE(std::hypot(nearest_x - cx, nearest_y - cy), r)
+            << "the chip of " << name << " lies on the centre " << title;
+      }
+    }
+    EXPECT_EQ(centres, c.hubs);
   }
 }
 
