@@ -192,11 +192,13 @@ std::vector<PlacedLabel> choose(std::span<const LabelSpec> candidates, bool plac
         saturating_floor((spec.circle_y - spec.circle_radius) / kLabelCellHeight);
     const std::int64_t last_row =
         saturating_floor((spec.circle_y + spec.circle_radius) / kLabelCellHeight);
-    for (std::int64_t column = first_column; column <= last_column && column - first_column < 4;
-         ++column) {
-      for (std::int64_t row = first_row; row <= last_row && row - first_row < 8; ++row) {
+    // A circle covers a few cells; the bounds also keep a saturated far-off range short.
+    for (std::int64_t column = first_column; column <= last_column; ++column) {
+      for (std::int64_t row = first_row; row <= last_row; ++row) {
         guarded[{column, row}].push_back(&spec);
+        if (row == last_row || row - first_row >= 8) break;
       }
+      if (column == last_column || column - first_column >= 4) break;
     }
   }
   // At its own place a chip hangs clear of its circle but where the canvas's edge pushes it back.
@@ -207,11 +209,12 @@ std::vector<PlacedLabel> choose(std::span<const LabelSpec> candidates, bool plac
     const LabelCellRange range = label_cell_range(box.left + box.width / 2, box.top, box.width);
     for (std::int64_t column = range.first_column; column <= range.last_column; ++column) {
       for (std::int64_t row = range.first_row; row <= range.last_row; ++row) {
-        const auto found = guarded.find({column, row});
-        if (found == guarded.end()) continue;
-        for (const LabelSpec* other : found->second) {
-          if (other != &spec && label_box_covers(box, *other)) return true;
+        if (const auto found = guarded.find({column, row}); found != guarded.end()) {
+          for (const LabelSpec* other : found->second) {
+            if (other != &spec && label_box_covers(box, *other)) return true;
+          }
         }
+        if (row == range.last_row) break;
       }
       if (column == range.last_column) break;
     }
