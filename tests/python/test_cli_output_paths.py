@@ -2,12 +2,13 @@
 was asked for, so that a person can tell a bad `--out` from a graph that could not be read; the
 command ends with status 1, prints nothing on standard output and leaves nothing behind. An
 `--out` that names the graph being read is refused the same way, so the graph is never lost."""
+import json
 import os
 import subprocess
 
 import pytest
 
-from cli_process import PACKAGE_GRAPH, run_cli, write_graph
+from cli_process import PACKAGE_GRAPH, TARNEL_VISUAL, run_cli, write_graph
 
 
 @pytest.fixture
@@ -103,3 +104,37 @@ def test_a_new_file_beside_or_inside_a_disk_graph_is_written(tmp_path, graph):
         proc = run_cli(["render", folder, "-o", out], cwd=tmp_path)
         assert proc.returncode == 0, proc.stderr
         assert (tmp_path / out).read_bytes().startswith(b"<?xml")
+
+
+# {command, the start of the file it writes}
+STREAMED = [("render", "<?xml"), ("export", "id,type,title\n")]
+
+
+@pytest.mark.parametrize("command,start", STREAMED, ids=[c[0] for c in STREAMED])
+@pytest.mark.parametrize("out", ["/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"])
+def test_standard_output_on_a_pipe_takes_the_file(tmp_path, graph, command, start, out):
+    # run_cli reads standard output through a pipe, as `... -o /dev/stdout | gzip` would.
+    proc = run_cli([*COMMANDS[command], "-o", out], cwd=tmp_path)
+    assert proc.returncode == 0, proc.stderr
+    assert proc.stdout.startswith(start)
+    body, summary = proc.stdout.rstrip("\n").rsplit("\n", 1)
+    line = json.loads(summary)
+    assert line["out"] == out
+    assert line["bytes"] == len((body + "\n").encode())
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["graph.trn"]
+
+
+@pytest.mark.parametrize("command,start", STREAMED, ids=[c[0] for c in STREAMED])
+def test_standard_output_appended_to_a_file_keeps_what_it_held(tmp_path, graph, command, start):
+    # `... -o /dev/stdout >> log`: the file follows the log's old lines, then the summary line.
+    log = tmp_path / "log"
+    log.write_text("an older line\n")
+    with open(log, "ab") as out:
+        proc = subprocess.run([str(TARNEL_VISUAL), *COMMANDS[command], "-o", "/dev/stdout"],
+                              cwd=tmp_path, stdout=out, stderr=subprocess.PIPE, timeout=60)
+    assert proc.returncode == 0, proc.stderr
+    old, rest = log.read_text().split("\n", 1)
+    assert old == "an older line"
+    assert rest.startswith(start)
+    body, summary = rest.rstrip("\n").rsplit("\n", 1)
+    assert json.loads(summary)["bytes"] == len((body + "\n").encode())

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -56,6 +57,49 @@ std::expected<std::uint64_t, std::string> write_in_place(const std::string& path
   return bytes.size();
 }
 
+// The descriptor of this process that `path` names through /proc's links (/dev/stdout,
+// /dev/fd/2, /proc/self/fd/1), if it names one. Such a link reads as text what the descriptor
+// holds ("pipe:[N]", or the path of a file the shell opened), so following that text would
+// replace the file under the shell's redirection, or find nothing at all.
+std::optional<int> output_descriptor(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path descriptors = std::filesystem::canonical("/proc/self/fd", error);
+  if (error) return std::nullopt;
+  std::filesystem::path at(path);
+  for (int hops = 0; hops < kOutputLinkHops; ++hops) {
+    struct stat link {};
+    if (::lstat(at.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return std::nullopt;
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(
+        at.has_parent_path() ? at.parent_path() : std::filesystem::path("."), error);
+    if (!error && folder == descriptors) {
+      const std::string name = at.filename().string();
+      int fd = 0;
+      const auto [end, failed] = std::from_chars(name.data(), name.data() + name.size(), fd);
+      if (failed != std::errc{} || end != name.data() + name.size()) return std::nullopt;
+      return fd;
+    }
+    const std::filesystem::path points_to = std::filesystem::read_symlink(at, error);
+    if (error) return std::nullopt;
+    at = points_to.is_absolute() ? points_to : at.parent_path() / points_to;
+  }
+  return std::nullopt;
+}
+
+// Written where the descriptor stands, as a redirection or a pipe expects, after whatever the
+// command's streams already hold.
+std::expected<std::uint64_t, std::string> write_to_descriptor(int fd, std::string_view bytes) {
+  std::fflush(nullptr);
+  for (std::size_t at = 0; at < bytes.size();) {
+    const ssize_t wrote = ::write(fd, bytes.data() + at, bytes.size() - at);
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(output_write_error_text(errno));
+    }
+    at += static_cast<std::size_t>(wrote);
+  }
+  return bytes.size();
+}
+
 }  // namespace
 
 std::string cli_graph_stem(std::string_view file) {
@@ -84,6 +128,7 @@ namespace {
 
 std::expected<std::uint64_t, std::string> output_file_write(const std::string& path,
                                                             std::string_view bytes) {
+  if (const std::optional<int> fd = output_descriptor(path)) return write_to_descriptor(*fd, bytes);
   std::filesystem::path target(path);
   // A link at the path is followed, so that the file it names gets the new content, as a write
   // into it would give; the link itself stays.

@@ -220,6 +220,7 @@ std::expected<RenderedPicture, std::string> scene_draw(Scene scene, const Render
   }
 
   std::vector<LabelSpec> candidates = label_specs(scene, layout);
+  hang_edge_side_labels(candidates, scene, layout, width);
   const bool thinned = limits.label_density != 1.0F && !scene.place_all_labels;
   if (thinned) candidates = thin_labels(std::move(candidates), limits.label_density);
   const std::vector<PlacedLabel> placed =

@@ -130,7 +130,7 @@ void emit_islands(SvgBuffer& out, const EmitInputs& in) {
                      .attr("font-family", kMonoStack)
                      .attr("font-size", "11")
                      .open() +
-                 xml_escape(*island.caption) + "</text>\n");
+                 xml_escape_line(*island.caption) + "</text>\n");
     }
   }
 }
@@ -318,7 +318,7 @@ void emit_labels(SvgBuffer& out, const EmitInputs& in, std::span<const PlacedLab
                            .attr("fill", spec.dimmed ? theme.muted : theme.label_text)
                            .attr("font-weight", spec.dimmed ? "500" : "600")
                            .open();
-    name += xml_escape(spec.text);
+    name += xml_escape_line(spec.text);
     if (spec.show_count) {
       name += SvgTag("tspan")
                   .attr("fill", theme.muted)
@@ -385,7 +385,7 @@ void emit_panel(SvgBuffer& out, const EmitInputs& in) {
   const auto baseline = [&] { return (static_cast<double>(k) + 0.75) * kPanelRow + 20; };
   const auto line = [&](std::string_view text, std::string_view fill) {
     out.append(SvgTag("text").number("x", 24).number("y", baseline()).attr("fill", fill).open() +
-               xml_escape(text) + "</text>\n");
+               xml_escape_line(text) + "</text>\n");
     ++k;
   };
   for (const std::string& note : scene.notes) line(note, theme.panel_text);
@@ -402,7 +402,7 @@ void emit_panel(SvgBuffer& out, const EmitInputs& in) {
                      .end());
     }
     out.append(SvgTag("text").number("x", 42).number("y", y).attr("fill", theme.panel_text).open() +
-               xml_escape(entry.text) + "</text>\n");
+               xml_escape_line(entry.text) + "</text>\n");
     ++k;
   }
   out.append("</g>\n");

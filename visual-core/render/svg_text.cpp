@@ -41,7 +41,9 @@ std::string svg_color_text(const SceneColor& color) {
   return text;
 }
 
-std::string xml_escape(std::string_view text) {
+namespace {
+
+std::string svg_text_escape(std::string_view text, bool one_line) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
@@ -64,9 +66,11 @@ std::string xml_escape(std::string_view text) {
       case '\'':
         out += "&apos;";
         continue;
-      case '\t':
       case '\n':
       case '\r':
+        out += one_line ? std::string_view(" ") : bytes;
+        continue;
+      case '\t':
         out += bytes;
         continue;
       default:
@@ -87,6 +91,12 @@ std::string xml_escape(std::string_view text) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string xml_escape(std::string_view text) { return svg_text_escape(text, false); }
+
+std::string xml_escape_line(std::string_view text) { return svg_text_escape(text, true); }
 
 SvgTag::SvgTag(std::string_view name) {
   text_ = "<";

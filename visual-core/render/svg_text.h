@@ -29,6 +29,12 @@ namespace tarnel::visual {
 // The text with & < > " ' written as entities and every character XML cannot carry as a space.
 [[nodiscard]] std::string xml_escape(std::string_view text);
 
+// `xml_escape` for a text the picture draws on one line (a chip's name, a panel row, a caption):
+// a line feed or carriage return is written as a space too. Renderers differ on a line break
+// inside text (one drops it and runs the words together, a browser shows a space), and the
+// page's own labels show a space.
+[[nodiscard]] std::string xml_escape_line(std::string_view text);
+
 // One element written as text: "<name", then ` attr="value"` per attribute in call order; `end`
 // closes an element without children ("/>" and a line feed), `open` leaves it open for content.
 class SvgTag {

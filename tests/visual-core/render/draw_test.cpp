@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -311,6 +313,152 @@ TEST(SceneDraw, NoLabelChipCoversAnother) {
       EXPECT_GE(chip[0], 6);
       EXPECT_LE(chip[0] + chip[2], c.width - 6 + 1e-6);
     }
+  }
+}
+
+// Every node's circle (centre, radius) by its title, and every label chip's box by its name (a
+// type's count figure left out).
+struct DrawnNames {
+  std::map<std::string, std::array<double, 3>> circles;
+  std::map<std::string, std::array<double, 3>> chips;
+};
+
+DrawnNames drawn_names(const std::string& svg) {
+  DrawnNames out;
+  const std::regex circle(
+      "<circle cx=\"([-0-9.]+)\" cy=\"([-0-9.]+)\" r=\"([0-9.]+)\"[^>]*><title>([^<]*)</title>");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), circle); it != std::sregex_iterator();
+       ++it) {
+    out.circles[(*it)[4].str()] = {std::stod((*it)[1].str()), std::stod((*it)[2].str()),
+                                   std::stod((*it)[3].str())};
+  }
+  const std::regex chip(
+      "<rect x=\"([-0-9.]+)\" y=\"([-0-9.]+)\" width=\"([0-9.]+)\" height=\"20\" rx=\"5\"[^>]*/>\n"
+      "<text [^>]*>([^<]*)(?:<tspan[^>]*>[^<]*</tspan>)?</text>");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), chip); it != std::sregex_iterator();
+       ++it) {
+    out.chips[(*it)[4].str()] = {std::stod((*it)[1].str()), std::stod((*it)[2].str()),
+                                 std::stod((*it)[3].str())};
+  }
+  return out;
+}
+
+// One hub per maintainer with its packages: islands whose centres are pinned, so a centre's label
+// whose cell is taken is nudged.
+Scene maintainer_islands(std::uint32_t hubs, std::uint32_t leaves) {
+  Scene scene;
+  for (std::uint32_t h = 0; h < hubs; ++h) {
+    const auto hub = static_cast<std::uint32_t>(scene.nodes.size());
+    scene.nodes.push_back(
+        instance("Debian Maintainers Team " + std::to_string(h), "Maintainer", hub));
+    for (std::uint32_t i = 0; i < leaves; ++i) {
+      const auto leaf = static_cast<std::uint32_t>(scene.nodes.size());
+      scene.nodes.push_back(
+          instance("libpackage-name-" + std::to_string(h) + "-" + std::to_string(i) + "-dev",
+                   "Package", leaf));
+      scene.links.push_back(link(hub, leaf));
+    }
+  }
+  return scene;
+}
+
+// A star of long names: the ring reaches the canvas's sides.
+Scene long_named_star() {
+  Scene scene;
+  scene.nodes.push_back(instance("bash", "Package", 0));
+  for (std::uint32_t i = 1; i < 60; ++i) {
+    const std::string title =
+        "Maintainer Name Number " + std::to_string(i) + " (m" + std::to_string(i) + ")";
+    scene.nodes.push_back(instance(title, "T" + std::to_string(i % 3), i));
+    scene.links.push_back(link(0, i));
+  }
+  return scene;
+}
+
+// Type nodes of one size crowded on a small canvas: every name is placed, nudged where it must.
+Scene crowded_types() {
+  Scene scene;
+  for (std::uint32_t i = 0; i < 24; ++i) {
+    scene.nodes.push_back(draw_scenes::type_node("Type" + std::to_string(i), 10 + i, i));
+    scene.nodes.back().radius = 30;
+    if (i > 0) scene.links.push_back(link(i - 1, i));
+  }
+  scene.place_all_labels = true;
+  return scene;
+}
+
+TEST(SceneDraw, NoLabelChipCoversItsOwnCircle) {
+  // Pushed back inside the canvas beside a circle at its side, or nudged a row up from under its
+  // circle, a chip would lie on the node it names.
+  struct Case {
+    std::string name;
+    Scene scene;
+    std::optional<LayoutKernel> kernel;
+    std::uint32_t width;
+    std::uint32_t height;
+  };
+  Case cases[] = {
+      {"ring, wide", long_named_star(), LayoutKernel::Radial, 2000, 1250},
+      {"ring, small", long_named_star(), LayoutKernel::Radial, 900, 700},
+      {"ring, tall", long_named_star(), LayoutKernel::Radial, 700, 1400},
+      {"islands of hubs", maintainer_islands(14, 12), std::nullopt, 2000, 1250},
+      {"islands of hubs, small", maintainer_islands(14, 12), std::nullopt, 1200, 800},
+      {"every type named", crowded_types(), std::nullopt, 900, 700},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto picture = scene_draw(std::move(c.scene), svg_request(c.kernel), c.width, c.height, {});
+    ASSERT_TRUE(picture.has_value()) << picture.error();
+    const DrawnNames drawn = drawn_names(picture->bytes);
+    ASSERT_GE(drawn.chips.size(), 10u);
+    for (const auto& [name, chip] : drawn.chips) {
+      const auto circle = drawn.circles.find(name);
+      ASSERT_NE(circle, drawn.circles.end()) << name;
+      const auto [cx, cy, r] = circle->second;
+      const double nearest_x = std::clamp(cx, chip[0], chip[0] + chip[2]);
+      const double nearest_y = std::clamp(cy, chip[1], chip[1] + 20);
+      EXPECT_GE(std::hypot(nearest_x - cx, nearest_y - cy), r)
+          << name << ": chip at " << chip[0] << ", " << chip[1] << " wide " << chip[2]
+          << ", circle at " << cx << ", " << cy << " radius " << r;
+    }
+  }
+}
+
+TEST(SceneDraw, NoLabelChipCoversACentre) {
+  // The centres of the islands are what a picture of an expansion is about: another node's chip
+  // is not laid over one.
+  struct Case {
+    std::string name;
+    std::uint32_t hubs;
+    std::uint32_t leaves;
+    std::uint32_t width;
+    std::uint32_t height;
+  };
+  const Case cases[] = {{"wide", 14, 12, 2000, 1250},
+                        {"small", 14, 12, 1200, 800},
+                        {"many small islands", 30, 7, 2000, 1250},
+                        {"many small islands, small", 30, 7, 1200, 800}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto picture =
+        scene_draw(maintainer_islands(c.hubs, c.leaves), svg_request(), c.width, c.height, {});
+    ASSERT_TRUE(picture.has_value()) << picture.error();
+    ASSERT_EQ(picture->layout_kernel, LayoutKernel::Islands);
+    const DrawnNames drawn = drawn_names(picture->bytes);
+    std::size_t centres = 0;
+    for (const auto& [title, circle] : drawn.circles) {
+      const auto [cx, cy, r] = circle;
+      if (r < 15) continue;
+      ++centres;
+      for (const auto& [name, chip] : drawn.chips) {
+        if (name == title) continue;
+        const double nearest_x = std::clamp(cx, chip[0], chip[0] + chip[2]);
+        const double nearest_y = std::clamp(cy, chip[1], chip[1] + 20);
+        EXPECT_GE(std::hypot(nearest_x - cx, nearest_y - cy), r)
+            << "the chip of " << name << " lies on the centre " << title;
+      }
+    }
+    EXPECT_EQ(centres, c.hubs);
   }
 }
 

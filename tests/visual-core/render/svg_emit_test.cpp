@@ -291,6 +291,32 @@ TEST(SvgEmit, TextsXmlCannotCarryAreWrittenAsSpaces) {
   EXPECT_TRUE(well_formed(document));
 }
 
+TEST(SvgEmit, LineBreaksInDrawnTextsAreSpaces) {
+  // One renderer drops a line feed inside a text element and runs the words together, a browser
+  // shows a space: every text drawn on one line gets the space, a tooltip keeps its lines.
+  Scene scene;
+  scene.nodes = {node_of("line\nbreak", 6, 0), node_of("carriage\r\nreturn", 6, 1)};
+  scene.notes = {"note\none"};
+  scene.banners = {"banner\rone"};
+  scene.legend = {LegendEntry{SceneColor{0.5, 0.5, 0.5, 1}, "string two\nlines"}};
+  LayoutResult layout;
+  layout.positions = {{20, 60}, {120, 60}};
+  layout.islands = {Island{{0, 1}, "tray\nfoot", true}};
+  const std::vector<PlacedLabel> placed = {{40, 70, 0}, {140, 70, 1}};
+  const std::string document = emit(scene, layout, placed, 400, 300);
+  const auto drawn = [&](std::string_view text) {
+    return document.find(std::string(">") + std::string(text) + "</text>") != std::string::npos;
+  };
+  for (std::string_view text : {"line break", "carriage  return", "note one", "banner one",
+                                "string two lines", "tray foot"}) {
+    EXPECT_TRUE(drawn(text)) << text;
+  }
+  EXPECT_EQ(document.find(">line\nbreak</text>"), std::string::npos);
+  EXPECT_NE(document.find("<title>line\nbreak</title>"), std::string::npos);
+  EXPECT_NE(document.find("<title>note\none</title>"), std::string::npos);
+  EXPECT_TRUE(well_formed(document));
+}
+
 TEST(SvgEmit, LinkWidthsAndOpacityFollowTheLinkCount) {
   struct Case {
     std::string name;

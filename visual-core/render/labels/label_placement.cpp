@@ -1,7 +1,9 @@
 #include "visual-core/render/labels/label_placement.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <map>
 
 #include "engine/base/utf8_characters.h"
 #include "visual-core/render/grouped_digits.h"
@@ -31,6 +33,14 @@ bool label_range_free(const LabelCellSet& taken, const LabelCellRange& range) {
     if (column == range.last_column) break;  // the range may end at the largest column
   }
   return true;
+}
+
+// True when the chip's box lies on the circle `spec` names.
+bool label_box_covers(const ChipBox& box, const LabelSpec& spec) {
+  if (!(spec.circle_radius > 0)) return false;
+  const double nearest_x = std::clamp(spec.circle_x, box.left, box.left + box.width);
+  const double nearest_y = std::clamp(spec.circle_y, box.top, box.top + kLabelChipHeight);
+  return std::hypot(nearest_x - spec.circle_x, nearest_y - spec.circle_y) < spec.circle_radius;
 }
 
 }  // namespace
@@ -74,6 +84,9 @@ std::vector<LabelSpec> label_specs(const Scene& scene, const LayoutResult& layou
     spec.show_count = node.is_type;
     spec.dimmed = node.supporting;
     spec.pinned = node.emphasised || node.fan.has_value();
+    spec.circle_x = px;
+    spec.circle_y = py;
+    spec.circle_radius = r;
     switch (side) {
       case LabelSide::Below:
         spec.x = px;
@@ -95,6 +108,22 @@ std::vector<LabelSpec> label_specs(const Scene& scene, const LayoutResult& layou
     specs.push_back(std::move(spec));
   }
   return specs;
+}
+
+void hang_edge_side_labels(std::vector<LabelSpec>& specs, const Scene& scene,
+                           const LayoutResult& layout, double canvas_width) {
+  for (std::size_t i = 0; i < specs.size() && i < layout.label_sides.size(); ++i) {
+    const LabelSide side = layout.label_sides[i];
+    if (side != LabelSide::Left && side != LabelSide::Right) continue;
+    LabelSpec& spec = specs[i];
+    const double half = chip_width(spec) / 2;
+    if (spec.x - half >= kLabelChipMargin && spec.x + half <= canvas_width - kLabelChipMargin) {
+      continue;
+    }
+    const auto [px, py] = layout.positions[i];
+    spec.x = px;
+    spec.y = py + scene.nodes[i].radius + kLabelGap;
+  }
 }
 
 ChipBox chip_box(const LabelSpec& spec, double x, double y, double canvas_width,
@@ -148,12 +177,55 @@ std::vector<PlacedLabel> choose(std::span<const LabelSpec> candidates, bool plac
     const ChipBox box = chip_box(spec, x, y, canvas_width, canvas_height);
     return label_cell_range(box.left + box.width / 2, box.top, box.width);
   };
+  // A nudge one row up from under a circle, or one column aside from beside it, can land the chip
+  // on the very circle it names, hiding the node behind its own name; and a chip may not lie on
+  // the circle of a pinned candidate (a structure's centre, a fan, the selection): the nodes the
+  // picture is about stay in sight. Those circles are found by the grid cells they touch.
+  std::map<LabelCell, std::vector<const LabelSpec*>> guarded;
+  for (const LabelSpec& spec : candidates) {
+    if (!spec.pinned || !(spec.circle_radius > 0)) continue;
+    const std::int64_t first_column =
+        saturating_floor((spec.circle_x - spec.circle_radius) / kLabelCellWidth);
+    const std::int64_t last_column =
+        saturating_floor((spec.circle_x + spec.circle_radius) / kLabelCellWidth);
+    const std::int64_t first_row =
+        saturating_floor((spec.circle_y - spec.circle_radius) / kLabelCellHeight);
+    const std::int64_t last_row =
+        saturating_floor((spec.circle_y + spec.circle_radius) / kLabelCellHeight);
+    // A circle covers a few cells; the bounds also keep a saturated far-off range short.
+    for (std::int64_t column = first_column; column <= last_column; ++column) {
+      for (std::int64_t row = first_row; row <= last_row; ++row) {
+        guarded[{column, row}].push_back(&spec);
+        if (row == last_row || row - first_row >= 8) break;
+      }
+      if (column == last_column || column - first_column >= 4) break;
+    }
+  }
+  // At its own place a chip hangs clear of its circle but where the canvas's edge pushes it back.
+  const auto lies_on_a_circle = [&](const LabelSpec& spec, double x, double y, bool nudged) {
+    const ChipBox box = chip_box(spec, x, y, canvas_width, canvas_height);
+    if (nudged && label_box_covers(box, spec)) return true;
+    if (guarded.empty()) return false;
+    const LabelCellRange range = label_cell_range(box.left + box.width / 2, box.top, box.width);
+    for (std::int64_t column = range.first_column; column <= range.last_column; ++column) {
+      for (std::int64_t row = range.first_row; row <= range.last_row; ++row) {
+        if (const auto found = guarded.find({column, row}); found != guarded.end()) {
+          for (const LabelSpec* other : found->second) {
+            if (other != &spec && label_box_covers(box, *other)) return true;
+          }
+        }
+        if (row == range.last_row) break;
+      }
+      if (column == range.last_column) break;
+    }
+    return false;
+  };
   LabelCellSet taken;
   std::vector<PlacedLabel> placed;
   for (const LabelSpec* spec : ordered) {
     if (placed.size() >= cap && !spec->pinned) break;
     const LabelCellRange range = drawn_range(*spec, spec->x, spec->y);
-    if (label_range_free(taken, range)) {
+    if (label_range_free(taken, range) && !lies_on_a_circle(*spec, spec->x, spec->y, false)) {
       label_cells_claim(taken, range);
       placed.push_back({spec->x, spec->y, spec->slot});
       continue;
@@ -164,7 +236,7 @@ std::vector<PlacedLabel> choose(std::span<const LabelSpec> candidates, bool plac
       const double x = spec->x + kLabelCellWidth * static_cast<double>(dc);
       const double y = spec->y + kLabelCellHeight * static_cast<double>(dr);
       const LabelCellRange shifted = drawn_range(*spec, x, y);
-      if (!label_range_free(taken, shifted)) continue;
+      if (!label_range_free(taken, shifted) || lies_on_a_circle(*spec, x, y, true)) continue;
       label_cells_claim(taken, shifted);
       placed.push_back({x, y, spec->slot});
       nudged = true;

@@ -6,7 +6,8 @@
 // Placement works on a fixed screen grid of 130 x 30 pixel cells: a chip claims every cell it
 // covers where it will be drawn (at its drawn width, pushed back inside the canvas), and a later
 // candidate whose cells are taken is dropped, or, when it is pinned or the call places all, moved
-// to the first free cell of a fixed nudge table. Candidates are taken
+// to the first free cell of a fixed nudge table that leaves its own circle clear. Candidates are
+// taken
 // pinned first, then by weight, degree and slot, so the winner of a contested cell depends on the
 // input alone. Widths are arithmetic over character counts, never measured. The browser client
 // thins its live labels with the same grid, chip height, nudges and width estimate, and counts
@@ -48,6 +49,11 @@ struct LabelSpec {
   bool dimmed = false;
   // Placed before every other candidate, may take a nudged cell, never dropped for lack of room.
   bool pinned = false;
+  // The circle the chip names (centre and radius; radius 0 for none): a nudge that would lay the
+  // chip over it is passed over.
+  double circle_x = 0;
+  double circle_y = 0;
+  double circle_radius = 0;
 
   friend bool operator==(const LabelSpec&, const LabelSpec&) = default;
 };
@@ -84,6 +90,12 @@ inline constexpr std::array<std::pair<std::int64_t, std::int64_t>, 10> kLabelNud
 // One candidate per node that has a position (index below `layout.positions.size()`), in node
 // order, placed on the node's label side.
 [[nodiscard]] std::vector<LabelSpec> label_specs(const Scene& scene, const LayoutResult& layout);
+
+// Hangs below its circle every chip that `specs` (from `label_specs`) puts beside its circle and
+// that would cross the left or right margin of a canvas `canvas_width` wide: pushed back inside
+// the canvas, such a chip would lie over the circle it names.
+void hang_edge_side_labels(std::vector<LabelSpec>& specs, const Scene& scene,
+                           const LayoutResult& layout, double canvas_width);
 
 // The number of characters of a label text, counted in UTF-16 code units as the browser does.
 [[nodiscard]] std::uint64_t label_text_length(std::string_view text);
