@@ -4,7 +4,7 @@
 // asking; a save whose selection moved in flight; a save against a view an agent changed first;
 // deleting with its confirmation; a restore of a view another client deleted; restoring a
 // recovery checkpoint; Escape and focus. Then the client's saved-query calls against the same
-// server's store.
+// server's store, and a long name and a long query kept inside the header and the dialog.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -316,5 +316,26 @@ test('a 128-byte name without a space stays inside the header and the dialog, it
   await page.getByTestId('saved-views-dialog').screenshot({ path: path.join(shots, 'trnv-saved-views-long-name.png') });
   await row.getByTestId('view-delete-confirm').click();
   await until(page, () => document.querySelector('[data-testid="views-list"]').textContent === 'No named views saved.');
+  assert.deepEqual(errors, []);
+});
+
+test('a checkpoint of a query with a 300-letter word shows its provenance inside the dialog', async () => {
+  const { page, errors } = await openPage();
+  await acceptedTool(suite.agent, 'reset_view', {});
+  const query = `MATCH (c:City) WHERE c.name <> '${'z'.repeat(300)}'\nRETURN c`;
+  const shown = await acceptedTool(suite.agent, 'show_cypher', { query });
+  assert.ok(shown.added.length > 0);
+  await openDialog(page);
+  const entry = page.getByTestId('history-entry').first();
+  await until(page, () => document.querySelector('[data-testid="history-entry"] pre') !== null);
+  await entry.locator('summary').click();
+  const pre = entry.locator('pre');
+  assert.equal(await pre.textContent(), query);
+  // Nothing of it is hidden past the dialog's edge, and the dialog does not scroll sideways.
+  assert.equal(await pre.evaluate((node) => node.scrollWidth <= node.clientWidth), true);
+  const dialog = page.getByTestId('saved-views-dialog');
+  assert.ok(await rightOf(pre) <= await rightOf(dialog));
+  assert.equal(await dialog.evaluate((node) => node.scrollWidth <= node.clientWidth), true);
+  await dialog.screenshot({ path: path.join(shots, 'trnv-saved-views-long-query.png') });
   assert.deepEqual(errors, []);
 });
