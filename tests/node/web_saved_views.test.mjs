@@ -303,6 +303,13 @@ test('a 128-byte name without a space stays inside the header and the dialog, it
   assert.equal(await lines(page.locator('.trnv-session-details > summary')), 1, 'Details reads on one line');
   assert.ok(await rightOf(button) <= width);
   assert.equal(await page.evaluate(() => document.documentElement.scrollWidth), width);
+  const graphName = page.locator('.trnv-graph-identity strong');
+  const nameFits = await graphName.evaluate((node) => {
+    const range = document.createRange();
+    range.selectNodeContents(node);
+    return range.getBoundingClientRect().width <= node.getBoundingClientRect().width;
+  });
+  assert.equal(nameFits, true, 'the graph name reads whole, without an ellipsis');
   await page.locator('.trnv-workspace-header').screenshot({ path: path.join(shots, 'trnv-saved-views-long-marker.png') });
 
   // In the dialog the name, and the question before deleting it, break inside the dialog.
