@@ -345,6 +345,22 @@ test('a saved query and a recent one come back into the editor without running',
   await closeClean(context, errors);
 });
 
+test('a saved query named by 300 letters without a space keeps its picker inside the Cypher card', async () => {
+  const name = 'q'.repeat(300);
+  const post = (route, body) => fetch(new URL(route, server.info.url), { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) });
+  assert.equal((await post('api/queries/save', { name, query: 'RETURN 1 AS one' })).status, 200);
+  const { page, context, errors } = await openQuery();
+  await until(page, () => /^1 of 64 saved for /.test(document.querySelector('[data-testid="saved-note"]')?.textContent ?? ''));
+  const right = (id) => page.getByTestId(id).evaluate((node) => node.getBoundingClientRect().right);
+  const card = await right('cypher-section');
+  for (const id of ['saved-list', 'query-save', 'query-delete']) {
+    assert.ok(await right(id) <= card, `${id} ends at ${await right(id)}, the card at ${card}`);
+  }
+  await shoot(page, 'saved-long-name');
+  assert.equal((await post('api/queries/delete', { name })).status, 200);
+  await closeClean(context, errors);
+});
+
 test('the path card counts each hop with the server', async () => {
   const { page, context, errors } = await openQuery();
   await until(page, () => document.querySelector('[data-testid="path-start"]')?.options.length > 0);

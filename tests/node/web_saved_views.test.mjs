@@ -4,7 +4,7 @@
 // asking; a save whose selection moved in flight; a save against a view an agent changed first;
 // deleting with its confirmation; a restore of a view another client deleted; restoring a
 // recovery checkpoint; Escape and focus. Then the client's saved-query calls against the same
-// server's store.
+// server's store, and a long name and a long query kept inside the header and the dialog.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -314,4 +314,82 @@ test('the saved-query calls save, list, record and delete, and a refusal reads i
   assert.deepEqual(await store.deleteQuery('absent'), { removed: false });
   assert.deepEqual(await store.deleteQuery('cities'), { removed: true });
   assert.deepEqual((await store.listQueries()).saved, []);
+});
+
+// Where a box's right edge lies, and the page's own width, as a person sees them.
+const rightOf = (locator) => locator.evaluate((node) => node.getBoundingClientRect().right);
+
+test('a 128-byte name without a space stays inside the header and the dialog, its state in view', async () => {
+  const name = 'w'.repeat(128);
+  const saved = await api('api/views/save', { name });
+  assert.equal(saved.status, 200);
+  const storage = saved.body.saved.storage;
+  const { page, errors } = await openPage();
+  assert.equal((await api('api/views/restore', { storage, name })).status, 200);
+  const state = storage === 'session' ? 'session only' : 'saved';
+  await until(page, (expected) => document.querySelector('[data-testid="saved-view-marker"]')?.textContent === expected, `${name} · ${state}`);
+
+  // The name gives way to an ellipsis; the state after it, the dialog's button and the header's
+  // last control stay inside the window, and the page does not grow sideways.
+  const width = await page.evaluate(() => window.innerWidth);
+  const stateRight = await page.getByTestId('saved-view-marker').evaluate((marker) => {
+    const range = document.createRange();
+    range.selectNodeContents(marker.lastChild);
+    return range.getBoundingClientRect().right;
+  });
+  assert.ok(stateRight <= width, `the marker's state ends at ${stateRight} of ${width}`);
+  assert.ok(await rightOf(page.locator('.trnv-session-details')) <= width);
+  const button = page.getByTestId('saved-views-open');
+  const lines = (locator) => locator.evaluate((node) => {
+    const range = document.createRange();
+    range.selectNodeContents(node);
+    return new Set([...range.getClientRects()].map((rect) => Math.round(rect.top))).size;
+  });
+  assert.equal(await lines(button), 1, 'the dialog button reads on one line');
+  assert.equal(await lines(page.locator('.trnv-session-details > summary')), 1, 'Details reads on one line');
+  assert.ok(await rightOf(button) <= width);
+  assert.equal(await page.evaluate(() => document.documentElement.scrollWidth), width);
+  const graphName = page.locator('.trnv-graph-identity strong');
+  const nameFits = await graphName.evaluate((node) => {
+    const range = document.createRange();
+    range.selectNodeContents(node);
+    return range.getBoundingClientRect().width <= node.getBoundingClientRect().width;
+  });
+  assert.equal(nameFits, true, 'the graph name reads whole, without an ellipsis');
+  await page.locator('.trnv-workspace-header').screenshot({ path: path.join(shots, 'trnv-saved-views-long-marker.png') });
+
+  // In the dialog the name, and the question before deleting it, break inside the dialog.
+  await openDialog(page);
+  const row = page.locator(`[data-testid="view-row"][data-name="${name}"]`);
+  await row.waitFor();
+  const dialogRight = await rightOf(page.getByTestId('saved-views-dialog'));
+  assert.ok(await rightOf(row.getByTestId('view-row-name')) <= dialogRight);
+  await row.getByTestId('view-delete').click();
+  assert.ok(await rightOf(row.getByTestId('view-delete-confirm')) <= dialogRight);
+  await page.getByTestId('saved-views-dialog').screenshot({ path: path.join(shots, 'trnv-saved-views-long-name.png') });
+  await row.getByTestId('view-delete-confirm').click();
+  // Views saved by the other tests stay in the list.
+  await until(page, (gone) => document.querySelector(`[data-testid="view-row"][data-name="${gone}"]`) === null, name);
+  assert.deepEqual(errors, []);
+});
+
+test('a checkpoint of a query with a 300-letter word shows its provenance inside the dialog', async () => {
+  const { page, errors } = await openPage();
+  await acceptedTool(suite.agent, 'reset_view', {});
+  const query = `MATCH (c:City) WHERE c.name <> '${'z'.repeat(300)}'\nRETURN c`;
+  const shown = await acceptedTool(suite.agent, 'show_cypher', { query });
+  assert.ok(shown.added.length > 0);
+  await openDialog(page);
+  const entry = page.getByTestId('history-entry').first();
+  await until(page, () => document.querySelector('[data-testid="history-entry"] pre') !== null);
+  await entry.locator('summary').click();
+  const pre = entry.locator('pre');
+  assert.equal(await pre.textContent(), query);
+  // Nothing of it is hidden past the dialog's edge, and the dialog does not scroll sideways.
+  assert.equal(await pre.evaluate((node) => node.scrollWidth <= node.clientWidth), true);
+  const dialog = page.getByTestId('saved-views-dialog');
+  assert.ok(await rightOf(pre) <= await rightOf(dialog));
+  assert.equal(await dialog.evaluate((node) => node.scrollWidth <= node.clientWidth), true);
+  await dialog.screenshot({ path: path.join(shots, 'trnv-saved-views-long-query.png') });
+  assert.deepEqual(errors, []);
 });

@@ -191,8 +191,15 @@ export class SavedViews {
 
   /** The marker follows the snapshot's saved view and this page's selection. */
   updateSelection(): void {
-    const state = markerState(this.snapshot?.saved_view ?? null, this.handlers.selection());
-    this.marker.textContent = state.text;
+    const saved = this.snapshot?.saved_view ?? null;
+    const state = markerState(saved, this.handlers.selection());
+    if (saved) {
+      // A long name gives way to an ellipsis; whether it is saved stays in view after it.
+      const name = element('span', undefined, saved.name, 'saved-view-marker-name');
+      this.marker.replaceChildren(name, state.text.slice(saved.name.length));
+    } else {
+      this.marker.textContent = state.text;
+    }
     if (state.title === null) this.marker.removeAttribute('title');
     else this.marker.title = state.title;
     this.marker.dataset.dirty = String(state.dirty);
