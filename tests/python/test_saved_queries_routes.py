@@ -8,6 +8,7 @@ import threading
 
 import pytest
 
+from cli_process import Serving, write_graph
 from conftest import BUILD_DIR
 
 NO_STORE = ("no saved-query store on this machine: no config directory could be resolved. Set "
@@ -182,3 +183,58 @@ def test_a_storm_of_saves_and_runs_loses_nothing(served):
     assert len(listed["history"]) == 20
     assert len({h["query"] for h in listed["history"]}) == 20
     json.load(open(listed["store"]))
+
+
+
+class ServingStore:
+    """A real `tarnel-visual` serving a graph file, with the saved-query suite's requests."""
+
+    def __init__(self, graph, env):
+        self.serving = Serving(["--no-open", "--port", "0", str(graph)], env=env)
+        self.info = self.serving.launch
+
+    request = Server.request
+
+
+def test_two_servers_of_one_graph_saving_at_once_keep_every_acknowledged_save(tmp_path):
+    graph = write_graph(tmp_path / "g.trn", types=2, nodes=5, edges=4)
+    config = tmp_path / "cfg"
+    config.mkdir()
+    env = dict(os.environ, TARNEL_VISUAL_CONFIG_DIR=str(config))
+    servers = [ServingStore(graph, env), ServingStore(graph, env)]
+    try:
+        path = store_path(servers[0])
+        assert store_path(servers[1]) == path
+        for round_ in range(4):
+            if os.path.exists(path):
+                os.unlink(path)
+            acknowledged, refused = [], []
+            start = threading.Barrier(4)
+
+            def client(server, prefix):
+                start.wait()
+                for i in range(15):
+                    name = f"{prefix}r{round_}q{i}"
+                    status, text = server.request("POST", "/api/queries/save",
+                                                  {"name": name, "query": f"RETURN {i}"})
+                    (acknowledged if status == 200 else refused).append((name, status, text))
+
+            threads = [threading.Thread(target=client, args=(server, f"s{s}c{c}"))
+                       for s, server in enumerate(servers) for c in range(2)]
+            for thread in threads:
+                thread.start()
+            for thread in threads:
+                thread.join(timeout=120)
+            assert refused == []
+            assert len(acknowledged) == 60
+            for server in servers:
+                listed = json.loads(server.request("GET", "/api/queries")[1])
+                stored = {entry["name"] for entry in listed["saved"]}
+                lost = sorted(name for name, _, _ in acknowledged if name not in stored)
+                assert (round_, lost) == (round_, [])
+                assert len(listed["saved"]) == 60
+    finally:
+        for server in servers:
+            status, _, err = server.serving.stop()
+            server.serving.close()
+            assert status == 0, err

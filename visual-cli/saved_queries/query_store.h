@@ -12,8 +12,8 @@
 //
 // Thread safety: the fields are constant after construction. `lock` is shared by every handle of
 // this process bound to the same store file (two servers on one graph included), so their
-// read-modify-writes of the file never interleave; writes from another process race at the file
-// system only, each replacing the file whole.
+// read-modify-writes of the file never interleave; against other processes each change also holds
+// the store directory's advisory lock (store_lock.h).
 
 #include <filesystem>
 #include <memory>

@@ -21,10 +21,6 @@ namespace tarnel::server {
 
 namespace {
 
-constexpr std::string_view kNoStoreDirectory =
-    "no saved-query store on this machine: no config directory could be resolved. Set "
-    "TARNEL_VISUAL_CONFIG_DIR to a writable directory to enable it.";
-
 QueryStoreError store_message(std::string text) {
   return QueryStoreError{QueryStoreError::Kind::Message, std::move(text)};
 }
@@ -100,7 +96,7 @@ std::string store_file_pretty_text(const StoreFile& file) {
 }
 
 QueryStoreResult<StoreFile> query_store_open(const QueryStore& store) {
-  if (!store.store_file) return std::unexpected(store_message(std::string(kNoStoreDirectory)));
+  if (!store.store_file) return std::unexpected(store_message(std::string(kNoQueryStoreMessage)));
   auto bytes = engine::read_whole_file(*store.store_file);
   if (!bytes) {
     if (bytes.error().kind != engine::IoErrorKind::NotFound) {
@@ -148,7 +144,8 @@ QueryStoreResult<SavedQuery> query_store_save(const QueryStore& store, std::stri
         fmt::format("that query is {} bytes, past the {} byte ceiling for one saved query.",
                     query.size(), kMaxSavedQueryBytes)));
   }
-  std::lock_guard guard(*store.lock);
+  auto lock = query_store_lock(store, true);
+  if (!lock) return std::unexpected(std::move(lock.error()));
   auto file = query_store_open(store);
   if (!file) return std::unexpected(std::move(file.error()));
   SavedQuery saved{std::string(trimmed_name), std::string(query), store_now_seconds()};
@@ -164,20 +161,22 @@ QueryStoreResult<SavedQuery> query_store_save(const QueryStore& store, std::stri
   } else {
     file->saved.push_back(saved);
   }
-  if (auto wrote = query_store_write(store, std::move(*file)); !wrote) {
+  if (auto wrote = query_store_write(store, *lock, std::move(*file)); !wrote) {
     return std::unexpected(std::move(wrote.error()));
   }
   return saved;
 }
 
 QueryStoreResult<bool> query_store_delete(const QueryStore& store, std::string_view name) {
-  std::lock_guard guard(*store.lock);
+  auto lock = query_store_lock(store, false);
+  if (!lock) return std::unexpected(std::move(lock.error()));
+  if (!lock->holds_directory()) return false;
   auto file = query_store_open(store);
   if (!file) return std::unexpected(std::move(file.error()));
   const auto removed =
       std::erase_if(file->saved, [&](const SavedQuery& entry) { return entry.name == name; });
   if (removed == 0) return false;
-  if (auto wrote = query_store_write(store, std::move(*file)); !wrote) {
+  if (auto wrote = query_store_write(store, *lock, std::move(*file)); !wrote) {
     return std::unexpected(std::move(wrote.error()));
   }
   return true;
@@ -186,7 +185,8 @@ QueryStoreResult<bool> query_store_delete(const QueryStore& store, std::string_v
 QueryStoreResult<void> query_store_record_run(const QueryStore& store, std::string_view query) {
   const std::string_view trimmed = engine::trim_white_space(query);
   if (trimmed.empty() || trimmed.size() > kMaxSavedQueryBytes) return {};
-  std::lock_guard guard(*store.lock);
+  auto lock = query_store_lock(store, true);
+  if (!lock) return std::unexpected(std::move(lock.error()));
   auto file = query_store_open(store);
   if (!file) return std::unexpected(std::move(file.error()));
   std::erase_if(file->history,
@@ -194,11 +194,12 @@ QueryStoreResult<void> query_store_record_run(const QueryStore& store, std::stri
   file->history.insert(file->history.begin(),
                        QueryHistoryEntry{std::string(trimmed), store_now_seconds()});
   if (file->history.size() > kMaxQueryHistory) file->history.resize(kMaxQueryHistory);
-  return query_store_write(store, std::move(*file));
+  return query_store_write(store, *lock, std::move(*file));
 }
 
-QueryStoreResult<void> query_store_write(const QueryStore& store, StoreFile file) {
-  if (!store.store_file) return std::unexpected(store_message(std::string(kNoStoreDirectory)));
+QueryStoreResult<void> query_store_write(const QueryStore& store, const StoreLock& /*lock*/,
+                                         StoreFile file) {
+  if (!store.store_file) return std::unexpected(store_message(std::string(kNoQueryStoreMessage)));
   const std::filesystem::path& path = *store.store_file;
   const std::filesystem::path dir = path.parent_path();
   if (dir.empty())

@@ -20,9 +20,11 @@
 // and "graph_label", encodes the file pretty-printed (two spaces), and replaces it through a
 // flushed staging file (flushed_replace.h) named by store_listing.h.
 //
-// All operations block (file system, clock): servers call them on the blocking pool. `_open` and
-// `_write` expect the caller to hold the handle's lock; the others take it themselves. A holder
-// that unwound never blocks a later caller.
+// All operations block (file system, clock, lock wait): servers call them on the blocking pool.
+// Every change holds the store's lock (store_lock.h) from its read to its write, so that a save of
+// one server is never overwritten by another server's change read before it; `_write` takes that
+// lock as its proof. Reading holds the handle's mutex only: a write replaces the file by a rename,
+// so a reader sees it old or new, whole. A holder that unwound never blocks a later caller.
 
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +34,8 @@
 #include <string_view>
 
 #include "visual-cli/saved_queries/query_store.h"
+#include "visual-cli/saved_queries/query_store_error.h"
+#include "visual-cli/saved_queries/store_lock.h"
 #include "visual-cli/views/query_store_file.h"
 
 namespace tarnel::server {
@@ -41,23 +45,6 @@ inline constexpr std::size_t kMaxSavedQueries = 64;
 inline constexpr std::size_t kMaxStoreFileBytes = 262'144;
 inline constexpr std::size_t kMaxStoreFiles = 512;
 inline constexpr std::size_t kMaxQueryHistory = 20;
-
-// The error of every operation: an operating-system failure (`Io`, its own description in
-// `text`) or a complete sentence for the user (`Message`).
-struct QueryStoreError {
-  enum class Kind { Io, Message };
-  Kind kind = Kind::Message;
-  std::string text;
-
-  friend bool operator==(const QueryStoreError&, const QueryStoreError&) = default;
-};
-
-// As the user reads it: "the saved-query store could not be read: {}" for `Io`, whatever the
-// operation was; the sentence itself for `Message`.
-[[nodiscard]] std::string query_store_error_text(const QueryStoreError& error);
-
-template <class T>
-using QueryStoreResult = std::expected<T, QueryStoreError>;
 
 [[nodiscard]] QueryStoreResult<StoreFile> query_store_open(const QueryStore& store);
 [[nodiscard]] QueryStoreResult<StoreFile> query_store_load(const QueryStore& store);
@@ -74,7 +61,9 @@ using QueryStoreResult = std::expected<T, QueryStoreError>;
 // A blank text, or one over the ceiling once trimmed, succeeds without reading or writing.
 [[nodiscard]] QueryStoreResult<void> query_store_record_run(const QueryStore& store,
                                                             std::string_view query);
-[[nodiscard]] QueryStoreResult<void> query_store_write(const QueryStore& store, StoreFile file);
+// `lock` is the store's lock, held by the caller since it read what it changed.
+[[nodiscard]] QueryStoreResult<void> query_store_write(const QueryStore& store,
+                                                       const StoreLock& lock, StoreFile file);
 
 // The pretty-printed text a write stores.
 [[nodiscard]] std::string store_file_pretty_text(const StoreFile& file);

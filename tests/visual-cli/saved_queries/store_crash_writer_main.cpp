@@ -26,8 +26,13 @@ int crash_writer_write(const char* graph) {
   for (unsigned i = 0;; ++i) {
     if (i >= tarnel::server::kMaxSavedQueries) {
       // Start again from an empty list, so the writes never meet the ceiling.
-      std::lock_guard guard(*store->lock);
-      if (auto written = tarnel::server::query_store_write(*store, tarnel::server::StoreFile{});
+      auto lock = tarnel::server::query_store_lock(*store, true);
+      if (!lock) {
+        std::fprintf(stderr, "%s\n", tarnel::server::query_store_error_text(lock.error()).c_str());
+        return 1;
+      }
+      if (auto written =
+              tarnel::server::query_store_write(*store, *lock, tarnel::server::StoreFile{});
           !written) {
         std::fprintf(stderr, "%s\n",
                      tarnel::server::query_store_error_text(written.error()).c_str());
