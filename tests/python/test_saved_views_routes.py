@@ -6,11 +6,13 @@ import fcntl
 import json
 import os
 import re
+import subprocess
 import threading
 import time
 
 import pytest
 
+from cli_process import TARNEL_VISUAL, write_graph
 from test_saved_queries_routes import Server as StoreServer
 from ws_support import SHARED_UPDATE, connect, frame, payload_json, read_sync, recv_message
 
@@ -22,8 +24,8 @@ LIMITS = {"durable": {"max_bytes": 41943040, "max_views": 20}, "max_view_bytes":
 class Server(StoreServer):
     """The launcher with the catalog's requests beside the saved-query suite's."""
 
-    def __init__(self, env):
-        super().__init__(env)
+    def __init__(self, env, prefix=()):
+        super().__init__(env, prefix)
         self.port = self.info["port"]
 
     def json(self, method, path, body=None):
@@ -270,3 +272,71 @@ def test_a_stored_bookmark_that_no_longer_decodes_is_refused_and_the_view_stays(
         status, body = served.json("POST", "/api/views/save", {"name": "v", "replace": True})
         assert status == 400 and body["error"].startswith(start), body
     assert served.json("GET", "/api/view-state")[1]["stamp"] == before
+
+
+def read_only_prefix(folder):
+    """The launcher run in a mount namespace of its own where `folder` is a read-only bind mount
+    of itself, as a read-only home, a snapshot or a read-only mount is (root's writes are stopped
+    by the file system, not by permissions); outside, the folder stays writable."""
+    script = 'mount --bind "$0" "$0" && mount -o remount,bind,ro "$0" && exec "$@"'
+    share = ["unshare", "--mount", "--propagation", "private"]
+    if os.geteuid() != 0:
+        share.append("--map-root-user")
+    return (*share, "sh", "-c", script, str(folder))
+
+
+class ServingGraph(Server):
+    """The real `tarnel-visual` serving one graph file, so that a view saved by one server
+    restores in another (the launcher writes its graph anew each time)."""
+
+    def __init__(self, graph, env, prefix=()):
+        self.process = subprocess.Popen(
+            [*prefix, str(TARNEL_VISUAL), "--no-open", "--port", "0", str(graph)],
+            env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.info = json.loads(self.process.stdout.readline())
+        self.port = self.info["port"]
+
+
+@pytest.mark.parametrize("folder_state", ["with its lock file", "without a lock file",
+                                          "without a views folder"])
+def test_a_read_only_data_folder_lists_and_restores_its_views_and_refuses_only_writes(
+        tmp_path, folder_state):
+    graph = write_graph(tmp_path / "g.trn", types=2, nodes=5, edges=4)
+    config = tmp_path / "cfg"
+    config.mkdir()
+    env = dict(os.environ, TARNEL_VISUAL_CONFIG_DIR=str(config))
+    writer = ServingGraph(graph, env)
+    try:
+        for name in ["kept", "other"]:
+            assert writer.json("POST", "/api/views/save", {"name": name})[0] == 200
+    finally:
+        assert writer.stop() == 0
+    views = config / "views"
+    expected = [("kept", "durable"), ("other", "durable")]
+    if folder_state == "without a lock file":
+        (views / "catalog.lock").unlink()
+    if folder_state == "without a views folder":
+        for path in views.iterdir():
+            path.unlink()
+        views.rmdir()
+        expected = []
+    before = sorted((p.name, p.read_bytes()) for p in config.rglob("*") if p.is_file())
+
+    reader = ServingGraph(graph, env, prefix=read_only_prefix(config))
+    try:
+        assert reader.names() == expected
+        if expected:
+            status, restored = reader.json("POST", "/api/views/restore",
+                                           {"storage": "durable", "name": "kept"})
+            assert status == 200, restored
+            assert restored["restored"] == {"name": "kept", "storage": "durable"}
+        else:
+            assert reader.json("POST", "/api/views/restore",
+                               {"storage": "durable", "name": "kept"}) == (
+                400, {"error": 'saved view "kept" does not exist'})
+        assert reader.json("POST", "/api/views/save", {"name": "new"}) == (
+            500, {"error": "Read-only file system (os error 30)"})
+        assert reader.names() == expected
+    finally:
+        assert reader.stop() == 0
+    assert sorted((p.name, p.read_bytes()) for p in config.rglob("*") if p.is_file()) == before

@@ -65,20 +65,32 @@ ViewStoreResult<std::string> read_capped(int fd) {
   return bytes;
 }
 
-// `dir` and its missing parents (mode 0777 less the umask), each failure the system's own: a file
-// where the directory belongs is "File exists", a file where a parent belongs "Not a directory".
-std::expected<void, engine::IoError> make_views_dir(const std::filesystem::path& dir) {
-  if (::mkdir(dir.c_str(), 0777) == 0) return {};
+// `dir` and its missing parents (mode 0777 less the umask): 0, or the system's errno: a file where
+// the directory belongs is "File exists", a file where a parent belongs "Not a directory".
+int make_views_dir(const std::filesystem::path& dir) {
+  if (::mkdir(dir.c_str(), 0777) == 0) return 0;
   int err = errno;
   const std::filesystem::path parent = dir.parent_path();
   if (err == ENOENT && !parent.empty() && parent != dir) {
-    if (auto made = make_views_dir(parent); !made) return made;
-    if (::mkdir(dir.c_str(), 0777) == 0) return {};
+    if (const int made = make_views_dir(parent); made != 0) return made;
+    if (::mkdir(dir.c_str(), 0777) == 0) return 0;
     err = errno;
   }
   std::error_code ignored;
-  if (err == EEXIST && std::filesystem::is_directory(dir, ignored)) return {};
-  return std::unexpected(engine::IoError::from_errno(err));
+  if (err == EEXIST && std::filesystem::is_directory(dir, ignored)) return 0;
+  return err;
+}
+
+// A find or a list: the directory made when it can be; one that is missing and cannot be made
+// (a read-only file system, a folder of someone else's) holds an empty catalog.
+ViewStoreResult<CatalogLock> catalog_open_for_reading(
+    const std::optional<std::filesystem::path>& dir) {
+  if (!dir) return catalog_refusal(std::string(kNoViewsDirMessage));
+  const int made = make_views_dir(*dir);
+  if (made != 0 && made != EROFS && made != EACCES && made != EPERM) {
+    return catalog_io(engine::IoError::from_errno(made));
+  }
+  return catalog_read_lock(*dir);
 }
 
 }  // namespace
@@ -97,7 +109,9 @@ std::string saved_view_missing_message(std::string_view name) {
 
 ViewStoreResult<CatalogLock> catalog_open_locked(const std::optional<std::filesystem::path>& dir) {
   if (!dir) return catalog_refusal(std::string(kNoViewsDirMessage));
-  if (auto made = make_views_dir(*dir); !made) return catalog_io(made.error());
+  if (const int made = make_views_dir(*dir); made != 0) {
+    return catalog_io(engine::IoError::from_errno(made));
+  }
   return catalog_lock(*dir);
 }
 
@@ -162,7 +176,7 @@ ViewStoreResult<void> catalog_write(const std::filesystem::path& dir, std::strin
 ViewStoreResult<SavedView> catalog_find(const std::optional<std::filesystem::path>& dir,
                                         std::string_view name) {
   if (auto named = check_view_name(name); !named) return std::unexpected(named.error());
-  auto lock = catalog_open_locked(dir);
+  auto lock = catalog_open_for_reading(dir);
   if (!lock) return std::unexpected(std::move(lock).error());
   auto catalog = catalog_read(*dir);
   if (!catalog) return std::unexpected(std::move(catalog).error());
@@ -174,7 +188,7 @@ ViewStoreResult<SavedView> catalog_find(const std::optional<std::filesystem::pat
 
 ViewStoreResult<std::vector<SavedViewListing>> catalog_list(
     const std::optional<std::filesystem::path>& dir) {
-  auto lock = catalog_open_locked(dir);
+  auto lock = catalog_open_for_reading(dir);
   if (!lock) return std::unexpected(std::move(lock).error());
   auto catalog = catalog_read(*dir);
   if (!catalog) return std::unexpected(std::move(catalog).error());

@@ -15,7 +15,9 @@
 //                     stale staging file is truncated by the next write; the caller holds the lock
 //   catalog_find, catalog_list, catalog_delete
 //                     whole operations: check the name, create the directory, lock, read, act,
-//                     release; the lock is released on every path
+//                     release; the lock is released on every path. Find and list need no write
+//                     access: in a folder that cannot be changed they read under a shared lock
+//                     or none (catalog_lock.h), a directory that is missing there holds no views
 //
 // A change runs lock, read, change, validate, encode, write, release, so it is one atomic
 // read-modify-write against every other process; nothing is written after a failed read or
