@@ -15,9 +15,11 @@ packages=(
   libboost1.81-dev libboost-url1.81-dev
   # The command line's parser (header-only).
   libcli11-dev
-  # Pictures: the SVG parser and rasteriser, the font database and a font for PNG renders, and the
-  # PNG reader the render tests decode with.
-  librsvg2-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core libpng-dev
+  # Pictures: the SVG parser and rasteriser, the font database and the fonts of PNG renders (DejaVu
+  # for Latin, Greek and Cyrillic, WenQuanYi Micro Hei for Chinese and Japanese, Noto Color Emoji),
+  # and the PNG reader the render tests decode with.
+  librsvg2-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core fonts-wqy-microhei
+  fonts-noto-color-emoji libpng-dev
   chromium
   python3 python3-dev python3-venv python3-setuptools python3-pip python3-pytest python3-networkx python3-igraph python3-jsonschema python3-websockets
   libxml2-utils
