@@ -276,6 +276,7 @@ def expected_results(g):
     scan_shapes(g, put)
     hop_distinct_and_alternation_shapes(g, put)
     grouping_and_ordering_shapes(g, put)
+    user_query_shapes(g, put)
 
     # Patterns whose last relationship ends at a node bound before it: a cycle of two packages
     # (each pair of edges one row) and RECOMMENDS pairs tested for a DEPENDS_ON between the same
@@ -430,6 +431,96 @@ def grouping_and_ordering_shapes(g, put):
         level = max(level - 1, 0)
     ranked = sorted(range(len(P)), key=lambda i: (-core[i], P[i]["name"]))[:5]
     put("ordered_core_then_name", ["name", "coreness"], [[P[i]["name"], core[i]] for i in ranked])
+
+
+def triangles(edges):
+    """The (x, y, z) corners of every three distinct edges x→y, y→z and x→z, once per edge triple."""
+    out_edges = defaultdict(list)  # source -> [(edge number, target)]
+    between = Counter()  # (source, target) -> edges
+    for number, (s, t) in enumerate(edges):
+        out_edges[s].append((number, t))
+        between[(s, t)] += 1
+    for e1, (x, y) in enumerate(edges):
+        for e2, z in out_edges[y]:
+            if e2 == e1:
+                continue
+            # The closing edges other than e1 and e2 (either may join x to z as well).
+            closing = between[(x, z)] - ((x, y) == (x, z)) - ((y, z) == (x, z))
+            for _ in range(max(closing, 0)):
+                yield x, y, z
+
+
+def user_query_shapes(g, put):
+    """Shapes users of the graph write that the other groups lack: a MATCH closing a triangle,
+    pairs through a shared node joined by another edge, lists collected per group, two distinct
+    counts over one relationship grouped by its property, an aggregation over an aggregation, a
+    CASE over string tests as a key, the first names per group after an ORDER BY, and two string
+    tests on one name."""
+    P = g.packages
+    recommends = list(g.recommends)
+    put("triangle_recommends", ["closed"], [[sum(1 for _ in triangles(recommends))]])
+    depends = [(s, t) for s, t, _ in g.depends]
+    by_section = Counter(P[x]["section"] for x, _, _ in triangles(depends))
+    put("triangle_depends_sections", ["section", "closed"],
+        [[s, n] for s, n in sorted(by_section.items(),
+                                   key=lambda x: (-x[1],) + name_order(x[0]))[:5]])
+    shared = [(P[x]["section"]) for x, y in recommends
+              if x != y and P[x]["section"] is not None and P[x]["section"] == P[y]["section"]]
+    put("shared_section_recommends", ["sections", "pairs"], [[len(set(shared)), len(shared)]])
+    maintainers = {g.maintainer[x] for x, y in recommends
+                   if x != y and x in g.maintainer and g.maintainer[x] == g.maintainer.get(y)}
+    put("shared_maintainer_recommends", ["maintainers"], [[len(maintainers)]])
+
+    sections_of = defaultdict(set)
+    for i, email in g.maintainer.items():
+        sections_of.setdefault(email, set())
+        if P[i]["section"] is not None:
+            sections_of[email].add(P[i]["section"])
+    spread = Counter(len(v) for v in sections_of.values())
+    put("collect_distinct_sections_per_maintainer", ["spread", "maintainers"],
+        [[n, c] for n, c in sorted(spread.items(), key=lambda x: -x[0])[:5]])
+    by_arch = defaultdict(list)
+    for p in P:
+        by_arch[p["arch"]].append(p["installed_size"])
+    put("collect_sizes_per_arch", ["arch", "large", "packages"],
+        [[a, sum(1 for v in sizes if v > 2000), len(sizes)]
+         for a, sizes in sorted(by_arch.items(), key=lambda x: name_order(x[0]))])
+
+    ends = defaultdict(lambda: (set(), set()))
+    for s, t, k in g.depends:
+        ends[k][0].add(s)
+        ends[k][1].add(t)
+    put("distinct_ends_by_kind", ["kind", "sources", "targets"],
+        [[k, len(ends[k][0]), len(ends[k][1])] for k in sorted(ends)])
+    out_recommends = Counter(s for s, _ in recommends)
+    degrees = defaultdict(list)
+    for i, p in enumerate(P):
+        degrees[p["section"]].append(out_recommends[i])
+    rows = [[s, sum(v) / len(v), max(v)] for s, v in degrees.items()]
+    rows.sort(key=lambda r: (-r[2],) + name_order(r[0]))
+    put("recommend_degree_by_section", ["section", "mean", "most"], rows[:5])
+
+    def family(name):
+        if name.startswith("golang-"):
+            return "go"
+        if name.endswith("-perl"):
+            return "perl"
+        return "java" if "java" in name else "other"
+
+    families = Counter(family(p["name"]) for p in P)
+    put("case_name_families", ["family", "packages"], [[f, families[f]] for f in sorted(families)])
+    ranked = sorted((p for p in P if p["priority"] is not None),
+                    key=lambda p: (-p["installed_size"], p["name"]))
+    largest = defaultdict(list)
+    for p in ranked:
+        largest[p["priority"]].append(p["name"])
+    put("largest_three_per_priority", ["priority", "largest"],
+        [[k, largest[k][:3]] for k in sorted(largest)])
+    names = [p["name"] for p in P]
+    put("ends_dev_contains_gtk", ["name"],
+        [[n] for n in sorted(n for n in names if n.endswith("-dev") and "gtk" in n)])
+    put("starts_lib_contains_ocaml", ["packages"],
+        [[sum(1 for n in names if n.startswith("lib") and "ocaml" in n)]])
 
 
 def write_csv(g, directory):

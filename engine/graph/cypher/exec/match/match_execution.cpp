@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/graph/cypher/exec/cypher_executor.h"
+#include "engine/graph/cypher/exec/match/closed_triangle.h"
 #include "engine/graph/cypher/exec/match/match_indexed_join.h"
 #include "engine/graph/cypher/exec/match/match_paths.h"
 #include "engine/graph/cypher/exec/match/match_row_bindings.h"
@@ -117,6 +118,8 @@ class MatchRun {
   }
 
   Result<std::vector<ResultRow>, EngineError> run_start() {
+    if (closed_triangle_applies(clause_))
+      return execute_closed_triangle(executor_, clause_, predicate_);
     std::optional<std::string> hinted;
     if (clause_.distinct_node_hint &&
         (predicate_ == nullptr ||

@@ -107,9 +107,12 @@ std::uint32_t predicate_cost_here(const Predicate& p) {
           return 3 + static_cast<std::uint32_t>(x.list.size());
         } else if constexpr (std::is_same_v<T, P::InLiteralSet>) {
           return x.values.values.size() <= 16 ? 2 : 3;
-        } else if constexpr (std::is_same_v<T, P::StartsWith> || std::is_same_v<T, P::EndsWith> ||
-                             std::is_same_v<T, P::Contains>) {
+        } else if constexpr (std::is_same_v<T, P::StartsWith> || std::is_same_v<T, P::EndsWith>) {
           return 5;
+        } else if constexpr (std::is_same_v<T, P::Contains>) {
+          // A search of the whole text, where a prefix or suffix test compares one end: the end
+          // test goes first, whichever the query wrote first.
+          return 6;
         } else if constexpr (std::is_same_v<T, P::InExpression>) {
           return 10;
         } else if constexpr (std::is_same_v<T, P::Exists>) {

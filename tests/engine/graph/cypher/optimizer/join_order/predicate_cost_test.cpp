@@ -22,6 +22,7 @@ TEST(PredicateCost, WeighsTestsByTheWorkTheyDo) {
   const std::vector<Case> cases = {
       {"property against literal", "n.age > 3", 4},
       {"string test", "n.name STARTS WITH 'A'", 5},
+      {"substring test", "n.name CONTAINS 'A'", 6},
       {"lower-cased call name weighs 3", "toLower(n.name) = 'x'", 7},
       {"connectives add nothing", "n.age > 3 AND n.name STARTS WITH 'A'", 9},
       {"not adds one", "NOT n.age > 3", 5},
@@ -55,6 +56,10 @@ TEST(ReorderPredicateByCost, PutsTheCheaperOperandOfAndAndOrFirst) {
        "n.age > 3 AND n.name STARTS WITH 'A'"},
       {"exists goes last", "EXISTS { (n)-->() } AND n.x = 1", "n.x = 1 AND EXISTS { (n)-->() }"},
       {"or swaps too", "n.name ENDS WITH 'A' OR n.x = 1", "n.x = 1 OR n.name ENDS WITH 'A'"},
+      {"substring test after an end test", "n.name CONTAINS 'py' AND n.name ENDS WITH '-doc'",
+       "n.name ENDS WITH '-doc' AND n.name CONTAINS 'py'"},
+      {"end test first stays", "n.name STARTS WITH 'lib' AND n.name CONTAINS 'ocaml'",
+       "n.name STARTS WITH 'lib' AND n.name CONTAINS 'ocaml'"},
       {"equal costs keep the written order", "n.b = 2 AND n.a = 1", "n.b = 2 AND n.a = 1"},
       {"xor never swaps", "n.name STARTS WITH 'A' XOR n.age > 3",
        "n.name STARTS WITH 'A' XOR n.age > 3"},
