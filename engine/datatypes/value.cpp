@@ -90,6 +90,46 @@ std::size_t PropMap::use_count() const noexcept {
   return rep_ == nullptr ? 0 : rep_->refs.load(std::memory_order_acquire);
 }
 
+std::uint64_t PropMap::expanded_values() const noexcept {
+  return rep_ == nullptr ? 0 : rep_->expanded;
+}
+
+namespace {
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+  std::uint64_t sum = 0;
+  return __builtin_add_overflow(a, b, &sum) ? UINT64_MAX : sum;
+}
+
+}  // namespace
+
+std::uint64_t value_expanded_count(const Value& v) {
+  switch (v.kind()) {
+    case ValueKind::Map:
+      return saturating_add(1, v.as_map().expanded_values());
+    case ValueKind::List:
+      break;
+    default:
+      return 1;
+  }
+  // An explicit stack: a list nested a hundred thousand levels deep is a legal value.
+  std::uint64_t count = 0;
+  std::vector<const std::vector<Value>*> pending{&v.as_list()};
+  while (!pending.empty()) {
+    const std::vector<Value>* list = pending.back();
+    pending.pop_back();
+    count = saturating_add(count, 1);
+    for (const Value& item : *list) {
+      if (item.kind() == ValueKind::List) {
+        pending.push_back(&item.as_list());
+      } else {
+        count = saturating_add(count, value_expanded_count(item));
+      }
+    }
+  }
+  return count;
+}
+
 // ---- Value construction -----------------------------------------------------------------------
 
 Value Value::unique_id(std::uint32_t v) noexcept {
@@ -409,6 +449,9 @@ PropMap prop_map_from_pairs(std::vector<PropEntry> pairs) {
   }
   auto* rep = new PropMapRep;
   rep->entries = std::move(pairs);
+  for (const PropEntry& entry : rep->entries) {
+    rep->expanded = saturating_add(rep->expanded, value_expanded_count(entry.value));
+  }
   return PropMap(rep);
 }
 
@@ -440,21 +483,30 @@ void prop_map_set(PropMap& map, std::string_view name, Value value) {
   } else if (map.rep_->refs.load(std::memory_order_acquire) != 1) {
     auto* copy = new PropMapRep;
     copy->entries = map.rep_->entries;
+    copy->expanded = map.rep_->expanded;
     PropMap old(std::exchange(map.rep_, copy));
   }
+  map.rep_->digest.store(0, std::memory_order_relaxed);
   auto& entries = map.rep_->entries;
+  std::uint64_t& expanded = map.rep_->expanded;
+  const std::uint64_t added = value_expanded_count(value);
   if (!entries.empty()) {
     std::size_t base = search_base(entries, name);
     if (entries[base].name == name) {
+      // A saturated count stays saturated: what it lost is not known.
+      if (expanded != UINT64_MAX) expanded -= value_expanded_count(entries[base].value);
+      expanded = saturating_add(expanded, added);
       entries[base].value = std::move(value);
       return;
     }
     if (std::string_view(entries[base].name) < name) ++base;
     entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(base),
                    PropEntry{std::string(name), std::move(value)});
+    expanded = saturating_add(expanded, added);
     return;
   }
   entries.push_back(PropEntry{std::string(name), std::move(value)});
+  expanded = saturating_add(expanded, added);
 }
 
 Value value_property_get(const Value& value, std::string_view name) {

@@ -100,6 +100,14 @@ class PropMap {
   [[nodiscard]] bool same_handle(const PropMap& other) const noexcept { return rep_ == other.rep_; }
   // Holders of the shared vector, this one included (0 for the empty map).
   [[nodiscard]] std::size_t use_count() const noexcept;
+  // The values a walk over the entries meets: one per entry, plus what the entry's value holds
+  // (`value_expanded_count` less one). A map that holds one shared map twice counts it twice, so
+  // this is what a text form, a comparison or a hash of the map would expand. Saturates at the
+  // largest 64-bit count. Kept with the entries: reading it costs nothing.
+  [[nodiscard]] std::uint64_t expanded_values() const noexcept;
+  // The shared vector itself, for the value code's own caches (prop_map_rep.h); nullptr for the
+  // empty map.
+  [[nodiscard]] const PropMapRep* rep() const noexcept { return rep_; }
 
  private:
   friend PropMap prop_map_from_pairs(std::vector<PropEntry> pairs);
@@ -250,6 +258,12 @@ struct PathValue {
 // Inserts or replaces one entry, keeping the order. Copies the vector first when it is shared, so
 // every other holder keeps the entries it saw.
 void prop_map_set(PropMap& map, std::string_view name, Value value);
+
+// The values a walk over `v` meets: 1 for `v`, plus for a list the counts of its items and for a
+// map its `expanded_values`. Nodes, relationships and paths count 1: their properties are the
+// graph's own flat values, which no value can repeat. Lists are walked (they own their items);
+// maps are read in one step.
+[[nodiscard]] std::uint64_t value_expanded_count(const Value& v);
 
 // Property access on a value: a copy of the entry of a node, relationship or map; Null for a miss
 // and for every other kind. Never consults the graph.

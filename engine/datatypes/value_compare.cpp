@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/datatypes/date_parse.h"
+#include "engine/datatypes/equal_map_pairs.h"
 #include "engine/datatypes/value_walker.h"
 
 namespace tarnel::engine {
@@ -291,6 +292,7 @@ std::strong_ordering total_scalar_cmp(const Value& a, const Value& b) {
 // Two lists or two maps: both trees walked in step; nested records compare whole and are skipped.
 std::strong_ordering total_container_cmp(const Value& a, const Value& b) {
   ValueWalker wa(a), wb(b);
+  EqualMapPairs pairs;
   while (!wa.done() && !wb.done()) {
     WalkEvent ea = wa.next(), eb = wb.next();
     if (ea.step != eb.step) {
@@ -298,6 +300,7 @@ std::strong_ordering total_container_cmp(const Value& a, const Value& b) {
       if (is_closing_step(eb.step)) return std::strong_ordering::greater;
       return ea.step <=> eb.step;
     }
+    if (ea.step == WalkStep::MapEnd) pairs.close(wa.depth());
     if (ea.step == WalkStep::Key) {
       if (auto c = text_cmp(ea.key, eb.key); c != 0) return c;
       continue;
@@ -306,6 +309,12 @@ std::strong_ordering total_container_cmp(const Value& a, const Value& b) {
     const Value &x = *ea.value, &y = *eb.value;
     int cx = value_total_class(x.kind()), cy = value_total_class(y.kind());
     if (cx != cy) return cx <=> cy;
+    if (x.kind() == ValueKind::Map && (x.as_map().same_handle(y.as_map()) ||
+                                       pairs.enter(x.as_map(), y.as_map(), wa.depth() - 1))) {
+      wa.skip();
+      wb.skip();
+      continue;
+    }
     if (x.kind() == ValueKind::List || x.kind() == ValueKind::Map) continue;
     if (auto c = total_scalar_cmp(x, y); c != 0) return c;
     wa.skip();
@@ -369,6 +378,7 @@ bool value_eq(const Value& a, const Value& b) {
   if (a.kind() != b.kind()) return false;
   if (!is_container_kind(a.kind())) return head_eq(a, b);
   ValueWalker wa(a), wb(b);
+  EqualMapPairs pairs;
   while (!wa.done() && !wb.done()) {
     WalkEvent ea = wa.next(), eb = wb.next();
     if (ea.step != eb.step) return false;
@@ -376,12 +386,17 @@ bool value_eq(const Value& a, const Value& b) {
       case WalkStep::Value: {
         if (ea.value->kind() != eb.value->kind() || !head_eq(*ea.value, *eb.value)) return false;
         const PropMap* pa = properties_of(*ea.value);
-        if (pa != nullptr && pa->same_handle(*properties_of(*eb.value))) {
+        if (pa != nullptr && (pa->same_handle(*properties_of(*eb.value)) ||
+                              (ea.value->kind() == ValueKind::Map &&
+                               pairs.enter(*pa, eb.value->as_map(), wa.depth() - 1)))) {
           wa.skip();
           wb.skip();
         }
         break;
       }
+      case WalkStep::MapEnd:
+        pairs.close(wa.depth());
+        break;
       case WalkStep::Key:
         if (ea.key != eb.key) return false;
         break;
@@ -410,6 +425,7 @@ std::strong_ordering value_cmp(const Value& a, const Value& b) {
   if (a.kind() != b.kind()) return value_kind_rank(a.kind()) <=> value_kind_rank(b.kind());
   if (!is_container_kind(a.kind())) return head_cmp(a, b);
   ValueWalker wa(a), wb(b);
+  EqualMapPairs pairs;
   while (!wa.done() && !wb.done()) {
     WalkEvent ea = wa.next(), eb = wb.next();
     if (ea.step != eb.step) {
@@ -425,6 +441,16 @@ std::strong_ordering value_cmp(const Value& a, const Value& b) {
           return value_kind_rank(ea.value->kind()) <=> value_kind_rank(eb.value->kind());
         }
         c = head_cmp(*ea.value, *eb.value);
+        if (c == 0 && ea.value->kind() == ValueKind::Map &&
+            (ea.value->as_map().same_handle(eb.value->as_map()) ||
+             pairs.enter(ea.value->as_map(), eb.value->as_map(), wa.depth() - 1))) {
+          // One shared map on both sides is equal to itself, however often it repeats inside.
+          wa.skip();
+          wb.skip();
+        }
+        break;
+      case WalkStep::MapEnd:
+        pairs.close(wa.depth());
         break;
       case WalkStep::Key:
         c = text_cmp(ea.key, eb.key);

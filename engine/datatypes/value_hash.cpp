@@ -3,9 +3,11 @@
 #include <bit>
 #include <cmath>
 #include <string_view>
+#include <vector>
 
 #include "engine/base/siphash.h"
 #include "engine/datatypes/fx_hasher.h"
+#include "engine/datatypes/prop_map_rep.h"
 #include "engine/datatypes/value_walker.h"
 
 namespace tarnel::engine {
@@ -100,7 +102,20 @@ void write_head(H& h, const Value& v) {
   }
 }
 
-template <class H>
+// A map that expands to this many values or more is fed as its head and its digest, which the
+// map keeps: a map that holds one large map many times (reduce(m = {}, x IN range(1, 20) |
+// {a: m, b: m})) is then hashed in steps of its distinct maps, not of its 2^20 leaves. Whether a
+// map is digested depends on its contents only, so equal maps are fed alike.
+constexpr std::uint64_t kDigestValues = 64;
+
+const PropMapRep* digested_map(const Value& v) {
+  if (v.kind() != ValueKind::Map || v.as_map().expanded_values() < kDigestValues) return nullptr;
+  return v.as_map().rep();
+}
+
+std::uint64_t map_digest(const PropMapRep& rep);
+
+template <class H, bool kDigests>
 void feed(const Value& value, H& h) {
   switch (value.kind()) {
     case ValueKind::List:
@@ -119,6 +134,12 @@ void feed(const Value& value, H& h) {
     switch (e.step) {
       case WalkStep::Value:
         write_head(h, *e.value);
+        if constexpr (kDigests) {
+          if (const PropMapRep* map = digested_map(*e.value)) {
+            h.write_u64(map_digest(*map));
+            walk.skip();
+          }
+        }
         break;
       case WalkStep::Key:
         write_text(h, e.key);
@@ -138,6 +159,65 @@ void feed(const Value& value, H& h) {
   }
 }
 
+// Calls `found` for each digested map `v` holds outside other maps (through lists, however deep;
+// a map below the digest size holds none).
+template <class F>
+void for_each_digested_map(const Value& v, F&& found) {
+  std::vector<const Value*> pending{&v};
+  while (!pending.empty()) {
+    const Value* item = pending.back();
+    pending.pop_back();
+    if (const PropMapRep* map = digested_map(*item)) {
+      found(*map);
+    } else if (item->kind() == ValueKind::List) {
+      for (const Value& inner : item->as_list()) {
+        if (inner.kind() == ValueKind::List || inner.kind() == ValueKind::Map) {
+          pending.push_back(&inner);
+        }
+      }
+    }
+  }
+}
+
+// The digest of `rep`, filling first, deepest first, the digests of the digested maps below that
+// have none yet, so that feeding a map's entries finds every nested digest ready: an explicit
+// stack, and each distinct map is digested once.
+std::uint64_t map_digest(const PropMapRep& rep) {
+  if (const std::uint64_t known = rep.digest.load(std::memory_order_relaxed); known != 0) {
+    return known;
+  }
+  struct Task {
+    const PropMapRep* map;
+    bool below_ready;
+  };
+  std::vector<Task> stack{{&rep, false}};
+  while (!stack.empty()) {
+    const PropMapRep* map = stack.back().map;
+    if (map->digest.load(std::memory_order_relaxed) != 0) {
+      stack.pop_back();
+      continue;
+    }
+    if (!stack.back().below_ready) {
+      stack.back().below_ready = true;
+      for (const PropEntry& entry : map->entries) {
+        for_each_digested_map(entry.value, [&](const PropMapRep& below) {
+          if (below.digest.load(std::memory_order_relaxed) == 0) stack.push_back({&below, false});
+        });
+      }
+      continue;
+    }
+    stack.pop_back();
+    FxHasher d;
+    for (const PropEntry& entry : map->entries) {
+      write_text(d, entry.name);
+      feed<FxHasher, true>(entry.value, d);
+    }
+    const std::uint64_t digest = d.finish();
+    map->digest.store(digest == 0 ? 1 : digest, std::memory_order_relaxed);
+  }
+  return rep.digest.load(std::memory_order_relaxed);
+}
+
 }  // namespace
 
 std::uint64_t canonical_float_bits(double x) noexcept {
@@ -146,12 +226,13 @@ std::uint64_t canonical_float_bits(double x) noexcept {
   return std::bit_cast<std::uint64_t>(x);
 }
 
-void hash_value(const Value& value, FxHasher& hasher) { feed(value, hasher); }
-void hash_value(const Value& value, SipHasher& hasher) { feed(value, hasher); }
+void hash_value(const Value& value, FxHasher& hasher) { feed<FxHasher, true>(value, hasher); }
+// Keyed hashing keeps the full feed: a digest is an unkeyed hash.
+void hash_value(const Value& value, SipHasher& hasher) { feed<SipHasher, false>(value, hasher); }
 
 std::uint64_t value_hash(const Value& value) {
   FxHasher h;
-  feed(value, h);
+  feed<FxHasher, true>(value, h);
   return h.finish();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The value hash, consistent with `value_eq`: values equal under it hash alike (every NaN is fed
 // as one canonical word, -0.0 as 0). The same feed of tags and payloads goes to either hasher:
-// `FxHasher` for the engine's own tables, SipHash-1-3 for tables with random keys.
+// `FxHasher` for the engine's own tables, SipHash-1-3 for tables with random keys; except that
+// `FxHasher` takes a map of 64 or more values (as expanded) as its head and a digest the map
+// keeps, so a map that repeats one shared map is hashed in steps of its distinct maps.
 
 #include <cstddef>
 #include <cstdint>

@@ -79,15 +79,63 @@ std::vector<std::string> read_seeds() {
       "CALL db.labels() YIELD label RETURN label ORDER BY label",
       "EXPLAIN MATCH (n:Person)-[:KNOWS]->(m:Person) WHERE m.age > n.age RETURN n, m",
       "RETURN " + std::string(200, '(') + "1" + std::string(200, ')') + " AS deep",
+      // Values that share their structure, long quadratic work, searches from a hub, subqueries
+      // over a missed OPTIONAL MATCH and shortest paths to a row's value.
+      "WITH reduce(m = {}, x IN range(1, 40) | {a: m, b: m}) AS m RETURN toString(m), m = m, "
+      "count(DISTINCT m)",
+      "UNWIND range(1, 20) AS i WITH reduce(m = {}, x IN range(1, 20) | {a: m, b: [m, m]}) AS m "
+      "WITH m, count(*) AS c RETURN collect(m), c ORDER BY c",
+      "RETURN text_edit_distance(reduce(s = 'ab', x IN range(1, 15) | s + s), "
+      "reduce(s = 'ba', x IN range(1, 15) | s + s)) AS d",
+      "MATCH (a:Person {name: 'p0'}), (b) MATCH p = allShortestPaths((a)-[*]-(b)) RETURN "
+      "count(p)",
+      "MATCH (p:Person {name: 'p1'}) OPTIONAL MATCH (p)-[:LIVES_IN]->(q:City {name: 'none'}) "
+      "RETURN COUNT { MATCH (q)<-[:LIVES_IN]-(w) } AS c, EXISTS { (q)--() } AS e",
+      "UNWIND ['p3', 'c1'] AS t MATCH p = shortestPath((a:Person {name: 'p0'})-[*..5]-(b {name: "
+      "t})) WHERE b.name = t RETURN t, length(p)",
   };
 }
 
-const char* const kTokens[] = {
-    "(",          ")",         "[",           "]",          "{",          "}",        "-[",
-    "]->",        "<-",        "*",           "..",         " MATCH ",    " RETURN ", " WHERE ",
-    " WITH ",     " UNION ",   " CALL ",      "'",          "[0]",        ".name",    "[0..1]",
-    " OPTIONAL ", " UNWIND ",  " AS x ",      " ORDER BY ", " count(*) ", ":Person",  ":KNOWS",
-    " LIMIT 3 ",  " collect(", "range(1, 5)", ","};
+const char* const kTokens[] = {"(",
+                               ")",
+                               "[",
+                               "]",
+                               "{",
+                               "}",
+                               "-[",
+                               "]->",
+                               "<-",
+                               "*",
+                               "..",
+                               " MATCH ",
+                               " RETURN ",
+                               " WHERE ",
+                               " WITH ",
+                               " UNION ",
+                               " CALL ",
+                               "'",
+                               "[0]",
+                               ".name",
+                               "[0..1]",
+                               " OPTIONAL ",
+                               " UNWIND ",
+                               " AS x ",
+                               " ORDER BY ",
+                               " count(*) ",
+                               ":Person",
+                               ":KNOWS",
+                               " LIMIT 3 ",
+                               " collect(",
+                               "range(1, 5)",
+                               ",",
+                               " reduce(m = {}, x IN range(1, 30) | {a: m, b: m}) ",
+                               " allShortestPaths(",
+                               " shortestPath(",
+                               " text_edit_distance(",
+                               " COUNT { ",
+                               " EXISTS { ",
+                               " toString(",
+                               " DISTINCT "};
 
 std::string mutate_read_query(std::mt19937_64& rng, const std::string& input,
                               std::string_view splice) {

@@ -147,15 +147,22 @@ std::vector<NodePath> graph_all_shortest_paths(
   std::vector<std::uint32_t> frontier{source};
   std::uint64_t layer = 0;
   std::uint64_t expanded = 0;
+  std::uint64_t next_check = kDeadlineStride;
   bool found = false;
   while (!frontier.empty() && !found) {
     ++layer;
     std::vector<std::uint32_t> next;
     for (const std::uint32_t node : frontier) {
-      if (stop_at(++expanded, deadline)) return {};
+      // Counted by the neighbours read as well, so a layer of hubs reaches the stride as soon as
+      // a layer of leaves does.
+      if (expanded >= next_check) {
+        next_check = expanded + kDeadlineStride;
+        if (deadline_expired(deadline)) return {};
+      }
       const std::vector<std::uint32_t> neighbours =
           directed ? collect_out_neighbors(graph.backend, node, filter)
                    : collect_undirected_neighbors(graph.backend, node, filter);
+      expanded += 1 + neighbours.size();
       for (const std::uint32_t neighbour : neighbours) {
         const auto [seen, added] = distance.emplace(neighbour, layer);
         if (!added) {
@@ -176,7 +183,9 @@ std::vector<NodePath> graph_all_shortest_paths(
   // taken next.
   std::vector<NodePath> paths;
   std::vector<std::vector<std::uint32_t>> stack{{target}};
+  std::uint64_t walked = 0;
   while (!stack.empty() && paths.size() < kMaxShortestPaths) {
+    if (stop_at(++walked, deadline)) return {};
     std::vector<std::uint32_t> reversed = std::move(stack.back());
     stack.pop_back();
     const std::uint32_t last = reversed.back();

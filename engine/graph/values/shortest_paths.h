@@ -12,8 +12,10 @@
 // order of `path_neighbors`, the order of discovery, and (for the bidirectional search) the side
 // chosen at each layer; never by hash-map iteration.
 //
-// A stopped search (deadline passed or cancel flag set, tested once every 1,000 expanded nodes)
-// reports that there is no path, exactly as if the nodes were not connected: no error text. The
+// A stopped search (deadline passed or cancel flag set, tested once every 1,000 expanded nodes;
+// for the all-paths search every 1,000 nodes and neighbours read and every 1,000 steps of the walk
+// back) reports that there is no path, exactly as if the nodes were not connected: no error text.
+// A caller that must not take a stop for a miss tests the deadline after the search. The
 // only error is the interner's `Internal` error for a node type key it does not know, met by the
 // node-type filter on a damaged graph.
 //

@@ -6,9 +6,13 @@
 // twice (l + l, [l, l], [x IN [1, 2] | l]) doubles with every step of a reduce: within thirty
 // steps it needs more memory than the machine has, and the failed allocation would end the
 // process. The builders count the values of their result, nested lists counted through, and
-// refuse a result above 256 MiB of 32-byte values. Maps are shared handles, not copies, so their
-// entries are not counted. Counting walks the values once, as copying them does, and the builders
-// that add element by element stop at the element that passes the limit.
+// refuse a result above 256 MiB of 32-byte values. Maps are shared handles, not copies, yet a map
+// that holds one map twice is expanded in full by every walk over it (its text form, equality,
+// ordering, hashing, an answer's JSON): reduce(m = {}, x IN range(1, 40) | {a: m, b: m}) is 41
+// maps whose text form has 2^40 leaves. So a map counts what it would expand to, read from the
+// map in one step (`PropMap::expanded_values`), and the map builders refuse as the list builders
+// do. Counting walks the lists once, as copying them does, and the builders that add element by
+// element stop at the element that passes the limit.
 
 #include <cstdint>
 #include <optional>
@@ -25,10 +29,11 @@ namespace tarnel::engine::cypher {
 inline constexpr std::uint64_t kListValueLimit = kCollectionSafetyBytes / kValueBytes;
 
 // The values the elements of a list hold: one for each element, and for an element that is a list
-// the values it holds in turn.
+// or a map the values it holds in turn (a map as expanded). Saturates.
 [[nodiscard]] std::uint64_t list_elements_footprint(const std::vector<Value>& items);
 
-// The values `v` adds as one element of a list: 1, and the values it holds when it is a list.
+// The values `v` adds as one element of a list or a map: 1, and the values it holds when it is a
+// list or a map.
 [[nodiscard]] std::uint64_t list_item_footprint(const Value& v);
 
 // "{what} would materialize {} items ({} bytes), exceeding the 256 MiB collection safety limit"

@@ -19,6 +19,7 @@
 #include "engine/graph/cypher/exec/expression/evaluate.h"
 #include "engine/graph/cypher/exec/expression/operators.h"
 #include "engine/graph/cypher/exec/work_budget.h"
+#include "engine/graph/cypher/values/list_footprint.h"
 #include "engine/graph/cypher/values/numeric_conversions.h"
 
 namespace tarnel::engine::cypher {
@@ -200,10 +201,19 @@ Result<Value, EngineError> aggregate_collect(const CypherExecutor& executor,
                                              const Expression& argument, RowGroup group,
                                              bool distinct) {
   std::vector<Value> items;
+  // What the items hold beyond themselves: the rows bound the items, but one map repeated on
+  // every row is expanded in full by every walk over the list.
+  std::uint64_t held = 0;
   TARNEL_TRY_VOID(for_each_value(
       executor, argument, group, distinct, non_null, [&](Value v) -> Status<EngineError> {
         if (auto refused = budget_check_consumed(*executor.work_budget, 1, "collect()")) {
           return std::unexpected(EngineError::execution(std::move(*refused)));
+        }
+        if (__builtin_add_overflow(held, list_item_footprint(v) - 1, &held)) held = UINT64_MAX;
+        if (held > kListValueLimit) {
+          const std::uint64_t values = held == UINT64_MAX ? held : held + items.size() + 1;
+          return std::unexpected(
+              EngineError::execution(*list_footprint_refusal("collect()", values)));
         }
         items.push_back(std::move(v));
         return {};

@@ -107,6 +107,15 @@ EvalResult list_literal(const CypherExecutor& ex, const Expression::ListLiteral&
   return Value::list(std::move(items));
 }
 
+// The map of `entries`, refused when what it would expand to passes the collection limit.
+EvalResult built_map(std::string_view what, std::vector<PropEntry> entries) {
+  Value map = Value::map(prop_map_from_pairs(std::move(entries)));
+  if (auto refused = list_footprint_refusal(what, list_item_footprint(map))) {
+    return std::unexpected(EngineError::execution(std::move(*refused)));
+  }
+  return map;
+}
+
 EvalResult map_literal(const CypherExecutor& ex, const Expression::MapLiteral& map,
                        const ResultRow& row) {
   std::vector<PropEntry> entries;
@@ -115,7 +124,7 @@ EvalResult map_literal(const CypherExecutor& ex, const Expression::MapLiteral& m
     TARNEL_TRY(Value value, evaluate_expression(ex, expression, row));
     entries.push_back(PropEntry{key, std::move(value)});
   }
-  return Value::map(prop_map_from_pairs(std::move(entries)));
+  return built_map("Map literal", std::move(entries));
 }
 
 // The simple form's match: Null never matches; two lists or two maps must be equal in three
@@ -184,7 +193,7 @@ EvalResult map_projection(const CypherExecutor& ex, const Expression::MapProject
       entries.push_back(PropEntry{alias.key, std::move(value)});
     }
   }
-  return Value::map(prop_map_from_pairs(std::move(entries)));
+  return built_map("Map projection", std::move(entries));
 }
 
 EvalResult predicate_value(const CypherExecutor& ex, const Predicate& predicate,

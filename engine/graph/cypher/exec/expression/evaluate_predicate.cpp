@@ -13,6 +13,7 @@
 #include "engine/graph/core/node_labels.h"
 #include "engine/graph/cypher/exec/expression/evaluate.h"
 #include "engine/graph/cypher/exec/expression/row_scope.h"
+#include "engine/graph/cypher/exec/expression/walk_stop.h"
 #include "engine/graph/cypher/values/membership_set.h"
 #include "engine/graph/cypher/values/numeric_conversions.h"
 #include "engine/graph/cypher/values/regex_cache.h"
@@ -164,6 +165,7 @@ Result<TriBool, EngineError> evaluate_predicate_here(const CypherExecutor& ex,
             Value right_scratch;
             TARNEL_TRY(const Value* left, comparison_operand(ex, c.left, row, left_scratch));
             TARNEL_TRY(const Value* right, comparison_operand(ex, c.right, row, right_scratch));
+            TARNEL_TRY_VOID(check_stop_before_walk(ex, *left, *right));
             return evaluate_comparison(*left, c.op, *right);
           },
           [&](const P::And& p) { return and_or(ex, *p.left, *p.right, row, TriBool::False); },

@@ -9,6 +9,7 @@
 #include "engine/base/unicode_text.h"
 #include "engine/base/utf8_characters.h"
 #include "engine/base/white_space.h"
+#include "engine/graph/cypher/exec/expression/walk_stop.h"
 #include "engine/graph/cypher/exec/functions/family_support.h"
 #include "engine/graph/cypher/exec/functions/text_analysis.h"
 #include "engine/graph/cypher/values/text_form.h"
@@ -31,7 +32,11 @@ EvalResult first_argument_call(const CypherExecutor& ex, std::string_view name, 
                                const ResultRow& row) {
   if (args.empty()) return function_error(fmt::format("{}() requires at least one argument", name));
   TARNEL_TRY(const Value v, evaluate_expression(ex, args[0], row));
-  if (name == "tostring") return v.is_null() ? Value::null() : Value::string(value_text_form(v));
+  if (name == "tostring") {
+    if (v.is_null()) return Value::null();
+    TARNEL_TRY_VOID(check_stop_before_walk(ex, v));
+    return Value::string(value_text_form(v));
+  }
   if (!is_string(v)) return Value::null();
   const bool upper = name == "toupper" || name == "touppercase";
   return Value::string(upper ? unicode_upper(v.as_string()) : unicode_lower(v.as_string()));

@@ -13,6 +13,7 @@
 #include "engine/base/white_space.h"
 #include "engine/graph/cypher/exec/functions/family_support.h"
 #include "engine/graph/cypher/exec/functions/string.h"
+#include "engine/graph/cypher/exec/query_stop.h"
 #include "engine/graph/cypher/values/regex_cache.h"
 #include "engine/graph/cypher/values/value_coercions.h"
 
@@ -37,7 +38,13 @@ EvalResult edit_distance_call(const CypherExecutor& ex, Args args, const ResultR
   TARNEL_TRY(const Value a, coerced(ex, args[0], row));
   TARNEL_TRY(const Value b, coerced(ex, args[1], row));
   if (!is_string(a) || !is_string(b)) return Value::null();
-  return Value::int64(static_cast<std::int64_t>(text_edit_distance(a.as_string(), b.as_string())));
+  const std::optional<std::uint64_t> distance =
+      text_edit_distance(a.as_string(), b.as_string(), CallDeadline{ex.deadline, ex.cancel});
+  if (!distance) {
+    return function_error(
+        stop_condition_error(ex.deadline, ex.cancel).value_or(std::string(kQueryCancelled)));
+  }
+  return Value::int64(static_cast<std::int64_t>(*distance));
 }
 
 EvalResult normalize_call(const CypherExecutor& ex, Args args, const ResultRow& row) {
@@ -211,7 +218,11 @@ bool is_verbose_blank(char c) {
 
 }  // namespace
 
-std::uint64_t text_edit_distance(std::string_view a, std::string_view b) {
+std::optional<std::uint64_t> text_edit_distance(std::string_view a, std::string_view b,
+                                                const CallDeadline& stop) {
+  // Cells of the table between two readings of the stop conditions: a row of a short text is
+  // cheap, so the clock is read by work done, not once a row.
+  constexpr std::uint64_t kCellsPerCheck = std::uint64_t{1} << 16;
   if (a == b) return 0;
   std::vector<char32_t> x = code_points(a);
   std::vector<char32_t> y = code_points(b);
@@ -221,7 +232,14 @@ std::uint64_t text_edit_distance(std::string_view a, std::string_view b) {
   std::vector<std::uint64_t> previous(y.size() + 1);
   std::vector<std::uint64_t> current(y.size() + 1);
   for (std::size_t i = 0; i <= y.size(); ++i) previous[i] = i;
+  std::uint64_t cells = 0;
+  std::uint64_t next_check = kCellsPerCheck;
   for (std::size_t j = 1; j <= x.size(); ++j) {
+    if (cells >= next_check) {
+      if (deadline_expired(stop)) return std::nullopt;
+      next_check = cells + kCellsPerCheck;
+    }
+    cells += y.size();
     current[0] = j;
     for (std::size_t i = 1; i <= y.size(); ++i) {
       const std::uint64_t substitute = previous[i - 1] + (x[j - 1] == y[i - 1] ? 0 : 1);

@@ -8,10 +8,12 @@
 // unescaped white space and #-comments outside character classes before compiling.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "engine/base/call_deadline.h"
 #include "engine/graph/cypher/exec/functions/function_dispatch.h"
 
 namespace tarnel::engine::cypher {
@@ -23,8 +25,11 @@ namespace tarnel::engine::cypher {
                                                    const ResultRow& row);
 
 // The Levenshtein distance of two texts over characters, unit costs; memory linear in the
-// shorter one.
-[[nodiscard]] std::uint64_t text_edit_distance(std::string_view a, std::string_view b);
+// shorter one. The table is quadratic in time, so the stop conditions are read while it fills:
+// none once they hold.
+[[nodiscard]] std::optional<std::uint64_t> text_edit_distance(std::string_view a,
+                                                              std::string_view b,
+                                                              const CallDeadline& stop);
 
 // Alphanumeric characters lower-cased, runs of white space as one blank, everything else
 // dropped, no blank at either end.

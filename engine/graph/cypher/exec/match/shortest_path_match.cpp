@@ -13,6 +13,8 @@
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/match/index_predicates.h"
 #include "engine/graph/cypher/exec/match/match_row_bindings.h"
+#include "engine/graph/cypher/exec/match/row_conditions.h"
+#include "engine/graph/cypher/exec/query_stop.h"
 #include "engine/graph/cypher/exec/work_budget.h"
 
 namespace tarnel::engine::cypher {
@@ -82,25 +84,36 @@ class EndCandidates {
   EndCandidates(const CypherExecutor& executor, const NodePattern& pattern)
       : executor_(executor), pattern_(pattern), per_row_(reads_row_variables(pattern)) {}
 
-  Result<const Nodes*, EngineError> for_row(const Bindings<std::uint32_t>& bound) {
+  // `row` supplies the values of conditions such as {name: t} or {name: x.name}; none when the
+  // clause opens the query part.
+  Result<const Nodes*, EngineError> for_row(const Bindings<std::uint32_t>& bound,
+                                            const ResultRow* row) {
     const bool row_bound =
         pattern_.variable && bindings_get_node(bound, *pattern_.variable) != nullptr;
     if (!row_bound && !per_row_) {
       if (!shared_) {
-        TARNEL_TRY(Nodes nodes, scan(executor_scan_context(executor_)));
+        TARNEL_TRY(Nodes nodes, scan(executor_scan_context(executor_), pattern_));
         shared_ = std::make_unique<const Nodes>(std::move(nodes));
       }
       return shared_.get();
     }
     ScanContext context = executor_scan_context(executor_);
     context.bound.assign(bound.begin(), bound.end());
-    TARNEL_TRY(Nodes nodes, scan(context));
+    if (!per_row_) {
+      TARNEL_TRY(Nodes nodes, scan(context, pattern_));
+      return &owned_.emplace_back(std::move(nodes));
+    }
+    const ResultRow empty;
+    TARNEL_TRY(const std::vector<PatternElement> bound_pattern,
+               bind_pattern_conditions({PatternElement(pattern_)}, executor_.graph(),
+                                       row != nullptr ? *row : empty));
+    TARNEL_TRY(Nodes nodes, scan(context, *bound_pattern.front().node()));
     return &owned_.emplace_back(std::move(nodes));
   }
 
  private:
-  Result<Nodes, EngineError> scan(const ScanContext& context) const {
-    auto nodes = scan_index_predicates(context, pattern_);
+  static Result<Nodes, EngineError> scan(const ScanContext& context, const NodePattern& pattern) {
+    auto nodes = scan_index_predicates(context, pattern);
     if (!nodes) return std::unexpected(EngineError::execution(std::move(nodes).error()));
     return std::move(*nodes);
   }
@@ -269,8 +282,8 @@ Result<RowSet, EngineError> execute_shortest_path_match(CypherExecutor& executor
   const ResultRow empty;
   const auto add_row = [&](const ResultRow* row) -> Status<EngineError> {
     const Bindings<std::uint32_t> bound = bound_nodes(clause, pattern, row ? *row : empty);
-    TARNEL_TRY(const Nodes* starts, start_candidates.for_row(bound));
-    TARNEL_TRY(const Nodes* ends, end_candidates.for_row(bound));
+    TARNEL_TRY(const Nodes* starts, start_candidates.for_row(bound, row));
+    TARNEL_TRY(const Nodes* ends, end_candidates.for_row(bound, row));
     rows.push_back(RowPairs{row, starts, ends});
     return {};
   };
@@ -314,6 +327,11 @@ Result<RowSet, EngineError> execute_shortest_path_match(CypherExecutor& executor
         }
         TARNEL_TRY(const std::vector<NodePath> paths,
                    search_pair(graph, shape, assignment, start, end, deadline));
+        // A search that ran out of time reports no path; counting on would answer a partial
+        // result as if it were whole.
+        if (auto stop = stop_condition_error(executor.deadline, executor.cancel)) {
+          return std::unexpected(EngineError::execution(std::move(*stop)));
+        }
         std::set<Nodes> handled;
         std::uint64_t emitted = 0;
         for (const NodePath& path : paths) {

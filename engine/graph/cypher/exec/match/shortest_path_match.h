@@ -5,7 +5,8 @@
 //
 // The MATCH clause calls this for that assignment only. Each incoming row keeps its bindings and
 // forms its own (start, end) pairs: an end the row binds stays fixed, an unbound end ranges over
-// its node pattern's candidates; without incoming rows the pairs come from the candidates alone.
+// its node pattern's candidates, whose conditions read the row's values ({name: t}, {name: x.p});
+// without incoming rows the pairs come from the candidates alone.
 // The total pair count is checked against the work budget before any search runs. Every produced
 // row carries the row's bindings, the end patterns' variables and the path variable.
 // What follows is the MATCH clause's: a handed-over WHERE, the clause's other patterns, its other
@@ -13,7 +14,7 @@
 //
 // The searches ignore the hop bounds written on the edge: a path is found however long it is; a
 // minimum of 0 hops only lets equal ends give a zero-length path. A search that runs out of time
-// or is cancelled finds nothing for its pair.
+// or is cancelled ends the clause with the query's time-out or cancellation text.
 
 #include <cstdint>
 #include <optional>

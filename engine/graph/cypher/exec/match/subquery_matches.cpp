@@ -61,7 +61,28 @@ bool shares_an_edge(const std::vector<std::uint32_t>& used, const std::vector<st
   });
 }
 
+bool null_in_row(const ResultRow& row, const std::optional<std::string>& variable,
+                 bool bound_otherwise) {
+  if (!variable || bound_otherwise) return false;
+  const Value* value = row.projected_value(*variable);
+  return value != nullptr && value->is_null();
+}
+
 }  // namespace
+
+bool pattern_meets_null(const Pattern& pattern, const ResultRow& row) {
+  return std::any_of(
+      pattern.elements.begin(), pattern.elements.end(), [&](const PatternElement& e) {
+        if (const NodePattern* node = e.node()) {
+          return null_in_row(row, node->variable,
+                             node->variable && row.node_binding(*node->variable) != nullptr);
+        }
+        const EdgePattern* edge = e.edge();
+        return null_in_row(
+            row, edge->variable,
+            edge->variable && bindings_get_edge(row.edge_bindings, *edge->variable) != nullptr);
+      });
+}
 
 Result<std::vector<PatternMatch>, EngineError> match_subquery_pattern(
     const CypherExecutor& executor, const Pattern& pattern, const ResultRow& row,

@@ -40,6 +40,11 @@ struct WorkingRow {
     const CypherExecutor& executor, const Pattern& pattern, const ResultRow& row,
     std::string_view operation, std::optional<std::uint64_t> max_matches);
 
+// Whether a node or relationship of the pattern names a variable that `row` holds as null (an
+// OPTIONAL MATCH that found nothing): no match can agree with it, so the pattern matches nothing
+// for the row and need not be matched.
+[[nodiscard]] bool pattern_meets_null(const Pattern& pattern, const ResultRow& row);
+
 // False at the first binding of the match that disagrees with what `row` binds under its name.
 [[nodiscard]] bool row_compatible_with_match(const ResultRow& row,
                                              const std::vector<MatchBinding>& bindings);

@@ -110,6 +110,8 @@ CountResult count_rows_where(const CypherExecutor& executor, const std::vector<W
 
 CountResult count_of(const CypherExecutor& executor, const Expression::CountSubquery& count,
                      const ResultRow& row) {
+  const auto meets_null = [&](const Pattern& p) { return pattern_meets_null(p, row); };
+  if (std::any_of(count.patterns.begin(), count.patterns.end(), meets_null)) return 0;
   if (!count.where_clause && count.patterns.size() == 1) {
     return count_single_pattern(executor, count.patterns.front(), row);
   }

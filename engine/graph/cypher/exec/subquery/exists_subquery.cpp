@@ -1,5 +1,6 @@
 #include "engine/graph/cypher/exec/subquery/exists_subquery.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -194,6 +195,10 @@ ExistsResult match_patterns(const CypherExecutor& executor, const Predicate::Exi
 Result<TriBool, EngineError> evaluate_exists(const CypherExecutor& executor,
                                              const Predicate::Exists& exists,
                                              const ResultRow& row) {
+  const auto meets_null = [&](const Pattern& p) { return pattern_meets_null(p, row); };
+  if (std::any_of(exists.patterns.begin(), exists.patterns.end(), meets_null)) {
+    return TriBool::False;
+  }
   if (const std::optional<TriBool> joined = joined_ends(executor, exists, row)) return *joined;
   if (const std::optional<SingleHop> hop = single_hop_of(exists, row)) {
     return walk_single_hop(executor, exists, *hop, row);

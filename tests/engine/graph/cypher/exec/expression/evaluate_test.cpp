@@ -255,6 +255,73 @@ TEST(EvaluateExpression, ListBuildersRefuseAResultAboveTheCollectionLimit) {
   EXPECT_EQ(eval("size($quarter + [$quarter])"), "Int64(2097154)");
 }
 
+// reduce(m = {}, x IN range(1, k) | {a: m, b: m}) is k + 1 maps in memory but 2^(k+1) - 1
+// values as expanded, which every walk over it meets. Past the collection limit (k = 23) the map
+// is refused as it is built, as a list of that size is; a map that repeats one map inside another
+// list or a collected list counts as expanded too.
+TEST(EvaluateExpression, MapsThatRepeatAMapCountAsExpanded) {
+  fixtures::FixtureDir dir;
+  const auto graph = scan_test::make_graph(Backend::Memory, dir);
+  const QueryParams params;
+  const auto executor = new_cypher_executor(*graph, params, Deadline::none());
+  const ResultRow row;
+  const auto eval = [&](const std::string& text) {
+    const EvalResult result = evaluate_expression(*executor, parse_expression(text), row);
+    return result ? debug_string(*result) : "error: " + fmt_engine_error(result.error());
+  };
+  const std::string doubled = "reduce(m = {}, x IN range(1, 40) | {a: m, b: m})";
+  const std::string half = "reduce(m = {}, y IN range(1, 21) | {a: m, b: m})";
+  const std::string refused =
+      "error: Cypher execution error: Map literal would materialize 16777215 items (536870880 "
+      "bytes), exceeding the 256 MiB collection safety limit";
+  EXPECT_EQ(eval("toString(" + doubled + ")"), refused);
+  EXPECT_EQ(eval(doubled + ".a IS NULL"), refused);
+  EXPECT_EQ(eval(doubled + " = " + doubled), refused);
+  EXPECT_EQ(eval("size(reduce(l = [], x IN range(1, 3) | l + [" + half + "]))"),
+            "error: Cypher execution error: List concatenation would materialize 12582909 items "
+            "(402653088 bytes), exceeding the 256 MiB collection safety limit");
+  EXPECT_EQ(eval("size([x IN range(1, 3) | " + half + "])"),
+            "error: Cypher execution error: List comprehension would materialize 12582909 items "
+            "(402653088 bytes), exceeding the 256 MiB collection safety limit");
+  // At the limit: 2^23 - 1 values.
+  EXPECT_EQ(eval("size(keys(reduce(m = {}, x IN range(1, 22) | {a: m, b: m})))"), "Int64(2)");
+  EXPECT_EQ(eval("size(reduce(l = [], x IN range(1, 2) | l + [" + half + "]))"), "Int64(2)");
+  EXPECT_EQ(eval("toString(reduce(m = {}, x IN range(1, 2) | {a: m, b: m}))"),
+            "String(\"{a: {a: {}, b: {}}, b: {a: {}, b: {}}}\")");
+}
+
+// An equality or a text form of a value that expands to more than 4,096 values reads the stop
+// conditions before it walks, since the loop around it reads them only every 4,096 steps.
+TEST(EvaluateExpression, WalksOverLargeMapsStopAtTheDeadline) {
+  fixtures::FixtureDir dir;
+  const auto graph = scan_test::make_graph(Backend::Memory, dir);
+  const QueryParams params;
+  const auto late =
+      new_cypher_executor(*graph, params, Deadline::after(std::chrono::nanoseconds(-1)));
+  const ResultRow row;
+  const auto eval = [&](const std::string& text) {
+    const EvalResult result = evaluate_expression(*late, parse_expression(text), row);
+    return result ? debug_string(*result) : "error: " + fmt_engine_error(result.error());
+  };
+  const std::string timed_out = "error: Cypher execution error: " + std::string(kQueryTimeoutText);
+  // Over a written list: range() itself reads the stop conditions.
+  const auto doubled = [](int k) {
+    std::string steps;
+    for (int i = 1; i <= k; ++i) steps += (i > 1 ? ", " : "") + std::to_string(i);
+    return "reduce(m = {}, x IN [" + steps + "] | {a: m, b: m})";
+  };
+  const std::string large = doubled(22);
+  const std::string above = doubled(12);  // 8,191 values
+  EXPECT_EQ(eval(large + " = " + large), timed_out);
+  EXPECT_EQ(eval(large + " <> " + large), timed_out);
+  EXPECT_EQ(eval("toString(" + large + ")"), timed_out);
+  EXPECT_EQ(eval("toString(" + above + ")"), timed_out);
+  EXPECT_EQ(eval("[" + above + "] = [" + above + "]"), timed_out);
+  const std::string below = doubled(10);  // 2,047 values
+  EXPECT_EQ(eval(below + " = " + below), "Boolean(true)");
+  EXPECT_EQ(eval("size(toString(" + below + "))"), "Int64(12278)");
+}
+
 TEST(EvaluateExpression, ProjectsNodesHeldAsValues) {
   Evaluation e;
   const EvalResult node = evaluate_expression(e.executor(), parse_expression("m"), e.row);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/graph/cypher/exec/functions/text_analysis.h"
+#include "engine/graph/cypher/exec/query_stop.h"
 #include "tests/engine/graph/cypher/exec/query_fixture.h"
 
 namespace tarnel::engine::cypher {
@@ -171,6 +172,27 @@ TEST_F(StringFunctions, MeasureEditDistanceOverCharacters) {
                     {"text_edit_distance(123, '124')", "Int64(1)"},
                     {"text_edit_distance(null, 'a')", "Null"},
                 });
+}
+
+// The distance's table is quadratic: two texts of 3,000 characters fill 9,000,000 cells, which
+// read the stop conditions as they go; texts whose table is small answer without reading them.
+TEST_F(StringFunctions, EditDistanceOfLongTextsStopsAtTheDeadline) {
+  f.params.emplace("a", Value::string(std::string(3000, 'a')));
+  f.params.emplace("b", Value::string(std::string(3000, 'b')));
+  f.params.emplace("ab", Value::string(std::string(200, 'a')));
+  f.executor().deadline = Deadline::after(std::chrono::nanoseconds(-1));
+  expect_all(f, {
+                    {"text_edit_distance($a, $b)", "error: " + std::string(kQueryTimeoutText)},
+                    {"text_edit_distance($b, $ab)", "error: " + std::string(kQueryTimeoutText)},
+                    {"text_edit_distance($ab, 'b')", "Int64(200)"},
+                    {"text_edit_distance('kitten', 'sitting')", "Int64(3)"},
+                });
+  f.executor().cancel = CancelFlag();
+  f.executor().cancel->cancel();
+  f.executor().deadline = Deadline::none();
+  expect_all(f, {{"text_edit_distance($a, $b)", "error: Query cancelled"}});
+  f.executor().cancel.reset();
+  expect_all(f, {{"text_edit_distance($a, $b)", "Int64(3000)"}});
 }
 
 TEST_F(StringFunctions, NormaliseToLowerCaseWordsSeparatedByOneBlank) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/datatypes/value_text.h"
+#include "engine/graph/cypher/exec/query_stop.h"
 #include "engine/graph/cypher/execute_read.h"
 #include "tests/engine/graph/cypher/exec/match/match_test_graph.h"
 
@@ -133,6 +134,105 @@ TEST(ShortestPathQuery, PairsCountAgainstTheBudget) {
                   "max_work_units budget of 5. Add a LIMIT clause or raise max_work_units."});
   options.max_work_units = 6;
   EXPECT_EQ(sorted_rows(*graph, text, options), (Texts{"1", "3", "7"}));
+}
+
+// An end or a start pinned by a value of the incoming row ({name: t}, WHERE b.name = t) is
+// searched with that row's value: each row finds its own paths, as the same query with the value
+// written as a literal does.
+TEST(ShortestPathQuery, EndsPinnedByARowsValue) {
+  struct Case {
+    const char* name;
+    std::string text;
+    Texts expected;
+  };
+  const Case cases[] = {
+      {"end by a map condition, two rows",
+       "UNWIND ['n3', 'n16'] AS t MATCH p = shortestPath((a:X {name: 'n0'})-[:R*..10]->"
+       "(b {name: t})) RETURN t, p.length",
+       {"\"n3\" | 3"}},
+      {"end by a map condition, rows from two starts",
+       "UNWIND ['n3', 'n16'] AS t MATCH p = shortestPath((a:X)-[:R*]->(b:Y {name: t})) "
+       "RETURN a.name, t, p.length",
+       {"\"n0\" | \"n3\" | 3", "\"n7\" | \"n3\" | 1", "\"n9\" | \"n16\" | 7"}},
+      {"end by WHERE",
+       "UNWIND ['n3', 'n8'] AS t MATCH p = shortestPath((a:X {name: 'n0'})-[*]->(b)) "
+       "WHERE b.name = t RETURN t, p.length",
+       {"\"n3\" | 3", "\"n8\" | 4"}},
+      {"end by a value of WITH",
+       "WITH 'n3' AS t MATCH p = shortestPath((a:X {name: 'n0'})-[:R*]->(b:Y {name: t})) "
+       "RETURN t, p.length",
+       {"\"n3\" | 3"}},
+      {"end by a property read through WITH",
+       "MATCH (x {name: 'n16'}) WITH x.name AS t MATCH p = shortestPath((a:X)-[:R*]->"
+       "(b {name: t})) RETURN a.name, t, p.length",
+       {"\"n9\" | \"n16\" | 7"}},
+      {"start by a map condition",
+       "UNWIND ['n0', 'n7'] AS s MATCH p = shortestPath((a {name: s})-[:R*]->(b:Y {name: 'n3'})) "
+       "RETURN s, p.length",
+       {"\"n0\" | 3", "\"n7\" | 1"}},
+      {"start and end by map conditions",
+       "UNWIND [['n0', 'n3'], ['n9', 'n16'], ['n0', 'n16']] AS e WITH e[0] AS s, e[1] AS t "
+       "MATCH p = shortestPath((a {name: s})-[:R*]->(b {name: t})) RETURN a.name, b.name, "
+       "p.length",
+       {"\"n0\" | \"n3\" | 3", "\"n9\" | \"n16\" | 7"}},
+      {"every shortest path to a row's value",
+       "UNWIND ['n3'] AS t MATCH p = allShortestPaths((a:X {name: 'n7'})-[:R*]->(b {name: t})) "
+       "RETURN t, p.length",
+       {"\"n3\" | 1", "\"n3\" | 1"}},
+      {"every shortest path, end by WHERE",
+       "UNWIND ['n3', 'n6'] AS t MATCH p = allShortestPaths((a:X {name: 'n0'})-[:R*]-(b)) "
+       "WHERE b.name = t RETURN t, p.length",
+       {"\"n3\" | 3", "\"n6\" | 3"}},
+      {"a row value no node has",
+       "UNWIND ['nobody'] AS t MATCH p = shortestPath((a:X)-[:R*]->(b {name: t})) RETURN t",
+       {}},
+  };
+  const match_test::Graph g = fixture();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const Backend backend : match_test::kBackends) {
+      SCOPED_TRACE(match_test::backend_name(backend));
+      fixtures::FixtureDir dir;
+      const auto graph = match_test::make_graph(g, backend, dir);
+      EXPECT_EQ(sorted_rows(*graph, c.text), c.expected);
+    }
+  }
+}
+
+// A hub joined to every node of a wide, layered graph: every search from it walks thousands of
+// nodes, and all of them together run far past a deadline of a few milliseconds. The query ends
+// with the time-out text instead of counting on with searches that found nothing in time.
+TEST(ShortestPathQuery, SearchesPastTheDeadlineEndTheQuery) {
+  constexpr std::uint32_t kLayers = 12;
+  constexpr std::uint32_t kWidth = 300;  // 3,600 searches: fewer than the row loop's stride
+  match_test::Graph g;
+  g.nodes.push_back({"Hub", "hub", 0});
+  for (std::uint32_t i = 0; i < kLayers * kWidth; ++i) {
+    g.nodes.push_back({"N", fmt::format("n{}", i), static_cast<std::int64_t>(i)});
+  }
+  const auto node = [](std::uint32_t layer, std::uint32_t at) { return 1 + layer * kWidth + at; };
+  for (std::uint32_t at = 0; at < kWidth; ++at) g.edges.push_back({0, node(0, at), "R", {}});
+  for (std::uint32_t layer = 0; layer + 1 < kLayers; ++layer) {
+    for (std::uint32_t at = 0; at < kWidth; ++at) {
+      for (std::uint32_t step = 0; step < 3; ++step) {
+        g.edges.push_back({node(layer, at), node(layer + 1, (at + step * 7) % kWidth), "R", {}});
+      }
+    }
+  }
+  fixtures::FixtureDir dir;
+  const auto graph = match_test::make_graph(g, Backend::Memory, dir);
+  ExecuteOptions options;
+  options.deadline = Deadline::after_ms(5);
+  for (const char* search : {"allShortestPaths", "shortestPath"}) {
+    SCOPED_TRACE(search);
+    const std::string text =
+        fmt::format("MATCH (a:Hub), (b:N) MATCH p = {}((a)-[*]-(b)) RETURN count(p)", search);
+    options.deadline = Deadline::after_ms(5);
+    const Texts rows = sorted_rows(*graph, text, options);
+    ASSERT_EQ(rows.size(), 1U);
+    // The time-out text may end with the elapsed time.
+    EXPECT_TRUE(rows.front().starts_with("error: " + std::string(kQueryTimeoutText))) << rows[0];
+  }
 }
 
 }  // namespace

@@ -81,6 +81,30 @@ TEST(EvaluateCountSubquery, NamesTheStageThatExceedsTheBudget) {
   }
 }
 
+// A variable that holds null (an OPTIONAL MATCH that found nothing) matches no node: the count
+// is 0 at once. A budget of one work unit shows the pattern is never matched over the graph.
+TEST(EvaluateCountSubquery, ZeroAtOnceOverAVariableHoldingNull) {
+  const char* const expressions[] = {
+      "COUNT { MATCH (q)<-[:KNOWS]-(w:Person) }",
+      "COUNT { (n)-[:KNOWS]->(q) }",
+      "COUNT { MATCH (q)-[:KNOWS]->(w) WHERE w.age > 0 }",
+      "COUNT { (n)-[:KNOWS]->(m), (m)-[:KNOWS]->(q) }",
+  };
+  for (const bool mapped : {false, true}) {
+    SocialGraph g(mapped);
+    g.executor().work_budget = std::make_shared<WorkBudget>(1);
+    ResultRow row = SocialGraph::row({{"n", 0}});
+    bindings_insert_value(row.projected, "q", Value::null());
+    for (const char* expression : expressions) {
+      SCOPED_TRACE(std::string(mapped ? "mapped: " : "memory: ") + expression);
+      const EvalResult result =
+          evaluate_expression(g.executor(), query_test::parse_expression(expression), row);
+      ASSERT_TRUE(result.has_value()) << query_test::error_text(result.error());
+      EXPECT_EQ(debug_string(*result), "Int64(0)");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace count_subquery_tests
 }  // namespace tarnel::engine::cypher

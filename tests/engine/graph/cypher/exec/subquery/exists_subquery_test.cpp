@@ -96,6 +96,37 @@ TEST(EvaluateExists, SkipsRowDataErrorsButNotInputErrorsOnTheGeneralPath) {
          });
 }
 
+// A variable that holds null (an OPTIONAL MATCH that found nothing) matches no node: the answer
+// is False at once. A budget of one work unit shows the pattern is never matched over the graph;
+// matching it would pass the budget, or find the edges into n for an unbound q.
+TEST(EvaluateExists, FalseAtOnceOverAVariableHoldingNull) {
+  struct NullCase {
+    const char* name;
+    const char* condition;
+  };
+  const NullCase cases[] = {
+      {"the null end alone", "EXISTS { (q)<-[:KNOWS]-(w) }"},
+      {"a hop from a bound node to the null one", "EXISTS { (n)<-[:KNOWS]-(q) }"},
+      {"with a WHERE", "EXISTS { MATCH (q)-[:KNOWS]->(w) WHERE w.age > 0 }"},
+      {"a null relationship", "EXISTS { (n)-[r]->(w) }"},
+      {"the second of two patterns", "EXISTS { (n)-[:KNOWS]->(m), (m)-[:KNOWS]->(q) }"},
+  };
+  for (const bool mapped : {false, true}) {
+    SocialGraph g(mapped);
+    g.executor().work_budget = std::make_shared<WorkBudget>(1);
+    ResultRow row = SocialGraph::row({{"n", 0}});
+    bindings_insert_value(row.projected, "q", Value::null());
+    bindings_insert_value(row.projected, "r", Value::null());
+    for (const NullCase& c : cases) {
+      SCOPED_TRACE(std::string(mapped ? "mapped: " : "memory: ") + c.name);
+      const auto result =
+          evaluate_predicate(g.executor(), query_test::parse_condition(c.condition), row);
+      ASSERT_TRUE(result.has_value()) << query_test::error_text(result.error());
+      EXPECT_EQ(*result, TriBool::False);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace exists_subquery_tests
 }  // namespace tarnel::engine::cypher
