@@ -277,6 +277,8 @@ def expected_results(g):
     hop_distinct_and_alternation_shapes(g, put)
     grouping_and_ordering_shapes(g, put)
     user_query_shapes(g, put)
+    continued_match_shapes(g, put)
+    row_pinned_shortest_shapes(g, put)
 
     # Patterns whose last relationship ends at a node bound before it: a cycle of two packages
     # (each pair of edges one row) and RECOMMENDS pairs tested for a DEPENDS_ON between the same
@@ -294,6 +296,92 @@ def expected_results(g):
     put("anti_join_recommends_depended_back", ["pairs"],
         [[sum(1 for s, t in g.recommends if (t, s) in depends_pairs)]])
     return out
+
+
+def continued_match_shapes(g, put):
+    """A chain that continues from the packages of one section, bound by the clause before it (or
+    written as one MATCH): a DEPENDS_ON to a middle package, then a DEPENDS_ON of another edge at
+    the middle to a package of one installed size, walked either way round, and the same after an
+    OPTIONAL MATCH, where a member without such a chain still counts as one row."""
+    P = g.packages
+    out_edges, in_edges = defaultdict(list), defaultdict(list)
+    for e, (s, t, _) in enumerate(g.depends):
+        out_edges[s].append((e, t))
+        in_edges[t].append((e, s))
+
+    def members(section):
+        return [i for i, p in enumerate(P) if p["section"] == section]
+
+    def chains(a, first, second, size):
+        """The far packages of every a -first- middle -second- far over two distinct edges."""
+        n = 0
+        steps = {"out": lambda v: out_edges[v], "in": lambda v: in_edges[v],
+                 "either": lambda v: out_edges[v] + [x for x in in_edges[v]
+                                                     if g.depends[x[0]][0] != v]}
+        for e1, b in steps[first](a):
+            for e2, c in steps[second](b):
+                if e2 != e1 and P[c]["installed_size"] == size:
+                    n += 1
+        return n
+
+    shapes = [("ruby", "out", "in", 12), ("python", "out", "in", 15), ("ruby", "out", "either", 12),
+              ("science", "in", "out", 20)]
+    names = ["ruby_out_in", "python_out_in", "ruby_out_either", "science_in_out"]
+    for name, (section, first, second, size) in zip(names, shapes):
+        counts = [chains(a, first, second, size) for a in members(section)]
+        for form in ("one_match", "then_match", "with_match"):
+            put(f"continued_{name}_{form}", ["chains"], [[sum(counts)]])
+        put(f"continued_{name}_then_optional", ["reached", "rows"],
+            [[sum(counts), sum(max(1, n) for n in counts)]])
+
+
+def row_pinned_shortest_shapes(g, put):
+    """Shortest DEPENDS_ON paths of at most 10 hops whose start or end is named by a value of the
+    incoming row: the length of one shortest path per row, and the number of shortest paths (each
+    a sequence of edges) with their length."""
+    P = g.packages
+    slot = {p["name"]: i for i, p in enumerate(P)}
+    out_edges = defaultdict(list)
+    for s, t, _ in g.depends:
+        out_edges[s].append(t)
+
+    def shortest(source, target, limit=10):
+        """(hops, number of shortest edge sequences), or None beyond `limit` hops."""
+        if source == target:
+            return None
+        ways, frontier, hops = {source: 1}, {source: 1}, 0
+        while frontier and hops < limit:
+            hops += 1
+            reached = Counter()
+            for v, n in frontier.items():
+                for t in out_edges[v]:
+                    if t not in ways:
+                        reached[t] += n
+            if target in reached:
+                return hops, reached[target]
+            ways.update(reached)
+            frontier = dict(reached)
+        return None
+
+    def lengths(pairs):
+        rows = []
+        for key, (a, b) in pairs:
+            found = shortest(slot[a], slot[b]) if a in slot and b in slot else None
+            if found:
+                rows.append([key, found[0]])
+        return rows
+
+    ends = ["libzstd1", "zlib1g", "libpcre2-8-0", "no-such-package"]
+    put("pinned_end_by_unwind", ["target", "hops"],
+        lengths([(t, ("dpkg", t)) for t in sorted(ends)]))
+    put("pinned_end_by_where", ["target", "hops"],
+        lengths([(t, ("curl", t)) for t in sorted(ends)]))
+    starts = ["coreutils", "grep", "sed", "no-such-package"]
+    put("pinned_start_by_unwind", ["origin", "hops"],
+        lengths([(s, (s, "libpcre2-8-0")) for s in sorted(starts)]))
+    found = shortest(slot["git"], slot["libssl3"])
+    put("pinned_all_shortest_by_with", ["paths", "hops"],
+        [[found[1], found[0]]] if found else [[0, None]])
 
 
 def scan_shapes(g, put):

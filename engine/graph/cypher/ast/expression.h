@@ -323,6 +323,9 @@ struct OrderItem {
   Expression expression;
   bool ascending = true;
   std::optional<NullsOrder> nulls;  // present only when NULLS FIRST or NULLS LAST was written
+  // The key's text as written, kept when its grouping-key parts were bound to the projection's
+  // columns: a refusal quotes the key the user can put in that projection.
+  std::optional<std::string> written = std::nullopt;
 };
 
 [[nodiscard]] inline Expression clone_expression(const Expression& e) { return e; }

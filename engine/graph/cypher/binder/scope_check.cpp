@@ -61,15 +61,19 @@ std::string projected_hint(const AggregationRecord& record) {
   return fmt::format(", or order by a projected column ({})", fmt::join(record.projected, ", "));
 }
 
-ScopeCheck check_aggregate_sort(const Expression& sort, const AggregationRecord& record) {
+// The advice quotes the key as written: its grouping-key parts may have been bound to the
+// projection's aliases, which the suggested projection itself cannot see.
+ScopeCheck check_aggregate_sort(const OrderItem& item, const AggregationRecord& record) {
+  const Expression& sort = item.expression;
   if (expression_contains_aggregate(sort)) {
     const std::string text = expression_column_name(sort);
     const auto found = record.aggregate_texts.find(text);
     if (found == record.aggregate_texts.end()) {
+      const std::string& written = item.written ? *item.written : text;
       return fail(fmt::format(
           "ORDER BY cannot compute the aggregate '{}' after an aggregating RETURN. Project it "
           "first (e.g. `RETURN ..., {} AS sort_key ORDER BY sort_key`){}.",
-          text, text, projected_hint(record)));
+          written, written, projected_hint(record)));
     }
     if (!found->second) return {};
     return fail(fmt::format(
@@ -302,7 +306,7 @@ ScopeCheck check_clause(const Clause& clause, const NameSet& start, NameSet& sco
           }
           if (!kept) return {};
           for (const OrderItem& item : c.clause.items) {
-            if (auto ok = check_aggregate_sort(item.expression, *kept); !ok) return ok;
+            if (auto ok = check_aggregate_sort(item, *kept); !ok) return ok;
           }
           return {};
         } else if constexpr (std::is_same_v<T, Clause::Skip> || std::is_same_v<T, Clause::Limit>) {

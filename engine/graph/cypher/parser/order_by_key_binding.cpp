@@ -134,8 +134,10 @@ void bind_to_projection(const std::vector<ReturnItem>& items, bool distinct, Ord
   const std::optional<GroupingKeys> keys = grouping_keys(items, distinct);
   if (!keys) return;
   for (OrderItem& sort : order.items) {
+    std::string written = expression_column_name(sort.expression);
     KeyBinder binder(*keys);
     (void)tree_walk::walk_expression(sort.expression, binder);
+    if (expression_column_name(sort.expression) != written) sort.written = std::move(written);
   }
 }
 

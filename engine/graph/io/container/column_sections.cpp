@@ -155,13 +155,21 @@ struct ReadySection {
 };
 
 // Reads the section's column names, interns them and its type name into the graph's interner and
-// builds its schema. A failure to intern the type name is kept for after the store's load.
+// builds its schema. A failure to intern the type name is kept for after the store's load. The
+// `index`th section is refused when its head lists no column at all for a type that has rows: such
+// a store would serve every row without its id, title or properties, which a written store never
+// does, so the bytes are not the store that was written (a frame of zeros decodes to that head).
 Result<ReadySection, IoError> ready_column_section(
-    DirGraph& graph, const records::PortableColumnSection& section,
+    DirGraph& graph, const records::PortableColumnSection& section, std::size_t index,
     Result<codec::DecompressedBytes, IoError> payload) {
   if (!payload) return std::unexpected(std::move(payload).error());
   ReadySection ready{std::move(*payload), nullptr, {}, std::nullopt, std::nullopt, nullptr};
   TARNEL_TRY(auto names, read_column_directory_names(ready.payload.buffer.bytes()));
+  if (section.row_count > 0 && read_le<std::uint32_t>(ready.payload.buffer.bytes(), 0) == 0) {
+    return std::unexpected(IoError::invalid_data(
+        fmt::format("column section {} for '{}' declares no columns for its {} rows", index,
+                    section.type_name, section.row_count)));
+  }
   std::vector<std::string> from_metadata;
   for (const auto& [name, type] : section.columns) {
     (void)type;
@@ -409,7 +417,7 @@ Status<IoError> load_portable_column_sections(
       break;
     }
     auto made = ready_column_section(
-        graph, sections[i],
+        graph, sections[i], i,
         side_by_side ? take_column_payload(payloads[i])
                      : codec::decode_zstd_section(compressed[i], output_limit, packed_store_head));
     if (!made) {

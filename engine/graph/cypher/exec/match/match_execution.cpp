@@ -6,6 +6,7 @@
 
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/match/closed_triangle.h"
+#include "engine/graph/cypher/exec/match/bound_start_join.h"
 #include "engine/graph/cypher/exec/match/match_indexed_join.h"
 #include "engine/graph/cypher/exec/match/match_paths.h"
 #include "engine/graph/cypher/exec/match/match_row_bindings.h"
@@ -181,6 +182,8 @@ class MatchRun {
       hinted = hint->var;
     }
     const bool hint_applies = patterns == 1;
+    TARNEL_TRY(const std::optional<FarEndMatches> far,
+               match_from_far_end(executor_, clause_, incoming, "MATCH join"));
 
     std::vector<ResultRow> out;
     std::uint64_t steps = 0;
@@ -196,6 +199,10 @@ class MatchRun {
         std::uint64_t checks = 0;
         const Limit limit = join_limit(hint_applies, out.size());
         for (const WorkingRow& row : current) {
+          if (far) {
+            TARNEL_TRY_VOID(join_far_matches(*far, row, next, checks));
+            continue;
+          }
           const auto& entry = entries[k];
           if (entry && !binds_variable(row.row, entry->variable)) {
             const std::size_t base = next.size();
@@ -274,6 +281,29 @@ class MatchRun {
       if (stop_at && out.size() >= *stop_at) return true;
     }
     return false;
+  }
+
+  // Joins to one row the far-end matches that end at its node, as `join_row` joins a run's.
+  Status<EngineError> join_far_matches(const FarEndMatches& far, const WorkingRow& current,
+                                       std::vector<WorkingRow>& out, std::uint64_t& checks) {
+    const ResultRow& row = current.row;
+    const std::span<const PatternMatch> matches = far.ending_at(far.row_node(row));
+    if (auto error = budget_check_work_units(budget_, matches.size(), "MATCH join")) {
+      return std::unexpected(EngineError::execution(std::move(*error)));
+    }
+    for (const PatternMatch& match : matches) {
+      if (auto stop = check_deadline_or_cancel(executor_, checks++)) {
+        return std::unexpected(EngineError::execution(std::move(*stop)));
+      }
+      if (!row_compatible_with_match(row, match.bindings)) continue;
+      WorkingRow joined{clone_binding_row(row), current.used_edges};
+      row_bind_match(joined.row, match);
+      if (auto error = budget_check_rows(budget_, out.size(), 1, "MATCH join")) {
+        return std::unexpected(EngineError::execution(std::move(*error)));
+      }
+      out.push_back(std::move(joined));
+    }
+    return {};
   }
 
   // A clause led by a shortest-path assignment: its rows, the handed-over WHERE, then the other

@@ -7,6 +7,7 @@
 #include "engine/graph/cypher/exec/constant_folding.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/expression/evaluate_predicate.h"
+#include "engine/graph/cypher/exec/match/bound_start_join.h"
 #include "engine/graph/cypher/exec/match/match_execution.h"
 #include "engine/graph/cypher/exec/match/match_paths.h"
 #include "engine/graph/cypher/exec/match/match_row_bindings.h"
@@ -72,6 +73,11 @@ class OptionalMatchRun {
     unique_edges_ = clause_needs_unique_edges(clause_);
     const bool shortest =
         !clause_.path_assignments.empty() && clause_.path_assignments.front().is_shortest_path;
+    std::optional<FarEndMatches> far;
+    if (!shortest) {
+      TARNEL_TRY(far,
+                 match_from_far_end(executor_, clause_, incoming.rows, "OPTIONAL MATCH expansion"));
+    }
     std::vector<ResultRow> out;
     for (std::size_t i = 0; i < incoming.rows.size(); ++i) {
       if (auto stop = check_deadline_or_cancel(executor_, i)) {
@@ -87,6 +93,8 @@ class OptionalMatchRun {
           TARNEL_TRY_VOID(check_produced(out.size() + matched.size()));
           matched.push_back(std::move(r));
         }
+      } else if (far) {
+        TARNEL_TRY(matched, join_far_matches(*far, row, out.size()));
       } else {
         TARNEL_TRY(matched, match_row(row, out.size()));
       }
@@ -118,6 +126,25 @@ class OptionalMatchRun {
     add_null_entries(clause_, row);
     matched.rows.push_back(std::move(row));
     return matched;
+  }
+
+  // The far-end matches that end at the row's node joined to it; `produced` rows are out already.
+  Result<std::vector<ResultRow>, EngineError> join_far_matches(const FarEndMatches& far,
+                                                               const ResultRow& incoming,
+                                                               std::uint64_t produced) {
+    const std::span<const PatternMatch> matches = far.ending_at(far.row_node(incoming));
+    if (auto error = budget_check_work_units(budget_, matches.size(), "OPTIONAL MATCH expansion")) {
+      return std::unexpected(EngineError::execution(std::move(*error)));
+    }
+    std::vector<ResultRow> rows;
+    for (const PatternMatch& match : matches) {
+      if (!row_compatible_with_match(incoming, match.bindings)) continue;
+      TARNEL_TRY_VOID(check_produced(produced + rows.size()));
+      ResultRow joined = clone_binding_row(incoming);
+      row_bind_match(joined, match);
+      rows.push_back(std::move(joined));
+    }
+    return rows;
   }
 
   // The rows of every pattern joined to `incoming` in turn; `produced` rows are out already.

@@ -223,7 +223,8 @@ std::optional<std::vector<Clause>> rewrite_tail_clauses(const std::vector<Clause
       for (const OrderItem& item : order->clause.items) {
         auto expression = substitute_aliases(item.expression, map);
         if (!expression) return std::nullopt;
-        rewritten.items.push_back(OrderItem{std::move(*expression), item.ascending, item.nulls});
+        rewritten.items.push_back(
+            OrderItem{std::move(*expression), item.ascending, item.nulls, item.written});
       }
       out.emplace_back(Clause::OrderBy{std::move(rewritten)});
     } else if (const auto* skip = clause.as<Clause::Skip>()) {

@@ -10,6 +10,7 @@
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/io/open_graph.h"
 #include "engine/graph/storage/backend/backend.h"
+#include "tests/fixtures/fixture_dir.h"
 #include "tools/graph_writer/column_files.h"
 #include "tools/graph_writer/compact_writer.h"
 #include "tools/graph_writer/container_writer.h"
@@ -246,6 +247,46 @@ TEST(LoadPortableColumnSections, AnEmptySectionLoadsBesideFullOnes) {
     ASSERT_TRUE(rank.has_value());
     EXPECT_EQ(show(*rank), show(Value::int64(100 * (n / 4) + n % 4))) << n;
   }
+}
+
+// A section whose store lists no column at all (a frame of zeros decodes to such a head) cannot
+// hold the rows its type has: the file is refused, by path and from bytes alike, instead of
+// opening with every node of the type stripped of its id, title and properties.
+TEST(LoadPortableColumnSections, AStoreWithoutColumnsForATypeWithRowsIsRefused) {
+  struct Case {
+    const char* name;
+    std::size_t empty_section;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"the first section", 0, "column section 0 for 'Person' declares no columns for its 4 rows"},
+      {"a middle section", 1, "column section 1 for 'City' declares no columns for its 4 rows"},
+      {"the last section", 2, "column section 2 for 'Company' declares no columns for its 4 rows"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fixtures::ContainerDescription g = three_typed_graph();
+    g.column_sections[c.empty_section].records.clear();
+    g.column_sections[c.empty_section].columns.clear();
+    const std::string file = fixtures::write_container(g);
+    const fixtures::FixtureDir dir;
+    const std::string path = dir.write("damaged.trn", file).string();
+    const auto by_path = open_graph_path(path, {});
+    const auto by_bytes = load(file);
+    for (const auto* opened : {&by_path, &by_bytes}) {
+      ASSERT_FALSE(*opened);
+      EXPECT_EQ(opened->error().kind, IoErrorKind::InvalidData);
+      EXPECT_EQ(opened->error().message, c.expected);
+    }
+  }
+}
+
+// A type without rows may keep a store without columns.
+TEST(LoadPortableColumnSections, AStoreWithoutColumnsLoadsForATypeWithoutRows) {
+  fixtures::ContainerDescription g = three_typed_graph();
+  g.column_sections.push_back({"Ghost", {}, {}, {}});
+  auto loaded = load(fixtures::write_container(g));
+  ASSERT_TRUE(loaded) << loaded.error().message;
 }
 
 }  // namespace

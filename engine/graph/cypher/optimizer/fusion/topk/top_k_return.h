@@ -1,7 +1,7 @@
 #pragma once
 // The RETURN a top-k fusion may take over: one that maps each row to one row (not DISTINCT, no
-// HAVING, no item holding an aggregate), so that the n best rows it is given are the n best rows
-// it returns.
+// HAVING, no item holding an aggregate, no window item), so that the n best rows it is given are
+// the n best rows it returns.
 
 #include "engine/graph/cypher/ast/clause.h"
 
