@@ -30,7 +30,7 @@ inline constexpr std::size_t kOwnMappingBytes = std::size_t{32} << 20;
 // count, eight per processor): each keeps its own freed memory, and a query that lands on another
 // thread than its last run did finds its pages in a shared heap rather than a fresh one. A
 // `MALLOC_ARENA_MAX` in the environment is left as it is.
-inline constexpr int kHeapArenas = 4;
+inline constexpr int kHeapArenas = 2;
 
 // Applies the bounds to the process allocator, once; a no-op where the allocator has no
 // such settings.
