@@ -32,6 +32,13 @@ std::uint64_t private_resident_bytes() {
   return page > 0 ? (resident - shared) * static_cast<std::uint64_t>(page) : 0;
 }
 
+// Set when the program loads, before any thread takes a heap: a bound set later leaves every heap
+// made so far in use.
+[[maybe_unused]] const bool g_heaps_bounded = [] {
+  if (std::getenv("MALLOC_ARENA_MAX") == nullptr) (void)::mallopt(M_ARENA_MAX, kHeapArenas);
+  return true;
+}();
+
 void give_back() {
   (void)::malloc_trim(0);
   g_resident_floor.store(private_resident_bytes(), std::memory_order_relaxed);
@@ -47,7 +54,6 @@ void retain_freed_heap() {
   static const bool applied = [] {
     (void)::mallopt(M_MMAP_THRESHOLD, static_cast<int>(kOwnMappingBytes));
     (void)::mallopt(M_TRIM_THRESHOLD, static_cast<int>(kRetainedHeapBytes));
-    if (std::getenv("MALLOC_ARENA_MAX") == nullptr) (void)::mallopt(M_ARENA_MAX, kHeapArenas);
     g_resident_floor.store(private_resident_bytes(), std::memory_order_relaxed);
     g_retaining.store(true, std::memory_order_release);
     return true;
