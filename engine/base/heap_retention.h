@@ -29,11 +29,11 @@ inline constexpr std::size_t kOwnMappingBytes = std::size_t{32} << 20;
 // The heaps the allocator keeps for all threads together (its default grows with the processor
 // count, eight per processor): each keeps its own freed memory, and a query that lands on another
 // thread than its last run did finds its pages in a shared heap rather than a fresh one. A
-// `MALLOC_ARENA_MAX` in the environment is left as it is.
+// `MALLOC_ARENA_MAX` in the environment is left as it is. Set when the program loads.
 inline constexpr int kHeapArenas = 2;
 
-// Applies the bounds to the process allocator, once; a no-op where the allocator has no
-// such settings.
+// Applies the retention and mapping bounds to the process allocator, once; a no-op where the
+// allocator has no such settings.
 void retain_freed_heap();
 
 // Called once a query's own memory is freed. Gives the process's freed heap back to the system
