@@ -8,19 +8,39 @@
 // more than the algorithm that writes the page. Keeping freed memory up to a bound makes a
 // repeated query find its pages mapped.
 //
+// The allocator applies its bound to each of its heaps, and a threaded process has one heap per
+// thread that allocates (the query pool's workers, a server's request threads): kept per heap, the
+// freed memory of a whole process grows with every heap a large query happens to use. After a
+// query the process bound is applied instead: freed memory kept past it, or left by a query that
+// did not finish (refused, timed out, cancelled: its user edits it, and nothing of its pages is
+// asked for again), goes back to the system.
+//
 // Thread safety: may be called from any thread; the settings are made once.
 
 #include <cstddef>
 
 namespace tarnel::engine {
 
-// Freed memory at the top of a heap that the allocator keeps mapped.
+// Freed memory at the top of a heap that the allocator keeps mapped; also the bound on the freed
+// memory the whole process keeps mapped after a query.
 inline constexpr std::size_t kRetainedHeapBytes = std::size_t{256} << 20;
 // Allocations from this size on get mappings of their own, given back when freed.
 inline constexpr std::size_t kOwnMappingBytes = std::size_t{32} << 20;
+// The heaps the allocator keeps for all threads together (its default grows with the processor
+// count, eight per processor): each keeps its own freed memory, and a query that lands on another
+// thread than its last run did finds its pages in a shared heap rather than a fresh one. A
+// `MALLOC_ARENA_MAX` in the environment is left as it is. Set when the program loads.
+inline constexpr int kHeapArenas = 2;
 
-// Applies the two bounds to the process allocator, once; a no-op where the allocator has no
-// such settings.
+// Applies the retention and mapping bounds to the process allocator, once; a no-op where the
+// allocator has no such settings.
 void retain_freed_heap();
+
+// Called once a query's own memory is freed. Gives the process's freed heap back to the system
+// when the query did not finish, or when the process's resident memory has grown by more than
+// `kRetainedHeapBytes` since the last give-back (or since its lowest level after one); otherwise
+// keeps it for the next query. A no-op before `retain_freed_heap` and where the allocator has no
+// such call.
+void release_freed_heap_after_query(bool finished);
 
 }  // namespace tarnel::engine

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/base/heap_retention.h"
 #include "engine/base/stack_growth.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/cypher/binder/codec_literals.h"
@@ -158,6 +159,39 @@ void finish_result(QueryResult& result, const Prepared& prepared, const ExecuteO
   result.output_format = prepared.plan->output_format;
 }
 
+Result<QueryResult, EngineError> run_plan(const DirGraph& graph, const Prepared& prepared,
+                                          const QueryParams& params, const ExecuteOptions& options,
+                                          Clock::time_point start) {
+  const CypherQuery& plan = *prepared.plan;
+  const std::unique_ptr<CypherExecutor> executor =
+      new_cypher_executor(graph, prepared.run_parameters(params), options.deadline);
+  executor->work_budget = std::make_shared<WorkBudget>(options.max_work_units);
+  executor->csv_import = options.csv_import;
+  executor->cancel = options.cancel_flag;
+  executor->row_limit = options.row_limit;
+  executor->streaming = options.lazy_return;
+  executor->parallel = options.parallel;
+  auto ran = run_query(*executor, plan, options.row_limit, options.announce_row_limit);
+  if (!ran) {
+    if (options.cancel_flag && options.cancel_flag->is_cancelled()) {
+      return std::unexpected(EngineError::Cancelled{});
+    }
+    if (const auto deadline = options.deadline.instant(); deadline && options.deadline.passed()) {
+      return std::unexpected(EngineError::CypherTimeout{elapsed_ms_between(start, Clock::now()),
+                                                        elapsed_ms_between(start, *deadline),
+                                                        run_failure_text(ran.error())});
+    }
+    if (ran.error().is<EngineError::CypherExecution>())
+      return std::unexpected(std::move(ran.error()));
+    return std::unexpected(EngineError::execution(run_failure_text(ran.error())));
+  }
+  QueryResult result = std::move(*ran);
+  encode_result_rows(prepared.output_codecs, result.rows);
+  resolve_result_node_refs(graph, result);
+  finish_result(result, prepared, options, start);
+  return result;
+}
+
 }  // namespace
 
 std::uint64_t elapsed_ms_between(Deadline::TimePoint from, Deadline::TimePoint to) {
@@ -215,32 +249,9 @@ Result<QueryResult, EngineError> execute_read(const DirGraph& graph, std::string
     return result;
   }
 
-  const std::unique_ptr<CypherExecutor> executor =
-      new_cypher_executor(graph, prepared.run_parameters(params), options.deadline);
-  executor->work_budget = std::make_shared<WorkBudget>(options.max_work_units);
-  executor->csv_import = options.csv_import;
-  executor->cancel = options.cancel_flag;
-  executor->row_limit = options.row_limit;
-  executor->streaming = options.lazy_return;
-  executor->parallel = options.parallel;
-  auto ran = run_query(*executor, plan, options.row_limit, options.announce_row_limit);
-  if (!ran) {
-    if (options.cancel_flag && options.cancel_flag->is_cancelled()) {
-      return std::unexpected(EngineError::Cancelled{});
-    }
-    if (const auto deadline = options.deadline.instant(); deadline && options.deadline.passed()) {
-      return std::unexpected(EngineError::CypherTimeout{elapsed_ms_between(start, Clock::now()),
-                                                        elapsed_ms_between(start, *deadline),
-                                                        run_failure_text(ran.error())});
-    }
-    if (ran.error().is<EngineError::CypherExecution>())
-      return std::unexpected(std::move(ran.error()));
-    return std::unexpected(EngineError::execution(run_failure_text(ran.error())));
-  }
-  QueryResult result = std::move(*ran);
-  encode_result_rows(prepared.output_codecs, result.rows);
-  resolve_result_node_refs(graph, result);
-  finish_result(result, prepared, options, start);
+  // The run's memory is freed on return from `run_plan`: only then can it be given back.
+  auto result = run_plan(graph, prepared, params, options, start);
+  release_freed_heap_after_query(result.has_value());
   return result;
 }
 

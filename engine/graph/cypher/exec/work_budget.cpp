@@ -1,5 +1,7 @@
 #include "engine/graph/cypher/exec/work_budget.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 namespace tarnel::engine::cypher {
@@ -101,6 +103,26 @@ std::optional<std::string> budget_check_work_units(const WorkBudget& budget, std
     return budget_text("produced", size, kWorkUnits, operation, *budget.max_work_units);
   }
   return std::nullopt;
+}
+
+HeldWalks::~HeldWalks() {
+  if (budget_ != nullptr && share_ != 0) {
+    budget_->walks_held.fetch_sub(share_, std::memory_order_relaxed);
+  }
+}
+
+std::optional<std::string> HeldWalks::hold(std::uint64_t held, std::string_view operation) {
+  if (budget_ == nullptr || !budget_->max_work_units) return std::nullopt;
+  std::uint64_t total = 0;
+  if (held >= share_) {
+    total = budget_->walks_held.fetch_add(held - share_, std::memory_order_relaxed) + held - share_;
+  } else {
+    total =
+        budget_->walks_held.fetch_sub(share_ - held, std::memory_order_relaxed) - (share_ - held);
+  }
+  share_ = held;
+  // Checked against the own share too: the total of another worker's moment may lag.
+  return budget_check_work_units(*budget_, std::max(total, held), operation);
 }
 
 }  // namespace tarnel::engine::cypher

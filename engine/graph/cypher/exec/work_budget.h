@@ -23,6 +23,9 @@ inline constexpr std::uint64_t kSafetyCeiling = 10'000'000;
 struct WorkBudget {
   std::optional<std::uint64_t> max_work_units;
   std::atomic<std::uint64_t> consumed{0};
+  // The partial walks that the query's variable-length enumerations hold at once, on every
+  // worker together: each takes memory as a row does, so one budget bounds them all.
+  mutable std::atomic<std::uint64_t> walks_held{0};
 
   WorkBudget() = default;
   explicit WorkBudget(std::optional<std::uint64_t> max) : max_work_units(max) {}
@@ -66,5 +69,23 @@ struct MaterializationCeiling {
 [[nodiscard]] std::optional<std::string> budget_check_work_units(const WorkBudget& budget,
                                                                  std::uint64_t size,
                                                                  std::string_view operation);
+
+// One enumeration's share of the query's `walks_held`, given back when it ends.
+class HeldWalks {
+ public:
+  // None: an unbudgeted run, where nothing is counted.
+  explicit HeldWalks(const WorkBudget* budget) : budget_(budget) {}
+  ~HeldWalks();
+  HeldWalks(const HeldWalks&) = delete;
+  HeldWalks& operator=(const HeldWalks&) = delete;
+
+  // Sets the share to `held` and checks the query's total: the "work units" refusal of
+  // `operation` when it exceeds `max_work_units`.
+  [[nodiscard]] std::optional<std::string> hold(std::uint64_t held, std::string_view operation);
+
+ private:
+  const WorkBudget* budget_;
+  std::uint64_t share_ = 0;
+};
 
 }  // namespace tarnel::engine::cypher

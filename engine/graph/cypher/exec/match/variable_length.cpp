@@ -200,10 +200,13 @@ Result<HopResults, std::string> path_enumeration(const HopContext& hop, std::uin
   const auto [minimum, maximum] = *hop.edge->var_length;
   const std::optional<MaterializationCeiling>& ceiling = hop.executor->ceiling;
   // The walks still to extend grow with the branching to the power of the depth; under a budget
-  // holding more of them than it allows fails as the budget does, before memory runs out.
-  const auto too_many_walks = [&](std::uint64_t held) -> std::optional<std::string> {
-    if (ceiling || hop.executor->work_budget == nullptr) return std::nullopt;
-    return budget_check_work_units(*hop.executor->work_budget, held, hop.executor->work_operation);
+  // holding more of them than it allows fails as the budget does, before memory runs out. The
+  // budget is the query's: the walks that every worker's enumeration holds count together.
+  const WorkBudget* budget = ceiling ? nullptr : hop.executor->work_budget;
+  HeldWalks held(budget);
+  const auto too_many_walks = [&](std::uint64_t walks) -> std::optional<std::string> {
+    if (budget == nullptr) return std::nullopt;
+    return budget_check_work_units(*budget, walks, hop.executor->work_operation);
   };
   HopResults out;
   if (minimum == 0) {
@@ -235,6 +238,9 @@ Result<HopResults, std::string> path_enumeration(const HopContext& hop, std::uin
       if (auto error = hop.stop()) return std::unexpected(std::move(*error));
       if (ceiling && queue.size() > ceiling->ceiling) {
         return std::unexpected(format_materialization_ceiling_error(*ceiling, queue.size()));
+      }
+      if (auto error = held.hold(queue.size(), hop.executor->work_operation)) {
+        return std::unexpected(std::move(*error));
       }
     }
     if (walk.depth >= maximum) continue;
