@@ -380,6 +380,57 @@ test('the path card counts each hop with the server', async () => {
   await closeClean(context, errors);
 });
 
+test('the path card\'s query handed to the editor runs with its values until it is edited', async () => {
+  const { page, context, errors } = await openEditor();
+  await until(page, () => document.querySelector('[data-testid="path-start"]')?.options.length > 0);
+  await page.getByTestId('path-start').selectOption('Person');
+  const filter = page.locator('[data-testid="path-card"] .trnv-path-filter').first();
+  await filter.getByLabel('filter property').selectOption('name');
+  await filter.getByLabel('filter operator').selectOption('contains');
+  await filter.getByLabel('filter value').fill('A');
+  await page.getByTestId('path-add').click();
+  const generated = 'MATCH (n0:Person)-[r1:LIVES_IN]->(n1:City)\nWHERE toLower(toString(n0.name)) CONTAINS $p0\nRETURN n0, r1, n1';
+  assert.equal(await text(page, 'path-query'), generated);
+  // What the server answers to that text with its value: the rows Run must show.
+  const response = await fetch(new URL('api/cypher', server.info.url), {
+    method: 'POST',
+    headers: { 'content-type': 'application/json' },
+    body: JSON.stringify({ query: generated, params: { p0: 'a' }, limit: null, as_graph: false }),
+  });
+  const rows = (await response.json()).data[0].length;
+  assert.ok(rows > 0);
+  const shownRows = async () => {
+    await page.getByTestId('query-table').waitFor();
+    assert.equal(await page.getByTestId('query-error').isHidden(), true);
+    assert.match(await text(page, 'query-status'), new RegExp(`^${rows} rows? in `));
+    assert.equal(await page.locator('[data-testid="query-table"] tbody tr').count(), rows);
+  };
+
+  // "to editor", then the Cypher card's Run: the value goes with the text, never into it.
+  await page.getByTestId('path-copy').click();
+  assert.equal(await editorText(page), generated);
+  await page.getByTestId('query-run').click();
+  await shownRows();
+  await shoot(page, 'generated-run');
+
+  // An edit forgets the value: the edited text runs as typed, and the engine names what is missing.
+  await page.getByTestId('destination-query').click();
+  await replaceQuery(page, generated.replace('RETURN n0, r1, n1', 'RETURN n0.name AS name'));
+  await page.getByTestId('query-run').click();
+  await page.getByTestId('query-error').waitFor();
+  assert.match(await text(page, 'query-error'), /Missing parameter: \$p0/);
+
+  // "Run path" loads the text with its value as well; the card's Run then runs it as a table.
+  await page.getByTestId('destination-query').click();
+  await page.getByTestId('path-run').click();
+  await until(page, () => /node(s)? in the result/.test(document.querySelector('[data-testid="query-status"]')?.textContent ?? ''));
+  await page.getByTestId('destination-query').click();
+  assert.equal(await editorText(page), generated);
+  await page.getByTestId('query-run').click();
+  await shownRows();
+  await closeClean(context, errors);
+});
+
 // A box on the page, in CSS pixels.
 const box = (locator) => locator.evaluate((element) => {
   const r = element.getBoundingClientRect();

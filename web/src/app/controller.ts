@@ -33,6 +33,7 @@ import type {
   ViewReference,
 } from '../wire/records.js';
 import type { QueryTable } from '../wire/replies.js';
+import { cutOffNotice, notConnectedText, NOT_CONNECTED, ReconnectPacer } from '../wire/reconnect.js';
 import { RequestLedger } from '../wire/requests.js';
 import type { Transport } from '../wire/transport.js';
 import { CaptionReader } from './captions.js';
@@ -84,6 +85,13 @@ export class ExploreController {
   sharedHighlighted: number[] = [];
   searchHighlighted: number[] = [];
   private fitOnSettle = true;
+  /** Set while the page closes its own socket to connect again: that close loses nothing. */
+  private closingOnPurpose = false;
+  private readonly pacer = new ReconnectPacer();
+  private reconnectTimer: ReturnType<typeof setTimeout> | null = null;
+  private reconnectAt: number | null = null;
+  /** The connection sentence the page put in the status block, cleared once it is current again. */
+  private connectionNotice: string | null = null;
 
   constructor(parts: ControllerParts) {
     this.root = parts.root;
@@ -122,6 +130,7 @@ export class ExploreController {
         queryTable: (table) => this.onQueryTable(table),
         records: (table, requestId) => void this.captions.receive(table, requestId),
         refusal: (message, requestId, conflict) => this.onRefusal(message, requestId, conflict),
+        serverError: (message) => this.tell(message),
       },
       (message) => this.fail(message),
     );
@@ -150,6 +159,7 @@ export class ExploreController {
           this.presentationControls?.disconnected();
           this.cards?.calculations.disconnected();
           this.captions.abandon();
+          this.lost();
         }
         this.renderStatus();
       },
@@ -157,8 +167,48 @@ export class ExploreController {
     });
   }
 
-  /** Sends one request; returns the id it used. */
+  /** Closes the socket and connects again; the server then sends a fresh baseline. */
+  private reconnect(): void {
+    this.resyncing = true;
+    this.closingOnPurpose = true;
+    try {
+      this.transport.close();
+    } finally {
+      this.closingOnPurpose = false;
+    }
+    this.connect();
+  }
+
+  /**
+   * The socket closed. When the server said why just before (it cut this page off for falling
+   * behind), the page connects again after a pause that grows while the cut-offs go on; a close
+   * without a word is a lost server, which a reload, not a retry, answers.
+   */
+  private lost(): void {
+    if (this.closingOnPurpose) return;
+    const word = this.router.lastWord;
+    if (word === null) {
+      this.tellConnection(NOT_CONNECTED);
+      return;
+    }
+    const pause = this.pacer.cutOff(Date.now());
+    this.tellConnection(cutOffNotice(word, pause, this.pacer.attempt));
+    if (this.reconnectTimer !== null) clearTimeout(this.reconnectTimer);
+    this.reconnectAt = Date.now() + pause;
+    this.reconnectTimer = setTimeout(() => {
+      this.reconnectTimer = null;
+      this.reconnectAt = null;
+      this.reconnect();
+    }, pause);
+  }
+
+  /** Sends one request; returns the id it used, or '' when there is no socket to carry it. */
   send(request: Request): string {
+    if (!connectedAtom.get()) {
+      // Nothing is sent, so nothing waits for an answer that cannot come.
+      this.tellConnection(notConnectedText(this.reconnectAt === null ? null : this.reconnectAt - Date.now()));
+      return '';
+    }
     const outgoing = this.ledger.issue(request, this.gate.stamp());
     const slot = 'slot' in request ? request.slot : undefined;
     this.trail?.request(outgoing.id, request, slot === undefined ? null : (this.view.label(slot)?.text ?? null));
@@ -257,7 +307,10 @@ export class ExploreController {
       this.panels.showLayoutError(message);
       return;
     }
-    this.sinks.queryError(message);
+    // A query's refusal belongs with the query results; any other is told where the user acted,
+    // without moving them to another destination or wiping the last query's table.
+    if (kind === 'cypher') return this.sinks.queryError(message);
+    this.tell(message);
   }
 
   // ---- shared updates ----------------------------------------------------------------------
@@ -271,11 +324,15 @@ export class ExploreController {
       if (this.gate.needsResync && !this.resyncing) {
         // A gap: this page missed a change, and with it transient actions a later snapshot does
         // not repeat; it starts again from the server's fresh baseline.
-        this.resyncing = true;
-        this.transport.close();
-        this.connect();
+        this.reconnect();
       }
       return;
+    }
+    if (previous === null) {
+      // This connection's baseline: the page is current again.
+      this.pacer.current(Date.now());
+      if (this.connectionNotice !== null && this.readout.failure === this.connectionNotice) this.tell(null);
+      this.connectionNotice = null;
     }
     if (wire.compacted) debugState.compactions += 1;
     const firstUpdate = !this.receivedShared;
@@ -524,6 +581,21 @@ export class ExploreController {
 
   renderStatus(): void {
     this.readout.renderStatus();
+  }
+
+  /**
+   * A sentence for the status block and the notice line that is no failure of the page: a
+   * refusal, a word from the server, the state of the connection; null clears it.
+   */
+  tell(message: string | null): void {
+    this.readout.failure = message;
+    this.connectionNotice = null;
+    this.renderStatus();
+  }
+
+  private tellConnection(message: string): void {
+    this.tell(message);
+    this.connectionNotice = message;
   }
 
   /** Failures end here: the status block shows the latest and the console gets the text. */

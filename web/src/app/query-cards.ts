@@ -38,10 +38,12 @@ export class QueryCards implements QueryPort {
     this.card = new QueryCard(
       hosts.query,
       {
-        runQuery: (query, showInGraph) => {
+        runQuery: (query, showInGraph, params) => {
           if (query.trim() === '') return;
-          this.sendCypher(query, {}, showInGraph);
-          void this.storeCall(() => this.store.recordQuery(query));
+          this.sendCypher(query, params, showInGraph);
+          // Only typed queries enter the recent list: a generated one needs values the list
+          // does not keep, so recalled from there it could not run.
+          if (Object.keys(params).length === 0) void this.storeCall(() => this.store.recordQuery(query));
         },
         saveQuery: (name, query) => this.storeCall(() => this.store.saveQuery(name, query)),
         deleteQuery: (name) => this.storeCall(() => this.store.deleteQuery(name)),
@@ -56,11 +58,11 @@ export class QueryCards implements QueryPort {
     hosts.query.append(pathSection);
     this.path = new PathBuilder(pathSection, this.schema, {
       runPath: (query, params) => {
-        this.card.load(query);
+        this.card.load(query, params);
         this.sendCypher(query, params, true);
       },
-      copyToEditor: (query) => {
-        this.card.load(query);
+      copyToEditor: (query, params) => {
+        this.card.load(query, params);
         hosts.revealQuery();
       },
       countRows: async (query, params) => {

@@ -21,11 +21,19 @@ export interface MessageTargets {
   queryTable(table: QueryTable): void;
   records(table: RecordTable, requestId: string | undefined): void;
   refusal(message: string, requestId: string | undefined, conflict: RevisionConflict | undefined): void;
+  /** An error that answers no request: the server speaking of this connection itself. */
+  serverError(message: string): void;
 }
 
 export class MessageRouter {
   private incoming: Promise<void> = Promise.resolve();
   private assembler = new ResponseAssembler();
+  /**
+   * The request-less error when it is the latest message of this connection, else null: the
+   * server says why it is about to close the socket (it fell too far behind), and the close that
+   * follows is then a cut-off, not a lost server.
+   */
+  lastWord: string | null = null;
 
   constructor(
     private readonly ledger: RequestLedger,
@@ -39,6 +47,7 @@ export class MessageRouter {
    */
   reconnected(): void {
     this.assembler = new ResponseAssembler();
+    this.lastWord = null;
   }
 
   /** One decoded frame; a message it completes joins the queue. */
@@ -52,6 +61,14 @@ export class MessageRouter {
     debugState.lastMessageSeq = this.assembler.lastSeq;
     if (completed === null) return;
     const message = completed;
+    if (message.kind === 'error' && message.request_id === undefined) {
+      // Taken at once, not behind the queue: the close that follows is decided by it, and a
+      // page that fell behind may still have many updates queued.
+      this.lastWord = message.value;
+      this.targets.serverError(message.value);
+      return;
+    }
+    this.lastWord = null;
     this.incoming = this.incoming.then(() => this.route(message)).catch((error: unknown) => this.fail(messageOf(error)));
   }
 

@@ -8,7 +8,8 @@ import type { Hop, SchemaCache } from './schema.js';
 
 export interface PathHandlers {
   runPath(query: string, params: Generated['params']): void;
-  copyToEditor(query: string): void;
+  /** The values travel beside the text, which names them $p0, $p1, …. */
+  copyToEditor(query: string, params: Generated['params']): void;
   countRows(query: string, params: Generated['params']): Promise<number>;
 }
 
@@ -136,7 +137,7 @@ export class PathBuilder {
     });
     this.addButton.addEventListener('click', () => this.addStep());
     this.runButton.addEventListener('click', () => this.act((generated) => handlers.runPath(generated.query, generated.params)));
-    this.copyButton.addEventListener('click', () => this.act((generated) => handlers.copyToEditor(generated.query)));
+    this.copyButton.addEventListener('click', () => this.act((generated) => handlers.copyToEditor(generated.query, generated.params)));
     schema.onChange(() => this.refresh(true));
     this.startFilter.point('', schema);
     this.refresh();

@@ -6,6 +6,7 @@
 import { button, element, option, setNote } from '../dom.js';
 import type { Diagnostic, SchemaSource } from '../panels.js';
 import type { QueryEditor, QueryEditorOptions } from '../../editor/contract.js';
+import { KeptParameters, type QueryParams } from './query-params.js';
 import { INITIAL_QUERY, recentText, type SavedListing, savedNote } from './query-text.js';
 
 /** The separately loaded syntax editor. */
@@ -16,7 +17,8 @@ export interface EditorModule {
 const NO_SCHEMA: SchemaSource = { labels: () => [], relationshipTypes: () => [], propertiesFor: () => [], onChange: () => undefined };
 
 export interface QueryCardHandlers {
-  runQuery: (query: string, showInGraph: boolean) => void;
+  /** `params` are the values of a generated query still in the box unchanged, else empty. */
+  runQuery: (query: string, showInGraph: boolean, params: QueryParams) => void;
   saveQuery: (name: string, query: string) => void | Promise<unknown>;
   deleteQuery: (name: string) => void | Promise<unknown>;
   validateQuery: (query: string) => Promise<Diagnostic[]>;
@@ -52,6 +54,7 @@ export class QueryCard {
   private readonly history = element('div', 'trnv-history', undefined, 'query-history');
   private editor: QueryEditor;
   private saved = new Map<string, string>();
+  private readonly kept = new KeptParameters();
 
   constructor(
     container: HTMLElement,
@@ -107,9 +110,13 @@ export class QueryCard {
     return this.editor;
   }
 
-  /** Puts a query in the box without moving focus or destination. */
-  load(query: string): void {
+  /**
+   * Puts a query in the box without moving focus or destination; a generated query comes with
+   * the values of its parameters, which Run sends while the box holds that text unchanged.
+   */
+  load(query: string, params: QueryParams | null = null): void {
     this.editor.setValue(query);
+    this.kept.load(this.editor.value(), params);
   }
 
   showSavedQueries(listing: SavedListing): void {
@@ -142,12 +149,14 @@ export class QueryCard {
   }
 
   private run(): void {
-    this.handlers.runQuery(this.editor.value(), this.asGraph.checked);
+    const query = this.editor.value();
+    this.handlers.runQuery(query, this.asGraph.checked, this.kept.take(query));
   }
 
   private recall(query: string): void {
     this.handlers.revealQuery();
     this.editor.setValue(query);
+    this.kept.load(query);
     this.editor.focus();
   }
 
