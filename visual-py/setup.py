@@ -1,6 +1,10 @@
 """Puts the compiled `_native` module into the package. It comes from the project's own build
-(`TARNEL_BUILD_DIR`, else the checkout's `build/release`); when that build has no module yet, the
-project's build script makes it first, through the shared compiler cache. The package gets a
+(`TARNEL_BUILD_DIR`, else the checkout's `build/release`), which is brought up to date first on
+every install: a module left from before a pull is older than its sources, and an install must
+not hand out the old one. The checkout's build goes through the project's build script (through
+the shared compiler cache, and configured anew when sources were added); another configured build
+folder is built as it is; a folder that is no build at all is taken as it is. Nothing to do costs
+one look at the build's files. The package gets a
 stripped copy (the build folder keeps its line tables for developers), and the wheel is tagged for
 the stable ABI the module is built against, so one build serves every later interpreter."""
 import os
@@ -20,11 +24,14 @@ LIMITED_API = "cp310"
 
 
 def built_native():
-    build_dir = pathlib.Path(os.environ.get("TARNEL_BUILD_DIR") or ROOT / "build" / "release")
+    checkout_build = ROOT / "build" / "release"
+    build_dir = pathlib.Path(os.environ.get("TARNEL_BUILD_DIR") or checkout_build)
     native = build_dir / "visual-py" / "tarnel_visual" / NATIVE
-    if not native.exists():
-        subprocess.run(["bash", str(ROOT / "tools" / "build.sh"), "release", "_native"],
-                       cwd=ROOT, check=True)
+    build_script = ROOT / "tools" / "build.sh"
+    if build_script.exists() and build_dir.resolve() == checkout_build.resolve():
+        subprocess.run(["bash", str(build_script), "release", "_native"], cwd=ROOT, check=True)
+    elif (build_dir / "CMakeCache.txt").exists():
+        subprocess.run(["cmake", "--build", str(build_dir), "--target", "_native"], check=True)
     if not native.exists():
         raise SystemExit(f"tarnel-visual: the build made no {native}")
     return native

@@ -111,7 +111,7 @@ test('render, legacy: sizes, targets, layouts and their refusals', async () => {
     { args: { width: 8001 }, text: 'width must be between 200 and 8000 pixels; got 8001' },
     { args: { height: 199 }, text: 'height must be between 200 and 8000 pixels; got 199' },
     { args: { height: 8001, width: 100 }, text: 'width must be between 200 and 8000 pixels; got 100' },
-    { args: { layout: 'simulation' }, text: '`layout: simulation` hands the arrangement to the viewer\'s GPU, and an image has no viewer. Use the `layout` tool for that, or name a kernel this render can compute: auto, radial, islands, force, geo.' },
+    { args: { layout: 'simulation' }, text: '`layout: simulation` hands the arrangement to the viewer\'s GPU, and an image has no viewer. Use the `set_layout` tool for that, or name a kernel this render can compute: auto, radial, islands, force, geo.' },
     { args: { target: 'cypher' }, text: '`target: cypher` needs a `query`. Pass one, or use `target: live-view` to draw what is already on screen.' },
     { args: { target: 'cypher', query: null, layout: 'simulation' }, text: '`target: cypher` needs a `query`. Pass one, or use `target: live-view` to draw what is already on screen.' },
   ];

@@ -13,6 +13,8 @@ from cli_process import PACKAGE_GRAPH, Serving, environ_with, run_cli, write_gra
 import ws_support
 
 BOUNDS = "tarnel-visual: response bound 5000 nodes/expansion, 5000 rows/query, {}s query timeout"
+NO_TIMEOUT_BOUNDS = ("tarnel-visual: response bound 5000 nodes/expansion, 5000 rows/query, "
+                     "no query timeout")
 ASSETS_PREFIX = "tarnel-visual: "
 ASSETS_SUFFIX = " embedded frontend asset(s)"
 SMALL_LINE = 'tarnel-visual: 2 node types, 5 nodes, 4 edges; detail tier "full"'
@@ -64,10 +66,14 @@ REPORT_CASES = [
     ("core_types_300_are_top_types", (300, 300, 0), [],
      ['tarnel-visual: 300 node types, 300 nodes, 0 edges; detail tier "top-types"',
       BOUNDS.format(30)]),
-    ("timeout_is_capped_in_the_line", (2, 5, 4), ["--query-timeout-secs", "5000000000"],
-     [SMALL_LINE, BOUNDS.format(4294967295)]),
-    ("zero_timeout_is_printed", (2, 5, 4), ["--query-timeout-secs", "0"],
-     [SMALL_LINE, BOUNDS.format(0)]),
+    # The line says the time-out the queries meet: the value given, never a smaller one, and no
+    # time-out at all for 0 and for one past what the clock holds.
+    ("timeout_is_printed_whole", (2, 5, 4), ["--query-timeout-secs", "5000000000"],
+     [SMALL_LINE, BOUNDS.format(5000000000)]),
+    ("zero_timeout_is_no_timeout", (2, 5, 4), ["--query-timeout-secs", "0"],
+     [SMALL_LINE, NO_TIMEOUT_BOUNDS]),
+    ("timeout_past_the_clock_is_no_timeout", (2, 5, 4), ["--query-timeout-secs", "99999999999"],
+     [SMALL_LINE, NO_TIMEOUT_BOUNDS]),
 ]
 
 

@@ -1,6 +1,6 @@
 #include "visual-cli/api/introspection_json.h"
 
-#include <optional>
+#include <string>
 #include <utility>
 
 #include "engine/graph/core/dir_graph.h"
@@ -22,10 +22,11 @@ json::Value schema_text_list(const std::vector<std::string>& texts) {
   return out;
 }
 
-// The listing of one index, or none for a built equality or composite index.
-std::optional<std::string> index_text(const cypher::IndexListing& index) {
+// The listing of one index: "{type}.{properties}" with its kind's tag; an equality or composite
+// index, the plain kind, carries none (its properties joined by commas).
+std::string index_text(const cypher::IndexListing& index) {
   if (index.state == "DEFERRED") return index.name + " [deferred]";
-  const char* tag = nullptr;
+  const char* tag = "";
   switch (index.kind) {
     case cypher::IndexKind::Vector:
       tag = " [vector]";
@@ -38,7 +39,7 @@ std::optional<std::string> index_text(const cypher::IndexListing& index) {
       break;
     case cypher::IndexKind::Equality:
     case cypher::IndexKind::Composite:
-      return std::nullopt;
+      break;
   }
   std::string text = index.labels_or_types.empty() ? std::string() : index.labels_or_types.front();
   text += '.';
@@ -77,7 +78,7 @@ std::expected<json::Value, std::string> introspection_to_json(const engine::DirG
   }
   json::Array indexes;
   for (const auto& index : cypher::list_indexes(graph)) {
-    if (auto text = index_text(index)) indexes.emplace_back(std::move(*text));
+    indexes.emplace_back(index_text(index));
   }
   json::Object schema;
   schema.insert("node_types", std::move(node_types));

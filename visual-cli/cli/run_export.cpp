@@ -84,6 +84,20 @@ std::expected<std::vector<std::uint32_t>, std::string> export_selection(
 }  // namespace
 
 std::expected<void, std::string> run_export(const ExportCommandArgs& args) {
+  std::string_view suffix;
+  if (args.format == visual::ExportFormat::CsvEdges) {
+    suffix = "-edges";
+  } else if (args.cypher) {
+    suffix = "-query";
+  }
+  const std::string out = args.out ? *args.out
+                                   : fmt::format("{}{}.{}", cli_graph_stem(args.file), suffix,
+                                                 visual::export_format_extension(args.format));
+  // Known before anything is read: a refusal costs no load and no export.
+  if (auto spared = cli_output_spares_graph(out, args.file); !spared) {
+    return std::unexpected(std::move(spared.error()));
+  }
+
   auto graph = visual::load_graph_source(visual::GraphPath{args.file}, args.max_load_mb);
   if (!graph) return std::unexpected(visual::core_error_display(graph.error()));
 
@@ -94,23 +108,10 @@ std::expected<void, std::string> run_export(const ExportCommandArgs& args) {
   auto exported = visual::export_loaded_view(**graph, *selection, args.format, label);
   if (!exported) return std::unexpected(std::move(exported.error()));
 
-  std::string_view suffix;
-  if (args.format == visual::ExportFormat::CsvEdges) {
-    suffix = "-edges";
-  } else if (args.cypher) {
-    suffix = "-query";
-  }
-  const std::string out = args.out ? *args.out
-                                   : fmt::format("{}{}.{}", cli_graph_stem(args.file), suffix,
-                                                 visual::export_format_extension(args.format));
-
   const std::vector<std::string> notes = export_notes(args.format);
   for (const std::string& note : notes) fmt::print(stderr, "tarnel-visual: {}\n", note);
   std::fflush(stderr);
 
-  if (auto spared = cli_output_spares_graph(out, args.file); !spared) {
-    return std::unexpected(std::move(spared.error()));
-  }
   const auto bytes = cli_write_output_file(out, exported->content);
   if (!bytes) return std::unexpected(bytes.error());
   return cli_print_line(export_summary_line(engine::lossy_utf8(out), exported->format,

@@ -168,13 +168,17 @@ std::expected<void, std::string> run_render(const RenderCommandArgs& args) {
   auto source = render_source(args);
   if (!source) return std::unexpected(std::move(source.error()));
 
-  auto graph = visual::load_graph_source(visual::GraphPath{args.file}, args.max_load_mb);
-  if (!graph) return std::unexpected(visual::core_error_display(graph.error()));
-
   const std::string out =
       args.out ? *args.out
                : fmt::format("{}-{}.{}", cli_graph_stem(args.file), render_source_label(args),
                              args.format == visual::ImageFormat::Png ? "png" : "svg");
+  // Known before anything is read: a refusal costs no load and no drawing.
+  if (auto spared = cli_output_spares_graph(out, args.file); !spared) {
+    return std::unexpected(std::move(spared.error()));
+  }
+
+  auto graph = visual::load_graph_source(visual::GraphPath{args.file}, args.max_load_mb);
+  if (!graph) return std::unexpected(visual::core_error_display(graph.error()));
 
   visual::RenderRequest request;
   request.source = *std::move(source);
@@ -192,9 +196,6 @@ std::expected<void, std::string> run_render(const RenderCommandArgs& args) {
     fmt::print(stderr, "tarnel-visual: {}\n", banner);
   }
   std::fflush(stderr);
-  if (auto spared = cli_output_spares_graph(out, args.file); !spared) {
-    return std::unexpected(std::move(spared.error()));
-  }
   const auto bytes = cli_write_output_file(out, picture->bytes);
   if (!bytes) return std::unexpected(bytes.error());
 

@@ -72,9 +72,15 @@ std::expected<void, std::string> run_serve(const Cli& cli) {
   fmt::print(stderr, "tarnel-visual: {} node types, {} nodes, {} edges; detail tier \"{}\"\n",
              info->stats.node_type_count, info->stats.node_count, info->stats.edge_count,
              visual::detail_tier_name(info->tier));
-  fmt::print(stderr,
-             "tarnel-visual: response bound {} nodes/expansion, {} rows/query, {}s query timeout\n",
-             info->max_expansion_nodes, info->max_query_rows, info->query_timeout_secs);
+  // The time-out as the queries meet it: the value given, or none at all (0, or past what the
+  // clock holds), never a smaller number.
+  const visual::QueryTimeout timeout = (*session)->query_timeout();
+  const std::string timeout_text =
+      visual::query_deadline(engine::Deadline::Clock::now(), timeout).is_none()
+          ? std::string("no query timeout")
+          : fmt::format("{}s query timeout", timeout.secs);
+  fmt::print(stderr, "tarnel-visual: response bound {} nodes/expansion, {} rows/query, {}\n",
+             info->max_expansion_nodes, info->max_query_rows, timeout_text);
   fmt::print(stderr, "tarnel-visual: {} embedded frontend asset(s)\n",
              embedded_asset_table().size());
   std::fflush(stderr);

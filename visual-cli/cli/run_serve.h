@@ -5,7 +5,8 @@
 // SIGTERM. Standard error, in the order the lines can appear:
 //
 //   "tarnel-visual: {} node types, {} nodes, {} edges; detail tier \"{}\""
-//   "tarnel-visual: response bound {} nodes/expansion, {} rows/query, {}s query timeout"
+//   "tarnel-visual: response bound {} nodes/expansion, {} rows/query, {}s query timeout", the
+//   time-out given, or "... rows/query, no query timeout" when the queries have no deadline
 //   "tarnel-visual: {} embedded frontend asset(s)"
 //   the SIGTERM warning when no listener can be installed (serve.h)
 //   "tarnel-visual: could not open a browser ({}); visit {}"

@@ -30,7 +30,7 @@ inline constexpr std::string_view kCypherTargetNeedsQuery =
     "already on screen.";
 inline constexpr std::string_view kSimulationIsNotAnImage =
     "`layout: simulation` hands the arrangement to the viewer's GPU, and an image has no viewer. "
-    "Use the `layout` tool for that, or name a kernel this render can compute: auto, radial, "
+    "Use the `set_layout` tool for that, or name a kernel this render can compute: auto, radial, "
     "islands, force, geo.";
 inline constexpr std::string_view kCapturedImageSettings =
     "captured images use the explicit instance scope; query targets and identity mappings are not "

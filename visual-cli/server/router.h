@@ -69,7 +69,8 @@ struct Router {
 // fallback when it has none) and its own copy of the state; the fallback is `serve_asset`.
 [[nodiscard]] Router build_router(AppState state, std::vector<RouteBinding> bindings);
 
-// The embedded client's answer to `target` (serve_asset.h) as a response.
+// The embedded client's answer to `target` (serve_asset.h) as a response; for a path under `/api/`,
+// 404 with the API's error body {"error": "no API route at /{path}"}.
 [[nodiscard]] HttpResponse fallback_response(std::string_view target);
 
 // A handler that answers as the fallback does.

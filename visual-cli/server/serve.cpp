@@ -16,6 +16,7 @@
 #include "visual-cli/server/connection_registry.h"
 #include "visual-cli/server/listener.h"
 #include "visual-cli/server/runtime_context.h"
+#include "visual-core/session/session.h"
 
 namespace tarnel::server {
 
@@ -51,7 +52,11 @@ std::expected<void, std::error_code> serve_router(ServerRuntime& runtime, Listen
     if (route.handler.start) route.handler.start(runtime);
   }
   accepting->run();
-  shutdown.on_fire([&context, accepting, registry, drains = std::move(drains)] {
+  // A request in flight is answered before serving returns, so its query is told to stop first:
+  // otherwise one long query keeps a server that was told to stop alive until it ends.
+  std::shared_ptr<visual::Session> session = shared_router->state.session;
+  shutdown.on_fire([&context, accepting, registry, drains = std::move(drains), session] {
+    if (session) session->stop_queries();
     net::post(context, [accepting, registry, drains] {
       accepting->stop();
       registry->drain_all();

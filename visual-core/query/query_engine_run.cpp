@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/graph/cypher/execute_read.h"
+#include "visual-core/query/query_error_hints.h"
 
 namespace tarnel::visual {
 
@@ -17,9 +18,12 @@ std::expected<engine::cypher::QueryResult, CoreError> query_engine_run(
   // The viewer reports a cut in its own answer (a table's bound, a picture's banner).
   options.announce_row_limit = false;
   options.deadline = query_deadline(engine::Deadline::Clock::now(), timeout);
+  options.cancel_flag = timeout.stop;
   options.parameters = &parameters;
   auto result = engine::cypher::execute_read(graph, text, options);
-  if (!result) return std::unexpected(CoreError::query(std::move(result).error()));
+  if (!result) {
+    return std::unexpected(CoreError::query(query_error_for_viewer(std::move(result).error())));
+  }
   return std::move(*result);
 }
 

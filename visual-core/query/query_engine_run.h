@@ -1,9 +1,11 @@
 #pragma once
 // The one place where the viewer runs a Cypher text. Every run gets the viewer's fixed work budget
-// of 2,000,000 units, the caller's row limit and parameters, and a deadline of now plus the
-// caller's time-out (no deadline when that sum does not fit the clock). The engine's read path
-// refuses every writing statement; that refusal, like any other engine failure (syntax, time-out,
-// work budget, types), comes back as the Query kind of `CoreError`, shown "query failed: {}".
+// of 2,000,000 units, the caller's row limit and parameters, a deadline of now plus the caller's
+// time-out (no deadline for a time-out of zero or when that sum does not fit the clock), and the
+// time-out's stop flag, which ends the run as cancelled once the server stops. The engine's read
+// path refuses every writing statement; that refusal, like any other engine failure (syntax,
+// time-out, work budget, types), comes back as the Query kind of `CoreError`, shown "query failed:
+// {}".
 //
 // Thread safety: any number of threads may run queries on one shared graph.
 

@@ -172,6 +172,11 @@ std::expected<RenderedPicture, std::string> scene_draw(Scene scene, const Render
       picture.folded = draw_count(fold.leaves);
       scene.notes.push_back(grouped_digits(fold.leaves) + " folded into " +
                             std::to_string(fold.fans) + " fans");
+      // The opening count was taken before the fold; the picture shows the fans, not the leaves.
+      if (scene.drawn_note && scene.drawn_note->line < scene.notes.size()) {
+        scene.notes[scene.drawn_note->line] = scene_drawn_line(
+            scene.nodes.size(), scene_drawn_link_count(scene.links), scene.drawn_note->unit);
+      }
     }
   }
   if (self_loops > 0) {
@@ -248,7 +253,9 @@ std::expected<RenderedPicture, std::string> scene_draw(Scene scene, const Render
     picture.types_shown = draw_count(scene.nodes.size());
     picture.types_total = scene.types_total;
   }
-  picture.truncated = !scene.banners.empty();
+  // Types left off the meta-graph are cut as much as rows left off a slice.
+  picture.truncated = !scene.banners.empty() ||
+                      (picture.types_total && *picture.types_shown < *picture.types_total);
   picture.banners = std::move(scene.banners);
   return picture;
 }

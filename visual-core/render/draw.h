@@ -42,7 +42,8 @@ struct RenderedPicture {
   std::uint32_t links = 0;
   std::uint32_t folded = 0;
   ImageFormat format = ImageFormat::Svg;
-  // The picture carries at least one banner line.
+  // What was drawn was cut: the picture carries at least one banner line, or fewer types than
+  // the meta-graph has.
   bool truncated = false;
   // The kernel that ran: radial, islands, force or geo.
   LayoutKernel layout_kernel = LayoutKernel::Force;

@@ -91,6 +91,7 @@ Scene meta_scene_from(const MetaGraphMeta& meta, const SessionInfo& info, std::u
   }
   scene.notes =
       scene_opening_lines(info, scene.nodes.size(), scene_drawn_link_count(scene.links), "types");
+  scene.drawn_note = DrawnNote{kOpeningDrawnLine, "types"};
   const bool fewer = chosen_count < types.size();
   if (fewer) {
     scene.notes.push_back("top " + grouped_digits(chosen_count) + " of " +

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "visual-core/render/grouped_digits.h"
+
 namespace tarnel::visual {
 
 std::vector<std::uint32_t> node_type_groups(const std::vector<SceneNode>& nodes) {
@@ -21,6 +23,11 @@ std::vector<std::uint32_t> node_type_groups(const std::vector<SceneNode>& nodes)
 std::uint64_t scene_drawn_link_count(const std::vector<SceneLink>& links) {
   return static_cast<std::uint64_t>(std::ranges::count_if(
       links, [](const SceneLink& link) { return link.source != link.target; }));
+}
+
+std::string scene_drawn_line(std::uint64_t nodes, std::uint64_t links, std::string_view unit) {
+  return grouped_digits(nodes) + " " + std::string(unit) + " / " + grouped_digits(links) +
+         " links drawn";
 }
 
 }  // namespace tarnel::visual

@@ -8,9 +8,11 @@
 // the node count; `banners` holds at most one line. A scene is a value: built, optionally given a
 // legend, then consumed by drawing; nothing in it refers back to the session.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -66,6 +68,15 @@ struct LegendEntry {
   friend bool operator==(const LegendEntry&, const LegendEntry&) = default;
 };
 
+// Which note line counts what is drawn ("{} {unit} / {} links drawn"), so that drawing can count
+// again once it has folded fans.
+struct DrawnNote {
+  std::size_t line = 0;
+  std::string unit;
+
+  friend bool operator==(const DrawnNote&, const DrawnNote&) = default;
+};
+
 struct Scene {
   // Empty when built; the output path fills it.
   std::vector<LegendEntry> legend;
@@ -81,6 +92,8 @@ struct Scene {
   std::optional<std::uint32_t> types_total;
   // The scene holds only type nodes: every label is offered, none thinned by density.
   bool place_all_labels = false;
+  // The line of `notes` that counts the nodes and links drawn, when the scene has one.
+  std::optional<DrawnNote> drawn_note;
 
   friend bool operator==(const Scene&, const Scene&) = default;
 };
@@ -91,6 +104,10 @@ struct Scene {
 
 // The links that drawing draws: every one but the self-loops, which it reports instead.
 [[nodiscard]] std::uint64_t scene_drawn_link_count(const std::vector<SceneLink>& links);
+
+// "{nodes} {unit} / {links} links drawn", counts in grouped digits.
+[[nodiscard]] std::string scene_drawn_line(std::uint64_t nodes, std::uint64_t links,
+                                           std::string_view unit);
 
 // A deep copy of one node.
 [[nodiscard]] inline SceneNode scene_node_clone(const SceneNode& node) { return node; }

@@ -50,6 +50,11 @@ SceneNode scene_instance_node(const engine::DirGraph& graph, const std::string& 
   return node;
 }
 
+std::string scene_last_change_banner(const LastSlice& last_slice) {
+  return "the view's last change (" + std::string(mutation_kind_name(last_slice.kind)) +
+         ") was bounded: " + last_slice.banner.value_or(std::string());
+}
+
 std::vector<std::string> scene_opening_lines(const SessionInfo& info, std::uint64_t nodes_drawn,
                                              std::uint64_t links_drawn, std::string_view unit) {
   return {
@@ -57,8 +62,7 @@ std::vector<std::string> scene_opening_lines(const SessionInfo& info, std::uint6
       "tier " + std::string(detail_tier_name(info.tier)) + " · " +
           grouped_digits(info.stats.node_count) + " nodes / " +
           grouped_digits(info.stats.edge_count) + " edges",
-      grouped_digits(nodes_drawn) + " " + std::string(unit) + " / " + grouped_digits(links_drawn) +
-          " links drawn",
+      scene_drawn_line(nodes_drawn, links_drawn, unit),
   };
 }
 
@@ -150,10 +154,15 @@ std::expected<Scene, CoreError> scene_from_view(const Session& session) {
 
   scene.notes = scene_opening_lines(info, scene.nodes.size(), scene_drawn_link_count(scene.links),
                                     "slots drawn");
+  scene.drawn_note = DrawnNote{kOpeningDrawnLine, "slots drawn"};
   if (table.tombstone_count > 0) {
     scene.notes.push_back(grouped_digits(table.tombstone_count) + " collapsed");
   }
-  if (view.last_slice && view.last_slice->banner) scene.banners.push_back(*view.last_slice->banner);
+  // The view's picture draws every live slot; the banner is the bound of the view's last change,
+  // and says so, or an agent reports it as the bound of this picture.
+  if (view.last_slice && view.last_slice->banner) {
+    scene.banners.push_back(scene_last_change_banner(*view.last_slice));
+  }
   scene.place_all_labels = !any_instance;
   return scene;
 }

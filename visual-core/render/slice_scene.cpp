@@ -40,6 +40,7 @@ Scene slice_scene_from(const engine::DirGraph& graph, const SessionInfo& info,
   }
   scene.notes =
       scene_opening_lines(info, scene.nodes.size(), scene_drawn_link_count(scene.links), "nodes");
+  scene.drawn_note = DrawnNote{kOpeningDrawnLine, "nodes"};
   return scene;
 }
 

@@ -44,7 +44,9 @@ using GraphSource = std::variant<GraphPath, GraphBytes>;
 // Opens the graph. Failures are load errors ("could not load graph: {}"): a path that is not
 // UTF-8, refused before the engine is called ("graph path is not valid UTF-8: {}", the path shown
 // with U+FFFD for each invalid sequence), else the engine's error (missing file, bad header or
-// version, the ceiling exceeded, ...).
+// version, the ceiling exceeded, ...). A refusal over the ceiling names the ceiling as this
+// program takes it: `--max-load-mb` (`max_load_mb=` in Python) when one was given, else
+// `TARNEL_MAX_LOAD_MB`.
 [[nodiscard]] std::expected<std::shared_ptr<engine::DirGraph>, CoreError> load_graph_source(
     const GraphSource& source, std::optional<std::uint64_t> max_load_mb);
 

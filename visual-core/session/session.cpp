@@ -76,6 +76,7 @@ engine::Deadline query_deadline(engine::Deadline::TimePoint now, QueryTimeout ti
   static_assert(Ratio::num == 1 && Ratio::den == 1'000'000'000,
                 "the monotonic clock counts nanoseconds");
   // The clock's reading as seconds and nanoseconds, the time-out added to each with a carry.
+  if (timeout.secs == 0 && timeout.nanos == 0) return engine::Deadline::none();
   const Rep ticks = now.time_since_epoch().count();
   Rep secs = ticks / 1'000'000'000;
   Rep nanos = ticks % 1'000'000'000;

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/base/deadline.h"
 #include "visual-core/model/core_error.h"
@@ -38,12 +39,23 @@ namespace tarnel::visual {
 struct TypeCatalogue;
 struct SourceIdentity;
 
-// Whole seconds as given at start, and nanoseconds (0 for a session the caller built).
+// When a viewer query stops: whole seconds as given at start (0: never by the clock), nanoseconds
+// (0 for a session the caller built), and the flag a stopping server sets, which every query of
+// the session reads, so that a query cannot keep a server alive that was told to stop.
 struct QueryTimeout {
+  constexpr QueryTimeout() = default;
+  constexpr QueryTimeout(std::uint64_t whole_secs, std::uint32_t extra_nanos,
+                         std::optional<engine::CancelFlag> stop_flag = std::nullopt)
+      : secs(whole_secs), nanos(extra_nanos), stop(std::move(stop_flag)) {}
+
   std::uint64_t secs = 0;
   std::uint32_t nanos = 0;
+  std::optional<engine::CancelFlag> stop;
 
-  friend bool operator==(const QueryTimeout&, const QueryTimeout&) = default;
+  // The flag is whose the session is, not how long it waits.
+  friend bool operator==(const QueryTimeout& a, const QueryTimeout& b) {
+    return a.secs == b.secs && a.nanos == b.nanos;
+  }
 };
 
 // The facts of a session that never change after construction.
@@ -79,6 +91,10 @@ class Session {
     return identity_.catalogue;
   }
   [[nodiscard]] QueryTimeout query_timeout() const { return identity_.query_timeout; }
+  // Stops every query of this session that is running or starts later (a server that stops).
+  void stop_queries() const {
+    if (identity_.query_timeout.stop) identity_.query_timeout.stop->cancel();
+  }
   [[nodiscard]] const std::shared_ptr<engine::DirGraph>& store() const { return identity_.store; }
   [[nodiscard]] const std::shared_ptr<SourceIdentity>& source() const { return identity_.source; }
   [[nodiscard]] const SessionIdentity& identity() const { return identity_; }
@@ -137,7 +153,8 @@ class Session {
 [[nodiscard]] std::expected<bool, CoreError> session_has_type_slot(const Session& session,
                                                                    std::string_view name);
 
-// `now` plus the time-out; none when the sum passes what the clock can hold.
+// `now` plus the time-out; none for a time-out of zero (no deadline, as the time-out texts
+// promise) and when the sum passes what the clock can hold.
 [[nodiscard]] engine::Deadline query_deadline(engine::Deadline::TimePoint now,
                                               QueryTimeout timeout);
 

@@ -38,7 +38,7 @@ std::expected<std::shared_ptr<Session>, CoreError> session_from_graph(
   SessionIdentity identity{std::move(label),
                            session_generation_new(),
                            std::make_shared<const TypeCatalogue>(std::move(catalogue)),
-                           QueryTimeout{query_timeout_secs, 0},
+                           QueryTimeout{query_timeout_secs, 0, engine::CancelFlag()},
                            std::move(graph),
                            std::move(source),
                            session_memo_new()};

@@ -135,12 +135,16 @@ Result<std::uint64_t, IoError> check_load_memory(const FileMetadata& metadata,
   if (peak <= ceiling) return peak;
 
   bool index_named = !defer_index_rebuild && estimate.index_term != 0;
+  // Row counts are recorded by column sections only; a file without them has no count to name.
+  const std::string rows = metadata.column_sections.empty()
+                               ? std::string("node rows")
+                               : fmt::format("{} node rows", estimate.node_rows);
   std::string text = fmt::format(
       "loading this .trn is estimated to peak at {} of memory, over the {} ceiling this load was "
-      "given (LoadOptions::max_load_bytes / {}). Nothing was decompressed. Estimated terms: {} for "
-      "the graph's {} node rows and their columns",
-      format_byte_size(peak), format_byte_size(ceiling), kMaxLoadMbVar,
-      format_byte_size(estimate.rows_term), estimate.node_rows);
+      "given ({} / {}). Nothing was decompressed. Estimated terms: {} for the graph's {} and their "
+      "columns",
+      format_byte_size(peak), format_byte_size(ceiling), kMaxLoadBytesOption, kMaxLoadMbVar,
+      format_byte_size(estimate.rows_term), rows);
   if (index_named) {
     text += fmt::format(", {} to rebuild the {} declared index(es)",
                         format_byte_size(estimate.index_term), estimate.index_count);

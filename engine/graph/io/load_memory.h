@@ -20,6 +20,10 @@ struct FileMetadata;
 struct PortableColumnSection;
 }  // namespace records
 
+// How the refusal names the ceiling's option, beside the environment variable; a front end that
+// takes the ceiling by another name puts its own in place of this text.
+inline constexpr std::string_view kMaxLoadBytesOption = "LoadOptions::max_load_bytes";
+
 struct LoadEstimate {
   std::uint64_t index_term = 0;      // bytes to build the declared indexes
   std::uint64_t rows_term = 0;       // node rows and their columns, or the compressed total

@@ -121,7 +121,8 @@ TEST(RequestHead, ABodyStillComingIsNotHeldToTheLimit) {
   std::this_thread::sleep_for(1500ms);
   const auto reply = connection.exchange("}");
   ASSERT_TRUE(reply.has_value());
-  EXPECT_EQ(reply->status, fallback_response("/api/reset").status);
+  // The reset route answers the whole request.
+  EXPECT_EQ(reply->status, 200u);
 }
 
 TEST(RequestHead, AnUpgradedWebSocketIsNotHeldToTheLimit) {

@@ -26,7 +26,7 @@ TEST(QueryDeadline, AddsSecondsAndNanosecondsWithACarry) {
     std::chrono::nanoseconds expected;
   };
   const std::vector<Case> cases = {
-      {"zero", {0, 0}, std::chrono::nanoseconds(5'700'000'000)},
+      {"one nanosecond", {0, 1}, std::chrono::nanoseconds(5'700'000'001)},
       {"seconds", {30, 0}, std::chrono::nanoseconds(35'700'000'000)},
       {"nanoseconds with a carry", {1, 500'000'000}, std::chrono::nanoseconds(7'200'000'000)},
   };
@@ -35,6 +35,40 @@ TEST(QueryDeadline, AddsSecondsAndNanosecondsWithACarry) {
     const engine::Deadline deadline = query_deadline(now, c.timeout);
     ASSERT_TRUE(deadline.instant().has_value());
     EXPECT_EQ(deadline.instant()->time_since_epoch(), c.expected);
+  }
+}
+
+// The time-out texts say "0 means no deadline"; a zero time-out is none, not one passed at once.
+TEST(QueryDeadline, AZeroTimeOutMeansNoDeadline) {
+  const Clock::time_point now{std::chrono::nanoseconds(5'700'000'000)};
+  EXPECT_TRUE(query_deadline(now, {0, 0}).is_none());
+}
+
+TEST(QueryEngineRun, AZeroTimeOutRunsTheQuery) {
+  const engine::DirGraph graph = engine::new_graph();
+  const engine::cypher::QueryParams none;
+  const auto result = query_engine_run(graph, "UNWIND range(1, 100000) AS x RETURN sum(x) AS s",
+                                       none, {0, 0}, std::nullopt);
+  ASSERT_TRUE(result.has_value()) << core_error_display(result.error());
+  ASSERT_EQ(result->rows.size(), 1u);
+  EXPECT_EQ(result->rows[0][0].as_int64(), 5'000'050'000);
+}
+
+// A stopping server sets the time-out's flag: a query then ends as cancelled, deadline or not.
+TEST(QueryEngineRun, TheStopFlagCancelsTheQuery) {
+  const engine::DirGraph graph = engine::new_graph();
+  const engine::cypher::QueryParams none;
+  for (const std::uint64_t secs : {std::uint64_t{0}, std::uint64_t{30}}) {
+    SCOPED_TRACE(secs);
+    const engine::CancelFlag stop;
+    stop.cancel();
+    const auto result = query_engine_run(graph, "UNWIND range(1, 100000) AS x RETURN sum(x) AS s",
+                                         none, {secs, 0, stop}, std::nullopt);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().kind(), CoreErrorKind::Query);
+    ASSERT_NE(result.error().as_query(), nullptr);
+    EXPECT_TRUE(result.error().as_query()->is<engine::EngineError::Cancelled>())
+        << core_error_display(result.error());
   }
 }
 

@@ -201,13 +201,17 @@ TEST(SceneFromView, ManySlotsAreCountedInGroupedDigitsWithTheSlicesBanner) {
   const auto changed = session_changed(*session, [](SharedView& view) {
     for (std::uint32_t node = 0; node < 12343; ++node) add_node(view, node, "Person", "P");
     view.last_slice = LastSlice{};
+    view.last_slice->kind = MutationKind::Expand;
     view.last_slice->banner = "showing 5,000 of 12,343 nodes";
   });
   const auto scene = scene_from_view(*changed);
   ASSERT_TRUE(scene.has_value());
   ASSERT_EQ(scene->nodes.size(), 12345u);
   EXPECT_EQ(scene->notes[2], "12,345 slots drawn / 1 links drawn");
-  EXPECT_EQ(scene->banners, std::vector<std::string>{"showing 5,000 of 12,343 nodes"});
+  // The view draws every slot: the banner is its last change's, and says so.
+  EXPECT_EQ(scene->banners,
+            std::vector<std::string>{
+                "the view's last change (expand) was bounded: showing 5,000 of 12,343 nodes"});
 }
 
 TEST(SceneOpeningNotes, NameTheGraphTierAndCounts) {
