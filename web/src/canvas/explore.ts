@@ -255,6 +255,9 @@ export class ExploreCanvas {
     // would name other points once the count changes (a compaction, or holes after the types).
     this.resample();
     this.positionLabels();
+    // A slot tracked for the first time (a type node that "Schema context" brought back) has its
+    // position read back only once a frame has drawn with the new list.
+    requestAnimationFrame(() => this.positionLabels());
     this.legend.update(canvasLegend(view, this.hidden, this.highlighted, this.encoding, this.presentation));
     this.legend.setVisible(this.presentation.legend_visible);
     debugState.legendEntries = this.legend.entryCount;
