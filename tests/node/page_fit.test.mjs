@@ -76,15 +76,13 @@ test('a bar chart of 52 sections spreads 8 labels, each under its own bar, insid
 
   const [saved] = await Promise.all([page.waitForEvent('download'), page.getByTestId('chart-download-svg').click()]);
   const file = readFileSync(await saved.path(), 'utf8');
-  const inFile = await page.evaluate((text) => {
+  // The file drawn in the page, as a person opening it would see it.
+  const inFile = await page.evaluateHandle((text) => {
     const holder = document.createElement('div');
     holder.innerHTML = text;
     document.body.append(holder);
     return holder.querySelector('svg');
-  }, file).then(() => page.evaluate(() => {
-    const svgs = document.querySelectorAll('body > div > svg');
-    return svgs[svgs.length - 1];
-  }));
+  }, file);
   const fileLabels = await inFile.evaluate(labelsOverBars);
   assert.deepEqual(fileLabels.labels.map((label) => label.under), [0, 7, 14, 21, 28, 35, 42, 49]);
   assert.deepEqual(errors, []);

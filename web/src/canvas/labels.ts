@@ -262,7 +262,9 @@ export class LabelOverlay {
         y: top,
         weight: spec.weight,
         width,
-        pinned: spec.pinned || slot === focused,
+        // A type node among instances is one of a few and what they are grouped by: it is placed
+        // first and moved aside like a pinned label, never dropped for a crowd of instances.
+        pinned: spec.pinned || slot === focused || (Boolean(spec.schema) && !placeAll),
         schema: spec.schema,
       });
     }
