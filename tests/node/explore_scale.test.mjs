@@ -72,6 +72,21 @@ test('5,000 browsed instances are drawn inside the renderer space, none on its e
   assert.ok(placed.screen.left >= canvas.left && placed.screen.right <= canvas.right, JSON.stringify({ screen: placed.screen, canvas }));
 });
 
+test('"Schema context" adds the type nodes with their chips', async () => {
+  const { page } = opened;
+  await page.getByTestId('fit-visible').click();
+  // Nothing selected: a click on the canvas beside the picture.
+  const canvas = await box(page, '.trnv-canvas canvas');
+  await page.mouse.click(canvas.left + 30, (canvas.top + canvas.bottom) / 2);
+  await until(page, () => document.querySelector('[data-testid="count-selected"]')?.textContent === '0');
+  await page.getByTestId('schema-context').check();
+  const typeChip = page.locator('.trnv-label', { has: page.locator('.trnv-label-name', { hasText: /^(Person|Company)$/ }) });
+  await typeChip.first().waitFor({ timeout: 30_000 });
+  await page.screenshot({ path: path.join(shots, 'trnv-explore-scale-context.png') });
+  assert.ok((await typeChip.count()) >= 1);
+  await page.getByTestId('schema-context').uncheck();
+});
+
 test('the selected instance\'s chip is drawn in the selection colour', async () => {
   const { page } = opened;
   const name = await page.locator('.trnv-label .trnv-label-name').first().textContent();
@@ -111,17 +126,6 @@ test('zoomed in, no chip is drawn under the navigation, the legend, the export c
   const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
   const under = chips.filter((chip) => chip.top < chrome.navigation.bottom || chip.bottom > chrome.controls.top || overlaps(chip, chrome.legend) || overlaps(chip, chrome.export));
   assert.deepEqual(under.map((chip) => `${chip.name} ${Math.round(chip.left)},${Math.round(chip.top)}`), []);
-});
-
-test('"Schema context" adds the type nodes with their chips', async () => {
-  const { page } = opened;
-  await page.getByTestId('fit-visible').click();
-  await page.getByTestId('schema-context').check();
-  const typeChip = page.locator('.trnv-label', { has: page.locator('.trnv-label-name', { hasText: /^(Person|Company)$/ }) });
-  await typeChip.first().waitFor({ timeout: 30_000 });
-  await page.screenshot({ path: path.join(shots, 'trnv-explore-scale-context.png') });
-  assert.ok((await typeChip.count()) >= 1);
-  await page.getByTestId('schema-context').uncheck();
 });
 
 test('beside the open Appearance drawer every canvas control can be reached, and a refused readability value is shown as refused', async () => {

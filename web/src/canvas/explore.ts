@@ -518,7 +518,9 @@ export class ExploreCanvas {
       // radius in screen pixels.
       radius: (index) => graph.spaceToScreenRadius(graph.getPointRadiusByIndex(index) ?? 0) / 2,
     };
-    const placed = this.labels.update(source, metaOnly, this.presentation.label_density, this.labelClearance());
+    // Among instances a chip under the chrome is left out; a meta-graph-only view names every type
+    // wherever it is, and its fits keep the chips clear of the bars.
+    const placed = this.labels.update(source, metaOnly, this.presentation.label_density, metaOnly ? null : this.labelClearance());
     this.reader?.watch(new Set(placed.map((label) => label.slot)));
     debugState.zoomLevel = graph.getZoomLevel();
   }

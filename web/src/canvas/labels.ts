@@ -262,9 +262,7 @@ export class LabelOverlay {
         y: top,
         weight: spec.weight,
         width,
-        // A type node among instances is one of a few and what they are grouped by: it is placed
-        // first and moved aside like a pinned label, never dropped for a crowd of instances.
-        pinned: spec.pinned || slot === focused || (Boolean(spec.schema) && !placeAll),
+        pinned: spec.pinned || slot === focused,
         schema: spec.schema,
       });
     }
@@ -277,6 +275,7 @@ export class LabelOverlay {
       this.transforms.delete(slot);
       this.spare.set(slot, element);
     }
+    const added = new Set<HTMLDivElement>();
     for (const label of placed) {
       let element = this.elements.get(label.slot);
       if (!element) {
@@ -284,12 +283,19 @@ export class LabelOverlay {
         this.spare.delete(label.slot);
         this.elements.set(label.slot, element);
         element.toggleAttribute(SELECTED_ATTRIBUTE, this.marked.has(label.slot));
-        this.root.append(element);
+        added.add(element);
       }
       const transform = `translate(-50%, 0) translate(${label.x}px, ${label.y}px)`;
       if (this.transforms.get(label.slot) === transform) continue;
       this.transforms.set(label.slot, transform);
       element.style.transform = transform;
+    }
+    // The chips stand in slot order whenever they came back, so Tab walks them in that order.
+    let next: HTMLDivElement | null = null;
+    for (let i = placed.length - 1; i >= 0; i -= 1) {
+      const element = this.elements.get((placed[i] as PlacedLabel).slot) as HTMLDivElement;
+      if (added.has(element)) this.root.insertBefore(element, next);
+      next = element;
     }
     return placed;
   }
