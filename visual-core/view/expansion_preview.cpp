@@ -92,8 +92,14 @@ std::expected<ExpansionPreview, CoreError> expansion_preview(const Session& sess
     return std::unexpected(CoreError::request(
         fmt::format("slot {} was collapsed; there is nothing there to expand", slot)));
   }
+  // A type's relationship to its own type is listed out and in, over the same relations: they
+  // are counted once.
   std::uint64_t total = 0;
-  for (const PreviewEntry& entry_count : preview.entries) total += entry_count.count;
+  for (const PreviewEntry& entry_count : preview.entries) {
+    const bool mirrored = !preview.instance && entry_count.direction == PreviewDirection::In &&
+                          entry_count.other_type == preview.node_type;
+    if (!mirrored) total += entry_count.count;
+  }
   preview.total_edges = preview_saturated_u32(total);
   return preview;
 }

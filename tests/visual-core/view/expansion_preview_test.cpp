@@ -64,7 +64,8 @@ TEST(ExpansionPreview, AnswersForTypeAndNodeSlotsAndRefusesTombstones) {
   EXPECT_EQ(type_preview->title, "");
   EXPECT_FALSE(type_preview->instance);
   EXPECT_EQ(type_preview->entries.size(), 5u);
-  EXPECT_EQ(type_preview->total_edges, 6u);
+  // SELF is listed out and in over the same one relation, which counts once.
+  EXPECT_EQ(type_preview->total_edges, 5u);
   EXPECT_EQ(type_preview->max_nodes, 5000u);
   EXPECT_EQ(type_preview->protocol_version, 10u);
   EXPECT_EQ(type_preview->slot, t_slot);

@@ -3,7 +3,7 @@
 import { type Appearance, compileAppearance, type AppearanceInputs } from './appearance.js';
 import { debugState } from '../debug.js';
 import { InteractionState } from './interaction.js';
-import { CHIP_GAP, DRAWN_CHIP_HEIGHT, type LabelSpec, LabelOverlay, type ScreenSource } from './labels.js';
+import { CHIP_GAP, DRAWN_CHIP_HEIGHT, type ChipBox, type LabelClearance, type LabelSpec, LabelOverlay, type ScreenSource } from './labels.js';
 import { Legend, type LegendMapping, type LegendSection, legendSections } from './legend.js';
 import { AppearanceMappingIndex } from './mapping.js';
 import { DEFAULT_PRESENTATION } from '../view/presentation.js';
@@ -124,6 +124,16 @@ export class ExploreCanvas {
   private placedVersion = -1;
   private placedCamera: readonly number[] = [];
   private mountFailed = false;
+  /** Where chips may be drawn, measured once until the view or the chrome over it changes. */
+  private clearance: LabelClearance | null = null;
+  private readonly observed = new Set<Element>();
+  private readonly resizes: ResizeObserver | null =
+    typeof ResizeObserver === 'undefined'
+      ? null
+      : new ResizeObserver(() => {
+          this.clearance = null;
+          this.positionLabels();
+        });
   /** The caption shown for a slot instead of its label text, when one was fetched. */
   caption: (slot: number) => string | undefined = () => undefined;
   /** How far the bars over the canvas reach in, read when a fit frames the view. */
@@ -153,7 +163,7 @@ export class ExploreCanvas {
     this.legend = new Legend(host);
     // The focused chip's point is tracked and its label kept, so the focus stays where it is.
     const focusMoved = (): void => {
-      this.labels.setPinned(this.prioritySlots());
+      this.pinLabels();
       this.updateTrackedPoints();
       this.positionLabels();
     };
@@ -237,13 +247,17 @@ export class ExploreCanvas {
     surface.graph.setConfigPartial({ linkOpacity: this.presentation.edge_opacity });
     this.labels.setLabels(this.labelSpecs());
     this.newLabels = true;
-    this.labels.setPinned(this.prioritySlots());
+    this.clearance = null;
+    this.pinLabels();
     surface.draw();
     // After the frame: the renderer lays the tracked slots out on its point texture, whose size
     // follows an upload's point count only once a frame has applied it. A list sent before then
     // would name other points once the count changes (a compaction, or holes after the types).
     this.resample();
     this.positionLabels();
+    // A slot tracked for the first time (a type node that "Schema context" brought back) has its
+    // position read back only once a frame has drawn with the new list.
+    requestAnimationFrame(() => this.positionLabels());
     this.legend.update(canvasLegend(view, this.hidden, this.highlighted, this.encoding, this.presentation));
     this.legend.setVisible(this.presentation.legend_visible);
     debugState.legendEntries = this.legend.entryCount;
@@ -303,6 +317,14 @@ export class ExploreCanvas {
     this.sampled = [];
   }
 
+  private visibleTypeSlots(): number[] {
+    const view = this.view;
+    if (!view) return [];
+    const slots: number[] = [];
+    for (const [slot, label] of view.labels) if (label.isType && !this.hidden.has(slot)) slots.push(slot);
+    return slots;
+  }
+
   visibleSlots(): number[] {
     return this.view ? this.view.liveSlots().filter((slot) => !this.hidden.has(slot)) : [];
   }
@@ -348,6 +370,39 @@ export class ExploreCanvas {
     return true;
   }
 
+  private pinLabels(): void {
+    this.labels.setPinned(this.prioritySlots());
+    this.labels.setMarked(this.interaction.selectedSlots);
+  }
+
+  /**
+   * Where chips may be drawn, in canvas pixels: the area the bars leave and clear of the cards
+   * over the canvas (the legend, the export card). Kept until the view is redrawn or something
+   * over the canvas changes its size, so a simulation tick measures nothing.
+   */
+  private labelClearance(): LabelClearance {
+    if (this.clearance !== null) return this.clearance;
+    const width = this.canvasHost.clientWidth;
+    const height = this.canvasHost.clientHeight;
+    const insets = this.insets();
+    const origin = this.canvasHost.getBoundingClientRect();
+    const covered: ChipBox[] = [];
+    const host = this.canvasHost.parentElement;
+    for (const child of host ? [...host.children] : []) {
+      if (!(child instanceof HTMLElement)) continue;
+      if (!this.observed.has(child)) {
+        this.observed.add(child);
+        this.resizes?.observe(child);
+      }
+      if (child.hidden || (child !== this.legend.element && !child.hasAttribute(CANVAS_CORNER_ATTRIBUTE))) continue;
+      const box = child.getBoundingClientRect();
+      if (box.width === 0 || box.height === 0) continue;
+      covered.push({ left: box.left - origin.left, top: box.top - origin.top, right: box.right - origin.left, bottom: box.bottom - origin.top });
+    }
+    this.clearance = { area: { left: insets.left, top: insets.top, right: width - insets.right, bottom: height - insets.bottom }, covered };
+    return this.clearance;
+  }
+
   private prioritySlots(): number[] {
     const slots = new Set<number>();
     if (this.presentation.prioritize_selected_labels) for (const slot of this.interaction.selectedSlots) slots.add(slot);
@@ -379,12 +434,16 @@ export class ExploreCanvas {
   }
 
   /**
-   * The tracked list: every visible slot of a meta-graph-only view; otherwise the selection and
-   * the priority slots, then the slots the sampler last found on screen.
+   * The tracked list: every visible slot of a meta-graph-only view; otherwise the selection, the
+   * priority slots and the type nodes on screen beside the instances (few, and labelled whatever
+   * the sampler found among a crowd of instances around them), then the slots the sampler last
+   * found on screen.
    */
   private updateTrackedPoints(): void {
     if (!this.surface) return;
-    const slots = this.isMetaGraphOnly() ? this.visibleSlots() : [...new Set([...this.interaction.selectedSlots, ...this.prioritySlots(), ...this.sampled])];
+    const slots = this.isMetaGraphOnly()
+      ? this.visibleSlots()
+      : [...new Set([...this.interaction.selectedSlots, ...this.prioritySlots(), ...this.visibleTypeSlots(), ...this.sampled])];
     const key = slots.join(',');
     if (key === this.lastTracked) return;
     this.lastTracked = key;
@@ -459,7 +518,9 @@ export class ExploreCanvas {
       // radius in screen pixels.
       radius: (index) => graph.spaceToScreenRadius(graph.getPointRadiusByIndex(index) ?? 0) / 2,
     };
-    const placed = this.labels.update(source, metaOnly, this.presentation.label_density);
+    // Among instances a chip under the chrome is left out; a meta-graph-only view names every type
+    // wherever it is, and its fits keep the chips clear of the bars.
+    const placed = this.labels.update(source, metaOnly, this.presentation.label_density, metaOnly ? null : this.labelClearance());
     this.reader?.watch(new Set(placed.map((label) => label.slot)));
     debugState.zoomLevel = graph.getZoomLevel();
   }
@@ -469,7 +530,7 @@ export class ExploreCanvas {
     debugState.selectedCount = this.interaction.selectedSlots.length;
     if (!surface) return;
     this.interaction.apply(surface.graph);
-    this.labels.setPinned(this.prioritySlots());
+    this.pinLabels();
     this.updateTrackedPoints();
     surface.draw();
     this.positionLabels();

@@ -41,6 +41,24 @@ export interface PlacedLabel {
   y: number;
 }
 
+/** A rectangle of the canvas in screen pixels. */
+export interface ChipBox {
+  left: number;
+  top: number;
+  right: number;
+  bottom: number;
+}
+
+/**
+ * Where a chip may be drawn: inside `area`, the part of the canvas no bar covers, and clear of
+ * every box of `covered` (the cards laid over the canvas). A chip under the page's own chrome
+ * would mix its words with the chrome's.
+ */
+export interface LabelClearance {
+  area: ChipBox;
+  covered: readonly ChipBox[];
+}
+
 export const CELL_WIDTH = 130;
 export const CELL_HEIGHT = 30;
 export const CHIP_HEIGHT = 20;
@@ -59,6 +77,9 @@ export const BADGE_TITLES: Readonly<Record<string, string>> = {
   vec: 'has embedding vectors',
 };
 
+/** The attribute a selected slot's chip carries. */
+export const SELECTED_ATTRIBUTE = 'data-selected';
+
 const grouping = new Intl.NumberFormat('en-US');
 
 export function formatCount(value: number): string {
@@ -69,6 +90,15 @@ export function formatCount(value: number): string {
 export function estimateWidth(spec: Pick<LabelSpec, 'text' | 'badges' | 'weight' | 'showCount'>): number {
   const count = spec.showCount === false ? 0 : 6 + 6.3 * formatCount(spec.weight).length;
   return 14 + 6.9 * spec.text.length + count + 34 * spec.badges.length;
+}
+
+/** Whether a chip `width` wide, centred on x with its top at y, lies wholly where it may be drawn. */
+export function chipIsClear(x: number, y: number, width: number, clearance: LabelClearance | null): boolean {
+  if (clearance === null) return true;
+  const chip = { left: x - width / 2, right: x + width / 2, top: y, bottom: y + DRAWN_CHIP_HEIGHT };
+  const { area } = clearance;
+  if (chip.left < area.left || chip.right > area.right || chip.top < area.top || chip.bottom > area.bottom) return false;
+  return !clearance.covered.some((box) => chip.left < box.right && box.left < chip.right && chip.top < box.bottom && box.top < chip.bottom);
 }
 
 export function columnRange(x: number, width: number): [number, number] {
@@ -137,6 +167,8 @@ export class LabelOverlay {
   readonly root: HTMLDivElement;
   private specs = new Map<number, LabelSpec>();
   private pinned = new Set<number>();
+  /** The selected slots, whose chips are drawn in the selection colour. */
+  private marked = new Set<number>();
   private elements = new Map<number, HTMLDivElement>();
   /** Chips of this view's labels that were shown and are not now: shown again without a rebuild. */
   private spare = new Map<number, HTMLDivElement>();
@@ -178,6 +210,15 @@ export class LabelOverlay {
     }
   }
 
+  /**
+   * The selection, marked on its chips: at the zoom that fits a thousand instances a circle is a
+   * pixel or two and its ring cannot be seen, while a chip keeps its size.
+   */
+  setMarked(slots: readonly number[]): void {
+    this.marked = new Set(slots);
+    for (const [slot, element] of this.elements) element.toggleAttribute(SELECTED_ATTRIBUTE, this.marked.has(slot));
+  }
+
   /** The estimated width of the chip a slot would get, or null when it has no label. */
   chipWidth(slot: number): number | null {
     const spec = this.specs.get(slot);
@@ -196,7 +237,8 @@ export class LabelOverlay {
     return [...this.elements.keys()].sort((a, b) => a - b);
   }
 
-  update(source: ScreenSource, placeAll = false, density = 1): PlacedLabel[] {
+  /** `clearance`: where chips may be drawn; a candidate whose chip would leave it is not offered. */
+  update(source: ScreenSource, placeAll = false, density = 1, clearance: LabelClearance | null = null): PlacedLabel[] {
     const { indices, positions } = source.sampledPoints();
     // A chip someone has tabbed to is placed like a pinned one: dropping it would drop the focus.
     const focused = this.focusedSlot;
@@ -210,12 +252,16 @@ export class LabelOverlay {
       if (!spec) continue;
       const [sx, sy] = source.toScreen([x, y]);
       // Below the circle, never on it, so the circle's size stays readable.
+      const top = sy + source.radius(slot) + CHIP_GAP;
+      const width = this.widths.get(slot) ?? estimateWidth(spec);
+      // The chip holding the keyboard focus stays, or the focus would be lost with it.
+      if (slot !== focused && !chipIsClear(sx, top, width, clearance)) continue;
       candidates.push({
         slot,
         x: sx,
-        y: sy + source.radius(slot) + CHIP_GAP,
+        y: top,
         weight: spec.weight,
-        width: this.widths.get(slot) ?? estimateWidth(spec),
+        width,
         pinned: spec.pinned || slot === focused,
         schema: spec.schema,
       });
@@ -229,18 +275,27 @@ export class LabelOverlay {
       this.transforms.delete(slot);
       this.spare.set(slot, element);
     }
+    const added = new Set<HTMLDivElement>();
     for (const label of placed) {
       let element = this.elements.get(label.slot);
       if (!element) {
         element = this.spare.get(label.slot) ?? this.build(this.specs.get(label.slot) as LabelSpec);
         this.spare.delete(label.slot);
         this.elements.set(label.slot, element);
-        this.root.append(element);
+        element.toggleAttribute(SELECTED_ATTRIBUTE, this.marked.has(label.slot));
+        added.add(element);
       }
       const transform = `translate(-50%, 0) translate(${label.x}px, ${label.y}px)`;
       if (this.transforms.get(label.slot) === transform) continue;
       this.transforms.set(label.slot, transform);
       element.style.transform = transform;
+    }
+    // The chips stand in slot order whenever they came back, so Tab walks them in that order.
+    let next: HTMLDivElement | null = null;
+    for (let i = placed.length - 1; i >= 0; i -= 1) {
+      const element = this.elements.get((placed[i] as PlacedLabel).slot) as HTMLDivElement;
+      if (added.has(element)) this.root.insertBefore(element, next);
+      next = element;
     }
     return placed;
   }

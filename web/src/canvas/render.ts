@@ -1,7 +1,9 @@
 // The one GPU graph renderer of the explore view, and the only code that hands it data. A slot
 // is a renderer point index and link j is the j-th pair of the slot view's links: nothing is
 // renumbered here. The server lays out with y growing downward around the origin; the renderer's
-// space runs over [0, 4096] with y growing upward.
+// space runs over [0, 4096] with y growing upward, and a view wider than that space is scaled
+// into it. Picking, tracked points and labels read the renderer's own positions, so they all see
+// the one conversion made here.
 import { Graph, type GraphConfig } from '@cosmos.gl/graph';
 
 import type { Appearance } from './appearance.js';
@@ -67,26 +69,53 @@ export function axesFor(mode: LayoutMode | string): LayoutAxes {
   return { ...FORCE_AXES };
 }
 
-export function toRendererSpace(positions: Float32Array): Float32Array {
+/**
+ * The largest distance from the space's centre that a converted position reaches: the renderer
+ * clamps every point into its space on each tick, so a seed past its edge would be drawn on the
+ * edge. The margin keeps a circle drawn there whole and leaves the simulation room to push
+ * outward before it meets the edge.
+ */
+export const SEED_HALF_SPAN = SPACE_SIZE / 2 - 256;
+
+/** The largest absolute finite coordinate, x and y together; 0 when there is none. */
+function serverExtent(positions: ArrayLike<number>): number {
+  let extent = 0;
+  for (let i = 0; i < positions.length; i += 1) {
+    const value = positions[i] as number;
+    if (Number.isFinite(value)) extent = Math.max(extent, Math.abs(value));
+  }
+  return extent;
+}
+
+/**
+ * Renderer units per server unit for a view: 1 while every position lies within SEED_HALF_SPAN
+ * of the origin, else the scale that brings the farthest one to that distance. The server's
+ * spiral places a slot 140 units a cell from the origin, so a view of several thousand slots
+ * reaches far past the renderer's space.
+ */
+export function spaceScaleFor(positions: ArrayLike<number>): number {
+  const extent = serverExtent(positions);
+  return extent > SEED_HALF_SPAN ? SEED_HALF_SPAN / extent : 1;
+}
+
+/** Shifted by half the space and flipped in y, after the view's scale (`spaceScaleFor`). */
+export function toRendererSpace(positions: Float32Array, scale = spaceScaleFor(positions)): Float32Array {
   const out = new Float32Array(positions.length);
   const half = SPACE_SIZE / 2;
   for (let i = 0; i + 1 < positions.length; i += 2) {
-    out[i] = (positions[i] as number) + half;
-    out[i + 1] = -(positions[i + 1] as number) + half;
+    out[i] = (positions[i] as number) * scale + half;
+    out[i + 1] = -(positions[i + 1] as number) * scale + half;
   }
   return out;
 }
 
 /**
  * The same payload gets the same zoom at any window size: the extent is measured from the origin
- * over finite coordinates, and the viewport is never measured.
+ * over finite coordinates, as the renderer holds them after the view's scale, and the viewport is
+ * never measured.
  */
 export function zoomFor(positions: ArrayLike<number>): number {
-  let extent = 0;
-  for (let i = 0; i < positions.length; i += 1) {
-    const value = positions[i] as number;
-    if (Number.isFinite(value)) extent = Math.max(extent, Math.abs(value));
-  }
+  const extent = serverExtent(positions) * spaceScaleFor(positions);
   return extent === 0 ? 1 : TARGET_SPAN_PX / (2 * extent);
 }
 

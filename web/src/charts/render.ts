@@ -207,16 +207,47 @@ function marks(model: ChartModel, visible: ChartSeries[], frame: Frame, xOf: (x:
   return out;
 }
 
+/** The most x labels an axis carries. */
+export const MAX_X_LABELS = 8;
+/** Roughly the width of one character of the chart's 12 px text, a little over its average. */
+const LABEL_CHAR_PX = 7;
+
+/**
+ * Which of `count` bands or categories carry a label: all of them up to `max`, else every
+ * stride-th from the first, so the labels spread over the whole axis instead of piling up at
+ * its start.
+ */
+export function spreadLabelIndices(count: number, max = MAX_X_LABELS): number[] {
+  const stride = count <= max ? 1 : Math.ceil(count / max);
+  const indices: number[] = [];
+  for (let index = 0; index < count; index += stride) indices.push(index);
+  return indices;
+}
+
+/** A label cut, with an ellipsis, to what fits in `width` pixels of the axis. */
+export function labelForWidth(text: string, width: number): string {
+  const fits = Math.max(1, Math.floor(width / LABEL_CHAR_PX));
+  return text.length > fits ? `${text.slice(0, Math.max(1, fits - 1))}…` : text;
+}
+
 function xTickTexts(model: ChartModel, frame: Frame, xDomain: [number, number], xOf: (x: number) => number, bands: number[], distinctX: number[]): string[] {
   const y = fixed(frame.bottom + 24);
   if (model.kind === 'bar') {
+    // Each label under its own bar, as wide as the bands up to the next label.
     const band = frame.frameWidth / Math.max(1, bands.length);
-    return distinctX.slice(0, 8).map((x) => `<text x="${fixed(frame.left + (bands.indexOf(x) + 0.5) * band)}" y="${y}" text-anchor="middle">${escapeSvg(pointXText(model, x))}</text>`);
+    const shown = spreadLabelIndices(bands.length);
+    const share = band * (shown.length > 1 ? (shown[1] as number) - (shown[0] as number) : bands.length);
+    return shown.map((index) => {
+      const text = labelForWidth(pointXText(model, bands[index] as number), share);
+      return `<text x="${fixed(frame.left + (index + 0.5) * band)}" y="${y}" text-anchor="middle">${escapeSvg(text)}</text>`;
+    });
   }
-  const values = model.xKind === 'category' ? distinctX.slice(0, 8) : ticks(xDomain);
+  const values = model.xKind === 'category' ? spreadLabelIndices(distinctX.length).map((index) => distinctX[index] as number) : ticks(xDomain);
+  const share = frame.frameWidth / Math.max(1, values.length);
   return values.map((x, index) => {
     const anchor = index === 0 ? 'start' : index === values.length - 1 ? 'end' : 'middle';
-    return `<text x="${fixed(xOf(x))}" y="${y}" text-anchor="${anchor}">${escapeSvg(pointXText(model, x))}</text>`;
+    const text = model.xKind === 'category' ? labelForWidth(pointXText(model, x), share) : pointXText(model, x);
+    return `<text x="${fixed(xOf(x))}" y="${y}" text-anchor="${anchor}">${escapeSvg(text)}</text>`;
   });
 }
 

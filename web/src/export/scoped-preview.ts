@@ -85,8 +85,10 @@ export function offerStatus(preview: OutputPreview, request: ScopedExportRequest
   if (image) text += ` · ${request.width} × ${request.height} pixels`;
   text += `. ${preview.notes.join(' ')}`;
   if (rendered !== undefined) {
-    const names = rendered.names_shown ?? rendered.nodes;
-    text += ` Layout: ${rendered.layout_kernel}. ${names} names shown; ${rendered.folded} nodes folded. ${rendered.banners.join(' ')}`;
+    // The renderer counts the names it placed only when it meant to name every node; without its
+    // count the number of names drawn is not known, and the node count is not it.
+    const names = rendered.names_shown === undefined || rendered.names_shown === null ? '' : `${rendered.names_shown} names shown; `;
+    text += ` Layout: ${rendered.layout_kernel}. ${names}${rendered.folded} nodes folded. ${rendered.banners.join(' ')}`;
   }
   return text;
 }

@@ -25,6 +25,11 @@ export const APPLYING_TEXT = 'Applying shared readability…';
 export const APPLIED_TEXT = 'Shared readability applied.';
 export const CONNECTION_CHANGED_TEXT = 'Connection changed. Review the acknowledged settings before applying again.';
 
+/** What the status line says of a number the browser's check refused. */
+export function refusedText(label: string, min: string, max: string): string {
+  return `${label} must be between ${min} and ${max}`;
+}
+
 export class PresentationControls {
   readonly element: HTMLElement;
   private readonly inputs = new Map<Key, HTMLInputElement>();
@@ -63,9 +68,14 @@ export class PresentationControls {
         input.min = spec.number.min;
         input.max = spec.number.max;
         input.step = spec.number.step;
+        const bounds = spec.number;
         input.addEventListener('change', () => {
-          // The browser's own validity check (bounds and step) decides what may be sent.
-          if (!input.checkValidity() || input.value === '') return;
+          // The browser's own validity check (bounds and step) decides what may be sent; a value
+          // it refuses is not in force, so the box shows again the one that is.
+          if (!input.checkValidity() || input.value === '') {
+            this.refuse(refusedText(spec.label, bounds.min, bounds.max));
+            return;
+          }
           this.send({ ...this.acknowledged, [spec.key]: Number(input.value) });
         });
       } else {
@@ -104,6 +114,12 @@ export class PresentationControls {
     this.draft = settings;
     this.pending = this.submit(settings);
     this.status.textContent = APPLYING_TEXT;
+    this.paint();
+  }
+
+  /** Nothing is sent: the boxes repaint what is in force and the status line says why. */
+  private refuse(message: string): void {
+    this.status.textContent = message;
     this.paint();
   }
 

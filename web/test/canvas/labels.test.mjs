@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import {
-  BADGE_TITLES, CELL_HEIGHT, CELL_WIDTH, CHIP_HEIGHT, chooseLabels, columnRange, estimateWidth, formatCount, NUDGES, rowRange,
+  BADGE_TITLES, CELL_HEIGHT, CELL_WIDTH, CHIP_HEIGHT, chipIsClear, chooseLabels, columnRange, estimateWidth, formatCount, NUDGES, rowRange,
 } from '../../build/node/canvas/labels.js';
 
 test('the grid, chip and nudge constants match the picture renderer', () => {
@@ -94,4 +94,21 @@ test('a meta-graph-only view nudges through the ten cells in order, then overlap
   const placed = chooseLabels(candidates, true);
   const offsets = placed.map(({ x, y }) => `${(x - 195) / CELL_WIDTH},${(y - 65) / CELL_HEIGHT}`);
   assert.deepEqual(offsets, ['0,0', ...NUDGES.map(([dx, dy]) => `${dx},${dy}`), '0,0']);
+});
+
+test('a chip is drawn only wholly inside the clear area and off the cards over the canvas', () => {
+  // A 1000 × 600 canvas: a bar 40 px deep over its top, one 50 px deep under it, a legend card in
+  // the top left corner of the clear area.
+  const clearance = { area: { left: 0, top: 40, right: 1000, bottom: 550 }, covered: [{ left: 10, top: 48, right: 150, bottom: 80 }] };
+  const cases = [
+    { name: 'in the open', x: 500, y: 300, width: 100, clear: true },
+    { name: 'under the top bar', x: 500, y: 30, width: 100, clear: false },
+    { name: 'reaching into the bottom bar', x: 500, y: 530, width: 100, clear: false },
+    { name: 'touching the bottom bar', x: 500, y: 527, width: 100, clear: true },
+    { name: 'across the left edge', x: 40, y: 300, width: 100, clear: false },
+    { name: 'over the legend card', x: 170, y: 60, width: 100, clear: false },
+    { name: 'beside the legend card', x: 210, y: 60, width: 100, clear: true },
+  ];
+  for (const { name, x, y, width, clear } of cases) assert.equal(chipIsClear(x, y, width, clearance), clear, name);
+  assert.equal(chipIsClear(-500, -500, 10, null), true, 'no clearance known: nothing is held back');
 });

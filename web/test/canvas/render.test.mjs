@@ -3,7 +3,7 @@ import { test } from 'node:test';
 
 import {
   axesFor, baseConfig, circleCorners, DETERMINISTIC_AXES, FORCE_AXES, FORCE_CONFIG, layoutModeFromSearch, mergePositions, STATIC_AXES, Surface,
-  toRendererSpace, zoomFor,
+  SEED_HALF_SPAN, SPACE_SIZE, spaceScaleFor, toRendererSpace, zoomFor,
 } from '../../build/node/canvas/render.js';
 import { InteractionState } from '../../build/node/canvas/interaction.js';
 
@@ -47,6 +47,61 @@ test('server space becomes renderer space in a new array', () => {
   assert.deepEqual([...out.subarray(0, 2)], [2018, 1918]);
   assert.ok(Number.isNaN(out[2]) && Number.isNaN(out[3]));
   assert.deepEqual([...server.subarray(0, 2)], [-30, 130], 'the slot view keeps the server answer');
+});
+
+// The server's spiral places slot n about 70 × sqrt(n) units from the origin, 140 units a cell.
+function spiral(count) {
+  const out = [];
+  let x = 0;
+  let y = 0;
+  let direction = 0;
+  let run = 1;
+  let taken = 0;
+  let turns = 0;
+  out.push(0, 0);
+  while (out.length / 2 < count) {
+    const [dx, dy] = [[1, 0], [0, 1], [-1, 0], [0, -1]][direction];
+    x += dx;
+    y += dy;
+    out.push(140 * x, 140 * y);
+    taken += 1;
+    if (taken === run) {
+      taken = 0;
+      direction = (direction + 1) % 4;
+      turns += 1;
+      if (turns % 2 === 0) run += 1;
+    }
+  }
+  return new Float32Array(out);
+}
+
+test('a view of any extent lands inside the renderer space, scaled only when it would not fit', () => {
+  const cases = [
+    { name: '5 slots', count: 5, scale: 1 },
+    { name: '600 slots', count: 600, scale: 1 },
+    { name: '1,000 slots', count: 1000 },
+    { name: '5,000 slots', count: 5000 },
+    { name: '20,000 slots', count: 20000 },
+  ];
+  for (const { name, count, scale } of cases) {
+    const server = spiral(count);
+    const out = toRendererSpace(server);
+    const used = spaceScaleFor(server);
+    if (scale !== undefined) assert.equal(used, scale, name);
+    else assert.ok(used < 1, name);
+    for (let i = 0; i < out.length; i += 1) {
+      assert.ok(out[i] > 0 && out[i] < SPACE_SIZE, `${name}: coordinate ${i} at ${out[i]}`);
+      assert.ok(Math.abs(out[i] - SPACE_SIZE / 2) <= SEED_HALF_SPAN + 1e-3, `${name}: coordinate ${i} within the seed span`);
+    }
+    // The same zoom frames the payload as the renderer holds it: 620 px over its extent.
+    let extent = 0;
+    for (let i = 0; i < out.length; i += 1) extent = Math.max(extent, Math.abs(out[i] - SPACE_SIZE / 2));
+    assert.ok(Math.abs(zoomFor(server) - 620 / (2 * extent)) < 1e-6, `${name}: zoom`);
+  }
+  const tombstoned = new Float32Array([NaN, NaN, 5000, -5000]);
+  const out = toRendererSpace(tombstoned);
+  assert.ok(Number.isNaN(out[0]) && Number.isNaN(out[1]), 'NaN stays NaN');
+  assert.deepEqual([...out.subarray(2)], [SPACE_SIZE / 2 + SEED_HALF_SPAN, SPACE_SIZE / 2 + SEED_HALF_SPAN]);
 });
 
 test('resolving positions by authority', () => {

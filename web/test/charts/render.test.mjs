@@ -4,7 +4,9 @@ import { test } from 'node:test';
 import { safeChartFilename } from '../../build/node/charts/export.js';
 import { buildChart } from '../../build/node/charts/model.js';
 import { captureQueryProvenance } from '../../build/node/charts/provenance.js';
-import { chartDimensions, escapeSvg, inspectChartValues, numberText, renderChartSvg, visibleChartSeries } from '../../build/node/charts/render.js';
+import {
+  chartDimensions, escapeSvg, inspectChartValues, labelForWidth, numberText, renderChartSvg, spreadLabelIndices, visibleChartSeries,
+} from '../../build/node/charts/render.js';
 import { countsByType, date, int, num, queryTable, str } from './tables.mjs';
 
 const rows = (kind, x, y, series) => ({ kind, shape: 'rows', x, y, ...(series ? { series } : {}) });
@@ -113,6 +115,32 @@ test('inspected values follow the visible series', () => {
   assert.deepEqual(visibleChartSeries(model, ['default']), []);
   const byType = buildChart(countsByType, rows('line', 'date', 'count', 'type'));
   assert.deepEqual(inspectChartValues(byType, [byType.series[0].key]).map((p) => p.seriesLabel), ['b', 'c']);
+});
+
+test('at most 8 x labels spread over the axis, each under its own bar and cut to its share', () => {
+  assert.deepEqual(spreadLabelIndices(5), [0, 1, 2, 3, 4]);
+  assert.deepEqual(spreadLabelIndices(8), [0, 1, 2, 3, 4, 5, 6, 7]);
+  assert.deepEqual(spreadLabelIndices(9), [0, 2, 4, 6, 8]);
+  assert.deepEqual(spreadLabelIndices(52), [0, 7, 14, 21, 28, 35, 42, 49]);
+  assert.deepEqual(spreadLabelIndices(0), []);
+  assert.equal(labelForWidth('libs', 100), 'libs');
+  assert.equal(labelForWidth('libdevel-and-more', 70), 'libdevel-…');
+  assert.equal(labelForWidth('abc', 3), 'a…');
+
+  const sections = Array.from({ length: 52 }, (_, i) => [str(`section-${String(i).padStart(2, '0')}-libdevel`), int(i + 1)]);
+  const model = buildChart(queryTable(['section', 'packages'], sections), rows('bar', 'section', 'packages'));
+  const svg = renderChartSvg(model, { width: 960 });
+  const labels = [...svg.matchAll(/<text x="([\d.]+)" y="[\d.]+" text-anchor="middle">([^<]*)<\/text>/g)].map((m) => ({ x: Number(m[1]), text: m[2] }));
+  const bars = [...svg.matchAll(/<rect class="bar" [^>]*x="([\d.]+)" y="[\d.]+" width="([\d.]+)"/g)].map((m) => ({ left: Number(m[1]), right: Number(m[1]) + Number(m[2]) }));
+  assert.equal(bars.length, 52);
+  assert.equal(labels.length, 8);
+  const share = (818 / 52) * 7;
+  for (const [n, label] of labels.entries()) {
+    const bar = bars[7 * n];
+    assert.ok(label.x > bar.left && label.x < bar.right, `label ${label.text} at ${label.x} under bar ${7 * n} (${bar.left}–${bar.right})`);
+    assert.ok(label.text.length * 7 <= share, `label ${label.text} fits its ${share} px`);
+    assert.ok(label.text.startsWith(`section-${String(7 * n).padStart(2, '0')}`.slice(0, label.text.length - 1)), label.text);
+  }
 });
 
 test('file names come from the title', () => {

@@ -31,7 +31,8 @@ test('the offer status names the kind, scope, counts, revision, size and notes',
   const rendered = { layout_kernel: 'radial', nodes: 5, folded: 0, banners: ['Banner.'] };
   assert.equal(
     offerStatus(preview, image, rendered),
-    'Deterministic server image · visible · 5 nodes · 4 relations · revision 7 · 900 × 700 pixels. One note. Two notes. Layout: radial. 5 names shown; 0 nodes folded. Banner.',
+    'Deterministic server image · visible · 5 nodes · 4 relations · revision 7 · 900 × 700 pixels. One note. Two notes. Layout: radial. 0 nodes folded. Banner.',
+    'without the renderer\'s count of names placed, no number of names is claimed',
   );
   assert.match(offerStatus(preview, image, { ...rendered, names_shown: 2 }), / 2 names shown;/);
   assert.equal(downloadedStatus(preview), 'Downloaded 5 nodes and 4 relations from revision 7.');
