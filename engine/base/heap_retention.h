@@ -28,9 +28,12 @@ inline constexpr std::size_t kRetainedHeapBytes = std::size_t{256} << 20;
 inline constexpr std::size_t kOwnMappingBytes = std::size_t{32} << 20;
 // The heaps the allocator keeps for all threads together (its default grows with the processor
 // count, eight per processor): each keeps its own freed memory, and a query that lands on another
-// thread than its last run did finds its pages in a shared heap rather than a fresh one. A
-// `MALLOC_ARENA_MAX` in the environment is left as it is. Set when the program loads.
-inline constexpr int kHeapArenas = 2;
+// thread than its last run did finds its pages in a shared heap rather than a fresh one. Fewer
+// heaps keep less, but the query workers then wait on each other's allocations (two heaps cost a
+// grouped aggregation over eight workers about a quarter of its time; eight cost nothing
+// measurable). A `MALLOC_ARENA_MAX` in the environment is left as it is. Set when the program
+// loads.
+inline constexpr int kHeapArenas = 8;
 
 // Applies the retention and mapping bounds to the process allocator, once; a no-op where the
 // allocator has no such settings.

@@ -19,7 +19,9 @@ import { startServer } from './launcher.mjs';
 
 const shots = process.env.TARNEL_SHOT_DIR ?? os.tmpdir();
 const NOT_CONNECTED = 'not connected to the server — reload the page to reconnect';
-const LAG = /^this view moved \d+ update\(s\) ahead of this client and the skipped changes cannot be replayed; reload the page to resynchronise/;
+// The server's sentence as the notice line shows it while the page waits to connect again (after
+// the view's own note, if it has one).
+const CUT_OFF = /(?:^|· )this view moved \d+ update\(s\) ahead of this client and the skipped changes cannot be replayed; reload the page to resynchronise — reconnecting in \d+ s \(try \d+\)$/;
 // What the page may write to its console: a socket the server closed, or an HTTP read that found
 // no server.
 const SOCKET_FAILURES = /tarnel-visual: websocket failed to connect to |Failed to load resource: net::ERR_CONNECTION_REFUSED/;
@@ -172,6 +174,78 @@ test('a refused browse is told where the user acted: Explore stays, the query ta
     assert.equal(await text(page, 'error-banner'), refusal);
     assert.equal((await text(page, 'status')).split('\n').at(-1), refusal);
     await page.screenshot({ path: path.join(shots, 'trnv-connection-refused-browse.png') });
+
+    await page.getByTestId('destination-data').click();
+    const results = await queryResults(page);
+    assert.equal(results.error, null);
+    assert.match(results.status, /^3 rows in /);
+    assert.equal(results.rows, 3);
+    assert.deepEqual(errors, []);
+    await context.close();
+  } finally {
+    await close(suite);
+  }
+});
+
+// The page's main thread stopped in the debugger, as a page too busy to read its socket: once the
+// browser's and the system's buffers between it and the server are full, the server's write to
+// it waits, and every further publication queues for it until the server cuts it off.
+async function stalled(page, run) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Debugger.enable');
+  // The pause takes effect at the page's next script, the handler of the first update to arrive.
+  const paused = new Promise((resolve) => cdp.once('Debugger.paused', resolve));
+  await cdp.send('Debugger.pause');
+  try {
+    const result = await run();
+    const noPause = new Promise((_, reject) => setTimeout(() => reject(new Error('the page never paused')), 60_000).unref());
+    await Promise.race([paused, noPause]);
+    return result;
+  } finally {
+    await cdp.send('Debugger.resume').catch(() => undefined);
+    await cdp.send('Debugger.disable');
+    await cdp.detach();
+  }
+}
+
+test('an agent burst that cuts a stalled page off for lag leaves it connected and current, with its destination, draft and query table', async () => {
+  const suite = await served('crowd');
+  try {
+    // The deterministic page mode runs no simulation over the 4,000 nodes in software WebGL.
+    const { page, context, errors, sockets } = await openPage(suite.browser, `${suite.server.info.url}?deterministic=1`);
+    await acceptedTool(suite.agent, 'browse_type', { node_type: 'Person', limit: 4000 });
+    await until(page, () => document.querySelector('[data-testid="count-loaded"]')?.textContent === '4,000');
+    const draft = 'MATCH (p:Person) RETURN count(p) AS draft';
+    await leaveQueryState(page, draft);
+
+    // Each focus publishes the whole view again (about 1.1 MB at 4,000 nodes): a few fill the
+    // buffers, and the rest are far more than the 64 updates the server holds for a socket that
+    // does not read. The burst's last change loads the 50 companies; the page runs again after.
+    const last = await stalled(page, async () => {
+      for (let i = 0; i < 300; i += 1) await acceptedTool(suite.agent, 'focus', { slots: [3 + i] });
+      return acceptedTool(suite.agent, 'browse_type', { node_type: 'Company', limit: 50 });
+    });
+    const revision = String((last.stamp ?? last.state.stamp).revision);
+
+    // The page says why it was cut off and that it connects again by itself.
+    await until(page, (cutOff) => window.__seen.notices.some((notice) => new RegExp(cutOff).test(notice)), CUT_OFF.source);
+    await page.screenshot({ path: path.join(shots, 'trnv-connection-cut-off.png') });
+    // Then it is connected and shows the burst's last change, where the user left it.
+    await until(page, (expected) =>
+      document.querySelector('[data-testid="connection"]')?.textContent === 'Connected'
+      && document.querySelector('[data-testid="count-loaded"]')?.textContent === '4,050'
+      && document.querySelector('.trnv-root')?.dataset.sharedRevision === expected, revision);
+    await page.screenshot({ path: path.join(shots, 'trnv-connection-reconnected.png') });
+
+    const { notices, connection } = await seen(page);
+    assert.ok(notices.some((notice) => CUT_OFF.test(notice)), JSON.stringify(notices));
+    // Current again, the page takes the sentence back.
+    assert.doesNotMatch(await text(page, 'workspace-notice'), /this view moved/);
+    assert.ok(connection.includes('Disconnected'), JSON.stringify(connection));
+    assert.equal(connection.at(-1), 'Connected');
+    assert.ok(sockets.length >= 2, `${sockets.length} sockets`);
+    assert.equal(await destination(page), 'query');
+    assert.equal(await editorText(page), draft);
 
     await page.getByTestId('destination-data').click();
     const results = await queryResults(page);

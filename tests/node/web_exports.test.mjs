@@ -130,7 +130,9 @@ test('a PNG preview shows as a data URL; a new width retires it', async () => {
   await byId('scoped-export-preview').click();
   const status = await statusReads(/^Deterministic server image/);
   assert.ok(status.startsWith(`Deterministic server image · visible · 5 nodes · 0 relations · revision ${await revision()} · 800 × 500 pixels. `), status);
-  assert.match(status, / Layout: [a-z-]+\. \d+ names shown; \d+ nodes folded\. /);
+  // The server reports no count of drawn names for this preview, so the sentence claims none.
+  assert.match(status, / Layout: [a-z-]+\. \d+ nodes folded\. /);
+  assert.doesNotMatch(status, /names shown/);
   const image = byId('scoped-export-image');
   await image.waitFor();
   assert.match(await image.getAttribute('src'), /^data:image\/png;base64,iVBOR/);

@@ -90,6 +90,8 @@ export class ExploreController {
   private readonly pacer = new ReconnectPacer();
   private reconnectTimer: ReturnType<typeof setTimeout> | null = null;
   private reconnectAt: number | null = null;
+  /** Why the current socket failed before it opened, if it did. */
+  private connectFailure: string | null = null;
   /** The connection sentence the page put in the status block, cleared once it is current again. */
   private connectionNotice: string | null = null;
 
@@ -153,6 +155,7 @@ export class ExploreController {
     this.transport.connect({
       onFrame: (frame) => this.router.frame(frame),
       onStatus: (connected) => {
+        if (connected) this.connectFailure = null;
         connectedAtom.set(connected);
         this.workspace.setConnected(connected);
         if (!connected) {
@@ -163,7 +166,11 @@ export class ExploreController {
         }
         this.renderStatus();
       },
-      onError: (message) => this.fail(message),
+      onError: (message) => {
+        // A socket that never opened says why; its close then keeps that reason in view.
+        if (!connectedAtom.get()) this.connectFailure = message;
+        this.fail(message);
+      },
     });
   }
 
@@ -188,7 +195,7 @@ export class ExploreController {
     if (this.closingOnPurpose) return;
     const word = this.router.lastWord;
     if (word === null) {
-      this.tellConnection(NOT_CONNECTED);
+      this.tellConnection(this.connectFailure ?? NOT_CONNECTED);
       return;
     }
     const pause = this.pacer.cutOff(Date.now());
