@@ -68,9 +68,73 @@ struct GroupKeyEq {
   }
 };
 
-struct PartialGroup {
-  GroupKey key;
-  std::vector<std::size_t> rows;
+constexpr std::size_t kNoPartial = static_cast<std::size_t>(-1);
+
+// The groups of the scan by key. A single key is held as its one part and found in a table of
+// node numbers or of values, so that a row costs no key vector and a group no vector of its own;
+// wider keys go through the table of key vectors.
+class PartialIndex {
+ public:
+  // `rows` bounds the node numbers found through a plain array (the rest go through a table).
+  PartialIndex(std::size_t width, std::size_t rows)
+      : width_(width), dense_limit_(rows * 8 + 65536) {}
+
+  [[nodiscard]] std::size_t size() const { return count_; }
+
+  // The group of `key`; a new one (taking the parts from `key`) when none is held and
+  // `may_open`, else kNoPartial.
+  std::size_t find_or_open(GroupKey& key, bool may_open) {
+    if (width_ != 1) {
+      if (auto it = by_key_.find(key); it != by_key_.end()) return it->second;
+      if (!may_open) return kNoPartial;
+      by_key_.emplace(key, count_);
+      wide_.push_back(std::move(key));
+      key = GroupKey{};
+      return count_++;
+    }
+    GroupKeyPart& part = key.front();
+    if (const auto* node = std::get_if<std::uint32_t>(&part)) {
+      if (*node < dense_limit_) {
+        if (*node >= by_dense_node_.size()) {
+          by_dense_node_.resize(std::max<std::size_t>(*node + 1, by_dense_node_.size() * 2),
+                                kNoPartial);
+        }
+        std::size_t& held = by_dense_node_[*node];
+        if (held != kNoPartial) return held;
+        if (!may_open) return kNoPartial;
+        held = count_;
+      } else {
+        auto [it, inserted] = by_node_.try_emplace(*node, count_);
+        if (!inserted) return it->second;
+        if (!may_open) {
+          by_node_.erase(it);
+          return kNoPartial;
+        }
+      }
+    } else {
+      Value& value = std::get<Value>(part);
+      if (auto it = by_value_.find(value); it != by_value_.end()) return it->second;
+      if (!may_open) return kNoPartial;
+      by_value_.emplace(value, count_);
+    }
+    single_.push_back(std::move(part));
+    return count_++;
+  }
+
+  [[nodiscard]] GroupKeyPart& part(std::size_t group, std::size_t k) {
+    return width_ == 1 ? single_[group] : wide_[group][k];
+  }
+
+ private:
+  std::size_t width_;
+  std::size_t dense_limit_;
+  std::size_t count_ = 0;
+  std::vector<std::size_t> by_dense_node_;
+  std::vector<GroupKeyPart> single_;
+  std::vector<GroupKey> wide_;
+  std::unordered_map<std::uint32_t, std::size_t> by_node_;
+  std::unordered_map<Value, std::size_t, ValueHash, ValueEq> by_value_;
+  std::unordered_map<GroupKey, std::size_t, GroupKeyHash, GroupKeyEq> by_key_;
 };
 
 struct ResolvedGroup {
@@ -198,15 +262,15 @@ Result<RowSet, EngineError> aggregate_materialized(const CypherExecutor& executo
     });
   }
 
-  // Grouping scan.
-  std::vector<PartialGroup> partials;
-  std::unordered_map<GroupKey, std::size_t, GroupKeyHash, GroupKeyEq> partial_index;
+  // Grouping scan: each row notes its group; rows are gathered per group after the scan.
+  PartialIndex partials(keys.size(), rows.size());
+  std::vector<std::size_t> row_partial(rows.size(), kNoPartial);
   // One key buffer for the scan: a row of a known group leaves it for the next row.
   GroupKey key;
+  key.reserve(keys.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     TARNEL_TRY_VOID(check_stop(executor, i));
     key.clear();
-    key.reserve(keys.size());
     for (std::size_t k = 0; k < keys.size(); ++k) {
       if (key_variables[k] != nullptr &&
           (!bare_keys[k] || rows[i].projected_value(*key_variables[k]) == nullptr)) {
@@ -218,53 +282,87 @@ Result<RowSet, EngineError> aggregate_materialized(const CypherExecutor& executo
       TARNEL_TRY(Value v, evaluate_expression(executor, keys[k], rows[i]));
       key.emplace_back(std::move(v));
     }
-    if (auto it = partial_index.find(key); it != partial_index.end()) {
-      partials[it->second].rows.push_back(i);
-      continue;
+    const bool may_open =
+        any_node_key || !clause.group_limit_hint || partials.size() < *clause.group_limit_hint;
+    row_partial[i] = partials.find_or_open(key, may_open);
+    if (key.capacity() < keys.size()) key.reserve(keys.size());
+  }
+  // Rows of each group in scan order, the groups one after another.
+  std::vector<std::size_t> partial_start(partials.size() + 1, 0);
+  for (std::size_t p : row_partial) {
+    if (p != kNoPartial) ++partial_start[p + 1];
+  }
+  for (std::size_t g = 0; g < partials.size(); ++g) partial_start[g + 1] += partial_start[g];
+  std::vector<std::size_t> partial_rows(partial_start.back());
+  {
+    std::vector<std::size_t> cursor(partial_start.begin(), partial_start.end() - 1);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (row_partial[i] != kNoPartial) partial_rows[cursor[row_partial[i]]++] = i;
     }
-    if (!any_node_key && clause.group_limit_hint && partials.size() >= *clause.group_limit_hint) {
-      continue;
-    }
-    partial_index.emplace(key, partials.size());
-    partials.push_back(PartialGroup{std::move(key), {i}});
-    key = GroupKey{};
   }
 
   // Resolution: node identities become their key values; equal keys merge in creation order.
   std::vector<ResolvedGroup> groups;
+  std::vector<std::size_t> partial_group(partials.size());
   std::unordered_map<std::vector<Value>, std::size_t, ValueKeyHash, ValueKeyEq> group_index;
+  std::unordered_map<Value, std::size_t, ValueHash, ValueEq> single_group_index;
   std::unordered_map<std::uint64_t, Value> node_key_cache;
+  ResultRow node_row;
   for (std::size_t g = 0; g < partials.size(); ++g) {
     TARNEL_TRY_VOID(check_stop(executor, g));
     std::vector<Value> resolved;
     resolved.reserve(keys.size());
     for (std::size_t k = 0; k < keys.size(); ++k) {
-      GroupKeyPart& part = partials[g].key[k];
+      GroupKeyPart& part = partials.part(g, k);
       if (auto* value = std::get_if<Value>(&part)) {
         resolved.push_back(std::move(*value));
         continue;
       }
       const std::uint32_t node = std::get<std::uint32_t>(part);
+      // A single key holds each node in one group only: nothing to remember.
       const std::uint64_t cache_key = (std::uint64_t{node} << 32) | k;
-      auto cached = node_key_cache.find(cache_key);
+      auto cached = keys.size() == 1 ? node_key_cache.end() : node_key_cache.find(cache_key);
       if (cached == node_key_cache.end()) {
-        ResultRow node_row;
+        node_row.node_bindings.clear();
         bindings_insert_node(node_row.node_bindings, *key_variables[k], node);
         auto value = evaluate_expression(executor, keys[k], node_row);
-        cached = node_key_cache.emplace(cache_key, value ? std::move(*value) : Value::null()).first;
+        Value found = value ? std::move(*value) : Value::null();
+        if (keys.size() == 1) {
+          resolved.push_back(std::move(found));
+          continue;
+        }
+        cached = node_key_cache.emplace(cache_key, std::move(found)).first;
       }
       resolved.push_back(cached->second);
     }
-    if (auto it = group_index.find(resolved); it != group_index.end()) {
-      std::vector<std::size_t>& into = groups[it->second].rows;
-      into.insert(into.end(), partials[g].rows.begin(), partials[g].rows.end());
-      continue;
+    if (keys.size() == 1) {
+      auto [it, inserted] = single_group_index.try_emplace(resolved.front(), groups.size());
+      partial_group[g] = it->second;
+      if (!inserted) continue;
+    } else {
+      auto [it, inserted] = group_index.try_emplace(resolved, groups.size());
+      partial_group[g] = it->second;
+      if (!inserted) continue;
     }
-    group_index.emplace(resolved, groups.size());
-    groups.push_back(ResolvedGroup{std::move(resolved), std::move(partials[g].rows)});
+    groups.push_back(ResolvedGroup{std::move(resolved), {}});
   }
   if (clause.group_limit_hint && groups.size() > *clause.group_limit_hint) {
     groups.resize(static_cast<std::size_t>(*clause.group_limit_hint));
+  }
+  {
+    std::vector<std::size_t> group_size(groups.size(), 0);
+    for (std::size_t g = 0; g < partials.size(); ++g) {
+      if (partial_group[g] < groups.size()) {
+        group_size[partial_group[g]] += partial_start[g + 1] - partial_start[g];
+      }
+    }
+    for (std::size_t g = 0; g < groups.size(); ++g) groups[g].rows.reserve(group_size[g]);
+    for (std::size_t g = 0; g < partials.size(); ++g) {
+      if (partial_group[g] >= groups.size()) continue;
+      std::vector<std::size_t>& into = groups[partial_group[g]].rows;
+      into.insert(into.end(), partial_rows.begin() + static_cast<std::ptrdiff_t>(partial_start[g]),
+                  partial_rows.begin() + static_cast<std::ptrdiff_t>(partial_start[g + 1]));
+    }
   }
 
   for (std::size_t item : plan.key_items) {
