@@ -14,6 +14,7 @@
 #include "engine/datatypes/value_text.h"
 #include "engine/graph/cypher/execute_read.h"
 #include "tests/engine/graph/cypher/exec/match/match_test_graph.h"
+#include "tests/engine/graph/cypher/exec/match/sorted_rows.h"
 
 namespace tarnel::engine::cypher {
 namespace edge_existence_query_differential_tests {
@@ -45,16 +46,7 @@ match_test::Graph circle() {
   return g;
 }
 
-std::vector<std::string> sorted_rows(const QueryResult& result) {
-  std::vector<std::string> rows;
-  for (const auto& row : result.rows) {
-    std::string line;
-    for (const Value& v : row) line += (line.empty() ? "" : " | ") + format_value(v, "%Y-%m-%d");
-    rows.push_back(line);
-  }
-  std::sort(rows.begin(), rows.end());
-  return rows;
-}
+using match_test::sorted_rows;
 
 struct Case {
   const char* name;

@@ -13,6 +13,7 @@
 #include "engine/datatypes/value_text.h"
 #include "engine/graph/cypher/execute_read.h"
 #include "tests/engine/graph/cypher/exec/match/match_test_graph.h"
+#include "tests/engine/graph/cypher/exec/match/sorted_rows.h"
 
 namespace tarnel::engine::cypher {
 namespace match_query_differential_tests {
@@ -37,16 +38,7 @@ match_test::Graph town() {
   return g;
 }
 
-std::vector<std::string> sorted_rows(const QueryResult& result) {
-  std::vector<std::string> rows;
-  for (const auto& row : result.rows) {
-    std::string line;
-    for (const Value& v : row) line += (line.empty() ? "" : " | ") + format_value(v, "%Y-%m-%d");
-    rows.push_back(line);
-  }
-  std::sort(rows.begin(), rows.end());
-  return rows;
-}
+using match_test::sorted_rows;
 
 std::string error_text(const EngineError& e) { return fmt_engine_error(e); }
 
