@@ -33,7 +33,7 @@ import type {
   ViewReference,
 } from '../wire/records.js';
 import type { QueryTable } from '../wire/replies.js';
-import { cutOffNotice, notConnectedText, NOT_CONNECTED, ReconnectPacer } from '../wire/reconnect.js';
+import { cutOffNotice, notConnectedText, NOT_CONNECTED, ReconnectPacer, ReconnectTimer } from '../wire/reconnect.js';
 import { RequestLedger } from '../wire/requests.js';
 import type { Transport } from '../wire/transport.js';
 import { CaptionReader } from './captions.js';
@@ -88,8 +88,7 @@ export class ExploreController {
   /** Set while the page closes its own socket to connect again: that close loses nothing. */
   private closingOnPurpose = false;
   private readonly pacer = new ReconnectPacer();
-  private reconnectTimer: ReturnType<typeof setTimeout> | null = null;
-  private reconnectAt: number | null = null;
+  private readonly retry = new ReconnectTimer();
   /** Why the current socket failed before it opened, if it did. */
   private connectFailure: string | null = null;
   /** The connection sentence the page put in the status block, cleared once it is current again. */
@@ -200,20 +199,14 @@ export class ExploreController {
     }
     const pause = this.pacer.cutOff(Date.now());
     this.tellConnection(cutOffNotice(word, pause, this.pacer.attempt));
-    if (this.reconnectTimer !== null) clearTimeout(this.reconnectTimer);
-    this.reconnectAt = Date.now() + pause;
-    this.reconnectTimer = setTimeout(() => {
-      this.reconnectTimer = null;
-      this.reconnectAt = null;
-      this.reconnect();
-    }, pause);
+    this.retry.schedule(Date.now(), pause, () => this.reconnect());
   }
 
   /** Sends one request; returns the id it used, or '' when there is no socket to carry it. */
   send(request: Request): string {
     if (!connectedAtom.get()) {
       // Nothing is sent, so nothing waits for an answer that cannot come.
-      this.tellConnection(notConnectedText(this.reconnectAt === null ? null : this.reconnectAt - Date.now()));
+      this.tellConnection(notConnectedText(this.retry.left(Date.now())));
       return '';
     }
     const outgoing = this.ledger.issue(request, this.gate.stamp());

@@ -57,3 +57,25 @@ export class ReconnectPacer {
     if (this.currentSince === null) this.currentSince = now;
   }
 }
+
+/** The one pending try of a page that was cut off: a new cut-off replaces the waiting one. */
+export class ReconnectTimer {
+  private timer: ReturnType<typeof setTimeout> | null = null;
+  private at: number | null = null;
+
+  /** Runs `connect` once `pauseMs` from `now` have passed. */
+  schedule(now: number, pauseMs: number, connect: () => void): void {
+    if (this.timer !== null) clearTimeout(this.timer);
+    this.at = now + pauseMs;
+    this.timer = setTimeout(() => {
+      this.timer = null;
+      this.at = null;
+      connect();
+    }, pauseMs);
+  }
+
+  /** How long until the pending try at `now`, or null when none waits. */
+  left(now: number): number | null {
+    return this.at === null ? null : this.at - now;
+  }
+}
