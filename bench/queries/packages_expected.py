@@ -379,7 +379,7 @@ def row_pinned_shortest_shapes(g, put):
     starts = ["coreutils", "grep", "sed", "no-such-package"]
     put("pinned_start_by_unwind", ["origin", "hops"],
         lengths([(s, (s, "libpcre2-8-0")) for s in sorted(starts)]))
-    found = shortest(slot["git"], slot["libssl3"])
+    found = shortest(slot["git"], slot["libssl3"]) if "git" in slot and "libssl3" in slot else None
     put("pinned_all_shortest_by_with", ["paths", "hops"],
         [[found[1], found[0]]] if found else [[0, None]])
 
