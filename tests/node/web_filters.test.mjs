@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { until } from './explorer_suite.mjs';
+import { acceptedTool, until } from './explorer_suite.mjs';
 import { cardsSuite, revision, waitRevision } from './web_records_suite.mjs';
 
 const shots = process.env.TARNEL_SCREENSHOT_DIR ?? '/tmp';
@@ -92,6 +92,31 @@ test('a calculation reaches the records lane; eight retained disable a new one b
   assert.equal(await page.getByTestId('calculation-recompute').first().isDisabled(), false);
   await page.getByTestId('calculation-recompute').first().click();
   await page.getByTestId('calculations-status').filter({ hasText: 'ready' }).waitFor();
+  assert.deepEqual(errors, []);
+});
+
+test('eight calculations on a short window leave the records in view', async () => {
+  const { page, errors } = await openPage();
+  await page.setViewportSize({ width: 1024, height: 700 });
+  await agentChange(page, 'browse_type', { node_type: 'Person', limit: 10 });
+  await page.getByTestId('destination-data').click();
+  // The view keeps the calculations earlier tests made: the agent fills them up to the eight retained.
+  const { calculations } = await acceptedTool(suite.agent, 'view_state', {});
+  for (let n = calculations.length; n < 8; n += 1) await agentChange(page, 'calculate', { kind: 'degree' });
+  await until(page, () => document.querySelectorAll('[data-testid="calculation-recompute"]').length === 8);
+  await page.getByTestId('records-table').locator('tbody tr').first().waitFor();
+  const seen = await page.evaluate(() => {
+    const box = (selector) => document.querySelector(selector).getBoundingClientRect();
+    return { card: box('[data-testid="calculations-card"]').height, table: box('[data-testid="records-table"]').top, window: innerHeight };
+  });
+  await page.screenshot({ path: path.join(shots, 'web_filters_eight_calculations.png') });
+  // Before, the card grew with every calculation (944 px here) and pushed the table below the fold.
+  assert.ok(seen.card <= seen.window * 0.5, `the Calculated fields card is ${seen.card} px of a ${seen.window} px window`);
+  assert.ok(seen.table < seen.window, `the records table starts at ${seen.table} px, below the ${seen.window} px window`);
+  // The list keeps every calculation, reached by scrolling inside it.
+  const last = page.getByTestId('calculation-recompute').last();
+  await last.scrollIntoViewIfNeeded();
+  assert.equal(await last.isVisible(), true);
   assert.deepEqual(errors, []);
 });
 

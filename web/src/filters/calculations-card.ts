@@ -50,7 +50,7 @@ export class Calculations {
     row.append(this.kind, this.calculateButton);
     this.status = element('div', 'trnv-hint', CALCULATIONS_INITIAL, 'calculations-status');
     this.status.setAttribute('role', 'status');
-    this.list = element('div', undefined, undefined, 'calculations-list');
+    this.list = element('div', 'trnv-calculation-list', undefined, 'calculations-list');
     card.append(element('h3', 'trnv-section-title', 'Calculated fields'), element('p', 'trnv-hint', CALCULATIONS_INPUT), row, this.status, this.list);
     host.append(card);
     this.applyBusy();

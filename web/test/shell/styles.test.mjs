@@ -2,10 +2,10 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
 
-// The class vocabulary every card of the client builds on: all prefixed trnv-, 145 in all.
+// The class vocabulary every card of the client builds on: all prefixed trnv-, 146 in all.
 const vocabulary = `
 trnv-badge trnv-badge-geo trnv-badge-loc trnv-badge-ts trnv-badge-vec trnv-browse-action
-trnv-button trnv-button-small trnv-calculation trnv-calculations trnv-canvas
+trnv-button trnv-button-small trnv-calculation trnv-calculation-list trnv-calculations trnv-canvas
 trnv-canvas-controls trnv-canvas-layout trnv-card trnv-cell-missing trnv-cell-null
 trnv-cell-truncated trnv-cell-unavailable trnv-chart-field trnv-chart-fields trnv-chart-panel
 trnv-chart-picture trnv-chart-series trnv-chart-setup trnv-chart-suggestion
@@ -38,7 +38,7 @@ const sheet = ['base.css', 'workspace.css']
   .join('\n');
 
 test('the style sheet styles exactly the class vocabulary', () => {
-  assert.equal(vocabulary.length, 145);
+  assert.equal(vocabulary.length, 146);
   const styled = new Set([...sheet.matchAll(/\.(trnv-[a-z0-9-]+)/g)].map((m) => m[1]));
   assert.deepEqual([...styled].sort(), [...vocabulary].sort());
 });
