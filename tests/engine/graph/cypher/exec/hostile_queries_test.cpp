@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "engine/base/deadline.h"
-#include "engine/datatypes/value_text.h"
 #include "engine/graph/cypher/exec/query_stop.h"
 #include "engine/graph/cypher/execute_read.h"
 #include "tests/engine/graph/cypher/exec/query_fixture.h"
@@ -20,24 +19,6 @@ namespace {
 // reduce(m = {}, x IN range(1, k) | {a: m, b: m}): k + 1 maps that expand to 2^(k+1) - 1 values.
 std::string doubled(int k) {
   return "reduce(m = {}, x IN range(1, " + std::to_string(k) + ") | {a: m, b: m})";
-}
-
-std::string rows(const DirGraph& graph, const std::string& text, const QueryParams& params,
-                 Deadline deadline) {
-  ExecuteOptions options;
-  options.parameters = &params;
-  options.deadline = deadline;
-  options.max_work_units = 5'000'000;
-  const auto result = execute_read(graph, text, options);
-  if (!result) return "error: " + query_test::error_text(result.error());
-  std::string out;
-  for (const auto& row : result->rows) {
-    if (!out.empty()) out += "; ";
-    std::string line;
-    for (const Value& v : row) line += (line.empty() ? "" : " | ") + format_value(v, "%Y-%m-%d");
-    out += line;
-  }
-  return out;
 }
 
 TEST(HostileQueries, EndWithALimitATimeOutOrTheirAnswer) {
@@ -90,8 +71,11 @@ TEST(HostileQueries, EndWithALimitATimeOutOrTheirAnswer) {
   params.emplace("ba", Value::string(ba));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Deadline deadline = c.short_deadline ? Deadline::after_ms(50) : Deadline::none();
-    const std::string answer = rows(*graph, c.text, params, deadline);
+    ExecuteOptions options;
+    options.parameters = &params;
+    options.deadline = c.short_deadline ? Deadline::after_ms(50) : Deadline::none();
+    options.max_work_units = 5'000'000;
+    const std::string answer = query_test::query_rows(*graph, c.text, options);
     // The time-out text may end with the elapsed time.
     if (c.short_deadline) {
       EXPECT_TRUE(answer.starts_with(c.expected)) << answer;

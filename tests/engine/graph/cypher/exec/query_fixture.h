@@ -60,10 +60,11 @@ inline std::string query_cells(const DirGraph& graph, const std::string& query,
   return out;
 }
 
-// The rows of the query's result in display text (dates as %Y-%m-%d): cells joined by " | "
-// within a row, rows by "; "; or "error: " and the error's message.
-inline std::string query_rows(const DirGraph& graph, const std::string& query) {
-  const auto result = execute_read(graph, query, ExecuteOptions{});
+// The rows of the query's result under `options` in display text (dates as %Y-%m-%d): cells joined
+// by " | " within a row, rows by "; "; or "error: " and the error's message.
+inline std::string query_rows(const DirGraph& graph, const std::string& query,
+                              const ExecuteOptions& options = {}) {
+  const auto result = execute_read(graph, query, options);
   if (!result) return "error: " + error_text(result.error());
   std::string out;
   for (const auto& row : result->rows) {
