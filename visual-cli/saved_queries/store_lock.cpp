@@ -1,8 +1,6 @@
 #include "visual-cli/saved_queries/store_lock.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -10,32 +8,21 @@
 #include <utility>
 
 #include "engine/base/io_error.h"
-#include "visual-cli/views/advisory_lock.h"
 
 namespace tarnel::server {
 
-StoreLock::StoreLock(StoreLock&& other) noexcept
-    : held_(std::move(other.held_)), fd_(std::exchange(other.fd_, -1)) {}
+StoreLock::StoreLock(StoreLock&& other) noexcept = default;
 
 StoreLock& StoreLock::operator=(StoreLock&& other) noexcept {
   if (this != &other) {
-    release();
+    // The directory's lock goes before the mutex, as at destruction.
+    directory_ = std::move(other.directory_);
     held_ = std::move(other.held_);
-    fd_ = std::exchange(other.fd_, -1);
   }
   return *this;
 }
 
-StoreLock::~StoreLock() { release(); }
-
-void StoreLock::release() {
-  if (fd_ >= 0) {
-    // Closing drops the lock too; an unlock failure changes nothing for the next holder.
-    (void)::flock(fd_, LOCK_UN);
-    ::close(std::exchange(fd_, -1));
-  }
-  if (held_.owns_lock()) held_.unlock();
-}
+StoreLock::~StoreLock() = default;
 
 QueryStoreResult<StoreLock> query_store_lock(const QueryStore& store, bool make_directory) {
   const auto io = [](int err) {
@@ -59,12 +46,10 @@ QueryStoreResult<StoreLock> query_store_lock(const QueryStore& store, bool make_
   }
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
-    if (errno == ENOENT && !make_directory) return StoreLock(std::move(held), -1);
+    if (errno == ENOENT && !make_directory) return StoreLock(std::move(held), HeldAdvisoryLock());
     return io(errno);
   }
-  StoreLock lock(std::move(held), fd);
-  auto locked =
-      wait_for_advisory_lock(fd, AdvisoryLockMode::Exclusive, kStoreLockWait, kStoreLockPoll);
+  auto locked = take_advisory_lock(fd, AdvisoryLockMode::Exclusive);
   if (!locked) {
     if (locked.error().busy) {
       return std::unexpected(
@@ -72,7 +57,7 @@ QueryStoreResult<StoreLock> query_store_lock(const QueryStore& store, bool make_
     }
     return io(locked.error().error);
   }
-  return lock;
+  return StoreLock(std::move(held), std::move(*locked));
 }
 
 }  // namespace tarnel::server

@@ -15,17 +15,16 @@
 //
 // Blocking (mutex, lock wait): call it on the blocking pool.
 
-#include <chrono>
 #include <mutex>
 #include <string_view>
+#include <utility>
 
 #include "visual-cli/saved_queries/query_store.h"
 #include "visual-cli/saved_queries/query_store_error.h"
+#include "visual-cli/views/advisory_lock.h"
 
 namespace tarnel::server {
 
-inline constexpr std::chrono::milliseconds kStoreLockWait{2000};
-inline constexpr std::chrono::milliseconds kStoreLockPoll{10};
 inline constexpr std::string_view kStoreBusyMessage =
     "saved-query store is busy; lock wait exceeded 2 seconds";
 
@@ -40,14 +39,15 @@ class StoreLock {
 
   // False when the store directory does not exist (and was not to be made): no store file can
   // exist then, so there is nothing to change.
-  [[nodiscard]] bool holds_directory() const { return fd_ >= 0; }
+  [[nodiscard]] bool holds_directory() const { return directory_.holds(); }
 
  private:
   friend QueryStoreResult<StoreLock> query_store_lock(const QueryStore& store, bool make_directory);
-  StoreLock(std::unique_lock<std::mutex> held, int fd) : held_(std::move(held)), fd_(fd) {}
-  void release();
+  StoreLock(std::unique_lock<std::mutex> held, HeldAdvisoryLock directory)
+      : held_(std::move(held)), directory_(std::move(directory)) {}
+  // Declared in this order so that the directory's lock goes before the mutex.
   std::unique_lock<std::mutex> held_;
-  int fd_ = -1;
+  HeldAdvisoryLock directory_;
 };
 
 // Refuses with the "no saved-query store on this machine" sentence without a store file, and

@@ -22,36 +22,28 @@
 //
 // Blocking (sleeps while it waits): call it on the blocking pool.
 
-#include <chrono>
 #include <filesystem>
 #include <string_view>
+#include <utility>
 
+#include "visual-cli/views/advisory_lock.h"
 #include "visual-cli/views/view_store_error.h"
 
 namespace tarnel::server {
 
 inline constexpr std::string_view kCatalogLockFileName = "catalog.lock";
-inline constexpr std::chrono::milliseconds kCatalogLockWait{2000};
-inline constexpr std::chrono::milliseconds kCatalogLockPoll{10};
 inline constexpr std::string_view kCatalogBusyMessage =
     "saved-view catalog is busy; lock wait exceeded 2 seconds";
 
-// The open "catalog.lock" holding the exclusive lock. Movable, not copyable.
+// The open "catalog.lock" holding its lock, or nothing: a read of a folder that has no lock file
+// and can have none. Movable, not copyable.
 class CatalogLock {
- public:
-  CatalogLock(CatalogLock&& other) noexcept;
-  CatalogLock& operator=(CatalogLock&& other) noexcept;
-  CatalogLock(const CatalogLock&) = delete;
-  CatalogLock& operator=(const CatalogLock&) = delete;
-  ~CatalogLock();
-
- private:
   friend ViewStoreResult<CatalogLock> catalog_lock(const std::filesystem::path& dir);
   friend ViewStoreResult<CatalogLock> catalog_read_lock(const std::filesystem::path& dir);
-  // -1 holds nothing: a read of a folder that has no lock file and can have none.
-  explicit CatalogLock(int fd) : fd_(fd) {}
-  void release();
-  int fd_ = -1;
+  explicit CatalogLock(HeldAdvisoryLock file) : file_(std::move(file)) {}
+  // Waits for the lock of the open `fd`, which it takes over.
+  static ViewStoreResult<CatalogLock> take(int fd, AdvisoryLockMode mode);
+  HeldAdvisoryLock file_;
 };
 
 // Takes the lock of the catalog in `dir`, which must exist, for a change.
