@@ -1,9 +1,9 @@
 // The explore controller: the page's state of the shared view and the one place it changes. It
-// connects the socket (the router hands it every completed message), sends requests through the
-// ledger, and applies each shared update to the slot view, the canvas and the cards. Everything
-// shown about the shared view comes from the server's answer, never from the click that asked
-// for it. The selection and inspector flow (inspector.ts), the caption reader (captions.ts) and
-// the counts and status (readout.ts) are its parts.
+// sends requests through the ledger over the connection (connection.ts; the router hands it every
+// completed message), and applies each shared update to the slot view, the canvas and the cards.
+// Everything shown about the shared view comes from the server's answer, never from the click
+// that asked for it. The selection and inspector flow (inspector.ts), the caption reader
+// (captions.ts) and the counts and status (readout.ts) are its parts.
 import { markRendererMounted } from '../bench.js';
 import { type CanvasHandlers, ExploreCanvas } from '../canvas/explore.js';
 import { legendMapping } from '../canvas/legend.js';
@@ -33,10 +33,10 @@ import type {
   ViewReference,
 } from '../wire/records.js';
 import type { QueryTable } from '../wire/replies.js';
-import { cutOffNotice, notConnectedText, NOT_CONNECTED, ReconnectPacer, ReconnectTimer } from '../wire/reconnect.js';
 import { RequestLedger } from '../wire/requests.js';
 import type { Transport } from '../wire/transport.js';
 import { CaptionReader } from './captions.js';
+import { Connection } from './connection.js';
 import { SelectionFlow } from './inspector.js';
 import { Readout } from './readout.js';
 import { MessageRouter } from './router.js';
@@ -74,25 +74,17 @@ export class ExploreController {
   private readonly trail: TrailPort | undefined;
   private readonly savedViews: SavedViewsPort | undefined;
   private readonly router: MessageRouter;
+  private readonly connection: Connection;
 
   private layoutKernel = 'simulation';
   private pendingLayoutKernel: string | null = null;
   private receivedShared = false;
-  private resyncing = false;
   lastMeta: MetaGraphMeta | null = null;
   private sharedPositionHash: string | null = null;
   sharedSelected: number[] = [];
   sharedHighlighted: number[] = [];
   searchHighlighted: number[] = [];
   private fitOnSettle = true;
-  /** Set while the page closes its own socket to connect again: that close loses nothing. */
-  private closingOnPurpose = false;
-  private readonly pacer = new ReconnectPacer();
-  private readonly retry = new ReconnectTimer();
-  /** Why the current socket failed before it opened, if it did. */
-  private connectFailure: string | null = null;
-  /** The connection sentence the page put in the status block, cleared once it is current again. */
-  private connectionNotice: string | null = null;
 
   constructor(parts: ControllerParts) {
     this.root = parts.root;
@@ -135,6 +127,19 @@ export class ExploreController {
       },
       (message) => this.fail(message),
     );
+    this.connection = new Connection(parts.transport, this.router, {
+      changed: (connected) => {
+        this.workspace.setConnected(connected);
+        if (connected) return;
+        this.presentationControls?.disconnected();
+        this.cards?.calculations.disconnected();
+        this.captions.abandon();
+      },
+      tell: (message) => this.tell(message),
+      fail: (message) => this.fail(message),
+      shown: () => this.readout.failure,
+      renderStatus: () => this.renderStatus(),
+    });
     const handlers: CanvasHandlers = {
       select: (slot) => this.selection.selectSlot(slot),
       clear: () => this.selection.clearSelection(),
@@ -150,65 +155,13 @@ export class ExploreController {
   // ---- wire ------------------------------------------------------------------------------
 
   connect(): void {
-    this.router.reconnected();
-    this.transport.connect({
-      onFrame: (frame) => this.router.frame(frame),
-      onStatus: (connected) => {
-        if (connected) this.connectFailure = null;
-        connectedAtom.set(connected);
-        this.workspace.setConnected(connected);
-        if (!connected) {
-          this.presentationControls?.disconnected();
-          this.cards?.calculations.disconnected();
-          this.captions.abandon();
-          this.lost();
-        }
-        this.renderStatus();
-      },
-      onError: (message) => {
-        // A socket that never opened says why; its close then keeps that reason in view.
-        if (!connectedAtom.get()) this.connectFailure = message;
-        this.fail(message);
-      },
-    });
-  }
-
-  /** Closes the socket and connects again; the server then sends a fresh baseline. */
-  private reconnect(): void {
-    this.resyncing = true;
-    this.closingOnPurpose = true;
-    try {
-      this.transport.close();
-    } finally {
-      this.closingOnPurpose = false;
-    }
-    this.connect();
-  }
-
-  /**
-   * The socket closed. When the server said why just before (it cut this page off for falling
-   * behind), the page connects again after a pause that grows while the cut-offs go on; a close
-   * without a word is a lost server, which a reload, not a retry, answers.
-   */
-  private lost(): void {
-    if (this.closingOnPurpose) return;
-    const word = this.router.lastWord;
-    if (word === null) {
-      this.tellConnection(this.connectFailure ?? NOT_CONNECTED);
-      return;
-    }
-    const pause = this.pacer.cutOff(Date.now());
-    this.tellConnection(cutOffNotice(word, pause, this.pacer.attempt));
-    this.retry.schedule(Date.now(), pause, () => this.reconnect());
+    this.connection.connect();
   }
 
   /** Sends one request; returns the id it used, or '' when there is no socket to carry it. */
   send(request: Request): string {
-    if (!connectedAtom.get()) {
-      // Nothing is sent, so nothing waits for an answer that cannot come.
-      this.tellConnection(notConnectedText(this.retry.left(Date.now())));
-      return '';
-    }
+    // Nothing is sent without a socket, so nothing waits for an answer that cannot come.
+    if (!this.connection.ready()) return '';
     const outgoing = this.ledger.issue(request, this.gate.stamp());
     const slot = 'slot' in request ? request.slot : undefined;
     this.trail?.request(outgoing.id, request, slot === undefined ? null : (this.view.label(slot)?.text ?? null));
@@ -227,7 +180,7 @@ export class ExploreController {
     this.selection.pendingRestores.clear();
     this.gate.begin(session.generation);
     this.trail?.begin(session.generation);
-    this.resyncing = false;
+    this.connection.began();
     debugState.protocolVersion = session.protocol_version;
     debugState.tier = session.tier;
     this.workspace.setSession(session);
@@ -321,19 +274,10 @@ export class ExploreController {
     if (meta === null) return;
     const snapshot = wire.snapshot;
     if (!this.gate.accept(snapshot)) {
-      if (this.gate.needsResync && !this.resyncing) {
-        // A gap: this page missed a change, and with it transient actions a later snapshot does
-        // not repeat; it starts again from the server's fresh baseline.
-        this.reconnect();
-      }
+      if (this.gate.needsResync) this.connection.resync();
       return;
     }
-    if (previous === null) {
-      // This connection's baseline: the page is current again.
-      this.pacer.current(Date.now());
-      if (this.connectionNotice !== null && this.readout.failure === this.connectionNotice) this.tell(null);
-      this.connectionNotice = null;
-    }
+    if (previous === null) this.connection.current();
     if (wire.compacted) debugState.compactions += 1;
     const firstUpdate = !this.receivedShared;
     this.receivedShared = true;
@@ -589,13 +533,8 @@ export class ExploreController {
    */
   tell(message: string | null): void {
     this.readout.failure = message;
-    this.connectionNotice = null;
+    this.connection.superseded();
     this.renderStatus();
-  }
-
-  private tellConnection(message: string): void {
-    this.tell(message);
-    this.connectionNotice = message;
   }
 
   /** Failures end here: the status block shows the latest and the console gets the text. */
