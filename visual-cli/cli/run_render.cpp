@@ -188,8 +188,9 @@ std::expected<void, std::string> run_render(const RenderCommandArgs& args) {
   request.seed = args.seed;
   request.theme = args.theme;
   request.kernel = args.layout;
-  auto picture = visual::render_private_live_view(*std::move(graph), engine::lossy_utf8(args.file),
-                                                  args.query_timeout_secs, 0, request);
+  auto picture =
+      visual::render_private_live_view(*std::move(graph), engine::lossy_utf8(args.file),
+                                       visual::QueryTimeout{args.query_timeout_secs, 0}, request);
   if (!picture) return std::unexpected(std::move(picture.error()));
 
   for (const std::string& banner : picture->banners) {

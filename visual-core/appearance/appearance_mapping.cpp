@@ -13,6 +13,7 @@
 #include "visual-core/model/shared_view.h"
 #include "visual-core/protocol/wire_appearance_records.h"
 #include "visual-core/protocol/wire_values.h"
+#include "visual-core/session/work_stop.h"
 #include "visual-core/subset/subset_field_cell.h"
 #include "visual-core/subset/typed_value_numbers.h"
 
@@ -40,12 +41,8 @@ struct AppearanceCategoryTally {
   std::size_t rank = 0;
 };
 
-std::expected<void, std::string> appearance_deadline_check(const engine::Deadline& deadline) {
-  const auto instant = deadline.instant();
-  if (instant && engine::Deadline::Clock::now() >= *instant) {
-    return std::unexpected(std::string(kAppearanceDeadlineMessage));
-  }
-  return {};
+std::expected<void, std::string> appearance_deadline_check(const engine::CallDeadline& deadline) {
+  return work_stop_check(deadline, kAppearanceDeadlineMessage);
 }
 
 ChannelValueState appearance_cell_state(const RecordCell& cell) {
@@ -111,7 +108,7 @@ std::expected<void, std::string> appearance_map_colors(const engine::DirGraph& g
                                                        const SharedView& view,
                                                        const FieldRef& field,
                                                        const std::vector<std::uint32_t>& nodes,
-                                                       const engine::Deadline& deadline,
+                                                       const engine::CallDeadline& deadline,
                                                        AppearanceMapping& mapping) {
   std::map<std::string, AppearanceCategoryTally> tallies;
   std::vector<AppearanceCategoryTally*> node_category(nodes.size(), nullptr);
@@ -161,7 +158,7 @@ std::expected<void, std::string> appearance_map_colors(const engine::DirGraph& g
 std::expected<void, std::string> appearance_map_sizes(const engine::DirGraph& graph,
                                                       const SharedView& view, const FieldRef& field,
                                                       const std::vector<std::uint32_t>& nodes,
-                                                      const engine::Deadline& deadline,
+                                                      const engine::CallDeadline& deadline,
                                                       AppearanceMapping& mapping) {
   std::vector<std::optional<TypedNumber>> numbers(nodes.size());
   std::optional<std::size_t> min_at;
@@ -210,7 +207,7 @@ Rgba appearance_palette_color(std::size_t index) {
 
 std::expected<AppearanceMapping, std::string> appearance_mapping_compute(
     const engine::DirGraph& graph, const SharedView& view, std::string_view generation,
-    const engine::Deadline& deadline) {
+    const engine::CallDeadline& deadline) {
   AppearanceMapping mapping;
   const std::optional<FieldRef>& color = view.appearance.color_field;
   const std::optional<FieldRef>& size = view.appearance.size_field;

@@ -23,7 +23,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/base/deadline.h"
+#include "engine/base/call_deadline.h"
 #include "visual-core/model/appearance.h"
 
 namespace tarnel::engine {
@@ -44,11 +44,11 @@ inline constexpr std::uint64_t kAppearanceMappingLimit = 2097152;
 [[nodiscard]] Rgba appearance_palette_color(std::size_t index);
 
 // The mapping of `view`'s channels over its live instance slots in slot order, handles carrying
-// `generation`; the deadline is tested before each node of either channel. Refusals: "bookmark
-// preparation exceeded its deadline", "appearance categories exceed 1 MiB", and the byte-limited
-// counter's text for a mapping over 2,097,152 bytes.
+// `generation`; the deadline and the stop flag are tested before each node of either channel.
+// Refusals: "bookmark preparation exceeded its deadline", "Query cancelled", "appearance categories
+// exceed 1 MiB", and the byte-limited counter's text for a mapping over 2,097,152 bytes.
 [[nodiscard]] std::expected<AppearanceMapping, std::string> appearance_mapping_compute(
     const engine::DirGraph& graph, const SharedView& view, std::string_view generation,
-    const engine::Deadline& deadline);
+    const engine::CallDeadline& deadline);
 
 }  // namespace tarnel::visual

@@ -98,7 +98,7 @@ std::expected<std::vector<BookmarkReference>, std::string> bookmark_references_f
 std::expected<std::string, std::string> relation_fingerprint(const engine::DirGraph& graph,
                                                              std::uint32_t edge,
                                                              std::uint64_t& total_bytes,
-                                                             const engine::Deadline& deadline) {
+                                                             const engine::CallDeadline& deadline) {
   // The record stays valid while the read scope is open.
   const auto read_scope = view_read_scope(graph);
   const engine::EdgeRecord* record = view_edge_record(graph, edge);
@@ -153,7 +153,7 @@ std::expected<std::string, std::string> relation_fingerprint(const engine::DirGr
 
 std::expected<std::vector<BookmarkDerivedField>, std::string> bookmark_derived_fields(
     const engine::DirGraph& graph, std::string_view generation, const SharedView& view,
-    bool durable, const engine::Deadline& deadline) {
+    bool durable, const engine::CallDeadline& deadline) {
   std::vector<BookmarkDerivedField> fields;
   fields.reserve(view.derived.size());
   for (const auto& [key, column] : view.derived) {
@@ -182,9 +182,12 @@ std::expected<std::vector<BookmarkDerivedField>, std::string> bookmark_derived_f
   return fields;
 }
 
-std::expected<Bookmark, std::string> bookmark_capture_view(
-    const engine::DirGraph& graph, std::string_view generation, const SharedView& view,
-    BookmarkSource source, std::vector<BookmarkMember> members, const engine::Deadline& deadline) {
+std::expected<Bookmark, std::string> bookmark_capture_view(const engine::DirGraph& graph,
+                                                           std::string_view generation,
+                                                           const SharedView& view,
+                                                           BookmarkSource source,
+                                                           std::vector<BookmarkMember> members,
+                                                           const engine::CallDeadline& deadline) {
   const BookmarkMemberIndex index = bookmark_member_index(view.slots);
   Bookmark bookmark;
   bookmark.version = kBookmarkVersion;

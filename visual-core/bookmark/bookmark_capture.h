@@ -17,8 +17,9 @@
 // with SHA-256 into 64 lowercase hexadecimal digits. Insertion order does not change it; a
 // relation without properties hashes "{}".
 //
-// Refusals: "bookmark preparation exceeded its deadline" (tested before each relation and each
-// fingerprinted property, and inside member resolution), "loaded relation has no source
+// Refusals: "bookmark preparation exceeded its deadline" and, once the stop flag is set, "Query
+// cancelled" (both tested before each relation and each fingerprinted property, and inside member
+// resolution), "loaded relation has no source
 // identity", "source relation is absent", "relation source is not a saved member", "relation
 // target is not a saved member", "relation fingerprint exceeds 64 properties", "relation property
 // name exceeds 4096 bytes", "relation property exceeds the exact fingerprint value bound", the
@@ -37,7 +38,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/base/deadline.h"
+#include "engine/base/call_deadline.h"
 #include "visual-core/model/bookmark.h"
 #include "visual-core/model/shared_view.h"
 
@@ -60,19 +61,20 @@ using BookmarkMemberIndex = std::unordered_map<std::uint32_t, std::uint32_t>;
 // The bookmark document of `view`: version 2, the caller's source and members, focus unset.
 [[nodiscard]] std::expected<Bookmark, std::string> bookmark_capture_view(
     const engine::DirGraph& graph, std::string_view generation, const SharedView& view,
-    BookmarkSource source, std::vector<BookmarkMember> members, const engine::Deadline& deadline);
+    BookmarkSource source, std::vector<BookmarkMember> members,
+    const engine::CallDeadline& deadline);
 
 // The fingerprint of relation `edge`; `total_bytes` is the property JSON counted so far over the
 // whole bookmark and grows by this relation's.
 [[nodiscard]] std::expected<std::string, std::string> relation_fingerprint(
     const engine::DirGraph& graph, std::uint32_t edge, std::uint64_t& total_bytes,
-    const engine::Deadline& deadline);
+    const engine::CallDeadline& deadline);
 
 // One field per column of the view's frozen calculation store, in the store's order, each value
 // keyed by the node's durable key (durable source) or handle (session-only source).
 [[nodiscard]] std::expected<std::vector<BookmarkDerivedField>, std::string> bookmark_derived_fields(
     const engine::DirGraph& graph, std::string_view generation, const SharedView& view,
-    bool durable, const engine::Deadline& deadline);
+    bool durable, const engine::CallDeadline& deadline);
 
 // View references as bookmark references, in order: a node becomes its member, a type stays a
 // type; a node that is not a member is "saved reference names an unloaded member".

@@ -10,6 +10,7 @@
 #include "visual-core/graph_reads/view_node_reads.h"
 #include "visual-core/protocol/wire_values.h"
 #include "visual-core/query_cells/node_field_cell.h"
+#include "visual-core/session/work_stop.h"
 
 namespace tarnel::visual {
 namespace json = engine::json;
@@ -33,12 +34,8 @@ std::unexpected<std::string> members_refusal(std::string_view text) {
 
 }  // namespace
 
-std::expected<void, std::string> bookmark_deadline_check(const engine::Deadline& deadline) {
-  const auto instant = deadline.instant();
-  if (instant && engine::Deadline::Clock::now() >= *instant) {
-    return members_refusal(kBookmarkDeadlineText);
-  }
-  return {};
+std::expected<void, std::string> bookmark_deadline_check(const engine::CallDeadline& deadline) {
+  return work_stop_check(deadline, kBookmarkDeadlineText);
 }
 
 std::expected<void, std::string> bookmark_member_key_check(const TypedValue& key) {
@@ -75,7 +72,7 @@ std::expected<TypedValue, std::string> bookmark_member_key(const engine::DirGrap
 
 std::expected<std::vector<std::uint32_t>, std::string> bookmark_resolve_members(
     const engine::DirGraph& graph, std::span<const BookmarkMember> members,
-    std::string_view generation, const engine::Deadline& deadline) {
+    std::string_view generation, const engine::CallDeadline& deadline) {
   if (members.size() > kBookmarkMaxMembers) return members_refusal(kMembersBoundText);
 
   std::vector<std::optional<std::uint32_t>> resolved(members.size());

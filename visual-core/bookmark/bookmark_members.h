@@ -37,7 +37,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/base/deadline.h"
+#include "engine/base/call_deadline.h"
 #include "visual-core/model/bookmark_reference.h"
 #include "visual-core/model/typed_value.h"
 
@@ -57,9 +57,9 @@ inline constexpr std::string_view kBookmarkNoSourceKeyText =
     "a loaded member has no bounded non-null source key; bookmark is session-only";
 
 // Fails with "bookmark preparation exceeded its deadline" once the monotonic clock is at or past
-// the deadline; never without one.
+// the deadline, else with "Query cancelled" once the stop flag is set; never without either.
 [[nodiscard]] std::expected<void, std::string> bookmark_deadline_check(
-    const engine::Deadline& deadline);
+    const engine::CallDeadline& deadline);
 
 // Accepts a non-null scalar key whose JSON is at most 4,096 bytes.
 [[nodiscard]] std::expected<void, std::string> bookmark_member_key_check(const TypedValue& key);
@@ -76,6 +76,6 @@ inline constexpr std::string_view kBookmarkNoSourceKeyText =
 // The node index of every member, in member order.
 [[nodiscard]] std::expected<std::vector<std::uint32_t>, std::string> bookmark_resolve_members(
     const engine::DirGraph& graph, std::span<const BookmarkMember> members,
-    std::string_view generation, const engine::Deadline& deadline);
+    std::string_view generation, const engine::CallDeadline& deadline);
 
 }  // namespace tarnel::visual

@@ -15,6 +15,7 @@
 #include "visual-core/session/revision_check.h"
 #include "visual-core/session/session.h"
 #include "visual-core/session/source_identity.h"
+#include "visual-core/session/work_stop.h"
 
 namespace tarnel::visual {
 
@@ -22,13 +23,9 @@ namespace json = engine::json;
 
 namespace {
 
-engine::Deadline save_deadline(const Session& session) {
-  return query_deadline(engine::Deadline::Clock::now(), session.query_timeout());
-}
-
 // The reason durable saving is not possible, or none.
 std::optional<std::string> save_durable_reason(const Session& session, const SharedView& view,
-                                               const engine::Deadline& deadline) {
+                                               const engine::CallDeadline& deadline) {
   std::vector<std::uint32_t> nodes;
   for (const SlotEntry& entry : view.slots.entries) {
     if (const auto* node = entry.as<SlotEntry::Node>()) nodes.push_back(node->node);
@@ -81,7 +78,7 @@ std::expected<void, CoreError> save_check_references(const Session& session, con
 // The durable bookmark of `view`, or the reason it cannot be one.
 std::expected<Bookmark, std::string> save_capture_durable(const Session& session,
                                                           const SharedView& view,
-                                                          const engine::Deadline& deadline) {
+                                                          const engine::CallDeadline& deadline) {
   const std::shared_ptr<SourceIdentity>& source = session.source();
   if (!source) return std::unexpected(std::string(kSaveInMemoryText));
   auto fingerprint = source_identity_fingerprint(*source, deadline, false);
@@ -121,7 +118,7 @@ std::expected<SaveEligibility, CoreError> session_save_eligibility(const Session
   const auto session_only = [](std::string reason) {
     return SaveEligibility{std::move(reason), SaveStorage::Session, false};
   };
-  const engine::Deadline deadline = save_deadline(session);
+  const engine::CallDeadline deadline = session_work_stop(session);
   const std::shared_ptr<SourceIdentity>& source = session.source();
   if (!source) return session_only(std::string(kSaveInMemoryEligibilityText));
   if (auto verified = source_identity_verify(*source); !verified) {
@@ -148,7 +145,7 @@ std::expected<SavedBookmark, CoreError> session_save_bookmark(
     TARNEL_TRY_VOID(save_check_references(session, *view, *request.selected));
     view->selected = *request.selected;
   }
-  const engine::Deadline deadline = save_deadline(session);
+  const engine::CallDeadline deadline = session_work_stop(session);
 
   auto bookmark = save_capture_durable(session, *view, deadline);
   if (!bookmark) {

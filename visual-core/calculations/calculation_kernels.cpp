@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "visual-core/session/work_stop.h"
+
 namespace tarnel::visual {
 
 namespace {
@@ -20,12 +22,8 @@ std::uint32_t kernel_find_root(std::vector<std::uint32_t>& parent, std::uint32_t
 
 }  // namespace
 
-std::expected<void, std::string> calculation_deadline_check(const engine::Deadline& deadline) {
-  const auto instant = deadline.instant();
-  if (instant && engine::Deadline::Clock::now() >= *instant) {
-    return std::unexpected(std::string(kCalculationDeadlineMessage));
-  }
-  return {};
+std::expected<void, std::string> calculation_deadline_check(const engine::CallDeadline& deadline) {
+  return work_stop_check(deadline, kCalculationDeadlineMessage);
 }
 
 std::expected<void, std::string> calculation_input_check(const CalculationInput& input) {
@@ -47,8 +45,8 @@ std::expected<void, std::string> calculation_input_check(const CalculationInput&
   return {};
 }
 
-std::expected<std::vector<DegreeRow>, std::string> degree_kernel(const CalculationInput& input,
-                                                                 const engine::Deadline& deadline) {
+std::expected<std::vector<DegreeRow>, std::string> degree_kernel(
+    const CalculationInput& input, const engine::CallDeadline& deadline) {
   std::vector<std::uint32_t> in(input.nodes.size(), 0);
   std::vector<std::uint32_t> out(input.nodes.size(), 0);
   for (const auto& [source, target] : input.relations) {
@@ -71,7 +69,7 @@ std::expected<std::vector<DegreeRow>, std::string> degree_kernel(const Calculati
 }
 
 std::expected<std::vector<ComponentRow>, std::string> weak_components_kernel(
-    const CalculationInput& input, const engine::Deadline& deadline) {
+    const CalculationInput& input, const engine::CallDeadline& deadline) {
   const std::size_t count = input.nodes.size();
   std::vector<std::uint32_t> parent(count);
   std::vector<std::uint32_t> size(count, 1);

@@ -10,7 +10,8 @@
 // smallest node identity, and a node without relations is a component of its own.
 //
 // Every failure is a plain sentence; no partial rows are returned. Pure functions: the only outside
-// state read is the monotonic clock, against the optional work deadline.
+// state read is the monotonic clock, against the optional work deadline, and the stop flag beside
+// it (work_stop.h).
 
 #include <array>
 #include <cstdint>
@@ -20,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/base/deadline.h"
+#include "engine/base/call_deadline.h"
 
 namespace tarnel::visual {
 
@@ -40,10 +41,11 @@ struct CalculationInput {
 using DegreeRow = std::array<std::uint32_t, 3>;     // in, out, total
 using ComponentRow = std::array<std::uint32_t, 2>;  // component_id, component_size
 
-// Nothing when the deadline has not been reached; the deadline text once the clock is at or past
-// it. No deadline never fails.
+// Nothing when the deadline has not been reached and the stop flag is not set; the deadline text
+// once the clock is at or past the deadline, else "Query cancelled" once the flag is set. No
+// deadline and no flag never fail.
 [[nodiscard]] std::expected<void, std::string> calculation_deadline_check(
-    const engine::Deadline& deadline);
+    const engine::CallDeadline& deadline);
 
 // The input's bounds, order and positions, checked in that order.
 [[nodiscard]] std::expected<void, std::string> calculation_input_check(
@@ -51,10 +53,10 @@ using ComponentRow = std::array<std::uint32_t, 2>;  // component_id, component_s
 
 // Expects an input that passed `calculation_input_check`.
 [[nodiscard]] std::expected<std::vector<DegreeRow>, std::string> degree_kernel(
-    const CalculationInput& input, const engine::Deadline& deadline);
+    const CalculationInput& input, const engine::CallDeadline& deadline);
 
 // Expects an input that passed `calculation_input_check`.
 [[nodiscard]] std::expected<std::vector<ComponentRow>, std::string> weak_components_kernel(
-    const CalculationInput& input, const engine::Deadline& deadline);
+    const CalculationInput& input, const engine::CallDeadline& deadline);
 
 }  // namespace tarnel::visual

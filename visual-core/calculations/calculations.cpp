@@ -14,6 +14,7 @@
 #include "visual-core/graph_reads/view_node_reads.h"
 #include "visual-core/model/shared_view.h"
 #include "visual-core/session/session.h"
+#include "visual-core/session/work_stop.h"
 
 namespace tarnel::visual {
 
@@ -41,7 +42,7 @@ template <std::size_t Width>
 std::expected<CalculationColumns, std::string> calculation_columns_from_rows(
     std::string_view calculation_id, CalculationKind kind, const CalculationInput& input,
     std::span<const std::array<std::uint32_t, Width>> rows, std::string_view input_subset_revision,
-    const engine::Deadline& deadline) {
+    const engine::CallDeadline& deadline) {
   const std::span<const CalculationColumnSpec> specs = calculation_kind_columns(kind);
   CalculationColumns built;
   for (std::size_t c = 0; c < specs.size() && c < Width; ++c) {
@@ -87,9 +88,8 @@ std::expected<std::string, std::string> calculation_resolve_id(const SharedView&
 }
 
 // The visible nodes and relations of `view`, as a kernel input.
-std::expected<CalculationInput, std::string> calculation_capture(const engine::DirGraph& graph,
-                                                                 const SharedView& view,
-                                                                 const engine::Deadline& deadline) {
+std::expected<CalculationInput, std::string> calculation_capture(
+    const engine::DirGraph& graph, const SharedView& view, const engine::CallDeadline& deadline) {
   CalculationInput input;
   input.nodes.reserve(view.subset.visible_nodes.size());
   for (const NodeHandle& handle : view.subset.visible_nodes) input.nodes.push_back(handle.node_id);
@@ -133,11 +133,9 @@ std::expected<CalculationInput, std::string> calculation_capture(const engine::D
 }
 
 // Checks the input, runs the kind's kernel and builds its columns.
-std::expected<CalculationColumns, std::string> calculation_run(const std::string& id,
-                                                               CalculationKind kind,
-                                                               const CalculationInput& input,
-                                                               std::string_view subset_revision,
-                                                               const engine::Deadline& deadline) {
+std::expected<CalculationColumns, std::string> calculation_run(
+    const std::string& id, CalculationKind kind, const CalculationInput& input,
+    std::string_view subset_revision, const engine::CallDeadline& deadline) {
   if (auto checked = calculation_input_check(input); !checked) {
     return std::unexpected(checked.error());
   }
@@ -167,7 +165,7 @@ std::string_view calculation_kind_semantics(CalculationKind kind) {
 
 std::expected<CalculationColumns, std::string> calculation_columns_build(
     std::string_view calculation_id, const CalculationInput& input, std::span<const DegreeRow> rows,
-    std::string_view input_subset_revision, const engine::Deadline& deadline) {
+    std::string_view input_subset_revision, const engine::CallDeadline& deadline) {
   return calculation_columns_from_rows<3>(calculation_id, CalculationKind::Degree, input, rows,
                                           input_subset_revision, deadline);
 }
@@ -175,16 +173,14 @@ std::expected<CalculationColumns, std::string> calculation_columns_build(
 std::expected<CalculationColumns, std::string> calculation_columns_build(
     std::string_view calculation_id, const CalculationInput& input,
     std::span<const ComponentRow> rows, std::string_view input_subset_revision,
-    const engine::Deadline& deadline) {
+    const engine::CallDeadline& deadline) {
   return calculation_columns_from_rows<2>(calculation_id, CalculationKind::WeakComponents, input,
                                           rows, input_subset_revision, deadline);
 }
 
-std::expected<CalculationSet, std::string> calculations_compute(const engine::DirGraph& graph,
-                                                                const SharedView& view,
-                                                                std::string_view generation,
-                                                                const CalculateRequest& request,
-                                                                const engine::Deadline& deadline) {
+std::expected<CalculationSet, std::string> calculations_compute(
+    const engine::DirGraph& graph, const SharedView& view, std::string_view generation,
+    const CalculateRequest& request, const engine::CallDeadline& deadline) {
   auto id = calculation_resolve_id(view, generation, request);
   if (!id) return std::unexpected(id.error());
 
@@ -228,15 +224,11 @@ std::expected<CalculationSet, std::string> calculations_compute(const engine::Di
   return next;
 }
 
-engine::Deadline calculation_deadline_for(const Session& session) {
-  return query_deadline(engine::Deadline::Clock::now(), session.query_timeout());
-}
-
 std::expected<void, CoreError> calculations_apply(Session& session,
                                                   const CalculateRequest& request) {
   auto clone = session_clone_view(session);
   if (!clone) return std::unexpected(clone.error());
-  const engine::Deadline deadline = calculation_deadline_for(session);
+  const engine::CallDeadline deadline = session_work_stop(session);
   auto next =
       calculations_compute(*session.store(), *clone, session.generation(), request, deadline);
   if (!next) return std::unexpected(CoreError::request(std::move(next).error()));

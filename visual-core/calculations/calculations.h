@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/base/deadline.h"
+#include "engine/base/call_deadline.h"
 #include "visual-core/calculations/calculation_kernels.h"
 #include "visual-core/model/calculation.h"
 #include "visual-core/model/core_error.h"
@@ -63,15 +63,15 @@ struct CalculationColumns {
 };
 
 // Turns a kernel's rows into one column per kind column, keyed (calculation id, column key), each
-// value the row value as an int64 keyed by the row's node identity. Fails only on the deadline,
-// which is tested before every column.
+// value the row value as an int64 keyed by the row's node identity. Fails only on the deadline or
+// the stop flag, which are tested before every column.
 [[nodiscard]] std::expected<CalculationColumns, std::string> calculation_columns_build(
     std::string_view calculation_id, const CalculationInput& input, std::span<const DegreeRow> rows,
-    std::string_view input_subset_revision, const engine::Deadline& deadline);
+    std::string_view input_subset_revision, const engine::CallDeadline& deadline);
 [[nodiscard]] std::expected<CalculationColumns, std::string> calculation_columns_build(
     std::string_view calculation_id, const CalculationInput& input,
     std::span<const ComponentRow> rows, std::string_view input_subset_revision,
-    const engine::Deadline& deadline);
+    const engine::CallDeadline& deadline);
 
 // The calculation list and derived-column store of a view after a calculation.
 struct CalculationSet {
@@ -84,11 +84,7 @@ struct CalculationSet {
 // scope is held during the capture only.
 [[nodiscard]] std::expected<CalculationSet, std::string> calculations_compute(
     const engine::DirGraph& graph, const SharedView& view, std::string_view generation,
-    const CalculateRequest& request, const engine::Deadline& deadline);
-
-// The work deadline of a session: now plus its query time-out, none when that cannot be
-// represented.
-[[nodiscard]] engine::Deadline calculation_deadline_for(const Session& session);
+    const CalculateRequest& request, const engine::CallDeadline& deadline);
 
 // Computes `request` on a clone of `session`'s view and installs the new calculation list and
 // derived-column store, touching nothing else. A refusal is a request error and leaves the view

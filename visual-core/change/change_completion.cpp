@@ -8,11 +8,11 @@
 #include <unordered_set>
 #include <utility>
 
-#include "engine/base/deadline.h"
 #include "engine/graph/core/dir_graph.h"
 #include "visual-core/appearance/appearance_mapping.h"
 #include "visual-core/history/history_recording.h"
 #include "visual-core/session/session.h"
+#include "visual-core/session/work_stop.h"
 #include "visual-core/shared/shared_publication.h"
 #include "visual-core/shared/shared_update.h"
 #include "visual-core/shared/shared_wire_meta.h"
@@ -37,10 +37,6 @@ std::expected<std::uint64_t, CoreError> completion_next(std::uint64_t value) {
 
 bool completion_visible_eq(const SubsetSnapshot& a, const SubsetSnapshot& b) {
   return a.visible_nodes == b.visible_nodes && a.visible_edge_ids == b.visible_edge_ids;
-}
-
-engine::Deadline completion_deadline(const Session& session) {
-  return query_deadline(engine::Deadline::Clock::now(), session.query_timeout());
 }
 
 // Whether every member the content revision compares, but the slot table, is equal.
@@ -153,14 +149,14 @@ std::expected<CompletedChange, CoreError> session_complete_change(
 
     if (!(same_topology && same_derived && view.appearance == old_view.appearance &&
           view.presentation == old_view.presentation)) {
-      auto mapping = appearance_mapping_compute(graph, view, generation, completion_deadline(next));
+      auto mapping = appearance_mapping_compute(graph, view, generation, session_work_stop(next));
       if (!mapping) return std::unexpected(CoreError::request(std::move(mapping).error()));
       view.appearance_mapping = std::move(*mapping);
     }
     if (!(same_topology && same_derived && view.subset_filters == old_view.subset_filters)) {
       TARNEL_TRY(SubsetSnapshot subset,
                  subset_evaluate(graph, view.slots, view.subset_filters, view.derived, generation,
-                                 completion_deadline(next)));
+                                 session_work_stop(next)));
       view.subset = std::move(subset);
     }
     const bool subset_changed = !completion_visible_eq(view.subset, old_view.subset);

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/base/deadline.h"
+#include "engine/base/call_deadline.h"
 #include "engine/graph/core/dir_graph.h"
 #include "visual-core/actions/load_actions.h"
 #include "visual-core/bookmark/bookmark_capture.h"
@@ -21,6 +21,7 @@
 #include "visual-core/session/session.h"
 #include "visual-core/session/source_identity.h"
 #include "visual-core/session/type_catalogue.h"
+#include "visual-core/session/work_stop.h"
 
 namespace tarnel::visual {
 
@@ -30,7 +31,7 @@ CoreError restore_refusal(std::string_view text) { return CoreError::request(std
 
 std::expected<void, CoreError> restore_check_source(const Session& session,
                                                     const BookmarkSource& source,
-                                                    const engine::Deadline& deadline) {
+                                                    const engine::CallDeadline& deadline) {
   if (const auto* only = source.as<BookmarkSource::SessionOnly>()) {
     if (only->generation != session.generation()) {
       return std::unexpected(restore_refusal(kRestoreForeignSession));
@@ -54,7 +55,7 @@ std::expected<void, CoreError> restore_check_source(const Session& session,
 std::expected<std::vector<RelationHandle>, CoreError> restore_relations(
     const engine::DirGraph& graph, const Bookmark& bookmark,
     const std::vector<std::uint32_t>& members, const std::string& generation,
-    const engine::Deadline& deadline) {
+    const engine::CallDeadline& deadline) {
   std::vector<RelationHandle> relations;
   relations.reserve(bookmark.relations.size());
   std::unordered_set<std::uint32_t> seen;
@@ -90,10 +91,9 @@ std::expected<std::vector<RelationHandle>, CoreError> restore_relations(
 }
 
 // The frozen derived fields, each field's members resolved and its values keyed by node.
-std::expected<DerivedColumnValues, CoreError> restore_derived(const engine::DirGraph& graph,
-                                                              const Bookmark& bookmark,
-                                                              const std::string& generation,
-                                                              const engine::Deadline& deadline) {
+std::expected<DerivedColumnValues, CoreError> restore_derived(
+    const engine::DirGraph& graph, const Bookmark& bookmark, const std::string& generation,
+    const engine::CallDeadline& deadline) {
   DerivedColumnValues derived;
   for (const BookmarkDerivedField& field : bookmark.derived) {
     std::vector<BookmarkMember> members;
@@ -127,8 +127,7 @@ std::expected<CompletedChange, CoreError> session_restore_bookmark(
   if (auto valid = bookmark_validate(bookmark); !valid) {
     return std::unexpected(CoreError::request(std::move(valid).error()));
   }
-  const engine::Deadline deadline =
-      query_deadline(engine::Deadline::Clock::now(), session.query_timeout());
+  const engine::CallDeadline deadline = session_work_stop(session);
   TARNEL_TRY_VOID(restore_check_source(session, bookmark.source, deadline));
   const engine::DirGraph& graph = *session.store();
   auto members = bookmark_resolve_members(graph, bookmark.members, generation, deadline);

@@ -16,6 +16,7 @@
 //   a source fingerprint that differs or is none  "bookmark source fingerprint does not match the
 //                                                 loaded graph"
 //   the deadline                                  "bookmark preparation exceeded its deadline"
+//   the session's stop flag (a stopping server)   "Query cancelled"
 //   an edge id listed twice                       "bookmark repeats a source relation"
 //   a member ordinal past the members             "bookmark relation endpoint is out of range"
 //   an edge the graph no longer holds             "bookmark relation no longer exists"

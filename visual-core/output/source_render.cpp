@@ -91,17 +91,17 @@ std::expected<RenderedPicture, std::string> render_live_view(Session& live,
   if (std::holds_alternative<RenderSource::LiveView>(request.source.source)) {
     return render_request(live, request);
   }
-  const QueryTimeout timeout = live.query_timeout();
-  return render_private_live_view(live.store(), live.graph(), timeout.secs, timeout.nanos, request);
+  return render_private_live_view(live.store(), live.graph(), live.query_timeout(), request);
 }
 
 std::expected<RenderedPicture, std::string> render_private_live_view(
-    std::shared_ptr<engine::DirGraph> graph, std::string label, std::uint64_t timeout_secs,
-    std::uint32_t /*timeout_nanos*/, const RenderRequest& request) {
+    std::shared_ptr<engine::DirGraph> graph, std::string label, const QueryTimeout& timeout,
+    const RenderRequest& request) {
   if (std::holds_alternative<RenderSource::LiveView>(request.source.source)) {
     return std::unexpected(std::string(kPrivateLiveViewText));
   }
-  auto session = session_from_graph(std::move(graph), std::move(label), timeout_secs);
+  auto session =
+      session_from_graph(std::move(graph), std::move(label), timeout.secs, nullptr, timeout.stop);
   if (!session) return std::unexpected(core_error_display(session.error()));
   return render_request(**session, request);
 }

@@ -11,6 +11,7 @@
 
 #include "visual-core/render/draw.h"
 #include "visual-core/render/render_request.h"
+#include "visual-core/session/session.h"
 
 namespace tarnel::engine {
 struct DirGraph;
@@ -34,16 +35,17 @@ inline constexpr std::string_view kPrivateLiveViewText =
     "the MCP `render` tool.";
 
 // The render route's entry: a live-view source is drawn from `live` itself, any other from a
-// private session on its graph, with its label and query time-out.
+// private session on its graph, with its label, query time-out and stop flag (so that a stopping
+// server stops the private session's query or expansion too).
 [[nodiscard]] std::expected<RenderedPicture, std::string> render_live_view(
     Session& live, const RenderRequest& request);
 
 // The command line's entry, with no live session: a private session on `graph`, labelled `label`,
-// with the query time-out given (whole seconds; a session keeps no nanoseconds). Refuses a
-// live-view source.
+// with the query time-out given (whole seconds; a session keeps no nanoseconds) and its stop flag
+// (a fresh one when it has none). Refuses a live-view source.
 [[nodiscard]] std::expected<RenderedPicture, std::string> render_private_live_view(
-    std::shared_ptr<engine::DirGraph> graph, std::string label, std::uint64_t timeout_secs,
-    std::uint32_t timeout_nanos, const RenderRequest& request);
+    std::shared_ptr<engine::DirGraph> graph, std::string label, const QueryTimeout& timeout,
+    const RenderRequest& request);
 
 // Checks the canvas, builds the scene of the source on `session` and draws it, unbounded, with
 // label density and edge opacity 1. A query or expansion source loads its answer into `session`'s

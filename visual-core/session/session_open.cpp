@@ -32,16 +32,17 @@ std::expected<std::shared_ptr<Session>, CoreError> session_open_bytes(
 
 std::expected<std::shared_ptr<Session>, CoreError> session_from_graph(
     std::shared_ptr<engine::DirGraph> graph, std::string label, std::uint64_t query_timeout_secs,
-    std::shared_ptr<SourceIdentity> source) {
+    std::shared_ptr<SourceIdentity> source, std::optional<engine::CancelFlag> stop) {
   SlotTable slots;
   TARNEL_TRY(TypeCatalogue catalogue, type_catalogue_build(*graph, slots));
-  SessionIdentity identity{std::move(label),
-                           session_generation_new(),
-                           std::make_shared<const TypeCatalogue>(std::move(catalogue)),
-                           QueryTimeout{query_timeout_secs, 0, engine::CancelFlag()},
-                           std::move(graph),
-                           std::move(source),
-                           session_memo_new()};
+  SessionIdentity identity{
+      std::move(label),
+      session_generation_new(),
+      std::make_shared<const TypeCatalogue>(std::move(catalogue)),
+      QueryTimeout{query_timeout_secs, 0, stop ? std::move(*stop) : engine::CancelFlag()},
+      std::move(graph),
+      std::move(source),
+      session_memo_new()};
   return std::make_shared<Session>(std::move(identity), shared_view_new(std::move(slots)));
 }
 

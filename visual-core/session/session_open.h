@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/base/deadline.h"
 #include "visual-core/model/core_error.h"
 
 namespace tarnel::engine {
@@ -46,9 +47,12 @@ struct SourceIdentity;
     std::span<const std::uint8_t> bytes, std::string name, std::optional<std::uint64_t> max_load_mb,
     std::uint64_t query_timeout_secs);
 
-// Steps 4 to 8 over a loaded graph. Fails only on a broken invariant of the graph (catalogue).
+// Steps 4 to 8 over a loaded graph, the session's queries stopped by `stop` (a fresh flag when none
+// is given; another session's flag makes this one stop with it). Fails only on a broken invariant
+// of the graph (catalogue).
 [[nodiscard]] std::expected<std::shared_ptr<Session>, CoreError> session_from_graph(
     std::shared_ptr<engine::DirGraph> graph, std::string label, std::uint64_t query_timeout_secs,
-    std::shared_ptr<SourceIdentity> source = nullptr);
+    std::shared_ptr<SourceIdentity> source = nullptr,
+    std::optional<engine::CancelFlag> stop = std::nullopt);
 
 }  // namespace tarnel::visual

@@ -12,6 +12,7 @@
 #include "engine/base/sha256.h"
 #include "engine/base/utf8.h"
 #include "engine/graph/core/dir_graph.h"
+#include "visual-core/session/work_stop.h"
 
 namespace tarnel::visual {
 namespace {
@@ -48,7 +49,7 @@ SourceKind classify_source(const std::string& canonical, const struct stat& info
 
 std::expected<std::string, CoreError> source_bytes_sha256(const std::filesystem::path& path,
                                                           bool current_file,
-                                                          engine::Deadline deadline) {
+                                                          const engine::CallDeadline& deadline) {
   // The descriptor closes when this scope ends, on every path.
   auto file = engine::open_regular_file(path);
   if (!file) return std::unexpected(CoreError::load(std::move(file).error()));
@@ -59,9 +60,10 @@ std::expected<std::string, CoreError> source_bytes_sha256(const std::filesystem:
   std::vector<std::uint8_t> buffer(kFingerprintReadBytes);
   std::uint64_t total = 0;
   for (;;) {
-    if (deadline.passed()) {
+    if (deadline.deadline.passed()) {
       return std::unexpected(identity_refusal("bookmark preparation exceeded its deadline"));
     }
+    if (work_cancelled(deadline)) return std::unexpected(identity_refusal(kWorkCancelledText));
     const ssize_t n = ::read(file->fd(), buffer.data(), buffer.size());
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -121,7 +123,7 @@ std::expected<void, CoreError> source_identity_verify(const SourceIdentity& iden
 }
 
 std::expected<std::optional<SourceFingerprint>, CoreError> source_identity_fingerprint(
-    SourceIdentity& identity, engine::Deadline deadline, bool force) {
+    SourceIdentity& identity, const engine::CallDeadline& deadline, bool force) {
   if (identity.kind == SourceKind::Legacy) return std::optional<SourceFingerprint>();
   TARNEL_TRY_VOID(source_identity_verify(identity));
   if (auto pinned = identity.pinned(); pinned && !force) return pinned;

@@ -28,14 +28,15 @@
 #include <string>
 #include <string_view>
 
-#include "engine/base/deadline.h"
+#include "engine/base/call_deadline.h"
 #include "engine/graph/io/directory/disk_graph_current.h"
 #include "visual-core/model/core_error.h"
 #include "visual-core/model/source_fingerprint.h"
 
 namespace tarnel::visual {
 
-// Hashing reads the source in pieces of this size, testing the deadline before each.
+// Hashing reads the source in pieces of this size, testing the deadline and the stop flag before
+// each.
 inline constexpr std::size_t kFingerprintReadBytes = 65'536;
 
 struct SourceIdentity {
@@ -63,12 +64,13 @@ struct SourceIdentity {
 
 // The SHA-256 (64 lowercase hexadecimal characters) of the bytes of the regular file at `path`,
 // read in pieces of `kFingerprintReadBytes` with `deadline` tested before each read ("bookmark
-// preparation exceeded its deadline"). A `current_file` ("CURRENT" of a published generation) is
-// refused when its size at open passes 4096 bytes ("disk graph CURRENT exceeds 4096 bytes") and
-// when more than 4096 bytes are read ("source fingerprint exceeded its byte limit"). Open and read
-// failures are load errors with the system's text; a pipe or device is refused before any read.
+// preparation exceeded its deadline", or "Query cancelled" once its stop flag is set). A
+// `current_file` ("CURRENT" of a published generation) is refused when its size at open passes 4096
+// bytes ("disk graph CURRENT exceeds 4096 bytes") and when more than 4096 bytes are read ("source
+// fingerprint exceeded its byte limit"). Open and read failures are load errors with the system's
+// text; a pipe or device is refused before any read.
 [[nodiscard]] std::expected<std::string, CoreError> source_bytes_sha256(
-    const std::filesystem::path& path, bool current_file, engine::Deadline deadline);
+    const std::filesystem::path& path, bool current_file, const engine::CallDeadline& deadline);
 
 // Resolves and classifies `path` (raw bytes) and stamps it. Errors (load kind, the system's text):
 // a path holding a NUL byte ("file name contained an unexpected NUL byte"), a path `realpath`
@@ -84,12 +86,13 @@ struct SourceIdentity {
 // The source's fingerprint: none for a legacy source. Verifies first; with a fingerprint pinned
 // and `force` false returns it without reading anything. Otherwise hashes the file (or "CURRENT",
 // refused over 4096 bytes with "disk graph CURRENT exceeds 4096 bytes"), testing `deadline` before
-// each read ("bookmark preparation exceeded its deadline") and the byte limit of a "CURRENT"
+// each read (the texts of `source_bytes_sha256`) and the byte limit of a "CURRENT"
 // ("source fingerprint exceeded its byte limit"), verifies again, requires a UTF-8 canonical path
 // ("source path is not UTF-8") and pins the result; a result that differs from the pinned one fails
 // with "source bytes changed since the verified graph snapshot". Open, metadata and read failures
 // are load errors. A failure leaves the pin as it was; the file is closed on every path.
 [[nodiscard]] std::expected<std::optional<SourceFingerprint>, CoreError>
-source_identity_fingerprint(SourceIdentity& identity, engine::Deadline deadline, bool force);
+source_identity_fingerprint(SourceIdentity& identity, const engine::CallDeadline& deadline,
+                            bool force);
 
 }  // namespace tarnel::visual

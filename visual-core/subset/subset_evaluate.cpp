@@ -1,6 +1,7 @@
 #include "visual-core/subset/subset_evaluate.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "engine/graph/core/dir_graph.h"
 #include "visual-core/graph_reads/view_node_reads.h"
 #include "visual-core/query_cells/node_field_cell.h"
+#include "visual-core/session/work_stop.h"
 #include "visual-core/subset/subset_field_cell.h"
 #include "visual-core/subset/subset_validate.h"
 #include "visual-core/subset/typed_value_numbers.h"
@@ -125,8 +127,15 @@ bool subset_instance_result(const engine::DirGraph& graph, const SubsetPreparedF
       filter.predicate.kind);
 }
 
-std::unexpected<CoreError> subset_deadline_refusal() {
-  return std::unexpected(CoreError::request(std::string(kSubsetDeadlinePassed)));
+// The refusal of a passed deadline, else of a set stop flag; none while the work may go on.
+std::optional<std::unexpected<CoreError>> subset_stop_refusal(const engine::CallDeadline& stop) {
+  if (stop.deadline.passed()) {
+    return std::unexpected(CoreError::request(std::string(kSubsetDeadlinePassed)));
+  }
+  if (work_cancelled(stop)) {
+    return std::unexpected(CoreError::request(std::string(kWorkCancelledText)));
+  }
+  return std::nullopt;
 }
 
 // Adds one cell to a distribution (its input and match counts are the caller's).
@@ -240,9 +249,12 @@ SubsetVisibleSet subset_visible_set(std::span<const SubsetInstance> instances,
   return out;
 }
 
-std::expected<SubsetSnapshot, CoreError> subset_evaluate(
-    const engine::DirGraph& graph, const SlotTable& slots, std::span<const SubsetFilter> filters,
-    const DerivedColumnValues& derived, std::string_view generation, engine::Deadline deadline) {
+std::expected<SubsetSnapshot, CoreError> subset_evaluate(const engine::DirGraph& graph,
+                                                         const SlotTable& slots,
+                                                         std::span<const SubsetFilter> filters,
+                                                         const DerivedColumnValues& derived,
+                                                         std::string_view generation,
+                                                         const engine::CallDeadline& deadline) {
   if (auto valid = subset_validate_filters(filters); !valid) {
     return std::unexpected(std::move(valid).error());
   }
@@ -259,7 +271,7 @@ std::expected<SubsetSnapshot, CoreError> subset_evaluate(
   results.matches.assign(instances.size() * filters.size(), 0);
   results.failures.assign(instances.size(), 0);
   for (std::size_t i = 0; i < instances.size(); ++i) {
-    if (deadline.passed()) return subset_deadline_refusal();
+    if (auto refused = subset_stop_refusal(deadline)) return *refused;
     for (std::size_t f = 0; f < prepared.size(); ++f) {
       const bool matched = subset_instance_result(graph, prepared[f], instances[i]);
       results.matches[i * filters.size() + f] = matched ? 1 : 0;
@@ -296,7 +308,7 @@ std::expected<SubsetSnapshot, CoreError> subset_evaluate(
     std::optional<TypedNumber> max;
     for (std::size_t i = 0; i < instances.size(); ++i) {
       if (input.visible[i] == 0) continue;
-      if (deadline.passed()) return subset_deadline_refusal();
+      if (auto refused = subset_stop_refusal(deadline)) return *refused;
       ++distribution.input_nodes;
       if (results.matched(i, f)) ++distribution.matching_nodes;
       subset_distribution_add(distribution, min, max,

@@ -14,8 +14,9 @@
 // that input: nulls, missing and unavailable cells, the numeric extremes (the first met of equal
 // ones) and up to 64 distinct values in the order first met.
 //
-// The deadline is read once per instance and once per distribution input; passing it refuses with
-// "subset evaluation exceeded its deadline". Evaluation holds a read scope of the graph's storage
+// The deadline and the stop flag are read once per instance and once per distribution input;
+// passing the deadline refuses with "subset evaluation exceeded its deadline", a set flag with
+// "Query cancelled". Evaluation holds a read scope of the graph's storage
 // from the first instance to the last distribution.
 
 #include <cstddef>
@@ -27,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/base/deadline.h"
+#include "engine/base/call_deadline.h"
 #include "visual-core/model/calculation.h"
 #include "visual-core/model/core_error.h"
 #include "visual-core/model/slot_table.h"
@@ -85,6 +86,7 @@ struct SubsetVisibleSet {
 // handles carry `generation`; a refusal is a request error.
 [[nodiscard]] std::expected<SubsetSnapshot, CoreError> subset_evaluate(
     const engine::DirGraph& graph, const SlotTable& slots, std::span<const SubsetFilter> filters,
-    const DerivedColumnValues& derived, std::string_view generation, engine::Deadline deadline);
+    const DerivedColumnValues& derived, std::string_view generation,
+    const engine::CallDeadline& deadline);
 
 }  // namespace tarnel::visual

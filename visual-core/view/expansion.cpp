@@ -16,6 +16,7 @@
 #include "visual-core/query_cells/value_display_text.h"
 #include "visual-core/session/session.h"
 #include "visual-core/session/session_slots.h"
+#include "visual-core/session/work_stop.h"
 
 namespace tarnel::visual {
 
@@ -36,6 +37,11 @@ std::vector<engine::Direction> expansion_directions(EdgeDirection direction) {
       break;
   }
   return {engine::Direction::Outgoing, engine::Direction::Incoming};
+}
+
+// A stopping server answers nothing with what the walk met so far: the view stays as it was.
+std::unexpected<CoreError> expansion_cancelled() {
+  return std::unexpected(CoreError::request(std::string(kWorkCancelledText)));
 }
 
 }  // namespace
@@ -106,7 +112,7 @@ std::expected<bool, CoreError> expansion_admit_node(ExpansionWalk& walk, std::ui
 std::expected<ExpansionResult, CoreError> expansion_walk(const engine::DirGraph& graph,
                                                          const ExpandRequest& request,
                                                          ExpansionSources sources,
-                                                         engine::Deadline deadline) {
+                                                         const engine::CallDeadline& deadline) {
   // Disk records, and the titles borrowed from them, stay valid while this scope is open.
   const auto read_scope = view_read_scope(graph);
   ExpansionWalk walk;
@@ -124,20 +130,22 @@ std::expected<ExpansionResult, CoreError> expansion_walk(const engine::DirGraph&
   while (!timed_out) {
     const std::optional<std::uint32_t> source = sources.next();
     if (!source) break;
-    if (deadline.passed()) {
+    if (deadline.deadline.passed()) {
       timed_out = true;
       break;
     }
+    if (work_cancelled(deadline)) return expansion_cancelled();
     bool source_seen = false;
     for (const engine::Direction dir : directions) {
       NodeEdges edges(graph, *source, dir, relationship);
       while (true) {
         TARNEL_TRY(const std::optional<NodeEdge> edge, edges.next());
         if (!edge) break;
-        if (deadline.passed()) {
+        if (deadline.deadline.passed()) {
           timed_out = true;
           break;
         }
+        if (work_cancelled(deadline)) return expansion_cancelled();
         // The source is met with its first relation; once is enough for a set.
         if (!source_seen) {
           seen.insert(*source);
@@ -192,8 +200,7 @@ std::expected<ExpansionResult, CoreError> expansion_walk(const engine::DirGraph&
 std::expected<ExpansionResult, CoreError> expand_from_sources(const Session& session,
                                                               const ExpandRequest& request,
                                                               ExpansionSources sources) {
-  return expansion_walk(*session.store(), request, std::move(sources),
-                        query_deadline(engine::Deadline::Clock::now(), session.query_timeout()));
+  return expansion_walk(*session.store(), request, std::move(sources), session_work_stop(session));
 }
 
 std::expected<ViewSlice, CoreError> expand_slot(Session& session, const ExpandRequest& request) {

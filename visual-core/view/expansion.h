@@ -14,7 +14,8 @@
 // never admitted. Kept relations are sorted by (edge id, source, target, name) and a relation met
 // twice (from both ends, from two sources, or a self-loop walked both ways) is kept once.
 //
-// Running out of time is not an error: the walk stops and reports a truncated node bound.
+// Running out of time is not an error: the walk stops and reports a truncated node bound. A
+// server that stops is: its stop flag fails the walk, so nothing half walked reaches the view.
 // The walk reads the graph without locks and takes no view lock.
 
 #include <cstdint>
@@ -26,7 +27,7 @@
 #include <variant>
 #include <vector>
 
-#include "engine/base/deadline.h"
+#include "engine/base/call_deadline.h"
 #include "visual-core/graph_reads/edge_walks.h"
 #include "visual-core/graph_reads/type_member_walk.h"
 #include "visual-core/model/core_error.h"
@@ -122,13 +123,15 @@ class NodeEdges {
 [[nodiscard]] std::expected<bool, CoreError> expansion_admit_node(ExpansionWalk& walk,
                                                                   std::uint32_t node);
 
-// The walk of `request` from `sources` until `deadline` (none: no time limit).
+// The walk of `request` from `sources` until the deadline passes (none: no time limit), which
+// cuts it short, or until the stop flag is set, which fails it with "Query cancelled"; both are
+// tested before every source and every relation.
 [[nodiscard]] std::expected<ExpansionResult, CoreError> expansion_walk(
     const engine::DirGraph& graph, const ExpandRequest& request, ExpansionSources sources,
-    engine::Deadline deadline);
+    const engine::CallDeadline& deadline);
 
 // The walk with the session's query time-out from now (a sum past the clock's range is no
-// deadline).
+// deadline) and the session's stop flag.
 [[nodiscard]] std::expected<ExpansionResult, CoreError> expand_from_sources(
     const Session& session, const ExpandRequest& request, ExpansionSources sources);
 

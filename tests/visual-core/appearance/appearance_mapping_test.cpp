@@ -60,7 +60,7 @@ std::vector<std::uint32_t> range(std::uint32_t count) {
 class AppearanceMappingTest : public ::testing::Test {
  protected:
   std::expected<AppearanceMapping, std::string> compute(const SharedView& view,
-                                                        engine::Deadline deadline = {},
+                                                        engine::CallDeadline deadline = {},
                                                         std::string_view generation = kGeneration) {
     return appearance_mapping_compute(*graph_, view, generation, deadline);
   }
@@ -213,9 +213,17 @@ TEST_F(AppearanceMappingTest, Refusals) {
   SharedView sized = view_of(range(2), {});
   sized.appearance.size_field = FieldRef::property("v");
   refused = compute(sized,
-                    engine::Deadline::at(engine::Deadline::Clock::now() - std::chrono::seconds(1)));
+                    {engine::Deadline::at(engine::Deadline::Clock::now() - std::chrono::seconds(1)),
+                     std::nullopt});
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error(), "bookmark preparation exceeded its deadline");
+
+  // The flag a stopping server sets refuses the mapping under no deadline as well.
+  engine::CancelFlag stopped;
+  stopped.cancel();
+  refused = compute(sized, {engine::Deadline::none(), stopped});
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), "Query cancelled");
 }
 
 }  // namespace

@@ -112,8 +112,16 @@ std::string sha_of(std::string_view text) {
   return engine::sha256_hex(engine::sha256_digest(text));
 }
 
-engine::Deadline passed_deadline() {
-  return engine::Deadline::at(engine::Deadline::Clock::now() - std::chrono::seconds(1));
+engine::CallDeadline passed_deadline() {
+  return {engine::Deadline::at(engine::Deadline::Clock::now() - std::chrono::seconds(1)),
+          std::nullopt};
+}
+
+// No deadline, and the flag a stopping server sets.
+engine::CallDeadline stopped() {
+  engine::CancelFlag flag;
+  flag.cancel();
+  return {engine::Deadline::none(), flag};
 }
 
 class BookmarkStorage : public ::testing::TestWithParam<Storage> {
@@ -137,7 +145,7 @@ class BookmarkStorage : public ::testing::TestWithParam<Storage> {
   }
 
   std::string resolve_text(const std::vector<BookmarkMember>& members,
-                           engine::Deadline deadline = {}) {
+                           engine::CallDeadline deadline = {}) {
     auto resolved = bookmark_resolve_members(*graph_, members, kGeneration, deadline);
     if (resolved) return "ok";
     return resolved.error();
@@ -185,7 +193,7 @@ TEST_P(BookmarkStorage, MemberKeysAreTheNodesIdCells) {
 
 TEST_P(BookmarkStorage, DurableMembersResolveExactly) {
   const auto resolved =
-      bookmark_resolve_members(*graph_, durable_members(), kGeneration, engine::Deadline{});
+      bookmark_resolve_members(*graph_, durable_members(), kGeneration, engine::CallDeadline{});
   ASSERT_TRUE(resolved.has_value()) << resolved.error();
   EXPECT_EQ(*resolved, (std::vector<std::uint32_t>{0, 1, 3, 2}));
   EXPECT_EQ(*bookmark_resolve_members(*graph_, {}, kGeneration, {}), std::vector<std::uint32_t>{});
@@ -288,7 +296,7 @@ TEST_P(BookmarkStorage, CaptureSavesMembersRelationsReferencesAndLayout) {
   v.derived[{"calc", "degree"}] =
       DerivedColumn{"5", {{0, TypedValue::int64("2")}, {3, TypedValue::int64("1")}}};
   const auto captured = bookmark_capture_view(*graph_, kGeneration, v, durable_source(),
-                                              durable_members(), engine::Deadline{});
+                                              durable_members(), engine::CallDeadline{});
   ASSERT_TRUE(captured.has_value()) << captured.error();
   const Bookmark& b = *captured;
   EXPECT_EQ(b.version, 2u);
@@ -409,6 +417,20 @@ TEST_P(BookmarkStorage, CaptureRefusals) {
                                   passed_deadline())
                 .error(),
             "bookmark preparation exceeded its deadline");
+}
+
+// Capture, member resolution and relation fingerprints end at the stop flag under no deadline.
+TEST_P(BookmarkStorage, TheStopFlagEndsCaptureResolutionAndFingerprints) {
+  EXPECT_EQ(bookmark_capture_view(*graph_, kGeneration, view(), durable_source(), durable_members(),
+                                  stopped())
+                .error(),
+            "Query cancelled");
+  EXPECT_EQ(resolve_text(durable_members(), stopped()), "Query cancelled");
+  std::uint64_t total = 0;
+  EXPECT_EQ(relation_fingerprint(*graph_, 0, total, stopped()).error(), "Query cancelled");
+  // A flag that is not set stops nothing.
+  EXPECT_EQ(resolve_text(durable_members(), {engine::Deadline::none(), engine::CancelFlag()}),
+            "ok");
 }
 
 TEST_P(BookmarkStorage, AnEmptySimulationViewStillCarriesItsSettings) {

@@ -10,8 +10,16 @@ namespace tarnel::visual {
 namespace calculation_kernels_tests {
 namespace {
 
-engine::Deadline expired() {
-  return engine::Deadline::at(engine::Deadline::Clock::now() - std::chrono::seconds(1));
+engine::CallDeadline expired() {
+  return {engine::Deadline::at(engine::Deadline::Clock::now() - std::chrono::seconds(1)),
+          std::nullopt};
+}
+
+// No deadline, and the stop flag a stopping server sets.
+engine::CallDeadline stopped() {
+  engine::CancelFlag flag;
+  flag.cancel();
+  return {engine::Deadline::none(), flag};
 }
 
 TEST(CalculationKernels, DegreeAndComponentsOfSmallInputs) {
@@ -116,7 +124,27 @@ TEST(CalculationKernels, ExpiredDeadlineStopsEitherKernel) {
   ASSERT_FALSE(labels.has_value());
   EXPECT_EQ(labels.error(), kCalculationDeadlineMessage);
   EXPECT_TRUE(calculation_deadline_check({}).has_value());
-  EXPECT_TRUE(calculation_deadline_check(engine::Deadline::after(std::chrono::hours(1))));
+  EXPECT_TRUE(
+      calculation_deadline_check({engine::Deadline::after(std::chrono::hours(1)), std::nullopt}));
+}
+
+TEST(CalculationKernels, TheStopFlagStopsEitherKernelUnderNoDeadline) {
+  const CalculationInput input{{1, 2}, {{0, 1}}};
+  const CalculationInput isolates{{1, 2}, {}};
+  const auto degrees = degree_kernel(input, stopped());
+  ASSERT_FALSE(degrees.has_value());
+  EXPECT_EQ(degrees.error(), "Query cancelled");
+  const auto components = weak_components_kernel(input, stopped());
+  ASSERT_FALSE(components.has_value());
+  EXPECT_EQ(components.error(), "Query cancelled");
+  const auto labels = weak_components_kernel(isolates, stopped());
+  ASSERT_FALSE(labels.has_value());
+  EXPECT_EQ(labels.error(), "Query cancelled");
+  // A flag that is not set stops nothing; a passed deadline keeps its own text.
+  EXPECT_TRUE(calculation_deadline_check({engine::Deadline::none(), engine::CancelFlag()}));
+  engine::CallDeadline late = expired();
+  late.cancel = stopped().cancel;
+  EXPECT_EQ(calculation_deadline_check(late).error(), kCalculationDeadlineMessage);
 }
 
 }  // namespace

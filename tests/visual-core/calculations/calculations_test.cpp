@@ -76,7 +76,7 @@ class Calculations : public ::testing::Test {
  protected:
   std::expected<CalculationSet, std::string> compute(const SharedView& view,
                                                      CalculateRequest request,
-                                                     engine::Deadline deadline = {}) {
+                                                     engine::CallDeadline deadline = {}) {
     return calculations_compute(*graph_, view, kGeneration, request, deadline);
   }
   // Installs a computed set, as the session does.
@@ -253,9 +253,10 @@ TEST_F(Calculations, RefusalsLeaveTheViewAsItWas) {
     SharedView view = shared_view_clone(base);
     c.change(view);
     const SharedView before = shared_view_clone(view);
-    const engine::Deadline deadline =
+    const engine::CallDeadline deadline{
         c.expired ? engine::Deadline::at(engine::Deadline::Clock::now() - std::chrono::seconds(1))
-                  : engine::Deadline{};
+                  : engine::Deadline{},
+        std::nullopt};
     const auto result = compute(view, c.request, deadline);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), c.expected);
@@ -288,6 +289,27 @@ TEST_F(Calculations, ApplyInstallsOnlyTheCalculationsOnASession) {
   ASSERT_TRUE(after.has_value());
   EXPECT_EQ(after->calculations, live->calculations);
   EXPECT_EQ(after->derived, live->derived);
+}
+
+// The server's shutdown stops the session's queries: a calculation under no deadline (a time-out
+// of zero) is refused with the cancellation text and installs nothing.
+TEST_F(Calculations, AStoppedSessionRefusesACalculationUnderNoDeadline) {
+  ASSERT_NE(graph_, nullptr);
+  SessionIdentity identity;
+  identity.graph = "fixture.trn";
+  identity.generation = std::string(kGeneration);
+  identity.query_timeout = {0, 0, engine::CancelFlag()};
+  identity.store = graph_;
+  Session session(std::move(identity), fixture_view());
+  session.stop_queries();
+  const auto refused = calculations_apply(session, {CalculationKind::Degree, std::nullopt});
+  ASSERT_FALSE(refused.has_value());
+  ASSERT_NE(refused.error().as_request(), nullptr);
+  EXPECT_EQ(*refused.error().as_request(), "Query cancelled");
+  auto after = session_clone_view(session);
+  ASSERT_TRUE(after.has_value());
+  EXPECT_TRUE(after->calculations.empty());
+  EXPECT_TRUE(after->derived.empty());
 }
 
 }  // namespace

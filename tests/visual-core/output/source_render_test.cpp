@@ -177,8 +177,8 @@ TEST(RenderRequest, DrawsTheLiveViewOnlyFromTheLiveSession) {
   ASSERT_TRUE(live.has_value()) << live.error();
   EXPECT_EQ(live->nodes, 3u);
 
-  auto refused =
-      render_private_live_view(session->store(), "people.trn", 30, 0, request_of(RenderSource{}));
+  auto refused = render_private_live_view(session->store(), "people.trn", QueryTimeout{30, 0},
+                                          request_of(RenderSource{}));
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error(),
             "`live-view` draws the view of a RUNNING session, and this entry point opens a "
@@ -186,12 +186,40 @@ TEST(RenderRequest, DrawsTheLiveViewOnlyFromTheLiveSession) {
             "/api/render` on its URL, or the MCP `render` tool.");
 }
 
+// The private session of a query or expansion render stops with the live session: a stopping
+// server stops what a render started from it.
+TEST(RenderRequest, ThePrivateSessionStopsWithTheLiveOne) {
+  const auto session = open_session();
+  ASSERT_NE(session, nullptr);
+  session->stop_queries();
+  CypherRequest query;
+  query.query = "MATCH (n) RETURN n";
+  ExpandSource expand;
+  expand.node_type = "Person";
+  struct Case {
+    const char* name;
+    RenderSource source;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"a query", RenderSource{query}, "query failed: Query cancelled"},
+      {"an expansion", RenderSource{expand}, "Query cancelled"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto picture = render_live_view(*session, request_of(c.source));
+    ASSERT_FALSE(picture.has_value());
+    EXPECT_EQ(picture.error(), c.error);
+  }
+}
+
 TEST(RenderRequest, DrawsAPngForTheCommandLine) {
   const auto session = open_session();
   ASSERT_NE(session, nullptr);
   RenderRequest request = request_of(meta(), 400, 300);
   request.format = ImageFormat::Png;
-  auto picture = render_private_live_view(session->store(), "people.trn", 30, 0, request);
+  auto picture =
+      render_private_live_view(session->store(), "people.trn", QueryTimeout{30, 0}, request);
   ASSERT_TRUE(picture.has_value()) << picture.error();
   EXPECT_EQ(picture->format, ImageFormat::Png);
   png_pixels::keep_for_viewing("render_request_meta", picture->bytes);

@@ -217,8 +217,7 @@ TEST(SourceIdentityFingerprint, HashesTheSourceBytes) {
     const fs::path path = c.make(dir);
     auto identity = source_identity_capture(path.string());
     ASSERT_TRUE(identity.has_value()) << shown(identity.error());
-    const auto fingerprint =
-        source_identity_fingerprint(**identity, engine::Deadline::none(), false);
+    const auto fingerprint = source_identity_fingerprint(**identity, engine::CallDeadline{}, false);
     ASSERT_TRUE(fingerprint.has_value()) << shown(fingerprint.error());
     ASSERT_TRUE(fingerprint->has_value());
     const SourceFingerprint expected{resolved(path), c.kind, "0.17.7",
@@ -289,14 +288,46 @@ TEST(SourceIdentityFingerprint, APastDeadlineFailsBeforeTheFirstRead) {
   const FixtureDir dir;
   auto identity = source_identity_capture(dir.write("g.trn", "abc").string());
   ASSERT_TRUE(identity.has_value());
-  const auto past =
-      engine::Deadline::at(std::chrono::steady_clock::now() - std::chrono::seconds(1));
+  const engine::CallDeadline past{
+      engine::Deadline::at(std::chrono::steady_clock::now() - std::chrono::seconds(1)),
+      std::nullopt};
   const auto fingerprint = source_identity_fingerprint(**identity, past, false);
   ASSERT_FALSE(fingerprint.has_value());
   EXPECT_EQ(shown(fingerprint.error()), "bookmark preparation exceeded its deadline");
   EXPECT_FALSE((*identity)->pinned().has_value());
-  const auto later = engine::Deadline::after(std::chrono::hours(1));
+  const engine::CallDeadline later{engine::Deadline::after(std::chrono::hours(1)), std::nullopt};
   EXPECT_TRUE(source_identity_fingerprint(**identity, later, false).has_value());
+}
+
+// A stopping server sets the flag: hashing a source ends before the next read, under no deadline
+// as under one that is far off, and a deadline already passed keeps its own text.
+TEST(SourceIdentityFingerprint, TheStopFlagEndsHashingBeforeTheNextRead) {
+  const FixtureDir dir;
+  engine::CancelFlag stopped;
+  stopped.cancel();
+  struct Case {
+    const char* name;
+    engine::CallDeadline stop;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"no deadline", {engine::Deadline::none(), stopped}, "Query cancelled"},
+      {"a deadline an hour away",
+       {engine::Deadline::after(std::chrono::hours(1)), stopped},
+       "Query cancelled"},
+      {"a deadline passed",
+       {engine::Deadline::at(std::chrono::steady_clock::now() - std::chrono::seconds(1)), stopped},
+       "bookmark preparation exceeded its deadline"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto identity = source_identity_capture(dir.write("g.trn", "abc").string());
+    ASSERT_TRUE(identity.has_value());
+    const auto fingerprint = source_identity_fingerprint(**identity, c.stop, false);
+    ASSERT_FALSE(fingerprint.has_value());
+    EXPECT_EQ(shown(fingerprint.error()), c.expected);
+    EXPECT_FALSE((*identity)->pinned().has_value());
+  }
 }
 
 TEST(SourceIdentityFingerprint, ANonUtf8PathHasNoFingerprint) {
@@ -332,7 +363,7 @@ TEST(SourceBytesSha256, RefusesWhatACurrentFileMayNotHold) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto digest = source_bytes_sha256(c.path, c.current_file, engine::Deadline::none());
+    const auto digest = source_bytes_sha256(c.path, c.current_file, engine::CallDeadline{});
     EXPECT_EQ(digest ? *digest : shown(digest.error()), c.expected);
   }
 }

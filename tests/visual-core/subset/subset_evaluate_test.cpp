@@ -100,7 +100,7 @@ std::vector<std::uint32_t> node_ids(const SubsetSnapshot& snapshot) {
 class SubsetEvaluate : public ::testing::Test {
  protected:
   std::expected<SubsetSnapshot, CoreError> evaluate(const std::vector<SubsetFilter>& filters,
-                                                    engine::Deadline deadline = {}) {
+                                                    engine::CallDeadline deadline = {}) {
     return subset_evaluate(*graph_, slots_, filters, derived_, kGeneration, deadline);
   }
 
@@ -268,9 +268,16 @@ TEST_F(SubsetEvaluate, KeepsSixtyFourCategoriesInTheOrderMet) {
 
 TEST_F(SubsetEvaluate, RefusesPastItsDeadlineAndInvalidLists) {
   const auto late =
-      evaluate({}, engine::Deadline::at(engine::Deadline::Clock::now() - std::chrono::seconds(1)));
+      evaluate({}, {engine::Deadline::at(engine::Deadline::Clock::now() - std::chrono::seconds(1)),
+                    std::nullopt});
   ASSERT_FALSE(late.has_value());
   EXPECT_EQ(core_error_display(late.error()), "subset evaluation exceeded its deadline");
+  // The flag a stopping server sets refuses it under no deadline as well.
+  engine::CancelFlag stopped;
+  stopped.cancel();
+  const auto cancelled = evaluate({}, {engine::Deadline::none(), stopped});
+  ASSERT_FALSE(cancelled.has_value());
+  EXPECT_EQ(core_error_display(cancelled.error()), "Query cancelled");
   const auto invalid = evaluate({type_filter({}), type_filter({})});
   ASSERT_FALSE(invalid.has_value());
   EXPECT_EQ(core_error_display(invalid.error()),

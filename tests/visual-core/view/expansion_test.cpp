@@ -81,8 +81,7 @@ ExpandRequest request_of(EdgeDirection direction, std::optional<std::uint32_t> l
 }
 
 ExpansionResult walk_node(const engine::DirGraph& graph, std::uint32_t node,
-                          const ExpandRequest& request,
-                          engine::Deadline deadline = engine::Deadline::none()) {
+                          const ExpandRequest& request, engine::CallDeadline deadline = {}) {
   auto result = expansion_walk(graph, request, ExpansionSources::single(node), deadline);
   EXPECT_TRUE(result.has_value()) << (result ? "" : core_error_display(result.error()));
   return result ? *result : ExpansionResult{};
@@ -93,7 +92,7 @@ ExpansionResult walk_type(const engine::DirGraph& graph, std::string_view type,
   auto members = type_member_walk(graph.type_index, type);
   EXPECT_TRUE(members.has_value());
   auto result = expansion_walk(graph, request, ExpansionSources::members(std::move(*members)),
-                               engine::Deadline::none());
+                               engine::CallDeadline{});
   EXPECT_TRUE(result.has_value()) << (result ? "" : core_error_display(result.error()));
   return result ? *result : ExpansionResult{};
 }
@@ -192,10 +191,45 @@ TEST(ExpansionWalk, AtTheLimitRelationsBetweenAdmittedNodesAreStillKept) {
 
 TEST(ExpansionWalk, APassedDeadlineTruncatesTheNodeBoundEvenWhenNothingIsMissing) {
   const auto graph = open_star(3);
-  const auto past = engine::Deadline::at(engine::Deadline::Clock::now() - std::chrono::seconds(1));
+  const engine::CallDeadline past{
+      engine::Deadline::at(engine::Deadline::Clock::now() - std::chrono::seconds(1)), std::nullopt};
   const ExpansionResult result = walk_node(*graph, 0, request_of(EdgeDirection::Out), past);
   EXPECT_EQ(result.node_bound, (BoundInfo{0, 0, true}));
   EXPECT_TRUE(result.relations.empty());
+}
+
+// The flag a stopping server sets fails the walk, under no deadline as under one far off, while a
+// passed deadline still only cuts it short.
+TEST(ExpansionWalk, TheStopFlagFailsTheWalkWhereADeadlineCutsItShort) {
+  const auto graph = open_star(3);
+  engine::CancelFlag stopped;
+  stopped.cancel();
+  struct Case {
+    const char* name;
+    engine::CallDeadline stop;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"no deadline", {engine::Deadline::none(), stopped}, "Query cancelled"},
+      {"a deadline an hour away",
+       {engine::Deadline::after(std::chrono::hours(1)), stopped},
+       "Query cancelled"},
+      {"a deadline passed",
+       {engine::Deadline::at(engine::Deadline::Clock::now() - std::chrono::seconds(1)), stopped},
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = expansion_walk(*graph, request_of(EdgeDirection::Both),
+                                       ExpansionSources::single(0), c.stop);
+    if (c.error == nullptr) {
+      ASSERT_TRUE(result.has_value());
+      EXPECT_EQ(result->node_bound, (BoundInfo{0, 0, true}));
+    } else {
+      ASSERT_FALSE(result.has_value());
+      EXPECT_EQ(core_error_display(result.error()), c.error);
+    }
+  }
 }
 
 TEST(ExpansionWalk, TheByteBudgetSkipsFurtherPeers) {
@@ -275,6 +309,24 @@ TEST(ExpandSlot, LoadsTheWalkIntoTheView) {
   const auto view = session_clone_view(*session);
   EXPECT_EQ(view->last_slice->banner,
             std::optional<std::string>("showing 2 of 4 nodes and 1 of up to 3 links"));
+}
+
+// A session whose queries were stopped (a server shutting down) expands nothing, under no
+// deadline: the view keeps what it showed.
+TEST(ExpandSlot, AStoppedSessionLeavesTheViewAsItWas) {
+  auto graph = open_star(3);
+  auto session = session_from_graph(graph, "g", 0);
+  ASSERT_TRUE(session.has_value());
+  const auto before = session_clone_view(**session);
+  ExpandRequest request = request_of(EdgeDirection::Out);
+  request.slot = before->slots.type_slots.at("Hub");
+  (*session)->stop_queries();
+  const auto result = expand_slot(**session, request);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(core_error_display(result.error()), "Query cancelled");
+  const auto after = session_clone_view(**session);
+  EXPECT_EQ(after->revision, before->revision);
+  EXPECT_EQ(after->slots.entries.size(), before->slots.entries.size());
 }
 
 }  // namespace
