@@ -14,6 +14,8 @@ namespace tarnel::engine {
 namespace {
 
 std::atomic<bool> g_retaining{false};
+// Past the allocator's consolidation size and far under its own-mapping bound.
+constexpr std::size_t kHeapTrimBlockBytes = std::size_t{256} << 10;
 // The process's private resident bytes after the last give-back, lowered when it falls.
 std::atomic<std::uint64_t> g_resident_floor{0};
 
@@ -53,7 +55,7 @@ void retain_freed_heap() {
   // whose starting value (128 KiB) would map every array afresh.
   static const bool applied = [] {
     (void)::mallopt(M_MMAP_THRESHOLD, static_cast<int>(kOwnMappingBytes));
-    (void)::mallopt(M_TRIM_THRESHOLD, static_cast<int>(kRetainedHeapBytes));
+    (void)::mallopt(M_TRIM_THRESHOLD, static_cast<int>(kHeapTopBytes));
     g_resident_floor.store(private_resident_bytes(), std::memory_order_relaxed);
     g_retaining.store(true, std::memory_order_release);
     return true;
@@ -62,9 +64,21 @@ void retain_freed_heap() {
 #endif
 }
 
+void trim_own_heap_top() {
+#if defined(__GLIBC__)
+  if (!g_retaining.load(std::memory_order_acquire)) return;
+  // Freeing a block of at least the allocator's consolidation size (64 KiB) makes it trim the top
+  // of the heap the block came from, which is the calling thread's; this one is taken from that top
+  // when no free block inside the heap fits.
+  void* volatile block = std::malloc(kHeapTrimBlockBytes);
+  std::free(block);
+#endif
+}
+
 void release_freed_heap_after_query(bool finished) {
 #if defined(__GLIBC__)
   if (!g_retaining.load(std::memory_order_acquire)) return;
+  trim_own_heap_top();
   if (!finished) {
     give_back();
     return;

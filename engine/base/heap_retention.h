@@ -21,9 +21,16 @@
 
 namespace tarnel::engine {
 
-// Freed memory at the top of a heap that the allocator keeps mapped; also the bound on the freed
-// memory the whole process keeps mapped after a query.
+// The bound on the freed memory the whole process keeps mapped after a query (the free blocks
+// inside its heaps, which only a give-back returns).
 inline constexpr std::size_t kRetainedHeapBytes = std::size_t{256} << 20;
+// Freed memory at the top of one heap that the allocator keeps mapped. The allocator trims a
+// heap's top only while freeing a large block of that heap, and a give-back of the whole process
+// cannot reach the top of a thread's heap (only the initial heap's): it must be small enough that
+// every heap together keeps little, and below the 64 MiB a thread's heap is made of, else a top is
+// never trimmed at all. The largest queries of the package graph's query file took the same time
+// with 8 MiB as with 256 MiB: what a repeated query reuses is the free blocks inside the heaps.
+inline constexpr std::size_t kHeapTopBytes = std::size_t{8} << 20;
 // Allocations from this size on get mappings of their own, given back when freed.
 inline constexpr std::size_t kOwnMappingBytes = std::size_t{32} << 20;
 // The heaps the allocator keeps for all threads together (its default grows with the processor
@@ -39,11 +46,17 @@ inline constexpr int kHeapArenas = 8;
 // allocator has no such settings.
 void retain_freed_heap();
 
+// Trims the top of the calling thread's heap to `kHeapTopBytes`: a thread that allocated a lot and
+// freed it in small blocks (a walk's steps, a row's values) leaves its heap's top as large as it
+// grew, since only the free of a large block trims it. Called by a query worker as it goes idle and
+// by a query's own thread once the query has ended. A no-op before `retain_freed_heap`.
+void trim_own_heap_top();
+
 // Called once a query's own memory is freed. Gives the process's freed heap back to the system
 // when the query did not finish, or when the process's resident memory has grown by more than
 // `kRetainedHeapBytes` since the last give-back (or since its lowest level after one); otherwise
-// keeps it for the next query. A no-op before `retain_freed_heap` and where the allocator has no
-// such call.
+// keeps it for the next query. Trims the calling thread's heap top either way. A no-op before
+// `retain_freed_heap` and where the allocator has no such call.
 void release_freed_heap_after_query(bool finished);
 
 }  // namespace tarnel::engine

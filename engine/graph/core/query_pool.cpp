@@ -102,7 +102,12 @@ class QueryThreadNamer : public tbb::task_scheduler_observer {
         slot < 100 ? fmt::format("tarnel-query-{}", slot) : fmt::format("tarnel-q-{}", slot);
     (void)pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
   }
-  void on_scheduler_exit(bool) override { t_in_query_pool = false; }
+  void on_scheduler_exit(bool is_worker) override {
+    t_in_query_pool = false;
+    // A worker goes idle here; what it freed at its heap's top goes back now, not when some
+    // later query happens to free a large block on it.
+    if (is_worker) trim_own_heap_top();
+  }
 };
 
 // Workers are process-wide and capped by default at one less than the machine's parallelism (one
