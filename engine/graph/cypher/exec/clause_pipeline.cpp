@@ -283,6 +283,42 @@ bool streams_aggregation(const CypherExecutor& executor, const CypherQuery& quer
   return with_clause != nullptr && !(correlated && with_clause->clause.where_clause);
 }
 
+// Whether the clause at `index` closes the query with a RETURN that may build only the rows the
+// caller keeps, counting the others.
+bool closing_return_keeps(const CypherQuery& query, const PipelineOptions& options,
+                          std::size_t index) {
+  if (options.kept_rows == nullptr || options.imported != nullptr || options.subquery != nullptr ||
+      query.profile || index + 1 != query.clauses.size()) {
+    return false;
+  }
+  const auto* ret = query.clauses[index].as<Clause::Return>();
+  return ret != nullptr && projects_row_by_row(ret->clause);
+}
+
+// Whether every item of the RETURN reads what the MATCH's one pattern binds in a way that cannot
+// fail: a variable, a literal, or a property of a node or single-hop relationship variable. Only
+// then may the MATCH leave rows unbuilt that the RETURN would otherwise have evaluated.
+bool return_reads_match_safely(const MatchClause& match, const ReturnClause& ret) {
+  if (match.patterns.size() != 1) return false;
+  NameSet entities;
+  for (const PatternElement& element : match.patterns.front().elements) {
+    if (const NodePattern* node = element.node(); node != nullptr && node->variable) {
+      entities.insert(*node->variable);
+    } else if (const EdgePattern* edge = element.edge();
+               edge != nullptr && edge->variable && !edge->var_length) {
+      entities.insert(*edge->variable);
+    }
+  }
+  return std::all_of(ret.items.begin(), ret.items.end(), [&](const ReturnItem& item) {
+    const Expression& e = item.expression;
+    if (e.is<Expression::Star>() || e.is<Expression::Variable>() || e.is<Expression::Literal>()) {
+      return true;
+    }
+    const auto* access = e.as<Expression::PropertyAccess>();
+    return access != nullptr && entities.contains(access->variable);
+  });
+}
+
 RowSetResult run_clause_pipeline_here(CypherExecutor& executor, const CypherQuery& query,
                                       RowSet input, const PipelineOptions& options) {
   const std::vector<Clause>& clauses = query.clauses;
@@ -517,8 +553,16 @@ RowSetResult run_clause_pipeline_here(CypherExecutor& executor, const CypherQuer
 
     RowSetResult next = std::unexpected(EngineError{});
     if (const auto* m = clause.as<Clause::Match>()) {
-      next =
-          run_match(executor, m->clause, std::move(rows), fused_filter ? &*fused_filter : nullptr);
+      // A MATCH that opens the query and hands its rows straight to such a RETURN, which reads
+      // them without fail, needs to build no more rows than the RETURN keeps.
+      const std::size_t at = where_fused ? 2 : 1;
+      KeptRows* kept =
+          i == 0 && rows_in == 0 && !seeded && closing_return_keeps(query, options, at) &&
+                  return_reads_match_safely(m->clause, clauses[at].as<Clause::Return>()->clause)
+              ? options.kept_rows
+              : nullptr;
+      next = run_match(executor, m->clause, std::move(rows),
+                       fused_filter ? &*fused_filter : nullptr, kept);
     } else if (const auto* r = clause.as<Clause::Return>()) {
       std::vector<std::string> carry;
       if (i + 1 < clauses.size()) {
@@ -548,7 +592,12 @@ RowSetResult run_clause_pipeline_here(CypherExecutor& executor, const CypherQuer
         expanded.items = std::move(star);
         projection = &expanded;
       }
-      next = execute_projection(executor, *projection, std::move(rows), carry);
+      if (carry.empty() && closing_return_keeps(query, options, i)) {
+        next = execute_projection_keeping(executor, *projection, std::move(rows),
+                                          options.kept_rows->limit, options.kept_rows->unbuilt);
+      } else {
+        next = execute_projection(executor, *projection, std::move(rows), carry);
+      }
     } else if (const auto* order = clause.as<Clause::OrderBy>();
                order != nullptr && i + 1 < clauses.size() && clauses[i + 1].is<Clause::Limit>() &&
                literal_limit(clauses[i + 1].as<Clause::Limit>()->clause)) {
@@ -615,7 +664,9 @@ RowSetResult run_clause_pipeline_here(CypherExecutor& executor, const CypherQuer
       options.profile->push_back(ProfileEntry{label, handed, rows.rows.size(), elapsed_us(start)});
     }
     reattach(options, rows);
-    TARNEL_TRY_VOID(check_clause_rows(executor, rows.rows.size(), label));
+    // The rows a closing RETURN counted without building are still its output.
+    const std::uint64_t unbuilt = options.kept_rows != nullptr ? options.kept_rows->unbuilt : 0;
+    TARNEL_TRY_VOID(check_clause_rows(executor, rows.rows.size() + unbuilt, label));
   }
   if (hide_after != std::numeric_limits<std::size_t>::max()) {
     keep_only_columns(rows);
