@@ -20,6 +20,7 @@
 #include "engine/graph/cypher/exec/fused/fused_edge_groups.h"
 #include "engine/graph/cypher/exec/fused/fused_scan_aggregate.h"
 #include "engine/graph/cypher/exec/fused/match_start_count.h"
+#include "engine/graph/cypher/exec/kept_rows.h"
 #include "engine/graph/cypher/exec/load_csv/load_csv_driver.h"
 #include "engine/graph/cypher/exec/projection/order_by_clause.h"
 #include "engine/graph/cypher/exec/projection/return_clause.h"
@@ -281,42 +282,6 @@ bool streams_aggregation(const CypherExecutor& executor, const CypherQuery& quer
   const auto* with_clause = clause.as<Clause::With>();
   const bool correlated = options.imported != nullptr;
   return with_clause != nullptr && !(correlated && with_clause->clause.where_clause);
-}
-
-// Whether the clause at `index` closes the query with a RETURN that may build only the rows the
-// caller keeps, counting the others.
-bool closing_return_keeps(const CypherQuery& query, const PipelineOptions& options,
-                          std::size_t index) {
-  if (options.kept_rows == nullptr || options.imported != nullptr || options.subquery != nullptr ||
-      query.profile || index + 1 != query.clauses.size()) {
-    return false;
-  }
-  const auto* ret = query.clauses[index].as<Clause::Return>();
-  return ret != nullptr && projects_row_by_row(ret->clause);
-}
-
-// Whether every item of the RETURN reads what the MATCH's one pattern binds in a way that cannot
-// fail: a variable, a literal, or a property of a node or single-hop relationship variable. Only
-// then may the MATCH leave rows unbuilt that the RETURN would otherwise have evaluated.
-bool return_reads_match_safely(const MatchClause& match, const ReturnClause& ret) {
-  if (match.patterns.size() != 1) return false;
-  NameSet entities;
-  for (const PatternElement& element : match.patterns.front().elements) {
-    if (const NodePattern* node = element.node(); node != nullptr && node->variable) {
-      entities.insert(*node->variable);
-    } else if (const EdgePattern* edge = element.edge();
-               edge != nullptr && edge->variable && !edge->var_length) {
-      entities.insert(*edge->variable);
-    }
-  }
-  return std::all_of(ret.items.begin(), ret.items.end(), [&](const ReturnItem& item) {
-    const Expression& e = item.expression;
-    if (e.is<Expression::Star>() || e.is<Expression::Variable>() || e.is<Expression::Literal>()) {
-      return true;
-    }
-    const auto* access = e.as<Expression::PropertyAccess>();
-    return access != nullptr && entities.contains(access->variable);
-  });
 }
 
 RowSetResult run_clause_pipeline_here(CypherExecutor& executor, const CypherQuery& query,
