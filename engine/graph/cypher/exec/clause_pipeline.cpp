@@ -20,6 +20,7 @@
 #include "engine/graph/cypher/exec/fused/fused_edge_groups.h"
 #include "engine/graph/cypher/exec/fused/fused_scan_aggregate.h"
 #include "engine/graph/cypher/exec/fused/match_start_count.h"
+#include "engine/graph/cypher/exec/kept_rows.h"
 #include "engine/graph/cypher/exec/load_csv/load_csv_driver.h"
 #include "engine/graph/cypher/exec/projection/order_by_clause.h"
 #include "engine/graph/cypher/exec/projection/return_clause.h"
@@ -517,8 +518,16 @@ RowSetResult run_clause_pipeline_here(CypherExecutor& executor, const CypherQuer
 
     RowSetResult next = std::unexpected(EngineError{});
     if (const auto* m = clause.as<Clause::Match>()) {
-      next =
-          run_match(executor, m->clause, std::move(rows), fused_filter ? &*fused_filter : nullptr);
+      // A MATCH that opens the query and hands its rows straight to such a RETURN, which reads
+      // them without fail, needs to build no more rows than the RETURN keeps.
+      const std::size_t at = where_fused ? 2 : 1;
+      KeptRows* kept =
+          i == 0 && rows_in == 0 && !seeded && closing_return_keeps(query, options, at) &&
+                  return_reads_match_safely(m->clause, clauses[at].as<Clause::Return>()->clause)
+              ? options.kept_rows
+              : nullptr;
+      next = run_match(executor, m->clause, std::move(rows),
+                       fused_filter ? &*fused_filter : nullptr, kept);
     } else if (const auto* r = clause.as<Clause::Return>()) {
       std::vector<std::string> carry;
       if (i + 1 < clauses.size()) {
@@ -548,7 +557,12 @@ RowSetResult run_clause_pipeline_here(CypherExecutor& executor, const CypherQuer
         expanded.items = std::move(star);
         projection = &expanded;
       }
-      next = execute_projection(executor, *projection, std::move(rows), carry);
+      if (carry.empty() && closing_return_keeps(query, options, i)) {
+        next = execute_projection_keeping(executor, *projection, std::move(rows),
+                                          options.kept_rows->limit, options.kept_rows->unbuilt);
+      } else {
+        next = execute_projection(executor, *projection, std::move(rows), carry);
+      }
     } else if (const auto* order = clause.as<Clause::OrderBy>();
                order != nullptr && i + 1 < clauses.size() && clauses[i + 1].is<Clause::Limit>() &&
                literal_limit(clauses[i + 1].as<Clause::Limit>()->clause)) {
@@ -615,7 +629,9 @@ RowSetResult run_clause_pipeline_here(CypherExecutor& executor, const CypherQuer
       options.profile->push_back(ProfileEntry{label, handed, rows.rows.size(), elapsed_us(start)});
     }
     reattach(options, rows);
-    TARNEL_TRY_VOID(check_clause_rows(executor, rows.rows.size(), label));
+    // The rows a closing RETURN counted without building are still its output.
+    const std::uint64_t unbuilt = options.kept_rows != nullptr ? options.kept_rows->unbuilt : 0;
+    TARNEL_TRY_VOID(check_clause_rows(executor, rows.rows.size() + unbuilt, label));
   }
   if (hide_after != std::numeric_limits<std::size_t>::max()) {
     keep_only_columns(rows);

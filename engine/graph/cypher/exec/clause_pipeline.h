@@ -14,9 +14,10 @@
 // the PROFILE entry of every executed clause; the scope a WITH ends (every name it does not
 // project is unbound for the clauses after it, whichever road projected it, except under WITH *;
 // the ORDER BY, SKIP and LIMIT right after a plain WITH still read those names, which end after
-// them); re-attaching a subquery's imported bindings; and the per-clause row budget, which
-// compares each clause's output size (not a running total) with the work budget. Clauses it does
-// not run itself go to `dispatch_clause`.
+// them); a closing RETURN evaluated row by row that builds only the rows the caller keeps (the
+// others counted); re-attaching a subquery's imported bindings; and the per-clause row budget,
+// which compares each clause's output size (not a running total) with the work budget. Clauses it
+// does not run itself go to `dispatch_clause`.
 //
 // Thread safety: runs on the calling thread; clause executors may use the query pool.
 
@@ -54,6 +55,7 @@ struct PipelineOptions {
   const ImportedBindings* imported = nullptr;
   const NameSet* scope_names = nullptr;  // names visible from enclosing queries; none: empty
   const SubqueryContext* subquery = nullptr;
+  KeptRows* kept_rows = nullptr;  // a top-level run under a row limit, not under PROFILE
 };
 
 [[nodiscard]] RowSetResult run_clause_pipeline(CypherExecutor& executor, const CypherQuery& query,

@@ -40,8 +40,8 @@ EngineError not_available(std::string_view what) {
 }  // namespace
 
 RowSetResult run_match(CypherExecutor& executor, const MatchClause& match, RowSet rows,
-                       const Predicate* fused_filter) {
-  return execute_match(executor, match, std::move(rows), fused_filter);
+                       const Predicate* fused_filter, KeptRows* kept) {
+  return execute_match(executor, match, std::move(rows), fused_filter, kept);
 }
 
 RowSetResult run_optional_match(CypherExecutor& executor, const MatchClause& match, RowSet rows) {

@@ -26,9 +26,11 @@ class CypherExecutor;
 
 using RowSetResult = Result<RowSet, EngineError>;
 
-// MATCH, with a WHERE predicate fused into the matching (nullptr: none).
+// MATCH, with a WHERE predicate fused into the matching (nullptr: none); `kept` as for
+// `execute_match`.
 [[nodiscard]] RowSetResult run_match(CypherExecutor& executor, const MatchClause& match,
-                                     RowSet rows, const Predicate* fused_filter);
+                                     RowSet rows, const Predicate* fused_filter,
+                                     KeptRows* kept = nullptr);
 [[nodiscard]] RowSetResult run_optional_match(CypherExecutor& executor, const MatchClause& match,
                                               RowSet rows);
 // Keeps, in order, the rows for which the predicate holds.

@@ -31,6 +31,13 @@ struct RowSet {
   std::optional<std::vector<ReturnItem>> deferred_items;
 };
 
+// What a caller keeps of the rows of the query's closing RETURN: the first `limit` of them. The
+// run may then build only those and count the rest in `unbuilt`.
+struct KeptRows {
+  std::uint64_t limit = 0;
+  std::uint64_t unbuilt = 0;
+};
+
 // One executed clause of a PROFILE run.
 struct ProfileEntry {
   std::string label;

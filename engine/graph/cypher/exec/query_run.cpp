@@ -108,12 +108,21 @@ Result<QueryResult, EngineError> run_query(CypherExecutor& executor, const Cyphe
   PipelineOptions options;
   options.profile = &profile;
   options.scope_names = &no_outer_names;
+  // Rows past the limit are only counted, where the plan allows it, so the total stays exact.
+  KeptRows kept;
+  if (row_limit && !query.profile) {
+    kept.limit = *row_limit;
+    options.kept_rows = &kept;
+  }
   TARNEL_TRY(RowSet rows, run_clause_pipeline(executor, query, RowSet{}, options));
 
   std::optional<std::uint64_t> truncated_from;
-  if (row_limit && rows.rows.size() > *row_limit) {
-    truncated_from = rows.rows.size();
-    rows.rows.erase(rows.rows.begin() + static_cast<std::ptrdiff_t>(*row_limit), rows.rows.end());
+  const std::uint64_t produced = rows.rows.size() + kept.unbuilt;
+  if (row_limit && produced > *row_limit) {
+    truncated_from = produced;
+    if (rows.rows.size() > *row_limit) {
+      rows.rows.erase(rows.rows.begin() + static_cast<std::ptrdiff_t>(*row_limit), rows.rows.end());
+    }
   }
 
   TARNEL_TRY(QueryResult result, materialize_result_rows(executor, std::move(rows)));

@@ -6,7 +6,9 @@
 // Row limit: the first `row_limit` rows in pipeline order are kept; when rows are dropped,
 // `stats.truncated_from` holds the count before and the warning "Result truncated by row_limit:
 // ..." is added to `stats.warnings` ahead of the run's own and, when `announce_row_limit`, written
-// to standard error. A row limit never fails a query.
+// to standard error. A row limit never fails a query. Outside PROFILE, a closing RETURN evaluated
+// row by row builds only the rows kept and counts the others, which still count towards
+// `truncated_from` and the clause's row budget.
 //
 // Materialisation: without columns (a query without RETURN) the columns are the first row's node,
 // edge and projected names in byte order, nodes showing their titles and edges null; with columns

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "engine/graph/cypher/exec/cypher_executor.h"
-#include "engine/graph/cypher/exec/match/closed_triangle.h"
 #include "engine/graph/cypher/exec/match/bound_start_join.h"
+#include "engine/graph/cypher/exec/match/closed_triangle.h"
 #include "engine/graph/cypher/exec/match/match_indexed_join.h"
 #include "engine/graph/cypher/exec/match/match_paths.h"
 #include "engine/graph/cypher/exec/match/match_row_bindings.h"
@@ -68,10 +68,12 @@ std::optional<std::uint32_t> match_node_of(const PatternMatch& match, const std:
 // One run of a MATCH clause.
 class MatchRun {
  public:
-  MatchRun(CypherExecutor& executor, const MatchClause& clause, const Predicate* predicate)
+  MatchRun(CypherExecutor& executor, const MatchClause& clause, const Predicate* predicate,
+           KeptRows* kept)
       : executor_(executor),
         clause_(clause),
         predicate_(predicate),
+        kept_(clause.patterns.size() == 1 ? kept : nullptr),
         budget_(*executor.work_budget),
         unique_edges_(clause_needs_unique_edges(clause)) {
     const auto& max = budget_.max_work_units;
@@ -128,10 +130,10 @@ class MatchRun {
       hinted = clause_.distinct_node_hint->var;
     }
     TARNEL_TRY(auto first, execute_match_start(executor_, clause_, 0, first_limit(),
-                                               clause_.limit_hint, predicate_, hinted));
+                                               clause_.limit_hint, predicate_, hinted, kept_));
     if (!first && hinted) {
       TARNEL_TRY(first, execute_match_start(executor_, clause_, 0, first_limit(),
-                                            clause_.limit_hint, predicate_, std::nullopt));
+                                            clause_.limit_hint, predicate_, std::nullopt, kept_));
     }
     if (!first) {
       return std::unexpected(
@@ -345,7 +347,8 @@ class MatchRun {
 
   Result<RowSet, EngineError> finish(std::vector<ResultRow> rows,
                                      std::vector<std::string> columns) {
-    if (auto error = budget_check_rows(budget_, 0, rows.size(), "MATCH")) {
+    const std::uint64_t unbuilt = kept_ != nullptr ? kept_->unbuilt : 0;
+    if (auto error = budget_check_rows(budget_, 0, rows.size() + unbuilt, "MATCH")) {
       return std::unexpected(EngineError::execution(std::move(*error)));
     }
     return RowSet{std::move(rows), std::move(columns), std::nullopt};
@@ -354,6 +357,8 @@ class MatchRun {
   CypherExecutor& executor_;
   const MatchClause& clause_;
   const Predicate* predicate_;
+  // Only a clause of one pattern, whose start rows are its rows, counts rows past the limit.
+  KeptRows* kept_;
   const WorkBudget& budget_;
   const bool unique_edges_;
   bool budget_limits_ = false;
@@ -401,8 +406,9 @@ std::optional<JoinableMatch> next_joinable_match(const std::vector<PatternMatch>
 }
 
 Result<RowSet, EngineError> execute_match(CypherExecutor& executor, const MatchClause& clause,
-                                          RowSet incoming, const Predicate* predicate) {
-  MatchRun run(executor, clause, predicate);
+                                          RowSet incoming, const Predicate* predicate,
+                                          KeptRows* kept) {
+  MatchRun run(executor, clause, predicate, kept);
   return run.run(std::move(incoming));
 }
 

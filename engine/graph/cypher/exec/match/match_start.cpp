@@ -43,7 +43,7 @@ void fill_pattern_executor(const CypherExecutor& executor, PatternExecutor& reco
 Result<std::optional<std::vector<ResultRow>>, EngineError> execute_match_start(
     const CypherExecutor& executor, const MatchClause& clause, std::size_t pattern_index,
     std::optional<std::uint64_t> match_limit, std::optional<std::uint64_t> limit_hint,
-    const Predicate* predicate, const std::optional<std::string>& hinted) {
+    const Predicate* predicate, const std::optional<std::string>& hinted, KeptRows* kept) {
   const Pattern& pattern = clause.patterns[pattern_index];
   const WorkBudget& budget = *executor.work_budget;
 
@@ -74,13 +74,17 @@ Result<std::optional<std::vector<ResultRow>>, EngineError> execute_match_start(
   std::unordered_set<std::uint32_t> seen;
   if (hinted) seen.reserve(std::min(matches->size(), kSeenReserveCap));
   std::vector<ResultRow> rows;
+  if (kept != nullptr) kept->unbuilt = 0;
   if (hinted || predicate == nullptr) {
     std::size_t room = matches->size();
     if (limit_hint && *limit_hint < room) room = static_cast<std::size_t>(*limit_hint);
+    if (kept != nullptr && kept->limit < room) room = static_cast<std::size_t>(kept->limit);
     rows.reserve(room);
   }
+  // The rows made so far, built or only counted.
+  auto produced = [&] { return rows.size() + (kept != nullptr ? kept->unbuilt : 0); };
   for (std::size_t i = 0; i < matches->size(); ++i) {
-    if (limit_hint && rows.size() >= *limit_hint) break;
+    if (limit_hint && produced() >= *limit_hint) break;
     if (auto stop = check_deadline_or_cancel(executor, i)) {
       return std::unexpected(EngineError::execution(std::move(*stop)));
     }
@@ -101,11 +105,15 @@ Result<std::optional<std::vector<ResultRow>>, EngineError> execute_match_start(
       }
     }
     if (node) seen.insert(*node);
-    if (auto error = budget_check_rows(budget, rows.size(), 1, "MATCH")) {
+    if (auto error = budget_check_rows(budget, produced(), 1, "MATCH")) {
       return std::unexpected(EngineError::execution(std::move(*error)));
     }
-    rows.push_back(std::move(row));
-    if (limit_hint && rows.size() >= *limit_hint) break;
+    if (kept != nullptr && rows.size() >= kept->limit) {
+      ++kept->unbuilt;
+    } else {
+      rows.push_back(std::move(row));
+    }
+    if (limit_hint && produced() >= *limit_hint) break;
   }
   return std::optional<std::vector<ResultRow>>(std::move(rows));
 }

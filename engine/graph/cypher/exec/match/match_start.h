@@ -22,6 +22,7 @@
 #include "engine/base/result.h"
 #include "engine/graph/cypher/ast/clause.h"
 #include "engine/graph/cypher/exec/match/pattern_executor.h"
+#include "engine/graph/cypher/exec/query_result.h"
 #include "engine/graph/cypher/exec/result_row.h"
 
 namespace tarnel::engine::cypher {
@@ -35,9 +36,10 @@ void fill_pattern_executor(const CypherExecutor& executor, PatternExecutor& reco
                            const ResultRow* row, std::string_view ceiling_label);
 
 // The rows of pattern `pattern_index` (the clause's first) in match order, or none for "undo".
+// With `kept`, the rows past its limit pass the same tests but are only counted in its `unbuilt`.
 [[nodiscard]] Result<std::optional<std::vector<ResultRow>>, EngineError> execute_match_start(
     const CypherExecutor& executor, const MatchClause& clause, std::size_t pattern_index,
     std::optional<std::uint64_t> match_limit, std::optional<std::uint64_t> limit_hint,
-    const Predicate* predicate, const std::optional<std::string>& hinted);
+    const Predicate* predicate, const std::optional<std::string>& hinted, KeptRows* kept = nullptr);
 
 }  // namespace tarnel::engine::cypher

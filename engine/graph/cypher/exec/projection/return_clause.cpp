@@ -117,7 +117,7 @@ std::vector<bool> node_items_kept_bound(std::span<const ReturnItem> items,
 Status<EngineError> project_rows(const CypherExecutor& executor, std::span<const ReturnItem> items,
                                  std::span<const Expression> folded,
                                  std::span<const std::string> carry_names, ProjectedNodes nodes,
-                                 std::vector<ResultRow>& rows) {
+                                 std::span<ResultRow> rows) {
   std::unique_ptr<bool[]> kept_flags;
   std::span<const bool> kept_bound;
   if (nodes == ProjectedNodes::KeptBound) {
@@ -140,16 +140,15 @@ Status<EngineError> project_rows(const CypherExecutor& executor, std::span<const
   // caller with its kind.
   std::mutex mutex;
   std::vector<std::pair<std::string, EngineError>> failures;
-  auto projected =
-      par_map_rows(executor, std::span<ResultRow>(rows), CheckRule::Every4096th,
-                   [&](ResultRow& row) -> Result<bool, std::string> {
-                     auto r = project_row(executor, items, folded, carry_names, kept_bound, row);
-                     if (r) return true;
-                     std::string text = error_text(r.error());
-                     const std::lock_guard lock(mutex);
-                     failures.emplace_back(text, std::move(r).error());
-                     return std::unexpected(std::move(text));
-                   });
+  auto projected = par_map_rows(
+      executor, rows, CheckRule::Every4096th, [&](ResultRow& row) -> Result<bool, std::string> {
+        auto r = project_row(executor, items, folded, carry_names, kept_bound, row);
+        if (r) return true;
+        std::string text = error_text(r.error());
+        const std::lock_guard lock(mutex);
+        failures.emplace_back(text, std::move(r).error());
+        return std::unexpected(std::move(text));
+      });
   if (projected) return {};
   for (auto& [text, error] : failures) {
     if (text == projected.error()) return std::unexpected(std::move(error));
@@ -209,27 +208,122 @@ void add_aggregate_text_aliases(std::vector<ResultRow>& rows, std::span<const Re
   }
 }
 
+namespace {
+
+// The clause with its `*` items spelled out from the first row; none when it has nothing to
+// expand.
+std::optional<ReturnClause> expand_star(const ReturnClause& clause, const RowSet& rows) {
+  if (is_lone_star(clause) && !rows.rows.empty()) {
+    return ReturnClause{star_items(rows.rows.front()), clause.distinct, clause.having,
+                        clause.lazy_eligible, clause.group_limit_hint};
+  }
+  if (clause.items.size() > 1 && !rows.rows.empty() &&
+      std::any_of(clause.items.begin(), clause.items.end(), is_bare_star)) {
+    return ReturnClause{star_beside_items(clause.items, rows.rows.front()), clause.distinct,
+                        clause.having, clause.lazy_eligible, clause.group_limit_hint};
+  }
+  return std::nullopt;
+}
+
+bool has_window_item(const ReturnClause& c) {
+  return std::any_of(c.items.begin(), c.items.end(), [](const ReturnItem& i) {
+    return i.expression.is<Expression::WindowFunction>();
+  });
+}
+
+bool has_aggregate_item(const ReturnClause& c) {
+  return std::any_of(c.items.begin(), c.items.end(), [](const ReturnItem& i) {
+    return expression_contains_aggregate(i.expression);
+  });
+}
+
+std::vector<Expression> folded_items(const CypherExecutor& executor, const ReturnClause& c) {
+  std::vector<Expression> folded;
+  folded.reserve(c.items.size());
+  for (const ReturnItem& item : c.items) {
+    folded.push_back(fold_constant_subexpressions(executor, item.expression));
+  }
+  return folded;
+}
+
+// Evaluates the `checked` items on every row and drops the values: the rows are not kept, but
+// an item that fails on one of them still fails the query.
+Status<EngineError> check_rows_evaluate(const CypherExecutor& executor,
+                                        std::span<const Expression> checked,
+                                        std::span<ResultRow> rows) {
+  auto check = [&](const ResultRow& row) -> Status<EngineError> {
+    for (const Expression& expression : checked) {
+      if (auto value = evaluate_expression(executor, expression, row); !value) {
+        return std::unexpected(std::move(value).error());
+      }
+    }
+    return {};
+  };
+  if (rows.size() < kReturnClauseParallelRowThreshold) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      TARNEL_TRY_VOID(check_stop(executor, i));
+      TARNEL_TRY_VOID(check(rows[i]));
+    }
+    return {};
+  }
+  std::mutex mutex;
+  std::vector<std::pair<std::string, EngineError>> failures;
+  auto checked_rows = par_map_rows(executor, rows, CheckRule::Every4096th,
+                                   [&](ResultRow& row) -> Result<bool, std::string> {
+                                     auto r = check(row);
+                                     if (r) return true;
+                                     std::string text = error_text(r.error());
+                                     const std::lock_guard lock(mutex);
+                                     failures.emplace_back(text, std::move(r).error());
+                                     return std::unexpected(std::move(text));
+                                   });
+  if (checked_rows) return {};
+  for (auto& [text, error] : failures) {
+    if (text == checked_rows.error()) return std::unexpected(std::move(error));
+  }
+  return std::unexpected(EngineError::execution(std::move(checked_rows).error()));
+}
+
+}  // namespace
+
+bool projects_row_by_row(const ReturnClause& clause) {
+  return !clause.distinct && !clause.having && !clause.lazy_eligible && !has_window_item(clause) &&
+         !has_aggregate_item(clause);
+}
+
+Result<RowSet, EngineError> execute_projection_keeping(CypherExecutor& executor,
+                                                       const ReturnClause& clause, RowSet rows,
+                                                       std::uint64_t keep, std::uint64_t& unbuilt) {
+  const std::optional<ReturnClause> expanded = expand_star(clause, rows);
+  const ReturnClause& c = expanded ? *expanded : clause;
+  if (rows.rows.size() <= keep || !projects_row_by_row(c)) {
+    return execute_projection(executor, clause, std::move(rows), std::span<const std::string>());
+  }
+  const std::vector<Expression> folded = folded_items(executor, c);
+  const std::span<ResultRow> all(rows.rows);
+  TARNEL_TRY_VOID(project_rows(executor, c.items, folded, std::span<const std::string>(),
+                               ProjectedNodes::Values, all.first(keep)));
+  // Reading a variable cannot fail, and a node's or path's value is the costly part of a row.
+  std::vector<Expression> checked;
+  for (const Expression& expression : folded) {
+    if (!expression.is<Expression::Variable>()) checked.push_back(expression);
+  }
+  if (!checked.empty()) TARNEL_TRY_VOID(check_rows_evaluate(executor, checked, all.subspan(keep)));
+  unbuilt = rows.rows.size() - keep;
+  rows.rows.erase(rows.rows.begin() + static_cast<std::ptrdiff_t>(keep), rows.rows.end());
+  rows.columns = projection_column_names(c.items);
+  return rows;
+}
+
 Result<RowSet, EngineError> execute_projection(CypherExecutor& executor, const ReturnClause& clause,
                                                RowSet rows,
                                                std::span<const std::string> carry_names,
                                                ProjectedNodes nodes) {
-  std::optional<ReturnClause> expanded;
-  if (is_lone_star(clause) && !rows.rows.empty()) {
-    expanded = ReturnClause{star_items(rows.rows.front()), clause.distinct, clause.having,
-                            clause.lazy_eligible, clause.group_limit_hint};
-  } else if (clause.items.size() > 1 && !rows.rows.empty() &&
-             std::any_of(clause.items.begin(), clause.items.end(), is_bare_star)) {
-    expanded = ReturnClause{star_beside_items(clause.items, rows.rows.front()), clause.distinct,
-                            clause.having, clause.lazy_eligible, clause.group_limit_hint};
-  }
+  const std::optional<ReturnClause> expanded = expand_star(clause, rows);
   const ReturnClause& c = expanded ? *expanded : clause;
 
-  const bool has_window = std::any_of(c.items.begin(), c.items.end(), [](const ReturnItem& i) {
-    return i.expression.is<Expression::WindowFunction>();
-  });
-  const bool has_aggregate = std::any_of(c.items.begin(), c.items.end(), [](const ReturnItem& i) {
-    return expression_contains_aggregate(i.expression);
-  });
+  const bool has_window = has_window_item(c);
+  const bool has_aggregate = has_aggregate_item(c);
 
   RowSet out;
   if (has_window) {
@@ -242,11 +336,7 @@ Result<RowSet, EngineError> execute_projection(CypherExecutor& executor, const R
     out.deferred_items = c.items;
     return out;
   } else {
-    std::vector<Expression> folded;
-    folded.reserve(c.items.size());
-    for (const ReturnItem& item : c.items) {
-      folded.push_back(fold_constant_subexpressions(executor, item.expression));
-    }
+    const std::vector<Expression> folded = folded_items(executor, c);
     out = std::move(rows);
     const ProjectedNodes kept = c.distinct ? ProjectedNodes::Values : nodes;
     if (auto r = project_rows(executor, c.items, folded, carry_names, kept, out.rows); !r) {

@@ -17,6 +17,7 @@
 // Thread safety: one call per clause; the rows are processed in parallel only on the parallel
 // path, where each row is touched by one worker.
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -41,6 +42,22 @@ enum class ProjectedNodes : bool { Values, KeptBound };
 [[nodiscard]] Result<RowSet, EngineError> execute_projection(
     CypherExecutor& executor, const ReturnClause& clause, RowSet rows,
     std::span<const std::string> carry_names, ProjectedNodes nodes = ProjectedNodes::Values);
+
+// Whether the clause gives one row per row, evaluated row by row: no DISTINCT, HAVING, aggregate,
+// window function or deferral.
+[[nodiscard]] bool projects_row_by_row(const ReturnClause& clause);
+
+// The projection of a RETURN whose caller keeps only its first `keep` rows. A clause evaluated
+// row by row (no DISTINCT, aggregate, window function or deferral) projects those rows alone: the
+// rows past them are dropped and counted in `unbuilt`, their items that are not bare variables
+// still evaluated (and their values dropped), so an item that would fail on one of them fails
+// the query as before. Any other clause is projected whole by `execute_projection`, `unbuilt`
+// left as it was.
+[[nodiscard]] Result<RowSet, EngineError> execute_projection_keeping(CypherExecutor& executor,
+                                                                     const ReturnClause& clause,
+                                                                     RowSet rows,
+                                                                     std::uint64_t keep,
+                                                                     std::uint64_t& unbuilt);
 
 // Rewrites the row's projected values to the items, named by the items and valued by their
 // folded expressions (then the carried values it already held); on an error the row is left
