@@ -26,10 +26,12 @@ SHAPES = [
     ("shared_dependency",
      "MATCH (a:Package)-[:DEPENDS_ON]->(x)<-[:DEPENDS_ON]-(b:Package) RETURN count(*)"),
     ("var_length_count", "MATCH (a)-[*1..9]-(b) RETURN count(*)"),
+    ("profiled_var_length_count", "PROFILE MATCH (a)-[*1..9]-(b) RETURN count(*)"),
     ("distinct_pairs", "MATCH (a)-[*1..2]-(b) RETURN count(DISTINCT [a, b])"),
     ("libc6_paths", "MATCH p = (a:Package {name: 'libc6'})-[*]-(b) RETURN p"),
     ("collect_paths", "MATCH p = (a)-[*1..3]-(b) RETURN size(collect(p))"),
     ("all_edges", "MATCH (a)-[r]->(b) RETURN a, r, b"),
+    ("collect_edge_paths", "MATCH p = ()-[r]->() RETURN size(collect(p))"),
 ]
 
 

@@ -30,6 +30,19 @@ std::string ceiling_text(std::uint64_t count, std::string_view unit, std::string
       count, unit, operation, ceiling, unit);
 }
 
+// Sets `share` of `total` to `held`; the new total.
+std::uint64_t move_share(std::atomic<std::uint64_t>& total, std::uint64_t& share,
+                         std::uint64_t held) {
+  std::uint64_t now = 0;
+  if (held >= share) {
+    now = total.fetch_add(held - share, std::memory_order_relaxed) + (held - share);
+  } else {
+    now = total.fetch_sub(share - held, std::memory_order_relaxed) - (share - held);
+  }
+  share = held;
+  return now;
+}
+
 }  // namespace
 
 std::optional<MaterializationCeiling> materialization_ceiling_for(const WorkBudget& budget,
@@ -106,23 +119,19 @@ std::optional<std::string> budget_check_work_units(const WorkBudget& budget, std
 }
 
 HeldWalks::~HeldWalks() {
-  if (budget_ != nullptr && share_ != 0) {
-    budget_->walks_held.fetch_sub(share_, std::memory_order_relaxed);
-  }
+  if (budget_ == nullptr) return;
+  if (walks_ != 0) budget_->walks_held.fetch_sub(walks_, std::memory_order_relaxed);
+  if (results_ != 0) budget_->results_held.fetch_sub(results_, std::memory_order_relaxed);
 }
 
-std::optional<std::string> HeldWalks::hold(std::uint64_t held, std::string_view operation) {
+std::optional<std::string> HeldWalks::hold(std::uint64_t walks, std::uint64_t results,
+                                           std::string_view operation) {
   if (budget_ == nullptr || !budget_->max_work_units) return std::nullopt;
-  std::uint64_t total = 0;
-  if (held >= share_) {
-    total = budget_->walks_held.fetch_add(held - share_, std::memory_order_relaxed) + held - share_;
-  } else {
-    total =
-        budget_->walks_held.fetch_sub(share_ - held, std::memory_order_relaxed) - (share_ - held);
-  }
-  share_ = held;
-  // Checked against the own share too: the total of another worker's moment may lag.
-  return budget_check_work_units(*budget_, std::max(total, held), operation);
+  const std::uint64_t walks_total = move_share(budget_->walks_held, walks_, walks);
+  const std::uint64_t results_total = move_share(budget_->results_held, results_, results);
+  // Checked against the own shares too: the total of another worker's moment may lag.
+  return budget_check_work_units(*budget_, std::max({walks_total, walks, results_total, results}),
+                                 operation);
 }
 
 }  // namespace tarnel::engine::cypher

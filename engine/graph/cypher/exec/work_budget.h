@@ -24,8 +24,10 @@ struct WorkBudget {
   std::optional<std::uint64_t> max_work_units;
   std::atomic<std::uint64_t> consumed{0};
   // The partial walks that the query's variable-length enumerations hold at once, on every
-  // worker together: each takes memory as a row does, so one budget bounds them all.
+  // worker together, and the results they hold for their callers: each takes memory as a row
+  // does, so one budget bounds them all.
   mutable std::atomic<std::uint64_t> walks_held{0};
+  mutable std::atomic<std::uint64_t> results_held{0};
 
   WorkBudget() = default;
   explicit WorkBudget(std::optional<std::uint64_t> max) : max_work_units(max) {}
@@ -70,7 +72,8 @@ struct MaterializationCeiling {
                                                                  std::uint64_t size,
                                                                  std::string_view operation);
 
-// One enumeration's share of the query's `walks_held`, given back when it ends.
+// One enumeration's share of the query's `walks_held` and `results_held`, given back when it
+// ends.
 class HeldWalks {
  public:
   // None: an unbudgeted run, where nothing is counted.
@@ -79,13 +82,15 @@ class HeldWalks {
   HeldWalks(const HeldWalks&) = delete;
   HeldWalks& operator=(const HeldWalks&) = delete;
 
-  // Sets the share to `held` and checks the query's total: the "work units" refusal of
-  // `operation` when it exceeds `max_work_units`.
-  [[nodiscard]] std::optional<std::string> hold(std::uint64_t held, std::string_view operation);
+  // Sets the shares to `walks` and `results` and checks the query's totals: the "work units"
+  // refusal of `operation` when either exceeds `max_work_units`.
+  [[nodiscard]] std::optional<std::string> hold(std::uint64_t walks, std::uint64_t results,
+                                                std::string_view operation);
 
  private:
   const WorkBudget* budget_;
-  std::uint64_t share_ = 0;
+  std::uint64_t walks_ = 0;
+  std::uint64_t results_ = 0;
 };
 
 }  // namespace tarnel::engine::cypher

@@ -1,5 +1,6 @@
 #include "engine/graph/cypher/exec/match/hop_plan.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/graph/core/dir_graph.h"
@@ -137,7 +138,13 @@ Result<PairLimitTrace, std::string> expand_pair(const PatternExecutor& executor,
       match_prepared_hop(*plan.prepared, end, trace.core_limited, remaining, prebound, visited);
   if (!results) return std::unexpected(std::move(results).error());
   trace.core_results = results->size();
-  for (const auto& [t, value] : *results) {
+  // A list of the pair's own takes every result unless a test or a bound node drops some: made
+  // to size, it leaves no spare room behind while the matches are held.
+  if (out != nullptr && out->empty() && !prebound && !tested && !plan.distinct_target) {
+    out->reserve(plan.limit ? std::min<std::uint64_t>(results->size(), remaining)
+                            : results->size());
+  }
+  for (auto& [t, value] : *results) {
     if (match_reuses_edge(partial, value)) continue;
     if (plan.limit && produced >= *plan.limit) break;
     if (!target_agrees(executor, plan, partial, t)) continue;
@@ -148,7 +155,7 @@ Result<PairLimitTrace, std::string> expand_pair(const PatternExecutor& executor,
       if (!seen->insert(t).second) continue;
     }
     if (out != nullptr)
-      out->emplace_back(matcher_emit_match(executor, partial, plan.emit, value, t), t);
+      out->emplace_back(matcher_emit_match(executor, partial, plan.emit, std::move(value), t), t);
     ++produced;
     if (produced % kHopCheckStride == 0) {
       if (auto error = stop_error(executor)) return std::unexpected(std::move(*error));

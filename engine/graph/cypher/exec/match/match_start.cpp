@@ -38,6 +38,7 @@ void fill_pattern_executor(const CypherExecutor& executor, PatternExecutor& reco
   record.ceiling = materialization_ceiling_for(*executor.work_budget, ceiling_label);
   record.work_budget = executor.work_budget.get();
   record.work_operation = std::string(ceiling_label);
+  record.refuses_matches_past_budget = true;
 }
 
 Result<std::optional<std::vector<ResultRow>>, EngineError> execute_match_start(

@@ -355,6 +355,14 @@ Result<ChainOutcome, std::string> run_chain(const PatternExecutor& executor,
     if (auto error = stop_error(executor)) return std::unexpected(std::move(*error));
     if (plan.limit && produced > *plan.limit)
       extended.resize(static_cast<std::size_t>(*plan.limit));
+    if (plan.last && executor.refuses_matches_past_budget && executor.work_budget != nullptr) {
+      // The caller refuses these matches as they are: refused here, before they are copied once
+      // more into its list.
+      if (auto error = budget_check_work_units(*executor.work_budget, extended.size(),
+                                               executor.work_operation)) {
+        return std::unexpected(std::move(*error));
+      }
+    }
 
     bound_edge_or_path = bound_edge_or_path || hop_binds_edge_or_path(plan);
     Frontier next;

@@ -53,6 +53,11 @@ struct PatternExecutor {
   // otherwise.
   const WorkBudget* work_budget = nullptr;
   std::string work_operation;
+  // Whether the caller refuses more matches than the budget with the "work units" text of
+  // `work_operation`: a variable-length hop stopped by the match limit then counts its results
+  // against the budget too, and refuses one past it before the caller builds a match of each; the
+  // last hop's matches are refused so before they are handed over.
+  bool refuses_matches_past_budget = false;
   // Edge tests between two of the pattern's nodes that every match must pass (pair_edge_filter.h);
   // none: no such test.
   const std::vector<PairEdgeFilter>* pair_filters = nullptr;

@@ -63,7 +63,7 @@ ScanContext pattern_scan_context(const PatternExecutor& executor) {
 }
 
 std::optional<std::uint32_t> binding_node(const BindingValue& value) {
-  if (const auto* n = std::get_if<BoundNode>(&value)) return n->node;
+  if (const auto* n = std::get_if<HeldNode>(&value)) return (*n)->node;
   if (const auto* r = std::get_if<BoundNodeRef>(&value)) return r->node;
   return std::nullopt;
 }
@@ -77,7 +77,7 @@ BindingValue materialize_node_binding(const PatternExecutor& executor, std::uint
   if (!view) {
     bound.type_name = "Unknown";
     bound.title_text = "Unknown";
-    return bound;
+    return HeldNode(std::move(bound));
   }
   const auto type_name = graph.interner.resolve(view->record->node_type);
   bound.type_name = type_name ? std::string(*type_name) : std::string("Unknown");
@@ -87,7 +87,7 @@ BindingValue materialize_node_binding(const PatternExecutor& executor, std::uint
   if (auto named = node_view_named_properties(*view, graph.interner)) {
     for (auto& [name, value] : *named) bound.properties.emplace(std::move(name), std::move(value));
   }
-  return bound;
+  return HeldNode(std::move(bound));
 }
 
 PatternMatch matcher_start_match(const PatternExecutor& executor, const NodePattern& pattern,
@@ -100,11 +100,14 @@ PatternMatch matcher_start_match(const PatternExecutor& executor, const NodePatt
 }
 
 PatternMatch matcher_emit_match(const PatternExecutor& executor, const PatternMatch& partial,
-                                const MatchHop& hop, const BindingValue& value,
+                                const MatchHop& hop, BindingValue value,
                                 std::uint32_t target_node) {
-  // Room for the hop's two bindings up front: a copy of the partial would have none spare.
+  // Room for the hop's bindings up front, and no more: a copy of the partial would have none
+  // spare, and a budget's worth of matches is held at once.
+  const bool binds_value = hop.edge->variable || hop.path_name != nullptr;
   PatternMatch match;
-  match.bindings.reserve(partial.bindings.size() + 2);
+  match.bindings.reserve(partial.bindings.size() + (binds_value ? 1 : 0) +
+                         (hop.target->variable ? 1 : 0));
   match.bindings.insert(match.bindings.end(), partial.bindings.begin(), partial.bindings.end());
   match.fixed_path = partial.fixed_path;
   if (hop.records_edge) {
@@ -118,9 +121,9 @@ PatternMatch matcher_emit_match(const PatternExecutor& executor, const PatternMa
     }
   }
   if (hop.edge->variable) {
-    match.bindings.push_back({*hop.edge->variable, value});
+    match.bindings.push_back({*hop.edge->variable, std::move(value)});
   } else if (hop.path_name != nullptr) {
-    match.bindings.push_back({*hop.path_name, value});
+    match.bindings.push_back({*hop.path_name, std::move(value)});
   }
   if (hop.target->variable) {
     match.bindings.push_back(

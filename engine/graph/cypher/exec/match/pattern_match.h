@@ -5,7 +5,8 @@
 // pattern needs path information (the fixed path).
 //
 // Binding payloads:
-//   - `BoundNode`: a materialised node (type name, title text, id, properties by name, index);
+//   - `BoundNode`: a materialised node (type name, title text, id, properties by name, index),
+//     held out of line (`HeldNode`);
 //     `BoundNodeRef`: a node index only (runs that bind references, and hops that bind nothing).
 //   - `BoundEdge`: a single hop; `from` is the node the hop expanded from and `to` the node it
 //     reached, whatever the stored direction of the edge.
@@ -19,6 +20,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,7 +63,35 @@ struct BoundPath {
   friend bool operator==(const BoundPath&, const BoundPath&) = default;
 };
 
-using BindingValue = std::variant<BoundNode, BoundNodeRef, BoundEdge, BoundPath>;
+// A materialised node held out of line: a binding is as large as the largest kind it may hold, and
+// most matches bind only node references, edges and paths, each a few words. Copies are deep; a
+// moved-from or default one reads as a default node.
+class HeldNode {
+ public:
+  HeldNode() = default;
+  explicit HeldNode(BoundNode node) : node_(std::make_unique<BoundNode>(std::move(node))) {}
+  HeldNode(const HeldNode& other)
+      : node_(other.node_ ? std::make_unique<BoundNode>(*other.node_) : nullptr) {}
+  HeldNode(HeldNode&&) noexcept = default;
+  HeldNode& operator=(const HeldNode& other) {
+    if (this != &other) node_ = other.node_ ? std::make_unique<BoundNode>(*other.node_) : nullptr;
+    return *this;
+  }
+  HeldNode& operator=(HeldNode&&) noexcept = default;
+  ~HeldNode() = default;
+
+  [[nodiscard]] const BoundNode& operator*() const { return node_ ? *node_ : empty(); }
+  [[nodiscard]] const BoundNode* operator->() const { return &**this; }
+
+ private:
+  static const BoundNode& empty() {
+    static const BoundNode kEmpty;
+    return kEmpty;
+  }
+  std::unique_ptr<BoundNode> node_;
+};
+
+using BindingValue = std::variant<HeldNode, BoundNodeRef, BoundEdge, BoundPath>;
 
 struct MatchBinding {
   std::string name;
@@ -100,7 +130,7 @@ struct MatchHop {
 // `partial` extended by one hop result `value` that reached `target_node`.
 [[nodiscard]] PatternMatch matcher_emit_match(const PatternExecutor& executor,
                                               const PatternMatch& partial, const MatchHop& hop,
-                                              const BindingValue& value, std::uint32_t target_node);
+                                              BindingValue value, std::uint32_t target_node);
 
 // The node the pattern's variable is bound to: by the row first, else by the match's first node
 // binding of that name; none without a variable.

@@ -38,7 +38,7 @@ bool edge_binding_agrees(const ResultRow& row, const std::string& name, std::uin
 bool binding_agrees(const ResultRow& row, const MatchBinding& binding) {
   return std::visit(
       Overloaded{
-          [&](const BoundNode& node) { return node_binding_agrees(row, binding.name, node.node); },
+          [&](const HeldNode& node) { return node_binding_agrees(row, binding.name, node->node); },
           [&](const BoundNodeRef& node) {
             return node_binding_agrees(row, binding.name, node.node);
           },
@@ -132,8 +132,8 @@ void row_bind_match(ResultRow& row, const PatternMatch& match) {
   }
   for (const MatchBinding& binding : match.bindings) {
     std::visit(Overloaded{
-                   [&](const BoundNode& node) {
-                     bindings_insert_node(row.node_bindings, binding.name, node.node);
+                   [&](const HeldNode& node) {
+                     bindings_insert_node(row.node_bindings, binding.name, node->node);
                    },
                    [&](const BoundNodeRef& node) {
                      bindings_insert_node(row.node_bindings, binding.name, node.node);

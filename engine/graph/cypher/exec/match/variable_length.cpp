@@ -199,10 +199,14 @@ Result<HopResults, std::string> path_enumeration(const HopContext& hop, std::uin
                                                  bool limited, std::uint64_t limit) {
   const auto [minimum, maximum] = *hop.edge->var_length;
   const std::optional<MaterializationCeiling>& ceiling = hop.executor->ceiling;
-  // The walks still to extend grow with the branching to the power of the depth; under a budget
-  // holding more of them than it allows fails as the budget does, before memory runs out. The
-  // budget is the query's: the walks that every worker's enumeration holds count together.
+  // The walks still to extend grow with the branching to the power of the depth, and the results
+  // with them; under a budget holding more of either than it allows fails as the budget does,
+  // before memory runs out. The budget is the query's: what every worker's enumeration holds
+  // counts together. Results count only when the caller's limit stops the enumeration (then each
+  // becomes a match, while results the caller filters afterwards may be many more than it keeps)
+  // and the caller refuses matches past the budget as the budget does.
   const WorkBudget* budget = ceiling ? nullptr : hop.executor->work_budget;
+  const bool results_count = limited && hop.executor->refuses_matches_past_budget;
   HeldWalks held(budget);
   const auto too_many_walks = [&](std::uint64_t walks) -> std::optional<std::string> {
     if (budget == nullptr) return std::nullopt;
@@ -239,7 +243,8 @@ Result<HopResults, std::string> path_enumeration(const HopContext& hop, std::uin
       if (ceiling && queue.size() > ceiling->ceiling) {
         return std::unexpected(format_materialization_ceiling_error(*ceiling, queue.size()));
       }
-      if (auto error = held.hold(queue.size(), hop.executor->work_operation)) {
+      if (auto error = held.hold(queue.size(), results_count ? out.size() : 0,
+                                 hop.executor->work_operation)) {
         return std::unexpected(std::move(*error));
       }
     }
@@ -269,7 +274,15 @@ Result<HopResults, std::string> path_enumeration(const HopContext& hop, std::uin
         if (!passes) return std::unexpected(std::move(passes).error());
         if (*passes) {
           out.emplace_back(candidate.node, reached(start, candidate.node, depth, steps));
-          if (limited && out.size() >= limit) return out;
+          if (limited && out.size() >= limit) {
+            // One past the budget: the caller would hold a match of each to refuse them.
+            if (results_count) {
+              if (auto error = too_many_walks(out.size())) {
+                return std::unexpected(std::move(*error));
+              }
+            }
+            return out;
+          }
           if (ceiling && out.size() > ceiling->ceiling) {
             return std::unexpected(format_materialization_ceiling_error(*ceiling, out.size()));
           }

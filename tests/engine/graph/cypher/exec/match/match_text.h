@@ -14,7 +14,7 @@ namespace tarnel::engine::match_test {
 
 inline std::string binding_text(const cypher::BindingValue& value) {
   using namespace cypher;
-  if (const auto* node = std::get_if<BoundNode>(&value)) return std::to_string(node->node);
+  if (const auto* node = std::get_if<HeldNode>(&value)) return std::to_string((*node)->node);
   if (const auto* ref = std::get_if<BoundNodeRef>(&value)) return std::to_string(ref->node);
   if (const auto* edge = std::get_if<BoundEdge>(&value)) {
     return std::to_string(edge->from) + ">" + std::to_string(edge->to) + "#" +

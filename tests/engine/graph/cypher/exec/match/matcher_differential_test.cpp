@@ -135,7 +135,7 @@ TEST(MatcherDifferential, BackendsMaterialiseTheSameNodes) {
     ASSERT_TRUE(matches.has_value());
     std::vector<BoundNode> nodes;
     for (const PatternMatch& m : *matches) {
-      for (const MatchBinding& b : m.bindings) nodes.push_back(std::get<BoundNode>(b.value));
+      for (const MatchBinding& b : m.bindings) nodes.push_back(*std::get<HeldNode>(b.value));
     }
     std::sort(nodes.begin(), nodes.end(),
               [](const BoundNode& x, const BoundNode& y) { return x.node < y.node; });

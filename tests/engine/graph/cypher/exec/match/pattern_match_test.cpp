@@ -21,7 +21,7 @@ TEST(MaterializeNodeBinding, CopiesTheNodeOrNamesItUnknown) {
     PatternExecutor executor;
     executor.graph = graph.get();
     const BindingValue ada = materialize_node_binding(executor, 0);
-    const auto& node = std::get<BoundNode>(ada);
+    const auto& node = *std::get<HeldNode>(ada);
     EXPECT_EQ(node.type_name, "Person");
     EXPECT_EQ(node.title_text, "Ada");
     EXPECT_TRUE(value_eq(node.id, Value::int64(100)));
@@ -30,7 +30,7 @@ TEST(MaterializeNodeBinding, CopiesTheNodeOrNamesItUnknown) {
     EXPECT_EQ(node.node, 0u);
 
     const BindingValue gone = materialize_node_binding(executor, 77);
-    const auto& missing = std::get<BoundNode>(gone);
+    const auto& missing = *std::get<HeldNode>(gone);
     EXPECT_EQ(missing.type_name, "Unknown");
     EXPECT_EQ(missing.title_text, "Unknown");
     EXPECT_TRUE(missing.id.is_null());
@@ -50,8 +50,8 @@ TEST(MaterializeNodeBinding, NamesAMissingTitleNull) {
   ASSERT_TRUE(graph.interner.intern("Person").has_value());
   PatternExecutor executor;
   executor.graph = &graph;
-  EXPECT_EQ(std::get<BoundNode>(materialize_node_binding(executor, 0)).title_text, "Null");
-  EXPECT_EQ(std::get<BoundNode>(materialize_node_binding(executor, 1)).title_text, "2.5");
+  EXPECT_EQ((*std::get<HeldNode>(materialize_node_binding(executor, 0))).title_text, "Null");
+  EXPECT_EQ((*std::get<HeldNode>(materialize_node_binding(executor, 1))).title_text, "2.5");
 }
 
 TEST(MatcherEmitMatch, BindsEdgesPathsAndTheFixedPath) {
