@@ -348,7 +348,11 @@ void run_set(const DataSet& set, const Options& o, std::FILE* answers) {
   store.data = set.data;
   store.norms = ours.norms;
   const std::size_t store_heap = heap_bytes() - heap_start;
+  // Laid out from its lists as the loader lays a stored index out.
   store.index = ours.index;
+  store.index->layers = tarnel::engine::hnsw_layers_from_lists(ours.index.m, ours.index.levels,
+                                                               hnsw_nested_lists(ours.index))
+                            .value();
   tarnel::engine::hnsw_carry_vectors(*store.index, store.data, store.norms);
   const std::size_t index_heap = heap_bytes() - heap_start - store_heap;
   if (!tarnel::engine::embedding_store_share_vectors(store)) {
