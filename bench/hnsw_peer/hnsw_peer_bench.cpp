@@ -19,11 +19,17 @@
 // -mavx2 -mfma). Never part of the test command: run it by hand from the release build
 // (build/release/bench/hnsw_peer_bench).
 //
+// After the builds it prints the heap each side holds with its vectors: ours as a loaded store
+// holds it, first with the store keeping its own array beside the index's rows (a store whose
+// index covers only some of its slots), then with the rows holding the store's one copy; the
+// peer's index with its vectors. The searches read the store of the one copy.
+//
 // --answers FILE writes what our side built and answered, untimed: per set a digest of the
 // neighbour lists, then per ef and query each (slot, distance bits) pair. Two builds of the tree
 // answer alike exactly when their files are equal.
 
 #include <fmt/format.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <bit>
@@ -51,6 +57,7 @@
 #include "bench/hnsw_peer/hnsw_peer_side.h"
 #include "engine/datatypes/vector_metric.h"
 #include "engine/datatypes/vector_similarity.h"
+#include "engine/graph/indexes/embedding_store_vectors.h"
 #include "engine/graph/indexes/hnsw_build.h"
 #include "engine/graph/indexes/hnsw_search.h"
 
@@ -208,6 +215,14 @@ DataSet text_set(const Options& o) {
   return set;
 }
 
+// The bytes the allocator has handed out and not taken back, mapped chunks included.
+std::size_t heap_bytes() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+double mib(std::size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
+
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -299,11 +314,14 @@ void run_set(const DataSet& set, const Options& o, std::FILE* answers) {
     our_build = std::min(our_build, seconds_since(start));
     ours.index = std::move(built);
   };
+  std::size_t peer_heap = 0;
   const auto time_peer_build = [&] {
     peer_index.reset();
+    const std::size_t heap_before = heap_bytes();
     const auto start = std::chrono::steady_clock::now();
     auto built = build_peer();
     peer_build = std::min(peer_build, seconds_since(start));
+    peer_heap = heap_bytes() - heap_before;
     peer_index = std::move(built);
   };
   for (std::uint64_t r = 0; r < o.build_runs; ++r) {
@@ -322,6 +340,36 @@ void run_set(const DataSet& set, const Options& o, std::FILE* answers) {
   if (answers != nullptr) {
     fmt::print(answers, "set {} lists {:016x}\n", set.name, lists_digest(ours.index));
   }
+
+  // Our index as a loaded store holds it: the store's array, then the index beside it.
+  tarnel::engine::EmbeddingStore store;
+  store.dimension = static_cast<std::uint32_t>(set.dim);
+  const std::size_t heap_start = heap_bytes();
+  store.data = set.data;
+  store.norms = ours.norms;
+  const std::size_t store_heap = heap_bytes() - heap_start;
+  // Laid out from its lists as the loader lays a stored index out.
+  store.index = ours.index;
+  store.index->layers = tarnel::engine::hnsw_layers_from_lists(ours.index.m, ours.index.levels,
+                                                               hnsw_nested_lists(ours.index))
+                            .value();
+  tarnel::engine::hnsw_carry_vectors(*store.index, store.data, store.norms);
+  const std::size_t index_heap = heap_bytes() - heap_start - store_heap;
+  if (!tarnel::engine::embedding_store_share_vectors(store)) {
+    fmt::print(stderr, "our store did not hand its vectors to the index\n");
+    std::exit(1);
+  }
+  const std::size_t shared_heap = heap_bytes() - heap_start;
+  fmt::print(
+      "heap MiB: ours with the store's own array: index {:.1f} + store {:.1f} = {:.1f} ({:.2f}x); "
+      "ours with one copy in the index's rows: {:.1f} ({:.2f}x); hnswlib {:.1f}\n",
+      mib(index_heap), mib(store_heap), mib(index_heap + store_heap),
+      static_cast<double>(index_heap + store_heap) / static_cast<double>(peer_heap),
+      mib(shared_heap), static_cast<double>(shared_heap) / static_cast<double>(peer_heap),
+      mib(peer_heap));
+  ours.index = HnswIndex{};
+  const HnswIndex& searched = *store.index;
+  const HnswVectorView store_view = tarnel::engine::embedding_store_view(store, set.metric);
 
   // Exact top 10 of every query by our own distance.
   std::vector<std::set<std::uint32_t>> truth(q_count);
@@ -354,9 +402,9 @@ void run_set(const DataSet& set, const Options& o, std::FILE* answers) {
       std::uint64_t hits = 0;
       const auto t = std::chrono::steady_clock::now();
       for (std::uint64_t q = 0; q < q_count; ++q) {
-        const auto found = tarnel::engine::hnsw_knn_search(
-            ours.index, std::span<const float>(set.query(q), set.dim), kTop, ef,
-            ours.query_norms[q], view);
+        const auto found =
+            tarnel::engine::hnsw_knn_search(searched, std::span<const float>(set.query(q), set.dim),
+                                            kTop, ef, ours.query_norms[q], store_view);
         sink += found.size();
         if (count) {
           for (const HnswCandidate& c : found) hits += truth[q].count(c.slot);
@@ -383,9 +431,9 @@ void run_set(const DataSet& set, const Options& o, std::FILE* answers) {
     };
     if (answers != nullptr) {
       for (std::uint64_t q = 0; q < q_count; ++q) {
-        const auto found = tarnel::engine::hnsw_knn_search(
-            ours.index, std::span<const float>(set.query(q), set.dim), kTop, ef,
-            ours.query_norms[q], view);
+        const auto found =
+            tarnel::engine::hnsw_knn_search(searched, std::span<const float>(set.query(q), set.dim),
+                                            kTop, ef, ours.query_norms[q], store_view);
         fmt::print(answers, "ef {} query {}:", ef, q);
         for (const HnswCandidate& c : found) {
           fmt::print(answers, " {}/{:08x}", c.slot, std::bit_cast<std::uint32_t>(c.distance));

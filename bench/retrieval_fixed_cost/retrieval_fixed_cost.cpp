@@ -41,6 +41,7 @@
 #include "engine/graph/cypher/exec/retrieval/vector_hits.h"
 #include "engine/graph/cypher/execute_read.h"
 #include "engine/graph/indexes/bm25.h"
+#include "engine/graph/indexes/embedding_store_vectors.h"
 #include "engine/graph/indexes/hnsw_build.h"
 #include "engine/graph/io/open_graph.h"
 #include "tools/graph_writer/compact_writer.h"
@@ -139,7 +140,7 @@ void vector_fixed_cost(const Options& o) {
   const std::string text =
       "MATCH (n:T) RETURN n.x, vector_score(n, 'emb', $q) AS s ORDER BY s DESC LIMIT 10";
   const EmbeddingStore& held = graph->embedding_stores.at({"T", "emb"});
-  const HnswVectorView view{held.data, held.norms, held.dimension, held.index->metric};
+  const HnswVectorView view = embedding_store_view(held, held.index->metric);
   const std::uint64_t k = kLimit * 4;
   const std::uint64_t ef = std::max(o.ef, k);
   std::uint64_t sink = 0;

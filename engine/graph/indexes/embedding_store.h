@@ -6,9 +6,11 @@
 // The neighbour graph `index`, when present, covers the slots below `pending->watermark` (its
 // indexed slot count); `pending` also holds the slots below that count that wait to be indexed
 // again. Installing an index replaces `index`, `pending` (a fresh lock) and `auto_refresh_limit`
-// together. The index's layer 0 carries a copy of the indexed slots' vectors and norms
-// (hnsw_index.h), which the sync refreshes for every pending slot before it relinks any: a slot
-// whose vector changes must be pending until then.
+// together. The index's layer 0 carries the indexed slots' vectors and norms (hnsw_index.h). An
+// index installed over every slot of a loaded store holds the one copy of them: `data` is then
+// empty and `row_vectors` reads the rows (embedding_store_vectors.h). Otherwise the rows carry a
+// copy, which the sync refreshes for every pending slot before it relinks any: a slot whose vector
+// changes must be pending until then.
 //
 // `lock` guards `index` and its catching up: searches hold it shared, bringing pending slots into
 // the index holds it exclusively. It is shared by pointer so that a store can still be moved while
@@ -60,6 +62,15 @@ struct EmbeddingStore {
   std::vector<float> norms;                                     // slot → norm
   // The metric the vectors were made for; none means cosine.
   std::optional<std::string> metric_name;
+
+  // Set once, when the store hands its vectors to the index: slot s's vector is then the
+  // `dimension` floats from `row_vectors + s × row_stride` (of `row_slots` slots), rows that never
+  // move while the store lives, and `data` is empty.
+  const float* row_vectors = nullptr;
+  std::uint64_t row_stride = 0;
+  std::uint64_t row_slots = 0;
+  // The rows of an index dropped while they held the vectors, kept for the readers of them.
+  std::optional<HnswLayerLinks> retired_rows;
 
   std::optional<HnswIndex> index;
   std::shared_ptr<IndexPending> pending = std::make_shared<IndexPending>();

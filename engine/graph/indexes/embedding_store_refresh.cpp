@@ -5,11 +5,12 @@
 #include <mutex>
 
 #include "engine/graph/indexes/embedding_store_sync.h"
+#include "engine/graph/indexes/embedding_store_vectors.h"
 
 namespace tarnel::engine {
 
 std::uint32_t embedding_store_slot_count(const EmbeddingStore& store) {
-  const std::uint64_t slots = store.dimension == 0 ? 0 : store.data.size() / store.dimension;
+  const std::uint64_t slots = embedding_store_vector_count(store);
   return static_cast<std::uint32_t>(
       std::min<std::uint64_t>(slots, std::numeric_limits<std::uint32_t>::max()));
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "engine/graph/indexes/embedding_store_vectors.h"
+
 namespace tarnel::engine {
 
 std::optional<EmbeddingVector> embedding_vector_of_node(const EmbeddingStore& store,
@@ -11,10 +13,9 @@ std::optional<EmbeddingVector> embedding_vector_of_node(const EmbeddingStore& st
   const auto it = store.node_slots.find(node);
   if (it == store.node_slots.end()) return std::nullopt;
   const std::uint64_t slot = it->second;
-  const std::uint64_t start = slot * store.dimension;
-  if (start + store.dimension > store.data.size()) return std::nullopt;
+  if (slot >= embedding_store_vector_count(store)) return std::nullopt;
   EmbeddingVector vector;
-  vector.values = std::span<const float>(store.data).subspan(start, store.dimension);
+  vector.values = embedding_store_slot_vector(store, slot);
   if (slot < store.norms.size()) {
     vector.norm = store.norms[slot];
   } else {

@@ -2,8 +2,9 @@
 // Reading one node's stored embedding. A graph's store is found by (node type, store name) with
 // `graph_find_embedding_store` (core/index_lookups.h).
 //
-// A store keeps its vectors back to back by slot; a node has a vector when the store maps it to a
-// slot whose `dimension` floats all lie inside the data. A store names no metric of its own: its
+// A store keeps its vectors by slot, back to back or in its index's rows
+// (embedding_store_vectors.h); a node has a vector when the store maps it to a slot with a whole
+// vector. A store names no metric of its own: its
 // vectors are scored with cosine unless a caller names another metric.
 //
 // Thread safety: reads only; the registry and the stores are read without locks.

@@ -197,4 +197,17 @@ Status<std::string> hnsw_relink_incremental(HnswIndex& index, std::uint64_t slot
   return link(index, view, s, index.levels[s], *index.entry_point);
 }
 
+Status<std::string> hnsw_relink_incremental(HnswIndex& index, std::uint64_t slot,
+                                            const HnswVectorView& view) {
+  if (auto valid = validate_topology(index); !valid) return valid;
+  if (view.dimension != index.dimension) return fail("dimension mismatch on relink");
+  if (view.dimension == 0) return fail("relink requires a non-zero dimension");
+  if (view.metric != index.metric) return fail("relink view metric differs from the index's");
+  if (slot >= index.node_count) return fail("relink slot is outside the topology");
+  if (view.slot_count() < index.node_count) return fail("relink buffers do not cover the topology");
+  if (!index.entry_point) return fail("relink on a topology with no entry point");
+  const auto s = static_cast<std::uint32_t>(slot);
+  return link(index, view, s, index.levels[s], *index.entry_point);
+}
+
 }  // namespace tarnel::engine

@@ -12,8 +12,8 @@
 // hnsw_select_neighbors, adds the slot to each neighbour's list and prunes a list that outgrows
 // its bound (2·M on layer 0, M above) with the same selection. A relink rebuilds the slot's own
 // lists; other slots' lists that name it keep their entries. An index built from its first insert
-// carries its vectors on layer 0 (hnsw_index.h); an insert or a relink first copies its slot's
-// vector there when layer 0 carries them.
+// carries its vectors on layer 0 (hnsw_index.h); an insert or a relink from the store's buffers
+// first copies its slot's vector there when layer 0 carries them.
 //
 // Both operations first check the index's invariants and their arguments; a failure leaves the
 // index unchanged and is one of the fixed texts below. A slot or layer out of range met while
@@ -26,6 +26,7 @@
 #include <string>
 
 #include "engine/base/result.h"
+#include "engine/graph/indexes/hnsw_distance.h"
 #include "engine/graph/indexes/hnsw_index.h"
 
 namespace tarnel::engine {
@@ -42,6 +43,11 @@ namespace tarnel::engine {
                                                           std::span<const float> vectors,
                                                           std::span<const float> norms,
                                                           std::uint64_t dimension);
+
+// The same, reading the vectors through `view` as they are and copying none into layer 0: for a
+// store whose vectors live in layer 0's rows (embedding_store_vectors.h).
+[[nodiscard]] Status<std::string> hnsw_relink_incremental(HnswIndex& index, std::uint64_t slot,
+                                                          const HnswVectorView& view);
 
 // The next level of the index's deterministic draw; raises its draw counter.
 [[nodiscard]] std::uint8_t hnsw_draw_level(HnswIndex& index);

@@ -6,8 +6,8 @@
 //   any other metric        the Euclidean distance (a Poincaré index ranks by it too; callers
 //                           score the final hits with the true metric)
 //
-// The norms are the stored ones (for a query, the norm its caller computed). The vectors are not
-// in the index: every operation reads them through a view of the embedding store's buffers.
+// The norms are the stored ones (for a query, the norm its caller computed). Every operation reads
+// the vectors through a view of the embedding store's buffers.
 //
 // Pure functions; a view borrows the store's buffers, which must outlive it.
 
@@ -21,21 +21,30 @@
 namespace tarnel::engine {
 
 // The store's vectors as the index reads them: `dimension` floats a slot, slot-major, and one norm
-// a slot.
+// a slot. Slot s's vector starts `s × stride` floats into `vectors`; a stride of 0 is the dimension
+// (vectors back to back). A store whose vectors live in the index's layer-0 rows is read through a
+// view whose stride is the row's (embedding_store_vectors.h).
 struct HnswVectorView {
   std::span<const float> vectors;
   std::span<const float> norms;
   std::uint64_t dimension = 0;
   std::uint8_t metric = 0;
+  std::uint64_t stride = 0;
 
+  [[nodiscard]] std::uint64_t step() const { return stride == 0 ? dimension : stride; }
+  // How many slots have a whole vector.
+  [[nodiscard]] std::uint64_t vector_count() const {
+    if (dimension == 0 || vectors.size() < dimension) return 0;
+    return (vectors.size() - dimension) / step() + 1;
+  }
   // How many slots have both a whole vector and a norm.
   [[nodiscard]] std::uint64_t slot_count() const {
-    const std::uint64_t whole = dimension == 0 ? 0 : vectors.size() / dimension;
+    const std::uint64_t whole = vector_count();
     return whole < norms.size() ? whole : norms.size();
   }
   // Requires: slot < slot_count().
   [[nodiscard]] std::span<const float> vector(std::uint32_t slot) const {
-    return vectors.subspan(slot * dimension, dimension);
+    return vectors.subspan(std::size_t{slot} * step(), dimension);
   }
 };
 
@@ -50,7 +59,7 @@ struct HnswRows {
   std::uint64_t dimension = 0;
 
   [[nodiscard]] static HnswRows of(const HnswVectorView& view) {
-    return {view.vectors.data(), view.dimension, view.norms.data(), 1, view.dimension};
+    return {view.vectors.data(), view.step(), view.norms.data(), 1, view.dimension};
   }
   [[nodiscard]] const float* row(std::uint32_t slot) const {
     return vectors + std::size_t{slot} * stride;

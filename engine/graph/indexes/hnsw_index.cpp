@@ -83,6 +83,13 @@ void HnswLayerLinks::carry_vectors(std::uint64_t dimension) {
   if (dimension != dimension_) lay_out(capacity_, dimension);
 }
 
+bool HnswLayerLinks::settle_rows(std::uint64_t dimension) {
+  if (!every_slot_ || bound_ > kEagerCapacity) return false;
+  // A fresh layout reserves exactly the words of its rows: none of the room a growing layer keeps.
+  lay_out(bound_, dimension);
+  return true;
+}
+
 void HnswLayerLinks::set_vector(std::uint32_t r, std::span<const float> values, float norm) {
   std::uint32_t* at = words_.data() + std::size_t{r} * stride_;
   // Copied as bytes: the words are read back as floats.

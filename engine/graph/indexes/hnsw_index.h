@@ -15,10 +15,12 @@
 // Layer 0 may also carry each slot's vector and norm in its row, so that a search finds a slot's
 // vector, norm and list in one region of memory: a list's slots lie anywhere in the store, and
 // with the vectors apart every expanded slot cost a miss on its list besides the misses on its
-// neighbours' vectors, on pages of their own. The carried vectors are a copy of the store's: the
-// index is installed with them (hnsw_carry_vectors), an insert or a relink copies its slot's, and
-// whoever changes a vector in the store copies it (hnsw_carry_vector) before the index is read or
-// relinked again. A search reads the copy in place of the store's vectors.
+// neighbours' vectors, on pages of their own. An index built by inserts carries them from its
+// first slot, each insert or relink copying its slot's (hnsw_carry_vector). An installed index is
+// given them (hnsw_carry_vectors) and then holds the store's one copy: the store lets go of its own
+// array and reads its vectors from these rows (embedding_store_vectors.h). Where the store keeps
+// its own array besides, whoever changes a vector in the store copies it before the index is read
+// or relinked again. A search reads the rows' vectors in place of the store's buffers.
 
 #include <cstddef>
 #include <cstdint>
@@ -106,6 +108,11 @@ class HnswLayerLinks {
   // Lays layer 0's rows out again with room for a vector of `dimension` floats and a norm, all
   // zero until set_vector gives them (0: carrying none). Requires: every_slot().
   void carry_vectors(std::uint64_t dimension);
+  // Lays layer 0's rows out once more, exactly as many words as they need, with room for a vector
+  // of `dimension` floats and for a list of the bound: no later change of a list moves a row, so
+  // that the rows can hold the one copy of the store's vectors (embedding_store_vectors.h). False,
+  // and nothing changes, when the bound exceeds the rows' eager capacity or this is not layer 0.
+  bool settle_rows(std::uint64_t dimension);
   // Copies row r's vector and norm. Requires: r < row_count(), values.size() ==
   // vector_dimension() > 0.
   void set_vector(std::uint32_t r, std::span<const float> values, float norm);

@@ -6,6 +6,7 @@
 
 #include "engine/base/codec/compact_lists.h"
 #include "engine/base/result.h"
+#include "engine/graph/indexes/embedding_store_vectors.h"
 #include "engine/graph/io/container/index_section_frame.h"
 
 namespace tarnel::engine {
@@ -119,7 +120,11 @@ std::size_t load_vector_index_section(std::span<const std::uint8_t> payload,
     EmbeddingStore& store = it->second;
     store.index = std::move(entry.index);
     store.index->layers = std::move(*layers);
-    hnsw_carry_vectors(*store.index, store.data, store.norms);
+    // The index's rows take the store's vectors, which then live there alone; where they cannot
+    // (the index covers fewer slots than the store), the rows carry a copy of them.
+    if (!embedding_store_share_vectors(store)) {
+      hnsw_carry_vectors(*store.index, store.data, store.norms);
+    }
     store.pending = make_index_pending(
         std::set<std::uint32_t>(entry.stale_slots.begin(), entry.stale_slots.end()),
         entry.indexed_slot_count);

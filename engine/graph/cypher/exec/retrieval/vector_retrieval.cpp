@@ -19,6 +19,7 @@
 #include "engine/graph/cypher/exec/retrieval/retrieval_hits.h"
 #include "engine/graph/cypher/exec/retrieval/vector_hits.h"
 #include "engine/graph/indexes/embedding_store_refresh.h"
+#include "engine/graph/indexes/embedding_store_vectors.h"
 #include "engine/graph/indexes/embedding_vectors.h"
 #include "engine/graph/indexes/population_memo.h"
 #include "engine/graph/storage/backend/backend.h"
@@ -43,7 +44,7 @@ std::uint64_t store_slots(const EmbeddingStore& store) {
 }
 
 std::span<const float> slot_vector(const EmbeddingStore& store, std::uint64_t slot) {
-  return std::span<const float>(store.data).subspan(slot * store.dimension, store.dimension);
+  return embedding_store_slot_vector(store, slot);
 }
 
 float slot_norm(const EmbeddingStore& store, std::uint64_t slot) {
@@ -256,7 +257,7 @@ RetrievalOutcome execute_vector_retrieval(CypherExecutor& executor, const Expres
   const std::uint64_t slots = store_slots(store);
   const std::uint64_t k = std::min(saturating_times_four(limit), slots);
   const std::uint64_t ef = std::max(index.ef_search, k);
-  const HnswVectorView view{store.data, store.norms, store.dimension, index.metric};
+  const HnswVectorView view = embedding_store_view(store, index.metric);
   const std::vector<HnswCandidate> candidates =
       hnsw_search(index, call.query, k, ef, query_norm, view);
 

@@ -1,13 +1,16 @@
 #include "engine/graph/io/container/vector_index_section.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "engine/graph/indexes/embedding_vectors.h"
 #include "engine/graph/indexes/hnsw_build.h"
 #include "tools/graph_writer/column_files.h"
 #include "tools/graph_writer/compact_writer.h"
@@ -253,10 +256,87 @@ TEST(LoadVectorIndexSection, AnInstalledIndexIsTheBuiltOneAndWritesTheSameBytes)
     for (std::uint32_t s = 0; s < c.rows.size(); ++s) {
       ASSERT_EQ(installed->layers[0].vector_dimension(), 3u);
       const float* carried = installed->layers[0].vector(s);
-      EXPECT_EQ(std::vector<float>(carried, carried + 3),
-                std::vector<float>(store.data.begin() + s * 3, store.data.begin() + s * 3 + 3));
+      EXPECT_EQ(std::vector<float>(carried, carried + 3), c.rows[s]);
       EXPECT_EQ(installed->layers[0].norm(s), store.norms[s]);
     }
+  }
+}
+
+// The bytes the allocator has handed out and not taken back, mapped chunks included.
+std::size_t heap_in_use() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+// A store of `count` random vectors of `dimension` floats, for node indexes 100 and up.
+EmbeddingStore random_store(std::uint32_t count, std::uint32_t dimension, std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> component(-1.0f, 1.0f);
+  EmbeddingStore store;
+  store.dimension = dimension;
+  for (std::uint32_t s = 0; s < count; ++s) {
+    double squares = 0;
+    for (std::uint32_t d = 0; d < dimension; ++d) {
+      store.data.push_back(component(rng));
+      squares += double{store.data.back()} * store.data.back();
+    }
+    store.norms.push_back(static_cast<float>(std::sqrt(squares)));
+    store.slot_nodes.push_back(100 + s);
+    store.node_slots[100 + s] = s;
+  }
+  return store;
+}
+
+// Installing an index over every slot of a store leaves one copy of the vectors, in the index's
+// layer-0 rows: the store lets go of its array, every vector read finds the same floats in the
+// rows, and the heap grows by less than the rows the index lays out.
+TEST(LoadVectorIndexSection, AnInstalledIndexHoldsTheStoresOneCopyOfTheVectors) {
+  struct Case {
+    std::uint32_t count;
+    std::uint32_t dimension;
+    std::uint64_t m;
+  };
+  for (const Case& c :
+       std::vector<Case>{{300, 8, 4}, {300, 16, 8}, {200, 100, 16}, {400, 128, 16}}) {
+    SCOPED_TRACE(::testing::Message() << c.count << " x " << c.dimension << ", M " << c.m);
+    EmbeddingStore built = random_store(c.count, c.dimension, c.dimension);
+    const std::vector<float> vectors = built.data;
+    HnswIndex index;
+    index.m = c.m;
+    index.ef_construction = 24;
+    index.ef_search = 8;
+    index.metric = 2;
+    index.dimension = c.dimension;
+    index.level_seed = 5;
+    for (std::uint64_t s = 0; s < c.count; ++s) {
+      ASSERT_TRUE(hnsw_insert_incremental(index, s, built.data, built.norms, c.dimension));
+    }
+    const std::string payload = section({stored_entry(index)});
+    EmbeddingStores stores;
+    stores.emplace(std::pair<std::string, std::string>{"Doc", "vec"}, std::move(built));
+    const std::size_t heap_before = heap_in_use();
+    ASSERT_EQ(load_vector_index_section(byte_span(payload), stores), 1u);
+    const std::size_t heap_after = heap_in_use();
+    const EmbeddingStore& store = stores.at({"Doc", "vec"});
+    ASSERT_TRUE(store.index.has_value());
+    EXPECT_EQ(store.index->layers, index.layers);
+    const HnswLayerLinks& rows = store.index->layers[0];
+    const std::size_t row_bytes = rows.row_count() * rows.stride() * sizeof(std::uint32_t);
+    EXPECT_EQ(store.data.capacity(), 0u);
+    EXPECT_LT(static_cast<std::int64_t>(heap_after) - static_cast<std::int64_t>(heap_before),
+              static_cast<std::int64_t>(row_bytes));
+    const auto* first = reinterpret_cast<const float*>(rows.words());
+    for (std::uint32_t s = 0; s < c.count; ++s) {
+      const auto read = embedding_vector_of_node(store, 100 + s);
+      ASSERT_TRUE(read.has_value());
+      EXPECT_EQ(read->values.data(), first + std::size_t{s} * rows.stride()) << s;
+      EXPECT_TRUE(std::equal(read->values.begin(), read->values.end(),
+                             vectors.begin() + std::size_t{s} * c.dimension,
+                             vectors.begin() + std::size_t{s + 1} * c.dimension))
+          << s;
+      EXPECT_EQ(read->norm, store.norms[s]);
+    }
+    EXPECT_FALSE(embedding_vector_of_node(store, 100 + c.count).has_value());
   }
 }
 

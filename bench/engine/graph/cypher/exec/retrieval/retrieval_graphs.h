@@ -19,6 +19,7 @@
 #include "engine/datatypes/vector_metric.h"
 #include "engine/datatypes/vector_similarity.h"
 #include "engine/graph/core/dir_graph.h"
+#include "engine/graph/indexes/embedding_store_vectors.h"
 #include "engine/graph/indexes/hnsw_build.h"
 #include "engine/graph/io/open_graph.h"
 #include "tools/graph_writer/compact_writer.h"
@@ -36,7 +37,8 @@ inline std::vector<float> random_vectors(std::uint64_t count, std::uint32_t dime
 }
 
 // Gives type "T" of `graph` (nodes 0 to `nodes` - 1, slot s for node s) an embedding store "emb"
-// of random vectors (seed 1) indexed for cosine search (M 12, ef_construction 64, search ef `ef`).
+// of random vectors (seed 1) indexed for cosine search (M 12, ef_construction 64, search ef `ef`),
+// the vectors living in the index's rows as a loaded store's do.
 // Answers the index build's seconds.
 inline double embed_with_index(DirGraph& graph, std::uint64_t nodes, std::uint32_t dimension,
                                std::uint32_t ef) {
@@ -66,6 +68,8 @@ inline double embed_with_index(DirGraph& graph, std::uint64_t nodes, std::uint32
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   store.index = std::move(index);
+  // As a loaded index does, the index's rows hold the one copy of the vectors.
+  (void)embedding_store_share_vectors(store);
   store.pending->watermark = static_cast<std::uint32_t>(nodes);
   graph.embedding_stores.emplace(std::make_pair(std::string("T"), std::string("emb")),
                                  std::move(store));

@@ -22,6 +22,7 @@
 #include "engine/datatypes/vector_similarity.h"
 #include "engine/graph/cypher/exec/retrieval/vector_hits.h"
 #include "engine/graph/cypher/execute_read.h"
+#include "engine/graph/indexes/embedding_store_vectors.h"
 #include "engine/graph/indexes/hnsw_build.h"
 
 namespace tarnel::engine::cypher {
@@ -105,7 +106,7 @@ void BM_VectorTopK_IndexOnly(benchmark::State& state) {
   Setup& s = setup();
   const auto ef = static_cast<std::uint64_t>(state.range(0));
   const EmbeddingStore& store = s.graph->embedding_stores.at({"T", "emb"});
-  const HnswVectorView view{store.data, store.norms, store.dimension, store.index->metric};
+  const HnswVectorView view = embedding_store_view(store, store.index->metric);
   std::uint64_t q = 0;
   for (auto _ : state) {
     const std::span<const float> query(s.query_vectors.data() + q * kDimension, kDimension);
