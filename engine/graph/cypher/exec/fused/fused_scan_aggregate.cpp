@@ -34,7 +34,9 @@
 #include "engine/graph/cypher/exec/parallel_region.h"
 #include "engine/graph/cypher/exec/projection/return_clause.h"
 #include "engine/graph/cypher/exec/where/where_clause.h"
+#include "engine/graph/cypher/exec/work_budget.h"
 #include "engine/graph/cypher/parser/walkers.h"
+#include "engine/graph/cypher/values/list_footprint.h"
 #include "engine/graph/cypher/values/value_key_hash.h"
 
 namespace tarnel::engine::cypher {
@@ -279,6 +281,69 @@ Result<ScanGroupTable, EngineError> scan_parallel(const ScanPlan& plan, CypherEx
   return merged;
 }
 
+// The items of every collect() count against the query's budget as the general path's collect()
+// counts them, one at a time: past the limit it fails at the first item over, and a list whose
+// items hold more values than the collection limit fails as that list would.
+Status<EngineError> charge_collected_items(const CypherExecutor& executor,
+                                           std::span<const PartialKind> kinds,
+                                           ScanGroupTable& table) {
+  const auto collects = [](PartialKind kind) {
+    return kind == PartialKind::Collect || kind == PartialKind::CollectDistinct;
+  };
+  if (std::none_of(kinds.begin(), kinds.end(), collects)) return {};
+  std::uint64_t items = 0;
+  for (std::size_t g = 0; g < table.size(); ++g) {
+    const std::span<PartialSlot> partials = table.partials(g);
+    for (std::size_t a = 0; a < kinds.size(); ++a) {
+      if (!collects(kinds[a])) continue;
+      const PartialSlot& slot = partials[a];
+      const std::vector<Value>* values = kinds[a] == PartialKind::Collect
+                                             ? slot.items.get()
+                                             : (slot.distinct ? &slot.distinct->values() : nullptr);
+      if (values == nullptr) continue;
+      items += values->size();
+    }
+  }
+  WorkBudget& budget = *executor.work_budget;
+  const std::uint64_t limit = budget.max_work_units.value_or(kSafetyCeiling);
+  const std::uint64_t consumed = budget.consumed.load(std::memory_order_relaxed);
+  std::uint64_t charged = items;
+  if (items > 0 && consumed >= limit) {
+    charged = 1;
+  } else if (items > limit - consumed) {
+    charged = limit - consumed + 1;
+  }
+  if (charged > 0) {
+    if (auto refused = budget_check_consumed(budget, charged, "collect()")) {
+      return std::unexpected(EngineError::execution(std::move(*refused)));
+    }
+  }
+  for (std::size_t g = 0; g < table.size(); ++g) {
+    TARNEL_TRY_VOID(check_stop(executor, g));
+    const std::span<PartialSlot> partials = table.partials(g);
+    for (std::size_t a = 0; a < kinds.size(); ++a) {
+      if (!collects(kinds[a])) continue;
+      const PartialSlot& slot = partials[a];
+      const std::vector<Value>* values = kinds[a] == PartialKind::Collect
+                                             ? slot.items.get()
+                                             : (slot.distinct ? &slot.distinct->values() : nullptr);
+      if (values == nullptr) continue;
+      std::uint64_t held = 0;
+      for (std::size_t i = 0; i < values->size(); ++i) {
+        if (__builtin_add_overflow(held, list_item_footprint((*values)[i]) - 1, &held)) {
+          held = UINT64_MAX;
+        }
+        if (held > kListValueLimit) {
+          const std::uint64_t total = held == UINT64_MAX ? held : held + i + 1;
+          return std::unexpected(
+              EngineError::execution(*list_footprint_refusal("collect()", total)));
+        }
+      }
+    }
+  }
+  return {};
+}
+
 // The scan's groups with what finishing them into rows needs.
 struct ScannedGroups {
   std::vector<std::string> columns;
@@ -327,12 +392,13 @@ Result<ScannedGroups, EngineError> scan_groups(CypherExecutor& executor, const M
           fmt::format("{}: expected an aggregate function call", kClauseName)));
     }
     const bool is_count = ascii_iequals(call->name, "count");
+    const bool is_collect = ascii_iequals(call->name, "collect");
     const bool count_all =
         call->args.empty() || call->args.front().is<Expression::Star>() ||
         (is_count && !call->distinct && call->args.front().is<Expression::Variable>() &&
          call->args.front().as<Expression::Variable>()->name == plan.node_variable);
-    plan.kinds.push_back(
-        partial_kind_of(ascii_lower(call->name), call->distinct && is_count, count_all));
+    plan.kinds.push_back(partial_kind_of(ascii_lower(call->name),
+                                         call->distinct && (is_count || is_collect), count_all));
     if (count_all) {
       folded.arguments.emplace_back(std::nullopt);
     } else {
@@ -375,6 +441,7 @@ Result<ScannedGroups, EngineError> scan_groups(CypherExecutor& executor, const M
   TARNEL_TRY(ScanGroupTable table, parallel
                                        ? scan_parallel(plan, executor, region, *candidates, report)
                                        : scan_aggregate_chunk(plan, executor, region, *candidates));
+  TARNEL_TRY_VOID(charge_collected_items(executor, plan.kinds, table));
   return ScannedGroups{columns,
                        std::move(key_items),
                        std::move(aggregate_items),
