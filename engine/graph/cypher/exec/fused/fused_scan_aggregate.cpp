@@ -469,7 +469,7 @@ RowSetResult finish_rows(CypherExecutor& executor, ScannedGroups& scanned,
     finished.reserve(table.size() * aggregates);
     for (std::size_t g = 0; g < table.size(); ++g) {
       for (std::size_t a = 0; a < aggregates; ++a) {
-        TARNEL_TRY(Value value, table.finish(g, a));
+        TARNEL_TRY(Value value, table.take(g, a));
         finished.push_back(std::move(value));
       }
     }
@@ -490,7 +490,7 @@ RowSetResult finish_rows(CypherExecutor& executor, ScannedGroups& scanned,
       if (!finished.empty()) {
         value = std::move(finished[g * aggregates + a]);
       } else {
-        TARNEL_TRY(value, table.finish(g, a));
+        TARNEL_TRY(value, table.take(g, a));
       }
       bindings_insert_value(row.projected, columns[aggregate_items[a]], std::move(value));
     }
@@ -643,7 +643,7 @@ Result<RowStream, EngineError> stream_fused_node_scan_aggregate(
   groups->finished.reserve(count * aggregates);
   for (std::size_t g = 0; g < count; ++g) {
     for (std::size_t a = 0; a < aggregates; ++a) {
-      TARNEL_TRY(Value value, scanned.table.finish(g, a));
+      TARNEL_TRY(Value value, scanned.table.take(g, a));
       groups->finished.push_back(std::move(value));
     }
   }
