@@ -10,6 +10,7 @@
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/expression/evaluate_predicate.h"
 #include "engine/graph/cypher/exec/expression/row_scope.h"
+#include "engine/graph/cypher/parser/variable_walkers.h"
 #include "engine/graph/cypher/values/list_footprint.h"
 #include "engine/graph/cypher/values/value_coercions.h"
 #include "engine/graph/storage/backend/backend.h"
@@ -49,11 +50,50 @@ struct ComprehensionScope {
   std::size_t at = 0;  // the variable's entry in `row.projected`
 };
 
-ComprehensionScope comprehension_scope(const ResultRow& row, const std::string& variable) {
-  ComprehensionScope scope{row, 0};
+// With `left_out`, the row's value under that name is copied as Null: nothing reads it there.
+ComprehensionScope comprehension_scope(const ResultRow& row, const std::string& variable,
+                                       const std::string* left_out = nullptr) {
+  ComprehensionScope scope;
+  if (left_out == nullptr) {
+    scope.row = row;
+  } else {
+    scope.row.node_bindings = row.node_bindings;
+    scope.row.edge_bindings = row.edge_bindings;
+    scope.row.path_bindings = row.path_bindings;
+    scope.row.projected.reserve(row.projected.size() + 1);
+    for (const auto& [name, value] : row.projected) {
+      scope.row.projected.emplace_back(name, name == *left_out ? Value::null() : value);
+    }
+  }
   bindings_insert_value(scope.row.projected, variable, Value::null());
   while (scope.row.projected[scope.at].first != variable) ++scope.at;
   return scope;
+}
+
+// Lists from this many elements, held by the row under the variable a comprehension walks, are
+// walked in place: copying them, and the row for the scope with them, would cost more than
+// looking at what the comprehension reads.
+constexpr std::size_t kBorrowedListElements = 64;
+
+const std::vector<Value>* long_list_in_row(const Expression& list_expr, const ResultRow& row) {
+  const auto* variable = list_expr.as<Expression::Variable>();
+  if (variable == nullptr) return nullptr;
+  const Value* value = row.projected_value(variable->name);
+  if (value == nullptr || value->kind() != ValueKind::List ||
+      value->as_list().size() < kBorrowedListElements) {
+    return nullptr;
+  }
+  return &value->as_list();
+}
+
+// Whether the comprehension's filter or map reads the variable of the list it walks.
+bool reads_list_variable(const Expression::ListComprehension& e) {
+  const std::string& name = e.list_expr->as<Expression::Variable>()->name;
+  if (name == e.variable) return true;
+  NameSet read;
+  if (e.filter) collect_predicate_variables(**e.filter, read);
+  if (e.map_expr) collect_expression_variables(**e.map_expr, read);
+  return read.contains(name);
 }
 
 // One element of a comprehension bound as a value: kept when it passes the filter, mapped when the
@@ -193,14 +233,23 @@ EvalResult evaluate_list_comprehension(const CypherExecutor& ex,
                                              : comprehend_path_relationships(ex, e, *path, row);
     }
   }
-  TARNEL_TRY(std::vector<Value> elements, source_list(ex, *e.list_expr, row));
+  const std::vector<Value>* borrowed = long_list_in_row(*e.list_expr, row);
+  std::vector<Value> elements;
+  if (borrowed == nullptr) {
+    TARNEL_TRY(elements, source_list(ex, *e.list_expr, row));
+  }
+  const std::size_t count = borrowed != nullptr ? borrowed->size() : elements.size();
   std::vector<Value> out;
-  ComprehensionScope scope = comprehension_scope(row, e.variable);
+  ComprehensionScope scope =
+      borrowed != nullptr && !reads_list_variable(e)
+          ? comprehension_scope(row, e.variable, &e.list_expr->as<Expression::Variable>()->name)
+          : comprehension_scope(row, e.variable);
   std::uint64_t values = 0;
-  for (std::size_t i = 0; i < elements.size(); ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     TARNEL_TRY_VOID(check_long_list_stop(ex, i));
     const std::size_t before = out.size();
-    TARNEL_TRY_VOID(comprehend_value(ex, e, std::move(elements[i]), scope, out));
+    TARNEL_TRY_VOID(comprehend_value(
+        ex, e, borrowed != nullptr ? (*borrowed)[i] : std::move(elements[i]), scope, out));
     if (out.size() == before) continue;
     values += list_item_footprint(out.back());
     if (auto refused = list_footprint_refusal("List comprehension", values)) {

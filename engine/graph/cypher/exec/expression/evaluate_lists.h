@@ -3,7 +3,9 @@
 // nodes(p) and relationships(p)), the quantifiers any, all, none and single, reduce, indexing
 // (with the labels(n)[0] shortcut) and slicing. Each binds its variable in a private copy of the
 // row; a Null or non-list source counts as the empty list, except for the quantifiers, where Null
-// gives Null.
+// gives Null. A comprehension over a list of 64 or more elements that the row holds under a
+// variable walks it in place, and leaves it out of its copy of the row when neither its filter
+// nor its map reads that variable.
 
 #include <cstdint>
 #include <optional>

@@ -30,7 +30,15 @@ EvalResult measure_call(const CypherExecutor& ex, std::string_view name, Args ar
       if (const PathBinding* path = row_path(row, variable->name)) return count_of(path->hops);
     }
   }
-  TARNEL_TRY(const Value v, evaluate_expression(ex, args[0], row));
+  // A value the row holds is measured in place: evaluating the variable would copy it whole.
+  const auto* variable = args[0].as<Expression::Variable>();
+  const Value* held = variable != nullptr ? row.projected_value(variable->name) : nullptr;
+  Value evaluated;
+  if (held == nullptr) {
+    TARNEL_TRY(evaluated, evaluate_expression(ex, args[0], row));
+    held = &evaluated;
+  }
+  const Value& v = *held;
   switch (v.kind()) {
     case ValueKind::List:
       return count_of(v.as_list().size());

@@ -142,7 +142,7 @@ class Walker {
       }
       for (std::size_t a = 0; a < plan.aggregates.size(); ++a) {
         const Aggregate& aggregate = plan.aggregates[a];
-        if (aggregate.op == Op::Rows || aggregate.role != Role::Start) continue;
+        if (!reads_value(aggregate.op) || aggregate.role != Role::Start) continue;
         if (!node_value(cx_.agg_reads[a], start, *aggregate.argument, start_row_, agg_values_[a])) {
           return false;
         }
@@ -232,7 +232,7 @@ class Walker {
     }
     for (std::size_t a = 0; a < plan.aggregates.size(); ++a) {
       const Aggregate& aggregate = plan.aggregates[a];
-      if (aggregate.op == Op::Rows) continue;
+      if (!reads_value(aggregate.op)) continue;
       if (aggregate.role == Role::Edge) {
         agg_parts_[a] = edges_.read(step, aggregate.property, agg_values_[a]);
       } else if (aggregate.role == Role::Far) {
@@ -244,19 +244,9 @@ class Walker {
     }
     Group& group = find_group(table, start, peer, step.edge.edge);
     for (std::size_t a = 0; a < plan.aggregates.size(); ++a) {
-      AggState& state = group.states[a];
-      switch (plan.aggregates[a].op) {
-        case Op::Rows:
-          ++state.count;
-          break;
-        case Op::NonNull:
-        case Op::CollectSize:
-          if (!agg_parts_[a]->is_null()) ++state.count;
-          break;
-        case Op::Sum:
-          aggregate_update(state, *agg_parts_[a], AggKind::Sum);
-          break;
-      }
+      const Aggregate& aggregate = plan.aggregates[a];
+      feed_aggregate(group.states[a], aggregate.op, aggregate.role == Role::Start ? start : peer,
+                     agg_parts_[a]);
     }
     ++table.rows;
     return true;
@@ -422,6 +412,10 @@ std::optional<ResultRow> group_row(const CypherExecutor& executor, const Plan& p
       value = std::move(*total);
     } else if (aggregate.op == Op::CollectSize) {
       value = Value::list(std::vector<Value>(state.count));
+    } else if (aggregate.op == Op::CollectDistinctSize) {
+      value = Value::list(std::vector<Value>(distinct_count(state)));
+    } else if (aggregate.op == Op::DistinctNodes || aggregate.op == Op::DistinctValues) {
+      value = Value::int64(static_cast<std::int64_t>(distinct_count(state)));
     } else {
       value = Value::int64(static_cast<std::int64_t>(state.count));
     }
@@ -451,8 +445,11 @@ std::optional<ResultRow> group_row(const CypherExecutor& executor, const Plan& p
 std::uint64_t collected_items(const Plan& plan, const Table& table) {
   std::uint64_t total = 0;
   for (std::size_t a = 0; a < plan.aggregates.size(); ++a) {
-    if (plan.aggregates[a].op != Op::CollectSize) continue;
-    for (const Group& group : table.groups) total += group.states[a].count;
+    if (plan.aggregates[a].op == Op::CollectSize) {
+      for (const Group& group : table.groups) total += group.states[a].count;
+    } else if (plan.aggregates[a].op == Op::CollectDistinctSize) {
+      for (const Group& group : table.groups) total += distinct_count(group.states[a]);
+    }
   }
   return total;
 }

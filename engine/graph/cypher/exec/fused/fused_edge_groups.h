@@ -10,10 +10,12 @@
 // conditions or variable length, no two elements sharing a name, and no hint, anchor or WHERE on
 // the MATCH; and when the RETURN or WITH (not DISTINCT, without HAVING or WHERE) has at least one
 // key and every item is either a key (`v.p` of a pattern variable, or a bare node variable) or one
-// of count(*), count(v), count(v.p) and sum(v.p). A WITH may also hold `collect(v.p) AS l` when
+// of count(*), count(v), count(v.p), sum(v.p), count(DISTINCT n) of a node variable and
+// count(DISTINCT v.p) (the group keeps the distinct nodes or the distinct non-null values under
+// `value_eq`). A WITH may also hold `collect(v.p) AS l` or `collect(DISTINCT v.p) AS l` when
 // every clause after it is a RETURN, ORDER BY, SKIP, LIMIT or the fused ORDER BY top-k, and reads
-// `l` only as `size(l)`: collect skips nulls, so the group counts its non-null values and `l`
-// holds that many nulls, which `size` answers alike.
+// `l` only as `size(l)`: collect skips nulls, so the group counts its non-null (distinct) values
+// and `l` holds that many nulls, which `size` answers alike.
 //
 // The start nodes are the type index's list, in the matcher's order; each one's edges are walked as
 // the matcher walks them (its edge cursor, or on a directory the neighbour lists of an anonymous

@@ -59,6 +59,43 @@ inline bool key_equals(const std::vector<Value>& key, std::span<const Value* con
   return true;
 }
 
+// Whether the aggregate reads a value per match (a property), rather than counting matches or the
+// node of its role.
+inline bool reads_value(Op op) { return op != Op::Rows && op != Op::DistinctNodes; }
+
+// Feeds one match into the aggregate's state: `node` is the match's node of the aggregate's role,
+// `value` the property it reads (when it reads one).
+inline void feed_aggregate(AggState& state, Op op, std::uint32_t node, const Value* value) {
+  switch (op) {
+    case Op::Rows:
+      ++state.count;
+      return;
+    case Op::NonNull:
+    case Op::CollectSize:
+      if (!value->is_null()) ++state.count;
+      return;
+    case Op::Sum:
+      aggregate_update(state, *value, AggKind::Sum);
+      return;
+    case Op::DistinctNodes:
+      if (!state.distinct_nodes) state.distinct_nodes.emplace();
+      state.distinct_nodes->insert(node);
+      return;
+    case Op::DistinctValues:
+    case Op::CollectDistinctSize:
+      if (value->is_null()) return;
+      if (!state.distinct_values) state.distinct_values.emplace();
+      if (!state.distinct_values->seen.contains(*value)) state.distinct_values->insert(*value);
+      return;
+  }
+}
+
+// The number of distinct nodes or values a Distinct aggregate's state holds.
+inline std::uint64_t distinct_count(const AggState& state) {
+  return (state.distinct_nodes ? state.distinct_nodes->size() : 0) +
+         (state.distinct_values ? state.distinct_values->values.size() : 0);
+}
+
 // How a node property of a key or an aggregate is read: in place from the node's view as the
 // property access reads it (off a directory), or through the evaluator. On a directory a stored
 // property is read from the backend directly where its name is neither of the node type's

@@ -234,11 +234,28 @@ bool note_role(Plan& plan, Role role, const Expression& expression, InternedKey&
 bool aggregate_fits(const Names& names, const ReturnItem& item, std::size_t index, bool with,
                     std::span<const Clause> after, Plan& plan) {
   const auto* call = item.expression.as<Expression::FunctionCall>();
-  if (call == nullptr || call->distinct || call->args.size() != 1) return false;
+  if (call == nullptr || call->args.size() != 1) return false;
   const Expression& argument = call->args.front();
   Aggregate aggregate;
   aggregate.item = index;
-  if (call->name == "count") {
+  if (call->distinct) {
+    if (call->name == "count") {
+      if (const auto* v = argument.as<Expression::Variable>()) {
+        const std::optional<Role> role = names.role_of(v->name);
+        if (!role || *role == Role::Edge) return false;
+        aggregate.op = Op::DistinctNodes;
+        aggregate.role = *role;
+        plan.aggregates.push_back(aggregate);
+        return true;
+      }
+      aggregate.op = Op::DistinctValues;
+    } else if (call->name == "collect") {
+      if (!with || !item.alias || !list_read_only_by_size(after, *item.alias)) return false;
+      aggregate.op = Op::CollectDistinctSize;
+    } else {
+      return false;
+    }
+  } else if (call->name == "count") {
     if (argument.is<Expression::Star>()) {
       aggregate.op = Op::Rows;
     } else if (const auto* v = argument.as<Expression::Variable>()) {

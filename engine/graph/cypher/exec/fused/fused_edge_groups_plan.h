@@ -33,7 +33,17 @@ struct Key {
   InternedKey property;                    // Role::Edge
 };
 
-enum class Op : std::uint8_t { Rows, NonNull, Sum, CollectSize };
+// DistinctNodes counts the distinct nodes of a role, DistinctValues the distinct non-null values
+// of a property (count(DISTINCT) of it, or collect(DISTINCT) read only by size).
+enum class Op : std::uint8_t {
+  Rows,
+  NonNull,
+  Sum,
+  CollectSize,
+  DistinctNodes,
+  DistinctValues,
+  CollectDistinctSize
+};
 
 struct Aggregate {
   std::size_t item = 0;

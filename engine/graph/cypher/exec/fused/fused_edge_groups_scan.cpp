@@ -91,20 +91,13 @@ ScanEnd scan_start_groups(const Context& cx, const std::vector<std::uint32_t>& n
             for (std::size_t a = 0; a < aggregates; ++a) {
               const Aggregate& aggregate = plan.aggregates[a];
               AggState& state = totals.states[a];
-              if (aggregate.op == Op::Rows) {
-                ++state.count;
-                continue;
-              }
-              if (!read_node_value(cx, cx.agg_reads[a], peer, *aggregate.argument, far_row,
+              if (reads_value(aggregate.op) &&
+                  !read_node_value(cx, cx.agg_reads[a], peer, *aggregate.argument, far_row,
                                    value)) {
                 declined.store(true, std::memory_order_relaxed);
                 return false;
               }
-              if (aggregate.op == Op::Sum) {
-                aggregate_update(state, value, AggKind::Sum);
-              } else if (!value.is_null()) {
-                ++state.count;
-              }
+              feed_aggregate(state, aggregate.op, peer, &value);
             }
             return true;
           });

@@ -23,6 +23,7 @@
 #include "engine/graph/cypher/exec/constant_folding.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/fused/group_partials.h"
+#include "engine/graph/cypher/exec/fused/scan_collected_items.h"
 #include "engine/graph/cypher/exec/fused/scan_eval.h"
 #include "engine/graph/cypher/exec/fused/scan_group_columns.h"
 #include "engine/graph/cypher/exec/fused/scan_group_keys.h"
@@ -327,12 +328,13 @@ Result<ScannedGroups, EngineError> scan_groups(CypherExecutor& executor, const M
           fmt::format("{}: expected an aggregate function call", kClauseName)));
     }
     const bool is_count = ascii_iequals(call->name, "count");
+    const bool is_collect = ascii_iequals(call->name, "collect");
     const bool count_all =
         call->args.empty() || call->args.front().is<Expression::Star>() ||
         (is_count && !call->distinct && call->args.front().is<Expression::Variable>() &&
          call->args.front().as<Expression::Variable>()->name == plan.node_variable);
-    plan.kinds.push_back(
-        partial_kind_of(ascii_lower(call->name), call->distinct && is_count, count_all));
+    plan.kinds.push_back(partial_kind_of(ascii_lower(call->name),
+                                         call->distinct && (is_count || is_collect), count_all));
     if (count_all) {
       folded.arguments.emplace_back(std::nullopt);
     } else {
@@ -375,6 +377,7 @@ Result<ScannedGroups, EngineError> scan_groups(CypherExecutor& executor, const M
   TARNEL_TRY(ScanGroupTable table, parallel
                                        ? scan_parallel(plan, executor, region, *candidates, report)
                                        : scan_aggregate_chunk(plan, executor, region, *candidates));
+  TARNEL_TRY_VOID(charge_collected_items(executor, plan.kinds, table));
   return ScannedGroups{columns,
                        std::move(key_items),
                        std::move(aggregate_items),
@@ -402,7 +405,7 @@ RowSetResult finish_rows(CypherExecutor& executor, ScannedGroups& scanned,
     finished.reserve(table.size() * aggregates);
     for (std::size_t g = 0; g < table.size(); ++g) {
       for (std::size_t a = 0; a < aggregates; ++a) {
-        TARNEL_TRY(Value value, table.finish(g, a));
+        TARNEL_TRY(Value value, table.take(g, a));
         finished.push_back(std::move(value));
       }
     }
@@ -423,7 +426,7 @@ RowSetResult finish_rows(CypherExecutor& executor, ScannedGroups& scanned,
       if (!finished.empty()) {
         value = std::move(finished[g * aggregates + a]);
       } else {
-        TARNEL_TRY(value, table.finish(g, a));
+        TARNEL_TRY(value, table.take(g, a));
       }
       bindings_insert_value(row.projected, columns[aggregate_items[a]], std::move(value));
     }
@@ -576,7 +579,7 @@ Result<RowStream, EngineError> stream_fused_node_scan_aggregate(
   groups->finished.reserve(count * aggregates);
   for (std::size_t g = 0; g < count; ++g) {
     for (std::size_t a = 0; a < aggregates; ++a) {
-      TARNEL_TRY(Value value, scanned.table.finish(g, a));
+      TARNEL_TRY(Value value, scanned.table.take(g, a));
       groups->finished.push_back(std::move(value));
     }
   }

@@ -1,6 +1,8 @@
 #pragma once
 // The fused node-scan aggregate: MATCH (n:Type {...}) [WHERE ...] RETURN keys, count / sum / avg /
-// min / max, answered in one scan of the pattern's candidate nodes without a row per node.
+// min / max / collect, answered in one scan of the pattern's candidate nodes without a row per
+// node. A collect's list holds its group's values in candidate order, as the rows would; its items
+// count against the query's collection budget.
 //
 // The WHERE, the grouping keys and the aggregate arguments are constant-folded and lowered to
 // scan-time forms (scan_eval.h), also on disk graphs; each candidate is tested and folded into its

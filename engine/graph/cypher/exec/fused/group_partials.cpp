@@ -1,6 +1,7 @@
 #include "engine/graph/cypher/exec/fused/group_partials.h"
 
 #include <compare>
+#include <iterator>
 #include <utility>
 
 #include "engine/datatypes/fx_hasher.h"
@@ -46,6 +47,11 @@ GroupDistinctValues& distinct_values(PartialSlot& slot) {
   return *slot.distinct;
 }
 
+std::vector<Value>& collected_items(PartialSlot& slot) {
+  if (!slot.items) slot.items = std::make_unique<std::vector<Value>>();
+  return *slot.items;
+}
+
 }  // namespace group_partials_detail
 
 PartialKind partial_kind_of(std::string_view function, bool distinct, bool count_all) {
@@ -57,6 +63,7 @@ PartialKind partial_kind_of(std::string_view function, bool distinct, bool count
   if (function == "avg" || function == "mean" || function == "average") return PartialKind::Avg;
   if (function == "min") return PartialKind::Min;
   if (function == "max") return PartialKind::Max;
+  if (function == "collect") return distinct ? PartialKind::CollectDistinct : PartialKind::Collect;
   return PartialKind::Other;
 }
 
@@ -108,7 +115,11 @@ void accumulate_partial_text(std::span<PartialSlot> partials, std::size_t slot, 
       ++partials[slot].count;
       return;
     case PartialKind::CountDistinct:
+    case PartialKind::CollectDistinct:
       group_partials_detail::distinct_values(partials[slot]).insert_text(text);
+      return;
+    case PartialKind::Collect:
+      group_partials_detail::collected_items(partials[slot]).push_back(Value::string(text));
       return;
     case PartialKind::Sum:
     case PartialKind::Avg:
@@ -138,6 +149,15 @@ void merge_group_partials(std::span<PartialSlot> global, std::span<PartialSlot> 
       if (kinds[i] == PartialKind::Max) offer_max(g.held, *c.held);
     }
     if (c.distinct) group_partials_detail::distinct_values(g).merge(std::move(*c.distinct));
+    if (c.items) {
+      std::vector<Value>& into = group_partials_detail::collected_items(g);
+      if (into.empty()) {
+        into = std::move(*c.items);
+      } else {
+        into.insert(into.end(), std::make_move_iterator(c.items->begin()),
+                    std::make_move_iterator(c.items->end()));
+      }
+    }
   }
 }
 
@@ -167,6 +187,10 @@ Result<Value, EngineError> finalize_aggregate(std::span<const PartialSlot> p, st
     case PartialKind::Min:
     case PartialKind::Max:
       return s.held ? *s.held : Value::null();
+    case PartialKind::Collect:
+      return Value::list(s.items ? *s.items : std::vector<Value>{});
+    case PartialKind::CollectDistinct:
+      return Value::list(s.distinct ? s.distinct->values() : std::vector<Value>{});
     case PartialKind::Other:
       break;
   }

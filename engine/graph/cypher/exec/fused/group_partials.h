@@ -4,13 +4,17 @@
 // across the chunks of a parallel scan and finished by the slot's kind.
 //
 // Served: count(*), count (with or without DISTINCT), sum, avg (also spelled mean and average),
-// min and max; each slot keeps only what its kind finishes from. Null values are skipped. Only
+// min, max and collect (with or without DISTINCT); each slot keeps only what its kind finishes
+// from. Null values are skipped. Only
 // UniqueId, Int64 and Float64 are numbers here (Booleans are counted but never summed). Integer
 // sums are exact (a 128-bit total with sticky overflow) and fail only when finished outside the
 // 64-bit range; float sums reaching NaN or infinity are answers, not errors. min and max keep the
 // earliest of values equal in the total value order, also across a merge, where the global
 // record is the earlier one. A DISTINCT slot only collects its values (under `value_eq`, a text
-// fed as text being the same value as that String) and finishes as their number.
+// fed as text being the same value as that String) and finishes as their number, or for collect
+// as their list in first-fed order. A collect slot keeps its non-null values in the order fed and
+// finishes as their list; a merge appends the later chunk's values (its DISTINCT ones not held
+// yet), so the list is that of one scan in candidate order.
 //
 // Not thread-safe: a record belongs to one chunk of a scan; merging happens on one thread.
 
@@ -40,6 +44,8 @@ enum class PartialKind : std::uint8_t {
   Avg,
   Min,
   Max,
+  Collect,
+  CollectDistinct,
   Other
 };
 
@@ -59,6 +65,8 @@ class GroupDistinctValues {
   // Adds the other set's values (order does not matter: only the size is read).
   void merge(GroupDistinctValues&& other);
   [[nodiscard]] std::size_t size() const { return values_.size(); }
+  // In the order they were first inserted.
+  [[nodiscard]] const std::vector<Value>& values() const { return values_; }
 
  private:
   FusedGroupIndex index_;
@@ -73,7 +81,8 @@ struct PartialSlot {
   double float_sum = 0.0;
   ExactIntegerSum exact_sum;
   std::optional<Value> held;                      // min or max
-  std::unique_ptr<GroupDistinctValues> distinct;  // a CountDistinct slot's values, once fed
+  std::unique_ptr<GroupDistinctValues> distinct;  // a CountDistinct or CollectDistinct slot's
+  std::unique_ptr<std::vector<Value>> items;      // a Collect slot's values, once fed
 };
 
 // One group's record: its slots, one per aggregate item. A default slot is a fresh one of any
@@ -114,6 +123,7 @@ void feed_number(PartialSlot& slot, const Value& value, bool exact);
 void offer_min(std::optional<Value>& held, const Value& value);
 void offer_max(std::optional<Value>& held, const Value& value);
 GroupDistinctValues& distinct_values(PartialSlot& slot);
+std::vector<Value>& collected_items(PartialSlot& slot);
 }  // namespace group_partials_detail
 
 inline void accumulate_partial(std::span<PartialSlot> partials, std::size_t slot, PartialKind kind,
@@ -129,7 +139,11 @@ inline void accumulate_partial(std::span<PartialSlot> partials, std::size_t slot
       ++s.count;
       break;
     case PartialKind::CountDistinct:
+    case PartialKind::CollectDistinct:
       group_partials_detail::distinct_values(s).insert(value);
+      break;
+    case PartialKind::Collect:
+      group_partials_detail::collected_items(s).push_back(value);
       break;
     case PartialKind::Sum:
       group_partials_detail::feed_number(s, value, true);
@@ -176,6 +190,8 @@ void accumulate_partial_number(std::span<PartialSlot> partials, std::size_t slot
     case PartialKind::CountDistinct:
     case PartialKind::Min:
     case PartialKind::Max:
+    case PartialKind::Collect:
+    case PartialKind::CollectDistinct:
       break;
   }
   if constexpr (integer) {

@@ -93,6 +93,18 @@ Result<Value, EngineError> ScanGroupTable::finish(std::size_t group, std::size_t
                             kinds_[aggregate]);
 }
 
+Result<Value, EngineError> ScanGroupTable::take(std::size_t group, std::size_t aggregate) {
+  if (!counts_only_ && aggregate < kinds_.size()) {
+    PartialSlot& slot = slots_[group * kinds_.size() + aggregate];
+    if (kinds_[aggregate] == PartialKind::Collect) {
+      std::vector<Value> items = slot.items ? std::move(*slot.items) : std::vector<Value>{};
+      slot.items.reset();
+      return Value::list(std::move(items));
+    }
+  }
+  return finish(group, aggregate);
+}
+
 std::uint32_t ScanGroupTable::group_of(std::span<const ScanKeyRef> keys, std::uint64_t hash,
                                        std::uint32_t node) {
   std::uint32_t* cell = key_count_ == 1 ? dense_cell(keys[0]) : nullptr;

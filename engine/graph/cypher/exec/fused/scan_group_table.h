@@ -79,6 +79,9 @@ class ScanGroupTable {
   }
   // The group's result of an aggregate (`finalize_aggregate`).
   [[nodiscard]] Result<Value, EngineError> finish(std::size_t group, std::size_t aggregate) const;
+  // The same, taking a collected list out of its slot instead of copying it: each aggregate of a
+  // group is taken once.
+  [[nodiscard]] Result<Value, EngineError> take(std::size_t group, std::size_t aggregate);
   // Drops the partial records, once every group's aggregates are finished.
   void release_partials() {
     std::vector<PartialSlot>().swap(slots_);

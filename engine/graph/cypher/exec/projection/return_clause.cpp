@@ -1,6 +1,7 @@
 #include "engine/graph/cypher/exec/projection/return_clause.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "engine/graph/cypher/exec/neighbour_executors.h"
 #include "engine/graph/cypher/exec/par_map_rows.h"
 #include "engine/graph/cypher/parser/column_name.h"
+#include "engine/graph/cypher/parser/variable_walkers.h"
 #include "engine/graph/cypher/parser/walkers.h"
 #include "engine/graph/cypher/values/value_key_hash.h"
 
@@ -114,6 +116,72 @@ std::vector<bool> node_items_kept_bound(std::span<const ReturnItem> items,
   return kept;
 }
 
+// One entry per item: whether the item is a bare variable that no later item and no carried name
+// reads, so its projected value may move from the row to the item's column instead of being
+// copied (a collected list or a long text is not copied once more per clause).
+std::vector<bool> items_taking_their_value(std::span<const Expression> folded,
+                                           std::span<const std::string> carry_names) {
+  std::vector<bool> taken(folded.size(), false);
+  NameSet later(carry_names.begin(), carry_names.end());
+  for (std::size_t i = folded.size(); i-- > 0;) {
+    const auto* variable = folded[i].as<Expression::Variable>();
+    taken[i] = variable != nullptr && !later.contains(variable->name);
+    collect_expression_variables(folded[i], later);
+  }
+  return taken;
+}
+
+Status<EngineError> project_row_taking(const CypherExecutor& executor,
+                                       std::span<const ReturnItem> items,
+                                       std::span<const Expression> folded,
+                                       std::span<const std::string> carry_names,
+                                       std::span<const bool> kept_bound,
+                                       std::span<const bool> taken, ResultRow& row) {
+  Bindings<Value> projected = projected_with_capacity(items.size() + carry_names.size());
+  // The values moved out of the row, by their place there and in `projected`, so that an error
+  // puts them back; a few per row, held without an allocation (further ones are copied).
+  constexpr std::size_t kMovedPerRow = 8;
+  std::array<std::pair<std::size_t, std::size_t>, kMovedPerRow> moved;
+  std::size_t moved_count = 0;
+  const auto restore = [&] {
+    for (std::size_t m = 0; m < moved_count; ++m) {
+      row.projected[moved[m].first].second = std::move(projected[moved[m].second].second);
+    }
+  };
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    // The variable would read the node binding itself: the row keeps it, so later readers see
+    // the same node and read only the properties they use.
+    if (!kept_bound.empty() && kept_bound[i]) {
+      const std::string& name = folded[i].as<Expression::Variable>()->name;
+      if (row.node_binding(name) != nullptr && row.projected_value(name) == nullptr) continue;
+    }
+    std::string column = return_item_name(items[i]);
+    if (!taken.empty() && taken[i] && moved_count < kMovedPerRow &&
+        bindings_get_value(projected, column) == nullptr) {
+      const std::string& name = folded[i].as<Expression::Variable>()->name;
+      if (const Value* held = row.projected_value(name)) {
+        std::size_t from = 0;
+        while (&row.projected[from].second != held) ++from;
+        moved[moved_count++] = {from, projected.size()};
+        projected.emplace_back(std::move(column), std::move(row.projected[from].second));
+        continue;
+      }
+    }
+    auto value = evaluate_expression(executor, folded[i], row);
+    if (!value) {
+      restore();
+      return std::unexpected(std::move(value).error());
+    }
+    bindings_insert_value(projected, std::move(column), std::move(*value));
+  }
+  for (const std::string& name : carry_names) {
+    if (bindings_get_value(projected, name) != nullptr) continue;
+    if (const Value* old = row.projected_value(name)) projected.emplace_back(name, *old);
+  }
+  row.projected = std::move(projected);
+  return {};
+}
+
 Status<EngineError> project_rows(const CypherExecutor& executor, std::span<const ReturnItem> items,
                                  std::span<const Expression> folded,
                                  std::span<const std::string> carry_names, ProjectedNodes nodes,
@@ -128,9 +196,15 @@ Status<EngineError> project_rows(const CypherExecutor& executor, std::span<const
       kept_bound = std::span<const bool>(kept_flags.get(), kept.size());
     }
   }
+  const std::vector<bool> taken_flags = items_taking_their_value(folded, carry_names);
+  const auto taken = std::make_unique<bool[]>(taken_flags.size() + 1);
+  std::copy(taken_flags.begin(), taken_flags.end(), taken.get());
+  const std::span<const bool> taking(taken.get(), taken_flags.size());
   if (rows.size() < kReturnClauseParallelRowThreshold) {
     for (ResultRow& row : rows) {
-      if (auto r = project_row(executor, items, folded, carry_names, kept_bound, row); !r) {
+      if (auto r =
+              project_row_taking(executor, items, folded, carry_names, kept_bound, taking, row);
+          !r) {
         return r;
       }
     }
@@ -142,7 +216,7 @@ Status<EngineError> project_rows(const CypherExecutor& executor, std::span<const
   std::vector<std::pair<std::string, EngineError>> failures;
   auto projected = par_map_rows(
       executor, rows, CheckRule::Every4096th, [&](ResultRow& row) -> Result<bool, std::string> {
-        auto r = project_row(executor, items, folded, carry_names, kept_bound, row);
+        auto r = project_row_taking(executor, items, folded, carry_names, kept_bound, taking, row);
         if (r) return true;
         std::string text = error_text(r.error());
         const std::lock_guard lock(mutex);
@@ -175,24 +249,7 @@ Status<EngineError> project_row(const CypherExecutor& executor, std::span<const 
                                 std::span<const Expression> folded,
                                 std::span<const std::string> carry_names,
                                 std::span<const bool> kept_bound, ResultRow& row) {
-  Bindings<Value> projected = projected_with_capacity(items.size() + carry_names.size());
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    // The variable would read the node binding itself: the row keeps it, so later readers see
-    // the same node and read only the properties they use.
-    if (!kept_bound.empty() && kept_bound[i]) {
-      const std::string& name = folded[i].as<Expression::Variable>()->name;
-      if (row.node_binding(name) != nullptr && row.projected_value(name) == nullptr) continue;
-    }
-    auto value = evaluate_expression(executor, folded[i], row);
-    if (!value) return std::unexpected(std::move(value).error());
-    bindings_insert_value(projected, return_item_name(items[i]), std::move(*value));
-  }
-  for (const std::string& name : carry_names) {
-    if (bindings_get_value(projected, name) != nullptr) continue;
-    if (const Value* old = row.projected_value(name)) projected.emplace_back(name, *old);
-  }
-  row.projected = std::move(projected);
-  return {};
+  return project_row_taking(executor, items, folded, carry_names, kept_bound, {}, row);
 }
 
 void add_aggregate_text_aliases(std::vector<ResultRow>& rows, std::span<const ReturnItem> items) {

@@ -39,6 +39,8 @@ class CypherExecutor;
 // without DISTINCT, whose rows only later clauses read.
 enum class ProjectedNodes : bool { Values, KeptBound };
 
+// The rows are projected in place: an item that is a bare variable which no later item and no
+// carried name reads takes the row's value under that name instead of a copy of it.
 [[nodiscard]] Result<RowSet, EngineError> execute_projection(
     CypherExecutor& executor, const ReturnClause& clause, RowSet rows,
     std::span<const std::string> carry_names, ProjectedNodes nodes = ProjectedNodes::Values);

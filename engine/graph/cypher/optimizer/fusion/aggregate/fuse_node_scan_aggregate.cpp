@@ -1,6 +1,6 @@
-// MATCH (n:T) [WHERE ...] RETURN (or WITH) keys, count/sum/avg/min/max(...): one scan of the node
-// pattern aggregates as it goes. A WHERE that tests an id keeps the unfused plan, which answers it
-// from the id lookup instead of a scan; so does the body of a CALL { } that imports.
+// MATCH (n:T) [WHERE ...] RETURN (or WITH) keys, count/sum/avg/min/max/collect(...): one scan of
+// the node pattern aggregates as it goes. A WHERE that tests an id keeps the unfused plan, which
+// answers it from the id lookup instead of a scan; so does the body of a CALL { } that imports.
 
 #include <algorithm>
 #include <array>
@@ -23,8 +23,8 @@
 namespace tarnel::engine::cypher {
 namespace {
 
-constexpr std::array<std::string_view, 7> kScanAggregates = {"count", "sum",  "avg",    "min",
-                                                             "max",   "mean", "average"};
+constexpr std::array<std::string_view, 8> kScanAggregates = {"count", "sum",  "avg",     "min",
+                                                             "max",   "mean", "average", "collect"};
 
 std::string lowered(std::string_view text) {
   std::string out(text);
@@ -41,7 +41,8 @@ bool scan_aggregate_item(const Expression& expression) {
     return false;
   }
   if (!call->distinct) return true;
-  return name == "count" && !call->args.empty() && !call->args.front().is<Expression::Star>();
+  return (name == "count" || name == "collect") && !call->args.empty() &&
+         !call->args.front().is<Expression::Star>();
 }
 
 bool items_fit(const ReturnClause& ret) {

@@ -16,12 +16,13 @@
 // - `fuse_match_with_aggregate_top_k`: such a clause followed by RETURN, ORDER BY its count and a
 //   literal LIMIT gets that limit as its `top_k`, when nothing filters the groups in between.
 // - `fuse_node_scan_aggregate`: a leading MATCH of one node (and its WHERE) with a RETURN whose
-//   aggregates are plain count, sum, avg, min or max calls becomes a `FusedNodeScanAggregate`; a
-//   grouping WITH whose keys are not bare variables fuses the same way, followed by a WITH that
-//   passes its columns through and keeps its WHERE; so does a RETURN DISTINCT of values without
-//   aggregates; and so does a WITH that only computes the values an aggregating RETURN reads,
-//   once written into that RETURN (inline_with_aggregate.h). The body of a CALL { } that imports
-//   is left unfused (it starts from the imported row, the fused scan from none).
+//   aggregates are plain count, sum, avg, min, max or collect calls becomes a
+//   `FusedNodeScanAggregate`; a grouping WITH whose keys are not bare variables fuses the same
+//   way, followed by a WITH that passes its columns through and keeps its WHERE; so does a RETURN
+//   DISTINCT of values without aggregates; and so does a WITH that only computes the values an
+//   aggregating RETURN reads, once written into that RETURN (inline_with_aggregate.h). The body
+//   of a CALL { } that imports is left unfused (it starts from the imported row, the fused scan
+//   from none).
 //
 // A query outside the recognised shapes is left unchanged; no pass fails. Pure rewrites of a query
 // the calling thread owns; the graph and the parameters are only read.

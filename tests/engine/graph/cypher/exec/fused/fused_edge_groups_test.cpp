@@ -128,6 +128,32 @@ const Case kCases[] = {
     {"MATCH (p:Person)-[:KNOWS]->(q:Person) WITH p, count(*) AS c, collect(q.age) AS ages "
      "RETURN p.name AS name, c, size(ages) AS n ORDER BY c DESC, name LIMIT 6",
      true},
+    // Distinct ends and distinct values per group: repeated names, texts beside numbers, missing
+    // values, self-loops and parallel edges counted once.
+    {"MATCH (a:Person)-[k:KNOWS]->(b:Person) RETURN k.tag AS tag, count(DISTINCT a) AS sources, "
+     "count(DISTINCT b) AS targets ORDER BY tag",
+     true},
+    {"MATCH (a:Person)-[k:KNOWS]->(b) RETURN k.w AS w, count(DISTINCT b) AS n, count(*) AS c",
+     true},
+    {"MATCH (a:Person)<-[k:KNOWS]-(b:Person) RETURN a.age AS age, count(DISTINCT b.name) AS names, "
+     "count(DISTINCT k.tag) AS tags, count(DISTINCT k.w) AS ws, count(DISTINCT a) AS ends",
+     true},
+    {"MATCH (c:City)<-[:LIVES_IN]-(p:Person) RETURN c.name AS city, count(DISTINCT p.age) AS ages, "
+     "count(DISTINCT p) AS people ORDER BY city",
+     true},
+    {"MATCH (c:City)<-[:LIVES_IN]-(p:Person) RETURN c AS city, count(DISTINCT p.nick) AS nicks",
+     true},
+    // Distinct collected lists read only by size(), also of values that are all missing.
+    {"MATCH (p:Person)-[:KNOWS]->(q:Person) WITH p, collect(DISTINCT q.name) AS names RETURN "
+     "size(names) AS spread, count(*) AS people ORDER BY spread DESC LIMIT 5",
+     true},
+    {"MATCH (c:City)<-[:LIVES_IN]-(p:Person) WITH c, collect(DISTINCT p.age) AS ages, "
+     "collect(DISTINCT p.nick) AS nicks RETURN c.name AS city, size(ages) AS n, size(nicks) AS m "
+     "ORDER BY n DESC, city",
+     true},
+    {"MATCH (p:Person)-[k:KNOWS]->(q) WITH p, collect(DISTINCT k.w) AS l, count(DISTINCT q) AS d "
+     "RETURN p.name AS name, size(l) AS n, d ORDER BY n DESC, d DESC, name LIMIT 6",
+     true},
     // Shapes the general path keeps (a node counted alone is the fused count's).
     {"MATCH (a:Person)-[:KNOWS]->(b:Person) RETURN b AS who, count(*) AS n ORDER BY n DESC LIMIT 3",
      false},
@@ -140,6 +166,11 @@ const Case kCases[] = {
     {"MATCH (a:Person)-[k:KNOWS]->(b) RETURN k.tag AS t, avg(b.age) AS n", false},
     {"MATCH (a:Nobody)-[k:KNOWS]->(b) RETURN k.tag AS t, count(*) AS n", false},
     {"MATCH (a:Person)-[k:KNOWS]->(a) RETURN k.tag AS t, count(*) AS n", false},
+    {"MATCH (a:Person)-[k:KNOWS]->(b) RETURN a.name AS n, count(DISTINCT k) AS c", false},
+    {"MATCH (a:Person)-[k:KNOWS]->(b) RETURN a.name AS n, sum(DISTINCT b.age) AS s", false},
+    {"MATCH (p:Person)-[:KNOWS]->(q) WITH p, collect(DISTINCT q.name) AS l RETURN p.name AS name, "
+     "l ORDER BY name LIMIT 3",
+     false},
 };
 
 void expect_general_rows(const match_test::Graph& model) {

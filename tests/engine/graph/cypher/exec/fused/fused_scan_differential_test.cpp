@@ -394,6 +394,88 @@ TEST(FusedScanDifferential, RemainderKeysGiveTheUnfusedRows) {
   }
 }
 
+// Lists collected on the scan: the unfused plan's lists, their values in row order (nulls
+// skipped, DISTINCT keeping the first of equal values, 1 and 1.0 apart), with mixed, NaN, map and
+// list keys and values, one group, no group, a top-k, a list comprehension and a second grouping
+// after, sequentially and in parallel chunks, with and without streaming.
+const char* const kCollectQueries[] = {
+    "MATCH (n:Item) RETURN n.cat AS cat, collect(n.v) AS vs",
+    "MATCH (n:Item) RETURN n.k AS k, collect(DISTINCT n.v) AS vs, count(*) AS c",
+    "MATCH (n) WHERE n.flag OR n.cat = 'c1' RETURN n.cat AS cat, collect(n.name) AS names, "
+    "collect(DISTINCT n.k) AS ks, collect(n.wide) AS wides",
+    "MATCH (n:Item) RETURN collect(n.wide) AS wides, collect(DISTINCT n.cat) AS cats",
+    "MATCH (n:Item) WHERE n.v > 1000000 RETURN collect(n.v) AS none, count(*) AS c",
+    "MATCH (n:Item) WHERE n.v > 1000000 RETURN n.cat AS cat, collect(n.v) AS none",
+    "MATCH (n:Item) WITH n.cat AS cat, collect(n.v) AS vs RETURN cat, size([x IN vs WHERE x > "
+    "100]) AS big, size(vs) AS n ORDER BY cat",
+    "MATCH (n:Item) RETURN n.flag AS f, collect([n.k, n.cat]) AS pairs, collect(DISTINCT {k: "
+    "n.k}) AS ks",
+    "MATCH (n:Item) RETURN {c: n.cat} AS m, [n.id % 3, n.flag] AS l, collect(n.k) AS ks",
+    "MATCH (n:Item) WHERE n.id < 60 RETURN n.cat AS cat, collect(n) AS ns",
+    "MATCH (n:Item) RETURN n.cat AS cat, collect(n.title) AS ts ORDER BY cat DESC LIMIT 2",
+    "MATCH (n:Item) WITH n.id % 40 AS b, collect(n.name) AS names RETURN size(names) AS s, "
+    "count(*) AS c ORDER BY s",
+    "MATCH (n:Item) RETURN n.cat AS cat, collect(DISTINCT n.name) AS names HAVING "
+    "size(collect(DISTINCT n.name)) > 40",
+};
+
+TEST(FusedScanDifferential, CollectedListsGiveTheUnfusedRows) {
+  const std::vector<TestNode> nodes = generated_nodes();
+  for (const Backend backend : {Backend::Memory, Backend::Mapped, Backend::Disk}) {
+    fixtures::FixtureDir dir;
+    const auto graph = fused_test::make_node_graph(backend, dir, nodes);
+    for (const char* text : kCollectQueries) {
+      SCOPED_TRACE(std::string(text) + " / " + scan_test::backend_name(backend));
+      const CypherQuery unfused = run_test::parse(text);
+      CypherQuery fused = run_test::parse(text);
+      optimize_query(fused, *graph, {}, empty_name_set());
+      EXPECT_TRUE(fused.clauses.front().is<Clause::FusedNodeScanAggregate>());
+      const Outcome expected = run(*graph, unfused, false, false);
+      ASSERT_EQ(expected.error, "");
+      for (const bool parallel : {false, true}) {
+        SCOPED_TRACE(parallel ? "parallel" : "sequential");
+        for (const bool streaming : {false, true}) {
+          expect_same(run(*graph, fused, streaming, parallel), expected, false);
+        }
+      }
+    }
+  }
+}
+
+// Under budgets the collected items pass, the scan fails as the unfused plan fails, with its
+// text, and within them gives its rows.
+TEST(FusedScanDifferential, CollectedItemsCountAgainstTheBudget) {
+  const std::vector<TestNode> nodes = generated_nodes();
+  fixtures::FixtureDir dir;
+  const auto graph = fused_test::make_node_graph(Backend::Memory, dir, nodes);
+  const char* const queries[] = {
+      "MATCH (n:Item) RETURN n.cat AS cat, collect(n.id) AS a, collect(n.title) AS b",
+      "MATCH (n:Item) RETURN n.k AS k, collect(DISTINCT n.wide) AS a, collect(n.id) AS b",
+  };
+  const std::optional<std::uint64_t> budgets[] = {std::nullopt, 200'000, 60'000, 25'000};
+  for (const char* text : queries) {
+    for (const std::optional<std::uint64_t>& budget : budgets) {
+      SCOPED_TRACE(std::string(text) + " / " + (budget ? std::to_string(*budget) : "none"));
+      ExecuteOptions unfused;
+      unfused.disabled_passes = &aggregate_fusion_pass_names();
+      unfused.max_work_units = budget;
+      auto expected = execute_read(*graph, text, unfused);
+      ExecuteOptions options;
+      options.max_work_units = budget;
+      auto fused = execute_read(*graph, text, options);
+      // The lists pass the smallest budget, the node count does not.
+      EXPECT_EQ(expected.has_value(), budget != 25'000u);
+      ASSERT_EQ(fused.has_value(), expected.has_value());
+      if (!expected) {
+        EXPECT_EQ(error_text(fused.error()), error_text(expected.error()));
+        EXPECT_NE(error_text(expected.error()).find("collect()"), std::string::npos);
+        continue;
+      }
+      expect_same(Outcome{"", std::move(*fused)}, Outcome{"", std::move(*expected)}, false);
+    }
+  }
+}
+
 // An aggregate that fails in a group the LIMIT drops still fails the query.
 TEST(FusedScanDifferential, AFailingGroupFailsUnderALimit) {
   const std::vector<TestNode> nodes = generated_nodes();

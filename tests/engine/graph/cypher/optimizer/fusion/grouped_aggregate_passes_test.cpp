@@ -454,6 +454,8 @@ TEST(FuseNodeScanAggregate, AggregatesOverOneNodeScan) {
   const char* const implied = "MATCH (p:Paper {year: 2004}) WHERE p.year = 2004 RETURN count(p)";
   const char* const conditions = "MATCH (n {age: 3}) RETURN count(n)";
   const char* const distinct = "MATCH (p) RETURN DISTINCT count(DISTINCT p.year) AS c";
+  const char* const collect = "MATCH (p) RETURN collect(p.name)";
+  const char* const collect_distinct = "MATCH (p:Paper) RETURN p.year, collect(DISTINCT p.name)";
   expect_rewrites(
       "fuse_node_scan_aggregate",
       {
@@ -463,7 +465,8 @@ TEST(FuseNodeScanAggregate, AggregatesOverOneNodeScan) {
           {"property conditions", conditions, scan_fused(conditions)},
           {"DISTINCT count of a value", distinct, scan_fused(distinct)},
           unchanged("an id test", "MATCH (p) WHERE p.id = 7 RETURN count(p)"),
-          unchanged("collect", "MATCH (p) RETURN collect(p.name)"),
+          {"collect", collect, scan_fused(collect)},
+          {"DISTINCT collect", collect_distinct, scan_fused(collect_distinct)},
           unchanged("DISTINCT count(*)", "MATCH (p) RETURN count(DISTINCT *)"),
           unchanged("DISTINCT sum", "MATCH (p) RETURN sum(DISTINCT p.year)"),
           unchanged("a computed aggregate", "MATCH (p) RETURN count(p) + 1"),
@@ -478,7 +481,9 @@ TEST(FuseNodeScanAggregate, KeepsTheRows) {
   expect_fused_rows("fuse_node_scan_aggregate",
                     {"MATCH (p:Paper) RETURN p.year % 2 AS odd, count(*) AS c, sum(p.year) AS s",
                      "MATCH (p:Paper) WHERE p.year > 2005 RETURN max(p.name), min(p.year)",
-                     "MATCH (p:Paper {year: 2004}) WHERE p.year = 2004 RETURN count(p)"},
+                     "MATCH (p:Paper {year: 2004}) WHERE p.year = 2004 RETURN count(p)",
+                     "MATCH (p:Paper) RETURN p.year % 2 AS odd, collect(p.name) AS names, "
+                     "collect(DISTINCT p.year) AS years"},
                     true);
 }
 
