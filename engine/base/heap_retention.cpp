@@ -18,6 +18,9 @@ std::atomic<bool> g_retaining{false};
 constexpr std::size_t kHeapTrimBlockBytes = std::size_t{256} << 10;
 // The process's private resident bytes after the last give-back, lowered when it falls.
 std::atomic<std::uint64_t> g_resident_floor{0};
+// The private resident bytes after the first answered query since the last give-back; 0 until
+// then.
+std::atomic<std::uint64_t> g_resident_kept{0};
 
 #if defined(__GLIBC__)
 // Resident bytes that are not file pages (heaps, stacks, anonymous mappings); 0 when unknown.
@@ -44,6 +47,7 @@ std::uint64_t private_resident_bytes() {
 void give_back() {
   (void)::malloc_trim(0);
   g_resident_floor.store(private_resident_bytes(), std::memory_order_relaxed);
+  g_resident_kept.store(0, std::memory_order_relaxed);
 }
 #endif
 
@@ -89,7 +93,16 @@ void release_freed_heap_after_query(bool finished) {
   while (resident < floor &&
          !g_resident_floor.compare_exchange_weak(floor, resident, std::memory_order_relaxed)) {
   }
-  if (resident > floor + kRetainedHeapBytes) give_back();
+  if (resident > floor + kRetainedHeapBytes) {
+    give_back();
+    return;
+  }
+  // What the first query after a give-back kept is what a repeated query reuses; growth past it
+  // is freed memory that later queries did not find (on another thread's heap) and that no query
+  // is bound to ask for again.
+  std::uint64_t kept = 0;
+  if (g_resident_kept.compare_exchange_strong(kept, resident, std::memory_order_relaxed)) return;
+  if (resident > kept + kUnusedHeapGrowthBytes) give_back();
 #else
   (void)finished;
 #endif

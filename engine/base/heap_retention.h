@@ -24,6 +24,10 @@ namespace tarnel::engine {
 // The bound on the freed memory the whole process keeps mapped after a query (the free blocks
 // inside its heaps, which only a give-back returns).
 inline constexpr std::size_t kRetainedHeapBytes = std::size_t{256} << 20;
+// Growth of the process's resident memory past what the first answered query after a give-back
+// left, after which the freed heap goes back to the system: a repeated query reuses what it freed
+// on its heap, so growth is memory freed where no later query found it.
+inline constexpr std::size_t kUnusedHeapGrowthBytes = std::size_t{64} << 20;
 // Freed memory at the top of one heap that the allocator keeps mapped. The allocator trims a
 // heap's top only while freeing a large block of that heap, and a give-back of the whole process
 // cannot reach the top of a thread's heap (only the initial heap's): it must be small enough that
@@ -53,8 +57,9 @@ void retain_freed_heap();
 void trim_own_heap_top();
 
 // Called once a query's own memory is freed. Gives the process's freed heap back to the system
-// when the query did not finish, or when the process's resident memory has grown by more than
-// `kRetainedHeapBytes` since the last give-back (or since its lowest level after one); otherwise
+// when the query did not finish, when the process's resident memory has grown by more than
+// `kRetainedHeapBytes` since the last give-back (or since its lowest level after one), or by more
+// than `kUnusedHeapGrowthBytes` since the first answered query after the last give-back; otherwise
 // keeps it for the next query. Trims the calling thread's heap top either way. A no-op before
 // `retain_freed_heap` and where the allocator has no such call.
 void release_freed_heap_after_query(bool finished);
