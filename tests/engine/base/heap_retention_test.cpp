@@ -4,7 +4,6 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -12,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include <unistd.h>
+#include "tests/fixtures/process_memory.h"
 
 namespace tarnel::engine {
 namespace heap_retention_tests {
@@ -20,16 +19,7 @@ namespace {
 
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 
-// Resident bytes of the process that are not file pages.
-std::uint64_t private_resident() {
-  std::FILE* statm = std::fopen("/proc/self/statm", "re");
-  if (statm == nullptr) return 0;
-  unsigned long long size = 0, resident = 0, shared = 0;
-  const int read = std::fscanf(statm, "%llu %llu %llu", &size, &resident, &shared);
-  std::fclose(statm);
-  if (read != 3) return 0;
-  return (resident - shared) * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-}
+using fixtures::private_resident;
 
 // An answered query on a server's request thread: arrays written and freed below a small block that
 // the thread keeps (a cached text, a reply's header), so the heap holds them as free blocks inside

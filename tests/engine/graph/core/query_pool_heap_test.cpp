@@ -3,17 +3,15 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <unistd.h>
-
 #include "engine/base/heap_retention.h"
 #include "engine/graph/core/query_pool.h"
+#include "tests/fixtures/process_memory.h"
 
 namespace tarnel::engine {
 namespace query_pool_heap_tests {
@@ -22,16 +20,7 @@ namespace {
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 constexpr std::uint64_t kAllowedGrowth = 64 * kMiB;
 
-// Resident bytes of the process that are not file pages.
-std::uint64_t private_resident() {
-  std::FILE* statm = std::fopen("/proc/self/statm", "re");
-  if (statm == nullptr) return 0;
-  unsigned long long size = 0, resident = 0, shared = 0;
-  const int read = std::fscanf(statm, "%llu %llu %llu", &size, &resident, &shared);
-  std::fclose(statm);
-  if (read != 3) return 0;
-  return (resident - shared) * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-}
+using fixtures::private_resident;
 
 // The private resident bytes once the pool's workers have gone idle after a region: read until
 // two readings a little apart agree, for at most a few seconds.

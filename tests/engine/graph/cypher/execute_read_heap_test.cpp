@@ -15,6 +15,7 @@
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/cypher/execute_read.h"
 #include "engine/graph/io/open_graph.h"
+#include "tests/fixtures/process_memory.h"
 #include "tools/graph_writer/compact_writer.h"
 #include "tools/graph_writer/container_writer.h"
 
@@ -40,16 +41,7 @@ std::shared_ptr<DirGraph> pair_graph() {
   return loaded ? *loaded : nullptr;
 }
 
-// Resident bytes of the process that are not file pages.
-std::uint64_t private_resident() {
-  std::FILE* statm = std::fopen("/proc/self/statm", "re");
-  if (statm == nullptr) return 0;
-  unsigned long long size = 0, resident = 0, shared = 0;
-  const int read = std::fscanf(statm, "%llu %llu %llu", &size, &resident, &shared);
-  std::fclose(statm);
-  if (read != 3) return 0;
-  return (resident - shared) * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-}
+using fixtures::private_resident;
 
 struct QueryRun {
   std::string error;
