@@ -12,6 +12,16 @@
 
 namespace tarnel::engine::cypher {
 
+namespace {
+
+// The values a collecting partial holds so far; none before its first value.
+const std::vector<Value>* collected_values(PartialKind kind, const PartialSlot& slot) {
+  if (kind == PartialKind::Collect) return slot.items.get();
+  return slot.distinct ? &slot.distinct->values() : nullptr;
+}
+
+}  // namespace
+
 Status<EngineError> charge_collected_items(const CypherExecutor& executor,
                                            std::span<const PartialKind> kinds,
                                            ScanGroupTable& table) {
@@ -24,10 +34,7 @@ Status<EngineError> charge_collected_items(const CypherExecutor& executor,
     const std::span<PartialSlot> partials = table.partials(g);
     for (std::size_t a = 0; a < kinds.size(); ++a) {
       if (!collects(kinds[a])) continue;
-      const PartialSlot& slot = partials[a];
-      const std::vector<Value>* values = kinds[a] == PartialKind::Collect
-                                             ? slot.items.get()
-                                             : (slot.distinct ? &slot.distinct->values() : nullptr);
+      const std::vector<Value>* values = collected_values(kinds[a], partials[a]);
       if (values == nullptr) continue;
       items += values->size();
     }
@@ -51,10 +58,7 @@ Status<EngineError> charge_collected_items(const CypherExecutor& executor,
     const std::span<PartialSlot> partials = table.partials(g);
     for (std::size_t a = 0; a < kinds.size(); ++a) {
       if (!collects(kinds[a])) continue;
-      const PartialSlot& slot = partials[a];
-      const std::vector<Value>* values = kinds[a] == PartialKind::Collect
-                                             ? slot.items.get()
-                                             : (slot.distinct ? &slot.distinct->values() : nullptr);
+      const std::vector<Value>* values = collected_values(kinds[a], partials[a]);
       if (values == nullptr) continue;
       std::uint64_t held = 0;
       for (std::size_t i = 0; i < values->size(); ++i) {
