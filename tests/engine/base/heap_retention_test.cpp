@@ -38,6 +38,8 @@ void answered_query(std::vector<void*>& kept) {
 }
 
 TEST(HeapRetention, AnsweredQueriesOnOtherThreadsKeepTheProcessNearTheFirstOnesLevel) {
+  if (!fixtures::library_allocator())
+    GTEST_SKIP() << "freed memory is held by the sanitizer's allocator";
   retain_freed_heap();
   // Starts from a give-back, as after a refused query.
   release_freed_heap_after_query(false);

@@ -56,6 +56,8 @@ void walk_in_small_blocks(std::uint64_t bytes) {
 }
 
 TEST(QueryPoolHeap, RepeatedUnfinishedRegionsLeaveTheWorkersHeapsAsTheyFoundThem) {
+  if (!fixtures::library_allocator())
+    GTEST_SKIP() << "freed memory is held by the sanitizer's allocator";
   // The settings a served graph runs under once its query pool is built.
   retain_freed_heap();
   const std::uint64_t before = settled_private_resident();
