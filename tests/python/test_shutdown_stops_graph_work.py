@@ -5,15 +5,13 @@ SIGTERM, or `close()` on the Python handle, ends the server within a few seconds
 import os
 import shutil
 import signal
-import threading
-import time
 
 import pytest
 
 from api_support import post_json
 from cli_process import Serving, write_graph
 from native_support import run_case
-from test_shutdown_cancels_queries import STOP_SECS
+from shutdown_support import STOP_SECS, signal_while_running
 
 # How long the work is given to be under way before the stop.
 RUNNING_SECS = 0.5
@@ -47,21 +45,6 @@ WALKS = [
     ("restore a view with calculated fields", "saved", [],
      ("/api/views/restore", {"name": "calculated", "storage": "durable"})),
 ]
-
-
-def post_in_background(port, path, body):
-    """POSTs `body` to `path` on a thread; the answer (or the failure) lands in the returned list."""
-    answer = []
-
-    def send():
-        try:
-            answer.append(post_json(port, path, body))
-        except Exception as error:  # the connection closes with the server
-            answer.append(error)
-
-    thread = threading.Thread(target=send, daemon=True)
-    thread.start()
-    return thread, answer
 
 
 @pytest.fixture(scope="module")
@@ -98,25 +81,7 @@ def test_sigterm_ends_the_command_while_graph_work_runs(graphs, tmp_path, name, 
         config.mkdir()
     server = Serving(["--no-open", "--query-timeout-secs", "0", str(graphs[graph])],
                      env=dict(os.environ, TARNEL_VISUAL_CONFIG_DIR=str(config)))
-    try:
-        port = server.launch["port"]
-        for path, body in setup:
-            status, answer = post_json(port, path, body)
-            assert status == 200, answer
-        thread, answer = post_in_background(port, *request_)
-        time.sleep(RUNNING_SECS)
-        assert not answer, f"{name} ended by itself: {answer}"
-        server.proc.send_signal(signal.SIGTERM)
-        try:
-            status = server.proc.wait(timeout=STOP_SECS)
-        except Exception:
-            pytest.fail(f"the command still ran {STOP_SECS} s after SIGTERM during {name}")
-        err = server.proc.stderr.read().decode()
-        thread.join(timeout=10)
-    finally:
-        server.close()
-    assert status == 0, err
-    assert err.splitlines()[-1] == "tarnel-visual: shutting down"
+    signal_while_running(server, request_, signal.SIGTERM, RUNNING_SECS, name, setup)
 
 
 def test_close_ends_the_python_server_while_an_expansion_runs(graphs):
