@@ -94,8 +94,6 @@ bool edge_properties_pass(const HopContext& hop, const EdgeCursorStep& step) {
   return true;
 }
 
-namespace {
-
 bool edge_filter_passes(const HopContext& hop, const EdgeCursorStep& step, Direction pass) {
   const RelEdgeFilter& filter = *hop.edge->edge_filter;
   const bool anchor = filter.anchor == EdgeFilterAnchor::Target;
@@ -105,63 +103,27 @@ bool edge_filter_passes(const HopContext& hop, const EdgeCursorStep& step, Direc
                                  step.edge.source, step.edge.target, properties) == TriBool::True;
 }
 
-// Anonymous hops without conditions on a disk graph: neighbour lists, no edge records.
-Result<HopResults, std::string> disk_neighbour_hop(const HopContext& hop, std::uint32_t start,
-                                                   bool limited, std::uint64_t limit,
-                                                   std::optional<std::uint32_t> prebound) {
-  HopResults out;
-  std::optional<std::uint64_t> type;
-  if (hop.edge->connection_type) type = InternedKey::of(*hop.edge->connection_type).value();
-  for (const Direction dir : hop.directions) {
-    const std::vector<std::uint32_t> peers = storage_edges_collect(*hop.backend, start, dir, type);
-    for (const std::uint32_t peer : peers) {
-      if (limited && out.size() >= limit) return out;
-      if (prebound && peer != *prebound) continue;
-      if (hop.edge->direction == PatternDirection::Both && dir == Direction::Incoming &&
-          peer == start) {
-        continue;
-      }
-      auto passes = target_passes(hop, peer);
-      if (!passes) return std::unexpected(std::move(passes).error());
-      if (*passes) out.emplace_back(peer, BoundNodeRef{peer});
-    }
-  }
-  return out;
+bool reads_neighbour_lists(const HopContext& hop) {
+  const EdgePattern& edge = *hop.edge;
+  // The neighbour lists know no edge condition: a hop that has one takes the general path, so
+  // every backend answers alike.
+  return !edge.variable && !edge.connection_types &&
+         (!edge.properties || edge.properties->empty()) && !edge.needs_path_info &&
+         !edge.edge_filter && backend_disk_graph(*hop.backend) != nullptr;
 }
+
+namespace {
 
 Result<HopResults, std::string> single_hop(const HopContext& hop, std::uint32_t start, bool limited,
                                            std::uint64_t limit,
                                            std::optional<std::uint32_t> prebound) {
-  const EdgePattern& edge = *hop.edge;
-  // The neighbour lists know no edge condition: a hop that has one takes the general path, so
-  // every backend answers alike.
-  if (!edge.variable && !edge.connection_types && (!edge.properties || edge.properties->empty()) &&
-      !edge.needs_path_info && !edge.edge_filter && backend_disk_graph(*hop.backend) != nullptr) {
-    return disk_neighbour_hop(hop, start, limited, limit, prebound);
-  }
   HopResults out;
-  std::optional<std::string> failure;
-  auto stopped = for_each_typed_edge(hop, start, [&](const EdgeCursorStep& step, Direction dir) {
-    const EdgeStep& e = step.edge;
-    if (edge.direction == PatternDirection::Both && dir == Direction::Incoming &&
-        e.source == start && e.target == start) {
-      return false;
-    }
-    if (edge.edge_filter && !edge_filter_passes(hop, step, dir)) return false;
-    if (!edge_properties_pass(hop, step)) return false;
-    const std::uint32_t peer = dir == Direction::Outgoing ? e.target : e.source;
-    if (prebound && peer != *prebound) return false;
-    auto passes = target_passes(hop, peer);
-    if (!passes) {
-      failure = std::move(passes).error();
-      return true;
-    }
-    if (!*passes) return false;
-    out.emplace_back(peer, BoundEdge{e.connection_type, start, peer, e.edge});
-    return limited && out.size() >= limit;
-  });
-  if (stopped) return std::unexpected(std::move(*stopped));
-  if (failure) return std::unexpected(std::move(*failure));
+  if (limited && limit == 0 && reads_neighbour_lists(hop)) return out;
+  TARNEL_TRY_VOID(visit_single_hop(hop, start, prebound,
+                                   [&](std::uint32_t peer, BindingValue&& value) {
+                                     out.emplace_back(peer, std::move(value));
+                                     return limited && out.size() >= limit;
+                                   }));
   return out;
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/cypher/exec/match/connection_types.h"
+#include "engine/graph/cypher/exec/match/hop_walk.h"
 #include "engine/graph/cypher/exec/match/pair_edge_filter.h"
 #include "engine/graph/cypher/exec/match/pattern_labels.h"
 #include "engine/graph/cypher/exec/query_stop.h"
@@ -66,6 +67,46 @@ bool target_agrees(const PatternExecutor& executor, const HopPlan& plan,
     if (auto node = binding_node(binding.value)) return *node == t;
   }
   return true;
+}
+
+// `expand_pair` of a single hop whose matches are only counted: each result is tested as the
+// hop finds it, and none is listed.
+Result<PairLimitTrace, std::string> count_single_hop(const PatternExecutor& executor,
+                                                     const HopPlan& plan,
+                                                     const PatternMatch& partial,
+                                                     std::uint32_t end,
+                                                     std::optional<std::uint32_t> prebound,
+                                                     std::uint64_t& produced,
+                                                     std::unordered_set<std::uint32_t>* seen) {
+  PairLimitTrace trace;
+  if (plan.prepared->matches_nothing) return trace;
+  std::optional<std::string> failure;
+  TARNEL_TRY_VOID(hop_detail::visit_single_hop(
+      *plan.prepared->context, end, prebound, [&](std::uint32_t t, BindingValue&& value) {
+        ++trace.core_results;
+        if (match_reuses_edge(partial, value)) return false;
+        if (plan.limit && produced >= *plan.limit) return true;
+        if (!target_agrees(executor, plan, partial, t)) return false;
+        if (!closing_edge_exists(executor, plan, partial, t)) return false;
+        if (!pair_tests_pass(executor, plan, partial, t)) return false;
+        if (seen != nullptr && plan.distinct_target) {
+          if (executor.exclude_nodes != nullptr && executor.exclude_nodes->contains(t)) {
+            return false;
+          }
+          if (!seen->insert(t).second) return false;
+        }
+        ++produced;
+        if (produced % kHopCheckStride == 0) {
+          if (auto error = stop_error(executor)) {
+            failure = std::move(*error);
+            return true;
+          }
+        }
+        return false;
+      }));
+  if (failure) return std::unexpected(std::move(*failure));
+  trace.reached = plan.limit && produced >= *plan.limit;
+  return trace;
 }
 
 }  // namespace
@@ -131,6 +172,9 @@ Result<PairLimitTrace, std::string> expand_pair(const PatternExecutor& executor,
   // with matches lost.
   const bool tested = plan.closing_test.has_value() || !plan.pair_tests.empty();
   PairLimitTrace trace;
+  if (out == nullptr && single) {
+    return count_single_hop(executor, plan, partial, end, prebound, produced, seen);
+  }
   trace.core_limited = plan.limit.has_value() && may_stop && !tested;
   const std::uint64_t remaining =
       plan.limit ? (*plan.limit > produced ? *plan.limit - produced : 0) : 0;

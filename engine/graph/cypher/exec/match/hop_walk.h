@@ -69,6 +69,65 @@ template <class Visit>
   return std::nullopt;
 }
 
+[[nodiscard]] bool edge_filter_passes(const HopContext& hop, const EdgeCursorStep& step,
+                                      Direction pass);
+
+// Whether a single hop reads the neighbour lists of a disk graph instead of its edges: an
+// anonymous hop without conditions, whose results are node references.
+[[nodiscard]] bool reads_neighbour_lists(const HopContext& hop);
+
+// Hands every result of a single hop (no `var_length`) from `start` to take(node, value), in
+// result order, until take returns true. Fails with the stop conditions' texts and the target
+// tests' errors.
+template <class Take>
+[[nodiscard]] Status<std::string> visit_single_hop(const HopContext& hop, std::uint32_t start,
+                                                   std::optional<std::uint32_t> prebound,
+                                                   Take&& take) {
+  const EdgePattern& edge = *hop.edge;
+  if (reads_neighbour_lists(hop)) {
+    std::optional<std::uint64_t> type;
+    if (edge.connection_type) type = InternedKey::of(*edge.connection_type).value();
+    for (const Direction dir : hop.directions) {
+      const std::vector<std::uint32_t> peers =
+          storage_edges_collect(*hop.backend, start, dir, type);
+      for (const std::uint32_t peer : peers) {
+        if (prebound && peer != *prebound) continue;
+        if (edge.direction == PatternDirection::Both && dir == Direction::Incoming &&
+            peer == start) {
+          continue;
+        }
+        auto passes = target_passes(hop, peer);
+        if (!passes) return std::unexpected(std::move(passes).error());
+        if (*passes && take(peer, BindingValue(BoundNodeRef{peer}))) return {};
+      }
+    }
+    return {};
+  }
+  std::optional<std::string> failure;
+  auto stopped = for_each_typed_edge(hop, start, [&](const EdgeCursorStep& step, Direction dir) {
+    const EdgeStep& e = step.edge;
+    if (edge.direction == PatternDirection::Both && dir == Direction::Incoming &&
+        e.source == start && e.target == start) {
+      return false;
+    }
+    if (edge.edge_filter && !edge_filter_passes(hop, step, dir)) return false;
+    if (!edge_properties_pass(hop, step)) return false;
+    const std::uint32_t peer = dir == Direction::Outgoing ? e.target : e.source;
+    if (prebound && peer != *prebound) return false;
+    auto passes = target_passes(hop, peer);
+    if (!passes) {
+      failure = std::move(passes).error();
+      return true;
+    }
+    if (!*passes) return false;
+    return static_cast<bool>(
+        take(peer, BindingValue(BoundEdge{e.connection_type, start, peer, e.edge})));
+  });
+  if (stopped) return std::unexpected(std::move(*stopped));
+  if (failure) return std::unexpected(std::move(*failure));
+  return {};
+}
+
 // Variable-length strategies.
 [[nodiscard]] Result<HopResults, std::string> reachability_search(const HopContext& hop,
                                                                   std::uint32_t start, bool limited,
