@@ -11,6 +11,7 @@
 #include "engine/base/engine_error.h"
 #include "engine/datatypes/value_compare.h"
 #include "engine/graph/core/dir_graph.h"
+#include "engine/graph/cypher/exec/match/pattern_match.h"
 #include "engine/graph/cypher/execute_read.h"
 #include "engine/graph/io/open_graph.h"
 #include "tests/fixtures/allocation_probe.h"
@@ -124,6 +125,68 @@ TEST(ExecuteReadRowLimit, RowsPastTheLimitAreCountedNotBuilt) {
   }
 }
 
+// Nodes D 0..n-1 without properties, each with an edge to the next `kDenseDegree` nodes (around
+// the ring): matches far outnumber the nodes, so a list of every match outweighs all else a run
+// of a small row limit builds.
+constexpr int kDenseNodes = 1'000;
+constexpr int kDenseDegree = 60;
+
+std::shared_ptr<DirGraph> dense_graph() {
+  fixtures::ContainerDescription g;
+  for (int i = 0; i < kDenseNodes; ++i) {
+    g.nodes.push_back(fixtures::ContainerNode{
+        Value::int64(i), Value::string("d" + std::to_string(i)), "D", {{"k", Value::int64(i)}}});
+  }
+  for (int i = 0; i < kDenseNodes; ++i) {
+    for (int step = 1; step <= kDenseDegree; ++step) {
+      g.edges.push_back(fixtures::ContainerEdge{static_cast<std::uint32_t>(i),
+                                                static_cast<std::uint32_t>((i + step) % kDenseNodes),
+                                                step % 2 == 0 ? "LINK" : "TIE",
+                                                {}});
+    }
+  }
+  auto loaded = open_graph_bytes(fixtures::byte_span(fixtures::write_container(g)), {});
+  EXPECT_TRUE(loaded.has_value());
+  return loaded ? *loaded : nullptr;
+}
+
+const KeptCase kMatchListCases[] = {
+    {"one hop, nodes and relationship", "MATCH (a)-[r]->(b) RETURN a, r, b"},
+    {"one typed hop", "MATCH (a:D)-[r:LINK]->(b) RETURN a, r, b"},
+    {"an undirected hop", "MATCH (a)-[r:TIE]-(b) RETURN a.k AS k, r"},
+    {"an edge test between the pattern's nodes",
+     "MATCH (a)-[:LINK]->(b) WHERE NOT EXISTS { (b)-[:TIE]->(a) } RETURN a, b"},
+    {"a path", "MATCH p = ()-[:LINK]->() RETURN p"},
+    {"a LIMIT above the row limit", "MATCH (a)-[r]->(b) RETURN a, r, b LIMIT 50000"},
+};
+
+TEST(ExecuteReadRowLimit, MatchesPastTheLimitAreCountedNotListed) {
+  const auto graph = dense_graph();
+  ASSERT_NE(graph, nullptr);
+  const std::size_t edges = std::size_t{kDenseNodes} * kDenseDegree;
+  for (const KeptCase& c : kMatchListCases) {
+    SCOPED_TRACE(c.name);
+    const LimitedRun whole = run(*graph, c.query, std::nullopt);
+    ASSERT_TRUE(whole.result.has_value()) << error_text(whole.result);
+    const std::size_t total = whole.result->rows.size();
+    ASSERT_GT(total, 20 * kRowLimit);
+
+    const LimitedRun cut = run(*graph, c.query, kRowLimit);
+    ASSERT_TRUE(cut.result.has_value()) << error_text(cut.result);
+    ASSERT_EQ(cut.result->rows.size(), kRowLimit);
+    for (std::size_t r = 0; r < kRowLimit; ++r) {
+      ASSERT_EQ(cut.result->rows[r].size(), whole.result->rows[r].size());
+      for (std::size_t v = 0; v < cut.result->rows[r].size(); ++v) {
+        EXPECT_TRUE(value_eq(cut.result->rows[r][v], whole.result->rows[r][v])) << "row " << r;
+      }
+    }
+    ASSERT_TRUE(cut.result->stats.has_value());
+    EXPECT_EQ(cut.result->stats->truncated_from, total);
+    // A list of the matches alone takes a PatternMatch per edge, before any binding it holds.
+    EXPECT_LT(cut.allocated, edges * sizeof(PatternMatch) / 4) << "whole " << whole.allocated;
+  }
+}
+
 // What the limit may not change: a failing item on a row past it, the row budget's refusal, and
 // clauses whose rows depend on all of their input.
 struct SameCase {
@@ -139,6 +202,10 @@ const SameCase kSameCases[] = {
      "MATCH (a:P) UNWIND [1] AS y RETURN a, CASE WHEN a.k = 1999 THEN 1 / 0 ELSE y END AS x",
      std::nullopt},
     {"the row budget", "MATCH (a:P)-[:NEXT]->(b) RETURN a, b", 1'000},
+    {"the row budget under a LIMIT", "MATCH (a:P)-[r:NEXT]->(b) RETURN a, r LIMIT 3000", 1'000},
+    {"the row budget of a node scan", "MATCH (a:P) RETURN a", 1'000},
+    {"the row budget of a hop into a bound node",
+     "MATCH (a:P)-[:NEXT]->(b) WHERE EXISTS { (a)-[:NEXT]->(b) } RETURN a, b", 1'000},
     {"DISTINCT", "MATCH (a:P)-[:NEXT]->(b) RETURN DISTINCT b.k % 100 AS m", std::nullopt},
     {"ORDER BY", "MATCH (a:P)-[:NEXT]->(b) RETURN a.k AS k ORDER BY k DESC", std::nullopt},
     {"a WHERE after WITH", "MATCH (a:P) WITH a WHERE a.k % 3 = 0 RETURN a.k AS k", std::nullopt},

@@ -1,6 +1,7 @@
 #include "engine/graph/cypher/exec/match/match_start.h"
 
 #include <algorithm>
+#include <limits>
 #include <unordered_set>
 #include <utility>
 
@@ -22,6 +23,69 @@ std::optional<std::uint32_t> hinted_node(const PatternMatch& match, const std::s
     if (binding.name == name) return binding_node(binding.value);
   }
   return std::nullopt;
+}
+
+// Whether every edge of the chain is a single hop: the matcher then refuses a run past the budget
+// only at its last hop, with one match past it, as counting finds.
+bool single_hops_only(const std::vector<PatternElement>& elements) {
+  return std::none_of(elements.begin(), elements.end(), [](const PatternElement& element) {
+    const EdgePattern* edge = element.edge();
+    return edge != nullptr && edge->var_length;
+  });
+}
+
+// A start whose every match is one row, under a caller that keeps only `kept->limit` of them:
+// the matches are counted without being built, then only the first ones are matched again and
+// built, the rest counted in `kept->unbuilt`; a `limit_hint` ends the count as it ends the rows.
+// Every count within the budget passes the row checks as the general path's rows would. None when
+// the run holds more than the safety ceiling without a budget, for the general path to refuse as
+// it does.
+Result<std::optional<std::vector<ResultRow>>, EngineError> start_rows_counting_the_rest(
+    const CypherExecutor& executor, const MatchClause& clause, std::size_t pattern_index,
+    const ResultRow& anchors, const std::vector<PairEdgeFilter>* pair_filters,
+    std::optional<std::uint64_t> limit_hint, KeptRows& kept) {
+  const std::vector<PatternElement>& elements = clause.patterns[pattern_index].elements;
+  const WorkBudget& budget = *executor.work_budget;
+  const std::uint64_t allowed = budget.max_work_units ? *budget.max_work_units : kSafetyCeiling;
+
+  PatternExecutor counting;
+  fill_pattern_executor(executor, counting, &anchors, "MATCH expansion");
+  counting.pair_filters = pair_filters;
+  if (allowed < std::numeric_limits<std::uint64_t>::max()) counting.count_limit = allowed + 1;
+  if (limit_hint && (!counting.count_limit || *limit_hint < *counting.count_limit)) {
+    counting.count_limit = limit_hint;
+  }
+  auto counted = count_pattern_matches(counting, elements);
+  if (!counted) return std::unexpected(EngineError::execution(std::move(counted).error()));
+  if (*counted > allowed) {
+    // The general path stops one match past the budget and refuses with that figure.
+    if (!budget.max_work_units) return std::optional<std::vector<ResultRow>>();
+    return std::unexpected(
+        EngineError::execution(*budget_check_work_units(budget, allowed + 1, "MATCH expansion")));
+  }
+
+  std::vector<ResultRow> rows;
+  const std::uint64_t built = std::min(*counted, kept.limit);
+  if (built != 0) {
+    PatternExecutor record;
+    fill_pattern_executor(executor, record, &anchors, "MATCH expansion");
+    record.pair_filters = pair_filters;
+    record.max_matches = built;
+    auto matches = execute_pattern_with_fallback(record, elements);
+    if (!matches) return std::unexpected(EngineError::execution(std::move(matches).error()));
+    rows.reserve(matches->size());
+    for (std::size_t i = 0; i < matches->size(); ++i) {
+      if (auto stop = check_deadline_or_cancel(executor, i)) {
+        return std::unexpected(EngineError::execution(std::move(*stop)));
+      }
+      ResultRow row;
+      row_bind_match(row, (*matches)[i]);
+      bind_pattern_paths(executor.graph(), clause, pattern_index, &(*matches)[i], row);
+      rows.push_back(std::move(row));
+    }
+  }
+  kept.unbuilt = *counted - rows.size();
+  return std::optional<std::vector<ResultRow>>(std::move(rows));
 }
 
 }  // namespace
@@ -63,6 +127,12 @@ Result<std::optional<std::vector<ResultRow>>, EngineError> execute_match_start(
   if (split) {
     record.pair_filters = &split->filters;
     predicate = split->rest ? &*split->rest : nullptr;
+  }
+  if (kept != nullptr && predicate == nullptr && !hinted && single_hops_only(pattern.elements)) {
+    TARNEL_TRY(auto rows,
+               start_rows_counting_the_rest(executor, clause, pattern_index, anchors,
+                                            split ? &split->filters : nullptr, limit_hint, *kept));
+    if (rows) return rows;
   }
   auto matches = execute_pattern_with_fallback(record, pattern.elements);
   if (!matches) return std::unexpected(EngineError::execution(std::move(matches).error()));
