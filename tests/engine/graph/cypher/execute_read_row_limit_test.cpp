@@ -53,6 +53,7 @@ std::shared_ptr<DirGraph> chain_graph() {
 struct LimitedRun {
   Result<QueryResult, EngineError> result = std::unexpected(EngineError{});
   std::size_t allocated = 0;
+  std::size_t largest = 0;  // the largest single allocation
 };
 
 LimitedRun run(const DirGraph& graph, const std::string& text,
@@ -65,8 +66,10 @@ LimitedRun run(const DirGraph& graph, const std::string& text,
   options.parallel = true;
   LimitedRun out;
   const fixtures::AllocatedBytes probe;
+  const fixtures::LargestAllocation largest;
   out.result = execute_read(graph, text, options);
   out.allocated = probe.bytes();
+  out.largest = largest.bytes();
   return out;
 }
 
@@ -150,21 +153,33 @@ std::shared_ptr<DirGraph> dense_graph() {
   return loaded ? *loaded : nullptr;
 }
 
-const KeptCase kMatchListCases[] = {
-    {"one hop, nodes and relationship", "MATCH (a)-[r]->(b) RETURN a, r, b"},
-    {"one typed hop", "MATCH (a:D)-[r:LINK]->(b) RETURN a, r, b"},
-    {"an undirected hop", "MATCH (a)-[r:TIE]-(b) RETURN a.k AS k, r"},
+// A WHERE tests every match as a row, so such a run makes each row and drops it: what it holds at
+// once, its largest block, stays small instead of what it requests in all.
+struct MatchListCase {
+  const char* name;
+  const char* query;
+  bool tests_each_row;
+};
+
+const MatchListCase kMatchListCases[] = {
+    {"one hop, nodes and relationship", "MATCH (a)-[r]->(b) RETURN a, r, b", false},
+    {"one typed hop", "MATCH (a:D)-[r:LINK]->(b) RETURN a, r, b", false},
+    {"an undirected hop", "MATCH (a)-[r:TIE]-(b) RETURN a.k AS k, r", false},
     {"an edge test between the pattern's nodes",
-     "MATCH (a)-[:LINK]->(b) WHERE NOT EXISTS { (b)-[:TIE]->(a) } RETURN a, b"},
-    {"a path", "MATCH p = ()-[:LINK]->() RETURN p"},
-    {"a LIMIT above the row limit", "MATCH (a)-[r]->(b) RETURN a, r, b LIMIT 50000"},
+     "MATCH (a)-[:LINK]->(b) WHERE NOT EXISTS { (b)-[:TIE]->(a) } RETURN a, b", false},
+    {"a path", "MATCH p = ()-[:LINK]->() RETURN p", false},
+    {"a LIMIT above the row limit", "MATCH (a)-[r]->(b) RETURN a, r, b LIMIT 50000", false},
+    {"a WHERE on the matched nodes", "MATCH (a)-[r]->(b) WHERE b.k % 3 = 0 RETURN a, r, b", true},
+    {"a WHERE and an edge test",
+     "MATCH (a)-[r:LINK]->(b) WHERE a.k < b.k AND NOT EXISTS { (b)-[:TIE]->(a) } RETURN r", true},
+    {"a WHERE under a LIMIT", "MATCH (a)-[r]->(b) WHERE a.k <> b.k RETURN r LIMIT 50000", true},
 };
 
 TEST(ExecuteReadRowLimit, MatchesPastTheLimitAreCountedNotListed) {
   const auto graph = dense_graph();
   ASSERT_NE(graph, nullptr);
   const std::size_t edges = std::size_t{kDenseNodes} * kDenseDegree;
-  for (const KeptCase& c : kMatchListCases) {
+  for (const MatchListCase& c : kMatchListCases) {
     SCOPED_TRACE(c.name);
     const LimitedRun whole = run(*graph, c.query, std::nullopt);
     ASSERT_TRUE(whole.result.has_value()) << error_text(whole.result);
@@ -183,7 +198,12 @@ TEST(ExecuteReadRowLimit, MatchesPastTheLimitAreCountedNotListed) {
     ASSERT_TRUE(cut.result->stats.has_value());
     EXPECT_EQ(cut.result->stats->truncated_from, total);
     // A list of the matches alone takes a PatternMatch per edge, before any binding it holds.
-    EXPECT_LT(cut.allocated, edges * sizeof(PatternMatch) / 4) << "whole " << whole.allocated;
+    const std::size_t list = edges * sizeof(PatternMatch);
+    if (c.tests_each_row) {
+      EXPECT_LT(cut.largest, list / 4) << "whole " << whole.largest;
+    } else {
+      EXPECT_LT(cut.allocated, list / 4) << "whole " << whole.allocated;
+    }
   }
 }
 
@@ -206,6 +226,16 @@ const SameCase kSameCases[] = {
     {"the row budget of a node scan", "MATCH (a:P) RETURN a", 1'000},
     {"the row budget of a hop into a bound node",
      "MATCH (a:P)-[:NEXT]->(b) WHERE EXISTS { (a)-[:NEXT]->(b) } RETURN a, b", 1'000},
+    {"a WHERE failing past the limit",
+     "MATCH (a:P)-[:NEXT]->(b) WHERE CASE WHEN b.k = 1999 THEN 1 / 0 = 1 ELSE true END RETURN a, b",
+     std::nullopt},
+    {"a WHERE under a LIMIT", "MATCH (a:P)-[:NEXT]->(b) WHERE b.k % 2 = 0 RETURN a, b LIMIT 500",
+     std::nullopt},
+    {"a failing WHERE under a LIMIT of none",
+     "MATCH (a:P)-[:NEXT]->(b) WHERE 1 / 0 = 1 RETURN a, b LIMIT 0", std::nullopt},
+    {"the row budget with a WHERE", "MATCH (a:P)-[:NEXT]->(b) WHERE b.k > 5 RETURN a, b", 1'000},
+    {"the row budget before a failing WHERE",
+     "MATCH (a:P)-[:NEXT]->(b) WHERE 1 / 0 = b.k RETURN a, b", 1'000},
     {"DISTINCT", "MATCH (a:P)-[:NEXT]->(b) RETURN DISTINCT b.k % 100 AS m", std::nullopt},
     {"ORDER BY", "MATCH (a:P)-[:NEXT]->(b) RETURN a.k AS k ORDER BY k DESC", std::nullopt},
     {"a WHERE after WITH", "MATCH (a:P) WITH a WHERE a.k % 3 = 0 RETURN a.k AS k", std::nullopt},

@@ -34,16 +34,18 @@ bool single_hops_only(const std::vector<PatternElement>& elements) {
   });
 }
 
-// A start whose every match is one row, under a caller that keeps only `kept->limit` of them:
-// the matches are counted without being built, then only the first ones are matched again and
-// built, the rest counted in `kept->unbuilt`; a `limit_hint` ends the count as it ends the rows.
-// Every count within the budget passes the row checks as the general path's rows would. None when
-// the run holds more than the safety ceiling without a budget, for the general path to refuse as
-// it does.
+// A start under a caller that keeps only `kept.limit` of its rows: the matches are counted without
+// being built, against the budget as the general path holds them; then, without a `filter`, only
+// the first ones are matched again and built; with one, the matches are handed over one at a
+// time and each is made a row and tested, only the kept rows staying. The rest are counted in
+// `kept.unbuilt`, and a `limit_hint` ends the rows as it ends them there. Every count within the
+// budget passes the row checks as the general path's rows would, and a row's test fails the run
+// as it would there. None when the run holds more than the safety ceiling without a budget, for
+// the general path to refuse as it does.
 Result<std::optional<std::vector<ResultRow>>, EngineError> start_rows_counting_the_rest(
     const CypherExecutor& executor, const MatchClause& clause, std::size_t pattern_index,
     const ResultRow& anchors, const std::vector<PairEdgeFilter>* pair_filters,
-    std::optional<std::uint64_t> limit_hint, KeptRows& kept) {
+    const Predicate* filter, std::optional<std::uint64_t> limit_hint, KeptRows& kept) {
   const std::vector<PatternElement>& elements = clause.patterns[pattern_index].elements;
   const WorkBudget& budget = *executor.work_budget;
   const std::uint64_t allowed = budget.max_work_units ? *budget.max_work_units : kSafetyCeiling;
@@ -52,7 +54,8 @@ Result<std::optional<std::vector<ResultRow>>, EngineError> start_rows_counting_t
   fill_pattern_executor(executor, counting, &anchors, "MATCH expansion");
   counting.pair_filters = pair_filters;
   if (allowed < std::numeric_limits<std::uint64_t>::max()) counting.count_limit = allowed + 1;
-  if (limit_hint && (!counting.count_limit || *limit_hint < *counting.count_limit)) {
+  if (filter == nullptr && limit_hint &&
+      (!counting.count_limit || *limit_hint < *counting.count_limit)) {
     counting.count_limit = limit_hint;
   }
   auto counted = count_pattern_matches(counting, elements);
@@ -64,27 +67,61 @@ Result<std::optional<std::vector<ResultRow>>, EngineError> start_rows_counting_t
         EngineError::execution(*budget_check_work_units(budget, allowed + 1, "MATCH expansion")));
   }
 
+  PatternExecutor record;
+  fill_pattern_executor(executor, record, &anchors, "MATCH expansion");
+  record.pair_filters = pair_filters;
   std::vector<ResultRow> rows;
-  const std::uint64_t built = std::min(*counted, kept.limit);
-  if (built != 0) {
-    PatternExecutor record;
-    fill_pattern_executor(executor, record, &anchors, "MATCH expansion");
-    record.pair_filters = pair_filters;
-    record.max_matches = built;
-    auto matches = execute_pattern_with_fallback(record, elements);
-    if (!matches) return std::unexpected(EngineError::execution(std::move(matches).error()));
-    rows.reserve(matches->size());
-    for (std::size_t i = 0; i < matches->size(); ++i) {
-      if (auto stop = check_deadline_or_cancel(executor, i)) {
-        return std::unexpected(EngineError::execution(std::move(*stop)));
+  const auto make_row = [&](const PatternMatch& match) {
+    ResultRow row;
+    row_bind_match(row, match);
+    bind_pattern_paths(executor.graph(), clause, pattern_index, &match, row);
+    return row;
+  };
+  if (filter == nullptr) {
+    const std::uint64_t built = std::min(*counted, kept.limit);
+    if (built != 0) {
+      record.max_matches = built;
+      auto matches = execute_pattern_with_fallback(record, elements);
+      if (!matches) return std::unexpected(EngineError::execution(std::move(matches).error()));
+      rows.reserve(matches->size());
+      for (std::size_t i = 0; i < matches->size(); ++i) {
+        if (auto stop = check_deadline_or_cancel(executor, i)) {
+          return std::unexpected(EngineError::execution(std::move(*stop)));
+        }
+        rows.push_back(make_row((*matches)[i]));
       }
-      ResultRow row;
-      row_bind_match(row, (*matches)[i]);
-      bind_pattern_paths(executor.graph(), clause, pattern_index, &(*matches)[i], row);
-      rows.push_back(std::move(row));
     }
+    kept.unbuilt = *counted - rows.size();
+    return std::optional<std::vector<ResultRow>>(std::move(rows));
   }
-  kept.unbuilt = *counted - rows.size();
+
+  if (limit_hint && *limit_hint == 0) return std::optional<std::vector<ResultRow>>(std::move(rows));
+  const RowFilter test(*filter);
+  std::optional<EngineError> failure;
+  std::uint64_t seen = 0;
+  std::uint64_t unbuilt = 0;
+  auto visited = visit_pattern_matches(record, elements, [&](PatternMatch&& match) {
+    if (auto stop = check_deadline_or_cancel(executor, seen++)) {
+      failure = EngineError::execution(std::move(*stop));
+      return true;
+    }
+    ResultRow row = make_row(match);
+    auto keep = test.keeps(executor, row);
+    if (!keep) {
+      failure = std::move(keep).error();
+      return true;
+    }
+    if (!*keep) return false;
+    if (rows.size() < kept.limit) {
+      rows.push_back(std::move(row));
+    } else {
+      ++unbuilt;
+    }
+    return limit_hint && rows.size() + unbuilt >= *limit_hint;
+  });
+  if (!visited) return std::unexpected(EngineError::execution(std::move(visited).error()));
+  if (failure) return std::unexpected(std::move(*failure));
+  kept.unbuilt = unbuilt;
   return std::optional<std::vector<ResultRow>>(std::move(rows));
 }
 
@@ -128,10 +165,10 @@ Result<std::optional<std::vector<ResultRow>>, EngineError> execute_match_start(
     record.pair_filters = &split->filters;
     predicate = split->rest ? &*split->rest : nullptr;
   }
-  if (kept != nullptr && predicate == nullptr && !hinted && single_hops_only(pattern.elements)) {
-    TARNEL_TRY(auto rows,
-               start_rows_counting_the_rest(executor, clause, pattern_index, anchors,
-                                            split ? &split->filters : nullptr, limit_hint, *kept));
+  if (kept != nullptr && !hinted && single_hops_only(pattern.elements)) {
+    TARNEL_TRY(auto rows, start_rows_counting_the_rest(executor, clause, pattern_index, anchors,
+                                                       split ? &split->filters : nullptr,
+                                                       predicate, limit_hint, *kept));
     if (rows) return rows;
   }
   auto matches = execute_pattern_with_fallback(record, pattern.elements);

@@ -176,7 +176,8 @@ struct ChainOutcome {
 
 Result<ChainOutcome, std::string> run_chain(const PatternExecutor& executor,
                                             const std::vector<PatternElement>& elements,
-                                            PatternRunMode mode, bool count_last);
+                                            PatternRunMode mode, bool count_last,
+                                            const MatchTaker* take = nullptr);
 
 }  // namespace
 
@@ -194,11 +195,19 @@ Result<std::uint64_t, std::string> count_pattern_matches(
   return outcome.counted;
 }
 
+Status<std::string> visit_pattern_matches(const PatternExecutor& executor,
+                                          const std::vector<PatternElement>& elements,
+                                          const MatchTaker& take) {
+  TARNEL_TRY_VOID(run_chain(executor, elements, PatternRunMode::Complete, false, &take));
+  return {};
+}
+
 namespace {
 
 Result<ChainOutcome, std::string> run_chain(const PatternExecutor& executor,
                                             const std::vector<PatternElement>& elements,
-                                            PatternRunMode mode, bool count_last) {
+                                            PatternRunMode mode, bool count_last,
+                                            const MatchTaker* take) {
   const std::size_t n = elements.size();
   if (n == 0) return ChainOutcome{};
   const NodePattern* first = elements[0].node();
@@ -230,6 +239,12 @@ Result<ChainOutcome, std::string> run_chain(const PatternExecutor& executor,
 
   if (n == 1) {
     if (count_last) return ChainOutcome{{}, candidates.size()};
+    if (take != nullptr) {
+      for (const std::uint32_t node : candidates) {
+        if ((*take)(matcher_start_match(executor, *first, node))) break;
+      }
+      return ChainOutcome{};
+    }
     PatternMatches out;
     out.reserve(candidates.size());
     for (const std::uint32_t node : candidates) {
@@ -238,12 +253,13 @@ Result<ChainOutcome, std::string> run_chain(const PatternExecutor& executor,
     return ChainOutcome{std::move(out), 0};
   }
 
-  // With a match limit the first hop builds a start node's initial match only when its turn comes.
-  const bool lazy_first_hop = m.has_value();
+  // With a match limit, or when a taker takes the matches of a first hop that is the last, the
+  // first hop builds a start node's initial match only when its turn comes.
+  const bool lazy_first_hop = m.has_value() || (take != nullptr && n == 3);
   // A first hop that runs on the query pool leaves the start matches to its workers: the frontier
   // then holds blank matches beside the start nodes.
   const std::size_t pool_from = executor.parallel_hop_frontier;
-  const bool blank_first_hop = !m && candidates.size() >= pool_from;
+  const bool blank_first_hop = !lazy_first_hop && candidates.size() >= pool_from;
   Frontier frontier;
   if (blank_first_hop) {
     frontier.matches.resize(candidates.size());
@@ -329,6 +345,21 @@ Result<ChainOutcome, std::string> run_chain(const PatternExecutor& executor,
     const HopPairs hop_pairs{
         lazy ? std::span<const PatternMatch>() : std::span<const PatternMatch>(frontier.matches),
         lazy ? candidates : frontier.ends, lazy ? first : nullptr};
+    if (take != nullptr && plan.last) {
+      // Each pair's matches go to the taker as they are made, on this thread: none is listed.
+      std::uint64_t produced = 0;
+      ExtendedMatches<PatternMatch> made;
+      for (std::size_t i = 0; i < pairs; ++i) {
+        made.clear();
+        TARNEL_TRY_VOID(
+            expand_hop_pair(executor, plan, hop_pairs, i, visited, produced, nullptr, &made));
+        for (auto& entry : made) {
+          if ((*take)(std::move(entry.first))) return ChainOutcome{};
+        }
+      }
+      if (auto error = stop_error(executor)) return std::unexpected(std::move(*error));
+      return ChainOutcome{};
+    }
     ExtendedMatches<PatternMatch> extended;
     if (!m && pooled) {
       auto out =

@@ -33,6 +33,7 @@
 // graph and the frontier read-only with the pool's workers.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -71,5 +72,15 @@ using PatternMatches = std::vector<PatternMatch>;
 // with a budget is the caller's. Requires: no `max_matches` and no `distinct_node_var`.
 [[nodiscard]] Result<std::uint64_t, std::string> count_pattern_matches(
     const PatternExecutor& executor, const std::vector<PatternElement>& elements);
+
+// Takes one match of a run that hands its matches over as it makes them; true stops the run.
+using MatchTaker = std::function<bool(PatternMatch&&)>;
+
+// The matches of a complete run handed to `take` one by one in match order, on the calling
+// thread, as the last hop makes them: none is listed. The earlier hops run as in `run_pattern`.
+// Requires: no `max_matches` and no `distinct_node_var`.
+[[nodiscard]] Status<std::string> visit_pattern_matches(
+    const PatternExecutor& executor, const std::vector<PatternElement>& elements,
+    const MatchTaker& take);
 
 }  // namespace tarnel::engine::cypher
