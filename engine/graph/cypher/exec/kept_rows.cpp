@@ -18,14 +18,15 @@ bool closing_return_keeps(const CypherQuery& query, const PipelineOptions& optio
 }
 
 bool return_reads_match_safely(const MatchClause& match, const ReturnClause& ret) {
-  if (match.patterns.size() != 1) return false;
   NameSet entities;
-  for (const PatternElement& element : match.patterns.front().elements) {
-    if (const NodePattern* node = element.node(); node != nullptr && node->variable) {
-      entities.insert(*node->variable);
-    } else if (const EdgePattern* edge = element.edge();
-               edge != nullptr && edge->variable && !edge->var_length) {
-      entities.insert(*edge->variable);
+  for (const Pattern& pattern : match.patterns) {
+    for (const PatternElement& element : pattern.elements) {
+      if (const NodePattern* node = element.node(); node != nullptr && node->variable) {
+        entities.insert(*node->variable);
+      } else if (const EdgePattern* edge = element.edge();
+                 edge != nullptr && edge->variable && !edge->var_length) {
+        entities.insert(*edge->variable);
+      }
     }
   }
   return std::all_of(ret.items.begin(), ret.items.end(), [&](const ReturnItem& item) {

@@ -18,8 +18,8 @@ namespace tarnel::engine::cypher {
 [[nodiscard]] bool closing_return_keeps(const CypherQuery& query, const PipelineOptions& options,
                                         std::size_t index);
 
-// Whether every item of the RETURN reads what the MATCH's one pattern binds in a way that cannot
-// fail: a variable, a literal, `*`, or a property of a node or single-hop relationship variable.
+// Whether every item of the RETURN reads what the MATCH's patterns bind in a way that cannot fail:
+// a variable, a literal, `*`, or a property of a node or single-hop relationship variable.
 [[nodiscard]] bool return_reads_match_safely(const MatchClause& match, const ReturnClause& ret);
 
 }  // namespace tarnel::engine::cypher

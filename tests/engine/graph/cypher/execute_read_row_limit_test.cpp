@@ -173,6 +173,8 @@ const MatchListCase kMatchListCases[] = {
     {"a WHERE and an edge test",
      "MATCH (a)-[r:LINK]->(b) WHERE a.k < b.k AND NOT EXISTS { (b)-[:TIE]->(a) } RETURN r", true},
     {"a WHERE under a LIMIT", "MATCH (a)-[r]->(b) WHERE a.k <> b.k RETURN r LIMIT 50000", true},
+    {"two joined patterns", "MATCH (a {k: 7})-[:LINK]->(b), (b)-[r]->(c) RETURN a.k, r, c", true},
+    {"a cross product", "MATCH (a:D), (b:D {k: 7})-[:LINK]->(c) RETURN a, b.k, c", true},
 };
 
 TEST(ExecuteReadRowLimit, MatchesPastTheLimitAreCountedNotListed) {
@@ -236,6 +238,13 @@ const SameCase kSameCases[] = {
     {"the row budget with a WHERE", "MATCH (a:P)-[:NEXT]->(b) WHERE b.k > 5 RETURN a, b", 1'000},
     {"the row budget before a failing WHERE",
      "MATCH (a:P)-[:NEXT]->(b) WHERE 1 / 0 = b.k RETURN a, b", 1'000},
+    {"an item failing past the limit of two patterns",
+     "MATCH (a:P {k: 3}), (b:P) RETURN b, CASE WHEN b.k = 1999 THEN 1 / 0 ELSE 1 END AS x",
+     std::nullopt},
+    {"the row budget of two patterns", "MATCH (a:P {k: 3}), (b:P)-[r]->(c) RETURN b, r", 1'000},
+    {"the row budget of a cross product", "MATCH (a:P), (b:P) RETURN a, b", 100'000},
+    {"two patterns under a LIMIT", "MATCH (a:P {k: 3}), (b:P)-[r]->(c) RETURN b, r LIMIT 900",
+     std::nullopt},
     {"DISTINCT", "MATCH (a:P)-[:NEXT]->(b) RETURN DISTINCT b.k % 100 AS m", std::nullopt},
     {"ORDER BY", "MATCH (a:P)-[:NEXT]->(b) RETURN a.k AS k ORDER BY k DESC", std::nullopt},
     {"a WHERE after WITH", "MATCH (a:P) WITH a WHERE a.k % 3 = 0 RETURN a.k AS k", std::nullopt},

@@ -73,7 +73,7 @@ class MatchRun {
       : executor_(executor),
         clause_(clause),
         predicate_(predicate),
-        kept_(clause.patterns.size() == 1 ? kept : nullptr),
+        kept_(kept),
         budget_(*executor.work_budget),
         unique_edges_(clause_needs_unique_edges(clause)) {
     const auto& max = budget_.max_work_units;
@@ -129,11 +129,14 @@ class MatchRun {
          !predicate_mentions_variable(*predicate_, clause_.distinct_node_hint->var))) {
       hinted = clause_.distinct_node_hint->var;
     }
+    // With one pattern the start rows are the clause's rows; with several, the last pattern's
+    // joins are.
+    KeptRows* start_kept = clause_.patterns.size() == 1 ? kept_ : nullptr;
     TARNEL_TRY(auto first, execute_match_start(executor_, clause_, 0, first_limit(),
-                                               clause_.limit_hint, predicate_, hinted, kept_));
+                                               clause_.limit_hint, predicate_, hinted, start_kept));
     if (!first && hinted) {
-      TARNEL_TRY(first, execute_match_start(executor_, clause_, 0, first_limit(),
-                                            clause_.limit_hint, predicate_, std::nullopt, kept_));
+      TARNEL_TRY(first, execute_match_start(executor_, clause_, 0, first_limit(), clause_.limit_hint,
+                                            predicate_, std::nullopt, start_kept));
     }
     if (!first) {
       return std::unexpected(
@@ -146,18 +149,48 @@ class MatchRun {
       if (unique_edges_) used = row_edge_ids(row);
       current.push_back(WorkingRow{std::move(row), std::move(used)});
     }
-    TARNEL_TRY(current, join_further_patterns(std::move(current), 0));
+    TARNEL_TRY(current, join_further_patterns(std::move(current), 0,
+                                              clause_.patterns.size() > 1 ? kept_ : nullptr));
     return take_rows(std::move(current));
   }
 
-  // Joins every pattern but `skip` after the first rows of a clause that received none.
+  // Joins every pattern but `skip` after the first rows of a clause that received none. With
+  // `kept`, the last pattern's joins past its limit are counted in its `unbuilt` as they are made,
+  // and dropped.
   Result<std::vector<WorkingRow>, EngineError> join_further_patterns(
-      std::vector<WorkingRow> current, std::size_t skip) {
+      std::vector<WorkingRow> current, std::size_t skip, KeptRows* kept = nullptr) {
+    std::size_t last = clause_.patterns.size();
+    for (std::size_t k = 0; k < clause_.patterns.size(); ++k) {
+      if (k != skip) last = k;
+    }
     for (std::size_t k = 0; k < clause_.patterns.size(); ++k) {
       if (k == skip) continue;
       if (current.empty()) break;
       std::vector<WorkingRow> next;
       std::uint64_t checks = 0;
+      if (kept != nullptr && k == last) {
+        // The rows so far, built or counted; each row's joins are made in `joined`.
+        std::uint64_t made = 0;
+        std::vector<WorkingRow> joined;
+        for (const WorkingRow& row : current) {
+          if (hint_reached(made)) break;
+          joined.clear();
+          TARNEL_TRY(const bool stop,
+                     join_row(k, row, joined, join_limit(true, made), std::nullopt, nullptr,
+                              clause_.limit_hint, checks, made));
+          made += joined.size();
+          for (WorkingRow& one : joined) {
+            if (next.size() < kept->limit) {
+              next.push_back(std::move(one));
+            } else {
+              ++kept->unbuilt;
+            }
+          }
+          if (stop) break;
+        }
+        current = std::move(next);
+        continue;
+      }
       for (const WorkingRow& row : current) {
         if (hint_reached(next.size())) break;
         TARNEL_TRY(const bool stop, join_row(k, row, next, join_limit(true, next.size()),
@@ -236,11 +269,12 @@ class MatchRun {
   }
 
   // Joins pattern `k` to one current row, appending to `out`; true when `stop_at` rows are there.
+  // `before` rows made earlier and no longer in `out` count with its own.
   Result<bool, EngineError> join_row(std::size_t k, const WorkingRow& current,
                                      std::vector<WorkingRow>& out, Limit limit,
                                      const std::optional<std::string>& hinted,
                                      std::unordered_set<std::uint32_t>* seen, Limit stop_at,
-                                     std::uint64_t& checks) {
+                                     std::uint64_t& checks, std::uint64_t before = 0) {
     const Pattern& pattern = clause_.patterns[k];
     const ResultRow& row = current.row;
     TARNEL_TRY(const PatternRowRun run,
@@ -276,11 +310,11 @@ class MatchRun {
       WorkingRow joined{clone_binding_row(row), std::move(*used)};
       row_bind_match(joined.row, match);
       bind_pattern_paths(executor_.graph(), clause_, k, &match, joined.row);
-      if (auto error = budget_check_rows(budget_, out.size(), 1, "MATCH join")) {
+      if (auto error = budget_check_rows(budget_, before + out.size(), 1, "MATCH join")) {
         return std::unexpected(EngineError::execution(std::move(*error)));
       }
       out.push_back(std::move(joined));
-      if (stop_at && out.size() >= *stop_at) return true;
+      if (stop_at && before + out.size() >= *stop_at) return true;
     }
     return false;
   }
@@ -357,7 +391,8 @@ class MatchRun {
   CypherExecutor& executor_;
   const MatchClause& clause_;
   const Predicate* predicate_;
-  // Only a clause of one pattern, whose start rows are its rows, counts rows past the limit.
+  // Rows past the limit counted instead of built: a clause of one pattern's start rows, or the
+  // last pattern's joins of a clause of several that starts the query.
   KeptRows* kept_;
   const WorkBudget& budget_;
   const bool unique_edges_;

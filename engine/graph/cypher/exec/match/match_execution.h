@@ -40,9 +40,10 @@ class CypherExecutor;
 // Runs the clause over the incoming rows (consumed; their columns are moved to the result).
 // `predicate` is a WHERE handed over by the pipeline for a first single-pattern MATCH: applied
 // while the first pattern starts the query, ignored with incoming rows (it then only stops
-// `limit_hint` and the distinct-node hint from applying). With `kept`, a clause of one pattern
-// that starts the query builds only the first rows `kept` allows and counts the others, which
-// still meet the row checks, in its `unbuilt`; it is for a caller that keeps no more rows.
+// `limit_hint` and the distinct-node hint from applying). With `kept`, a clause that starts the
+// query builds only the first rows `kept` allows and counts the others, which still meet the row
+// checks, in its `unbuilt` (with several patterns, as the last one's joins are made); it is for a
+// caller that keeps no more rows.
 [[nodiscard]] Result<RowSet, EngineError> execute_match(CypherExecutor& executor,
                                                         const MatchClause& clause, RowSet incoming,
                                                         const Predicate* predicate,
