@@ -36,7 +36,11 @@ void fill_pattern_executor(const CypherExecutor& executor, PatternExecutor& reco
                            const ResultRow* row, std::string_view ceiling_label);
 
 // The rows of pattern `pattern_index` (the clause's first) in match order, or none for "undo".
-// With `kept`, the rows past its limit pass the same tests but are only counted in its `unbuilt`.
+// With `kept`, the rows past its limit pass the same tests but are only counted in its `unbuilt`;
+// for a pattern of single hops without a hinted variable the matches are first counted against
+// the budget without being built, then only the kept ones are listed (without a remaining WHERE)
+// or each is handed over, made a row and tested in turn (with one), so that no list of every
+// match is held.
 [[nodiscard]] Result<std::optional<std::vector<ResultRow>>, EngineError> execute_match_start(
     const CypherExecutor& executor, const MatchClause& clause, std::size_t pattern_index,
     std::optional<std::uint64_t> match_limit, std::optional<std::uint64_t> limit_hint,
