@@ -60,6 +60,8 @@ Result<std::optional<std::vector<ResultRow>>, EngineError> start_rows_counting_t
   }
   auto counted = count_pattern_matches(counting, elements);
   if (!counted) return std::unexpected(EngineError::execution(std::move(counted).error()));
+  // The count may pass its limit (a start without hops counts every candidate).
+  if (filter == nullptr && limit_hint) *counted = std::min(*counted, *limit_hint);
   if (*counted > allowed) {
     // The general path stops one match past the budget and refuses with that figure.
     if (!budget.max_work_units) return std::optional<std::vector<ResultRow>>();
