@@ -24,11 +24,7 @@ namespace {
 // Null, with `values` made instead for a key whose values are of other or of several kinds.
 class KeyColumn {
  public:
-  KeyColumn(std::size_t size, SortKeyFlags flags) : flags_(flags) {
-    tags_.resize(size, Tag::Null);
-    integers_.resize(size);
-    texts_.resize(size);
-  }
+  KeyColumn(std::size_t size, SortKeyFlags flags) : flags_(flags) { tags_.resize(size, Tag::Null); }
 
   void put(std::size_t at, const ScanKeyRef& key) {
     if (key.is_text) {
@@ -40,11 +36,15 @@ class KeyColumn {
     }
   }
 
-  // Once every position is put: the texts' views, or every value made when the kinds mix.
+  // Once every position is put: the texts' views and leading bytes, or every value made when the
+  // kinds mix.
   void seal() {
-    for (std::size_t i = 0; i < tags_.size(); ++i) {
-      if (tags_[i] == Tag::Text) {
+    if (!texts_.empty()) {
+      prefixes_.resize(tags_.size());
+      for (std::size_t i = 0; i < tags_.size(); ++i) {
+        if (tags_[i] != Tag::Text) continue;
         texts_[i].view = std::string_view(buffer_).substr(texts_[i].begin, texts_[i].size);
+        prefixes_[i] = leading_bytes(texts_[i].view);
       }
     }
     if (!others_.empty() || (has_integers_ && has_texts_)) {
@@ -60,11 +60,26 @@ class KeyColumn {
             values_[i] = Value::string(texts_[i].view);
             break;
           case Tag::Other:
-            values_[i] = std::move(others_[integers_[i]]);
+            values_[i] = std::move(others_[static_cast<std::size_t>(integers_[i])]);
             break;
         }
       }
     }
+  }
+
+  // Whether `code` orders the column's values up to ties that `compare` breaks: a column of one
+  // kind (Int64 or String) besides Null.
+  [[nodiscard]] bool coded() const { return values_.empty(); }
+
+  // A number whose unsigned order is the ORDER BY's order of the key at `at`, Null included;
+  // equal codes of two texts may still differ past their leading bytes. Requires: `coded()`.
+  [[nodiscard]] std::pair<std::uint8_t, std::uint64_t> code(std::size_t at) const {
+    if (tags_[at] == Tag::Null) return {flags_.nulls_last ? 1 : 0, 0};
+    const std::uint64_t bits =
+        tags_[at] == Tag::Integer
+            ? static_cast<std::uint64_t>(integers_[at]) ^ (std::uint64_t{1} << 63)
+            : prefixes_[at];
+    return {flags_.nulls_last ? 0 : 1, flags_.ascending ? bits : ~bits};
   }
 
   // As `order_by_keys_cmp` compares the key at positions a and b.
@@ -80,8 +95,13 @@ class KeyColumn {
       if (an && bn) return std::strong_ordering::equal;
       return an == flags_.nulls_last ? std::strong_ordering::greater : std::strong_ordering::less;
     }
-    const std::strong_ordering c = tags_[a] == Tag::Integer ? integers_[a] <=> integers_[b]
-                                                            : texts_[a].view <=> texts_[b].view;
+    std::strong_ordering c = std::strong_ordering::equal;
+    if (tags_[a] == Tag::Integer) {
+      c = integers_[a] <=> integers_[b];
+    } else {
+      c = prefixes_[a] <=> prefixes_[b];
+      if (c == 0) c = texts_[a].view <=> texts_[b].view;
+    }
     return flags_.ascending ? c : 0 <=> c;
   }
 
@@ -93,12 +113,24 @@ class KeyColumn {
     std::string_view view;
   };
 
+  // The text's first eight bytes, the first the most significant, zeros past its end.
+  static std::uint64_t leading_bytes(std::string_view text) {
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+      bits <<= 8;
+      if (i < text.size()) bits |= static_cast<unsigned char>(text[i]);
+    }
+    return bits;
+  }
+
   void put_integer(std::size_t at, std::int64_t value) {
+    if (integers_.empty()) integers_.resize(tags_.size());
     tags_[at] = Tag::Integer;
     integers_[at] = value;
     has_integers_ = true;
   }
   void put_text(std::size_t at, std::string_view text) {
+    if (texts_.empty()) texts_.resize(tags_.size());
     tags_[at] = Tag::Text;
     texts_[at].begin = buffer_.size();
     texts_[at].size = text.size();
@@ -116,6 +148,7 @@ class KeyColumn {
         put_text(at, value.as_string());
         return;
       default:
+        if (integers_.empty()) integers_.resize(tags_.size());
         tags_[at] = Tag::Other;
         integers_[at] = static_cast<std::int64_t>(others_.size());
         others_.push_back(value_clone(value));
@@ -127,11 +160,19 @@ class KeyColumn {
   std::vector<Tag> tags_;
   std::vector<std::int64_t> integers_;  // an Other's place in `others_`
   std::vector<Text> texts_;
+  std::vector<std::uint64_t> prefixes_;
   std::string buffer_;
   std::vector<Value> others_;
   std::vector<Value> values_;
   bool has_integers_ = false;
   bool has_texts_ = false;
+};
+
+// A candidate position with its first key's code, so that most comparisons read no column.
+struct Entry {
+  std::uint64_t code = 0;
+  std::uint32_t position = 0;
+  std::uint8_t rank = 0;
 };
 
 }  // namespace
@@ -188,15 +229,33 @@ Status<EngineError> order_scan_candidates(const CypherExecutor& executor,
     for (std::size_t k = 0; k < keys.size(); ++k) columns[k].put(p, refs[k]);
   }
   for (KeyColumn& column : columns) column.seal();
-  std::vector<std::uint32_t> positions(candidates.size());
-  std::iota(positions.begin(), positions.end(), 0U);
-  std::stable_sort(positions.begin(), positions.end(), [&](std::uint32_t a, std::uint32_t b) {
-    for (const KeyColumn& column : columns) {
-      const std::strong_ordering c = column.compare(a, b);
+  // Ties go to the later keys, then to the candidate order, so the order is the stable one.
+  const auto rest_less = [&](std::uint32_t a, std::uint32_t b, std::size_t from) {
+    for (std::size_t k = from; k < columns.size(); ++k) {
+      const std::strong_ordering c = columns[k].compare(a, b);
       if (c != 0) return c < 0;
     }
-    return false;
-  });
+    return a < b;
+  };
+  std::vector<std::uint32_t> positions(candidates.size());
+  if (columns.front().coded()) {
+    using scan_input_order_detail::Entry;
+    std::vector<Entry> entries(candidates.size());
+    for (std::uint32_t p = 0; p < entries.size(); ++p) {
+      const auto [rank, code] = columns.front().code(p);
+      entries[p] = Entry{code, p, rank};
+    }
+    std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+      if (a.rank != b.rank) return a.rank < b.rank;
+      if (a.code != b.code) return a.code < b.code;
+      return rest_less(a.position, b.position, 0);
+    });
+    for (std::size_t i = 0; i < entries.size(); ++i) positions[i] = entries[i].position;
+  } else {
+    std::iota(positions.begin(), positions.end(), 0U);
+    std::sort(positions.begin(), positions.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return rest_less(a, b, 0); });
+  }
   std::vector<std::uint32_t> sorted(candidates.size());
   for (std::size_t i = 0; i < positions.size(); ++i) sorted[i] = candidates[positions[i]];
   candidates = std::move(sorted);
