@@ -31,7 +31,8 @@ using run_test::error_text;
 constexpr std::size_t kItems = 24'000;
 
 // Items whose sort keys tie often (size in 50 values), are missing (every 11th size, every 13th
-// name) or of mixed kinds (a float or a text size now and then), with an Other every 80 nodes.
+// name), of mixed kinds (a float or a text now and then) or long texts alike in their first
+// bytes, with an Other every 80 nodes.
 std::vector<TestNode> generated_nodes() {
   std::vector<TestNode> nodes;
   std::size_t item = 0;
@@ -55,6 +56,8 @@ std::vector<TestNode> generated_nodes() {
     if (n % 101 == 0) mixed = Value::string("12");
     props.emplace_back("mixed", mixed);
     props.emplace_back("w", Value::float64(static_cast<double>(n % 113) / 7.0));
+    // Texts that share their first eight bytes and differ after them.
+    props.emplace_back("long", Value::string("longname-" + std::to_string((n * 7) % 300)));
     if (n % 13 != 0) {
       props.emplace_back("name", Value::string((n % 3 == 0 ? "a" : "b") + std::to_string(n % 40)));
     }
@@ -79,6 +82,10 @@ const Case kCases[] = {
     // Without a final ORDER BY: the groups in the order of their first sorted node.
     {"MATCH (n:Item) WITH n ORDER BY n.size, n.id DESC WITH n.cat AS cat, collect(n.id)[0..4] AS "
      "ids RETURN cat, ids",
+     Plan::Ordered},
+    // A first key of long texts, descending, tied often.
+    {"MATCH (n:Item) WITH n ORDER BY n.long DESC, n.size WITH n.cat AS cat, collect(n.long)[0..5] "
+     "AS ls, collect(n.id)[0..5] AS ids RETURN cat, ls, ids ORDER BY cat",
      Plan::Ordered},
     // Keys of mixed kinds and nulls placed by NULLS FIRST / LAST.
     {"MATCH (n:Item) WITH n ORDER BY n.mixed NULLS FIRST, n.name DESC NULLS LAST WITH n.size % 5 "
