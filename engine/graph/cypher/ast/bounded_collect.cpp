@@ -4,6 +4,7 @@
 #include <string_view>
 
 namespace tarnel::engine::cypher {
+namespace bounded_collect_detail {
 namespace {
 
 std::optional<std::uint64_t> literal_bound(const Expression& bound) {
@@ -21,8 +22,11 @@ bool names_collect(std::string_view name) {
 }
 
 }  // namespace
+}  // namespace bounded_collect_detail
 
 std::optional<BoundedCollect> bounded_collect_of(const Expression& expression) {
+  using bounded_collect_detail::literal_bound;
+  using bounded_collect_detail::names_collect;
   const auto* slice = expression.as<Expression::ListSlice>();
   if (slice == nullptr || !slice->end) return std::nullopt;
   const auto* call = slice->expr->as<Expression::FunctionCall>();

@@ -4,7 +4,9 @@
 // are read once, folded and lowered as the scan reads its own (scan_eval.h), and the candidates
 // are sorted stably by them under the ORDER BY's comparison (order_by_keys.h), so equal keys keep
 // the candidate order, as the rows reaching that ORDER BY would. A key that holds the same kind of
-// value (an Int64, a String) for every candidate, Null aside, is compared without a Value.
+// value (an Int64, a String) for every candidate, Null aside, is compared without a Value, and
+// the first such key through a number per candidate that orders it (a text by its first eight
+// bytes, the rest compared only on a tie).
 //
 // The keys are read for every candidate, also for those the scan's WHERE then drops: the
 // optimiser gives only keys that cannot fail (properties of the node). Any key's error ends the
