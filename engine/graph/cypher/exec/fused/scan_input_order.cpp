@@ -36,15 +36,14 @@ class KeyColumn {
     }
   }
 
-  // Once every position is put: the texts' views and leading bytes, or every value made when the
+  // Once every position is put: the texts' leading bytes, or every value made when the
   // kinds mix.
   void seal() {
     if (!texts_.empty()) {
       prefixes_.resize(tags_.size());
       for (std::size_t i = 0; i < tags_.size(); ++i) {
         if (tags_[i] != Tag::Text) continue;
-        texts_[i].view = std::string_view(buffer_).substr(texts_[i].begin, texts_[i].size);
-        prefixes_[i] = leading_bytes(texts_[i].view);
+        prefixes_[i] = leading_bytes(text(i));
       }
     }
     if (!others_.empty() || (has_integers_ && has_texts_)) {
@@ -57,7 +56,7 @@ class KeyColumn {
             values_[i] = Value::int64(integers_[i]);
             break;
           case Tag::Text:
-            values_[i] = Value::string(texts_[i].view);
+            values_[i] = Value::string(text(i));
             break;
           case Tag::Other:
             values_[i] = std::move(others_[static_cast<std::size_t>(integers_[i])]);
@@ -100,7 +99,7 @@ class KeyColumn {
       c = integers_[a] <=> integers_[b];
     } else {
       c = prefixes_[a] <=> prefixes_[b];
-      if (c == 0) c = texts_[a].view <=> texts_[b].view;
+      if (c == 0) c = text(a) <=> text(b);
     }
     return flags_.ascending ? c : 0 <=> c;
   }
@@ -108,10 +107,13 @@ class KeyColumn {
  private:
   enum class Tag : std::uint8_t { Null, Integer, Text, Other };
   struct Text {
-    std::size_t begin = 0;
+    std::size_t begin = 0;  // in `buffer_`
     std::size_t size = 0;
-    std::string_view view;
   };
+
+  [[nodiscard]] std::string_view text(std::size_t at) const {
+    return std::string_view(buffer_).substr(texts_[at].begin, texts_[at].size);
+  }
 
   // The text's first eight bytes, the first the most significant, zeros past its end.
   static std::uint64_t leading_bytes(std::string_view text) {
