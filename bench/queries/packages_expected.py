@@ -604,6 +604,15 @@ def user_query_shapes(g, put):
         largest[p["priority"]].append(p["name"])
     put("largest_three_per_priority", ["priority", "largest"],
         [[k, largest[k][:3]] for k in sorted(largest)])
+    in_lib = [p for p in P if p["section"] is not None and p["section"].startswith("lib")]
+    in_lib.sort(key=lambda p: p["name"], reverse=True)
+    in_lib.sort(key=lambda p: p["installed_size"])
+    smallest = defaultdict(list)
+    for p in in_lib:
+        smallest[p["section"]].append(p["name"])
+    rows = sorted(([s, v[:2], len(v)] for s, v in smallest.items()),
+                  key=lambda r: (-r[2],) + name_order(r[0]))
+    put("smallest_two_per_lib_section", ["section", "smallest", "packages"], rows[:8])
     names = [p["name"] for p in P]
     put("ends_dev_contains_gtk", ["name"],
         [[n] for n in sorted(n for n in names if n.endswith("-dev") and "gtk" in n)])

@@ -403,6 +403,9 @@ struct Clause {
     MatchClause match_clause;
     std::optional<Predicate> where_predicate;
     ReturnClause return_clause;
+    // The ORDER BY the matched nodes pass through before they are grouped (none: candidate
+    // order): groups, collected lists and every order-sensitive aggregate follow it.
+    std::vector<FusedSortKey> input_order = {};
   };
   struct FusedNodeScanTopK {
     MatchClause match_clause;

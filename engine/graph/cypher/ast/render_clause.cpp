@@ -146,11 +146,12 @@ void clause_impl(std::string& out, const Clause& clause) {
               .field("alias", x.alias)
               .end();
         } else if constexpr (std::is_same_v<T, C::FusedNodeScanAggregate>) {
-          Record(out, "FusedNodeScanAggregate")
-              .field("match_clause", x.match_clause)
+          Record record(out, "FusedNodeScanAggregate");
+          record.field("match_clause", x.match_clause)
               .field("where_predicate", x.where_predicate)
-              .field("return_clause", x.return_clause)
-              .end();
+              .field("return_clause", x.return_clause);
+          if (!x.input_order.empty()) record.field("input_order", x.input_order);
+          record.end();
         } else if constexpr (std::is_same_v<T, C::FusedNodeScanTopK>) {
           Record(out, "FusedNodeScanTopK")
               .field("match_clause", x.match_clause)

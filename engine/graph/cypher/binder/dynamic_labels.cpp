@@ -383,6 +383,7 @@ struct Collector {
             match(c.match_clause);
             predicate(c.where_predicate);
             ret(c.return_clause);
+            sort_keys(c.input_order);
           } else if constexpr (std::is_same_v<T, Clause::FusedNodeScanTopK>) {
             match(c.match_clause);
             predicate(c.where_predicate);

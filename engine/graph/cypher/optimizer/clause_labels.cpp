@@ -173,7 +173,8 @@ std::string clause_plan_label(const Clause& clause) {
           return fmt::format("FusedCountAnchoredEdges (anchor#{} {} :{})", c.anchor_idx, arrow,
                              types);
         } else if constexpr (std::is_same_v<T, C::FusedNodeScanAggregate>) {
-          return c.where_predicate ? "FusedNodeScanAggregate +filter" : "FusedNodeScanAggregate";
+          return fmt::format("FusedNodeScanAggregate{}{}", c.where_predicate ? " +filter" : "",
+                             c.input_order.empty() ? "" : " +ordered");
         } else if constexpr (std::is_same_v<T, C::FusedNodeScanTopK>) {
           return fmt::format("FusedNodeScanTopK (k={}){}", c.limit,
                              c.where_predicate ? " +filter" : "");

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "engine/datatypes/value_compare.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/core/query_pool.h"
+#include "engine/graph/cypher/ast/bounded_collect.h"
 #include "engine/graph/cypher/exec/aggregation/aggregate_expression.h"
 #include "engine/graph/cypher/exec/clause_dispatch.h"
 #include "engine/graph/cypher/exec/constant_folding.h"
@@ -28,6 +30,7 @@
 #include "engine/graph/cypher/exec/fused/scan_group_columns.h"
 #include "engine/graph/cypher/exec/fused/scan_group_keys.h"
 #include "engine/graph/cypher/exec/fused/scan_group_table.h"
+#include "engine/graph/cypher/exec/fused/scan_input_order.h"
 #include "engine/graph/cypher/exec/fused/scan_row_program.h"
 #include "engine/graph/cypher/exec/fused/scan_top_groups.h"
 #include "engine/graph/cypher/exec/input_error.h"
@@ -67,7 +70,40 @@ struct ScanPlan {
   std::vector<std::string> slot_names;
   // The range of a single key's Int64 values, when a dense array finds their groups.
   std::optional<IntKeyRange> dense_keys;
+  // Per argument, how many items its collect keeps (collect(x)[a..b] shows none past the b-th);
+  // a full list counts further values in its slot's `count` instead.
+  std::vector<std::uint64_t> caps;
+  bool capped = false;
 };
+
+constexpr std::uint64_t kUncapped = std::numeric_limits<std::uint64_t>::max();
+
+// The kinds to feed a group's record with: a capped collect whose list is full only counts.
+std::span<const PartialKind> feeding_kinds(const ScanPlan& plan, std::span<const PartialSlot> slots,
+                                           std::vector<PartialKind>& scratch) {
+  if (!plan.capped) return plan.kinds;
+  for (std::size_t a = 0; a < plan.kinds.size(); ++a) {
+    const std::size_t held = slots[a].items ? slots[a].items->size() : 0;
+    scratch[a] =
+        plan.caps[a] != kUncapped && held >= plan.caps[a] ? PartialKind::Count : plan.kinds[a];
+  }
+  return scratch;
+}
+
+// Cuts each capped list back to its cap (a merge of chunks appends theirs), counting what it
+// drops.
+void cap_collected_lists(const ScanPlan& plan, ScanGroupTable& table) {
+  if (!plan.capped || table.counts_rows_only()) return;
+  for (std::size_t g = 0; g < table.size(); ++g) {
+    const std::span<PartialSlot> slots = table.partials(g);
+    for (std::size_t a = 0; a < plan.caps.size(); ++a) {
+      std::vector<Value>* items = slots[a].items.get();
+      if (plan.caps[a] == kUncapped || items == nullptr || items->size() <= plan.caps[a]) continue;
+      slots[a].count += items->size() - plan.caps[a];
+      items->resize(plan.caps[a]);
+    }
+  }
+}
 
 // The folded trees the plan borrows; they live until the run ends.
 struct FoldedTrees {
@@ -149,6 +185,7 @@ Result<ScanGroupTable, EngineError> scan_aggregate_chunk(const ScanPlan& plan,
   std::vector<std::string> argument_text_scratch(plan.arguments.size());
   std::vector<const Value*> arguments(plan.arguments.size());
   std::vector<std::optional<std::string_view>> argument_texts(plan.arguments.size());
+  std::vector<PartialKind> kinds_scratch(plan.kinds);
 
   // On a disk graph the WHERE is tried on the node's row first; a count of every row it keeps
   // then reads nothing more of the node.
@@ -218,15 +255,16 @@ Result<ScanGroupTable, EngineError> scan_aggregate_chunk(const ScanPlan& plan,
       continue;
     }
     const std::span<PartialSlot> partials = table.partials(group);
+    const std::span<const PartialKind> kinds = feeding_kinds(plan, partials, kinds_scratch);
     if (in_place) {
-      columns->accumulate(partials, plan.kinds);
+      columns->accumulate(partials, kinds);
       continue;
     }
     for (std::size_t a = 0; a < arguments.size(); ++a) {
       if (argument_texts[a]) {
-        accumulate_partial_text(partials, a, plan.kinds[a], *argument_texts[a]);
+        accumulate_partial_text(partials, a, kinds[a], *argument_texts[a]);
       } else {
-        accumulate_partial(partials, a, plan.kinds[a], *arguments[a]);
+        accumulate_partial(partials, a, kinds[a], *arguments[a]);
       }
     }
   }
@@ -288,11 +326,26 @@ struct ScannedGroups {
   std::string node_variable;
   std::vector<PartialKind> kinds;
   ScanGroupTable table;
+  // Per aggregate, the slice [start, end) a bounded collect shows of its list.
+  std::vector<std::optional<std::pair<std::uint64_t, std::uint64_t>>> slices;
+
+  // Group g's aggregate a, each taken once.
+  [[nodiscard]] Result<Value, EngineError> take(std::size_t g, std::size_t a) {
+    TARNEL_TRY(Value value, table.take(g, a));
+    if (!slices[a]) return value;
+    std::vector<Value>& items = value.mutable_list();
+    const std::size_t end = std::min<std::uint64_t>(slices[a]->second, items.size());
+    const std::size_t start = std::min<std::uint64_t>(slices[a]->first, end);
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(end), items.end());
+    items.erase(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(start));
+    return value;
+  }
 };
 
 Result<ScannedGroups, EngineError> scan_groups(CypherExecutor& executor, const MatchClause& match,
                                                const std::optional<Predicate>& where,
                                                const ReturnClause& return_clause,
+                                               std::span<const FusedSortKey> input_order,
                                                FusedScanReport* report) {
   const NodePattern* pattern = nullptr;
   if (!match.patterns.empty() && !match.patterns.front().elements.empty()) {
@@ -315,6 +368,8 @@ Result<ScannedGroups, EngineError> scan_groups(CypherExecutor& executor, const M
   }
   ScanPlan plan;
   plan.node_variable = pattern->variable.value_or(kFusedScanAggregateDefaultNodeVariable);
+  TARNEL_TRY_VOID(order_scan_candidates(executor, plan.node_variable, input_order, *candidates));
+  std::vector<std::optional<std::pair<std::uint64_t, std::uint64_t>>> slices;
   FoldedTrees folded;
   folded.keys.reserve(key_items.size());
   for (std::size_t i : key_items) {
@@ -322,7 +377,13 @@ Result<ScannedGroups, EngineError> scan_groups(CypherExecutor& executor, const M
         fold_constant_subexpressions(executor, return_clause.items[i].expression));
   }
   for (std::size_t i : aggregate_items) {
-    const auto* call = return_clause.items[i].expression.as<Expression::FunctionCall>();
+    const Expression& item = return_clause.items[i].expression;
+    const std::optional<BoundedCollect> bounded = bounded_collect_of(item);
+    const auto* call = bounded ? bounded->call : item.as<Expression::FunctionCall>();
+    plan.caps.push_back(bounded ? bounded->end : kUncapped);
+    plan.capped = plan.capped || bounded.has_value();
+    slices.emplace_back();
+    if (bounded) slices.back().emplace(bounded->start, bounded->end);
     if (call == nullptr) {
       return std::unexpected(EngineError::execution(
           fmt::format("{}: expected an aggregate function call", kClauseName)));
@@ -377,13 +438,15 @@ Result<ScannedGroups, EngineError> scan_groups(CypherExecutor& executor, const M
   TARNEL_TRY(ScanGroupTable table, parallel
                                        ? scan_parallel(plan, executor, region, *candidates, report)
                                        : scan_aggregate_chunk(plan, executor, region, *candidates));
+  cap_collected_lists(plan, table);
   TARNEL_TRY_VOID(charge_collected_items(executor, plan.kinds, table));
   return ScannedGroups{columns,
                        std::move(key_items),
                        std::move(aggregate_items),
                        std::move(plan.node_variable),
                        std::move(plan.kinds),
-                       std::move(table)};
+                       std::move(table),
+                       std::move(slices)};
 }
 
 // One row per group (with a top-k, only for the groups it keeps, in group order), or the
@@ -405,7 +468,7 @@ RowSetResult finish_rows(CypherExecutor& executor, ScannedGroups& scanned,
     finished.reserve(table.size() * aggregates);
     for (std::size_t g = 0; g < table.size(); ++g) {
       for (std::size_t a = 0; a < aggregates; ++a) {
-        TARNEL_TRY(Value value, table.take(g, a));
+        TARNEL_TRY(Value value, scanned.take(g, a));
         finished.push_back(std::move(value));
       }
     }
@@ -426,7 +489,7 @@ RowSetResult finish_rows(CypherExecutor& executor, ScannedGroups& scanned,
       if (!finished.empty()) {
         value = std::move(finished[g * aggregates + a]);
       } else {
-        TARNEL_TRY(value, table.take(g, a));
+        TARNEL_TRY(value, scanned.take(g, a));
       }
       bindings_insert_value(row.projected, columns[aggregate_items[a]], std::move(value));
     }
@@ -538,8 +601,10 @@ std::optional<NumberColumn> number_column(const std::shared_ptr<StreamedGroups>&
 RowSetResult execute_fused_node_scan_aggregate(CypherExecutor& executor, const MatchClause& match,
                                                const std::optional<Predicate>& where,
                                                const ReturnClause& return_clause,
-                                               FusedScanReport* report, const FusedScanTopK* top) {
-  TARNEL_TRY(ScannedGroups scanned, scan_groups(executor, match, where, return_clause, report));
+                                               FusedScanReport* report, const FusedScanTopK* top,
+                                               std::span<const FusedSortKey> input_order) {
+  TARNEL_TRY(ScannedGroups scanned,
+             scan_groups(executor, match, where, return_clause, input_order, report));
   return finish_rows(executor, scanned, return_clause, top);
 }
 
@@ -551,7 +616,7 @@ RowSetResult run_fused_node_scan_aggregate(CypherExecutor& executor,
     return std::unexpected(EngineError::execution(std::move(*refused)));
   }
   return execute_fused_node_scan_aggregate(executor, clause.match_clause, clause.where_predicate,
-                                           clause.return_clause, nullptr, top);
+                                           clause.return_clause, nullptr, top, clause.input_order);
 }
 
 Result<RowStream, EngineError> stream_fused_node_scan_aggregate(
@@ -562,8 +627,9 @@ Result<RowStream, EngineError> stream_fused_node_scan_aggregate(
     return std::unexpected(EngineError::execution(std::move(*refused)));
   }
   const ReturnClause& return_clause = clause.return_clause;
-  TARNEL_TRY(ScannedGroups scanned, scan_groups(executor, clause.match_clause,
-                                                clause.where_predicate, return_clause, nullptr));
+  TARNEL_TRY(ScannedGroups scanned,
+             scan_groups(executor, clause.match_clause, clause.where_predicate, return_clause,
+                         clause.input_order, nullptr));
   if (return_clause.having || return_clause.distinct ||
       (scanned.table.size() == 0 && scanned.key_items.empty())) {
     TARNEL_TRY(RowSet made, finish_rows(executor, scanned, return_clause, nullptr));
@@ -579,7 +645,7 @@ Result<RowStream, EngineError> stream_fused_node_scan_aggregate(
   groups->finished.reserve(count * aggregates);
   for (std::size_t g = 0; g < count; ++g) {
     for (std::size_t a = 0; a < aggregates; ++a) {
-      TARNEL_TRY(Value value, scanned.table.take(g, a));
+      TARNEL_TRY(Value value, scanned.take(g, a));
       groups->finished.push_back(std::move(value));
     }
   }

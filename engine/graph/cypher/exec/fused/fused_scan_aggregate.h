@@ -2,7 +2,11 @@
 // The fused node-scan aggregate: MATCH (n:Type {...}) [WHERE ...] RETURN keys, count / sum / avg /
 // min / max / collect, answered in one scan of the pattern's candidate nodes without a row per
 // node. A collect's list holds its group's values in candidate order, as the rows would; its items
-// count against the query's collection budget.
+// count against the query's collection budget. With an input order (the ORDER BY the nodes pass
+// through before the grouping) the candidates are sorted by it first (scan_input_order.h), so
+// groups, lists and every order-sensitive aggregate follow that order. A collect(x)[a..b] with
+// integer literal bounds of at least 0 keeps only the first b values of its group's list, counts
+// the others as collected, and finishes as the slice of what it kept.
 //
 // The WHERE, the grouping keys and the aggregate arguments are constant-folded and lowered to
 // scan-time forms (scan_eval.h), also on disk graphs; each candidate is tested and folded into its
@@ -30,6 +34,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "engine/graph/cypher/ast/clause.h"
 #include "engine/graph/cypher/exec/neighbour_executors.h"
@@ -60,12 +65,10 @@ struct FusedScanTopK {
 // The rows (one per group) and the RETURN's column names. With `top`, when the RETURN has no
 // HAVING and no DISTINCT and each ORDER BY item names a RETURN column: only the rows of the groups
 // that the ORDER BY and LIMIT keep, in group order (the caller still runs both over them).
-[[nodiscard]] RowSetResult execute_fused_node_scan_aggregate(CypherExecutor& executor,
-                                                             const MatchClause& match,
-                                                             const std::optional<Predicate>& where,
-                                                             const ReturnClause& return_clause,
-                                                             FusedScanReport* report = nullptr,
-                                                             const FusedScanTopK* top = nullptr);
+[[nodiscard]] RowSetResult execute_fused_node_scan_aggregate(
+    CypherExecutor& executor, const MatchClause& match, const std::optional<Predicate>& where,
+    const ReturnClause& return_clause, FusedScanReport* report = nullptr,
+    const FusedScanTopK* top = nullptr, std::span<const FusedSortKey> input_order = {});
 
 // The clause's rows as a stream, for an aggregation after it, with `rows` set to how many it
 // holds: the same rows in the same order (without the node variable's binding unless

@@ -34,6 +34,8 @@ Status<EngineError> charge_collected_items(const CypherExecutor& executor,
     const std::span<PartialSlot> partials = table.partials(g);
     for (std::size_t a = 0; a < kinds.size(); ++a) {
       if (!collects(kinds[a])) continue;
+      // A capped list counts the values it no longer keeps.
+      if (kinds[a] == PartialKind::Collect) items += partials[a].count;
       const std::vector<Value>* values = collected_values(kinds[a], partials[a]);
       if (values == nullptr) continue;
       items += values->size();

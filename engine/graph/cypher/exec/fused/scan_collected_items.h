@@ -3,7 +3,8 @@
 //
 // The items of every collect() count against the query's budget as the general path's collect()
 // counts them, one at a time: past the limit it fails at the first item over, and a list whose
-// items hold more values than the collection limit fails as that list would.
+// items hold more values than the collection limit fails as that list would. A capped list
+// (collect(x)[a..b]) counts the values it dropped, held in its slot's `count`, as collected.
 //
 // Errors: the budget's "collection items" text, or the collection limit's for one list; the
 // deadline's and the cancel flag's texts (every 4,096 groups).

@@ -86,6 +86,9 @@ TEST(ClausePlanLabel, LabelsFusedClauses) {
       Predicate(Predicate::IsNull{Expression(Expression::Variable{"n"})});
   Clause::FusedNodeScanAggregate filtered_aggregate;
   filtered_aggregate.where_predicate = filtered_top_k.where_predicate;
+  Clause::FusedNodeScanAggregate ordered_aggregate = filtered_aggregate;
+  ordered_aggregate.input_order.push_back(
+      FusedSortKey{Expression(Expression::Variable{"n"}), true, NullsOrder::Last, std::nullopt});
   Clause::SpatialJoin join;
   join.container_type = "Country";
   join.probe_type = "City";
@@ -98,6 +101,7 @@ TEST(ClausePlanLabel, LabelsFusedClauses) {
       {filtered_top_k, "FusedNodeScanTopK (k=10) +filter"},
       {Clause::FusedNodeScanAggregate{}, "FusedNodeScanAggregate"},
       {filtered_aggregate, "FusedNodeScanAggregate +filter"},
+      {ordered_aggregate, "FusedNodeScanAggregate +filter +ordered"},
       {join, "SpatialJoin :Country \u2287 :City"},
       {Clause::FusedCountTypedNode{"Person", "c"}, "FusedCountTypedNode :Person"},
       {Clause::FusedCountLabelUnion{{"A", "B"}, "c"}, "FusedCountLabelUnion :A|B"},

@@ -13,6 +13,7 @@
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/io/open_graph.h"
 #include "engine/graph/storage/backend/backend.h"
+#include "tools/graph_writer/compact_writer.h"
 #include "tools/graph_writer/container_writer.h"
 
 namespace tarnel::engine::map_columns_fixture {

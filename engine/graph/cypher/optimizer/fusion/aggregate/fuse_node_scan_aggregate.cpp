@@ -1,6 +1,8 @@
 // MATCH (n:T) [WHERE ...] RETURN (or WITH) keys, count/sum/avg/min/max/collect(...): one scan of
 // the node pattern aggregates as it goes. A WHERE that tests an id keeps the unfused plan, which
 // answers it from the id lookup instead of a scan; so does the body of a CALL { } that imports.
+// A WITH n ORDER BY n.p, ... between the MATCH and the aggregation becomes the scan's input
+// order: the nodes are sorted by those properties before they are grouped.
 
 #include <algorithm>
 #include <array>
@@ -12,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/graph/cypher/ast/bounded_collect.h"
 #include "engine/graph/cypher/optimizer/fusion/aggregate/aggregate_clause_shapes.h"
 #include "engine/graph/cypher/optimizer/fusion/aggregate/grouped_aggregate_passes.h"
 #include "engine/graph/cypher/optimizer/fusion/aggregate_shapes.h"
@@ -34,6 +37,7 @@ std::string lowered(std::string_view text) {
 }
 
 bool scan_aggregate_item(const Expression& expression) {
+  if (bounded_collect_of(expression)) return true;
   const auto* call = expression.as<Expression::FunctionCall>();
   if (call == nullptr) return false;
   const std::string name = lowered(call->name);
@@ -91,6 +95,40 @@ Clause pass_through_with(const WithClause& with) {
   return Clause::With{std::move(out)};
 }
 
+// `WITH n ORDER BY n.p, ...` at `at`: a WITH that passes the scanned node on alone, then an ORDER
+// BY of that node's properties only (they cannot fail, so reading them for every node the scan
+// meets is safe), followed by an aggregating RETURN or WITH. The ORDER BY's keys, else none.
+std::optional<std::vector<FusedSortKey>> ordered_input_at(const std::vector<Clause>& clauses,
+                                                          std::size_t at,
+                                                          const std::optional<std::string>& node) {
+  if (!node || at + 2 >= clauses.size()) return std::nullopt;
+  const auto* with = clauses[at].as<Clause::With>();
+  const auto* order = clauses[at + 1].as<Clause::OrderBy>();
+  if (with == nullptr || order == nullptr) return std::nullopt;
+  if (!clauses[at + 2].is<Clause::Return>() && !clauses[at + 2].is<Clause::With>()) {
+    return std::nullopt;
+  }
+  const WithClause& w = with->clause;
+  if (w.distinct || w.where_clause || w.group_limit_hint || w.items.size() != 1) {
+    return std::nullopt;
+  }
+  const auto* passed = w.items.front().expression.as<Expression::Variable>();
+  if (passed == nullptr || passed->name != *node ||
+      (w.items.front().alias && *w.items.front().alias != *node)) {
+    return std::nullopt;
+  }
+  if (order->clause.items.empty()) return std::nullopt;
+  std::vector<FusedSortKey> keys;
+  for (const OrderItem& item : order->clause.items) {
+    const auto* property = item.expression.as<Expression::PropertyAccess>();
+    if (property == nullptr || property->variable != *node) return std::nullopt;
+    const bool nulls_last = item.nulls ? *item.nulls == NullsOrder::Last : item.ascending;
+    keys.push_back(FusedSortKey{item.expression, item.ascending,
+                                nulls_last ? NullsOrder::Last : NullsOrder::First, std::nullopt});
+  }
+  return keys;
+}
+
 }  // namespace
 
 void fuse_node_scan_aggregate(CypherQuery& query, const OptimizerContext& context) {
@@ -106,6 +144,24 @@ void fuse_node_scan_aggregate(CypherQuery& query, const OptimizerContext& contex
   const MatchClause& m = match->clause;
   if (m.patterns.size() != 1 || m.patterns.front().elements.size() != 1 ||
       m.patterns.front().elements.front().node() == nullptr || !m.path_assignments.empty()) {
+    return;
+  }
+  const std::optional<std::string>& node = m.patterns.front().elements.front().node()->variable;
+  if (auto order = ordered_input_at(clauses, projection_at, node)) {
+    // The sort's WITH and ORDER BY leave; kept only when the scan then answers the aggregation,
+    // which takes their order as its input order.
+    const auto at = clauses.begin() + static_cast<std::ptrdiff_t>(projection_at);
+    std::vector<Clause> original(std::make_move_iterator(at), std::make_move_iterator(at + 2));
+    clauses.erase(at, at + 2);
+    fuse_node_scan_aggregate(query, context);
+    auto* fused = clauses.front().as<Clause::FusedNodeScanAggregate>();
+    if (fused != nullptr && fused->input_order.empty()) {
+      fused->input_order = std::move(*order);
+      return;
+    }
+    clauses.insert(clauses.begin() + static_cast<std::ptrdiff_t>(projection_at),
+                   std::make_move_iterator(original.begin()),
+                   std::make_move_iterator(original.end()));
     return;
   }
   if (auto inlined = inline_with_into_aggregate(clauses, projection_at)) {

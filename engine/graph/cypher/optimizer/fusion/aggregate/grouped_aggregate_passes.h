@@ -22,7 +22,9 @@
 //   DISTINCT of values without aggregates; and so does a WITH that only computes the values an
 //   aggregating RETURN reads, once written into that RETURN (inline_with_aggregate.h). The body
 //   of a CALL { } that imports is left unfused (it starts from the imported row, the fused scan
-//   from none).
+//   from none). A `WITH n ORDER BY n.p, ...` of the scanned node's properties between the MATCH
+//   and such an aggregation becomes the clause's `input_order`; an aggregate item may also be a
+//   collect(x)[a..b] with integer literal bounds of at least 0 (bounded_collect.h).
 //
 // A query outside the recognised shapes is left unchanged; no pass fails. Pure rewrites of a query
 // the calling thread owns; the graph and the parameters are only read.
