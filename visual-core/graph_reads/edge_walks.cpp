@@ -10,8 +10,10 @@
 namespace tarnel::visual {
 namespace {
 
+// The node's type is read from its slot; its record, which a disk graph would build and keep in
+// its arena for the whole read scope, is not needed to know that the node is there.
 bool walk_node_is_live(const engine::GraphBackend& backend, std::uint32_t node) {
-  return engine::backend_node_slot(backend, node) != nullptr;
+  return engine::backend_node_type(backend, node).has_value();
 }
 
 std::uint32_t walk_other_end(const engine::EdgeStep& step, engine::Direction dir) {

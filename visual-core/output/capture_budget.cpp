@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "engine/base/result.h"
+#include "engine/graph/cypher/exec/query_stop.h"
 
 namespace tarnel::visual {
 
@@ -29,16 +31,23 @@ std::uint64_t budget_values_left(const CaptureBudget& budget) {
 
 }  // namespace
 
-std::expected<void, std::string> capture_deadline_check(CaptureClock::time_point deadline) {
-  if (CaptureClock::now() >= deadline) {
+CaptureStop capture_stop_from_now(std::optional<engine::CancelFlag> stop) {
+  return CaptureStop{CaptureClock::now() + kCaptureWorkTime, std::move(stop)};
+}
+
+std::expected<void, std::string> capture_deadline_check(const CaptureStop& stop) {
+  if (CaptureClock::now() >= stop.deadline) {
     return std::unexpected(std::string(kCaptureDeadlineMessage));
+  }
+  if (stop.stop && stop.stop->is_cancelled()) {
+    return std::unexpected(std::string(engine::cypher::kQueryCancelled));
   }
   return {};
 }
 
 std::expected<void, std::string> capture_charge(CaptureBudget& budget, std::uint64_t bytes,
                                                 std::uint64_t estimate) {
-  TARNEL_TRY_VOID(capture_deadline_check(budget.deadline));
+  TARNEL_TRY_VOID(capture_deadline_check(budget.stop));
   budget.values += 1;
   budget.bytes = budget_saturating_add(budget.bytes, bytes);
   budget.estimate = budget_saturating_add(budget.estimate, estimate);

@@ -7,7 +7,8 @@
 //   values    charges made; at most one million
 //   estimate  a conservative bound of the encoded export size, saturating; starts at 64 KiB and is
 //             tested by the export preview, never here
-//   deadline  the capture's start plus 10 seconds, tested at every charge
+//   stop      the capture's start plus 10 seconds, and the session's stop flag, tested at every
+//             charge
 //
 // A text of n bytes costs (n + 64) bytes and (36 n + 64) estimate; a value (64, 128) more. Values
 // that no output format can carry (non-finite numbers and coordinates, graph-valued properties,
@@ -18,9 +19,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "engine/base/deadline.h"
 #include "engine/datatypes/value.h"
 
 namespace tarnel::visual {
@@ -38,16 +41,26 @@ inline constexpr std::string_view kCaptureDeadlineMessage =
 inline constexpr std::string_view kCaptureBudgetMessage =
     "output properties exceed the 8 MiB or one-million-value capture limit";
 
+// When a capture, or the drawing or export of one, stops: its own deadline, and the stop flag of
+// the session it reads, which a stopping server sets so that no output keeps it waiting.
+struct CaptureStop {
+  CaptureClock::time_point deadline;
+  std::optional<engine::CancelFlag> stop;
+};
+
+// The stop of work that starts now: the deadline 10 seconds on, and `stop`.
+[[nodiscard]] CaptureStop capture_stop_from_now(std::optional<engine::CancelFlag> stop);
+
 struct CaptureBudget {
   std::uint64_t bytes = 0;
   std::uint64_t values = 0;
   std::uint64_t estimate = kCaptureEstimateStart;
-  CaptureClock::time_point deadline;
+  CaptureStop stop;
 };
 
-// Fails with the deadline message once the clock has reached `deadline`.
-[[nodiscard]] std::expected<void, std::string> capture_deadline_check(
-    CaptureClock::time_point deadline);
+// Fails with the deadline message once the clock has reached the deadline, else with "Query
+// cancelled" once the stop flag is set.
+[[nodiscard]] std::expected<void, std::string> capture_deadline_check(const CaptureStop& stop);
 
 // The deadline test, then one charge of `bytes` and `estimate`.
 [[nodiscard]] std::expected<void, std::string> capture_charge(CaptureBudget& budget,

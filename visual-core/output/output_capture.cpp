@@ -71,13 +71,13 @@ std::expected<NodeSet, CoreError> capture_node_set(const SharedView& view, Outpu
 
 std::expected<std::vector<std::uint32_t>, CoreError> capture_relation_set(
     const engine::DirGraph& graph, const SharedView& view, OutputScope scope, const NodeSet& nodes,
-    CaptureClock::time_point deadline) {
+    const CaptureStop& stop) {
   std::vector<std::uint32_t> edges;
   if (scope == OutputScope::LoadedInduced) {
     for (const std::uint32_t node : nodes) {
       engine::NodeEdgeCursor cursor = engine::storage_outgoing_edges_iter(graph.backend, node);
       while (const auto step = cursor.next()) {
-        TARNEL_TRY_VOID(capture_lift(capture_deadline_check(deadline)));
+        TARNEL_TRY_VOID(capture_lift(capture_deadline_check(stop)));
         if (!capture_contains(nodes, step->edge.target)) continue;
         edges.push_back(step->edge.edge);
         if (edges.size() > kOutputMaxRelations) {
@@ -103,9 +103,9 @@ std::expected<std::vector<std::uint32_t>, CoreError> capture_relation_set(
 std::expected<void, CoreError> capture_validate_relations(const engine::DirGraph& graph,
                                                           const std::vector<std::uint32_t>& edges,
                                                           const NodeSet& nodes,
-                                                          CaptureClock::time_point deadline) {
+                                                          const CaptureStop& stop) {
   for (const std::uint32_t edge : edges) {
-    TARNEL_TRY_VOID(capture_lift(capture_deadline_check(deadline)));
+    TARNEL_TRY_VOID(capture_lift(capture_deadline_check(stop)));
     const auto ends = view_edge_endpoints(graph, edge);
     if (!ends) return capture_refusal("captured relation is absent from the source");
     if (!capture_contains(nodes, ends->first) || !capture_contains(nodes, ends->second)) {
@@ -249,7 +249,7 @@ std::vector<NodeHandle> node_handles_of(const std::vector<std::uint32_t>& nodes,
 
 std::expected<CapturedOutput, CoreError> output_capture_view(const Session& session,
                                                              const CaptureOutputRequest& request) {
-  const CaptureClock::time_point deadline = CaptureClock::now() + kCaptureWorkTime;
+  const CaptureStop stop = capture_stop_from_now(session.query_timeout().stop);
   TARNEL_TRY(const SharedView view, session_clone_view(session));
   const RevisionStamp stamp = revision_stamp_new(session.generation(), view.revision);
   TARNEL_TRY_VOID(session_check_expected_stamp(request.expected, stamp));
@@ -264,11 +264,11 @@ std::expected<CapturedOutput, CoreError> output_capture_view(const Session& sess
   const engine::DirGraph& source = *session.store();
   const auto read_scope = view_read_scope(source);
   TARNEL_TRY(const std::vector<std::uint32_t> relations,
-             capture_relation_set(source, view, request.scope, nodes, deadline));
-  TARNEL_TRY_VOID(capture_validate_relations(source, relations, nodes, deadline));
+             capture_relation_set(source, view, request.scope, nodes, stop));
+  TARNEL_TRY_VOID(capture_validate_relations(source, relations, nodes, stop));
 
   CaptureBudget budget;
-  budget.deadline = deadline;
+  budget.stop = stop;
   CapturedOutput output;
   output.graph.reset(new engine::DirGraph(engine::new_graph()));
   engine::DirGraph& target = *output.graph;
@@ -300,14 +300,15 @@ std::expected<CapturedOutput, CoreError> output_capture_view(const Session& sess
   }
   output.identity_note = std::string(kOutputIdentityNote);
   TARNEL_TRY(output.scene, capture_lift(output_scene(source, view, nodes, output.edge_ids,
-                                                     request.scope, stamp, deadline)));
-  TARNEL_TRY_VOID(capture_lift(capture_deadline_check(deadline)));
+                                                     request.scope, stamp, stop)));
+  TARNEL_TRY_VOID(capture_lift(capture_deadline_check(stop)));
 
   output.stamp = stamp;
   output.subset_revision = std::move(subset_revision);
   output.encoded_estimate = budget.estimate;
   output.presentation = view.presentation;
   output.scope = request.scope;
+  output.stop = stop.stop;
   return output;
 }
 

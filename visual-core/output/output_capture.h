@@ -16,18 +16,21 @@
 // of exported relation i.
 //
 // Bounded before it is done: 1 to 5,000 nodes, at most 20,000 relations, at most 4,096 properties
-// per item, and the charges of capture_budget.h within 10 seconds. A stale stamp or subset
-// revision is a Conflict; every other refusal a Request error with one sentence. No session lock
+// per item, and the charges of capture_budget.h within 10 seconds; a stopping server (the session's
+// stop flag) ends it with "Query cancelled". A stale stamp or subset revision is a Conflict; every
+// other refusal a Request error with one sentence. No session lock
 // is held after the copy of the view; the graph is read under one read scope for the whole
 // capture, scene included. The shared view is never changed.
 
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/base/deadline.h"
 #include "visual-core/model/core_error.h"
 #include "visual-core/model/presentation_settings.h"
 #include "visual-core/model/revision_stamp.h"
@@ -73,6 +76,9 @@ struct CapturedOutput {
   OutputScope scope = OutputScope::Visible;
   // Some captured relation has a property named "source", "target" or "type".
   bool relation_property_conflict = false;
+  // The stop flag of the captured session: the drawing and the export of the capture stop at it
+  // too.
+  std::optional<engine::CancelFlag> stop;
 };
 
 [[nodiscard]] std::expected<CapturedOutput, CoreError> output_capture_view(

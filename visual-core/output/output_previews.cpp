@@ -147,10 +147,11 @@ std::expected<void, CoreError> output_check_preview_digest(const OutputPreview& 
 std::expected<ExportedOutput, std::string> output_export_preview(const CapturedOutput& capture,
                                                                  ExportFormat format) {
   TARNEL_TRY(OutputPreview preview, output_export_preview_meta(capture, format));
-  const CaptureClock::time_point deadline = CaptureClock::now() + kCaptureWorkTime;
+  const CaptureStop stop = capture_stop_from_now(capture.stop);
+  TARNEL_TRY_VOID(capture_deadline_check(stop));
   TARNEL_TRY(ViewExport exported,
              export_loaded_view(*capture.graph, capture.graph_nodes, format, "captured-view"));
-  TARNEL_TRY_VOID(capture_deadline_check(deadline));
+  TARNEL_TRY_VOID(capture_deadline_check(stop));
   if (exported.content.size() > kOutputDocumentLimit) {
     return std::unexpected(std::string("formatted export exceeds 16 MiB"));
   }

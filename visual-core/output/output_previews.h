@@ -56,7 +56,8 @@ struct ExportedOutput {
 [[nodiscard]] std::expected<void, CoreError> output_check_preview_digest(
     const OutputPreview& preview, std::string_view digest);
 
-// The export download of a capture, within 10 seconds and 16 MiB.
+// The export download of a capture, within 10 seconds and 16 MiB; "Query cancelled" when the
+// captured session's stop flag is set before the document is returned.
 [[nodiscard]] std::expected<ExportedOutput, std::string> output_export_preview(
     const CapturedOutput& capture, ExportFormat format);
 

@@ -19,7 +19,7 @@ std::expected<void, std::string> rendered_image_size_check(std::uint64_t bytes) 
 std::expected<RenderedOutput, std::string> output_render_request(
     const CapturedOutput& capture, const RenderOutputSettings& settings) {
   TARNEL_TRY(OutputPreview preview, output_render_preview_meta(capture, settings));
-  const CaptureClock::time_point deadline = CaptureClock::now() + kCaptureWorkTime;
+  const CaptureStop stop = capture_stop_from_now(capture.stop);
   RenderRequest request;
   request.format = settings.format;
   request.width = settings.width;
@@ -28,10 +28,10 @@ std::expected<RenderedOutput, std::string> output_render_request(
   request.theme = settings.theme;
   if (settings.kernel != LayoutKernel::Auto) request.kernel = settings.kernel;
   const DrawLimits limits{true, capture.presentation.label_density,
-                          capture.presentation.edge_opacity};
+                          capture.presentation.edge_opacity, DrawStop{capture.stop}};
   TARNEL_TRY(RenderedPicture picture,
              scene_draw(Scene(capture.scene), request, settings.width, settings.height, limits));
-  TARNEL_TRY_VOID(capture_deadline_check(deadline));
+  TARNEL_TRY_VOID(capture_deadline_check(stop));
   TARNEL_TRY_VOID(rendered_image_size_check(picture.bytes.size()));
   RenderedOutput output;
   output.preview = std::move(preview);

@@ -6,9 +6,9 @@
 // `output_render_request` draws the capture's scene with a server layout kernel and the settings'
 // seed, never the browser's camera or simulation: it builds the render preview (whose refusals it
 // returns), draws a copy of the scene bounded, with the view's label density and edge opacity,
-// within 10 seconds of its own, and refuses a picture over 16 MiB ("rendered image exceeds 16
-// MiB"). The file is named "{scope}-r{revision}.{svg|png}". The capture is left as it was and can
-// be drawn again.
+// within 10 seconds of its own and until the captured session's stop flag is set ("Query
+// cancelled"), and refuses a picture over 16 MiB ("rendered image exceeds 16 MiB"). The file is
+// named "{scope}-r{revision}.{svg|png}". The capture is left as it was and can be drawn again.
 
 #include <cstdint>
 #include <expected>

@@ -173,7 +173,7 @@ std::expected<Scene, std::string> output_scene(const engine::DirGraph& graph,
                                                std::span<const std::uint32_t> nodes,
                                                std::span<const std::uint32_t> edge_ids,
                                                OutputScope scope, const RevisionStamp& stamp,
-                                               CaptureClock::time_point deadline) {
+                                               const CaptureStop& stop) {
   const std::unordered_set<std::uint32_t> selected = scene_referenced_nodes(view.selected);
   const std::unordered_set<std::uint32_t> highlighted = scene_referenced_nodes(view.highlighted);
   const bool emphasis = !selected.empty() && view.presentation.prioritize_selected_labels;
@@ -186,7 +186,7 @@ std::expected<Scene, std::string> output_scene(const engine::DirGraph& graph,
   scene.nodes.reserve(nodes.size());
   std::unordered_map<std::uint32_t, std::uint64_t> position;
   for (const std::uint32_t node : nodes) {
-    TARNEL_TRY_VOID(capture_deadline_check(deadline));
+    TARNEL_TRY_VOID(capture_deadline_check(stop));
     const auto slot = view.slots.node_slots.find(node);
     const SlotEntry::Node* entry =
         slot == view.slots.node_slots.end() || slot->second >= view.slots.entries.size()
@@ -223,7 +223,7 @@ std::expected<Scene, std::string> output_scene(const engine::DirGraph& graph,
 
   scene.links.reserve(edge_ids.size());
   for (const std::uint32_t edge : edge_ids) {
-    TARNEL_TRY_VOID(capture_deadline_check(deadline));
+    TARNEL_TRY_VOID(capture_deadline_check(stop));
     const auto ends = view_edge_endpoints(graph, edge);
     if (!ends) return std::unexpected(std::string("captured relation is absent"));
     const auto source = position.find(ends->first);

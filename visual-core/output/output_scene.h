@@ -8,8 +8,9 @@
 // mapping.
 //
 // Built by the capture on the view's private copy, under the capture's read scope of the graph,
-// within the capture's deadline. Fails with "output capture exceeded its 10 second work deadline",
-// "captured node is not loaded" or "captured relation is absent".
+// within the capture's deadline and stop flag. Fails with "output capture exceeded its 10 second
+// work deadline", "Query cancelled", "captured node is not loaded" or "captured relation is
+// absent".
 
 #include <cstdint>
 #include <expected>
@@ -39,7 +40,7 @@ inline constexpr SceneColor kOutputHighlightColor = {1.0, 0.86, 0.2, 1.0};
 [[nodiscard]] std::expected<Scene, std::string> output_scene(
     const engine::DirGraph& graph, const SharedView& view, std::span<const std::uint32_t> nodes,
     std::span<const std::uint32_t> edge_ids, OutputScope scope, const RevisionStamp& stamp,
-    CaptureClock::time_point deadline);
+    const CaptureStop& stop);
 
 // The name a caption gives a field: a property's name; a calculated column's label, or
 // "Unavailable calculation ({column})" when no calculation of the view has that column.

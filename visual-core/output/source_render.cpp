@@ -112,7 +112,9 @@ std::expected<RenderedPicture, std::string> render_request(Session& session,
   if (auto error = render_side_error("height", request.height)) return std::unexpected(*error);
   auto scene = render_scene_of(session, request);
   if (!scene) return std::unexpected(std::move(scene.error()));
-  return scene_draw(std::move(*scene), request, request.width, request.height, DrawLimits{});
+  DrawLimits limits;
+  limits.stop.flag = session.query_timeout().stop;
+  return scene_draw(std::move(*scene), request, request.width, request.height, limits);
 }
 
 }  // namespace tarnel::visual

@@ -112,8 +112,8 @@ struct DrawLayout {
 std::expected<DrawLayout, std::string> draw_run_kernel(const Scene& scene, bool geographic,
                                                        const LayoutStructure& structure,
                                                        std::span<const LayoutLink> pairs,
-                                                       const LayoutFrame& frame,
-                                                       std::uint64_t seed) {
+                                                       const LayoutFrame& frame, std::uint64_t seed,
+                                                       const DrawStop& stop) {
   std::vector<double> radii;
   radii.reserve(scene.nodes.size());
   for (const SceneNode& node : scene.nodes) radii.push_back(node.radius);
@@ -135,10 +135,11 @@ std::expected<DrawLayout, std::string> draw_run_kernel(const Scene& scene, bool 
     result = layout_radial(radii, pairs, hub->seed, groups, frame);
     out.kernel = LayoutKernel::Radial;
   } else if (const auto* islands = std::get_if<StructureGroups>(&structure)) {
-    result = layout_islands(radii, pairs, islands->membership, islands->count, groups, frame, seed);
+    result = layout_islands(radii, pairs, islands->membership, islands->count, groups, frame, seed,
+                            stop);
     out.kernel = LayoutKernel::Islands;
   } else {
-    result = layout_force(radii, pairs, frame, seed);
+    result = layout_force(radii, pairs, frame, seed, stop);
     out.kernel = LayoutKernel::Force;
   }
   if (!result) return std::unexpected(std::move(result.error()));
@@ -204,7 +205,9 @@ std::expected<RenderedPicture, std::string> scene_draw(Scene scene, const Render
   const LayoutFrame frame{static_cast<double>(width), static_cast<double>(height),
                           text_band_height(text_band_lines(scene))};
   const auto started = std::chrono::steady_clock::now();
-  auto laid = draw_run_kernel(scene, geographic, structure, pairs, frame, request.seed);
+  if (limits.stop.stopped()) return std::unexpected(std::string(kDrawStoppedText));
+  auto laid =
+      draw_run_kernel(scene, geographic, structure, pairs, frame, request.seed, limits.stop);
   picture.layout_ms =
       static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                      std::chrono::steady_clock::now() - started)
@@ -224,6 +227,7 @@ std::expected<RenderedPicture, std::string> scene_draw(Scene scene, const Render
     resolve_overlaps(layout.positions, radii, frame);
   }
 
+  if (limits.stop.stopped()) return std::unexpected(std::string(kDrawStoppedText));
   std::vector<LabelSpec> candidates = label_specs(scene, layout);
   hang_edge_side_labels(candidates, scene, layout, width);
   const bool thinned = limits.label_density != 1.0F && !scene.place_all_labels;
@@ -237,11 +241,13 @@ std::expected<RenderedPicture, std::string> scene_draw(Scene scene, const Render
     picture.names_shown = draw_count(placed.size());
   }
 
+  if (limits.stop.stopped()) return std::unexpected(std::string(kDrawStoppedText));
   auto svg =
       svg_emit(scene, layout, laid->map, width, height, request.theme, limits.edge_opacity, placed,
                limits.bounded ? kBoundedSvgBytes : std::numeric_limits<std::uint64_t>::max());
   if (!svg) return std::unexpected(std::move(svg.error()));
   if (request.format == ImageFormat::Png) {
+    if (limits.stop.stopped()) return std::unexpected(std::string(kDrawStoppedText));
     auto png = png_from_svg(*svg, width, height);
     if (!png) return std::unexpected(std::move(png.error()));
     picture.bytes = std::move(*png);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "visual-core/model/layout_kernel.h"
+#include "visual-core/render/layout/layout_frame.h"
 #include "visual-core/render/render_request.h"
 #include "visual-core/render/scene.h"
 
@@ -52,11 +53,13 @@ struct RenderedPicture {
 };
 
 // How a caller bounds the drawing: a captured output limits the SVG to 16 MiB and draws with the
-// view's label density and edge opacity; a direct render is unbounded with both at 1.
+// view's label density and edge opacity; a direct render is unbounded with both at 1. Either
+// stops at its server's stop flag.
 struct DrawLimits {
   bool bounded = false;
   float label_density = 1;
   float edge_opacity = 1;
+  DrawStop stop = {};
 };
 
 // The byte budget of a bounded SVG.
@@ -67,8 +70,8 @@ inline constexpr std::string_view kEmptySceneText =
     "against `GET /api/meta-graph`.";
 
 // The picture of `scene` on a `width` x `height` canvas (the callers accept 200 to 8000), or the
-// failure text: `kEmptySceneText`, a layout kernel's text, the emitter's byte-limit text, or a
-// rasterisation text.
+// failure text: `kEmptySceneText`, a layout kernel's text, the emitter's byte-limit text, a
+// rasterisation text, or `kDrawStoppedText` once the limits' stop flag is set.
 [[nodiscard]] std::expected<RenderedPicture, std::string> scene_draw(Scene scene,
                                                                      const RenderRequest& request,
                                                                      std::uint32_t width,

@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace tarnel::visual {
 namespace capture_budget_tests {
@@ -13,7 +14,7 @@ using engine::Value;
 
 CaptureBudget fresh_budget() {
   CaptureBudget budget;
-  budget.deadline = CaptureClock::now() + kCaptureWorkTime;
+  budget.stop = capture_stop_from_now(std::nullopt);
   return budget;
 }
 
@@ -54,11 +55,38 @@ TEST(CaptureBudget, ChargesSaturateAndPassTheByteLimit) {
 
 TEST(CaptureBudget, APassedDeadlineStopsEveryCharge) {
   CaptureBudget budget = fresh_budget();
-  budget.deadline = CaptureClock::now();
+  budget.stop.deadline = CaptureClock::now();
   EXPECT_EQ(outcome(capture_charge(budget, 1, 1)),
             "output capture exceeded its 10 second work deadline");
   EXPECT_EQ(budget.values, 0u);
-  EXPECT_EQ(outcome(capture_deadline_check(CaptureClock::now() + kCaptureWorkTime)), "ok");
+  EXPECT_EQ(outcome(capture_deadline_check(capture_stop_from_now(std::nullopt))), "ok");
+}
+
+TEST(CaptureBudget, TheStopFlagStopsEveryChargeAfterTheDeadline) {
+  struct Case {
+    std::string name;
+    bool passed;
+    bool cancelled;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"neither", false, false, "ok"},
+      {"stop flag", false, true, "Query cancelled"},
+      {"deadline", true, false, "output capture exceeded its 10 second work deadline"},
+      {"both: the deadline's text", true, true,
+       "output capture exceeded its 10 second work deadline"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CaptureBudget budget = fresh_budget();
+    const engine::CancelFlag stop;
+    if (c.cancelled) stop.cancel();
+    budget.stop.stop = stop;
+    if (c.passed) budget.stop.deadline = CaptureClock::now();
+    EXPECT_EQ(outcome(capture_deadline_check(budget.stop)), c.expected);
+    EXPECT_EQ(outcome(capture_charge(budget, 1, 1)), c.expected);
+    EXPECT_EQ(budget.values, c.expected == "ok" ? 1u : 0u);
+  }
 }
 
 TEST(CaptureBudget, ValuesOutputsCannotCarryAreRefused) {

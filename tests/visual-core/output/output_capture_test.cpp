@@ -336,6 +336,23 @@ TEST(OutputCapture, TheSharedViewIsLeftAsItWas) {
   EXPECT_EQ(after.slots, before.slots);
 }
 
+TEST(OutputCapture, AStoppedSessionEndsTheCaptureCancelled) {
+  fixtures::ContainerDescription g;
+  for (const char* title : {"ann", "bob"}) g.nodes.push_back(node_of("Person", title));
+  g.edges.push_back(edge_of(0, 1, "KNOWS"));
+  const std::string bytes = fixtures::write_container(g);
+  auto graph = engine::open_graph_bytes(fixtures::byte_span(bytes), {});
+  ASSERT_TRUE(graph.has_value()) << graph.error().message;
+  const engine::CancelFlag stop;
+  auto session = session_from_graph(*graph, "people.trn", 60, nullptr, stop);
+  ASSERT_TRUE(session.has_value());
+  load(**session, {0, 1});
+  EXPECT_EQ(capture(**session, OutputScope::LoadedInduced).graph_nodes.size(), 2u);
+  (*session)->stop_queries();
+  EXPECT_EQ(refusal(**session, OutputScope::LoadedInduced), "Query cancelled");
+  EXPECT_EQ(refusal(**session, OutputScope::Visible), "Query cancelled");
+}
+
 }  // namespace
 }  // namespace output_capture_tests
 }  // namespace tarnel::visual

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tests/visual-core/output/output_fixture.h"
 #include "visual-core/output/output_previews.h"
@@ -130,6 +131,29 @@ TEST(OutputRender, APictureOver16MiBIsRefused) {
   auto refused = rendered_image_size_check(16'777'217);
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error(), "rendered image exceeds 16 MiB");
+}
+
+TEST(OutputRender, TheDrawingAndTheExportOfAStoppedSessionsCaptureEndCancelled) {
+  auto session = star();
+  CapturedOutput output = capture(*session, OutputScope::LoadedInduced);
+  const engine::CancelFlag stop;
+  output.stop = stop;
+  // Before the flag is set both succeed; after it, both end as every stopped walk does.
+  const std::vector<RenderOutputSettings> pictures = {settings_of(ImageFormat::Svg, 320, 240),
+                                                      settings_of(ImageFormat::Png, 320, 240)};
+  for (const bool stopped : {false, true}) {
+    SCOPED_TRACE(stopped ? "stopped" : "running");
+    if (stopped) stop.cancel();
+    for (const RenderOutputSettings& settings : pictures) {
+      SCOPED_TRACE(std::string(image_format_text(settings.format)));
+      auto rendered = output_render_request(output, settings);
+      EXPECT_EQ(rendered ? std::string("drawn") : rendered.error(),
+                stopped ? "Query cancelled" : "drawn");
+    }
+    auto exported = output_export_preview(output, ExportFormat::Graphml);
+    EXPECT_EQ(exported ? std::string("exported") : exported.error(),
+              stopped ? "Query cancelled" : "exported");
+  }
 }
 
 }  // namespace

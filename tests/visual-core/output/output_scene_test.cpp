@@ -53,7 +53,7 @@ Scene scene_of(const Session& session, const SharedView& view,
                OutputScope scope = OutputScope::LoadedInduced, std::string revision = "9") {
   auto scene = output_scene(*session.store(), view, nodes, edges, scope,
                             RevisionStamp{session.generation(), std::move(revision)},
-                            CaptureClock::now() + kCaptureWorkTime);
+                            capture_stop_from_now(std::nullopt));
   EXPECT_TRUE(scene.has_value()) << (scene ? "" : scene.error());
   return scene ? std::move(*scene) : Scene{};
 }
@@ -108,7 +108,7 @@ TEST(OutputScene, AnEmptySlotTitleNamesTheTypeAndIndex) {
   // A node the view has not loaded is refused.
   auto unloaded =
       output_scene(*session->store(), live_view(*session), std::vector<std::uint32_t>{3}, {},
-                   OutputScope::Visible, RevisionStamp{}, CaptureClock::now() + kCaptureWorkTime);
+                   OutputScope::Visible, RevisionStamp{}, capture_stop_from_now(std::nullopt));
   ASSERT_FALSE(unloaded.has_value());
   EXPECT_EQ(unloaded.error(), "captured node is not loaded");
 }

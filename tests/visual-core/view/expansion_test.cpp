@@ -11,10 +11,12 @@
 
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/io/open_graph.h"
+#include "engine/graph/storage/disk/disk_graph.h"
 #include "tests/fixtures/fixture_dir.h"
 #include "tools/graph_writer/compact_writer.h"
 #include "tools/graph_writer/container_writer.h"
 #include "tools/graph_writer/dir_graph_writer.h"
+#include "visual-core/graph_reads/view_node_reads.h"
 #include "visual-core/session/session.h"
 #include "visual-core/session/session_open.h"
 
@@ -256,6 +258,32 @@ std::shared_ptr<Session> session_around(std::shared_ptr<engine::DirGraph> graph)
   auto session = session_from_graph(std::move(graph), "g", 60);
   EXPECT_TRUE(session.has_value());
   return *session;
+}
+
+TEST(ExpansionWalk, OnDiskKeepsTheRecordsOfTheNodesItAdmitsOnly) {
+  // 3000 members of "Node", each with one relation to the next: a type walk meets every member
+  // as a source and admits three nodes.
+  constexpr std::uint32_t kMembers = 3000;
+  fixtures::FixtureDir dir;
+  fixtures::DirGraphFixture g;
+  g.sorted_by_type = true;
+  g.nodes.assign(kMembers, {"Node"});
+  for (std::uint32_t i = 0; i < kMembers; ++i) g.edges.push_back({i, (i + 1) % kMembers, "LINK"});
+  fixtures::write_dir_graph(dir.path() / "disk", g);
+  auto graph = engine::open_graph_path((dir.path() / "disk").string(), {});
+  ASSERT_TRUE(graph.has_value()) << graph.error().message;
+  const engine::DiskGraph* disk = engine::backend_disk_graph((*graph)->backend);
+  ASSERT_NE(disk, nullptr);
+  for (const EdgeDirection direction : {EdgeDirection::Out, EdgeDirection::In}) {
+    SCOPED_TRACE(direction == EdgeDirection::Out ? "out" : "in");
+    // Records retained while a read scope is open stay until it closes.
+    const auto read_scope = view_read_scope(**graph);
+    const std::size_t before = disk->arena->retained_node_count();
+    const ExpansionResult result = walk_type(**graph, "Node", request_of(direction, 3));
+    EXPECT_EQ(result.nodes.size(), 3u);
+    EXPECT_EQ(result.relation_total, kMembers);
+    EXPECT_LE(disk->arena->retained_node_count() - before, 3u);
+  }
 }
 
 TEST(ExpandSlot, RefusesWhatCannotBeExpanded) {

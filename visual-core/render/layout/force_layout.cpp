@@ -122,8 +122,8 @@ void force_repulsion_grid(std::span<const LayoutPoint> positions, std::span<cons
 
 std::expected<LayoutResult, std::string> layout_force(std::span<const double> radii,
                                                       std::span<const LayoutLink> links,
-                                                      const LayoutFrame& frame,
-                                                      std::uint64_t seed) {
+                                                      const LayoutFrame& frame, std::uint64_t seed,
+                                                      const DrawStop& stop) {
   const std::size_t n = radii.size();
   if (n > kMaxLayoutNodes) return std::unexpected(layout_node_limit_text(n));
   LayoutResult result;
@@ -144,6 +144,7 @@ std::expected<LayoutResult, std::string> layout_force(std::span<const double> ra
   std::vector<LayoutPoint> displacement(n);
   const double pull_cap = kAttractionScale * c.k;
   for (std::size_t t = 0; t < c.iterations; ++t) {
+    if (stop.stopped()) return std::unexpected(std::string(kDrawStoppedText));
     std::ranges::fill(displacement, LayoutPoint{0, 0});
     if (n <= kAllPairsLimit) {
       force_repulsion_all_pairs(positions, radii, c.k, displacement);

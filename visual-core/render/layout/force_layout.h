@@ -23,11 +23,12 @@
 
 namespace tarnel::visual {
 
-// The kernel; fails with `layout_node_limit_text` past 5000 nodes. Links with an end >= n or equal
-// ends are skipped; a link listed twice pulls twice.
+// The kernel; fails with `layout_node_limit_text` past 5000 nodes, or with `kDrawStoppedText` when
+// `stop` stops it (tested before every iteration). Links with an end >= n or equal ends are
+// skipped; a link listed twice pulls twice.
 [[nodiscard]] std::expected<LayoutResult, std::string> layout_force(
     std::span<const double> radii, std::span<const LayoutLink> links, const LayoutFrame& frame,
-    std::uint64_t seed);
+    std::uint64_t seed, const DrawStop& stop = {});
 
 // SplitMix64's output for the state `x` (wrapping arithmetic).
 [[nodiscard]] std::uint64_t splitmix64(std::uint64_t x);

@@ -113,7 +113,7 @@ Placed place_two_ring(const Entry& entry, std::span<const double> radii, double 
 std::expected<Placed, std::string> place_entry(const Entry& entry, std::size_t k,
                                                std::span<const double> radii,
                                                std::span<const std::uint32_t> groups, double unit,
-                                               std::uint64_t seed) {
+                                               std::uint64_t seed, const DrawStop& stop) {
   if (entry.is_tray) return place_tray(radii, unit);
   const auto c = static_cast<double>(radii.size());
   if (entry.kernel == IslandKernel::TwoRing) return place_two_ring(entry, radii, unit);
@@ -129,7 +129,7 @@ std::expected<Placed, std::string> place_entry(const Entry& entry, std::size_t k
     const double s = unit * std::sqrt(c);
     box = {1.25 * s, 0.85 * s};
     laid = layout_force(radii, entry.local_links, LayoutFrame{box.first, box.second, 0},
-                        island_force_seed(seed, k));
+                        island_force_seed(seed, k), stop);
   }
   if (!laid) return std::unexpected(std::move(laid.error()));
   return Placed{box, std::move(laid->positions), std::move(laid->label_sides)};
@@ -333,10 +333,13 @@ std::size_t islands_attempts(double unit, const std::function<double(double unit
   return standing;
 }
 
-std::expected<LayoutResult, std::string> layout_islands(
-    std::span<const double> radii, std::span<const LayoutLink> links,
-    std::span<const std::uint32_t> membership, std::size_t island_count,
-    std::span<const std::uint32_t> groups, const LayoutFrame& frame, std::uint64_t seed) {
+std::expected<LayoutResult, std::string> layout_islands(std::span<const double> radii,
+                                                        std::span<const LayoutLink> links,
+                                                        std::span<const std::uint32_t> membership,
+                                                        std::size_t island_count,
+                                                        std::span<const std::uint32_t> groups,
+                                                        const LayoutFrame& frame,
+                                                        std::uint64_t seed, const DrawStop& stop) {
   using namespace islands_layout_impl;
   const std::size_t n = radii.size();
   if (n > kMaxLayoutNodes) return std::unexpected(layout_node_limit_text(n));
@@ -409,7 +412,7 @@ std::expected<LayoutResult, std::string> layout_islands(
     std::vector<Placed> placed;
     std::vector<LayoutPoint> boxes;
     for (std::size_t e = 0; e < entries.size() && !failure; ++e) {
-      auto one = place_entry(entries[e], e + 1, local_radii[e], local_groups[e], unit, seed);
+      auto one = place_entry(entries[e], e + 1, local_radii[e], local_groups[e], unit, seed, stop);
       if (!one) {
         failure = std::move(one.error());
         break;

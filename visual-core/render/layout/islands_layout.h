@@ -26,11 +26,13 @@
 namespace tarnel::visual {
 
 // The kernel; fails with `layout_node_limit_text` past 5000 nodes, or with an island kernel's
-// failure text. One `Island` per entry in placing order, members ascending, the tray last.
+// failure text (`kDrawStoppedText` when `stop` stops a force island). One `Island` per entry in
+// placing order, members ascending, the tray last.
 [[nodiscard]] std::expected<LayoutResult, std::string> layout_islands(
     std::span<const double> radii, std::span<const LayoutLink> links,
     std::span<const std::uint32_t> membership, std::size_t island_count,
-    std::span<const std::uint32_t> groups, const LayoutFrame& frame, std::uint64_t seed);
+    std::span<const std::uint32_t> groups, const LayoutFrame& frame, std::uint64_t seed,
+    const DrawStop& stop = {});
 
 // How one island is laid out.
 enum class IslandKernel : std::uint8_t { Radial, TwoRing, Force };

@@ -18,6 +18,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/base/deadline.h"
+#include "engine/graph/cypher/exec/query_stop.h"
+
 namespace tarnel::visual {
 
 // The rectangle a kernel lays out into; rows `header` to `height` are usable.
@@ -27,6 +30,17 @@ struct LayoutFrame {
   // Height of the text band at the top that the layout keeps clear.
   double header = 0;
 };
+
+// When a drawing stops before its end: at the stop flag of the server that asked for it, when it
+// has one, which a stopping server sets. The layout kernels test it once per iteration and the
+// drawing between its stages; a stopped drawing fails with `kDrawStoppedText`.
+struct DrawStop {
+  std::optional<engine::CancelFlag> flag;
+
+  [[nodiscard]] bool stopped() const { return flag && flag->is_cancelled(); }
+};
+
+inline constexpr std::string_view kDrawStoppedText = engine::cypher::kQueryCancelled;
 
 // The side of its circle on which a node's label goes.
 enum class LabelSide : std::uint8_t { Below = 0, Left = 1, Right = 2, Above = 3 };

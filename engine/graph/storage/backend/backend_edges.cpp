@@ -48,6 +48,12 @@ std::optional<EdgeCursorStep> NodeEdgeCursor::next() {
     const auto& slot = slots_->edge_links(e);
     const EdgeRecord& weight = slots_->live_edge_weight(e);
     next_edge_ = slots_->next_edge(e, direction_);
+    // A list runs through edges wherever they sit in the arrays (an incoming one scattered over
+    // them): the next edge's links and weight are fetched while the caller handles this one.
+    if (next_edge_ != kNoIndex) {
+      __builtin_prefetch(&slots_->edge_links(next_edge_));
+      __builtin_prefetch(&slots_->live_edge_weight(next_edge_));
+    }
     return EdgeCursorStep{{e, slot.source, slot.target, weight.connection_type.value()}, &weight};
   }
   if (disk_) {

@@ -297,6 +297,14 @@ std::optional<std::vector<std::uint32_t>> disk_type_source_nodes(
   return out;
 }
 
+bool disk_edges_all_live(const DiskGraph& g) {
+  if (!g.deleted_edges.empty()) return false;
+  if (!g.has_tombstones) return true;
+  // As many live edges as endpoint records and no index handed out past them: no record is a
+  // tombstone, whatever the flag allows.
+  return g.edge_count == g.edge_bound() && g.next_edge_idx == g.edge_bound();
+}
+
 DiskEdgeCursor disk_edge_cursor(const DiskGraph& g, std::uint32_t node, Direction dir,
                                 std::optional<std::uint64_t> t) {
   DiskEdgeCursor c;
@@ -314,8 +322,36 @@ DiskEdgeCursor disk_edge_cursor(const DiskGraph& g, std::uint32_t node, Directio
     }
   }
   c.position = c.range.begin;
+  c.by_runs = g.csr_sorted_by_type && disk_edges_all_live(g);
+  if (c.by_runs && t) {
+    // The narrowed range is one run of the asked type.
+    c.run_type = *t;
+    c.run_end = c.range.end;
+  }
   return c;
 }
+
+namespace {
+
+// The end of the run of `type` that starts at `begin` within [begin, end): the first position
+// whose entry is live with a greater type, or a hole; every live entry before it has `type`.
+// Requires the cursor's run conditions.
+std::uint64_t disk_type_run_end(const DiskGraph& g, Direction dir, std::uint64_t begin,
+                                std::uint64_t end, std::uint64_t type) {
+  std::uint64_t lo = begin + 1;
+  std::uint64_t hi = end;
+  while (lo < hi) {
+    const std::uint64_t mid = lo + (hi - lo) / 2;
+    if (type < csr_entry_connection_type(g, dir, mid)) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  return lo;
+}
+
+}  // namespace
 
 std::optional<EdgeStep> disk_edge_cursor_next(DiskEdgeCursor& c) {
   const DiskGraph& g = *c.graph;
@@ -324,6 +360,19 @@ std::optional<EdgeStep> disk_edge_cursor_next(DiskEdgeCursor& c) {
     if (c.direction == Direction::Incoming) std::swap(s.source, s.target);
     return s;
   };
+  if (c.by_runs) {
+    while (c.position < c.range.end) {
+      const std::uint64_t at = c.position++;
+      const CsrEntry entry = disk_csr_entry(g, c.direction, at);
+      // Without tombstones or deletions an entry is live when it names an edge below the bound.
+      if (entry.edge >= g.edge_bound()) continue;
+      if (at >= c.run_end) {
+        c.run_type = disk_edge_endpoint(g, entry.edge).connection_type;
+        c.run_end = disk_type_run_end(g, c.direction, at, c.range.end, c.run_type);
+      }
+      return step(entry, EdgeEndpoint{0, 0, c.run_type});
+    }
+  }
   while (c.position < c.range.end) {
     const CsrEntry entry = disk_csr_entry(g, c.direction, c.position++);
     const auto ep = live_endpoint(g, entry.edge);

@@ -143,14 +143,29 @@ bool csr_visit_edges_of_type(
 [[nodiscard]] std::optional<std::vector<std::uint32_t>> disk_type_source_nodes(
     const DiskGraph& g, std::uint64_t t, std::optional<std::uint64_t> limit);
 
+// Whether every edge index below the edge bound names a live edge: nothing was deleted since
+// opening, and the graph has no tombstones (by its flag, or because it holds as many live edges
+// as endpoint records and no pending ones).
+[[nodiscard]] bool disk_edges_all_live(const DiskGraph& g);
+
 // A cursor over one node's edges in a direction: stored entries, then the overflow list.
+//
+// When every stored entry names a live edge (`disk_edges_all_live`) and each node's entries are
+// sorted by type, the stored entries are walked by runs of one type: a run's type is read from
+// its first entry's endpoint and its end found by bisection, so a node's edges cost a few
+// endpoint reads per type rather than one per edge. An incoming list, whose edges lie scattered
+// over the endpoint array, is then as cheap to walk as an outgoing one.
 struct DiskEdgeCursor {
   const DiskGraph* graph = nullptr;
   Direction direction = Direction::Outgoing;
   std::optional<std::uint64_t> type_filter;
   bool check_type = false;  // stored entries need their type compared
+  bool by_runs = false;     // stored entries are walked by type runs (above)
   CsrRange range;
   std::uint64_t position = 0;
+  // The type of the stored entries before `run_end`, from the run's start on.
+  std::uint64_t run_type = 0;
+  std::uint64_t run_end = 0;
   const std::vector<CsrEntry>* overflow = nullptr;
   std::size_t overflow_position = 0;
   std::uint32_t node = 0;

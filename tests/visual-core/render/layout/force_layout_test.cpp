@@ -168,6 +168,23 @@ TEST(LayoutForce, TheNodeLimit) {
   for (const auto& [x, y] : laid->positions) EXPECT_TRUE(std::isfinite(x) && std::isfinite(y));
 }
 
+TEST(LayoutForce, ASetStopFlagEndsTheLayoutAndAnUnsetOneChangesNothing) {
+  const std::vector<double> radii(40, 6.0);
+  std::vector<LayoutLink> links;
+  for (std::size_t i = 1; i < radii.size(); ++i) links.emplace_back(i - 1, i);
+  const LayoutFrame frame{800, 600, 0};
+  const auto plain = layout_force(radii, links, frame, 7);
+  ASSERT_TRUE(plain.has_value());
+  const engine::CancelFlag flag;
+  const auto unset = layout_force(radii, links, frame, 7, DrawStop{flag});
+  ASSERT_TRUE(unset.has_value());
+  EXPECT_EQ(unset->positions, plain->positions);
+  flag.cancel();
+  const auto stopped = layout_force(radii, links, frame, 7, DrawStop{flag});
+  ASSERT_FALSE(stopped.has_value());
+  EXPECT_EQ(stopped.error(), "Query cancelled");
+}
+
 }  // namespace
 }  // namespace force_layout_tests
 }  // namespace tarnel::visual

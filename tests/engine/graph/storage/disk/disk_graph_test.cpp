@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "tests/engine/graph/storage/disk/disk_test_graph.h"
 
@@ -281,6 +284,93 @@ TEST(DiskGraph, CursorWalksLiveEdgesThenOverflowWithTheTypeFilter) {
     steps.clear();
     while (auto s = disk_edge_cursor_next(all)) steps.push_back(*s);
     EXPECT_EQ(steps.size(), 3u);  // e5, e6, e7; e3 is deleted
+  }
+}
+
+// What a cursor yields when every entry's endpoint is read: the live entries of the type, stored
+// ones first, then the overflow list.
+std::vector<EdgeStep> steps_reading_every_endpoint(const DiskGraph& g, std::uint32_t node,
+                                                   Direction dir,
+                                                   std::optional<std::uint64_t> type) {
+  std::vector<CsrEntry> entries;
+  const CsrRange range = disk_csr_range(g, node, dir);
+  for (std::uint64_t p = range.begin; p < range.end; ++p) {
+    entries.push_back(disk_csr_entry(g, dir, p));
+  }
+  if (const auto* overflow = disk_overflow_list(g, node, dir)) {
+    entries.insert(entries.end(), overflow->begin(), overflow->end());
+  }
+  std::vector<EdgeStep> steps;
+  for (const CsrEntry& entry : entries) {
+    if (entry.is_hole() || entry.edge >= g.edge_bound()) continue;
+    const EdgeEndpoint ends = disk_edge_endpoint(g, entry.edge);
+    if (ends.is_deleted() || (type && ends.connection_type != *type)) continue;
+    EdgeStep step{entry.edge, node, entry.peer, ends.connection_type};
+    if (dir == Direction::Incoming) std::swap(step.source, step.target);
+    steps.push_back(step);
+  }
+  return steps;
+}
+
+TEST(DiskGraph, CursorYieldsTheLiveEdgesOfATypeWhetherItReadsTypeRunsOrEveryEndpoint) {
+  // Node 0 holds several edges of each type both ways, so its lists have runs longer than one.
+  const std::vector<fixtures::CsrEdge> edges = {
+      {0, 1, 5}, {0, 2, 7}, {0, 1, 5}, {1, 0, 7}, {2, 2, 5}, {3, 0, 9}, {0, 3, 9},
+      {2, 0, 7}, {1, 0, 5}, {0, 0, 7}, {3, 0, 7}, {0, 2, 5}, {2, 0, 9}, {1, 0, 7}};
+  const std::vector<fixtures::SlotRecord> slots = {
+      {kTypeA, 0, 1}, {kTypeA, 1, 1}, {kTypeB, 0, 1}, {kTypeB, 1, 1}, {kTypeA, 2, 0}};
+  struct Case {
+    std::string name;
+    bool tombstones;
+    // A stored endpoint written as deleted (the live count one less), a hole in node 0's
+    // incoming entries, an edge deleted since opening.
+    std::optional<std::uint32_t> stored_tombstone;
+    bool hole;
+    std::optional<std::uint32_t> deleted;
+    bool appended;
+    bool all_live;
+  };
+  const std::vector<Case> cases = {
+      {"no tombstones", false, std::nullopt, false, std::nullopt, false, true},
+      {"tombstones allowed, none stored", true, std::nullopt, false, std::nullopt, false, true},
+      {"a hole", true, std::nullopt, true, std::nullopt, false, true},
+      {"edges added since opening", true, std::nullopt, false, std::nullopt, true, true},
+      {"a stored tombstone", true, 8u, false, std::nullopt, false, false},
+      // The last of its type in both its lists: a deleted edge reads as the greatest type there.
+      {"deleted since opening", false, std::nullopt, false, 12u, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fixtures::FixtureDir dir;
+    auto arrays = fixtures::build_csr(slots, edges, true);
+    if (c.stored_tombstone) {
+      arrays.edge_endpoints[*c.stored_tombstone] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0};
+    }
+    if (c.hole) arrays.in_edges[arrays.in_offsets[0] + 1].edge = 0xFFFFFFFFu;
+    auto g = open_disk(dir, arrays, true, c.tombstones);
+    ASSERT_TRUE(g);
+    if (c.stored_tombstone) --g->edge_count;
+    if (c.deleted) g->deleted_edges.insert(*c.deleted);
+    if (c.appended) {
+      append_edge(*g, 3, 0, 7);
+      append_edge(*g, 0, 1, 5);
+    }
+    EXPECT_EQ(disk_edges_all_live(*g), c.all_live);
+    for (std::uint32_t node = 0; node < 5; ++node) {
+      for (const Direction dir : {Direction::Outgoing, Direction::Incoming}) {
+        for (const auto type : {std::optional<std::uint64_t>(), std::optional<std::uint64_t>(5),
+                                std::optional<std::uint64_t>(7), std::optional<std::uint64_t>(9),
+                                std::optional<std::uint64_t>(4)}) {
+          SCOPED_TRACE(node);
+          SCOPED_TRACE(dir == Direction::Outgoing ? "out" : "in");
+          SCOPED_TRACE(type ? static_cast<std::int64_t>(*type) : -1);
+          auto cursor = disk_edge_cursor(*g, node, dir, type);
+          std::vector<EdgeStep> steps;
+          while (auto s = disk_edge_cursor_next(cursor)) steps.push_back(*s);
+          EXPECT_EQ(steps, steps_reading_every_endpoint(*g, node, dir, type));
+        }
+      }
+    }
   }
 }
 
