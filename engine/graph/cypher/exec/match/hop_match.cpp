@@ -166,4 +166,21 @@ Result<HopResults, std::string> match_prepared_hop(const PreparedHop& prepared, 
   return path_enumeration(hop, start, limited, limit);
 }
 
+Result<std::vector<std::uint32_t>, std::string> match_prepared_hop_ends(
+    const PreparedHop& prepared, std::uint32_t start, bool limited, std::uint64_t limit,
+    std::optional<std::uint32_t> prebound, VisitedSet& visited) {
+  using namespace hop_detail;
+  const EdgePattern& edge = *prepared.context->edge;
+  if (!prepared.matches_nothing && edge.var_length &&
+      !(edge.var_length->first <= 1 && !edge.needs_path_info)) {
+    return path_enumeration_ends(*prepared.context, start, limited, limit);
+  }
+  TARNEL_TRY(const HopResults results,
+             match_prepared_hop(prepared, start, limited, limit, prebound, visited));
+  std::vector<std::uint32_t> ends;
+  ends.reserve(results.size());
+  for (const auto& entry : results) ends.push_back(entry.first);
+  return ends;
+}
+
 }  // namespace tarnel::engine::cypher

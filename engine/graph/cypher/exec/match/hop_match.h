@@ -79,4 +79,10 @@ struct PreparedHop {
     const PreparedHop& hop, std::uint32_t start, bool limited, std::uint64_t limit,
     std::optional<std::uint32_t> prebound, VisitedSet& visited);
 
+// The nodes the results of `match_prepared_hop` end at, in its order, for a caller that needs
+// nothing else of them: a path enumeration then holds no walk per result.
+[[nodiscard]] Result<std::vector<std::uint32_t>, std::string> match_prepared_hop_ends(
+    const PreparedHop& hop, std::uint32_t start, bool limited, std::uint64_t limit,
+    std::optional<std::uint32_t> prebound, VisitedSet& visited);
+
 }  // namespace tarnel::engine::cypher

@@ -178,6 +178,30 @@ Result<PairLimitTrace, std::string> expand_pair(const PatternExecutor& executor,
   trace.core_limited = plan.limit.has_value() && may_stop && !tested;
   const std::uint64_t remaining =
       plan.limit ? (*plan.limit > produced ? *plan.limit - produced : 0) : 0;
+  if (out == nullptr && !match_holds_edges(partial)) {
+    // Only counted, from a match no result can share an edge with: the results' ends are all
+    // that the tests below read.
+    TARNEL_TRY(const std::vector<std::uint32_t> ends,
+               match_prepared_hop_ends(*plan.prepared, end, trace.core_limited, remaining,
+                                       prebound, visited));
+    trace.core_results = ends.size();
+    for (const std::uint32_t t : ends) {
+      if (plan.limit && produced >= *plan.limit) break;
+      if (!target_agrees(executor, plan, partial, t)) continue;
+      if (!closing_edge_exists(executor, plan, partial, t)) continue;
+      if (!pair_tests_pass(executor, plan, partial, t)) continue;
+      if (seen != nullptr && plan.distinct_target) {
+        if (executor.exclude_nodes != nullptr && executor.exclude_nodes->contains(t)) continue;
+        if (!seen->insert(t).second) continue;
+      }
+      ++produced;
+      if (produced % kHopCheckStride == 0) {
+        if (auto error = stop_error(executor)) return std::unexpected(std::move(*error));
+      }
+    }
+    trace.reached = plan.limit && produced >= *plan.limit;
+    return trace;
+  }
   auto results =
       match_prepared_hop(*plan.prepared, end, trace.core_limited, remaining, prebound, visited);
   if (!results) return std::unexpected(std::move(results).error());

@@ -136,5 +136,8 @@ template <class Take>
 [[nodiscard]] Result<HopResults, std::string> path_enumeration(const HopContext& hop,
                                                                std::uint32_t start, bool limited,
                                                                std::uint64_t limit);
+// As `path_enumeration`, giving only the node each result ends at, in the same order.
+[[nodiscard]] Result<std::vector<std::uint32_t>, std::string> path_enumeration_ends(
+    const HopContext& hop, std::uint32_t start, bool limited, std::uint64_t limit);
 
 }  // namespace tarnel::engine::cypher::hop_detail

@@ -144,6 +144,13 @@ std::optional<std::uint32_t> matcher_prebound_node(const PatternExecutor& execut
   return std::nullopt;
 }
 
+bool match_holds_edges(const PatternMatch& partial) {
+  if (partial.fixed_path && !partial.fixed_path->steps.empty()) return true;
+  return std::any_of(partial.bindings.begin(), partial.bindings.end(), [](const MatchBinding& b) {
+    return std::holds_alternative<BoundEdge>(b.value) || std::holds_alternative<BoundPath>(b.value);
+  });
+}
+
 bool match_reuses_edge(const PatternMatch& partial, const BindingValue& value) {
   if (const auto* edge = std::get_if<BoundEdge>(&value)) return edge_in_use(partial, edge->edge);
   if (const auto* path = std::get_if<BoundPath>(&value)) {

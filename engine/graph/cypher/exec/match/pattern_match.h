@@ -138,6 +138,10 @@ struct MatchHop {
     const PatternExecutor& executor, const NodePattern& pattern,
     const std::vector<MatchBinding>& bindings);
 
+// Whether `partial` binds an edge or a path, or records a fixed path: whether a hop result could
+// reuse one of its edges.
+[[nodiscard]] bool match_holds_edges(const PatternMatch& partial);
+
 // Whether `value` uses an edge that `partial` has already bound.
 [[nodiscard]] bool match_reuses_edge(const PatternMatch& partial, const BindingValue& value);
 

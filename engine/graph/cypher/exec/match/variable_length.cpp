@@ -195,8 +195,34 @@ Result<HopResults, std::string> reachability_search(const HopContext& hop, std::
   return path_enumeration(hop, start, limited, limit);
 }
 
-Result<HopResults, std::string> path_enumeration(const HopContext& hop, std::uint32_t start,
-                                                 bool limited, std::uint64_t limit) {
+namespace {
+
+// Where an enumeration puts its results: each with its walk, or (a caller that only needs to know
+// where they end) the end nodes alone, so that a budget's worth of results costs a word each.
+class EnumerationOut {
+ public:
+  explicit EnumerationOut(bool ends_only) : ends_only_(ends_only) {}
+
+  [[nodiscard]] std::size_t size() const { return ends_only_ ? ends_.size() : full_.size(); }
+  void add(std::uint32_t start, std::uint32_t node, std::uint64_t depth,
+           const std::vector<PathStep>& steps) {
+    if (ends_only_) {
+      ends_.push_back(node);
+    } else {
+      full_.emplace_back(node, reached(start, node, depth, steps));
+    }
+  }
+  HopResults& full() { return full_; }
+  std::vector<std::uint32_t>& ends() { return ends_; }
+
+ private:
+  bool ends_only_;
+  HopResults full_;
+  std::vector<std::uint32_t> ends_;
+};
+
+Result<void, std::string> enumerate_paths(const HopContext& hop, std::uint32_t start, bool limited,
+                                          std::uint64_t limit, EnumerationOut& out) {
   const auto [minimum, maximum] = *hop.edge->var_length;
   const std::optional<MaterializationCeiling>& ceiling = hop.executor->ceiling;
   // The walks still to extend grow with the branching to the power of the depth, and the results
@@ -212,16 +238,15 @@ Result<HopResults, std::string> path_enumeration(const HopContext& hop, std::uin
     if (budget == nullptr) return std::nullopt;
     return budget_check_work_units(*budget, walks, hop.executor->work_operation);
   };
-  HopResults out;
   if (minimum == 0) {
     auto passes = target_passes(hop, start);
     if (!passes) return std::unexpected(std::move(passes).error());
     if (*passes) {
-      out.emplace_back(start, reached(start, start, 0));
-      if (limited && limit < 2) return out;
+      out.add(start, start, 0, {});
+      if (limited && limit < 2) return {};
     }
   }
-  if (minimum == 0 && !edge_types_known(*hop.executor, *hop.edge)) return out;
+  if (minimum == 0 && !edge_types_known(*hop.executor, *hop.edge)) return {};
 
   struct Walk {
     std::uint64_t depth;
@@ -267,13 +292,16 @@ Result<HopResults, std::string> path_enumeration(const HopContext& hop, std::uin
     if (stopped) return std::unexpected(std::move(*stopped));
     const std::uint64_t depth = walk.depth + 1;
     for (const PathStep& candidate : candidates) {
-      std::vector<PathStep> steps = walk.steps;
+      // Made to size: a walk's steps are held as long as the walk waits in the queue.
+      std::vector<PathStep> steps;
+      steps.reserve(walk.steps.size() + 1);
+      steps.assign(walk.steps.begin(), walk.steps.end());
       steps.push_back(candidate);
       if (depth >= minimum) {
         auto passes = target_passes(hop, candidate.node);
         if (!passes) return std::unexpected(std::move(passes).error());
         if (*passes) {
-          out.emplace_back(candidate.node, reached(start, candidate.node, depth, steps));
+          out.add(start, candidate.node, depth, steps);
           if (limited && out.size() >= limit) {
             // One past the budget: the caller would hold a match of each to refuse them.
             if (results_count) {
@@ -281,7 +309,7 @@ Result<HopResults, std::string> path_enumeration(const HopContext& hop, std::uin
                 return std::unexpected(std::move(*error));
               }
             }
-            return out;
+            return {};
           }
           if (ceiling && out.size() > ceiling->ceiling) {
             return std::unexpected(format_materialization_ceiling_error(*ceiling, out.size()));
@@ -293,7 +321,25 @@ Result<HopResults, std::string> path_enumeration(const HopContext& hop, std::uin
     made += candidates.size();
     if (auto error = too_many_walks(queue.size())) return std::unexpected(std::move(*error));
   }
-  return out;
+  return {};
+}
+
+}  // namespace
+
+Result<HopResults, std::string> path_enumeration(const HopContext& hop, std::uint32_t start,
+                                                 bool limited, std::uint64_t limit) {
+  EnumerationOut out(false);
+  TARNEL_TRY_VOID(enumerate_paths(hop, start, limited, limit, out));
+  return std::move(out.full());
+}
+
+Result<std::vector<std::uint32_t>, std::string> path_enumeration_ends(const HopContext& hop,
+                                                                      std::uint32_t start,
+                                                                      bool limited,
+                                                                      std::uint64_t limit) {
+  EnumerationOut out(true);
+  TARNEL_TRY_VOID(enumerate_paths(hop, start, limited, limit, out));
+  return std::move(out.ends());
 }
 
 }  // namespace tarnel::engine::cypher::hop_detail
