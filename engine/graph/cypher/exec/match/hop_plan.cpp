@@ -202,9 +202,24 @@ Result<PairLimitTrace, std::string> expand_pair(const PatternExecutor& executor,
     trace.reached = plan.limit && produced >= *plan.limit;
     return trace;
   }
+  // Under a held-match limit the core makes no more results than the limit leaves room for: as
+  // many as that, and the run gives up (some might be dropped below, but it only counts instead).
+  std::uint64_t core_limit = remaining;
+  bool held_cut = false;
+  if (out != nullptr && plan.last && executor.held_match_limit && trace.core_limited) {
+    const std::uint64_t held = *executor.held_match_limit;
+    const std::uint64_t room = held >= produced ? held - produced + 1 : 1;
+    if (room < core_limit) {
+      core_limit = room;
+      held_cut = true;
+    }
+  }
   auto results =
-      match_prepared_hop(*plan.prepared, end, trace.core_limited, remaining, prebound, visited);
+      match_prepared_hop(*plan.prepared, end, trace.core_limited, core_limit, prebound, visited);
   if (!results) return std::unexpected(std::move(results).error());
+  if (held_cut && results->size() >= core_limit) {
+    return std::unexpected(std::string(kHeldMatchLimitPassed));
+  }
   trace.core_results = results->size();
   // A list of the pair's own takes every result unless a test or a bound node drops some: made
   // to size, it leaves no spare room behind while the matches are held.
@@ -225,6 +240,10 @@ Result<PairLimitTrace, std::string> expand_pair(const PatternExecutor& executor,
     if (out != nullptr)
       out->emplace_back(matcher_emit_match(executor, partial, plan.emit, std::move(value), t), t);
     ++produced;
+    if (out != nullptr && plan.last && executor.held_match_limit &&
+        produced > *executor.held_match_limit) {
+      return std::unexpected(std::string(kHeldMatchLimitPassed));
+    }
     if (produced % kHopCheckStride == 0) {
       if (auto error = stop_error(executor)) return std::unexpected(std::move(*error));
       if (out != nullptr && executor.ceiling && produced > executor.ceiling->ceiling) {

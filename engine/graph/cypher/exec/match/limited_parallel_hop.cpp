@@ -42,6 +42,9 @@ Result<void, std::string> take_list(const PatternExecutor& executor, const HopPl
     }
     extended.emplace_back(std::move(match), end);
     ++produced;
+    if (plan.last && executor.held_match_limit && produced > *executor.held_match_limit) {
+      return std::unexpected(std::string(kHeldMatchLimitPassed));
+    }
     if (produced % kHopCheckStride == 0) {
       if (auto error = hop_stop_error(executor)) return std::unexpected(std::move(*error));
       if (executor.ceiling && produced > executor.ceiling->ceiling) {
@@ -68,8 +71,12 @@ Result<void, std::string> run_limited_parallel_hop(const PatternExecutor& execut
   using namespace limited_parallel_hop_detail;
   const std::uint64_t limit = plan.limit.value_or(kUnlimited);
   // The ceiling is met while the lists are taken; the region only stops making matches past it.
-  const std::uint64_t ceiling =
+  std::uint64_t ceiling =
       executor.ceiling ? executor.ceiling->ceiling + kHopCheckStride : kUnlimited;
+  // Nor past the held-match limit, where the run gives up.
+  if (plan.last && executor.held_match_limit) {
+    ceiling = std::min(ceiling, *executor.held_match_limit + 1);
+  }
   const HopRegionLimits limits{executor.deadline, executor.cancel, std::nullopt};
   tbb::enumerable_thread_specific<VisitedSet> worker_visited;
   const auto in_turn = [&](std::size_t i, std::uint64_t& produced) {
@@ -96,9 +103,13 @@ Result<void, std::string> run_limited_parallel_hop(const PatternExecutor& execut
     for (PairList& list : lists) {
       if (produced >= limit) break;
       if (limit_shaped(list.trace, limit, produced)) {
+        // Made again in turn: the list made ahead is given back first, as it may be as long as
+        // what the pair makes now.
+        ExtendedMatches<PatternMatch>().swap(list.matches);
         TARNEL_TRY_VOID(in_turn(i, produced));
       } else {
         TARNEL_TRY_VOID(take_list(executor, plan, limit, list.matches, produced, seen, extended));
+        ExtendedMatches<PatternMatch>().swap(list.matches);
       }
       ++i;
     }

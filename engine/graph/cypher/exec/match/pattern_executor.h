@@ -32,6 +32,10 @@ struct PairEdgeFilter;
 // A hop runs on the query pool from this many partial matches.
 inline constexpr std::size_t kParallelHopFrontier = 8'192;
 
+// The failure of a run whose last hop made more matches than its `held_match_limit`: the caller
+// asked to learn so instead of holding them.
+inline constexpr char kHeldMatchLimitPassed[] = "pattern matches past the held-match limit";
+
 struct PatternExecutor {
   const DirGraph* graph = nullptr;
   const ResultRow* row = nullptr;       // none: an empty row
@@ -58,6 +62,9 @@ struct PatternExecutor {
   // against the budget too, and refuses one past it before the caller builds a match of each; the
   // last hop's matches are refused so before they are handed over.
   bool refuses_matches_past_budget = false;
+  // The most matches the last hop builds before the run fails with kHeldMatchLimitPassed (a
+  // caller that would rather count them first than hold a budget's worth); none: no such limit.
+  std::optional<std::uint64_t> held_match_limit;
   // Edge tests between two of the pattern's nodes that every match must pass (pair_edge_filter.h);
   // none: no such test.
   const std::vector<PairEdgeFilter>* pair_filters = nullptr;

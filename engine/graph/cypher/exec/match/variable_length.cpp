@@ -234,6 +234,8 @@ Result<void, std::string> enumerate_paths(const HopContext& hop, std::uint32_t s
   const WorkBudget* budget = ceiling ? nullptr : hop.executor->work_budget;
   const bool results_count = limited && hop.executor->refuses_matches_past_budget;
   HeldWalks held(budget);
+  const std::optional<std::uint64_t> held_limit =
+      budget != nullptr ? hop.executor->held_match_limit : std::nullopt;
   const auto too_many_walks = [&](std::uint64_t walks) -> std::optional<std::string> {
     if (budget == nullptr) return std::nullopt;
     return budget_check_work_units(*budget, walks, hop.executor->work_operation);
@@ -271,6 +273,12 @@ Result<void, std::string> enumerate_paths(const HopContext& hop, std::uint32_t s
       if (auto error = held.hold(queue.size(), results_count ? out.size() : 0,
                                  hop.executor->work_operation)) {
         return std::unexpected(std::move(*error));
+      }
+      // The results every worker holds together past the caller's held-match limit: it would
+      // rather count them.
+      if (held_limit && results_count &&
+          budget->results_held.load(std::memory_order_relaxed) > *held_limit) {
+        return std::unexpected(std::string(kHeldMatchLimitPassed));
       }
     }
     if (walk.depth >= maximum) continue;
