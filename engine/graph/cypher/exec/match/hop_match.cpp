@@ -147,6 +147,8 @@ PreparedHop::PreparedHop(const PatternExecutor& executor, const EdgePattern& edg
           hop_detail::make_hop_context(executor, edge, target))) {
   const bool zero_minimum = edge.var_length && edge.var_length->first == 0;
   matches_nothing = !zero_minimum && !hop_detail::edge_types_known(executor, edge);
+  enumerates_paths =
+      edge.var_length && !(edge.var_length->first <= 1 && !edge.needs_path_info);
 }
 
 PreparedHop::~PreparedHop() = default;
@@ -170,9 +172,7 @@ Result<std::vector<std::uint32_t>, std::string> match_prepared_hop_ends(
     const PreparedHop& prepared, std::uint32_t start, bool limited, std::uint64_t limit,
     std::optional<std::uint32_t> prebound, VisitedSet& visited) {
   using namespace hop_detail;
-  const EdgePattern& edge = *prepared.context->edge;
-  if (!prepared.matches_nothing && edge.var_length &&
-      !(edge.var_length->first <= 1 && !edge.needs_path_info)) {
+  if (!prepared.matches_nothing && prepared.enumerates_paths) {
     return path_enumeration_ends(*prepared.context, start, limited, limit);
   }
   TARNEL_TRY(const HopResults results,

@@ -72,6 +72,8 @@ struct PreparedHop {
 
   std::unique_ptr<hop_detail::HopContext> context;
   bool matches_nothing = false;  // the edge names only types the graph does not know
+  // The hop enumerates walks (a variable-length edge that wants its paths or a minimum above 1).
+  bool enumerates_paths = false;
 };
 
 // The hop's results from `start`. With `limited`, stops once `limit` results exist.
@@ -80,7 +82,8 @@ struct PreparedHop {
     std::optional<std::uint32_t> prebound, VisitedSet& visited);
 
 // The nodes the results of `match_prepared_hop` end at, in its order, for a caller that needs
-// nothing else of them: a path enumeration then holds no walk per result.
+// nothing else of them: a path enumeration then holds no walk per result (other hops gain nothing
+// by it).
 [[nodiscard]] Result<std::vector<std::uint32_t>, std::string> match_prepared_hop_ends(
     const PreparedHop& hop, std::uint32_t start, bool limited, std::uint64_t limit,
     std::optional<std::uint32_t> prebound, VisitedSet& visited);

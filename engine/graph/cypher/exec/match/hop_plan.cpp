@@ -16,6 +16,9 @@ namespace tarnel::engine::cypher {
 namespace hop_plan_detail {
 namespace {
 
+// Matches a pair makes under a held-match limit between two additions to the run's tally.
+constexpr std::uint64_t kHeldMadeFlush = 256;
+
 std::optional<std::string> stop_error(const PatternExecutor& executor) {
   return stop_condition_error(executor.deadline, executor.cancel, kQueryTimedOut);
 }
@@ -178,9 +181,9 @@ Result<PairLimitTrace, std::string> expand_pair(const PatternExecutor& executor,
   trace.core_limited = plan.limit.has_value() && may_stop && !tested;
   const std::uint64_t remaining =
       plan.limit ? (*plan.limit > produced ? *plan.limit - produced : 0) : 0;
-  if (out == nullptr && !match_holds_edges(partial)) {
-    // Only counted, from a match no result can share an edge with: the results' ends are all
-    // that the tests below read.
+  if (out == nullptr && plan.prepared->enumerates_paths && !match_holds_edges(partial)) {
+    // Only counted walks, from a match no result can share an edge with: the results' ends are
+    // all that the tests below read.
     TARNEL_TRY(const std::vector<std::uint32_t> ends,
                match_prepared_hop_ends(*plan.prepared, end, trace.core_limited, remaining,
                                        prebound, visited));
@@ -227,6 +230,7 @@ Result<PairLimitTrace, std::string> expand_pair(const PatternExecutor& executor,
     out->reserve(plan.limit ? std::min<std::uint64_t>(results->size(), remaining)
                             : results->size());
   }
+  std::uint64_t made = 0;
   for (auto& [t, value] : *results) {
     if (match_reuses_edge(partial, value)) continue;
     if (plan.limit && produced >= *plan.limit) break;
@@ -240,9 +244,15 @@ Result<PairLimitTrace, std::string> expand_pair(const PatternExecutor& executor,
     if (out != nullptr)
       out->emplace_back(matcher_emit_match(executor, partial, plan.emit, std::move(value), t), t);
     ++produced;
-    if (out != nullptr && plan.last && executor.held_match_limit &&
-        produced > *executor.held_match_limit) {
-      return std::unexpected(std::string(kHeldMatchLimitPassed));
+    if (out != nullptr && plan.last && executor.held_match_limit) {
+      const std::uint64_t held = *executor.held_match_limit;
+      if (produced > held) return std::unexpected(std::string(kHeldMatchLimitPassed));
+      if (++made % kHeldMadeFlush == 0 &&
+          executor.held_matches_made.fetch_add(kHeldMadeFlush, std::memory_order_relaxed) +
+                  kHeldMadeFlush >
+              2 * held) {
+        return std::unexpected(std::string(kHeldMatchLimitPassed));
+      }
     }
     if (produced % kHopCheckStride == 0) {
       if (auto error = stop_error(executor)) return std::unexpected(std::move(*error));

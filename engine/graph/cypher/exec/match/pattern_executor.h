@@ -65,6 +65,9 @@ struct PatternExecutor {
   // The most matches the last hop builds before the run fails with kHeldMatchLimitPassed (a
   // caller that would rather count them first than hold a budget's worth); none: no such limit.
   std::optional<std::uint64_t> held_match_limit;
+  // The matches the last hop has made under that limit on every thread together, those made ahead
+  // on the pool's workers too: past twice the limit the run fails as past the limit.
+  mutable std::atomic<std::uint64_t> held_matches_made{0};
   // Edge tests between two of the pattern's nodes that every match must pass (pair_edge_filter.h);
   // none: no such test.
   const std::vector<PairEdgeFilter>* pair_filters = nullptr;
