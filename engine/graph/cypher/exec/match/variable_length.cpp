@@ -291,9 +291,14 @@ Result<void, std::string> enumerate_paths(const HopContext& hop, std::uint32_t s
         for_each_typed_edge(hop, walk.node, [&](const EdgeCursorStep& step, Direction dir) {
           if (!edge_properties_pass(hop, step)) return false;
           const std::uint32_t edge = step.edge.edge;
-          if (in_use(walk.steps, edge) || in_use(candidates, edge)) return false;
+          if (in_use(walk.steps, edge)) return false;
           const std::uint32_t peer =
               dir == Direction::Outgoing ? step.edge.target : step.edge.source;
+          // Only a self-loop comes back in the second direction; looking for every edge among
+          // the candidates made a hub's walk quadratic in its edges.
+          if (peer == walk.node && dir == Direction::Incoming && in_use(candidates, edge)) {
+            return false;
+          }
           candidates.push_back({step.edge.connection_type, peer, edge});
           return false;
         });

@@ -68,6 +68,14 @@ struct Hop {
     const PreparedHop hop(executor, edge, target);
     return match_prepared_hop(hop, start, limited, limit, prebound, visited);
   }
+
+  Result<std::vector<std::uint32_t>, std::string> run_ends(std::uint32_t start,
+                                                           const EdgePattern& edge,
+                                                           const NodePattern& target = {}) {
+    const auto scope = arena_begin_read(dir_graph->backend);
+    const PreparedHop hop(executor, edge, target);
+    return match_prepared_hop_ends(hop, start, false, 0, std::nullopt, visited);
+  }
 };
 
 match_test::Graph graph_of(std::vector<std::tuple<std::uint32_t, std::uint32_t, const char*>> edges,
@@ -156,6 +164,26 @@ TEST(MatchPreparedHop, FollowsTheHopRulesOnEveryBackend) {
        edge_of(PatternDirection::Both, "R", std::pair{2, 2}, true),
        {},
        {{6, 2, 2}, {6, 2, 2}}},
+      {"self-loop walked once without direction",
+       7,
+       edge_of(PatternDirection::Both, "R", std::pair{1, 3}, true),
+       {},
+       {{7, 1, 1}}},
+      {"self-loop walked once among other edges",
+       7,
+       edge_of(PatternDirection::Both, std::nullopt, std::pair{1, 3}, true),
+       {},
+       {{7, 1, 1}, {8, 1, 1}, {8, 2, 2}}},
+      {"self-loop reached by a walk",
+       8,
+       edge_of(PatternDirection::Both, std::nullopt, std::pair{1, 3}, true),
+       {},
+       {{7, 1, 1}, {7, 2, 2}}},
+      {"self-loop walked in its one direction",
+       7,
+       edge_of(PatternDirection::Incoming, "R", std::pair{1, 2}, true),
+       {},
+       {{7, 1, 1}}},
   };
   for (const Backend backend : match_test::kBackends) {
     Hop hop(g, backend);
@@ -164,6 +192,12 @@ TEST(MatchPreparedHop, FollowsTheHopRulesOnEveryBackend) {
       const auto results = hop.run(c.start, c.edge, c.target);
       ASSERT_TRUE(results.has_value()) << results.error();
       EXPECT_EQ(sorted(reached_of(*results)), sorted(c.expected));
+      // The ends alone, for a caller that only counts: the same nodes in the same order.
+      const auto ends = hop.run_ends(c.start, c.edge, c.target);
+      ASSERT_TRUE(ends.has_value()) << ends.error();
+      std::vector<std::uint32_t> nodes;
+      for (const auto& entry : *results) nodes.push_back(entry.first);
+      EXPECT_EQ(*ends, nodes);
     }
   }
 }
