@@ -39,7 +39,7 @@ constexpr std::uint64_t kBytesPerUnit = 192;
 // The heap one held walk takes, with its steps, in the deque of its enumeration.
 constexpr std::uint64_t kBytesPerWalk = 96;
 // A quarter of the budget's matches of a path and two nodes, with their list.
-constexpr std::uint64_t kHeldMatchesBytes = kBudget / 4 * 512;
+constexpr std::uint64_t kHeldMatchesBytes = kBudget / 4 * 384;
 // What a worker may add between two checks of the query's totals: the walks it makes between two
 // stop checks (16,384) and one hub's edges more.
 constexpr std::uint64_t kUnitsPerWorkerCheck = 16'384 + kLeaves;
@@ -146,7 +146,9 @@ TEST(VariableLengthHeldMemory, ARefusedQueryHoldsNoBudgetOfMatchesOrResults) {
       {"MATCH (a:Leaf)-[*1..3]-(b) RETURN count(*)", walks},
       {"PROFILE MATCH (a:Leaf)-[*1..3]-(b) RETURN count(*)", walks + kHeldMatchesBytes},
       {"MATCH p = (a:Leaf)-[*1..3]-(b) RETURN size(collect(p))", walks + kHeldMatchesBytes},
-      {"MATCH (a:Leaf)-[*1..2]-(b) RETURN count(DISTINCT [a, b])", walks + kHeldMatchesBytes},
+      // Each worker finishes the start it has begun when the share is passed: a leaf's matches
+      // reach every node of the graph.
+      {"MATCH (a:Leaf)-[*1..2]-(b) RETURN count(DISTINCT [a, b])", walks + 2 * kHeldMatchesBytes},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query);
