@@ -18,41 +18,6 @@ namespace {
 
 constexpr std::size_t kSeenReserveCap = 10'000;
 
-// The share of the budget that a variable-length pattern's matches may reach before the run
-// counts them instead: such a pattern often has many times the budget's matches, and a budget's
-// worth of them held at once takes a gigabyte.
-constexpr std::uint64_t kHeldShareOfBudget = 4;
-
-// The held-match limit of a start run whose matches the budget refuses past `match_limit`: set
-// when the limit is the budget's own, no hint drops matches and a hop is of variable length.
-std::optional<std::uint64_t> held_match_limit(const WorkBudget& budget,
-                                              std::optional<std::uint64_t> match_limit,
-                                              const std::optional<std::string>& hinted,
-                                              const std::vector<PatternElement>& elements) {
-  const auto& max = budget.max_work_units;
-  if (!max || *max == std::numeric_limits<std::uint64_t>::max() || hinted) return std::nullopt;
-  if (!match_limit || *match_limit != *max + 1) return std::nullopt;
-  const bool variable = std::any_of(elements.begin(), elements.end(), [](const auto& element) {
-    const EdgePattern* edge = element.edge();
-    return edge != nullptr && edge->var_length;
-  });
-  if (!variable) return std::nullopt;
-  return *max / kHeldShareOfBudget;
-}
-
-// The pattern's matches, counted up to one past the budget `max`, as the run of `record` would
-// make them.
-Result<std::uint64_t, std::string> count_up_to_refusal(const CypherExecutor& executor,
-                                                       const PatternExecutor& record,
-                                                       const std::vector<PatternElement>& elements,
-                                                       std::uint64_t max) {
-  PatternExecutor counter;
-  fill_pattern_executor(executor, counter, record.row, record.work_operation);
-  counter.pair_filters = record.pair_filters;
-  counter.count_limit = max + 1;
-  return count_pattern_matches(counter, elements);
-}
-
 std::optional<std::uint32_t> hinted_node(const PatternMatch& match, const std::string& name) {
   for (const MatchBinding& binding : match.bindings) {
     if (binding.name == name) return binding_node(binding.value);
@@ -164,6 +129,43 @@ Result<std::optional<std::vector<ResultRow>>, EngineError> start_rows_counting_t
 
 }  // namespace
 
+namespace match_start_detail {
+namespace {
+
+// The share of the budget that a variable-length pattern's matches may reach before the run
+// counts them instead: such a pattern often has many times the budget's matches, and a budget's
+// worth of them held at once takes a gigabyte.
+constexpr std::uint64_t kHeldShareOfBudget = 4;
+
+// The held-match limit of a start run whose matches the budget refuses past `match_limit`: set
+// when the limit is the budget's own, no hint drops matches and a hop is of variable length.
+std::optional<std::uint64_t> held_match_limit(const WorkBudget& budget,
+                                              std::optional<std::uint64_t> match_limit,
+                                              const std::optional<std::string>& hinted,
+                                              const std::vector<PatternElement>& elements) {
+  const auto& max = budget.max_work_units;
+  if (!max || *max == std::numeric_limits<std::uint64_t>::max() || hinted) return std::nullopt;
+  if (!match_limit || *match_limit != *max + 1) return std::nullopt;
+  if (single_hops_only(elements)) return std::nullopt;
+  return *max / kHeldShareOfBudget;
+}
+
+// The pattern's matches, counted up to one past the budget `max`, as the run of `record` would
+// make them.
+Result<std::uint64_t, std::string> count_up_to_refusal(const CypherExecutor& executor,
+                                                       const PatternExecutor& record,
+                                                       const std::vector<PatternElement>& elements,
+                                                       std::uint64_t max) {
+  PatternExecutor counter;
+  fill_pattern_executor(executor, counter, record.row, record.work_operation);
+  counter.pair_filters = record.pair_filters;
+  counter.count_limit = max + 1;
+  return count_pattern_matches(counter, elements);
+}
+
+}  // namespace
+}  // namespace match_start_detail
+
 void fill_pattern_executor(const CypherExecutor& executor, PatternExecutor& record,
                            const ResultRow* row, std::string_view ceiling_label) {
   record.graph = &executor.graph();
@@ -208,12 +210,14 @@ Result<std::optional<std::vector<ResultRow>>, EngineError> execute_match_start(
                                                        predicate, limit_hint, *kept));
     if (rows) return rows;
   }
-  record.held_match_limit = held_match_limit(budget, match_limit, hinted, pattern.elements);
+  record.held_match_limit =
+      match_start_detail::held_match_limit(budget, match_limit, hinted, pattern.elements);
   auto matches = execute_pattern_with_fallback(record, pattern.elements);
   if (!matches && record.held_match_limit && matches.error() == kHeldMatchLimitPassed) {
     // Counted first: past the budget the run is refused as it would be once it held them all.
     const std::uint64_t max = *budget.max_work_units;
-    auto counted = count_up_to_refusal(executor, record, pattern.elements, max);
+    auto counted =
+        match_start_detail::count_up_to_refusal(executor, record, pattern.elements, max);
     if (!counted) return std::unexpected(EngineError::execution(std::move(counted).error()));
     if (*counted > max) {
       return std::unexpected(

@@ -10,6 +10,10 @@
 // row passes. When the handed-over WHERE rejects a row under a hint, the call answers "undo"
 // (none) and the caller runs it again without the hint.
 //
+// Under a budget, a pattern with a variable-length edge whose matches pass a quarter of the
+// budget is not held on: its matches are counted, up to one past the budget, and past it the run
+// is refused as it would be once it held them all; within it they are built once more.
+//
 // Also here: the filling of the matcher's record that every MATCH-like run shares.
 
 #include <cstdint>
