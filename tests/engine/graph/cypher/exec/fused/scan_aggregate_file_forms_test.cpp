@@ -11,9 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/graph/cypher/exec/cypher_executor.h"
+#include "engine/graph/cypher/exec/expression/evaluate.h"
 #include "engine/graph/cypher/exec/fused/scan_eval.h"
 #include "engine/graph/cypher/exec/fused/scan_group_columns.h"
 #include "engine/graph/cypher/exec/fused/scan_group_keys.h"
+#include "engine/graph/cypher/exec/fused/scan_node_key.h"
 #include "engine/graph/cypher/execute_read.h"
 #include "engine/graph/cypher/optimizer/optimizer.h"
 #include "engine/graph/io/open_graph.h"
@@ -242,6 +245,43 @@ TEST(ScanAggregateFileForms, TextCaseKeysAreReadFromTheColumns) {
                      (item.size && *item.size < 0);
       EXPECT_EQ(values[i], debug_string(Value::string(a ? "a" : b ? "b" : "c"))) << i;
     }
+  }
+}
+
+// A grouping key over a node's properties read as a scan reads it gives the evaluator's value for
+// every node of both forms (missing sections and names, split pieces, an unknown property); a key
+// that reads something else is not lowered.
+TEST(ScanAggregateFileForms, NodeKeysReadAsTheEvaluatorReadsThem) {
+  const std::vector<Item> all = items();
+  fixtures::FixtureDir dir;
+  const auto container = open_container_form(all);
+  const auto directory = open_directory_form(all, dir);
+  ASSERT_TRUE(container && directory);
+  const char* const keys[] = {"n.section", "n.name", "n.size", "split(n.name, '-')[0]",
+                              "n.nothing", "n.title"};
+  for (const DirGraph* graph : {container.get(), directory.get()}) {
+    SCOPED_TRACE(graph == directory.get() ? "directory" : "container");
+    const QueryParams params;
+    auto executor = new_cypher_executor(*graph, params, Deadline::none());
+    for (const char* text : keys) {
+      SCOPED_TRACE(text);
+      const CypherQuery query = run_test::parse(std::string("RETURN ") + text + " AS k");
+      const Expression& key = query.clauses[0].as<Clause::Return>()->clause.items[0].expression;
+      ScanNodeKey reader(*graph, "n", key);
+      ASSERT_TRUE(reader.lowered());
+      for (std::uint32_t i = 0; i < kItems + 1; i += 7) {
+        ResultRow row;
+        bindings_insert_node(row.node_bindings, "n", i);
+        auto read = reader.read(*executor, i, row);
+        auto evaluated = evaluate_expression(*executor, key, row);
+        ASSERT_TRUE(read.has_value() && evaluated.has_value());
+        EXPECT_EQ(debug_string(*read), debug_string(*evaluated)) << i;
+      }
+    }
+    const CypherQuery other = run_test::parse("RETURN n.size + m.size AS k");
+    EXPECT_FALSE(
+        ScanNodeKey(*graph, "n", other.clauses[0].as<Clause::Return>()->clause.items[0].expression)
+            .lowered());
   }
 }
 
