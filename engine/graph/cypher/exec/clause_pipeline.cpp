@@ -18,6 +18,7 @@
 #include "engine/graph/cypher/exec/constant_folding.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/fused/fused_edge_groups.h"
+#include "engine/graph/cypher/exec/fused/fused_optional_aggregate.h"
 #include "engine/graph/cypher/exec/fused/fused_scan_aggregate.h"
 #include "engine/graph/cypher/exec/fused/match_start_count.h"
 #include "engine/graph/cypher/exec/kept_rows.h"
@@ -66,6 +67,22 @@ std::uint64_t elapsed_us(std::chrono::steady_clock::time_point start) {
   if (now < start) return 0;
   return static_cast<std::uint64_t>(
       std::chrono::duration_cast<std::chrono::microseconds>(now - start).count());
+}
+
+// The names the ORDER BY right after clause `i` reads, sorted; none without one.
+std::vector<std::string> ordering_names_after(const std::vector<Clause>& clauses, std::size_t i) {
+  std::vector<std::string> carry;
+  if (i + 1 < clauses.size()) {
+    if (const auto* order = clauses[i + 1].as<Clause::OrderBy>()) {
+      NameSet names;
+      for (const OrderItem& item : order->clause.items) {
+        collect_expression_variables(item.expression, names);
+      }
+      carry.assign(names.begin(), names.end());
+      std::sort(carry.begin(), carry.end());
+    }
+  }
+  return carry;
 }
 
 Status<EngineError> check_clause_rows(const CypherExecutor& executor, std::size_t rows,
@@ -528,18 +545,24 @@ RowSetResult run_clause_pipeline_here(CypherExecutor& executor, const CypherQuer
               : nullptr;
       next = run_match(executor, m->clause, std::move(rows),
                        fused_filter ? &*fused_filter : nullptr, kept);
-    } else if (const auto* r = clause.as<Clause::Return>()) {
-      std::vector<std::string> carry;
-      if (i + 1 < clauses.size()) {
-        if (const auto* order = clauses[i + 1].as<Clause::OrderBy>()) {
-          NameSet names;
-          for (const OrderItem& item : order->clause.items) {
-            collect_expression_variables(item.expression, names);
-          }
-          carry.assign(names.begin(), names.end());
-          std::sort(carry.begin(), carry.end());
-        }
+    } else if (const auto* optional = clause.as<Clause::FusedOptionalMatchAggregate>();
+               optional != nullptr && !query.profile && options.subquery == nullptr &&
+               options.imported == nullptr && i + 1 < clauses.size() && !consumed[i + 1] &&
+               clauses[i + 1].is<Clause::Return>() &&
+               !closing_return_keeps(query, options, i + 1)) {
+      // The RETURN after it grouping its rows again reads its groups instead of rows made.
+      const std::vector<std::string> carry = ordering_names_after(clauses, i + 1);
+      auto regrouped = run_fused_optional_match_regroup(executor, *optional,
+                                                        clauses[i + 1].as<Clause::Return>()->clause,
+                                                        carry, rows, clause_plan_label(clause));
+      if (regrouped) {
+        consumed[i + 1] = true;
+        next = std::move(*regrouped);
+      } else {
+        next = dispatch_clause(executor, clause, std::move(rows));
       }
+    } else if (const auto* r = clause.as<Clause::Return>()) {
+      const std::vector<std::string> carry = ordering_names_after(clauses, i);
       const ReturnClause* projection = &r->clause;
       ReturnClause expanded;
       const auto& items = r->clause.items;

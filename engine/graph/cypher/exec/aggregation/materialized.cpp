@@ -14,6 +14,7 @@
 #include "engine/graph/cypher/exec/constant_folding.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/expression/evaluate.h"
+#include "engine/graph/cypher/exec/fused/scan_node_key.h"
 #include "engine/graph/cypher/exec/par_map_rows.h"
 #include "engine/graph/cypher/exec/parallel_rows.h"
 #include "engine/graph/cypher/exec/projection/return_clause.h"
@@ -308,6 +309,8 @@ Result<RowSet, EngineError> aggregate_materialized(const CypherExecutor& executo
   std::unordered_map<Value, std::size_t, ValueHash, ValueEq> single_group_index;
   std::unordered_map<std::uint64_t, Value> node_key_cache;
   ResultRow node_row;
+  // Made on the first node key met: a scan over many nodes of one key reads them as a scan does.
+  std::vector<std::optional<ScanNodeKey>> node_reads(keys.size());
   for (std::size_t g = 0; g < partials.size(); ++g) {
     TARNEL_TRY_VOID(check_stop(executor, g));
     std::vector<Value> resolved;
@@ -325,7 +328,9 @@ Result<RowSet, EngineError> aggregate_materialized(const CypherExecutor& executo
       if (cached == node_key_cache.end()) {
         node_row.node_bindings.clear();
         bindings_insert_node(node_row.node_bindings, *key_variables[k], node);
-        auto value = evaluate_expression(executor, keys[k], node_row);
+        if (!node_reads[k]) node_reads[k].emplace(executor.graph(), *key_variables[k], keys[k]);
+        auto value = node_reads[k]->lowered() ? node_reads[k]->read(executor, node, node_row)
+                                              : evaluate_expression(executor, keys[k], node_row);
         Value found = value ? std::move(*value) : Value::null();
         if (keys.size() == 1) {
           resolved.push_back(std::move(found));

@@ -10,6 +10,7 @@
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/expression/evaluate_predicate.h"
 #include "engine/graph/cypher/exec/expression/row_scope.h"
+#include "engine/graph/cypher/exec/expression/walk_stop.h"
 #include "engine/graph/cypher/parser/variable_walkers.h"
 #include "engine/graph/cypher/values/list_footprint.h"
 #include "engine/graph/cypher/values/value_coercions.h"
@@ -148,6 +149,43 @@ EvalResult comprehend_path_relationships(const CypherExecutor& ex,
   return Value::list(std::move(out));
 }
 
+// A comprehension's filter that compares its variable with a literal, `x > 2000` or `2000 < x`:
+// each element is compared with the literal as the comparison would compare them, with no row
+// bound for it.
+struct ElementComparison {
+  const Value* literal = nullptr;
+  ComparisonOp op = ComparisonOp::Equals;
+  bool element_left = true;
+};
+
+std::optional<ElementComparison> element_comparison(const Expression::ListComprehension& e) {
+  if (e.map_expr || !e.filter) return std::nullopt;
+  const auto* comparison = (*e.filter)->as<Predicate::Comparison>();
+  if (comparison == nullptr) return std::nullopt;
+  const auto names_element = [&](const Expression& side) {
+    const auto* variable = side.as<Expression::Variable>();
+    return variable != nullptr && variable->name == e.variable;
+  };
+  const auto* right = comparison->right.as<Expression::Literal>();
+  if (names_element(comparison->left) && right != nullptr) {
+    return ElementComparison{&right->value, comparison->op, true};
+  }
+  const auto* left = comparison->left.as<Expression::Literal>();
+  if (left != nullptr && names_element(comparison->right)) {
+    return ElementComparison{&left->value, comparison->op, false};
+  }
+  return std::nullopt;
+}
+
+Result<bool, EngineError> element_passes(const CypherExecutor& ex, const ElementComparison& test,
+                                         const Value& element) {
+  TARNEL_TRY_VOID(check_stop_before_walk(ex, element, *test.literal));
+  TARNEL_TRY(const TriBool holds, test.element_left
+                                      ? evaluate_comparison(element, test.op, *test.literal)
+                                      : evaluate_comparison(*test.literal, test.op, element));
+  return holds == TriBool::True;
+}
+
 // The list a comprehension, quantifier or reduce walks.
 Result<std::vector<Value>, EngineError> source_list(const CypherExecutor& ex,
                                                     const Expression& list_expr,
@@ -240,6 +278,21 @@ EvalResult evaluate_list_comprehension(const CypherExecutor& ex,
   }
   const std::size_t count = borrowed != nullptr ? borrowed->size() : elements.size();
   std::vector<Value> out;
+  if (const std::optional<ElementComparison> test = element_comparison(e)) {
+    std::uint64_t values = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      TARNEL_TRY_VOID(check_long_list_stop(ex, i));
+      const Value& element = borrowed != nullptr ? (*borrowed)[i] : elements[i];
+      TARNEL_TRY(const bool keep, element_passes(ex, *test, element));
+      if (!keep) continue;
+      out.push_back(borrowed != nullptr ? element : std::move(elements[i]));
+      values += list_item_footprint(out.back());
+      if (auto refused = list_footprint_refusal("List comprehension", values)) {
+        return std::unexpected(EngineError::execution(std::move(*refused)));
+      }
+    }
+    return Value::list(std::move(out));
+  }
   ComprehensionScope scope =
       borrowed != nullptr && !reads_list_variable(e)
           ? comprehension_scope(row, e.variable, &e.list_expr->as<Expression::Variable>()->name)

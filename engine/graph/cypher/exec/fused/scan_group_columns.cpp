@@ -169,6 +169,8 @@ std::optional<GroupColumnReader> GroupColumnReader::make(std::span<const ScanKey
       for (const ScanIntTest& test : key.int_tests) {
         plan.slots.push_back(std::get<ScanExpr::Column>(test.column->kind).slot);
       }
+    } else if (!key.literals.empty() && !key.conditions.empty()) {
+      plan.form = KeyForm::ProgramCase;
     } else if (const auto operation =
                    key.key != nullptr ? column_int_operation(*key.key) : std::nullopt) {
       plan.form = KeyForm::IntArith;
@@ -234,6 +236,16 @@ bool GroupColumnReader::prepare_type(std::uint64_t type) {
           (read.text || (read.fixed && read.fixed->type_code != 0))) {
         return false;
       }
+    }
+  }
+  for (KeyPlan& key : keys_) {
+    if (key.form != KeyForm::ProgramCase) continue;
+    key.programs.clear();
+    for (const scan_eval::ScanPredicate* condition : key.reader->conditions) {
+      std::optional<RowProgram> program =
+          scan_eval::compile_row_program(*condition, slots_.slot_table, *store);
+      if (!program) return false;
+      key.programs.push_back(std::move(*program));
     }
   }
   for (const ArgumentPlan& argument : arguments_) {
@@ -320,6 +332,26 @@ bool GroupColumnReader::read(GroupKeysOut& out) {
             }
           } else if (cell.absent_undecided) {
             return false;
+          }
+        }
+        if (picked < reader.literals.size()) {
+          ref = ScanKeyRef{reader.literals[picked].first, {}, false};
+          key_hash = reader.literals[picked].second;
+        } else {
+          ref = ScanKeyRef{&null_cell(), {}, false};
+        }
+        break;
+      }
+      case KeyForm::ProgramCase: {
+        const ScanKeyReader& reader = *key.reader;
+        std::size_t picked = key.programs.size();  // the ELSE, or Null without one
+        for (std::size_t w = 0; w < key.programs.size(); ++w) {
+          const std::optional<scan_eval::Truth> holds =
+              scan_eval::run_row_program(key.programs[w], row_);
+          if (!holds) return false;
+          if (*holds == scan_eval::Truth::True) {
+            picked = w;
+            break;
           }
         }
         if (picked < reader.literals.size()) {

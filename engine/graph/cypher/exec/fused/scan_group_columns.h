@@ -7,7 +7,10 @@
 // read by row number without a schema lookup, and without a value made for a text.
 //
 // Served: a key that is a column, `split(column, delimiter)[index]` of a string column, a CASE
-// of literals whose every WHEN compares an Int64 column with an integer (scan_group_keys.h), or
+// of literals whose every WHEN compares an Int64 column with an integer (scan_group_keys.h), a
+// CASE of literals whose every WHEN compiles to a row program on the type's store (text tests of
+// string columns, integer comparisons, IS [NOT] NULL and their AND, OR, XOR and NOT; each WHEN's
+// program compiled once per node type met), or
 // `column <op> integer` / `integer <op> column` for +, -, *, / and % over an Int64 column;
 // an argument that is a column, or none (the count-all marker). The reads answer what the
 // general reads answer (`read_scan_key`, `scan_slot_text`, `scan_eval_expr_ref`) with the same
@@ -16,7 +19,8 @@
 // A node is left to the general reads (`seek` or `read` answers false) where its type's store
 // cannot be read in place (an in-memory column read must be a String without overrides, an Int64
 // or a Float64, on contiguous buffers), a slot is the built-in id or title, a split reads a
-// fixed-width column or an absent cell, a CASE tests a column that is not Int64, the node's row is
+// fixed-width column or an absent cell, a CASE tests a column that is not Int64 (or, for a CASE
+// of row programs, some WHEN does not compile there or leaves the row undecided), the node's row is
 // past the store's rows, or a "name" or type-name alias slot has no stored value (the general read
 // then takes the title or the type name). An integer operation whose result the general read
 // would not give as a plain Int64 (an overflow, a zero divisor) or whose column is not Int64 in
@@ -73,7 +77,7 @@ class GroupColumnReader {
   void accumulate(std::span<PartialSlot> partials, std::span<const PartialKind> kinds) const;
 
  private:
-  enum class KeyForm : std::uint8_t { Column, Split, IntCase, IntArith };
+  enum class KeyForm : std::uint8_t { Column, Split, IntCase, ProgramCase, IntArith };
   struct KeyPlan {
     KeyForm form = KeyForm::Column;
     const ScanKeyReader* reader = nullptr;
@@ -89,6 +93,8 @@ class GroupColumnReader {
     // IntArith, for the type prepared: the column's cell and the rows its values and nulls cover.
     const scan_eval::RowProgram::Cell* int_cell = nullptr;
     std::uint32_t int_rows = 0;
+    // ProgramCase, for the type prepared: one program per WHEN, in order.
+    std::vector<scan_eval::RowProgram> programs;
   };
   struct ArgumentPlan {
     std::optional<std::uint32_t> slot;  // none: the count-all marker

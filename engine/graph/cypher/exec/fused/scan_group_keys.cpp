@@ -95,7 +95,10 @@ ScanKeyReader scan_key_reader(const ScanExpr& key) {
     reader.split = split;
   } else if (const auto* c = std::get_if<ScanExpr::Case>(&key.kind)) {
     reader.literals = case_literals(*c);
-    if (!reader.literals.empty()) reader.int_tests = case_int_tests(*c);
+    if (!reader.literals.empty()) {
+      reader.int_tests = case_int_tests(*c);
+      for (const auto& condition : c->conditions) reader.conditions.push_back(condition.get());
+    }
   }
   return reader;
 }

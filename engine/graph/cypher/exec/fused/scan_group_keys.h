@@ -45,6 +45,8 @@ struct ScanKeyReader {
   // When every WHEN of such a CASE compares a column with an integer: its tests, decided on
   // integer cells without the general comparison (any other cell takes the general one).
   std::vector<ScanIntTest> int_tests;
+  // Such a CASE's conditions, one per WHEN, in order (borrowed from the lowered key).
+  std::vector<const scan_eval::ScanPredicate*> conditions;
 };
 
 [[nodiscard]] ScanKeyReader scan_key_reader(const scan_eval::ScanExpr& key);

@@ -9,6 +9,7 @@
 #include "engine/graph/cypher/exec/match/match_paths.h"
 #include "engine/graph/cypher/exec/match/match_row_bindings.h"
 #include "engine/graph/cypher/exec/match/matcher.h"
+#include "engine/graph/cypher/exec/match/node_row_condition.h"
 #include "engine/graph/cypher/exec/match/pair_edge_filter.h"
 #include "engine/graph/cypher/exec/match/subquery_matches.h"
 #include "engine/graph/cypher/exec/where/row_filter.h"
@@ -232,7 +233,11 @@ Result<std::optional<std::vector<ResultRow>>, EngineError> execute_match_start(
   }
 
   std::optional<RowFilter> filter;
-  if (predicate != nullptr) filter.emplace(*predicate);
+  std::optional<NodeRowCondition> row_condition;
+  if (predicate != nullptr) {
+    filter.emplace(*predicate);
+    row_condition.emplace(executor.graph(), pattern, *predicate);
+  }
   std::unordered_set<std::uint32_t> seen;
   if (hinted) seen.reserve(std::min(matches->size(), kSeenReserveCap));
   std::vector<ResultRow> rows;
@@ -256,10 +261,15 @@ Result<std::optional<std::vector<ResultRow>>, EngineError> execute_match_start(
       node = hinted_node(match, *hinted);
       if (node && seen.contains(*node)) continue;
     }
+    const std::optional<bool> decided = row_condition ? row_condition->decide(match) : std::nullopt;
+    if (decided && !*decided) {
+      if (hinted) return std::optional<std::vector<ResultRow>>();
+      continue;
+    }
     ResultRow row;
     row_bind_match(row, match);
     bind_pattern_paths(executor.graph(), clause, pattern_index, &match, row);
-    if (filter) {
+    if (filter && !decided) {
       TARNEL_TRY(const bool keep, filter->keeps(executor, row));
       if (!keep) {
         if (hinted) return std::optional<std::vector<ResultRow>>();

@@ -194,6 +194,42 @@ TEST(EvaluateExpression, WalksListsWithTheirOwnVariables) {
          });
 }
 
+// A filter that compares the comprehension's variable with a literal keeps what the same
+// comparison under NOT NOT keeps (which the evaluator walks with a row per element), for every
+// operator, either order, values of every kind, a long list held by the row and a failing regex.
+TEST(EvaluateExpression, ComparesElementsWithALiteralAsTheFilterWould) {
+  Evaluation e;
+  std::vector<Value> long_list;
+  for (std::int64_t i = 0; i < 100; ++i) {
+    long_list.push_back(i % 5 == 0   ? Value::null()
+                        : i % 7 == 0 ? Value::string(std::to_string(i))
+                        : i % 3 == 0 ? Value::float64(static_cast<double>(i) / 4)
+                                     : Value::int64(i - 50));
+  }
+  bindings_insert_value(e.row.projected, "long", Value::list(std::move(long_list)));
+  const std::vector<std::string> lists = {
+      "[1, 2, 2.0, 3.5, -1, null, 'a', 'b', 'bc', true, false, [1], [2, null], {a: 1}, $nan]",
+      "long", "null", "[]", "'[1, 2, 3]'"};
+  const std::vector<std::string> literals = {"2",    "2.0", "'b'",  "null",
+                                             "true", "[1]", "$nan", "'[0-9]+'"};
+  for (const std::string& list : lists) {
+    for (const std::string op : {"=", "<>", "<", "<=", ">", ">=", "=~"}) {
+      for (const std::string& literal : literals) {
+        for (const bool element_left : {true, false}) {
+          const std::string comparison =
+              element_left ? "x " + op + " " + literal : literal + " " + op + " x";
+          SCOPED_TRACE(list + " / " + comparison);
+          EXPECT_EQ(e.eval("[x IN " + list + " WHERE " + comparison + "]"),
+                    e.eval("[x IN " + list + " WHERE NOT NOT (" + comparison + ")]"));
+        }
+      }
+    }
+  }
+  EXPECT_EQ(e.eval("[x IN ['a'] WHERE x =~ '(']"), e.eval("[x IN ['a'] WHERE NOT NOT x =~ '(']"));
+  EXPECT_TRUE(e.eval("[x IN ['a'] WHERE x =~ '(']").starts_with("error: "));
+  EXPECT_EQ(e.eval("size([x IN long WHERE x > 20])"), "Int64(18)");
+}
+
 // A variable that holds a node as a value (a node renamed through WITH, or unwound from a list)
 // projects like a bound node; a projected value of any other kind still projects to null, and a
 // projected value shadows a node binding of the same name.

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/graph/cypher/optimizer/optimizer.h"
+#include "engine/graph/cypher/parser/variable_walkers.h"
 #include "tests/engine/graph/cypher/exec/fused/fused_plan_run.h"
 #include "tests/engine/graph/cypher/exec/match/match_test_graph.h"
 
@@ -136,6 +138,103 @@ TEST(FusedOptionalMatchAggregate, KeepsTheFirstRowsBindingsAndRefusesAnOverBudge
             "error: Query produced 8 work units while executing fused OPTIONAL MATCH aggregate, "
             "exceeding the max_work_units budget of 7. Add a LIMIT clause or raise "
             "max_work_units.");
+}
+
+// The names the ORDER BY after the RETURN at `at` reads, as the pipeline gathers them.
+std::vector<std::string> ordering_names(const CypherQuery& plan, std::size_t at) {
+  NameSet names;
+  if (at + 1 < plan.clauses.size()) {
+    if (const auto* order = plan.clauses[at + 1].as<Clause::OrderBy>()) {
+      for (const OrderItem& item : order->clause.items) {
+        collect_expression_variables(item.expression, names);
+      }
+    }
+  }
+  return {names.begin(), names.end()};
+}
+
+// A RETURN that groups the fused clause's rows again by properties of its node key reads the
+// clause's groups: the rows of the unfused query on every backend, where it fits and where not.
+TEST(FusedOptionalMatchAggregate, GroupedAgainGivesTheUnfusedRows) {
+  struct Case {
+    const char* query;
+    bool regrouped;
+  };
+  const Case cases[] = {
+      {"MATCH (p:Person) OPTIONAL MATCH (p)-[:KNOWS]->(b) WITH p, count(b) AS m RETURN p.age AS "
+       "age, avg(m) AS mean, max(m) AS most, min(m) AS least, sum(m) AS total, count(*) AS c, "
+       "count(m) AS cm",
+       true},
+      {"MATCH (p:Person) OPTIONAL MATCH (p)-[:KNOWS]->(b) WITH p, count(*) AS r, count(b) AS m "
+       "RETURN p.age AS age, sum(r) AS rs, sum(m) AS ms ORDER BY rs DESC, age",
+       true},
+      {"MATCH (p:Person) OPTIONAL MATCH (p)<-[:KNOWS]-(b) WITH p, count(b) AS m RETURN p.age AS "
+       "age, p.nothing AS x, max(m) AS most ORDER BY most DESC, age LIMIT 2",
+       true},
+      {"MATCH (p) OPTIONAL MATCH (p)-[:LIVES_IN]->(c) WITH p, count(c) AS m RETURN p.type AS t, "
+       "avg(m) AS a, count(*) AS n",
+       true},
+      {"MATCH (p) OPTIONAL MATCH (p)-[:KNOWS]-(b) WITH p, count(b) AS m RETURN p.name AS n, sum(m) "
+       "AS s ORDER BY n",
+       true},
+      // Not read from the groups: another aggregate, a DISTINCT, an ordering by a name the RETURN
+      // leaves out, a key that is not a property of the node, a WITH that keeps a property.
+      {"MATCH (p:Person) OPTIONAL MATCH (p)-[:KNOWS]->(b) WITH p, count(b) AS m RETURN p.age AS "
+       "age, collect(m) AS ms",
+       false},
+      {"MATCH (p:Person) OPTIONAL MATCH (p)-[:KNOWS]->(b) WITH p, count(b) AS m RETURN p.age AS "
+       "age, count(DISTINCT m) AS d",
+       false},
+      {"MATCH (p:Person) OPTIONAL MATCH (p)-[:KNOWS]->(b) WITH p, count(b) AS m RETURN DISTINCT "
+       "p.age AS age, max(m) AS most",
+       false},
+      {"MATCH (p:Person) OPTIONAL MATCH (p)-[:KNOWS]->(b) WITH p, count(b) AS m RETURN m, count(*) "
+       "AS c ORDER BY m",
+       false},
+      {"MATCH (p:Person) OPTIONAL MATCH (p)-[:KNOWS]->(b) WITH p, count(b) AS m RETURN p.age + 1 "
+       "AS age, max(m) AS most",
+       false},
+  };
+  for (const Backend backend : match_test::kBackends) {
+    fixtures::FixtureDir dir;
+    const auto graph = match_test::make_graph(fixture(), backend, dir);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.query) + " / " + match_test::backend_name(backend));
+      CypherQuery plan = run_test::parse(c.query);
+      optimize_query(plan, *graph, {}, empty_name_set());
+      ASSERT_GE(plan.clauses.size(), 3u);
+      ASSERT_TRUE(plan.clauses[1].is<Clause::FusedOptionalMatchAggregate>());
+      ASSERT_TRUE(plan.clauses[2].is<Clause::Return>());
+      const auto& fused = std::get<Clause::FusedOptionalMatchAggregate>(plan.clauses[1].kind);
+      const auto& regroup = std::get<Clause::Return>(plan.clauses[2].kind).clause;
+      EXPECT_EQ(optional_match_regroup_fits(fused, regroup, ordering_names(plan, 2)), c.regrouped);
+      const std::string expected = run_text(*graph, run_test::parse(c.query));
+      ASSERT_FALSE(expected.starts_with("error: ")) << expected;
+      EXPECT_EQ(run_text(*graph, plan), expected);
+    }
+  }
+}
+
+// The groups the RETURN reads count against the row budget as the clause's rows would.
+TEST(FusedOptionalMatchAggregate, GroupedAgainRefusesAnOverBudgetAsTheRowsWould) {
+  fixtures::FixtureDir dir;
+  const auto graph = match_test::make_graph(fixture(), Backend::Memory, dir);
+  const char* const text =
+      "MATCH (p:Person) OPTIONAL MATCH (p)-[:KNOWS]->(b) WITH p, count(b) AS m RETURN p.age AS "
+      "age, max(m) AS most";
+  for (const std::uint64_t budget : {7, 8, 100}) {
+    SCOPED_TRACE(budget);
+    CypherQuery plan = run_test::parse(text);
+    optimize_query(plan, *graph, {}, empty_name_set());
+    CypherQuery unregrouped = plan;
+    // A WITH between the two keeps the RETURN off the groups.
+    unregrouped.clauses.insert(
+        unregrouped.clauses.begin() + 2,
+        Clause(Clause::With{
+            run_test::parse("WITH p, m RETURN 1").clauses.front().as<Clause::With>()->clause}));
+    EXPECT_EQ(run_text(*graph, plan, {budget, false}),
+              run_text(*graph, unregrouped, {budget, false}));
+  }
 }
 
 }  // namespace

@@ -11,6 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/graph/cypher/exec/cypher_executor.h"
+#include "engine/graph/cypher/exec/expression/evaluate.h"
+#include "engine/graph/cypher/exec/fused/scan_eval.h"
+#include "engine/graph/cypher/exec/fused/scan_group_columns.h"
+#include "engine/graph/cypher/exec/fused/scan_group_keys.h"
+#include "engine/graph/cypher/exec/fused/scan_node_key.h"
 #include "engine/graph/cypher/execute_read.h"
 #include "engine/graph/cypher/optimizer/optimizer.h"
 #include "engine/graph/io/open_graph.h"
@@ -142,6 +148,18 @@ const char* const kQueries[] = {
     "MATCH (n:Item) WHERE n.section IN ['s1', '[\"s7\"]', '', 4] RETURN n.section AS s, count(*) "
     "AS c, avg(n.size) AS a ORDER BY s",
     "MATCH (n:Missing) WITH n.section AS s RETURN count(DISTINCT s) AS d",
+    // CASE keys of literals over text tests: missing names read as the title, missing sections,
+    // NOT, OR and XOR with integer tests, no ELSE, booleans as results, over two types.
+    "MATCH (n:Item) RETURN CASE WHEN n.name STARTS WITH 'n1' THEN 'one' WHEN n.name ENDS WITH "
+    "'-x2' THEN 'two' WHEN n.section CONTAINS '3' THEN 'three' ELSE 'other' END AS family, "
+    "count(*) AS c, count(DISTINCT n.section) AS d ORDER BY family",
+    "MATCH (n:Item) RETURN CASE WHEN n.section = '' THEN 0 WHEN n.section IS NULL OR n.size < 0 "
+    "THEN 1 WHEN NOT n.name CONTAINS '1' THEN 2 END AS g, count(*) AS c, sum(n.size) AS s ORDER "
+    "BY g",
+    "MATCH (n) RETURN CASE WHEN n.section >= 's5' XOR n.size > 2000 THEN true ELSE false END AS "
+    "f, count(*) AS c ORDER BY f",
+    "MATCH (n:Item) WITH CASE WHEN n.name CONTAINS '-x1' THEN 'x1' ELSE 'rest' END AS k, "
+    "n.section AS s RETURN k, count(DISTINCT s) AS d ORDER BY k",
 };
 
 std::vector<std::string> rows_of(const DirGraph& graph, const char* text, bool fused,
@@ -169,6 +187,101 @@ TEST(ScanAggregateFileForms, FusedRowsEqualTheUnfusedOnBothForms) {
       EXPECT_EQ(rows_of(*container, text, true, parallel), expected);
       EXPECT_EQ(rows_of(*directory, text, true, parallel), expected);
     }
+  }
+}
+
+// The nodes whose keys the column reader reads in place (their values in `values`).
+std::size_t read_in_place(const DirGraph& graph, const std::string& text,
+                          std::vector<std::string>& values) {
+  const CypherQuery query = run_test::parse(text);
+  EXPECT_EQ(query.clauses.size(), 2u);
+  if (query.clauses.size() != 2) return 0;
+  const Expression& key = query.clauses[1].as<Clause::Return>()->clause.items.front().expression;
+  scan_eval::ScanLowering lowering{
+      {}, "n", scan_eval::scan_lowering_allowed_with_disk_reads(graph)};
+  const scan_eval::ScanExpr lowered = scan_eval::lower_scan_expr(lowering, key);
+  const std::vector<ScanKeyReader> readers{scan_key_reader(lowered)};
+  auto reader = GroupColumnReader::make(readers, {}, lowering.slot_names, graph);
+  EXPECT_TRUE(reader.has_value());
+  if (!reader) return 0;
+  std::size_t read = 0;
+  values.assign(kItems, "");
+  for (std::uint32_t i = 0; i < kItems; ++i) {
+    std::vector<ScanKeyRef> refs(1);
+    std::vector<Value> scratch(1);
+    GroupKeysOut out{refs, scratch, 0};
+    if (!reader->seek(i) || !reader->read(out)) continue;
+    ++read;
+    values[i] = debug_string(scan_key_value(refs[0]));
+  }
+  return read;
+}
+
+// A CASE of literals over text tests is read from the columns wherever a column key is (all the
+// directory's Items), each node's literal the one the data picks.
+TEST(ScanAggregateFileForms, TextCaseKeysAreReadFromTheColumns) {
+  const std::vector<Item> all = items();
+  fixtures::FixtureDir dir;
+  const auto container = open_container_form(all);
+  const auto directory = open_directory_form(all, dir);
+  ASSERT_TRUE(container && directory);
+  for (const DirGraph* graph : {container.get(), directory.get()}) {
+    SCOPED_TRACE(graph == directory.get() ? "directory" : "container");
+    std::vector<std::string> values;
+    const std::size_t columns =
+        read_in_place(*graph, "MATCH (n:Item) RETURN n.section AS k, count(*) AS c", values);
+    const std::size_t read = read_in_place(
+        *graph,
+        "MATCH (n:Item) RETURN CASE WHEN n.section STARTS WITH 's1' THEN 'a' WHEN n.section "
+        "CONTAINS '7' OR n.size < 0 THEN 'b' ELSE 'c' END AS k, count(*) AS c",
+        values);
+    EXPECT_EQ(read, columns);
+    EXPECT_EQ(read, graph == directory.get() ? kItems : columns);
+    for (std::size_t i = 0; i < kItems; ++i) {
+      if (values[i].empty()) continue;
+      const Item& item = all[i];
+      const bool a = item.section && item.section->starts_with("s1");
+      const bool b = (item.section && item.section->find('7') != std::string::npos) ||
+                     (item.size && *item.size < 0);
+      EXPECT_EQ(values[i], debug_string(Value::string(a ? "a" : b ? "b" : "c"))) << i;
+    }
+  }
+}
+
+// A grouping key over a node's properties read as a scan reads it gives the evaluator's value for
+// every node of both forms (missing sections and names, split pieces, an unknown property); a key
+// that reads something else is not lowered.
+TEST(ScanAggregateFileForms, NodeKeysReadAsTheEvaluatorReadsThem) {
+  const std::vector<Item> all = items();
+  fixtures::FixtureDir dir;
+  const auto container = open_container_form(all);
+  const auto directory = open_directory_form(all, dir);
+  ASSERT_TRUE(container && directory);
+  const char* const keys[] = {"n.section", "n.name", "n.size", "split(n.name, '-')[0]",
+                              "n.nothing", "n.title"};
+  for (const DirGraph* graph : {container.get(), directory.get()}) {
+    SCOPED_TRACE(graph == directory.get() ? "directory" : "container");
+    const QueryParams params;
+    auto executor = new_cypher_executor(*graph, params, Deadline::none());
+    for (const char* text : keys) {
+      SCOPED_TRACE(text);
+      const CypherQuery query = run_test::parse(std::string("RETURN ") + text + " AS k");
+      const Expression& key = query.clauses[0].as<Clause::Return>()->clause.items[0].expression;
+      ScanNodeKey reader(*graph, "n", key);
+      ASSERT_TRUE(reader.lowered());
+      for (std::uint32_t i = 0; i < kItems + 1; i += 7) {
+        ResultRow row;
+        bindings_insert_node(row.node_bindings, "n", i);
+        auto read = reader.read(*executor, i, row);
+        auto evaluated = evaluate_expression(*executor, key, row);
+        ASSERT_TRUE(read.has_value() && evaluated.has_value());
+        EXPECT_EQ(debug_string(*read), debug_string(*evaluated)) << i;
+      }
+    }
+    const CypherQuery other = run_test::parse("RETURN n.size + m.size AS k");
+    EXPECT_FALSE(
+        ScanNodeKey(*graph, "n", other.clauses[0].as<Clause::Return>()->clause.items[0].expression)
+            .lowered());
   }
 }
 

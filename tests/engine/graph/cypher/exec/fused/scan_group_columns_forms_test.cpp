@@ -126,6 +126,12 @@ const char* const kQueries[] = {
     "b, n.flag AS f, count(*) AS c ORDER BY b, f",
     "MATCH (n:Item) RETURN CASE WHEN n.weight < 0 THEN 'light' ELSE 'heavy' END AS b, count(*) AS "
     "c ORDER BY b",
+    // CASEs of literals over text tests: names read as the title, empty and missing sections.
+    "MATCH (n:Item) RETURN CASE WHEN n.name STARTS WITH 'p1' THEN 'p1' WHEN n.section ENDS WITH "
+    "'4' OR n.size > 4000 THEN 'big' WHEN NOT n.name CONTAINS '-x1' THEN 'not1' END AS b, "
+    "count(*) AS c, sum(n.code) AS k ORDER BY b",
+    "MATCH (n) RETURN CASE WHEN n.section = '' THEN 'empty' WHEN n.section IS NULL THEN 'none' "
+    "WHEN n.section < 's3' XOR n.flag THEN 'low' ELSE 'rest' END AS b, count(*) AS c ORDER BY b",
     "MATCH (n:Item) RETURN n.size AS z, count(*) AS c ORDER BY c DESC, z LIMIT 10",
     "MATCH (n:Item) RETURN n.weight AS w, n.flag AS f, count(*) AS c ORDER BY w, f LIMIT 12",
     "MATCH (n:Item) RETURN n.nothing AS x, n.section AS s, count(*) AS c, count(n.nothing) AS k, "

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/graph/cypher/exec/match/node_filter.h"
+#include "engine/graph/cypher/exec/match/node_row_condition.h"
 #include "engine/graph/cypher/execute_read.h"
 #include "engine/graph/cypher/optimizer/optimizer.h"
 #include "engine/graph/io/open_graph.h"
@@ -197,6 +198,97 @@ TEST(ColumnScanFileForms, RowsEqualTheGeneralPlanOnBothForms) {
       SCOPED_TRACE(parallel ? "parallel" : "sequential");
       EXPECT_EQ(rows_of(*container, text, false, parallel), expected);
       EXPECT_EQ(rows_of(*directory, text, false, parallel), expected);
+    }
+  }
+}
+
+// Conditions left in the WHERE after the pattern (a second test of a property the pattern already
+// tests stays there): decided on the node's row where they compile, else by the evaluator.
+const char* const kLeftConditions[] = {
+    "n.name ENDS WITH '-x1' AND n.name CONTAINS 'q1'",
+    "n.section STARTS WITH 's' AND n.section ENDS WITH '3'",
+    "n.name CONTAINS '-' AND (n.size > 100 OR n.section IS NULL)",
+    "n.section CONTAINS 's' AND NOT n.section = 's2' AND n.size <= 2000",
+    "n.name STARTS WITH 't' AND n.name ENDS WITH '7'",
+    "n.name CONTAINS 'p' AND n.section = ''",
+    "n.name CONTAINS '\xE6\x9C\xAC' AND n.name ENDS WITH '-2'",
+    "n.section >= 's4' AND n.section <> 's4' XOR n.size < 0",
+    "n.code = 4 AND n.code < 10",
+    "n.name ENDS WITH '-x0' AND toUpper(n.name) CONTAINS 'Q'",
+    "n.code STARTS WITH '1' AND n.code ENDS WITH 'o'",
+};
+
+// The conditions of `kLeftConditions` that compile to a row program on Item's store (the first
+// ones); a condition that reads the name reads it first.
+constexpr std::size_t kCompiledConditions = 9;
+
+// The WHERE after a plain WITH: the evaluator decides every row.
+std::vector<std::string> rows_after_with(const DirGraph& graph, const std::string& match,
+                                         const std::string& condition, const std::string& tail,
+                                         bool parallel) {
+  static const NameSet disabled = [] {
+    NameSet out = run_test::general_scan_passes();
+    out.insert("fold_pass_through_with");
+    return out;
+  }();
+  return run_test::read_row_texts(graph, match + " WITH n WHERE " + condition + " " + tail,
+                                  &disabled, parallel);
+}
+
+TEST(ColumnScanFileForms, ConditionsLeftAfterThePatternKeepTheEvaluatorsRows) {
+  const std::vector<Item> all = items();
+  fixtures::FixtureDir dir;
+  const auto container = open_container_form(all);
+  const auto directory = open_directory_form(all, dir);
+  ASSERT_TRUE(container && directory);
+  const std::string tail = "RETURN n.name AS m, n.id AS i, labels(n) AS l ORDER BY l, i";
+  for (const char* condition : kLeftConditions) {
+    for (const char* match : {"MATCH (n:Item)", "MATCH (n)"}) {
+      const std::string text = std::string(match) + " WHERE " + condition + " " + tail;
+      SCOPED_TRACE(text);
+      const std::vector<std::string> expected =
+          rows_after_with(*container, match, condition, tail, false);
+      EXPECT_EQ(rows_after_with(*directory, match, condition, tail, false), expected);
+      for (const bool parallel : {false, true}) {
+        SCOPED_TRACE(parallel ? "parallel" : "sequential");
+        EXPECT_EQ(run_test::read_row_texts(*container, text, nullptr, parallel), expected);
+        EXPECT_EQ(run_test::read_row_texts(*directory, text, nullptr, parallel), expected);
+        EXPECT_EQ(rows_of(*container, text.c_str(), true, parallel), expected);
+        EXPECT_EQ(rows_of(*directory, text.c_str(), true, parallel), expected);
+      }
+    }
+  }
+}
+
+// Where the condition compiles, every Item whose cells it reads is decided on its row, on both
+// forms; a missing name (read as the title) is left to the evaluator, and so are the conditions
+// that do not compile.
+TEST(ColumnScanFileForms, ConditionsLeftAfterThePatternAreDecidedOnTheRows) {
+  const std::vector<Item> all = items();
+  fixtures::FixtureDir dir;
+  const auto container = open_container_form(all);
+  const auto directory = open_directory_form(all, dir);
+  ASSERT_TRUE(container && directory);
+  for (std::size_t c = 0; c < std::size(kLeftConditions); ++c) {
+    const std::string text =
+        std::string("MATCH (n:Item) WHERE ") + kLeftConditions[c] + " RETURN n";
+    SCOPED_TRACE(text);
+    const CypherQuery query = run_test::parse(text);
+    ASSERT_EQ(query.clauses.size(), 3u);
+    const Pattern& pattern = query.clauses[0].as<Clause::Match>()->clause.patterns.front();
+    const Predicate& condition = query.clauses[1].as<Clause::Where>()->clause.predicate;
+    const bool reads_name = std::string(kLeftConditions[c]).find("n.name") != std::string::npos;
+    for (const DirGraph* graph : {container.get(), directory.get()}) {
+      NodeRowCondition decider(*graph, pattern, condition);
+      std::size_t decided = 0;
+      std::size_t expected = 0;
+      for (std::uint32_t i = 0; i < kItems; ++i) {
+        PatternMatch match;
+        match.bindings.push_back(MatchBinding{"n", BoundNodeRef{i}});
+        if (decider.decide(match)) ++decided;
+        if (!reads_name || all[i].name) ++expected;
+      }
+      EXPECT_EQ(decided, c < kCompiledConditions ? expected : 0);
     }
   }
 }
