@@ -290,6 +290,15 @@ bool GroupColumnReader::read(GroupKeysOut& out) {
     ScanKeyRef& ref = out.keys[k];
     std::uint64_t key_hash = null_hash;
     std::string_view text;
+    // A CASE key of literals: the literal of the WHEN that held, or Null past the last one.
+    const auto pick_case_literal = [&](const ScanKeyReader& reader, std::size_t picked) {
+      if (picked < reader.literals.size()) {
+        ref = ScanKeyRef{reader.literals[picked].first, {}, false};
+        key_hash = reader.literals[picked].second;
+      } else {
+        ref = ScanKeyRef{&null_cell(), {}, false};
+      }
+    };
     switch (key.form) {
       case KeyForm::Column: {
         const CellRead got =
@@ -334,12 +343,7 @@ bool GroupColumnReader::read(GroupKeysOut& out) {
             return false;
           }
         }
-        if (picked < reader.literals.size()) {
-          ref = ScanKeyRef{reader.literals[picked].first, {}, false};
-          key_hash = reader.literals[picked].second;
-        } else {
-          ref = ScanKeyRef{&null_cell(), {}, false};
-        }
+        pick_case_literal(reader, picked);
         break;
       }
       case KeyForm::ProgramCase: {
@@ -354,12 +358,7 @@ bool GroupColumnReader::read(GroupKeysOut& out) {
             break;
           }
         }
-        if (picked < reader.literals.size()) {
-          ref = ScanKeyRef{reader.literals[picked].first, {}, false};
-          key_hash = reader.literals[picked].second;
-        } else {
-          ref = ScanKeyRef{&null_cell(), {}, false};
-        }
+        pick_case_literal(reader, picked);
         break;
       }
       case KeyForm::IntArith: {

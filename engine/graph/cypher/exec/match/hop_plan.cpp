@@ -72,6 +72,21 @@ bool target_agrees(const PatternExecutor& executor, const HopPlan& plan,
   return true;
 }
 
+// Whether a result that reached `t` is one of the hop's matches: the target's variable agrees, the
+// closing edge exists, the pair's tests pass, and under a distinct target `t` is new (and kept).
+bool result_admitted(const PatternExecutor& executor, const HopPlan& plan,
+                     const PatternMatch& partial, std::uint32_t t,
+                     std::unordered_set<std::uint32_t>* seen) {
+  if (!target_agrees(executor, plan, partial, t)) return false;
+  if (!closing_edge_exists(executor, plan, partial, t)) return false;
+  if (!pair_tests_pass(executor, plan, partial, t)) return false;
+  if (seen != nullptr && plan.distinct_target) {
+    if (executor.exclude_nodes != nullptr && executor.exclude_nodes->contains(t)) return false;
+    if (!seen->insert(t).second) return false;
+  }
+  return true;
+}
+
 // `expand_pair` of a single hop whose matches are only counted: each result is tested as the
 // hop finds it, and none is listed.
 Result<PairLimitTrace, std::string> count_single_hop(const PatternExecutor& executor,
@@ -89,15 +104,7 @@ Result<PairLimitTrace, std::string> count_single_hop(const PatternExecutor& exec
         ++trace.core_results;
         if (match_reuses_edge(partial, value)) return false;
         if (plan.limit && produced >= *plan.limit) return true;
-        if (!target_agrees(executor, plan, partial, t)) return false;
-        if (!closing_edge_exists(executor, plan, partial, t)) return false;
-        if (!pair_tests_pass(executor, plan, partial, t)) return false;
-        if (seen != nullptr && plan.distinct_target) {
-          if (executor.exclude_nodes != nullptr && executor.exclude_nodes->contains(t)) {
-            return false;
-          }
-          if (!seen->insert(t).second) return false;
-        }
+        if (!result_admitted(executor, plan, partial, t, seen)) return false;
         ++produced;
         if (produced % kHopCheckStride == 0) {
           if (auto error = stop_error(executor)) {
@@ -190,13 +197,7 @@ Result<PairLimitTrace, std::string> expand_pair(const PatternExecutor& executor,
     trace.core_results = ends.size();
     for (const std::uint32_t t : ends) {
       if (plan.limit && produced >= *plan.limit) break;
-      if (!target_agrees(executor, plan, partial, t)) continue;
-      if (!closing_edge_exists(executor, plan, partial, t)) continue;
-      if (!pair_tests_pass(executor, plan, partial, t)) continue;
-      if (seen != nullptr && plan.distinct_target) {
-        if (executor.exclude_nodes != nullptr && executor.exclude_nodes->contains(t)) continue;
-        if (!seen->insert(t).second) continue;
-      }
+      if (!result_admitted(executor, plan, partial, t, seen)) continue;
       ++produced;
       if (produced % kHopCheckStride == 0) {
         if (auto error = stop_error(executor)) return std::unexpected(std::move(*error));
@@ -234,13 +235,7 @@ Result<PairLimitTrace, std::string> expand_pair(const PatternExecutor& executor,
   for (auto& [t, value] : *results) {
     if (match_reuses_edge(partial, value)) continue;
     if (plan.limit && produced >= *plan.limit) break;
-    if (!target_agrees(executor, plan, partial, t)) continue;
-    if (!closing_edge_exists(executor, plan, partial, t)) continue;
-    if (!pair_tests_pass(executor, plan, partial, t)) continue;
-    if (seen != nullptr && plan.distinct_target) {
-      if (executor.exclude_nodes != nullptr && executor.exclude_nodes->contains(t)) continue;
-      if (!seen->insert(t).second) continue;
-    }
+    if (!result_admitted(executor, plan, partial, t, seen)) continue;
     if (out != nullptr)
       out->emplace_back(matcher_emit_match(executor, partial, plan.emit, std::move(value), t), t);
     ++produced;
