@@ -14,7 +14,7 @@
 #include "engine/graph/cypher/exec/constant_folding.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/expression/evaluate.h"
-#include "engine/graph/cypher/exec/fused/scan_node_key.h"
+#include "engine/graph/cypher/exec/row_program/scan_node_key.h"
 #include "engine/graph/cypher/exec/par_map_rows.h"
 #include "engine/graph/cypher/exec/parallel_rows.h"
 #include "engine/graph/cypher/exec/projection/return_clause.h"

@@ -17,7 +17,7 @@
 #include "engine/graph/cypher/exec/expression/evaluate_predicate.h"
 #include "engine/graph/cypher/exec/fused/fused_hop_parts.h"
 #include "engine/graph/cypher/exec/fused/group_partials.h"
-#include "engine/graph/cypher/exec/fused/scan_eval.h"
+#include "engine/graph/cypher/exec/row_program/scan_eval.h"
 #include "engine/graph/cypher/exec/fused/scan_group_columns.h"
 #include "engine/graph/cypher/exec/match/connection_types.h"
 #include "engine/graph/cypher/exec/match/index_predicates.h"

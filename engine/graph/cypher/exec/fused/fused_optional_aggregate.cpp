@@ -16,7 +16,7 @@
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/expression/evaluate.h"
 #include "engine/graph/cypher/exec/fused/fused_count_emit.h"
-#include "engine/graph/cypher/exec/fused/scan_node_key.h"
+#include "engine/graph/cypher/exec/row_program/scan_node_key.h"
 #include "engine/graph/cypher/exec/match/hop_counts.h"
 #include "engine/graph/cypher/exec/match/subquery_matches.h"
 #include "engine/graph/cypher/exec/projection/return_clause.h"

@@ -24,7 +24,7 @@
 #include "engine/base/engine_error.h"
 #include "engine/base/result.h"
 #include "engine/datatypes/value.h"
-#include "engine/graph/cypher/exec/fused/scan_eval.h"
+#include "engine/graph/cypher/exec/row_program/scan_eval.h"
 
 namespace tarnel::engine::cypher {
 

@@ -11,7 +11,7 @@
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/cypher/exec/constant_folding.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
-#include "engine/graph/cypher/exec/fused/scan_eval.h"
+#include "engine/graph/cypher/exec/row_program/scan_eval.h"
 #include "engine/graph/cypher/exec/fused/scan_group_columns.h"
 #include "engine/graph/cypher/exec/fused/scan_group_keys.h"
 #include "engine/graph/cypher/exec/projection/order_by_keys.h"

@@ -1,7 +1,7 @@
 // Evaluation of lowered scan expressions and predicates (scan_eval.h).
 
-#include "engine/graph/cypher/exec/fused/scan_eval.h"
-#include "engine/graph/cypher/exec/fused/scan_row_program.h"
+#include "engine/graph/cypher/exec/row_program/scan_eval.h"
+#include "engine/graph/cypher/exec/row_program/scan_row_program.h"
 
 #include <string_view>
 

@@ -16,7 +16,7 @@
 #include "engine/graph/cypher/ast/expression.h"
 #include "engine/graph/cypher/exec/expression/evaluate.h"
 #include "engine/graph/cypher/exec/expression/row_scope.h"
-#include "engine/graph/cypher/exec/fused/scan_eval.h"
+#include "engine/graph/cypher/exec/row_program/scan_eval.h"
 
 namespace tarnel::engine::cypher {
 

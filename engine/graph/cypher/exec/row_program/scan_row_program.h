@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/graph/cypher/exec/fused/scan_eval.h"
+#include "engine/graph/cypher/exec/row_program/scan_eval.h"
 #include "engine/graph/storage/column_store/mapped_column_store.h"
 #include "engine/graph/storage/disk/disk_graph.h"
 

@@ -1,4 +1,4 @@
-#include "engine/graph/cypher/exec/fused/scan_row_program.h"
+#include "engine/graph/cypher/exec/row_program/scan_row_program.h"
 
 #include <cstring>
 #include <utility>

@@ -11,7 +11,7 @@
 #include "engine/base/stack_growth.h"
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/cypher/ast/mirrored_comparison.h"
-#include "engine/graph/cypher/exec/fused/scan_eval.h"
+#include "engine/graph/cypher/exec/row_program/scan_eval.h"
 
 namespace tarnel::engine::cypher::scan_eval {
 namespace {

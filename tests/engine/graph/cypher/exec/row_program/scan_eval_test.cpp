@@ -1,4 +1,4 @@
-#include "engine/graph/cypher/exec/fused/scan_eval.h"
+#include "engine/graph/cypher/exec/row_program/scan_eval.h"
 
 #include <gtest/gtest.h>
 
