@@ -14,14 +14,14 @@
 #include "engine/graph/cypher/exec/constant_folding.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/expression/evaluate.h"
-#include "engine/graph/cypher/exec/row_program/scan_eval.h"
-#include "engine/graph/cypher/exec/row_program/scan_row_program.h"
 #include "engine/graph/cypher/exec/input_error.h"
 #include "engine/graph/cypher/exec/match/node_scan_entry.h"
 #include "engine/graph/cypher/exec/projection/order_by_keys.h"
 #include "engine/graph/cypher/exec/projection/return_clause.h"
 #include "engine/graph/cypher/exec/projection/top_k_selector.h"
 #include "engine/graph/cypher/exec/query_stop.h"
+#include "engine/graph/cypher/exec/row_program/scan_eval.h"
+#include "engine/graph/cypher/exec/row_program/scan_row_program.h"
 #include "engine/graph/storage/backend/backend.h"
 
 namespace tarnel::engine::cypher {

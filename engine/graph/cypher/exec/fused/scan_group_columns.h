@@ -39,8 +39,8 @@
 
 #include "engine/datatypes/value.h"
 #include "engine/graph/cypher/exec/fused/group_partials.h"
-#include "engine/graph/cypher/exec/row_program/scan_eval.h"
 #include "engine/graph/cypher/exec/fused/scan_group_keys.h"
+#include "engine/graph/cypher/exec/row_program/scan_eval.h"
 #include "engine/graph/cypher/exec/row_program/scan_row_program.h"
 #include "engine/graph/storage/backend/memory_graph.h"
 

@@ -25,8 +25,8 @@
 #include "engine/datatypes/value.h"
 #include "engine/graph/cypher/exec/fused/group_index.h"
 #include "engine/graph/cypher/exec/fused/group_partials.h"
-#include "engine/graph/cypher/exec/row_program/scan_eval.h"
 #include "engine/graph/cypher/exec/fused/scan_group_keys.h"
+#include "engine/graph/cypher/exec/row_program/scan_eval.h"
 
 namespace tarnel::engine::cypher {
 

@@ -11,10 +11,10 @@
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/cypher/exec/constant_folding.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
-#include "engine/graph/cypher/exec/row_program/scan_eval.h"
 #include "engine/graph/cypher/exec/fused/scan_group_columns.h"
 #include "engine/graph/cypher/exec/fused/scan_group_keys.h"
 #include "engine/graph/cypher/exec/projection/order_by_keys.h"
+#include "engine/graph/cypher/exec/row_program/scan_eval.h"
 
 namespace tarnel::engine::cypher {
 namespace scan_input_order_detail {

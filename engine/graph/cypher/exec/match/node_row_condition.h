@@ -22,9 +22,9 @@
 
 #include "engine/graph/cypher/ast/expression.h"
 #include "engine/graph/cypher/ast/pattern.h"
+#include "engine/graph/cypher/exec/match/pattern_match.h"
 #include "engine/graph/cypher/exec/row_program/scan_eval.h"
 #include "engine/graph/cypher/exec/row_program/scan_row_program.h"
-#include "engine/graph/cypher/exec/match/pattern_match.h"
 
 namespace tarnel::engine::cypher {
 

@@ -13,9 +13,9 @@
 
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/expression/evaluate.h"
-#include "engine/graph/cypher/exec/row_program/scan_eval.h"
 #include "engine/graph/cypher/exec/fused/scan_group_columns.h"
 #include "engine/graph/cypher/exec/fused/scan_group_keys.h"
+#include "engine/graph/cypher/exec/row_program/scan_eval.h"
 #include "engine/graph/cypher/exec/row_program/scan_node_key.h"
 #include "engine/graph/cypher/execute_read.h"
 #include "engine/graph/cypher/optimizer/optimizer.h"
