@@ -307,6 +307,7 @@ Result<RowSet, EngineError> aggregate_materialized(const CypherExecutor& executo
   std::vector<std::size_t> partial_group(partials.size());
   std::unordered_map<std::vector<Value>, std::size_t, ValueKeyHash, ValueKeyEq> group_index;
   std::unordered_map<Value, std::size_t, ValueHash, ValueEq> single_group_index;
+  std::unordered_map<std::uint32_t, std::size_t> single_node_index;
   std::unordered_map<std::uint64_t, Value> node_key_cache;
   ResultRow node_row;
   // Made on the first node key met: a scan over many nodes of one key reads them as a scan does.
@@ -339,6 +340,18 @@ Result<RowSet, EngineError> aggregate_materialized(const CypherExecutor& executo
         cached = node_key_cache.emplace(cache_key, std::move(found)).first;
       }
       resolved.push_back(cached->second);
+    }
+    if (keys.size() == 1 && resolved.front().kind() == ValueKind::Node) {
+      // A node's value holds its id, so nodes of different ids never merge: the id finds the
+      // group, and only a value of the same id that differs goes on to the value index.
+      const Value& node = resolved.front();
+      auto [it, inserted] = single_node_index.try_emplace(node.as_node().id, groups.size());
+      if (inserted || value_eq(groups[it->second].key.front(), node)) {
+        partial_group[g] = it->second;
+        if (!inserted) continue;
+        groups.push_back(ResolvedGroup{std::move(resolved), {}});
+        continue;
+      }
     }
     if (keys.size() == 1) {
       auto [it, inserted] = single_group_index.try_emplace(resolved.front(), groups.size());

@@ -17,6 +17,7 @@
 
 #include "engine/datatypes/value_compare.h"
 #include "engine/graph/cypher/exec/aggregation/materialized.h"
+#include "engine/graph/cypher/exec/expression/evaluate.h"
 #include "tests/engine/graph/cypher/exec/row_set_test_support.h"
 
 namespace tarnel::engine::cypher {
@@ -217,6 +218,46 @@ TEST(GroupingDifferential, GroupsAsTheNaiveGroupingDoes) {
         }
       }
     }
+  }
+}
+
+// A bare node key groups the rows that bind the node with the rows that carry an equal node value,
+// and keeps apart a value of the node's id that differs from it; groups in the order first met.
+TEST(GroupingDifferential, BareNodeKeysMergeOnlyEqualNodeValues) {
+  TestExecutor executor;
+  const auto node_value = [&](std::uint32_t node) {
+    auto value = node_value_of_index(executor->graph(), node);
+    EXPECT_TRUE(value && *value);
+    return value && *value ? **value : NodeValue{};
+  };
+  const NodeValue first = node_value(0);
+  NodeValue differing = first;
+  differing.labels.push_back("Extra");
+  ASSERT_FALSE(value_eq(Value::node(first), Value::node(differing)));
+  std::vector<ResultRow> rows(6);
+  bindings_insert_node(rows[0].node_bindings, "n", 0);
+  bindings_insert_value(rows[1].projected, "n", Value::node(first));
+  bindings_insert_node(rows[2].node_bindings, "n", 2);
+  bindings_insert_value(rows[3].projected, "n", Value::node(differing));
+  bindings_insert_node(rows[4].node_bindings, "n", 0);
+  bindings_insert_value(rows[5].projected, "n", Value::node(differing));
+
+  std::vector<ResultRow> expected(3);
+  const std::pair<NodeValue, std::int64_t> groups[] = {
+      {first, 3}, {node_value(2), 1}, {differing, 2}};
+  for (std::size_t g = 0; g < 3; ++g) {
+    bindings_insert_value(expected[g].projected, "m", Value::node(groups[g].first));
+    bindings_insert_value(expected[g].projected, "c", Value::int64(groups[g].second));
+  }
+  for (const bool parallel : {false, true}) {
+    SCOPED_TRACE(parallel ? "parallel" : "sequential");
+    executor->parallel = parallel;
+    RowSet input;
+    input.rows = rows;
+    auto result =
+        aggregate_materialized(*executor, parse_return("RETURN n AS m, count(*) AS c"), input);
+    ASSERT_TRUE(result) << row_test::error_text(result.error());
+    EXPECT_EQ(render_rows(result->rows), render_rows(expected));
   }
 }
 
