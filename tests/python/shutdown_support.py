@@ -49,3 +49,17 @@ def signal_while_running(server, request, signum, running_secs, what, setup=()):
         server.close()
     assert status == 0, err
     assert err.splitlines()[-1] == "tarnel-visual: shutting down"
+
+
+def close_while_running(server, path, body, running_secs):
+    """For a server of the Python module: POSTs `body` to `path` in the background, calls
+    `server.close()` `running_secs` later and gives [whether the request was still running, what
+    close() returned, whether close() took under `STOP_SECS`]."""
+    thread, answer = post_in_background(server.port, path, body)
+    time.sleep(running_secs)
+    running = not answer
+    started = time.monotonic()
+    outcome = server.close()
+    took = time.monotonic() - started
+    thread.join(timeout=10)
+    return [running, outcome, took < STOP_SECS]

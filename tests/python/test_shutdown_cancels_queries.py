@@ -7,7 +7,7 @@ import pytest
 
 from cli_process import Serving, write_graph
 from native_support import run_case
-from shutdown_support import STOP_SECS, signal_while_running
+from shutdown_support import signal_while_running
 
 # A cartesian count over a graph of 200 nodes: 200^6 rows to count, far more than a test waits
 # for, and none of them materialised, so no budget refuses it.
@@ -30,23 +30,9 @@ def test_a_signal_ends_the_command_while_a_query_runs(graph, tmp_path, signum):
 
 def test_close_ends_the_python_server_while_a_query_runs(graph):
     value = run_case(f"""
-        import threading, time
-        from api_support import post_json
+        from shutdown_support import close_while_running
         server = _native._serve_path({str(graph)!r}, port=0, query_timeout_secs=0)
-        answer = []
-        def send():
-            try:
-                answer.append(post_json(server.port, "/api/cypher", {{"query": {LONG_QUERY!r}}}))
-            except Exception as error:
-                answer.append(repr(error))
-        thread = threading.Thread(target=send, daemon=True)
-        thread.start()
-        time.sleep({RUNNING_SECS})
-        running = not answer
-        started = time.monotonic()
-        outcome = server.close()
-        took = time.monotonic() - started
-        thread.join(timeout=10)
-        report([running, outcome, took < {STOP_SECS}])
+        query = {{"query": {LONG_QUERY!r}}}
+        report(close_while_running(server, "/api/cypher", query, {RUNNING_SECS}))
     """, timeout=60)
     assert value == [True, "closed", True]

@@ -11,7 +11,7 @@ import pytest
 from api_support import post_json
 from cli_process import Serving, write_graph
 from native_support import run_case
-from shutdown_support import STOP_SECS, signal_while_running
+from shutdown_support import signal_while_running
 
 # How long the work is given to be under way before the stop.
 RUNNING_SECS = 0.5
@@ -86,23 +86,8 @@ def test_sigterm_ends_the_command_while_graph_work_runs(graphs, tmp_path, name, 
 
 def test_close_ends_the_python_server_while_an_expansion_runs(graphs):
     value = run_case(f"""
-        import threading, time
-        from api_support import post_json
+        from shutdown_support import close_while_running
         server = _native._serve_path({str(graphs["edges"])!r}, port=0, query_timeout_secs=0)
-        answer = []
-        def send():
-            try:
-                answer.append(post_json(server.port, "/api/expand", {{"slot": 0}}))
-            except Exception as error:
-                answer.append(repr(error))
-        thread = threading.Thread(target=send, daemon=True)
-        thread.start()
-        time.sleep({RUNNING_SECS})
-        running = not answer
-        started = time.monotonic()
-        outcome = server.close()
-        took = time.monotonic() - started
-        thread.join(timeout=10)
-        report([running, outcome, took < {STOP_SECS}])
+        report(close_while_running(server, "/api/expand", {{"slot": 0}}, {RUNNING_SECS}))
     """, timeout=120)
     assert value == [True, "closed", True]

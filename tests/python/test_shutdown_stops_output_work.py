@@ -12,7 +12,7 @@ import pytest
 from api_support import post_json
 from cli_process import Serving, write_graph
 from native_support import run_case
-from shutdown_support import STOP_SECS, signal_while_running
+from shutdown_support import signal_while_running
 
 # How long the drawing is given to be under way before the stop.
 RUNNING_SECS = 0.5
@@ -50,8 +50,9 @@ def test_sigterm_ends_the_command_while_a_captured_view_is_drawn(ring):
 
 def test_close_ends_the_python_server_while_a_captured_view_is_drawn(ring):
     value = run_case(f"""
-        import json, threading, time, urllib.request
+        import json, urllib.request
         from api_support import post_json
+        from shutdown_support import close_while_running
         server = _native._serve_path({str(ring)!r}, port=0)
         status, answer = post_json(server.port, *{LOAD_ALL!r})
         assert status == 200, answer
@@ -59,20 +60,6 @@ def test_close_ends_the_python_server_while_a_captured_view_is_drawn(ring):
             view = json.loads(reply.read())
         body = {{"scope": "loaded-induced", "expected": view["stamp"],
                  "subset_revision": view["subset_revision"], **{SETTINGS!r}}}
-        answer = []
-        def send():
-            try:
-                answer.append(post_json(server.port, "/api/render/preview", body))
-            except Exception as error:
-                answer.append(repr(error))
-        thread = threading.Thread(target=send, daemon=True)
-        thread.start()
-        time.sleep({RUNNING_SECS})
-        running = not answer
-        started = time.monotonic()
-        outcome = server.close()
-        took = time.monotonic() - started
-        thread.join(timeout=10)
-        report([running, outcome, took < {STOP_SECS}])
+        report(close_while_running(server, "/api/render/preview", body, {RUNNING_SECS}))
     """, timeout=120)
     assert value == [True, "closed", True]
