@@ -47,12 +47,15 @@ def session_info(server):
     return asyncio.run(first())
 
 def refuses(port):
-    '''Whether 127.0.0.1:`port` refuses a connection.'''
+    '''Whether 127.0.0.1:`port` refuses a connection. A connection reset while a server stops (the
+    kernel resets what waited in the backlog of a listener being closed) is not yet a refusal.'''
     import socket
     try:
         socket.create_connection(("127.0.0.1", port), timeout=10).close()
     except ConnectionRefusedError:
         return True
+    except ConnectionResetError:
+        return False
     return False
 """
 
