@@ -11,6 +11,7 @@
 #include "engine/graph/cypher/exec/match/matcher.h"
 #include "engine/graph/cypher/exec/match/pair_edge_filter.h"
 #include "engine/graph/cypher/exec/work_budget.h"
+#include "engine/graph/cypher/optimizer/simplification/where_pushdown.h"
 #include "engine/graph/cypher/parser/column_name.h"
 
 namespace tarnel::engine::cypher {
@@ -59,6 +60,12 @@ std::optional<RowSetResult> count_match_start(const CypherExecutor& executor,
   if (!one_row_per_match(clause)) return std::nullopt;
   const std::vector<PatternElement>& elements = clause.patterns.front().elements;
 
+  // A WHERE that the pattern's own conditions already say (what the pushdown left behind) tests
+  // nothing more.
+  if (predicate != nullptr &&
+      where_restates_pattern(*predicate, clause.patterns, executor.params())) {
+    predicate = nullptr;
+  }
   std::optional<PairEdgeSplit> split;
   if (predicate != nullptr) {
     split = split_pair_edge_filters(*predicate, elements);

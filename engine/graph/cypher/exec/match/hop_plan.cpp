@@ -91,8 +91,7 @@ bool result_admitted(const PatternExecutor& executor, const HopPlan& plan,
 // hop finds it, and none is listed.
 Result<PairLimitTrace, std::string> count_single_hop(const PatternExecutor& executor,
                                                      const HopPlan& plan,
-                                                     const PatternMatch& partial,
-                                                     std::uint32_t end,
+                                                     const PatternMatch& partial, std::uint32_t end,
                                                      std::optional<std::uint32_t> prebound,
                                                      std::uint64_t& produced,
                                                      std::unordered_set<std::uint32_t>* seen) {
@@ -192,8 +191,8 @@ Result<PairLimitTrace, std::string> expand_pair(const PatternExecutor& executor,
     // Only counted walks, from a match no result can share an edge with: the results' ends are
     // all that the tests below read.
     TARNEL_TRY(const std::vector<std::uint32_t> ends,
-               match_prepared_hop_ends(*plan.prepared, end, trace.core_limited, remaining,
-                                       prebound, visited));
+               match_prepared_hop_ends(*plan.prepared, end, trace.core_limited, remaining, prebound,
+                                       visited));
     trace.core_results = ends.size();
     for (const std::uint32_t t : ends) {
       if (plan.limit && produced >= *plan.limit) break;
@@ -258,6 +257,31 @@ Result<PairLimitTrace, std::string> expand_pair(const PatternExecutor& executor,
   }
   trace.reached = plan.limit && produced >= *plan.limit;
   return trace;
+}
+
+Status<std::string> visit_single_hop_results(const PatternExecutor& executor, const HopPlan& plan,
+                                             const PatternMatch& partial, std::uint32_t end,
+                                             const SingleHopTake& take) {
+  using namespace hop_plan_detail;
+  if (plan.prepared->matches_nothing) return {};
+  const std::optional<std::uint32_t> prebound =
+      matcher_prebound_node(executor, *plan.target, partial.bindings);
+  std::uint64_t results = 0;
+  std::optional<std::string> failure;
+  TARNEL_TRY_VOID(hop_detail::visit_single_hop(
+      *plan.prepared->context, end, prebound, [&](std::uint32_t t, BindingValue&& value) {
+        if (match_reuses_edge(partial, value)) return false;
+        if (!result_admitted(executor, plan, partial, t, nullptr)) return false;
+        if (++results % kHopCheckStride == 0) {
+          if (auto error = stop_error(executor)) {
+            failure = std::move(*error);
+            return true;
+          }
+        }
+        return take(t, value);
+      }));
+  if (failure) return std::unexpected(std::move(*failure));
+  return {};
 }
 
 Result<PairLimitTrace, std::string> expand_hop_pair(const PatternExecutor& executor,

@@ -14,6 +14,7 @@
 // worker passes its own visited set, count and lists.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -99,6 +100,17 @@ struct HopPairs {
     const PatternExecutor& executor, const HopPlan& plan, const PatternMatch& partial,
     std::uint32_t end, VisitedSet& visited, std::uint64_t& produced,
     std::unordered_set<std::uint32_t>* seen, ExtendedMatches<PatternMatch>* out);
+
+// Hands each result of a single hop from `end` that `partial` takes (one whose edge it does not
+// hold, that agrees with its binding of the target and passes the closing edge and pair tests) to
+// take(node, value), in result order, until take returns true. The distinct target is not
+// tested. Every 1,024 results the stop conditions are checked.
+using SingleHopTake = std::function<bool(std::uint32_t, const BindingValue&)>;
+[[nodiscard]] Status<std::string> visit_single_hop_results(const PatternExecutor& executor,
+                                                           const HopPlan& plan,
+                                                           const PatternMatch& partial,
+                                                           std::uint32_t end,
+                                                           const SingleHopTake& take);
 
 // `expand_pair` of pair `i` of `pairs`.
 [[nodiscard]] Result<PairLimitTrace, std::string> expand_hop_pair(

@@ -12,6 +12,7 @@
 
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/cypher/exec/match/connection_types.h"
+#include "engine/graph/cypher/exec/match/counted_last_hops.h"
 #include "engine/graph/cypher/exec/match/edge_between.h"
 #include "engine/graph/cypher/exec/match/edgeless_starts.h"
 #include "engine/graph/cypher/exec/match/hop_expansion.h"
@@ -289,21 +290,16 @@ Result<ChainOutcome, std::string> run_chain(const PatternExecutor& executor,
   bool bound_edge_or_path = false;
   VisitedSet visited;
 
-  for (std::size_t e = 1; e < n; e += 2) {
-    if (auto error = stop_error(executor)) return std::unexpected(std::move(*error));
+  // The plan of the hop whose edge stands at `e`, for `prepared`; `path_name` holds the name of
+  // an anonymous path the hop binds.
+  const auto fill_plan = [&](HopPlan& plan, const PreparedHop& prepared, std::size_t e,
+                             std::string& path_name) {
     const EdgePattern* edge = elements[e].edge();
-    if (edge == nullptr) return std::unexpected(std::string(kExpectedEdgeAfterNode));
-    if (e + 1 == n) return std::unexpected(std::string(kEdgeNeedsTargetNode));
     const NodePattern* target = elements[e + 1].node();
-    if (target == nullptr) return std::unexpected(std::string(kExpectedNodeAfterEdge));
-
-    const PreparedHop prepared(executor, *edge, *target);
-    HopPlan plan;
     plan.prepared = &prepared;
     plan.edge = edge;
     plan.target = target;
     plan.last = e + 2 >= n;
-    std::string path_name;
     if (edge->var_length && !edge->variable && edge->needs_path_info) {
       path_name = fmt::format("__anon_vlpath_{}", e + 1);
     }
@@ -320,12 +316,47 @@ Result<ChainOutcome, std::string> run_chain(const PatternExecutor& executor,
                            *target->variable == *executor.distinct_node_var;
     plan_closing_edge(executor, elements, e, plan);
     plan_pair_tests(executor, elements, e, plan);
+  };
+
+  for (std::size_t e = 1; e < n; e += 2) {
+    if (auto error = stop_error(executor)) return std::unexpected(std::move(*error));
+    const EdgePattern* edge = elements[e].edge();
+    if (edge == nullptr) return std::unexpected(std::string(kExpectedEdgeAfterNode));
+    if (e + 1 == n) return std::unexpected(std::string(kEdgeNeedsTargetNode));
+    const NodePattern* target = elements[e + 1].node();
+    if (target == nullptr) return std::unexpected(std::string(kExpectedNodeAfterEdge));
+
+    const PreparedHop prepared(executor, *edge, *target);
+    HopPlan plan;
+    std::string path_name;
+    fill_plan(plan, prepared, e, path_name);
+
+    if (count_last && e > 1 && e + 4 == n && !edge->var_length && !plan.limit) {
+      // The hop before the last, both counted: when the last hop's results follow from the node
+      // it starts at, this hop's results are weighed by them instead of being built.
+      const EdgePattern* last_edge = elements[e + 2].edge();
+      const NodePattern* last_target = elements[e + 3].node();
+      if (last_edge != nullptr && last_target != nullptr) {
+        const PreparedHop last_prepared(executor, *last_edge, *last_target);
+        HopPlan last;
+        std::string last_path_name;
+        fill_plan(last, last_prepared, e + 2, last_path_name);
+        if (last_hop_counts_by_end(executor, last, elements, e + 2)) {
+          TARNEL_TRY(const std::uint64_t counted,
+                     count_last_two_hops(executor, plan, last, frontier.matches, frontier.ends));
+          if (auto error = stop_error(executor)) return std::unexpected(std::move(*error));
+          return ChainOutcome{{}, counted};
+        }
+      }
+    }
 
     const std::size_t pairs = lazy_first_hop && e == 1 ? candidates.size() : frontier.size();
     if (count_last && plan.last) {
       // Only the number of the last hop's results is asked for: none of them is built.
       std::uint64_t counted = 0;
-      if (pairs >= pool_from) {
+      if (e > 1 && last_hop_counts_by_end(executor, plan, elements, e)) {
+        TARNEL_TRY(counted, count_last_hop_by_end(executor, plan, frontier.matches, frontier.ends));
+      } else if (pairs >= pool_from) {
         TARNEL_TRY(counted, parallel_hop_count(executor, plan, frontier,
                                                blank_first_hop && e == 1 ? first : nullptr));
       } else {

@@ -151,6 +151,20 @@ bool match_holds_edges(const PatternMatch& partial) {
   });
 }
 
+void match_used_edges(const PatternMatch& partial, std::vector<std::uint32_t>& edges) {
+  edges.clear();
+  const auto add_steps = [&](const std::vector<PathStep>& steps) {
+    for (const PathStep& step : steps) edges.push_back(step.edge);
+  };
+  if (partial.fixed_path) add_steps(partial.fixed_path->steps);
+  for (const MatchBinding& binding : partial.bindings) {
+    if (const auto* e = std::get_if<BoundEdge>(&binding.value)) edges.push_back(e->edge);
+    if (const auto* p = std::get_if<BoundPath>(&binding.value)) add_steps(p->steps);
+  }
+  std::sort(edges.begin(), edges.end());
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+}
+
 bool match_reuses_edge(const PatternMatch& partial, const BindingValue& value) {
   if (const auto* edge = std::get_if<BoundEdge>(&value)) return edge_in_use(partial, edge->edge);
   if (const auto* path = std::get_if<BoundPath>(&value)) {

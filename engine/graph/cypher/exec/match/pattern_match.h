@@ -142,6 +142,10 @@ struct MatchHop {
 // reuse one of its edges.
 [[nodiscard]] bool match_holds_edges(const PatternMatch& partial);
 
+// The edges `partial` holds (its edge bindings, its paths' steps and its fixed path), sorted, each
+// once, into `edges` (cleared first).
+void match_used_edges(const PatternMatch& partial, std::vector<std::uint32_t>& edges);
+
 // Whether `value` uses an edge that `partial` has already bound.
 [[nodiscard]] bool match_reuses_edge(const PatternMatch& partial, const BindingValue& value);
 
