@@ -533,6 +533,20 @@ RowSetResult run_clause_pipeline_here(CypherExecutor& executor, const CypherQuer
       }
     }
 
+    if (is_match(clause) && i > 0 && !query.profile && options.imported == nullptr &&
+        options.subquery == nullptr) {
+      // A MATCH from earlier rows whose rows are only counted: counted without making them.
+      const std::span<const Clause> rest(clauses.begin() + static_cast<std::ptrdiff_t>(i),
+                                         clauses.end());
+      if (auto counted = count_continued_match(executor, rest, rows.rows)) {
+        if (!*counted) return std::unexpected(std::move(*counted).error());
+        rows = std::move(**counted);
+        std::fill(consumed.begin() + static_cast<std::ptrdiff_t>(i) + 1, consumed.end(), true);
+        TARNEL_TRY_VOID(
+            check_clause_rows(executor, rows.rows.size(), clause_plan_label(clauses.back())));
+        continue;
+      }
+    }
     RowSetResult next = std::unexpected(EngineError{});
     if (const auto* m = clause.as<Clause::Match>()) {
       // A MATCH that opens the query and hands its rows straight to such a RETURN, which reads

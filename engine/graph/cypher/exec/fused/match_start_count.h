@@ -15,6 +15,12 @@
 // general path runs and fails with its own text; the deadline and the cancel flag are the
 // matcher's. The one row is the caller's to check against the budget, as the RETURN's.
 //
+// A MATCH or OPTIONAL MATCH that continues from earlier rows and is only counted (`MATCH ...
+// OPTIONAL MATCH <pattern> RETURN count(x), count(*)`, x a variable of the pattern) is counted
+// from its pattern's far end when the general path would walk it from there: the matches per node
+// that the rows bind, summed over the rows, an OPTIONAL MATCH's row without a match counting once
+// in count(*) and not in count(x).
+//
 // Thread safety: as the matcher; the count may run its last hop on the query pool.
 
 #include <optional>
@@ -22,6 +28,7 @@
 
 #include "engine/graph/cypher/ast/clause.h"
 #include "engine/graph/cypher/exec/neighbour_executors.h"
+#include "engine/graph/cypher/exec/result_row.h"
 
 namespace tarnel::engine::cypher {
 
@@ -33,5 +40,14 @@ class CypherExecutor;
 [[nodiscard]] std::optional<RowSetResult> count_match_start(const CypherExecutor& executor,
                                                             std::span<const Clause> clauses,
                                                             const Predicate* predicate);
+
+// The one-row result of `clauses` (a MATCH or OPTIONAL MATCH that continues from `incoming`, the
+// rows of the clauses before it; a WHERE only when the pattern already says it; then a RETURN of
+// count(*) and counts of the pattern's own variables), counted from the pattern's far end
+// (bound_start_join.h); none when the clauses are not of the shape, the far-end walk does not
+// apply, or the rows are more than the general path may hold.
+[[nodiscard]] std::optional<RowSetResult> count_continued_match(
+    const CypherExecutor& executor, std::span<const Clause> clauses,
+    std::span<const ResultRow> incoming);
 
 }  // namespace tarnel::engine::cypher

@@ -106,14 +106,24 @@ std::span<const PatternMatch> FarEndMatches::ending_at(std::uint32_t node) const
       found->second.first, found->second.second - found->second.first);
 }
 
-Result<std::optional<FarEndMatches>, EngineError> match_from_far_end(
-    const CypherExecutor& executor, const MatchClause& clause, std::span<const ResultRow> incoming,
-    std::string_view operation) {
-  using namespace bound_start_join_detail;
-  std::vector<std::string> others;
-  const std::optional<std::string> variable = bound_start_variable(clause, others);
-  if (!variable || incoming.size() < 2) return std::nullopt;
+namespace bound_start_join_detail {
+namespace {
+
+// What the far-end walk of a clause needs: the bound variable, the distinct bound nodes and the
+// pattern turned round.
+struct FarEndWalk {
+  std::string variable;
   std::unordered_set<std::uint32_t> starts;
+  Pattern turned;
+};
+
+// The far-end walk for `incoming`, or none when the clause walks a row at a time.
+std::optional<FarEndWalk> far_end_walk(const CypherExecutor& executor, const MatchClause& clause,
+                                       std::span<const ResultRow> incoming) {
+  std::vector<std::string> others;
+  std::optional<std::string> variable = bound_start_variable(clause, others);
+  if (!variable || incoming.size() < 2) return std::nullopt;
+  FarEndWalk walk;
   for (const ResultRow& row : incoming) {
     const auto node = held_node(row, *variable);
     if (!node) return std::nullopt;
@@ -121,13 +131,65 @@ Result<std::optional<FarEndMatches>, EngineError> match_from_far_end(
                     [&](const std::string& name) { return holds_name(row, name); })) {
       return std::nullopt;
     }
-    starts.insert(*node);
+    walk.starts.insert(*node);
   }
   const Pattern& written = clause.patterns.front();
-  if (!far_end_cheaper(written, *variable, starts.size(), executor.graph())) return std::nullopt;
+  if (!far_end_cheaper(written, *variable, walk.starts.size(), executor.graph())) {
+    return std::nullopt;
+  }
+  walk.variable = std::move(*variable);
+  walk.turned = written;
+  turn_around(walk.turned);
+  return walk;
+}
 
-  Pattern turned = written;
-  turn_around(turned);
+}  // namespace
+}  // namespace bound_start_join_detail
+
+Result<std::optional<FarEndCount>, EngineError> count_from_far_end(
+    const CypherExecutor& executor, const MatchClause& clause, std::span<const ResultRow> incoming,
+    std::string_view operation) {
+  using namespace bound_start_join_detail;
+  std::optional<FarEndWalk> walk = far_end_walk(executor, clause, incoming);
+  if (!walk) return std::nullopt;
+  const std::vector<PatternElement>& elements = walk->turned.elements;
+  if (std::any_of(elements.begin(), elements.end(), [](const PatternElement& element) {
+        const EdgePattern* edge = element.edge();
+        return edge != nullptr && edge->var_length;
+      })) {
+    return std::nullopt;
+  }
+  const ResultRow empty;
+  PatternExecutor record;
+  fill_pattern_executor(executor, record, &empty, operation);
+  auto counts = count_pattern_matches_by_end(record, elements);
+  if (!counts) {
+    if (auto stop = check_deadline_or_cancel(executor, 0)) {
+      return std::unexpected(EngineError::execution(std::move(*stop)));
+    }
+    return std::nullopt;
+  }
+  FarEndCount out;
+  for (const ResultRow& row : incoming) {
+    const auto found = counts->find(*held_node(row, walk->variable));
+    if (found == counts->end()) {
+      ++out.unmatched_rows;
+    } else if (__builtin_add_overflow(out.matches, found->second, &out.matches)) {
+      return std::nullopt;
+    }
+  }
+  return out;
+}
+
+Result<std::optional<FarEndMatches>, EngineError> match_from_far_end(
+    const CypherExecutor& executor, const MatchClause& clause, std::span<const ResultRow> incoming,
+    std::string_view operation) {
+  using namespace bound_start_join_detail;
+  std::optional<FarEndWalk> walk = far_end_walk(executor, clause, incoming);
+  if (!walk) return std::nullopt;
+  const std::string* variable = &walk->variable;
+  const std::unordered_set<std::uint32_t>& starts = walk->starts;
+  const Pattern& turned = walk->turned;
   const WorkBudget& budget = *executor.work_budget;
   const auto& max = budget.max_work_units;
   const bool budgeted = max && *max != std::numeric_limits<std::uint64_t>::max();

@@ -65,4 +65,18 @@ class FarEndMatches {
     const CypherExecutor& executor, const MatchClause& clause, std::span<const ResultRow> incoming,
     std::string_view operation);
 
+// What the clause makes of `incoming` when only counted: the matches of all rows together (each
+// row's matches ending at its node), and the rows that have none.
+struct FarEndCount {
+  std::uint64_t matches = 0;
+  std::uint64_t unmatched_rows = 0;
+};
+
+// The far-end walk's count for `incoming`, made without building a match: none when the clause
+// walks a row at a time, a hop is of variable length, or the walk fails other than by the deadline
+// or a cancel (the row-at-a-time road then answers or fails as before).
+[[nodiscard]] Result<std::optional<FarEndCount>, EngineError> count_from_far_end(
+    const CypherExecutor& executor, const MatchClause& clause, std::span<const ResultRow> incoming,
+    std::string_view operation);
+
 }  // namespace tarnel::engine::cypher

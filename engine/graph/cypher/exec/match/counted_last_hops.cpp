@@ -214,4 +214,38 @@ Result<std::uint64_t, std::string> count_last_two_hops(const PatternExecutor& ex
       });
 }
 
+Status<std::string> count_last_hop_by_target(const PatternExecutor& executor, const HopPlan& last,
+                                             const HopPairs& pairs, EndCounts& counts) {
+  using namespace counted_last_hops;
+  const auto count_pair = [&](std::size_t i, EndCounts& into) -> Status<std::string> {
+    const auto add = [&](std::uint32_t node, const BindingValue&) {
+      ++into[node];
+      return false;
+    };
+    if (pairs.lazy_start == nullptr) {
+      return visit_single_hop_results(executor, last, pairs.matches[i], pairs.ends[i], add);
+    }
+    const PatternMatch initial = matcher_start_match(executor, *pairs.lazy_start, pairs.ends[i]);
+    return visit_single_hop_results(executor, last, initial, pairs.ends[i], add);
+  };
+  if (pairs.size() < executor.parallel_hop_frontier) {
+    for (std::size_t i = 0; i < pairs.size(); ++i) TARNEL_TRY_VOID(count_pair(i, counts));
+    return {};
+  }
+  std::vector<std::uint32_t> indices(pairs.size());
+  for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<std::uint32_t>(i);
+  tbb::enumerable_thread_specific<EndCounts> partial_counts;
+  HopRegionLimits limits{executor.deadline, executor.cancel, std::nullopt};
+  TARNEL_TRY_VOID(run_hop_count<std::uint32_t>(
+      limits, std::nullopt, std::span<const std::uint32_t>(indices), pairs.ends,
+      [&](std::uint32_t i, std::uint32_t) -> Result<std::uint64_t, std::string> {
+        TARNEL_TRY_VOID(count_pair(i, partial_counts.local()));
+        return 0;
+      }));
+  for (const EndCounts& part : partial_counts) {
+    for (const auto& [node, count] : part) counts[node] += count;
+  }
+  return {};
+}
+
 }  // namespace tarnel::engine::cypher

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/base/result.h"
@@ -44,5 +45,14 @@ namespace tarnel::engine::cypher {
 [[nodiscard]] Result<std::uint64_t, std::string> count_last_two_hops(
     const PatternExecutor& executor, const HopPlan& hop, const HopPlan& last,
     std::span<const PatternMatch> partials, std::span<const std::uint32_t> ends);
+
+// The number of matches per node the last hop ends at.
+using EndCounts = std::unordered_map<std::uint32_t, std::uint64_t>;
+
+// Adds to `counts` the last hop's results from each pair of `pairs`, by the node each ends at.
+[[nodiscard]] Status<std::string> count_last_hop_by_target(const PatternExecutor& executor,
+                                                           const HopPlan& last,
+                                                           const HopPairs& pairs,
+                                                           EndCounts& counts);
 
 }  // namespace tarnel::engine::cypher

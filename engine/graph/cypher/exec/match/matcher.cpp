@@ -175,10 +175,13 @@ struct ChainOutcome {
   std::uint64_t counted = 0;
 };
 
+// With `by_end` (and `count_last`), the last hop's results are counted into it by the node they
+// end at.
 Result<ChainOutcome, std::string> run_chain(const PatternExecutor& executor,
                                             const std::vector<PatternElement>& elements,
                                             PatternRunMode mode, bool count_last,
-                                            const MatchTaker* take = nullptr);
+                                            const MatchTaker* take = nullptr,
+                                            EndCounts* by_end = nullptr);
 
 }  // namespace
 
@@ -196,6 +199,13 @@ Result<std::uint64_t, std::string> count_pattern_matches(
   return outcome.counted;
 }
 
+Result<std::unordered_map<std::uint32_t, std::uint64_t>, std::string> count_pattern_matches_by_end(
+    const PatternExecutor& executor, const std::vector<PatternElement>& elements) {
+  EndCounts counts;
+  TARNEL_TRY_VOID(run_chain(executor, elements, PatternRunMode::Complete, true, nullptr, &counts));
+  return counts;
+}
+
 Status<std::string> visit_pattern_matches(const PatternExecutor& executor,
                                           const std::vector<PatternElement>& elements,
                                           const MatchTaker& take) {
@@ -208,7 +218,7 @@ namespace {
 Result<ChainOutcome, std::string> run_chain(const PatternExecutor& executor,
                                             const std::vector<PatternElement>& elements,
                                             PatternRunMode mode, bool count_last,
-                                            const MatchTaker* take) {
+                                            const MatchTaker* take, EndCounts* by_end) {
   const std::size_t n = elements.size();
   if (n == 0) return ChainOutcome{};
   const NodePattern* first = elements[0].node();
@@ -331,7 +341,19 @@ Result<ChainOutcome, std::string> run_chain(const PatternExecutor& executor,
     std::string path_name;
     fill_plan(plan, prepared, e, path_name);
 
-    if (count_last && e > 1 && e + 4 == n && !edge->var_length && !plan.limit) {
+    if (by_end != nullptr && plan.last) {
+      const bool lazy = (lazy_first_hop || blank_first_hop) && e == 1;
+      const HopPairs hop_pairs{
+          lazy ? std::span<const PatternMatch>() : std::span<const PatternMatch>(frontier.matches),
+          lazy ? std::span<const std::uint32_t>(candidates)
+               : std::span<const std::uint32_t>(frontier.ends),
+          lazy ? first : nullptr};
+      TARNEL_TRY_VOID(count_last_hop_by_target(executor, plan, hop_pairs, *by_end));
+      if (auto error = stop_error(executor)) return std::unexpected(std::move(*error));
+      return ChainOutcome{};
+    }
+    if (count_last && by_end == nullptr && e > 1 && e + 4 == n && !edge->var_length &&
+        !plan.limit) {
       // The hop before the last, both counted: when the last hop's results follow from the node
       // it starts at, this hop's results are weighed by them instead of being built.
       const EdgePattern* last_edge = elements[e + 2].edge();

@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/base/result.h"
@@ -73,14 +74,21 @@ using PatternMatches = std::vector<PatternMatch>;
 [[nodiscard]] Result<std::uint64_t, std::string> count_pattern_matches(
     const PatternExecutor& executor, const std::vector<PatternElement>& elements);
 
+// `count_pattern_matches` by the node the pattern's last node pattern binds: each node a match
+// ends at, with how many do. Requires: a pattern of at least one hop whose last hop is a single
+// one, no `max_matches`, no `count_limit` and no `distinct_node_var`.
+[[nodiscard]] Result<std::unordered_map<std::uint32_t, std::uint64_t>, std::string>
+count_pattern_matches_by_end(const PatternExecutor& executor,
+                             const std::vector<PatternElement>& elements);
+
 // Takes one match of a run that hands its matches over as it makes them; true stops the run.
 using MatchTaker = std::function<bool(PatternMatch&&)>;
 
 // The matches of a complete run handed to `take` one by one in match order, on the calling
 // thread, as the last hop makes them: none is listed. The earlier hops run as in `run_pattern`.
 // Requires: no `max_matches` and no `distinct_node_var`.
-[[nodiscard]] Status<std::string> visit_pattern_matches(
-    const PatternExecutor& executor, const std::vector<PatternElement>& elements,
-    const MatchTaker& take);
+[[nodiscard]] Status<std::string> visit_pattern_matches(const PatternExecutor& executor,
+                                                        const std::vector<PatternElement>& elements,
+                                                        const MatchTaker& take);
 
 }  // namespace tarnel::engine::cypher

@@ -1,7 +1,8 @@
 // Counting the last hops of a chain without building them: the count of a pattern equals the number
 // of matches the matcher builds for it, whatever the chain's edge reuse (relationships of one type
 // met twice, parallel edges, self-loops, named relationships, undirected hops, a hop back to a
-// bound node), on every backend, sequentially and on the query pool, and under a count limit.
+// bound node), on every backend, sequentially and on the query pool, and under a count limit; and
+// a clause continuing from earlier rows counts the rows it would build.
 
 #include <gtest/gtest.h>
 
@@ -20,11 +21,11 @@ namespace {
 
 using match_test::Backend;
 
-// Forty packages in three sections. Each package depends on the next, every one on the hub 0 and
-// the even ones on the hub 1; 5 depends on 0 twice, 7 on itself, 0 on 1. Ages repeat every five.
-match_test::Graph packages() {
+// Packages (forty by default) in three sections. Each package depends on the next, every one on
+// the hub 0 and the even ones on the hub 1; 5 depends on 0 twice, 7 on itself, 0 on 1. Ages repeat
+// every five.
+match_test::Graph packages(std::uint32_t kPackages = 40) {
   match_test::Graph g;
-  constexpr std::uint32_t kPackages = 40;
   for (std::uint32_t i = 0; i < kPackages; ++i) {
     g.nodes.push_back({"Pkg", "p" + std::to_string(i), static_cast<std::int64_t>(i % 5)});
   }
@@ -74,6 +75,55 @@ TEST(CountedLastHops, CountsEqualTheBuiltMatchesOfEveryChain) {
         ASSERT_TRUE(counted.has_value()) << error_text(counted.error());
         ASSERT_EQ(counted->rows.size(), 1u);
         EXPECT_EQ(counted->rows[0][0].as_int64(), static_cast<std::int64_t>(built->rows.size()));
+      }
+    }
+  }
+}
+
+// A clause that continues from the rows before it, counted: the counts equal those of the rows
+// built, for MATCH and OPTIONAL MATCH (rows without a match counted once by count(*) and never
+// by count(x)), through a WITH, with a WHERE the pattern says already, and counting a relationship.
+TEST(CountedLastHops, ContinuedClausesCountTheRowsTheyWouldBuild) {
+  struct Case {
+    std::string head;  // the clauses before the counted one
+    std::string tail;  // the counted clause; `x` is a variable it binds
+  };
+  const std::string sections = "MATCH (s:Sec)<-[:IN]-(a:Pkg) ";
+  // The far ends are named: a named node is the cheap start.
+  const std::vector<Case> cases = {
+      {sections, "MATCH (a)-[:DEPENDS]->(b:Pkg)<-[:DEPENDS]-(x:Pkg {name: 'p8'})"},
+      {sections, "MATCH (a)-[:DEPENDS]->(b:Pkg)<-[:DEPENDS]-(x:Pkg) WHERE x.name = 'p8'"},
+      {sections + "WITH a ", "MATCH (a)-[:DEPENDS]->(b:Pkg)<-[:DEPENDS]-(x:Pkg {name: 'p5'})"},
+      {sections, "OPTIONAL MATCH (a)-[:DEPENDS]->(b:Pkg)<-[:DEPENDS]-(x:Pkg) WHERE x.name = 'p7'"},
+      {sections,
+       "OPTIONAL MATCH (a)-[:DEPENDS]->(b:Pkg {age: 1})<-[:DEPENDS]-(x:Pkg {name: 'p2'})"},
+      {sections, "MATCH (a)-[:DEPENDS]->(b:Pkg)<-[x:DEPENDS]-(c:Pkg {name: 'p5'})"},
+      {sections, "OPTIONAL MATCH (a)-[:DEPENDS]->(b:Pkg)-[:DEPENDS]->(x:Pkg {name: 'p9'})"},
+      {sections, "MATCH (a)-[:DEPENDS]-(b:Pkg)-[:DEPENDS]-(x:Pkg {name: 'p0'})"},
+      {sections, "MATCH (a)-[:DEPENDS]->(b:Pkg)<-[:DEPENDS]-(x:Pkg {age: 3})"},
+  };
+  for (const Backend backend : match_test::kBackends) {
+    fixtures::FixtureDir dir;
+    // Enough rows that the far end of each pattern is the cheaper start.
+    const auto graph = match_test::make_graph(packages(400), backend, dir);
+    for (const Case& c : cases) {
+      for (const bool parallel : {false, true}) {
+        const std::string query = c.head + c.tail;
+        SCOPED_TRACE(std::string(match_test::backend_name(backend)) + ": " + query +
+                     (parallel ? " (parallel)" : ""));
+        ExecuteOptions options;
+        options.parallel = parallel;
+        auto built = execute_read(*graph, query + " RETURN x", options);
+        ASSERT_TRUE(built.has_value()) << error_text(built.error());
+        std::int64_t matched = 0;
+        for (const auto& row : built->rows) matched += row[0].is_null() ? 0 : 1;
+        auto counted =
+            execute_read(*graph, query + " RETURN count(x) AS m, count(*) AS n", options);
+        ASSERT_TRUE(counted.has_value()) << error_text(counted.error());
+        ASSERT_EQ(counted->rows.size(), 1u);
+        EXPECT_EQ(counted->rows[0][0].as_int64(), matched);
+        EXPECT_EQ(counted->rows[0][1].as_int64(), static_cast<std::int64_t>(built->rows.size()));
+        EXPECT_GT(matched, 0);
       }
     }
   }
