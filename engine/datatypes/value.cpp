@@ -321,8 +321,15 @@ Value& Value::operator=(const Value& other) {
 void detach_nested(Value& v, std::vector<Value>& out) {
   switch (v.kind_) {
     case ValueKind::List:
+      // Only a list nests without bound; any other item is taken apart here, one level down, so
+      // a list of 400,000 paths or nodes frees them in place instead of moving each to `out`.
       for (Value& item : v.list_) {
-        if (is_container(item.kind())) out.push_back(std::move(item));
+        if (item.kind() == ValueKind::List) {
+          out.push_back(std::move(item));
+        } else if (is_container(item.kind())) {
+          detach_nested(item, out);
+          item.destroy_shallow();
+        }
       }
       break;
     case ValueKind::Map:
@@ -447,6 +454,8 @@ PropMap prop_map_from_pairs(std::vector<PropEntry> pairs) {
     }
     pairs.erase(pairs.begin() + static_cast<std::ptrdiff_t>(write + 1), pairs.end());
   }
+  // Builders collect entries by pushing: a map kept by many values should not keep the slack.
+  if (pairs.capacity() - pairs.size() > pairs.size() / 4) pairs.shrink_to_fit();
   auto* rep = new PropMapRep;
   rep->entries = std::move(pairs);
   for (const PropEntry& entry : rep->entries) {

@@ -235,6 +235,27 @@ TEST(Value, DeeplyNestedMapsDropWithoutRecursion) {
   EXPECT_EQ(shared.as_map().size(), 1u);
 }
 
+// A list of paths whose nodes hold lists nested deep drops them without recursion too.
+TEST(Value, DeepPropertiesOfListedPathsDropWithoutRecursion) {
+  constexpr int kDepth = 200'000;
+  Value deep = Value::int64(1);
+  for (int i = 0; i < kDepth; ++i) {
+    std::vector<Value> items;
+    items.push_back(std::move(deep));
+    deep = Value::list(std::move(items));
+  }
+  PathValue path;
+  std::vector<PropEntry> entries;
+  entries.push_back(PropEntry{"deep", std::move(deep)});
+  path.nodes.push_back(NodeValue{0, {"P"}, prop_map_from_pairs(std::move(entries))});
+  std::vector<Value> items;
+  items.push_back(Value::path(std::move(path)));
+  items.push_back(Value::int64(2));
+  Value list = Value::list(std::move(items));
+  list = Value();
+  EXPECT_TRUE(list.is_null());
+}
+
 }  // namespace
 }  // namespace value_tests
 }  // namespace tarnel::engine
