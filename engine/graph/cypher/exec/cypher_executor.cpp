@@ -44,6 +44,7 @@ std::unique_ptr<CypherExecutor> new_nested_executor(const CypherExecutor& parent
   nested->streaming = parent.streaming;
   nested->parallel = parent.parallel;
   nested->work_budget = parent.work_budget;
+  nested->node_values = parent.node_values;
   return nested;
 }
 

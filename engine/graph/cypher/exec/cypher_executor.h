@@ -9,8 +9,9 @@
 // construction until it is dropped, so records it reads stay valid for the whole run.
 //
 // Building: `new_cypher_executor`, then the caller sets the option fields below before the run.
-// A nested executor (a CALL { } body) shares its parent's budget, cancel flag and switches only;
-// its row limit stays absent, its CSV policy Disabled, and its caches and lists are its own.
+// A nested executor (a CALL { } body) shares its parent's budget, cancel flag, switches and node
+// values only; its row limit stays absent, its CSV policy Disabled, and its other caches and lists
+// are its own.
 //
 // Thread safety: shared by reference with the query pool's workers during a parallel region. The
 // option fields are read-only once the run starts; the warning and diagnostic lists change only
@@ -30,6 +31,7 @@
 #include "engine/datatypes/interner.h"
 #include "engine/graph/cypher/exec/executor_messages.h"
 #include "engine/graph/cypher/exec/expression/geometry_cache.h"
+#include "engine/graph/cypher/exec/expression/node_value_cache.h"
 #include "engine/graph/cypher/exec/functions/retrieval_slots.h"
 #include "engine/graph/cypher/exec/load_csv/csv_import_policy.h"
 #include "engine/graph/cypher/exec/match/scan_context.h"
@@ -74,6 +76,8 @@ class CypherExecutor {
   RetrievalSlots retrieval_slots;
   TextScoreSlot text_score_slot;
   GeometryCache geometry_cache;
+  // The node values of the run, shared with nested executors (node_value_cache.h).
+  std::shared_ptr<NodeValueCache> node_values = std::make_shared<NodeValueCache>();
 
   // Side lists, taken by the run's driver at the end.
   WarningList warnings;

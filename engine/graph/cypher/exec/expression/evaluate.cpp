@@ -28,8 +28,8 @@
 namespace tarnel::engine::cypher {
 namespace {
 
-EvalResult node_variable(const DirGraph& graph, std::uint32_t node) {
-  TARNEL_TRY(std::optional<NodeValue> value, node_value_of_index(graph, node));
+EvalResult node_variable(const CypherExecutor& ex, std::uint32_t node) {
+  TARNEL_TRY(std::optional<NodeValue> value, node_value_of_index(ex, node));
   if (value) return Value::node(std::move(*value));
   NodeValue removed;
   removed.id = node;
@@ -46,12 +46,15 @@ EvalResult edge_variable(const DirGraph& graph, const EdgeBinding& edge) {
   return Value::relationship(std::move(removed));
 }
 
-EvalResult path_variable(const DirGraph& graph, const PathBinding& path) {
+EvalResult path_variable(const CypherExecutor& ex, const PathBinding& path) {
+  const DirGraph& graph = executor_graph(ex);
   PathValue value;
-  TARNEL_TRY(std::optional<NodeValue> start, node_value_of_index(graph, path.start));
+  value.nodes.reserve(path.steps.size() + 1);
+  value.rels.reserve(path.steps.size());
+  TARNEL_TRY(std::optional<NodeValue> start, node_value_of_index(ex, path.start));
   if (start) value.nodes.push_back(std::move(*start));
   for (const PathStep& step : path.steps) {
-    TARNEL_TRY(std::optional<NodeValue> node, node_value_of_index(graph, step.node));
+    TARNEL_TRY(std::optional<NodeValue> node, node_value_of_index(ex, step.node));
     if (node) value.nodes.push_back(std::move(*node));
     TARNEL_TRY(std::optional<RelValue> rel, build_rel_value(step.edge, graph));
     if (rel) value.rels.push_back(std::move(*rel));
@@ -63,9 +66,9 @@ EvalResult path_variable(const DirGraph& graph, const PathBinding& path) {
 EvalResult variable(const CypherExecutor& ex, const std::string& name, const ResultRow& row) {
   if (const Value* value = row.projected_value(name)) return *value;
   const DirGraph& graph = executor_graph(ex);
-  if (const std::uint32_t* node = row.node_binding(name)) return node_variable(graph, *node);
+  if (const std::uint32_t* node = row.node_binding(name)) return node_variable(ex, *node);
   if (const EdgeBinding* edge = row_edge(row, name)) return edge_variable(graph, *edge);
-  if (const PathBinding* path = row_path(row, name)) return path_variable(graph, *path);
+  if (const PathBinding* path = row_path(row, name)) return path_variable(ex, *path);
   return Value::null();
 }
 
@@ -205,12 +208,15 @@ EvalResult predicate_value(const CypherExecutor& ex, const Predicate& predicate,
 
 }  // namespace
 
-Result<std::optional<NodeValue>, EngineError> node_value_of_index(const DirGraph& graph,
+Result<std::optional<NodeValue>, EngineError> node_value_of_index(const CypherExecutor& ex,
                                                                   std::uint32_t node) {
+  NodeValueCache& cache = *ex.node_values;
+  if (std::optional<NodeValue> cached = cache.find(node)) return cached;
+  const DirGraph& graph = executor_graph(ex);
   const std::optional<NodeView> view = storage_resolve_node(graph.backend, node);
   if (!view) return std::optional<NodeValue>();
   TARNEL_TRY(NodeValue value, build_node_value(node, *view, graph));
-  return std::optional<NodeValue>(std::move(value));
+  return std::optional<NodeValue>(cache.insert(std::move(value)));
 }
 
 EvalResult evaluate_binary_operator(const CypherExecutor& ex, const Expression& left,

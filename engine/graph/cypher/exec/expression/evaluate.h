@@ -55,9 +55,10 @@ using EvalResult = Result<Value, EngineError>;
     std::span<const std::pair<std::string, Expression>> items, const CypherExecutor& executor,
     ResultRow& row);
 
-// The value of a live node; none when the index does not resolve.
+// The value of a live node; none when the index does not resolve. Its property map is the one
+// every other value of the run that holds the node shares (the executor's node values).
 [[nodiscard]] Result<std::optional<NodeValue>, EngineError> node_value_of_index(
-    const DirGraph& graph, std::uint32_t node);
+    const CypherExecutor& executor, std::uint32_t node);
 
 // Element `i` of a list (negative counting from the end) or of a list-shaped text; Null when out
 // of range and for every other kind.

@@ -130,7 +130,7 @@ EvalResult comprehend_path_nodes(const CypherExecutor& ex, const Expression::Lis
       out.push_back(std::move(mapped));
       continue;
     }
-    TARNEL_TRY(std::optional<NodeValue> value, node_value_of_index(executor_graph(ex), node));
+    TARNEL_TRY(std::optional<NodeValue> value, node_value_of_index(ex, node));
     out.push_back(value ? Value::node(std::move(*value)) : Value::null());
   }
   return Value::list(std::move(out));

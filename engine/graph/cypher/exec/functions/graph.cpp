@@ -192,7 +192,7 @@ EvalResult properties_of(const CypherExecutor& ex, Args args, const ResultRow& r
   const DirGraph& graph = executor_graph(ex);
   ArgumentValue value(ex, args[0], row);
   if (const std::optional<std::uint32_t> node = node_argument(args[0], value, row)) {
-    TARNEL_TRY(std::optional<NodeValue> node_value, node_value_of_index(graph, *node));
+    TARNEL_TRY(std::optional<NodeValue> node_value, node_value_of_index(ex, *node));
     if (node_value) return Value::map(std::move(node_value->properties));
   }
   if (value.get().kind() == ValueKind::Node) return Value::map(value.get().as_node().properties);
@@ -211,11 +211,10 @@ const PathBinding* bound_path(Args args, const ResultRow& row) {
 EvalResult nodes_of(const CypherExecutor& ex, Args args, const ResultRow& row) {
   const PathBinding* path = bound_path(args, row);
   if (path == nullptr) return Value::null();
-  const DirGraph& graph = executor_graph(ex);
   std::vector<Value> nodes;
   nodes.reserve(path->steps.size() + 1);
   const auto add = [&](std::uint32_t index) -> Status<EngineError> {
-    TARNEL_TRY(std::optional<NodeValue> node, node_value_of_index(graph, index));
+    TARNEL_TRY(std::optional<NodeValue> node, node_value_of_index(ex, index));
     if (node) nodes.push_back(Value::node(std::move(*node)));
     return {};
   };

@@ -226,7 +226,7 @@ TEST(GroupingDifferential, GroupsAsTheNaiveGroupingDoes) {
 TEST(GroupingDifferential, BareNodeKeysMergeOnlyEqualNodeValues) {
   TestExecutor executor;
   const auto node_value = [&](std::uint32_t node) {
-    auto value = node_value_of_index(executor->graph(), node);
+    auto value = node_value_of_index(*executor, node);
     EXPECT_TRUE(value && *value);
     return value && *value ? **value : NodeValue{};
   };
