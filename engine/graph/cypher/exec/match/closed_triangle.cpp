@@ -10,11 +10,13 @@
 #include <string>
 #include <tuple>
 #include <utility>
+#include <variant>
 
 #include "engine/graph/core/dir_graph.h"
 #include "engine/graph/core/query_pool.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/match/connection_types.h"
+#include "engine/graph/cypher/exec/match/node_filter.h"
 #include "engine/graph/cypher/exec/match/pattern_labels.h"
 #include "engine/graph/cypher/exec/parallel_region.h"
 #include "engine/graph/cypher/exec/where/row_filter.h"
@@ -50,10 +52,24 @@ struct TriangleShape {
   std::size_t two_hop = 0;            // the clause's pattern index of the two-hop pattern
 };
 
+// A condition that holds or fails for a node whatever else the row binds.
+bool row_independent(const PropertyCondition& condition) {
+  return !std::holds_alternative<PropertyCondition::EqualsParam>(condition.kind) &&
+         !std::holds_alternative<PropertyCondition::EqualsVar>(condition.kind) &&
+         !std::holds_alternative<PropertyCondition::EqualsNodeProp>(condition.kind);
+}
+
+// Whether the node pattern has property conditions to test.
+bool has_conditions(const NodePattern* node) {
+  return node != nullptr && node->properties && !node->properties->empty();
+}
+
 bool plain_node(const PatternElement& element) {
   const NodePattern* node = element.node();
-  return node != nullptr && (!node->properties || node->properties->empty()) &&
-         node->label_params.empty();
+  if (node == nullptr || !node->label_params.empty()) return false;
+  if (!has_conditions(node)) return true;
+  return std::all_of(node->properties->begin(), node->properties->end(),
+                     [](const auto& entry) { return row_independent(entry.second); });
 }
 
 bool plain_edge(const PatternElement& element) {
@@ -361,7 +377,7 @@ class TriangleRun {
   // The accepted nodes and the lists; the deadline's or cancel flag's text when it stopped.
   Status<EngineError> prepare() {
     ParallelRegion region = ParallelRegion::over(executor_);
-    fill_accepted(region);
+    TARNEL_TRY_VOID(fill_accepted(region));
     // Lists per edge and side: lists_[edge][0] at its source, [1] at its target.
     for (std::size_t e = 0; e < 3; ++e) fill_lists(e, region);
     if (region.stopped()) return std::unexpected(EngineError::execution(region.message()));
@@ -372,7 +388,17 @@ class TriangleRun {
   static bool same_labels(const NodePattern* a, const NodePattern* b) {
     if (a == nullptr || b == nullptr) return a == b;
     return a->node_type == b->node_type && a->extra_labels == b->extra_labels &&
-           a->alt_labels == b->alt_labels;
+           a->alt_labels == b->alt_labels && !has_conditions(a) && !has_conditions(b);
+  }
+
+  // Whether the node carries the pattern's labels and, when it has conditions, satisfies them.
+  Result<bool, EngineError> node_fits(std::uint32_t node, const NodePattern& pattern,
+                                      const ScanContext& context) const {
+    if (!node_carries_pattern_labels(executor_.graph(), node, pattern)) return false;
+    if (!has_conditions(&pattern)) return true;
+    auto fits = node_matches_pattern(context, node, *pattern.properties);
+    if (!fits) return std::unexpected(EngineError::execution(std::move(fits).error()));
+    return *fits;
   }
 
   // The labels corner c's nodes are tested for: its own pattern's, and those of the closing
@@ -385,7 +411,7 @@ class TriangleRun {
 
   // The live nodes that carry each corner's labels, tested once per distinct set of labels (a
   // corner that tests what an earlier one tests shares its flags), in node ranges on the pool.
-  void fill_accepted(ParallelRegion& region) {
+  Status<EngineError> fill_accepted(ParallelRegion& region) {
     std::vector<std::size_t> tested;
     for (std::size_t c = 0; c < kCorners; ++c) {
       const auto [own, also] = corner_tests(c);
@@ -398,6 +424,27 @@ class TriangleRun {
         tested.push_back(c);
         accepted_[c].assign(node_bound_, 0);
       }
+    }
+    const bool conditions = std::any_of(tested.begin(), tested.end(), [&](std::size_t c) {
+      const auto [own, also] = corner_tests(c);
+      return has_conditions(own) || has_conditions(also);
+    });
+    if (conditions) {
+      // Property reads of a directory graph share one cursor: the tests run in turn here.
+      const ScanContext context = executor_scan_context(executor_);
+      for (std::uint32_t node = 0; node < node_bound_; ++node) {
+        if (!backend_node_type(backend_, node)) continue;
+        for (const std::size_t c : tested) {
+          const auto [own, also] = corner_tests(c);
+          TARNEL_TRY(const bool fits, node_fits(node, *own, context));
+          bool both = fits;
+          if (both && also != nullptr) {
+            TARNEL_TRY(both, node_fits(node, *also, context));
+          }
+          accepted_[c][node] = both ? 1 : 0;
+        }
+      }
+      return {};
     }
     const std::size_t ranges =
         static_cast<std::size_t>((node_bound_ + kNodeRange - 1) / kNodeRange);
@@ -423,6 +470,7 @@ class TriangleRun {
     } else {
       test_ranges(0, ranges);
     }
+    return {};
   }
 
   // Corner c's flags.

@@ -26,10 +26,13 @@
 // When those rows or their work would pass the budget, the walk in turn runs instead and fails
 // where it does.
 //
-// The shape is taken only when every node pattern tests at most labels (no properties, no label
-// parameters), every edge is a single hop of written types without properties, filters or type
-// parameters and with a direction, the two patterns name no path, and the clause has no element-id
-// anchors. The handed-over WHERE is applied to each row; `limit_hint` stops the rows.
+// The shape is taken only when every node pattern tests labels and property conditions that hold
+// or fail for a node whatever else the row binds (no parameter, variable or other node's property
+// compared; no label parameters), every edge is a single hop of written types without properties,
+// filters or type parameters and with a direction, the two patterns name no path, and the clause
+// has no element-id anchors. Property conditions are tested once per node on the calling thread
+// (a directory graph's reads share one cursor). The handed-over WHERE is applied to each row;
+// `limit_hint` stops the rows.
 //
 // Limits: each driving edge and each row is a work unit against the budget (the safety ceiling
 // without one); the deadline and cancel flag are polled every 4,096 steps.

@@ -59,6 +59,16 @@ const std::vector<Case>& cases() {
       {"other labels at a corner",
        "(a:Person)-[:R]->(b)-[:R]->(c:City), (a)-[:R]->(c:City)",
        {{"Person", "", "City"}, {{0, 1, true, {"R"}}, {1, 2, true, {"R"}}, {0, 2, true, {"R"}}}}},
+      {"a property condition at a corner",
+       "(a:Person {age: 3})-[:R]->(b)-[:R]->(c), (a)-[:R]->(c)",
+       {{"Person", "", ""},
+        {{0, 1, true, {"R"}}, {1, 2, true, {"R"}}, {0, 2, true, {"R"}}},
+        {3, -1, -1}}},
+      {"conditions on both patterns' ends",
+       "(a)-[:R]->(b {age: 2})-[:R]->(c:Person), (a {age: 1})-[:R]->(c {age: 5})",
+       {{"", "", "Person"},
+        {{0, 1, true, {"R"}}, {1, 2, true, {"R"}}, {0, 2, true, {"R"}}},
+        {1, 2, 5}}},
   };
   return all;
 }

@@ -74,10 +74,12 @@ struct TriangleEdgeSpec {
   std::set<std::string> types;
 };
 
-// A triangle pattern: corner labels ("" for none) and the edges between corners 0-1, 1-2, 0-2.
+// A triangle pattern: corner labels ("" for none), the edges between corners 0-1, 1-2, 0-2, and
+// the age each corner's node must have (-1: any).
 struct TriangleSpec {
   std::string labels[3];
   TriangleEdgeSpec edges[3];
+  std::int64_t ages[3] = {-1, -1, -1};
 };
 
 // Every match as (corner nodes, edge indexes), the three edges distinct.
@@ -92,7 +94,8 @@ naive_triangles(const Graph& g, const TriangleSpec& spec) {
     return e.forward ? std::pair{edge.source, edge.target} : std::pair{edge.target, edge.source};
   };
   const auto labelled = [&](int corner, std::uint32_t node) {
-    return spec.labels[corner].empty() || g.nodes[node].type == spec.labels[corner];
+    return (spec.labels[corner].empty() || g.nodes[node].type == spec.labels[corner]) &&
+           (spec.ages[corner] < 0 || g.nodes[node].age == spec.ages[corner]);
   };
   std::map<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::uint32_t>> between[3];
   for (int e = 0; e < 3; ++e) {
