@@ -362,10 +362,11 @@ RowSetResult run_clause_pipeline_here(CypherExecutor& executor, const CypherQuer
         }
         if (auto counted = try_closed_triangle_groups(executor, clauses)) {
           if (!*counted) return std::unexpected(std::move(*counted).error());
-          rows = std::move(**counted);
-          consumed[1] = true;
+          rows = std::move((*counted)->rows);
+          const std::size_t last = (*counted)->clauses - 1;
+          std::fill_n(consumed.begin() + 1, last, true);
           TARNEL_TRY_VOID(
-              check_clause_rows(executor, rows.rows.size(), clause_plan_label(clauses[1])));
+              check_clause_rows(executor, rows.rows.size(), clause_plan_label(clauses[last])));
           continue;
         }
       }

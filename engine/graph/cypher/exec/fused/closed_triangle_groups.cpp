@@ -13,9 +13,11 @@
 #include "engine/graph/cypher/exec/constant_folding.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
 #include "engine/graph/cypher/exec/expression/evaluate.h"
+#include "engine/graph/cypher/exec/expression/evaluate_predicate.h"
 #include "engine/graph/cypher/exec/match/closed_triangle.h"
 #include "engine/graph/cypher/exec/projection/return_clause.h"
 #include "engine/graph/cypher/exec/row_program/scan_node_key.h"
+#include "engine/graph/cypher/optimizer/fusion/aggregate/distinct_count_shape.h"
 #include "engine/graph/cypher/parser/variable_walkers.h"
 #include "engine/graph/cypher/parser/walkers.h"
 #include "engine/graph/cypher/values/value_key_hash.h"
@@ -26,7 +28,9 @@ namespace {
 
 struct GroupsPlan {
   const MatchClause* match = nullptr;
+  const Predicate* where = nullptr;  // a WHERE between them, reading one corner's values
   const ReturnClause* ret = nullptr;
+  std::size_t clauses = 2;
   std::vector<std::size_t> keys;    // item indexes, in item order
   std::vector<std::size_t> counts;  // item indexes, in item order
   std::optional<std::string> corner_variable;
@@ -49,17 +53,33 @@ bool plain_count(const MatchClause& match, const Expression& expression) {
 std::optional<GroupsPlan> groups_plan(std::span<const Clause> clauses) {
   if (clauses.size() < 2) return std::nullopt;
   const auto* m = clauses[0].as<Clause::Match>();
-  const auto* r = clauses[1].as<Clause::Return>();
-  if (m == nullptr || r == nullptr) return std::nullopt;
+  if (m == nullptr) return std::nullopt;
+  GroupsPlan plan;
+  const WhereClause* where = nullptr;
+  if (const auto* w = clauses[1].as<Clause::Where>()) where = &w->clause;
+  if (const auto* f = clauses[1].as<Clause::Filter>()) where = &f->clause;
+  if (where != nullptr) plan.clauses = 3;
+  if (clauses.size() < plan.clauses) return std::nullopt;
+  const auto* r = clauses[plan.clauses - 1].as<Clause::Return>();
+  if (r == nullptr) return std::nullopt;
   const MatchClause& match = m->clause;
   const ReturnClause& ret = r->clause;
   if (match.limit_hint || match.distinct_node_hint || match.where_clause ||
       !closed_triangle_applies(match) || ret.distinct || ret.having || ret.items.empty()) {
     return std::nullopt;
   }
-  GroupsPlan plan;
   plan.match = &match;
   plan.ret = &ret;
+  if (where != nullptr) {
+    // The condition holds alike on every row of one node of the corner it reads.
+    NameSet names;
+    collect_predicate_variables(where->predicate, names);
+    if (names.size() != 1 || !node_predicate(where->predicate)) return std::nullopt;
+    plan.corner = closed_triangle_corner(match, *names.begin());
+    if (!plan.corner) return std::nullopt;
+    plan.corner_variable = *names.begin();
+    plan.where = &where->predicate;
+  }
   for (std::size_t i = 0; i < ret.items.size(); ++i) {
     const Expression& expression = ret.items[i].expression;
     if (expression_contains_aggregate(expression)) {
@@ -98,7 +118,7 @@ ResultRow group_row(const GroupsPlan& plan, const NameSet& referenced, Group& gr
     bindings_insert_value(out.projected, plan.columns[item],
                           Value::int64(static_cast<std::int64_t>(group.rows)));
   }
-  if (plan.corner_variable) {
+  if (!plan.keys.empty()) {
     ResultRow first;
     bindings_insert_node(first.node_bindings, *plan.corner_variable, group.node);
     copy_named_bindings(referenced, first, out);
@@ -109,7 +129,7 @@ ResultRow group_row(const GroupsPlan& plan, const NameSet& referenced, Group& gr
 }  // namespace
 }  // namespace triangle_groups
 
-std::optional<Result<RowSet, EngineError>> try_closed_triangle_groups(
+std::optional<Result<ClosedTriangleGroups, EngineError>> try_closed_triangle_groups(
     const CypherExecutor& executor, std::span<const Clause> clauses) {
   using triangle_groups::Group;
   using triangle_groups::GroupsPlan;
@@ -118,12 +138,34 @@ std::optional<Result<RowSet, EngineError>> try_closed_triangle_groups(
   auto counted = count_closed_triangles(executor, *plan->match, plan->corner);
   if (!counted) return std::unexpected(std::move(counted).error());
   if (!*counted) return std::nullopt;
-  const TriangleCounts& counts = **counted;
+  TriangleCounts& counts = **counted;
   constexpr auto kMost = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
   if (counts.rows > kMost) return std::nullopt;
+  if (plan->where != nullptr) {
+    // The nodes of the corner whose rows the condition keeps, in their order; a failing
+    // evaluation leaves the clauses to the general path, which fails its own way.
+    const Predicate folded = fold_constant_predicate(executor, *plan->where);
+    ResultRow scratch;
+    bindings_insert_node(scratch.node_bindings, *plan->corner_variable, 0);
+    std::size_t kept = 0;
+    counts.rows = 0;
+    for (std::size_t n = 0; n < counts.nodes.size(); ++n) {
+      TARNEL_TRY_VOID(check_stop(executor, n));
+      scratch.node_bindings.front().second = counts.nodes[n];
+      const auto holds = evaluate_predicate(executor, folded, scratch);
+      if (!holds) return std::nullopt;
+      if (*holds != TriBool::True) continue;
+      counts.nodes[kept] = counts.nodes[n];
+      counts.counts[kept] = counts.counts[n];
+      counts.rows += counts.counts[n];
+      ++kept;
+    }
+    counts.nodes.resize(kept);
+    counts.counts.resize(kept);
+  }
 
   std::vector<Group> groups;
-  if (!plan->corner) {
+  if (plan->keys.empty()) {
     groups.push_back(Group{{}, 0, counts.rows});
   } else {
     // Single keys find their group by value, wider ones by the key vector, as the materialised
@@ -173,11 +215,13 @@ std::optional<Result<RowSet, EngineError>> try_closed_triangle_groups(
   for (const std::size_t item : plan->keys) {
     collect_expression_variables(plan->ret->items[item].expression, referenced);
   }
-  RowSet out;
-  out.columns = plan->columns;
-  out.rows.reserve(groups.size());
-  for (Group& group : groups)
-    out.rows.push_back(triangle_groups::group_row(*plan, referenced, group));
+  ClosedTriangleGroups out;
+  out.clauses = plan->clauses;
+  out.rows.columns = plan->columns;
+  out.rows.rows.reserve(groups.size());
+  for (Group& group : groups) {
+    out.rows.rows.push_back(triangle_groups::group_row(*plan, referenced, group));
+  }
   return out;
 }
 

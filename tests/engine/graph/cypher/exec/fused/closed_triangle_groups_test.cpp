@@ -1,8 +1,9 @@
 // Counts over a closed triangle on a generated graph of every backend (the memory graph, the
 // single file's mapped graph and the directory's disk graph): the same columns and rows, in the
-// same order, as the RETURN gives over the triangle's rows passed through a WITH (which the
-// counting leaves to the general aggregation), the counts equal to the triangles counted from the
-// edge list, and a budget the triangles pass failing as the rows fail.
+// same order, as the RETURN gives over the triangle's rows passed through a WITH ... SKIP 0 (which
+// leaves them to the general aggregation), the counts equal to the triangles counted from the edge
+// list, and a budget the triangles pass failing as the rows fail. A WHERE between them goes before
+// the WITH.
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,8 @@ using match_test::TriangleSpec;
 const std::string kForward = "MATCH (a:Person)-[x:R]->(b:Person)-[y:R]->(c:Person), (a)-[z:R]->(c)";
 const std::string kAgainst = "MATCH (a)-[x:R]->(b)-[y:R]->(c), (c)-[z:R]->(a)";
 const std::string kMixed = "MATCH (a)-[x:R|S]->(b)<-[y:R]-(c), (a)-[z:S]->(c:Person)";
+const std::string kConditioned =
+    "MATCH (a:Person)-[x:R]->(b:Person {age: 2})-[y:R]->(c:Person), (a {age: 1})-[z:R]->(c)";
 const std::string kNone = "MATCH (a:City)-[x:R]->(b:City)-[y:R]->(c:City), (a)-[z:R]->(c)";
 
 struct Case {
@@ -52,11 +55,21 @@ const std::vector<Case>& cases() {
       {"types and a shared middle", &kMixed, "RETURN c.age AS age, count(*) AS n"},
       {"no triangles, counted", &kNone, "RETURN count(*) AS n"},
       {"no triangles, grouped", &kNone, "RETURN a.age AS age, count(*) AS n"},
+      {"a WHERE on the counted corner", &kForward, "WHERE a.age = 3 RETURN count(*) AS n"},
+      {"a WHERE on the key's corner", &kForward,
+       "WHERE c.age > 2 AND c.name STARTS WITH 'p1' RETURN c.age AS age, count(*) AS n"},
+      {"a WHERE of alternatives", &kForward,
+       "WHERE b.age = 3 OR b.age IN [5, 6] RETURN b.age AS age, count(*) AS n"},
+      {"a WHERE on an unlabelled corner", &kAgainst, "WHERE a.age <> 4 RETURN count(*) AS n"},
+      {"a condition in the pattern", &kConditioned, "RETURN a.age AS age, count(*) AS n"},
       // Shapes left to the general path.
       {"a distinct count", &kForward, "RETURN a.age AS age, count(DISTINCT c) AS n"},
       {"keys of two corners", &kForward, "RETURN a.age AS p, c.age AS q, count(*) AS n"},
       {"a computed key", &kForward, "RETURN a.age + 1 AS k, count(*) AS n"},
       {"another aggregate", &kForward, "RETURN a.age AS age, sum(c.age) AS s, count(*) AS n"},
+      {"a WHERE on two corners", &kForward, "WHERE a.age < c.age RETURN count(*) AS n"},
+      {"a WHERE on another corner", &kForward,
+       "WHERE b.age = 2 RETURN a.age AS age, count(*) AS n"},
   };
   return all;
 }
@@ -82,8 +95,10 @@ TEST(ClosedTriangleGroups, GiveTheRowsOfTheGeneralAggregationInItsOrder) {
     for (const Case& c : cases()) {
       SCOPED_TRACE(std::string(match_test::backend_name(backend)) + ": " + c.name);
       auto counted = execute_read(*graph, *c.match + " " + c.tail, ExecuteOptions{});
-      auto general =
-          execute_read(*graph, *c.match + " WITH a, b, c, x, y, z " + c.tail, ExecuteOptions{});
+      // The WITH goes after a WHERE that opens the tail.
+      std::string split = c.tail;
+      split.insert(split.find("RETURN"), "WITH a, b, c, x, y, z SKIP 0 ");
+      auto general = execute_read(*graph, *c.match + " " + split, ExecuteOptions{});
       ASSERT_TRUE(counted.has_value()) << fmt_engine_error(counted.error());
       ASSERT_TRUE(general.has_value()) << fmt_engine_error(general.error());
       EXPECT_EQ(texts(*counted), texts(*general));
@@ -127,7 +142,8 @@ TEST(ClosedTriangleGroups, ABudgetTheTrianglesPassFailsAsTheRowsFail) {
       options.max_work_units = budget;
       const std::string tail = "RETURN a.age AS age, count(*) AS n";
       auto counted = execute_read(*graph, kForward + " " + tail, options);
-      auto general = execute_read(*graph, kForward + " WITH a, b, c, x, y, z " + tail, options);
+      auto general =
+          execute_read(*graph, kForward + " WITH a, b, c, x, y, z SKIP 0 " + tail, options);
       ASSERT_FALSE(counted.has_value());
       ASSERT_FALSE(general.has_value());
       EXPECT_EQ(fmt_engine_error(counted.error()), fmt_engine_error(general.error()));
