@@ -17,6 +17,7 @@
 #include "engine/graph/cypher/exec/clause_dispatch.h"
 #include "engine/graph/cypher/exec/constant_folding.h"
 #include "engine/graph/cypher/exec/cypher_executor.h"
+#include "engine/graph/cypher/exec/fused/closed_triangle_groups.h"
 #include "engine/graph/cypher/exec/fused/fused_edge_groups.h"
 #include "engine/graph/cypher/exec/fused/fused_optional_aggregate.h"
 #include "engine/graph/cypher/exec/fused/fused_scan_aggregate.h"
@@ -357,6 +358,15 @@ RowSetResult run_clause_pipeline_here(CypherExecutor& executor, const CypherQuer
           rows = std::move((*grouped)->rows);
           std::fill_n(consumed.begin() + 1, (*grouped)->clauses - 1, true);
           TARNEL_TRY_VOID(check_clause_rows(executor, rows.rows.size(), "fused edge groups"));
+          continue;
+        }
+        if (auto counted = try_closed_triangle_groups(executor, clauses)) {
+          if (!*counted) return std::unexpected(std::move(*counted).error());
+          rows = std::move((*counted)->rows);
+          const std::size_t last = (*counted)->clauses - 1;
+          std::fill_n(consumed.begin() + 1, last, true);
+          TARNEL_TRY_VOID(
+              check_clause_rows(executor, rows.rows.size(), clause_plan_label(clauses[last])));
           continue;
         }
       }

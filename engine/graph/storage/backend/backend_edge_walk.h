@@ -6,9 +6,10 @@
 // endpoint record is not deleted. Endpoints are yielded as stored: a Disk edge may name a node
 // that is no longer live, and callers that need node types test them.
 //
-// `backend_live_edges_in` walks one range of edge indexes the same way, so that ranges that
-// cover [0, `backend_edge_walk_bound`) meet every edge `backend_for_each_edge` meets, in the same
-// order when taken in ascending order: callers split one walk over many threads this way.
+// `backend_edges_in` (and `backend_live_edges_in`, without the edge index) walks one range of
+// edge indexes the same way, so that ranges that cover [0, `backend_edge_walk_bound`) meet every
+// edge `backend_for_each_edge` meets, in the same order when taken in ascending order: callers
+// split one walk over many threads this way.
 //
 // Thread safety: reads only; may run on many threads at once. No node or edge record is borrowed.
 
@@ -91,14 +92,14 @@ void backend_live_edges(const GraphBackend& backend, Visit&& visit) {
   return 0;
 }
 
-// Calls visit(source, target, connection type key) for every live edge whose index lies in
+// Calls visit(edge, source, target, connection type key) for every live edge whose index lies in
 // [begin, end), ascending; the edges and endpoints are those of `backend_for_each_edge`, and a
 // visitor that returns a bool stops the walk by returning false. The stored arrays are read in
 // place: a slot graph's link and weight arrays, a disk graph's mapped endpoint array while no
 // edge is deleted by the overlay.
 template <class Visit>
-void backend_live_edges_in(const GraphBackend& backend, std::uint64_t begin, std::uint64_t end,
-                           Visit&& visit) {
+void backend_edges_in(const GraphBackend& backend, std::uint64_t begin, std::uint64_t end,
+                      Visit&& visit) {
   using edge_walk_detail::visit_goes_on;
   end = std::min(end, backend_edge_walk_bound(backend));
   const backend_detail::Parts parts = backend_detail::parts_of(backend);
@@ -108,7 +109,7 @@ void backend_live_edges_in(const GraphBackend& backend, std::uint64_t begin, std
       const auto edge = static_cast<std::uint32_t>(at);
       const auto& links = slots.edge_links(edge);
       if (links.source == kNoIndex) continue;  // a vacant slot
-      if (!visit_goes_on(visit, links.source, links.target,
+      if (!visit_goes_on(visit, edge, links.source, links.target,
                          slots.live_edge_weight(edge).connection_type)) {
         return;
       }
@@ -124,7 +125,8 @@ void backend_live_edges_in(const GraphBackend& backend, std::uint64_t begin, std
            ++at) {
         const EdgeEndpoint& ends = stored[at];
         if (ends.is_deleted()) continue;
-        if (!visit_goes_on(visit, ends.source, ends.target, InternedKey(ends.connection_type))) {
+        if (!visit_goes_on(visit, static_cast<std::uint32_t>(at), ends.source, ends.target,
+                           InternedKey(ends.connection_type))) {
           return;
         }
       }
@@ -132,11 +134,23 @@ void backend_live_edges_in(const GraphBackend& backend, std::uint64_t begin, std
     for (; at < end; ++at) {
       const EdgeEndpoint ends = disk_edge_endpoint(disk, static_cast<std::uint32_t>(at));
       if (ends.is_deleted()) continue;
-      if (!visit_goes_on(visit, ends.source, ends.target, InternedKey(ends.connection_type))) {
+      if (!visit_goes_on(visit, static_cast<std::uint32_t>(at), ends.source, ends.target,
+                         InternedKey(ends.connection_type))) {
         return;
       }
     }
   }
+}
+
+// As `backend_edges_in`, calling visit(source, target, connection type key).
+template <class Visit>
+void backend_live_edges_in(const GraphBackend& backend, std::uint64_t begin, std::uint64_t end,
+                           Visit&& visit) {
+  backend_edges_in(
+      backend, begin, end,
+      [&visit](std::uint32_t, std::uint32_t source, std::uint32_t target, InternedKey type) {
+        return edge_walk_detail::visit_goes_on(visit, source, target, type);
+      });
 }
 
 }  // namespace tarnel::engine

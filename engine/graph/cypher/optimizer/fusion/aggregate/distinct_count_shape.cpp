@@ -53,6 +53,8 @@ bool node_expression(const Expression& e) {
   return false;
 }
 
+}  // namespace
+
 bool node_predicate(const Predicate& p) {
   using P = Predicate;
   if (const auto* x = p.as<P::Comparison>()) {
@@ -87,6 +89,8 @@ bool node_predicate(const Predicate& p) {
   if (const auto* x = p.as<P::LabelCheck>()) return !x->label_param;
   return false;
 }
+
+namespace {
 
 // The chain's node variables, or none when the pattern is not a chain of the shape.
 std::optional<NameSet> chain_node_variables(const MatchClause& match) {

@@ -30,6 +30,12 @@
 
 namespace tarnel::engine::cypher {
 
+// Whether a condition reads nothing but the values of the nodes its variables stand for:
+// property reads, literals, parameters, arithmetic, comparisons, string and list tests, label
+// tests and deterministic function calls (no aggregate, subquery or random number), so that it
+// holds alike on every row that binds its variables to the same nodes.
+[[nodiscard]] bool node_predicate(const Predicate& predicate);
+
 // Whether the MATCH, its WHERE (nullptr: none) and the RETURN have the distinct-count shape.
 [[nodiscard]] bool distinct_counts_fit(const MatchClause& match, const Predicate* where,
                                        const ReturnClause& ret);
